@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+#include <stdexcept>
+
+namespace orbvane {
+
+// The keychain could not be reached or refused the operation.
+class KeychainError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Secret storage: one generic-password item per name (the account name of
+// the item is the scoped preference key). Secrets never go to the
+// preference store.
+class Keychain {
+public:
+    virtual ~Keychain() = default;
+
+    // The item's text, or nullopt when there is no such item.
+    virtual QCoro::Task<std::optional<QString>> read(const QString& name) = 0;
+    virtual QCoro::Task<void> write(const QString& name, const QString& value) = 0;
+    // Removing an absent item is not an error.
+    virtual QCoro::Task<void> remove(const QString& name) = 0;
+};
+
+} // namespace orbvane

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "core/storage/keychain.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace orbvane {
+
+// "system": the Secret Service keychain; "memory": a keychain that lives
+// only as long as the process. Anything else is an std::invalid_argument.
+std::unique_ptr<Keychain> createKeychain(const QString& kind);
+
+} // namespace orbvane

@@ -1,0 +1,219 @@
+#include "core/storage/preference_store.h"
+
+#include "core/util/atomic_file.h"
+
+#include <QCoroFuture>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QtConcurrent>
+
+#include <algorithm>
+
+namespace orbvane {
+namespace {
+
+nlohmann::ordered_json toJson(const QString& s)
+{
+    return s.toStdString();
+}
+
+} // namespace
+
+QString PreferenceStore::defaultPath()
+{
+    const auto dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    return QDir(dir).filePath(QString::fromLatin1(kBundleId) + QStringLiteral(".json"));
+}
+
+PreferenceStore::PreferenceStore(QString path)
+    : _path(std::move(path)), _writer(std::make_unique<QThreadPool>()),
+      _lastError(std::make_shared<QString>())
+{
+    // One writer thread: jobs run in the order they were queued.
+    _writer->setMaxThreadCount(1);
+    _writer->setExpiryTimeout(-1);
+    load();
+}
+
+PreferenceStore::~PreferenceStore()
+{
+    _writer->waitForDone();
+}
+
+void PreferenceStore::load()
+{
+    QFile file(_path);
+    if (!file.exists() || !file.open(QIODevice::ReadOnly))
+        return;
+    const auto bytes = file.readAll();
+    file.close();
+    if (bytes.trimmed().isEmpty())
+        return;
+    nlohmann::ordered_json doc = nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object()) {
+        const auto aside = _path + QStringLiteral(".corrupt-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+        QFile::rename(_path, aside);
+        qWarning("preferences: %s is not a JSON object; moved aside to %s, starting empty",
+                 qPrintable(_path), qPrintable(aside));
+        return;
+    }
+    const std::string prefix = kKeyPrefix;
+    for (auto it = doc.begin(); it != doc.end(); ++it) {
+        const std::string& fullKey = it.key();
+        if (fullKey.rfind(prefix, 0) != 0) {
+            _foreign[fullKey] = it.value();
+            continue;
+        }
+        const auto key = QString::fromStdString(fullKey.substr(prefix.size()));
+        const auto& v = it.value();
+        if (v.is_boolean()) {
+            _values.insert(key, v.get<bool>());
+        } else if (v.is_number_integer()) {
+            _values.insert(key, v.get<qint64>());
+        } else if (v.is_string()) {
+            _values.insert(key, QString::fromStdString(v.get<std::string>()));
+        } else if (v.is_array() && std::all_of(v.begin(), v.end(), [](const auto& e) { return e.is_string(); })) {
+            QStringList list;
+            for (const auto& e : v)
+                list.append(QString::fromStdString(e.get<std::string>()));
+            _values.insert(key, list);
+        } else {
+            _values.insert(key, nlohmann::ordered_json(v));
+        }
+    }
+}
+
+bool PreferenceStore::contains(const QString& key) const
+{
+    return _values.contains(key);
+}
+
+QStringList PreferenceStore::keys() const
+{
+    auto list = _values.keys();
+    list.sort();
+    return list;
+}
+
+template <typename T>
+std::optional<T> PreferenceStore::get(const QString& key, const char* typeName) const
+{
+    const auto it = _values.constFind(key);
+    if (it == _values.cend())
+        return std::nullopt;
+    if (const auto* v = std::get_if<T>(&*it))
+        return *v;
+    throw PreferenceTypeError(QStringLiteral("preference \"%1\" is not a %2")
+                                  .arg(key, QString::fromLatin1(typeName))
+                                  .toStdString());
+}
+
+std::optional<bool> PreferenceStore::getBool(const QString& key) const
+{
+    return get<bool>(key, "bool");
+}
+
+std::optional<qint64> PreferenceStore::getInt(const QString& key) const
+{
+    return get<qint64>(key, "int");
+}
+
+std::optional<QString> PreferenceStore::getString(const QString& key) const
+{
+    return get<QString>(key, "String");
+}
+
+std::optional<QStringList> PreferenceStore::getStringList(const QString& key) const
+{
+    return get<QStringList>(key, "List<String>");
+}
+
+QCoro::Task<void> PreferenceStore::setBool(const QString& key, bool value)
+{
+    return put(key, value);
+}
+
+QCoro::Task<void> PreferenceStore::setInt(const QString& key, qint64 value)
+{
+    return put(key, value);
+}
+
+QCoro::Task<void> PreferenceStore::setString(const QString& key, const QString& value)
+{
+    return put(key, value);
+}
+
+QCoro::Task<void> PreferenceStore::setStringList(const QString& key, const QStringList& value)
+{
+    return put(key, value);
+}
+
+QCoro::Task<void> PreferenceStore::remove(const QString& key)
+{
+    _values.remove(key);
+    return persist();
+}
+
+QCoro::Task<void> PreferenceStore::put(const QString& key, Value value)
+{
+    // The in-memory copy changes before anything waits.
+    _values.insert(key, std::move(value));
+    return persist();
+}
+
+QCoro::Task<void> PreferenceStore::flush()
+{
+    return persist();
+}
+
+QString PreferenceStore::lastWriteError() const
+{
+    return *_lastError;
+}
+
+QCoro::Task<void> PreferenceStore::persist()
+{
+    // Snapshot now (cheap: implicitly shared), serialise and write on the
+    // writer thread.
+    auto snapshot = _values;
+    auto foreign = _foreign;
+    auto path = _path;
+    auto lastError = _lastError;
+    auto future = QtConcurrent::run(_writer.get(), [snapshot = std::move(snapshot), foreign = std::move(foreign),
+                                                    path = std::move(path), lastError]() {
+        nlohmann::ordered_json doc = foreign;
+        auto keys = snapshot.keys();
+        keys.sort();
+        for (const auto& key : keys) {
+            const auto full = std::string(kKeyPrefix) + key.toStdString();
+            std::visit(
+                [&](const auto& v) {
+                    using T = std::decay_t<decltype(v)>;
+                    if constexpr (std::is_same_v<T, QString>) {
+                        doc[full] = toJson(v);
+                    } else if constexpr (std::is_same_v<T, QStringList>) {
+                        auto arr = nlohmann::ordered_json::array();
+                        for (const auto& s : v)
+                            arr.push_back(toJson(s));
+                        doc[full] = std::move(arr);
+                    } else {
+                        doc[full] = v;
+                    }
+                },
+                snapshot.value(key));
+        }
+        const auto text = doc.dump(2) + "\n";
+        QString error;
+        if (!writeFileAtomically(path, QByteArray::fromStdString(text), &error)) {
+            qWarning("preferences: %s", qPrintable(error));
+            *lastError = error;
+        } else {
+            lastError->clear();
+        }
+    });
+    co_await future;
+}
+
+} // namespace orbvane

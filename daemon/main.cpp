@@ -1,0 +1,7 @@
+#include <cstdio>
+
+int main()
+{
+    std::puts("orbvane-helper");
+    return 0;
+}

@@ -1,0 +1,120 @@
+#include "core/storage/preference_store.h"
+#include "tests/support/run_task.h"
+#include "tests/support/temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace orbvane;
+using orbvane::test::runTask;
+using orbvane::test::TempDir;
+
+// --- round trips ------------------------------------------------------------
+
+TEST(PreferenceStore, ValuesSurviveReopenWithTheirTypes)
+{
+    TempDir dir;
+    const auto path = dir.filePath("prefs.json");
+    {
+        PreferenceStore store(path);
+        runTask(store.setBool("b", true));
+        runTask(store.setInt("i", 9007199254740993LL)); // beyond a double's exact range
+        runTask(store.setString("s", QStringLiteral("Корзина \"x\"")));
+        runTask(store.setStringList("l", {"home=192.168.1.10:443", ""}));
+    }
+    PreferenceStore again(path);
+    EXPECT_EQ(again.getBool("b"), true);
+    EXPECT_EQ(again.getInt("i"), 9007199254740993LL);
+    EXPECT_EQ(again.getString("s"), QStringLiteral("Корзина \"x\""));
+    EXPECT_EQ(again.getStringList("l"), (QStringList{"home=192.168.1.10:443", ""}));
+    EXPECT_EQ(again.getString("absent"), std::nullopt);
+}
+
+TEST(PreferenceStore, FileIsFlatJsonWithTheKeyPrefix)
+{
+    TempDir dir;
+    const auto path = dir.filePath("prefs.json");
+    PreferenceStore store(path);
+    runTask(store.setStringList("orbvane.selfserver.lan_probes.v1", {"a=10.0.0.1:443"}));
+    const auto text = dir.read("prefs.json");
+    EXPECT_TRUE(text.contains("\"pref.orbvane.selfserver.lan_probes.v1\": [\n    \"a=10.0.0.1:443\"\n  ]")) << text.toStdString();
+}
+
+TEST(PreferenceStore, WriteUpdatesCopyBeforeItIsPersisted)
+{
+    TempDir dir;
+    PreferenceStore store(dir.filePath("p.json"));
+    auto task = store.setString("k", "v");
+    EXPECT_EQ(store.getString("k"), QStringLiteral("v"));
+    runTask(std::move(task));
+    auto removal = store.remove("k");
+    EXPECT_FALSE(store.contains("k"));
+    runTask(std::move(removal));
+    EXPECT_FALSE(PreferenceStore(dir.filePath("p.json")).contains("k"));
+}
+
+TEST(PreferenceStore, ManyWritesLandInOrder)
+{
+    TempDir dir;
+    const auto path = dir.filePath("p.json");
+    {
+        PreferenceStore store(path);
+        std::vector<QCoro::Task<void>> pending;
+        for (int i = 0; i < 50; ++i)
+            pending.push_back(store.setInt("n", i));
+        for (auto& t : pending)
+            runTask(std::move(t));
+    }
+    EXPECT_EQ(PreferenceStore(path).getInt("n"), 49);
+}
+
+// --- types and damaged files -------------------------------------------------
+
+TEST(PreferenceStore, ReadOfAnotherTypeIsATypeError)
+{
+    TempDir dir;
+    PreferenceStore store(dir.filePath("p.json"));
+    runTask(store.setString("k", "true"));
+    EXPECT_THROW(store.getBool("k"), PreferenceTypeError);
+    EXPECT_THROW(store.getInt("k"), PreferenceTypeError);
+    EXPECT_THROW(store.getStringList("k"), PreferenceTypeError);
+    EXPECT_EQ(store.getString("k"), QStringLiteral("true"));
+}
+
+TEST(PreferenceStore, UnknownEntriesAreKeptAndReadAsTypeErrors)
+{
+    TempDir dir;
+    dir.write("p.json", R"({"pref.d": 1.5, "pref.mixed": ["a", 1], "other.key": {"x": 1}})");
+    {
+        PreferenceStore store(dir.filePath("p.json"));
+        EXPECT_THROW(store.getInt("d"), PreferenceTypeError);
+        EXPECT_THROW(store.getStringList("mixed"), PreferenceTypeError);
+        runTask(store.setBool("new", true));
+    }
+    const auto text = QString::fromUtf8(dir.read("p.json"));
+    EXPECT_TRUE(text.contains("\"other.key\"")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\"pref.d\": 1.5")) << text.toStdString();
+}
+
+TEST(PreferenceStore, CorruptFileIsMovedAsideNotLost)
+{
+    TempDir dir;
+    dir.write("p.json", "{ not json");
+    PreferenceStore store(dir.filePath("p.json"));
+    EXPECT_TRUE(store.keys().isEmpty());
+    const auto aside = QDir(dir.path()).entryList({"p.json.corrupt-*"});
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(dir.read(aside.first()), QByteArray("{ not json"));
+}
+
+TEST(PreferenceStore, FailedPersistKeepsTheValueInMemoryAndSaysWhy)
+{
+    TempDir dir;
+    dir.write("blocker", "a file where the folder should be");
+    PreferenceStore store(dir.filePath("blocker/p.json"));
+    runTask(store.setBool("k", true));
+    EXPECT_EQ(store.getBool("k"), true);
+    EXPECT_FALSE(store.lastWriteError().isEmpty());
+}

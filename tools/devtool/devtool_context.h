@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/util/clock.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QTextStream>
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+
+namespace orbvane {
+class Keychain;
+class PreferenceStore;
+} // namespace orbvane
+
+namespace orbvane::devtool {
+
+// A usage or input error of a subcommand: printed to stderr, exit code 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// What every subcommand shares: the global options, the preference store
+// they name, the clock, the keychain and the output streams.
+class DevtoolContext {
+public:
+    DevtoolContext();
+    ~DevtoolContext();
+
+    // Global options, parsed before the subcommand name.
+    QString prefsPath;                 // --prefs FILE
+    std::optional<qint64> fixedNowMs;  // --now MS
+    QString keychainKind = QStringLiteral("system"); // --keychain system|memory
+
+    PreferenceStore& prefs();
+    Keychain& keychain();
+    Clock& clock();
+
+    QTextStream& out() { return _out; }
+    QTextStream& err() { return _err; }
+
+    // Reads a whole file, or standard input for "-". Throws UsageError.
+    QByteArray readInput(const QString& fileOrDash);
+
+    // Drives a task to completion on the event loop.
+    template <typename T>
+    T wait(QCoro::Task<T>&& task);
+    void wait(QCoro::Task<void>&& task);
+
+    // Waits until every preference write is on disk.
+    void flush();
+
+private:
+    std::unique_ptr<PreferenceStore> _prefs;
+    std::unique_ptr<Keychain> _keychain;
+    std::unique_ptr<Clock> _clock;
+    QTextStream _out;
+    QTextStream _err;
+};
+
+} // namespace orbvane::devtool
+
+#include "core/util/wait_for_task.h"
+
+namespace orbvane::devtool {
+
+template <typename T>
+T DevtoolContext::wait(QCoro::Task<T>&& task)
+{
+    return waitForTask(std::move(task));
+}
+
+} // namespace orbvane::devtool

@@ -1,0 +1,80 @@
+// orbvane-devtool: the developer's shell access to the core operations.
+//
+//   orbvane-devtool [--prefs FILE] [--now MS] [--keychain system|memory] COMMAND [ARGS...]
+//
+// Output goes to stdout; errors go to stderr with a non-zero exit code.
+#include "tools/devtool/command_registry.h"
+#include "tools/devtool/devtool_context.h"
+
+#include <QCoreApplication>
+
+#include <exception>
+
+using namespace orbvane::devtool;
+
+namespace {
+
+void printUsage(QTextStream& to)
+{
+    to << "usage: orbvane-devtool [--prefs FILE] [--now MS] [--keychain system|memory] COMMAND [ARGS...]\n\n"
+       << "commands:\n";
+    for (const auto& [name, command] : CommandRegistry::instance().all())
+        to << "  " << command.usage << "\n";
+    to.flush();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("orbvane-devtool"));
+    DevtoolContext ctx;
+    QStringList args = app.arguments().mid(1);
+
+    try {
+        while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+            const auto option = args.takeFirst();
+            if (option == QLatin1String("--help")) {
+                printUsage(ctx.out());
+                return 0;
+            }
+            if (args.isEmpty())
+                throw UsageError(QStringLiteral("%1 needs a value").arg(option).toStdString());
+            const auto value = args.takeFirst();
+            if (option == QLatin1String("--prefs")) {
+                ctx.prefsPath = value;
+            } else if (option == QLatin1String("--now")) {
+                bool ok = false;
+                const auto ms = value.toLongLong(&ok);
+                if (!ok)
+                    throw UsageError("--now needs milliseconds since the epoch");
+                ctx.fixedNowMs = ms;
+            } else if (option == QLatin1String("--keychain")) {
+                ctx.keychainKind = value;
+            } else {
+                throw UsageError(QStringLiteral("unknown option %1").arg(option).toStdString());
+            }
+        }
+        if (args.isEmpty()) {
+            printUsage(ctx.err());
+            return 2;
+        }
+        const auto name = args.takeFirst();
+        const Command* command = CommandRegistry::instance().find(name);
+        if (!command) {
+            ctx.err() << "orbvane-devtool: unknown command " << name << "\n";
+            printUsage(ctx.err());
+            return 2;
+        }
+        const int rc = command->run(ctx, args);
+        ctx.flush();
+        return rc;
+    } catch (const UsageError& e) {
+        ctx.err() << "orbvane-devtool: " << e.what() << "\n";
+        return 2;
+    } catch (const std::exception& e) {
+        ctx.err() << "orbvane-devtool: " << e.what() << "\n";
+        return 1;
+    }
+}

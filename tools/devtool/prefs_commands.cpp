@@ -1,0 +1,58 @@
+// prefs get KEY: prints the stored value as JSON (null when absent).
+#include "core/storage/preference_store.h"
+#include "tools/devtool/command_registry.h"
+#include "tools/devtool/devtool_context.h"
+
+#include <nlohmann/json.hpp>
+
+namespace orbvane::devtool {
+namespace {
+
+nlohmann::ordered_json storedValue(PreferenceStore& prefs, const QString& key)
+{
+    if (!prefs.contains(key))
+        return nullptr;
+    // Try each stored kind; only the matching one does not throw.
+    try {
+        return *prefs.getBool(key);
+    } catch (const PreferenceTypeError&) {
+    }
+    try {
+        return *prefs.getInt(key);
+    } catch (const PreferenceTypeError&) {
+    }
+    try {
+        return prefs.getString(key)->toStdString();
+    } catch (const PreferenceTypeError&) {
+    }
+    try {
+        auto arr = nlohmann::ordered_json::array();
+        const auto list = *prefs.getStringList(key);
+        for (const auto& s : list)
+            arr.push_back(s.toStdString());
+        return arr;
+    } catch (const PreferenceTypeError&) {
+    }
+    throw std::runtime_error("value of unsupported type");
+}
+
+int prefsCommand(DevtoolContext& ctx, const QStringList& args)
+{
+    if (args.size() == 2 && args[0] == QLatin1String("get")) {
+        ctx.out() << QString::fromStdString(storedValue(ctx.prefs(), args[1]).dump()) << "\n";
+        return 0;
+    }
+    if (args.size() == 1 && args[0] == QLatin1String("keys")) {
+        const auto keys = ctx.prefs().keys();
+        for (const auto& key : keys)
+            ctx.out() << key << "\n";
+        return 0;
+    }
+    throw UsageError("usage: prefs get KEY | prefs keys");
+}
+
+} // namespace
+
+ORBVANE_DEVTOOL_COMMAND("prefs", "prefs get KEY | prefs keys", prefsCommand);
+
+} // namespace orbvane::devtool
