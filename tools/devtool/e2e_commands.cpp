@@ -1,0 +1,72 @@
+// e2e enc|dec --password P: the end-to-end file cipher over stdin/stdout.
+// e2e key --password P: prints the derived key as hex (to check a message
+// with another implementation).
+#include "core/fileserver/fs_e2e_crypto.h"
+#include "tools/devtool/command_registry.h"
+#include "tools/devtool/devtool_context.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace orbvane::devtool {
+namespace {
+
+constexpr const char* kUsage = "usage: e2e enc|dec|key --password P";
+
+template <typename Fn>
+void pumpStdin(Fn&& onChunk)
+{
+    std::vector<char> buffer(1 << 20);
+    while (true) {
+        const size_t n = std::fread(buffer.data(), 1, buffer.size(), stdin);
+        if (n > 0)
+            onChunk(QByteArray::fromRawData(buffer.data(), qsizetype(n)));
+        if (n < buffer.size()) {
+            if (std::ferror(stdin))
+                throw std::runtime_error("cannot read standard input");
+            return;
+        }
+    }
+}
+
+void writeOut(const QByteArray& bytes)
+{
+    if (!bytes.isEmpty() && std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()))
+        throw std::runtime_error("cannot write standard output");
+}
+
+int e2eCommand(DevtoolContext& ctx, const QStringList& args)
+{
+    if (args.size() != 3 || args[1] != QLatin1String("--password"))
+        throw UsageError(kUsage);
+    const auto crypto = FsE2eCrypto::derive(args[2]);
+    if (!crypto)
+        throw UsageError("the password must not be empty");
+    const QString& mode = args[0];
+    if (mode == QLatin1String("key")) {
+        ctx.out() << crypto->key().toHex() << "\n";
+        return 0;
+    }
+    if (mode == QLatin1String("enc")) {
+        const QByteArray nonce = FsE2eCrypto::freshNonce();
+        auto transform = crypto->transform(nonce);
+        writeOut(nonce);
+        pumpStdin([&](const QByteArray& chunk) { writeOut(transform.update(chunk)); });
+        writeOut(transform.finish());
+    } else if (mode == QLatin1String("dec")) {
+        auto decryptor = crypto->decryptor();
+        pumpStdin([&](const QByteArray& chunk) { writeOut(decryptor.update(chunk)); });
+        writeOut(decryptor.finish());
+    } else {
+        throw UsageError(kUsage);
+    }
+    if (std::fflush(stdout) != 0)
+        throw std::runtime_error("cannot write standard output");
+    return 0;
+}
+
+} // namespace
+
+ORBVANE_DEVTOOL_COMMAND("e2e", "e2e enc|dec|key --password P   end-to-end cipher over stdin/stdout", e2eCommand);
+
+} // namespace orbvane::devtool
