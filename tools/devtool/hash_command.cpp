@@ -1,0 +1,26 @@
+// hash FILE: the SHA-256 of a file's content, as the file layer records it.
+#include "core/fileserver/content_hash.h"
+#include "tools/devtool/command_registry.h"
+#include "tools/devtool/devtool_context.h"
+
+namespace orbvane::devtool {
+namespace {
+
+int hashCommand(DevtoolContext& ctx, const QStringList& args)
+{
+    if (args.size() != 1)
+        throw UsageError("usage: hash FILE");
+    const auto hash = sha256HexOfFile(args[0]);
+    if (!hash) {
+        ctx.err() << "orbvane-devtool: cannot read " << args[0] << "\n";
+        return 1;
+    }
+    ctx.out() << *hash << "\n";
+    return 0;
+}
+
+} // namespace
+
+ORBVANE_DEVTOOL_COMMAND("hash", "hash FILE   SHA-256 of a file's content", hashCommand);
+
+} // namespace orbvane::devtool
