@@ -26,6 +26,9 @@ public:
     virtual QCoro::Task<void> write(const QString& name, const QString& value) = 0;
     // Removing an absent item is not an error.
     virtual QCoro::Task<void> remove(const QString& name) = 0;
+    // Whether items outlive the process. Secrets are only ever moved out of
+    // the preference store into a keychain that keeps them.
+    virtual bool keepsItemsAfterExit() const { return true; }
 };
 
 } // namespace orbvane

@@ -7,17 +7,20 @@
 
 namespace orbvane {
 
-// A keychain that lives in memory only: for unit tests and for tools that
-// must not touch the user's keychain. `failWrites` makes every write fail,
-// to exercise the callers' error paths.
+// A keychain that lives in memory only: for unit tests and for machines
+// without a Secret Service. `failWrites` makes every write fail, to exercise
+// the callers' error paths; `standsInForSystem` lets a test treat it as a
+// keychain that outlives the process (so secrets are moved into it).
 class MemoryKeychain : public Keychain {
 public:
     QCoro::Task<std::optional<QString>> read(const QString& name) override;
     QCoro::Task<void> write(const QString& name, const QString& value) override;
     QCoro::Task<void> remove(const QString& name) override;
+    bool keepsItemsAfterExit() const override { return standsInForSystem; }
 
     QStringList names() const { return _items.keys(); }
     bool failWrites = false;
+    bool standsInForSystem = false;
 
 private:
     QMap<QString, QString> _items;

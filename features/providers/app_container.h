@@ -7,6 +7,7 @@ namespace orbvane {
 class Clock;
 class Keychain;
 class PreferenceStore;
+class RoutingRepository;
 
 // The composition root: creates every shared service of the app library
 // once, owns them for the whole run and hands them out by reference. The
@@ -22,11 +23,14 @@ public:
     PreferenceStore& preferences() { return _preferences; }
     Keychain& keychain() { return _keychain; }
     Clock& clock() { return _clock; }
+    // The one settings repository of the run, over the preference store.
+    RoutingRepository& routing() { return *_routing; }
 
 private:
     PreferenceStore& _preferences;
     Keychain& _keychain;
     Clock& _clock;
+    std::unique_ptr<RoutingRepository> _routing;
 };
 
 } // namespace orbvane

@@ -2,6 +2,7 @@
 
 #include "core/storage/keychain_factory.h"
 #include "core/storage/preference_store.h"
+#include "core/storage/routing_repository.h"
 
 #include <QFile>
 
@@ -13,6 +14,7 @@ DevtoolContext::DevtoolContext() : _out(stdout), _err(stderr) {}
 
 DevtoolContext::~DevtoolContext()
 {
+    _routing.reset();
     _out.flush();
     _err.flush();
 }
@@ -45,6 +47,13 @@ Clock& DevtoolContext::clock()
     return *_clock;
 }
 
+RoutingRepository& DevtoolContext::routing()
+{
+    if (!_routing)
+        _routing = std::make_unique<RoutingRepository>(prefs(), keychain(), clock());
+    return *_routing;
+}
+
 QByteArray DevtoolContext::readInput(const QString& fileOrDash)
 {
     QFile file;
@@ -66,6 +75,8 @@ void DevtoolContext::wait(QCoro::Task<void>&& task)
 
 void DevtoolContext::flush()
 {
+    if (_routing)
+        wait(_routing->secretsMoved());
     if (_prefs)
         wait(_prefs->flush());
 }

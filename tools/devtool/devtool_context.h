@@ -13,6 +13,7 @@
 namespace orbvane {
 class Keychain;
 class PreferenceStore;
+class RoutingRepository;
 } // namespace orbvane
 
 namespace orbvane::devtool {
@@ -38,6 +39,8 @@ public:
     PreferenceStore& prefs();
     Keychain& keychain();
     Clock& clock();
+    // The settings repository over prefs(), keychain() and clock().
+    RoutingRepository& routing();
 
     QTextStream& out() { return _out; }
     QTextStream& err() { return _err; }
@@ -50,13 +53,15 @@ public:
     T wait(QCoro::Task<T>&& task);
     void wait(QCoro::Task<void>&& task);
 
-    // Waits until every preference write is on disk.
+    // Waits until the secrets' move has ended and every preference write is
+    // on disk.
     void flush();
 
 private:
     std::unique_ptr<PreferenceStore> _prefs;
     std::unique_ptr<Keychain> _keychain;
     std::unique_ptr<Clock> _clock;
+    std::unique_ptr<RoutingRepository> _routing;
     QTextStream _out;
     QTextStream _err;
 };

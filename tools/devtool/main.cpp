@@ -17,6 +17,11 @@ namespace {
 void printUsage(QTextStream& to)
 {
     to << "usage: orbvane-devtool [--prefs FILE] [--now MS] [--keychain system|memory] COMMAND [ARGS...]\n\n"
+       << "  --prefs FILE      the preference file to work on\n"
+       << "  --now MS          a fixed clock: milliseconds since the epoch\n"
+       << "  --keychain KIND   system (the Secret Service, default) or memory: a keychain that lives\n"
+       << "                    only as long as the command, for machines without a Secret Service;\n"
+       << "                    secrets found in the preference file then stay there\n\n"
        << "commands:\n";
     for (const auto& [name, command] : CommandRegistry::instance().all())
         to << "  " << command.usage << "\n";

@@ -1,0 +1,23 @@
+#include "tests/tools/devtool_runner.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+
+namespace orbvane::test {
+
+DevtoolResult runDevtool(const QStringList& args, const QByteArray& input)
+{
+    QProcess process;
+    process.setProgram(QDir::current().filePath(QStringLiteral("bin/orbvane-devtool")));
+    process.setArguments(args);
+    process.start();
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(30000);
+    return DevtoolResult{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                         QString::fromUtf8(process.readAllStandardOutput()),
+                         QString::fromUtf8(process.readAllStandardError())};
+}
+
+} // namespace orbvane::test

@@ -1,0 +1,67 @@
+// Account slots over the preference file:
+//   slots list | slots active | slots add | slots switch ID | slots remove ID
+//   scoped-key KEY ID
+#include "core/models/account_slot.h"
+#include "core/storage/routing_repository.h"
+#include "tools/devtool/command_registry.h"
+#include "tools/devtool/devtool_context.h"
+
+namespace orbvane::devtool {
+namespace {
+
+bool isListed(RoutingRepository& routing, const QString& clientId)
+{
+    const auto listed = routing.listAccountSlots();
+    return std::any_of(listed.begin(), listed.end(), [&](const AccountSlot& s) { return s.clientId == clientId; });
+}
+
+int slotsCommand(DevtoolContext& ctx, const QStringList& args)
+{
+    auto& routing = ctx.routing();
+    const auto verb = args.value(0);
+    if (args.size() == 1 && verb == QLatin1String("list")) {
+        ctx.out() << AccountSlot::encodeList(routing.listAccountSlots()) << "\n";
+        return 0;
+    }
+    if (args.size() == 1 && verb == QLatin1String("active")) {
+        ctx.out() << routing.getOrCreateClientId() << "\n";
+        return 0;
+    }
+    if (args.size() == 1 && verb == QLatin1String("add")) {
+        ctx.out() << ctx.wait(routing.addAccountSlot()) << "\n";
+        return 0;
+    }
+    if (args.size() == 2 && verb == QLatin1String("switch")) {
+        if (!isListed(routing, args[1]))
+            throw UsageError(QStringLiteral("no slot %1").arg(args[1]).toStdString());
+        ctx.wait(routing.switchActiveSlot(args[1]));
+        return 0;
+    }
+    if (args.size() == 2 && verb == QLatin1String("remove")) {
+        if (routing.isLegacySlot(args[1]))
+            throw UsageError("the legacy slot cannot be removed");
+        if (!isListed(routing, args[1]))
+            throw UsageError(QStringLiteral("no slot %1").arg(args[1]).toStdString());
+        ctx.wait(routing.removeAccountSlot(args[1]));
+        return 0;
+    }
+    throw UsageError("usage: slots list | slots active | slots add | slots switch ID | slots remove ID");
+}
+
+int scopedKeyCommand(DevtoolContext& ctx, const QStringList& args)
+{
+    if (args.size() != 2)
+        throw UsageError("usage: scoped-key KEY ID");
+    ctx.out() << ctx.routing().scopedKeyFor(args[0], args[1]) << "\n";
+    return 0;
+}
+
+} // namespace
+
+ORBVANE_DEVTOOL_COMMAND("slots",
+                        "slots list | slots active | slots add | slots switch ID | slots remove ID"
+                        "   (list prints the stored JSON array; add prints the new client id)",
+                        slotsCommand);
+ORBVANE_DEVTOOL_COMMAND("scoped-key", "scoped-key KEY ID   (prints KEY as stored for slot ID)", scopedKeyCommand);
+
+} // namespace orbvane::devtool
