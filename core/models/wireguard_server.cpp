@@ -1,0 +1,68 @@
+#include "core/models/wireguard_server.h"
+
+#include "core/models/json_fields.h"
+#include "core/util/json_qstring.h"
+
+namespace orbvane {
+
+namespace {
+std::optional<int> optionalInt(const JsonFields& fields, const char* key)
+{
+    const auto value = fields.optionalInt(key);
+    return value ? std::optional<int>(int(*value)) : std::nullopt;
+}
+} // namespace
+
+nlohmann::ordered_json WireGuardServer::toJson() const
+{
+    nlohmann::ordered_json json;
+    json["id"] = id;
+    json["name"] = name;
+    json["address"] = address;
+    json["port"] = port;
+    json["privateKey"] = privateKey;
+    json["peerPublicKey"] = peerPublicKey;
+    json["preSharedKey"] = optionalToJson(preSharedKey);
+    json["localAddresses"] = localAddresses;
+    json["allowedIps"] = allowedIps;
+    json["dns"] = dns;
+    json["mtu"] = mtu ? nlohmann::ordered_json(*mtu) : nlohmann::ordered_json();
+    json["persistentKeepalive"] = persistentKeepalive ? nlohmann::ordered_json(*persistentKeepalive) : nlohmann::ordered_json();
+    json["runtimeType"] = kRuntimeType;
+    return json;
+}
+
+WireGuardServer WireGuardServer::fromJson(const nlohmann::ordered_json& json)
+{
+    const JsonFields fields(json, QStringLiteral("WireGuardServer"));
+    WireGuardServer server;
+    server.id = fields.requiredText("id");
+    server.name = fields.requiredText("name");
+    server.address = fields.requiredText("address");
+    server.port = int(fields.requiredInt("port"));
+    server.privateKey = fields.requiredText("privateKey");
+    server.peerPublicKey = fields.requiredText("peerPublicKey");
+    server.preSharedKey = fields.optionalText("preSharedKey");
+    server.localAddresses = fields.textList("localAddresses", server.localAddresses);
+    server.allowedIps = fields.textList("allowedIps", server.allowedIps);
+    server.dns = fields.textList("dns", server.dns);
+    server.mtu = optionalInt(fields, "mtu");
+    server.persistentKeepalive = optionalInt(fields, "persistentKeepalive");
+    return server;
+}
+
+QString WireGuardServer::toString() const
+{
+    return QStringLiteral("Server.wireGuard(id: ") + id + QStringLiteral(", name: ") + name +
+           QStringLiteral(", address: ") + address + QStringLiteral(", port: ") + QString::number(port) +
+           QStringLiteral(", privateKey: ") + privateKey +
+           QStringLiteral(", peerPublicKey: ") + peerPublicKey +
+           QStringLiteral(", preSharedKey: ") + optionalToText(preSharedKey) +
+           QStringLiteral(", localAddresses: ") + listToText(localAddresses) +
+           QStringLiteral(", allowedIps: ") + listToText(allowedIps) +
+           QStringLiteral(", dns: ") + listToText(dns) +
+           QStringLiteral(", mtu: ") + (mtu ? QString::number(*mtu) : QStringLiteral("null")) +
+           QStringLiteral(", persistentKeepalive: ") + (persistentKeepalive ? QString::number(*persistentKeepalive) : QStringLiteral("null")) + QStringLiteral(")");
+}
+
+} // namespace orbvane
