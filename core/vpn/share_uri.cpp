@@ -1,0 +1,66 @@
+#include "core/vpn/share_uri.h"
+
+#include "core/util/format_error.h"
+#include "core/vpn/link_text.h"
+
+#include <QUrl>
+
+namespace orbvane {
+
+namespace {
+QString formDecode(QString text)
+{
+    text.replace(QLatin1Char('+'), QLatin1Char(' '));
+    return percentDecode(text);
+}
+} // namespace
+
+ShareUri ShareUri::parse(const QString& text)
+{
+    const QUrl url(text, QUrl::TolerantMode);
+    if (!url.isValid())
+        throw FormatError(QStringLiteral("Некорректная ссылка: ") + url.errorString().section(QLatin1Char(';'), 0, 0));
+    ShareUri uri;
+    uri.userInfo = url.userInfo(QUrl::FullyEncoded);
+    uri.host = url.host(QUrl::FullyDecoded).toLower();
+    uri.port = url.port(0);
+    uri.fragment = percentDecode(url.fragment(QUrl::FullyEncoded));
+    const auto query = url.query(QUrl::FullyEncoded);
+    for (const auto& pair : query.split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        const auto eq = pair.indexOf(QLatin1Char('='));
+        if (eq == 0)
+            continue;
+        if (eq < 0)
+            uri._query.insert(formDecode(pair), QString());
+        else
+            uri._query.insert(formDecode(pair.left(eq)), formDecode(pair.mid(eq + 1)));
+    }
+    return uri;
+}
+
+std::optional<QString> ShareUri::query(const QString& key) const
+{
+    const auto it = _query.constFind(key);
+    if (it == _query.cend())
+        return std::nullopt;
+    return *it;
+}
+
+QString ShareUri::query(const QString& key, const QString& absent) const
+{
+    return query(key).value_or(absent);
+}
+
+std::optional<QString> ShareUri::queryEither(const QString& key, const QString& fallbackKey) const
+{
+    if (auto value = query(key))
+        return value;
+    return query(fallbackKey);
+}
+
+QString ShareUri::displayName() const
+{
+    return fragment.isEmpty() ? host + QLatin1Char(':') + QString::number(port) : fragment;
+}
+
+} // namespace orbvane
