@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/models/hysteria2_server.h"
+
+#include <nlohmann/json.hpp>
+
+namespace orbvane {
+
+nlohmann::ordered_json hysteria2Outbound(const Hysteria2Server& server);
+
+} // namespace orbvane

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/models/shadowsocks_server.h"
+
+#include <nlohmann/json.hpp>
+
+namespace orbvane {
+
+nlohmann::ordered_json shadowsocksOutbound(const ShadowsocksServer& server);
+
+} // namespace orbvane

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/models/trojan_server.h"
+
+#include <nlohmann/json.hpp>
+
+namespace orbvane {
+
+nlohmann::ordered_json trojanOutbound(const TrojanServer& server);
+
+} // namespace orbvane

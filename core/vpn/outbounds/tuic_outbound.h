@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/models/tuic_server.h"
+
+#include <nlohmann/json.hpp>
+
+namespace orbvane {
+
+nlohmann::ordered_json tuicOutbound(const TuicServer& server);
+
+} // namespace orbvane

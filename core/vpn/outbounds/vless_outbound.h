@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/models/vless_server.h"
+
+#include <nlohmann/json.hpp>
+
+namespace orbvane {
+
+nlohmann::ordered_json vlessOutbound(const VlessServer& server);
+
+} // namespace orbvane

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "core/models/vmess_server.h"
+
+#include <nlohmann/json.hpp>
+
+namespace orbvane {
+
+nlohmann::ordered_json vmessOutbound(const VmessServer& server);
+
+} // namespace orbvane

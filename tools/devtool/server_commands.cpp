@@ -1,0 +1,76 @@
+// parse-link TEXT, parse-wg FILE|-, server-from-json FILE|-: print the
+// server's JSON exactly as the server list stores it.
+#include "core/models/server.h"
+#include "core/util/format_error.h"
+#include "core/vpn/server_config_parser.h"
+#include "core/vpn/wireguard_conf.h"
+#include "tools/devtool/command_registry.h"
+#include "tools/devtool/devtool_context.h"
+
+#include <QStringDecoder>
+
+namespace orbvane::devtool {
+namespace {
+
+int printServer(DevtoolContext& ctx, const Server& server)
+{
+    ctx.out() << QString::fromStdString(serverToJson(server).dump()) << "\n";
+    return 0;
+}
+
+// Parse failures print the parser's own message alone, as the app shows it.
+template <typename Parse>
+int parseAndPrint(DevtoolContext& ctx, Parse parse)
+{
+    try {
+        return printServer(ctx, parse());
+    } catch (const FormatError& e) {
+        ctx.err() << e.message() << "\n";
+        return 1;
+    }
+}
+
+int parseLinkCommand(DevtoolContext& ctx, const QStringList& args)
+{
+    if (args.size() != 1)
+        throw UsageError("usage: parse-link TEXT");
+    return parseAndPrint(ctx, [&] { return parseServerConfig(args[0]); });
+}
+
+int parseWgCommand(DevtoolContext& ctx, const QStringList& args)
+{
+    if (args.size() != 1)
+        throw UsageError("usage: parse-wg FILE|-");
+    const auto text = QString::fromUtf8(ctx.readInput(args[0]));
+    return parseAndPrint(ctx, [&] { return Server(parseWireGuardConf(text)); });
+}
+
+int serverFromJsonCommand(DevtoolContext& ctx, const QStringList& args)
+{
+    if (args.size() != 1)
+        throw UsageError("usage: server-from-json FILE|-");
+    const auto bytes = ctx.readInput(args[0]);
+    nlohmann::ordered_json json;
+    try {
+        json = nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size());
+    } catch (const nlohmann::json::exception& e) {
+        ctx.err() << "not JSON: " << e.what() << "\n";
+        return 1;
+    }
+    try {
+        return printServer(ctx, serverFromJson(json));
+    } catch (const std::exception& e) {
+        ctx.err() << e.what() << "\n";
+        return 1;
+    }
+}
+
+} // namespace
+
+ORBVANE_DEVTOOL_COMMAND("parse-link", "parse-link TEXT    share link or WireGuard text -> stored server JSON",
+                        parseLinkCommand);
+ORBVANE_DEVTOOL_COMMAND("parse-wg", "parse-wg FILE|-    WireGuard .conf -> stored server JSON", parseWgCommand);
+ORBVANE_DEVTOOL_COMMAND("server-from-json", "server-from-json FILE|-    read one stored server object and print it back",
+                        serverFromJsonCommand);
+
+} // namespace orbvane::devtool
