@@ -1,11 +1,17 @@
 #pragma once
 
 #include "core/models/account_slot.h"
+#include "core/models/app_route_rule.h"
 #include "core/models/mock_location.h"
+#include "core/routing/ad_block_mode.h"
+#include "core/routing/split_tunnel_config.h"
 #include "core/storage/secret_values.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QList>
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -189,7 +195,95 @@ public:
     QList<MockLocation> getMockFavorites();
     QCoro::Task<void> setMockFavorites(QList<MockLocation> favorites);
 
+    // --- routing lists --------------------------------------------------------
+    // Server-id lists with set semantics: stored order, no duplicates; every
+    // add or remove writes the whole list, changed or not.
+    QStringList getManagedServerIds();
+    QStringList getRuServerIds();
+    QStringList getNonForeignServerIds();
+    QStringList getProxyServerIds();
+    QStringList getWhitelistServerIds();
+    QCoro::Task<void> addManagedServerId(QString id);
+    QCoro::Task<void> addRuServerId(QString id);
+    QCoro::Task<void> addNonForeignServerId(QString id);
+    QCoro::Task<void> addProxyServerId(QString id);
+    QCoro::Task<void> addWhitelistServerId(QString id);
+    QCoro::Task<void> removeManagedServerId(QString id);
+    QCoro::Task<void> removeRuServerId(QString id);
+    QCoro::Task<void> removeNonForeignServerId(QString id);
+    QCoro::Task<void> removeProxyServerId(QString id);
+    QCoro::Task<void> removeWhitelistServerId(QString id);
+
+    QMap<QString, QString> getServerGroups();
+    // A blank name removes the server's group.
+    QCoro::Task<void> setServerGroup(QString serverId, QString name);
+
+    // Servers marked dead within the last 30 minutes, in stored order.
+    QStringList getDeadServerIds();
+    // Marks (or clears) a server and drops marks older than an hour.
+    QCoro::Task<void> setServerDead(QString serverId, bool dead);
+
+    // The server remembered for a network within the last 30 days.
+    std::optional<QString> getNetworkTransport(const QString& networkKey);
+    QCoro::Task<void> setNetworkTransport(QString networkKey, QString serverId);
+
+    // "__auto__" of older versions reads as "__auto_foreign__".
+    std::optional<QString> getDefaultServerId();
+    QCoro::Task<void> setDefaultServerId(std::optional<QString> id);
+    std::optional<QString> getLastAutoResolvedId();
+    QCoro::Task<void> setLastAutoResolvedId(std::optional<QString> id);
+    bool getKillSwitch();
+    QCoro::Task<void> setKillSwitch(bool value);
+    AdBlockMode getAdBlockMode();
+    QCoro::Task<void> setAdBlockMode(AdBlockMode mode);
+
+    // The account server's list, or the built-in one while that is absent
+    // or empty.
+    QStringList getForceTunnel();
+    QCoro::Task<void> setForceTunnelServer(QStringList entries);
+
+    QString getRuRouteTarget();
+    QCoro::Task<void> setRuRouteTarget(QString target);
+    QStringList getRuDomainsServer();
+    QCoro::Task<void> setRuDomainsServer(QStringList domains);
+    QStringList getRuDomainsAdded();
+    QStringList getRuDomainsRemoved();
+    QCoro::Task<void> addRuDomain(QString domain);
+    QCoro::Task<void> removeRuDomain(QString domain);
+    QStringList getEffectiveRuDomains();
+    bool getRuWideDomains();
+    QCoro::Task<void> setRuWideDomains(bool value);
+    QStringList getRuAppsAuto();
+    QCoro::Task<void> setRuAppsAuto(QStringList apps);
+    QStringList getRuAppsAdded();
+    QStringList getRuAppsRemoved();
+    QCoro::Task<void> addRuApp(QString packageName);
+    QCoro::Task<void> removeRuApp(QString packageName);
+    QStringList getEffectiveRuApps();
+    QStringList getRuRuleApplied();
+    // Makes the rules of the Russian apps follow `target` (a direct target
+    // or a server id among `serverIds`); rules it made earlier go when the
+    // target is automatic or a group. Returns the saved rules.
+    QCoro::Task<QList<AppRouteRule>> reconcileRuAppRules(QString target, QSet<QString> serverIds,
+                                                         QHash<QString, qint64> uidFor);
+
+    // Stored rules that cannot be read throw FormatError: a damaged list is
+    // never silently replaced.
+    QList<AppRouteRule> getRules();
+    QCoro::Task<void> saveRules(QList<AppRouteRule> rules);
+    QCoro::Task<QList<AppRouteRule>> upsertRule(AppRouteRule rule);
+    QCoro::Task<QList<AppRouteRule>> removeRule(QString packageName);
+
+    // Throws FormatError for a stored text that cannot be read.
+    SplitTunnelConfig getSplitTunnel();
+    QCoro::Task<void> setSplitTunnel(SplitTunnelConfig config);
+
 private:
+    QStringList idSet(const char* key);
+    QCoro::Task<void> changeIdSet(const char* key, const QString& id, bool present);
+    QStringList storedList(const char* key);
+    QCoro::Task<void> moveBetweenLists(const char* into, const char* outOf, const QString& entry, bool normalise);
+
     void ensureAccounts();
     QString legacyClientId();
     QCoro::Task<void> saveSlots(const QList<AccountSlot>& slotList);
