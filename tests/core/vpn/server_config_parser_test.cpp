@@ -87,6 +87,11 @@ TEST(ParseServerConfig, LinksGiveTheirRecords)
          R"({"id":"x","name":"grpc.example.com:443","address":"grpc.example.com","port":443,"uuid":"u2","flow":"",)"
          R"("encryption":"none","network":"grpc","security":"none","sni":"","publicKey":null,"shortId":null,)"
          R"("fingerprint":null,"path":"","host":"","serviceName":"my svc","runtimeType":"vless"})"},
+        {"vless with a path before the query and a raw blank in the name",
+         "vless://u3@h.example.com:443/?type=ws&path=/x&security=tls&fp=#My server",
+         R"({"id":"x","name":"My server","address":"h.example.com","port":443,"uuid":"u3","flow":"",)"
+         R"("encryption":"none","network":"ws","security":"tls","sni":null,"publicKey":null,"shortId":null,)"
+         R"("fingerprint":"","path":"/x","host":"","serviceName":"","runtimeType":"vless"})"},
         {"trojan, encoded password, sni from peer",
          "trojan://p%40ss%3Aw0rd@tr.example.com:443?peer=sni.example.com&type=ws&path=%2Ftr&fp=safari#My%20Trojan",
          R"({"id":"x","name":"My Trojan","address":"tr.example.com","port":443,"password":"p@ss:w0rd",)"
