@@ -1,0 +1,134 @@
+#include "core/fileserver/folder_walk.h"
+
+#include "core/fileserver/file_stat.h"
+
+#include <QByteArray>
+#include <QList>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace orbvane {
+namespace {
+
+std::optional<QByteArray> realPath(const QByteArray& path)
+{
+    char* resolved = ::realpath(path.constData(), nullptr);
+    if (!resolved)
+        return std::nullopt;
+    QByteArray out(resolved);
+    std::free(resolved);
+    return out;
+}
+
+class Walker {
+public:
+    Walker(const std::function<bool(const QString&)>& skip, const std::function<bool(const QString&)>& prune)
+        : _skip(skip), _prune(prune)
+    {
+    }
+
+    WalkResult run(const QString& root)
+    {
+        const auto rootReal = realPath(root.toUtf8());
+        if (rootReal) {
+            _rootReal = *rootReal;
+            walk(root.toUtf8(), QString());
+        }
+        return std::move(_result);
+    }
+
+private:
+    bool insideRoot(const QByteArray& real) const
+    {
+        return real == _rootReal || real.startsWith(_rootReal.endsWith('/') ? _rootReal : _rootReal + '/');
+    }
+
+    void noteError(const QByteArray& folder, int code)
+    {
+        if (_result.error)
+            return;
+        _result.error = QString::fromUtf8(folder) + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code));
+        _result.errorCode = code;
+    }
+
+    void walk(const QByteArray& folder, const QString& relFolder)
+    {
+        const auto real = realPath(folder);
+        if (!real || _onTheWayDown.contains(*real))
+            return;
+        _onTheWayDown.append(*real);
+        DIR* dir = ::opendir(folder.constData());
+        if (!dir) {
+            noteError(folder, errno);
+            _onTheWayDown.removeLast();
+            return;
+        }
+        while (true) {
+            errno = 0;
+            const dirent* entry = ::readdir(dir);
+            if (!entry) {
+                if (errno != 0)
+                    noteError(folder, errno);
+                break;
+            }
+            const char* name = entry->d_name;
+            if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+                continue;
+            visit(folder, relFolder, name, entry->d_type);
+        }
+        ::closedir(dir);
+        _onTheWayDown.removeLast();
+    }
+
+    void visit(const QByteArray& folder, const QString& relFolder, const char* name, unsigned char type)
+    {
+        const QByteArray abs = folder + '/' + name;
+        const QString nameText = QString::fromUtf8(name);
+        const QString rel = relFolder.isEmpty() ? nameText : relFolder + QLatin1Char('/') + nameText;
+        struct stat st {};
+        if (type == DT_UNKNOWN || type == DT_LNK) {
+            if (::lstat(abs.constData(), &st) != 0)
+                return;
+            if (S_ISLNK(st.st_mode)) {
+                // A link is taken for what it points to, but only when that
+                // lies inside the shared folder: a scan must never index or
+                // serve files from elsewhere.
+                const auto target = realPath(abs);
+                if (!target || !insideRoot(*target))
+                    return;
+            }
+            type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : 0;
+        }
+        if (type != DT_DIR && type != DT_REG && type != DT_LNK)
+            return;
+        const auto info = statPath(QString::fromUtf8(abs), true);
+        if (!info || (!info->isDir && !info->isRegular))
+            return;
+        const bool skipped = _skip(rel);
+        if (!skipped)
+            _result.items.push_back(WalkItem{rel, QString::fromUtf8(abs), info->isDir, info->size, info->mtimeMs});
+        if (info->isDir && !(skipped && _prune(rel)))
+            walk(abs, rel);
+    }
+
+    const std::function<bool(const QString&)>& _skip;
+    const std::function<bool(const QString&)>& _prune;
+    QByteArray _rootReal;
+    QList<QByteArray> _onTheWayDown;
+    WalkResult _result;
+};
+
+} // namespace
+
+WalkResult walkFolder(const QString& root, const std::function<bool(const QString&)>& skip,
+                      const std::function<bool(const QString&)>& prune)
+{
+    return Walker(skip, prune).run(root);
+}
+
+} // namespace orbvane

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <utility>
+#include <vector>
+
+namespace orbvane {
+
+// How one version vector relates to another. The order of the values is
+// relied upon by the sync's conflict resolution.
+enum class VvOrder { equal, older, newer, concurrent };
+
+// Who changed a path and when: device key → counter, in insertion order.
+// A missing key counts as 0. Immutable; operations return new vectors.
+class VersionVector {
+public:
+    using Item = std::pair<QString, qint64>;
+
+    VersionVector() = default;
+    VersionVector(std::initializer_list<Item> items);
+
+    static const VersionVector& empty();
+
+    qint64 counter(const QString& device) const;
+    bool isEmpty() const { return _items.empty(); }
+    const std::vector<Item>& items() const { return _items; }
+
+    // The device's counter becomes now, or old + 1 when that is not below
+    // now, so one device's counters never go backwards.
+    VersionVector bump(const QString& device, qint64 nowMs) const;
+    VvOrder compareTo(const VersionVector& other) const;
+    // The larger counter of each key; this vector's keys keep their order,
+    // new keys follow in the other's order.
+    VersionVector merge(const VersionVector& other) const;
+
+    // {device: counter}. Reading skips values that are not numbers; anything
+    // but an object reads as the empty vector.
+    nlohmann::ordered_json toJson() const;
+    static VersionVector fromJson(const nlohmann::ordered_json& value);
+    QString toString() const;
+
+    // Same counters for the same keys, whatever the order.
+    friend bool operator==(const VersionVector& a, const VersionVector& b);
+
+private:
+    std::vector<Item> _items;
+};
+
+const char* toString(VvOrder order);
+
+} // namespace orbvane
