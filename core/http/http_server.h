@@ -1,0 +1,41 @@
+#pragma once
+
+#include "core/http/http_connection.h"
+
+#include <QAbstractSocket>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+
+namespace orbvane {
+
+// Accepts connections and serves each request through the handler. Closing
+// the server drops every open connection at once.
+class HttpServer : public QObject {
+    Q_OBJECT
+public:
+    explicit HttpServer(HttpHandler handler, QObject* parent = nullptr);
+    ~HttpServer() override;
+
+    void setLimits(const HttpLimits& limits) { _limits = limits; }
+    // False on failure; error() and errorString() tell why.
+    bool listen(const QHostAddress& address, quint16 port);
+    void close();
+    bool isListening() const { return _server.isListening(); }
+    quint16 port() const { return _server.serverPort(); }
+    QHostAddress address() const { return _server.serverAddress(); }
+    QAbstractSocket::SocketError error() const { return _server.serverError(); }
+    QString errorString() const { return _server.errorString(); }
+    int openConnections() const;
+
+private:
+    void acceptPending();
+
+    HttpHandler _handler;
+    HttpLimits _limits;
+    QTcpServer _server;
+    QList<QPointer<HttpConnection>> _connections;
+};
+
+} // namespace orbvane

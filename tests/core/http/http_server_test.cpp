@@ -1,0 +1,148 @@
+#include "core/http/http_request_body.h"
+#include "core/http/http_server.h"
+#include "tests/support/raw_http_client.h"
+
+#include <gtest/gtest.h>
+
+namespace orbvane {
+namespace {
+
+using test::readRawResponse;
+using test::runBlockingClient;
+
+// Answers "<METHOD> <path> <body>" and the query value "q"; "/slow" reads
+// its body only after a first answer byte went out; "/ignore" never reads.
+QCoro::Task<void> echo(HttpRequest& request, HttpResponse& response)
+{
+    if (request.path() == "/ignore") {
+        co_await response.send(403);
+        co_return;
+    }
+    const auto body = co_await request.body().readAll(64 * 1024 * 1024);
+    response.setHeader("Content-Type", "text/plain");
+    if (request.path() == "/chunked") {
+        co_await response.write(request.method + ' ');
+        co_await response.write(body);
+        co_await response.end();
+        co_return;
+    }
+    co_await response.end(request.method + ' ' + request.path() + ' ' + body + ' ' +
+                          request.queryValue("q").toUtf8());
+}
+
+class HttpServerTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0)); }
+    HttpServer server{echo};
+};
+
+TEST_F(HttpServerTest, AnswersPipelinedRequestsInOrder)
+{
+    runBlockingClient(server.port(), [](QTcpSocket& socket) {
+        socket.write("GET /a?q=%C3%A9 HTTP/1.1\r\nHost: x\r\n\r\n"
+                     "PUT /b HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nxyz"
+                     "HEAD /c HTTP/1.1\r\nHost: x\r\n\r\n"
+                     "GET /d HTTP/1.1\r\nHost: x\r\n\r\n");
+        const auto a = readRawResponse(socket);
+        EXPECT_EQ(a.body, QByteArray("GET /a  ") + "\xc3\xa9");
+        EXPECT_EQ(readRawResponse(socket).body, "PUT /b xyz ");
+        const auto head = readRawResponse(socket, true);
+        EXPECT_EQ(head.header("Content-Length"), "9");
+        EXPECT_EQ(readRawResponse(socket).body, "GET /d  ");
+    });
+}
+
+TEST_F(HttpServerTest, ReadsChunkedBodiesAndAnswersChunked)
+{
+    runBlockingClient(server.port(), [](QTcpSocket& socket) {
+        socket.write("POST /chunked HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n"
+                     "3\r\nabc\r\n10\r\n0123456789abcdef\r\n0\r\n\r\n");
+        const auto answer = readRawResponse(socket);
+        EXPECT_EQ(answer.header("Transfer-Encoding"), "chunked");
+        EXPECT_EQ(answer.body, "POST abc0123456789abcdef");
+    });
+}
+
+TEST_F(HttpServerTest, ExpectContinueSendsInterimAnswerWhenBodyIsRead)
+{
+    runBlockingClient(server.port(), [](QTcpSocket& socket) {
+        socket.write("PUT /e HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\nExpect: 100-continue\r\n\r\n");
+        ASSERT_TRUE(socket.waitForReadyRead(5000));
+        QByteArray interim;
+        while (!interim.endsWith("\r\n\r\n") && (socket.bytesAvailable() > 0 || socket.waitForReadyRead(5000)))
+            interim += socket.read(1);
+        EXPECT_EQ(interim, "HTTP/1.1 100 Continue\r\n\r\n");
+        socket.write("data");
+        EXPECT_EQ(readRawResponse(socket).body, "PUT /e data ");
+    });
+}
+
+TEST_F(HttpServerTest, ExpectContinueUnreadBodyClosesAfterFinalAnswer)
+{
+    runBlockingClient(server.port(), [](QTcpSocket& socket) {
+        socket.write("PUT /ignore HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\nExpect: 100-continue\r\n\r\n");
+        const auto answer = readRawResponse(socket);
+        EXPECT_EQ(answer.status, 403);
+        EXPECT_EQ(answer.header("Connection"), "close");
+    });
+}
+
+TEST_F(HttpServerTest, UnreadBodyIsDrainedAndConnectionKept)
+{
+    runBlockingClient(server.port(), [](QTcpSocket& socket) {
+        const QByteArray body(300 * 1024, 'z');
+        socket.write("PUT /ignore HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(body.size()) +
+                     "\r\n\r\n" + body + "GET /after HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_EQ(readRawResponse(socket).status, 403);
+        EXPECT_EQ(readRawResponse(socket).body, "GET /after  ");
+    });
+}
+
+TEST_F(HttpServerTest, MalformedHeadsGetClearAnswers)
+{
+    QByteArray manyHeaders = "GET / HTTP/1.1\r\n";
+    for (int i = 0; i < 150; ++i)
+        manyHeaders += "X-H" + QByteArray::number(i) + ": v\r\n";
+    const struct {
+        const char* name;
+        QByteArray request;
+        int status;
+    } cases[] = {
+        {"garbage", "HELLO\r\n\r\n", 400},
+        {"bad version", "GET / HTTP/9.x\r\n\r\n", 400},
+        {"header line without colon", "GET / HTTP/1.1\r\nNoColon\r\n\r\n", 400},
+        {"bad content length", "PUT / HTTP/1.1\r\nContent-Length: abc\r\n\r\n", 400},
+        {"huge header", "GET / HTTP/1.1\r\nX-Big: " + QByteArray(70 * 1024, 'a') + "\r\n\r\n", 431},
+        {"too many headers", manyHeaders + "\r\n", 431},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runBlockingClient(server.port(), [&](QTcpSocket& socket) {
+            socket.write(c.request);
+            const auto answer = readRawResponse(socket);
+            EXPECT_EQ(answer.status, c.status) << c.name;
+            EXPECT_EQ(answer.header("Connection"), "close");
+        });
+    }
+}
+
+TEST_F(HttpServerTest, BrokenChunkedBodyAnswers400)
+{
+    runBlockingClient(server.port(), [](QTcpSocket& socket) {
+        socket.write("PUT /x HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nabc\r\n");
+        EXPECT_EQ(readRawResponse(socket).status, 400);
+    });
+}
+
+TEST_F(HttpServerTest, ClosingTheServerDropsOpenConnections)
+{
+    runBlockingClient(server.port(), [&](QTcpSocket& socket) {
+        socket.write("GET /a HTTP/1.1\r\nHost: x\r\n\r\n");
+        readRawResponse(socket);
+        QMetaObject::invokeMethod(&server, [&] { server.close(); }, Qt::QueuedConnection);
+        EXPECT_TRUE(socket.waitForDisconnected(5000));
+    });
+}
+
+} // namespace
+} // namespace orbvane
