@@ -1,0 +1,30 @@
+#pragma once
+
+#include "core/webdav/dav_request.h"
+#include "core/webdav/webdav_server_config.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+namespace orbvane {
+
+// How the WebDAV methods reach the slot's file layer: content hashes, the
+// capture-folder rule, the trash and the folder index.
+class DavFileLayer {
+public:
+    static QCoro::Task<std::optional<QString>> contentHash(const WebDavServerConfig& config, QString path);
+    static bool isNestedServiceDir(const QString& relativePath);
+    // Deletes `absolutePath` on a client's behalf: into the trash when one is
+    // attached (false when that fails), else for good; the index learns of
+    // every path that went away.
+    static QCoro::Task<bool> deletePath(const WebDavServerConfig& config, QString absolutePath);
+    // Moves an existing file or folder into the trash, or deletes it for good
+    // without one. False when it is still there.
+    static QCoro::Task<bool> discard(const WebDavServerConfig& config, QString absolutePath);
+    // The wire index of the slot's folder index (or only its version).
+    static QCoro::Task<void> serveSyncIndex(const WebDavServerConfig& config, DavRequest& dav);
+};
+
+} // namespace orbvane

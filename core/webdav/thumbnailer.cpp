@@ -1,0 +1,40 @@
+#include "core/webdav/thumbnailer.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
+
+namespace orbvane {
+
+bool Thumbnailer::isImageName(const QString& name)
+{
+    static const QStringList suffixes = {".jpg", ".jpeg", ".png", ".webp", ".gif", ".bmp"};
+    for (const auto& suffix : suffixes)
+        if (name.endsWith(suffix, Qt::CaseInsensitive))
+            return true;
+    return false;
+}
+
+std::optional<QByteArray> Thumbnailer::make(const QString& path, int maxWidth, int quality)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        return std::nullopt;
+    if (image.width() > maxWidth)
+        image = image.scaledToWidth(maxWidth, Qt::SmoothTransformation);
+    if (image.hasAlphaChannel())
+        image = image.convertToFormat(QImage::Format_RGB32);
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    if (!writer.write(image))
+        return std::nullopt;
+    return out;
+}
+
+} // namespace orbvane

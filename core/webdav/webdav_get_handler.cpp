@@ -1,0 +1,310 @@
+#include "core/webdav/webdav_get_handler.h"
+
+#include "core/fileserver/fs_e2e_crypto.h"
+#include "core/http/http_request.h"
+#include "core/http/http_response.h"
+#include "core/http/wake_signal.h"
+#include "core/media/ffmpeg_locator.h"
+#include "core/webdav/browser_page.h"
+#include "core/webdav/byte_range.h"
+#include "core/webdav/content_types.h"
+#include "core/webdav/dav_file_layer.h"
+#include "core/webdav/dav_path.h"
+#include "core/webdav/file_streamer.h"
+#include "core/webdav/folder_listing.h"
+#include "core/webdav/thumbnailer.h"
+#include "core/webdav/webdav_handler.h"
+#include "core/webdav/zip_archive_writer.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <QtConcurrent>
+
+#include <csignal>
+
+namespace orbvane {
+namespace {
+
+const QByteArray kJsonType = "application/json; charset=utf-8";
+
+bool switchOn(const HttpRequest& request, const char* name)
+{
+    return request.queryValue(QString::fromLatin1(name)) == QLatin1String("1");
+}
+
+bool isRemuxable(const QString& path)
+{
+    static const QStringList extensions = {"mkv", "avi", "flv", "wmv", "ts", "m2ts",
+                                           "mts", "mpg", "mpeg", "vob", "ogv"};
+    const QString lower = path.toLower();
+    const auto dot = lower.lastIndexOf(QLatin1Char('.'));
+    return dot >= 0 && extensions.contains(lower.mid(dot + 1));
+}
+
+QByteArray contentDisposition(const QString& archiveName)
+{
+    QString ascii;
+    for (const QChar c : archiveName)
+        ascii += (c.unicode() < 0x20 || c.unicode() > 0x7e || c == QLatin1Char('"')) ? QLatin1Char('_') : c;
+    return "attachment; filename=\"" + ascii.toLatin1() + ".zip\"; filename*=UTF-8''" +
+           QUrl::toPercentEncoding(archiveName) + ".zip";
+}
+
+QByteArray unsatisfiedRange(qint64 size)
+{
+    return "bytes */" + QByteArray::number(size);
+}
+
+QByteArray contentRange(qint64 start, qint64 end, qint64 size)
+{
+    return "bytes " + QByteArray::number(start) + '-' + QByteArray::number(end) + '/' + QByteArray::number(size);
+}
+
+} // namespace
+
+QCoro::Task<void> WebDavGetHandler::handle(DavRequest& dav)
+{
+    const auto& request = dav.http;
+    if (switchOn(request, "syncindex")) {
+        co_await syncIndex(dav);
+        co_return;
+    }
+    const QFileInfo info(dav.path);
+    if (!info.exists() || !DavPath::resolvesInside(dav.canonicalRoot, dav.path)) {
+        co_await dav.response.send(404);
+        co_return;
+    }
+    if (info.isDir()) {
+        if (switchOn(request, "zip"))
+            co_await zip(dav);
+        else if (switchOn(request, "json"))
+            co_await jsonListing(dav);
+        else
+            co_await browserPage(dav);
+        co_return;
+    }
+    if (switchOn(request, "enc")) {
+        const auto& cipher = _owner.cipher();
+        if (cipher) {
+            co_await encryptedFile(dav, *cipher);
+            co_return;
+        }
+    }
+    const auto thumb = request.queryValue(QStringLiteral("thumb"));
+    if ((thumb == QLatin1String("1") || thumb == QLatin1String("2")) && Thumbnailer::isImageName(info.fileName())) {
+        if (co_await thumbnail(dav, thumb.toInt()))
+            co_return;
+        co_await wholeFileNoRanges(dav);
+        co_return;
+    }
+    if (switchOn(request, "remux") && isRemuxable(dav.path)) {
+        const auto ffmpeg = _owner.config().ffmpegPath ? _owner.config().ffmpegPath : FfmpegLocator::findBinary();
+        if (ffmpeg && QFileInfo(*ffmpeg).isExecutable()) {
+            co_await remux(dav, *ffmpeg);
+            co_return;
+        }
+    }
+    co_await plainFile(dav);
+}
+
+QCoro::Task<void> WebDavGetHandler::syncIndex(DavRequest& dav)
+{
+    co_await DavFileLayer::serveSyncIndex(_owner.config(), dav);
+}
+
+QCoro::Task<void> WebDavGetHandler::jsonListing(DavRequest& dav)
+{
+    const auto& request = dav.http;
+    const auto options = FolderListing::optionsFromQuery(
+        request.queryValue(QStringLiteral("offset")), request.queryValue(QStringLiteral("limit")),
+        request.queryValue(QStringLiteral("sort")), request.queryValue(QStringLiteral("dir")));
+    const auto listing = FolderListing::build(dav.path, dav.segments, dav.canonicalRoot, options);
+    dav.response.setHeader("cache-control", "no-store");
+    co_await dav.response.send(200, QByteArray::fromStdString(listing.dump()), kJsonType);
+}
+
+QCoro::Task<void> WebDavGetHandler::zip(DavRequest& dav)
+{
+    const QString archiveName = dav.segments.isEmpty() ? QStringLiteral("files") : dav.segments.last();
+    QTemporaryDir work(QDir::tempPath() + QStringLiteral("/orbvane_zipXXXXXX"));
+    if (!work.isValid())
+        throw std::runtime_error("cannot create a temporary folder");
+    const QString zipPath = work.filePath(QStringLiteral("archive.zip"));
+    const QString folder = dav.path;
+    const QString root = dav.canonicalRoot;
+    const bool written =
+        co_await QtConcurrent::run([folder, zipPath, root] { return ZipArchiveWriter::write(folder, zipPath, root); });
+    if (!written)
+        throw std::runtime_error("cannot write the archive");
+    const qint64 size = QFileInfo(zipPath).size();
+    auto& response = dav.response;
+    response.setStatus(200);
+    response.setHeader("Content-Type", "application/zip");
+    response.setHeader("Content-Disposition", contentDisposition(archiveName));
+    response.setContentLength(size);
+    if (!dav.http.isHead())
+        co_await FileStreamer::send(response, zipPath, 0, size);
+    co_await response.end();
+}
+
+QCoro::Task<void> WebDavGetHandler::browserPage(DavRequest& dav)
+{
+    const QByteArray page = BrowserPage::render(_owner.config().lang, dav.http, dav.readOnly);
+    dav.response.setHeader("cache-control", "no-store, no-cache, must-revalidate");
+    dav.response.setHeader("pragma", "no-cache");
+    co_await dav.response.send(200, page, "text/html; charset=utf-8");
+}
+
+QCoro::Task<bool> WebDavGetHandler::thumbnail(DavRequest& dav, int size)
+{
+    const int width = size == 1 ? 720 : 1600;
+    const int quality = size == 1 ? 72 : 86;
+    const QString path = dav.path;
+    std::optional<QByteArray> jpeg;
+    try {
+        jpeg = co_await QtConcurrent::run([path, width, quality] { return Thumbnailer::make(path, width, quality); });
+    } catch (...) {
+        jpeg.reset();
+    }
+    if (!jpeg)
+        co_return false;
+    dav.response.setHeader("cache-control", "private, max-age=86400");
+    co_await dav.response.send(200, *jpeg, "image/jpeg");
+    co_return true;
+}
+
+QCoro::Task<void> WebDavGetHandler::wholeFileNoRanges(DavRequest& dav)
+{
+    const qint64 size = QFileInfo(dav.path).size();
+    auto& response = dav.response;
+    response.setStatus(200);
+    response.setHeader("Content-Type", contentTypeForName(dav.path));
+    response.setContentLength(size);
+    if (!dav.http.isHead())
+        co_await FileStreamer::send(response, dav.path, 0, size);
+    co_await response.end();
+}
+
+QCoro::Task<void> WebDavGetHandler::plainFile(DavRequest& dav)
+{
+    const qint64 size = QFileInfo(dav.path).size();
+    auto& response = dav.response;
+    response.setHeader("accept-ranges", "bytes");
+    response.setHeader("Content-Type", contentTypeForName(dav.path));
+    const auto range = ByteRange::parse(dav.http.headers.value("range"), size);
+    if (!range) {
+        co_await wholeFileNoRanges(dav);
+        co_return;
+    }
+    if (!range->satisfiable) {
+        response.setHeader("content-range", unsatisfiedRange(size));
+        co_await response.send(416);
+        co_return;
+    }
+    response.setStatus(206);
+    response.setHeader("content-range", contentRange(range->start, range->end, size));
+    response.setContentLength(range->length());
+    if (!dav.http.isHead())
+        co_await FileStreamer::send(response, dav.path, range->start, range->length());
+    co_await response.end();
+}
+
+QCoro::Task<void> WebDavGetHandler::encryptedFile(DavRequest& dav, const FsE2eCrypto& cipher)
+{
+    const qint64 size = QFileInfo(dav.path).size();
+    auto& response = dav.response;
+    response.setHeader("Content-Type", contentTypeForName(dav.path));
+    response.setHeader("X-Orbvane-Enc", "1");
+    response.setHeader("accept-ranges", "bytes");
+    qint64 start = 0;
+    qint64 length = size;
+    response.setStatus(200);
+    if (const auto range = ByteRange::parse(dav.http.headers.value("range"), size)) {
+        if (!range->satisfiable) {
+            response.setHeader("content-range", unsatisfiedRange(size));
+            co_await response.send(416);
+            co_return;
+        }
+        start = range->start;
+        length = range->length();
+        response.setStatus(206);
+        response.setHeader("content-range", contentRange(range->start, range->end, size));
+    }
+    response.setContentLength(length + FsE2eCrypto::kNonceLength);
+    if (dav.http.isHead()) {
+        co_await response.end();
+        co_return;
+    }
+    // Every answer is a message of its own: a fresh nonce, then the chosen
+    // plaintext bytes encrypted from that nonce's first counter block.
+    const QByteArray nonce = FsE2eCrypto::freshNonce();
+    auto transform = std::make_shared<FsE2eCrypto::Transform>(cipher.transform(nonce, 0));
+    co_await response.write(nonce);
+    co_await FileStreamer::send(response, dav.path, start, length,
+                                [transform](const QByteArray& chunk) { return transform->update(chunk); });
+    co_await response.end();
+}
+
+QCoro::Task<void> WebDavGetHandler::remux(DavRequest& dav, const QString& ffmpeg)
+{
+    auto& response = dav.response;
+    response.setStatus(200);
+    response.setHeader("Content-Type", "video/mp4");
+    response.setHeader("accept-ranges", "none");
+    response.setHeader("cache-control", "no-store");
+    if (dav.http.isHead()) {
+        co_await response.sendHead();
+        co_await response.end();
+        co_return;
+    }
+    QProcess process;
+    process.setStandardErrorFile(QProcess::nullDevice());
+    process.setStandardInputFile(QProcess::nullDevice());
+    WakeSignal wake(&process);
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [&wake] { wake.wake(); });
+    QObject::connect(&process, &QProcess::finished, &process, [&wake] { wake.wake(); });
+    QObject::connect(&process, &QProcess::errorOccurred, &process, [&wake] { wake.wake(); });
+    process.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-i", dav.path, "-c", "copy", "-movflags",
+                           "frag_keyframe+empty_moov+default_base_moof", "-f", "mp4", "pipe:1"});
+    // The tool reads at disk speed; when the client is slower, the tool is
+    // held (stopped) while its unread output stays above a few MiB.
+    constexpr qint64 kHoldAbove = 4 * 1024 * 1024;
+    bool held = false;
+    try {
+        co_await response.sendHead();
+        for (;;) {
+            const QByteArray chunk = process.read(512 * 1024);
+            if (!chunk.isEmpty()) {
+                co_await response.write(chunk);
+                const bool backlog = process.bytesAvailable() > kHoldAbove;
+                if (backlog != held && process.processId() > 0) {
+                    ::kill(static_cast<pid_t>(process.processId()), backlog ? SIGSTOP : SIGCONT);
+                    held = backlog;
+                }
+                continue;
+            }
+            if (held && process.processId() > 0) {
+                ::kill(static_cast<pid_t>(process.processId()), SIGCONT);
+                held = false;
+            }
+            if (process.state() == QProcess::NotRunning)
+                break;
+            co_await wake.wait();
+        }
+    } catch (...) {
+        if (process.processId() > 0)
+            ::kill(static_cast<pid_t>(process.processId()), SIGCONT);
+        process.kill();
+        process.waitForFinished(2000);
+        throw;
+    }
+    process.kill();
+    process.waitForFinished(2000);
+    co_await response.end();
+}
+
+} // namespace orbvane

@@ -1,0 +1,456 @@
+#include "core/webdav/webdav_handler.h"
+
+#include "core/http/http_date.h"
+#include "core/http/http_errors.h"
+#include "core/http/http_request.h"
+#include "core/http/http_request_body.h"
+#include "core/http/http_response.h"
+#include "core/webdav/content_types.h"
+#include "core/webdav/dav_file_layer.h"
+#include "core/webdav/dav_path.h"
+#include "core/webdav/webdav_get_handler.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QStringDecoder>
+#include <QUrl>
+
+#include <openssl/crypto.h>
+
+#include <cstdio>
+
+namespace orbvane {
+namespace {
+
+const QByteArray kXmlType = "application/xml; charset=utf-8";
+const QByteArray kXmlHead = R"(<?xml version="1.0" encoding="utf-8"?>)";
+constexpr qint64 kMaxPropBody = 1024 * 1024;
+constexpr qsizetype kXmlFlushBytes = 256 * 1024;
+
+bool existsHere(const QString& path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+bool constantTimeEquals(const QByteArray& a, const QByteArray& b)
+{
+    return a.size() == b.size() && CRYPTO_memcmp(a.constData(), b.constData(), static_cast<size_t>(a.size())) == 0;
+}
+
+// A stable hash of the request path for lock tokens (64-bit FNV-1a).
+quint64 pathHash(const QByteArray& path)
+{
+    quint64 hash = 14695981039346656037ull;
+    for (const char c : path) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
+
+bool renamePath(const QString& from, const QString& to)
+{
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+QString uploadTempPath(const QString& folder)
+{
+    return folder + QStringLiteral("/.orbvane-upload-") +
+           QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".part");
+}
+
+// Built outside the coroutines: g++ 12 cannot keep the string-builder
+// temporaries of these expressions in a coroutine frame.
+QByteArray multistatusStart(bool withOrbvaneNamespace)
+{
+    return kXmlHead + (withOrbvaneNamespace ? QByteArray(R"(<D:multistatus xmlns:D="DAV:" xmlns:n="urn:orbvane">)")
+                                            : QByteArray(R"(<D:multistatus xmlns:D="DAV:">)"));
+}
+
+QByteArray proppatchBody(const QString& href)
+{
+    return multistatusStart(false) + "<D:response><D:href>" + DavPath::xmlEscape(href).toUtf8() +
+           "</D:href><D:propstat><D:prop/><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>"
+           "</D:multistatus>";
+}
+
+QByteArray lockToken(const QByteArray& path)
+{
+    return "opaquelocktoken:orbvane-" + QByteArray::number(pathHash(path));
+}
+
+QByteArray lockBody(const QByteArray& token)
+{
+    return kXmlHead +
+           R"(<D:prop xmlns:D="DAV:"><D:lockdiscovery><D:activelock><D:locktype><D:write/></D:locktype>)"
+           R"(<D:lockscope><D:exclusive/></D:lockscope><D:depth>infinity</D:depth>)"
+           R"(<D:timeout>Second-3600</D:timeout><D:locktoken><D:href>)" +
+           token + "</D:href></D:locktoken></D:activelock></D:lockdiscovery></D:prop>";
+}
+
+} // namespace
+
+WebDavHandler::WebDavHandler(std::shared_ptr<WebDavServerConfig> config)
+    : _config(std::move(config)), _get(std::make_unique<WebDavGetHandler>(*this))
+{
+}
+
+WebDavHandler::~WebDavHandler() = default;
+
+const std::optional<FsE2eCrypto>& WebDavHandler::cipher()
+{
+    if (!_cipherDerived) {
+        _cipherDerived = true;
+        _cipher = FsE2eCrypto::derive(_config->password);
+    }
+    return _cipher;
+}
+
+bool WebDavHandler::authorized(const HttpRequest& request) const
+{
+    const auto header = request.headers.value("authorization");
+    if (!header.startsWith("Basic "))
+        return false;
+    const auto decoded =
+        QByteArray::fromBase64Encoding(header.mid(6).trimmed(), QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return false;
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString text = utf8(*decoded);
+    if (utf8.hasError())
+        return false;
+    const auto colon = text.indexOf(QLatin1Char(':'));
+    if (colon < 0)
+        return false;
+    const bool userOk = constantTimeEquals(text.left(colon).toUtf8(), _config->user.toUtf8());
+    const bool passwordOk = constantTimeEquals(text.mid(colon + 1).toUtf8(), _config->password.toUtf8());
+    return userOk && passwordOk;
+}
+
+QCoro::Task<void> WebDavHandler::handle(HttpRequest& request, HttpResponse& response)
+{
+    const auto& config = *_config;
+    const auto askedSlot = QString::fromUtf8(request.headers.value("X-Orbvane-Slot-Addr")).trimmed();
+    if (!askedSlot.isEmpty() && !config.slotIdentity.isEmpty() && askedSlot != config.slotIdentity) {
+        response.setHeader("X-Orbvane-Slot", config.slotIdentity.toUtf8());
+        co_await response.send(404);
+        co_return;
+    }
+    if (!authorized(request)) {
+        response.setHeader("www-authenticate", R"(Basic realm="Orbvane Files")");
+        co_await response.send(401);
+        co_return;
+    }
+    const bool readOnly = config.readOnly || request.headers.value("X-Orbvane-Readonly") == "1";
+    static const QList<QByteArray> writes = {"PUT", "MKCOL", "DELETE", "MOVE", "COPY", "PROPPATCH"};
+    if (readOnly && writes.contains(request.method)) {
+        co_await response.send(403);
+        co_return;
+    }
+    DavRequest dav{request, response, {}, {}, {}, {}, {}, false};
+    dav.readOnly = readOnly;
+    dav.canonicalRoot = DavPath::canonicalRoot(config.root);
+    dav.requestRoot = DavPath::requestRoot(config.root, request.headers.value("X-Orbvane-Base"));
+    dav.segments = DavPath::safeSegments(request.path());
+    dav.path = DavPath::fsPath(dav.requestRoot, dav.segments);
+    dav.prefix = QString::fromUtf8(request.headers.value("X-Forwarded-Prefix"));
+    co_await dispatch(dav);
+}
+
+QCoro::Task<void> WebDavHandler::dispatch(DavRequest& dav)
+{
+    const auto& method = dav.http.method;
+    if (method == "GET" || method == "HEAD")
+        co_await _get->handle(dav);
+    else if (method == "OPTIONS")
+        co_await options(dav);
+    else if (method == "PROPFIND")
+        co_await propfind(dav);
+    else if (method == "PUT")
+        co_await put(dav);
+    else if (method == "MKCOL")
+        co_await mkcol(dav);
+    else if (method == "DELETE")
+        co_await remove(dav);
+    else if (method == "MOVE")
+        co_await move(dav);
+    else if (method == "LOCK")
+        co_await lock(dav);
+    else if (method == "UNLOCK")
+        co_await dav.response.send(204);
+    else if (method == "PROPPATCH")
+        co_await proppatch(dav);
+    else
+        co_await dav.response.send(405);
+}
+
+QCoro::Task<void> WebDavHandler::options(DavRequest& dav)
+{
+    dav.response.setHeader("DAV", "1, 2");
+    dav.response.setHeader("Allow", "OPTIONS, GET, HEAD, PUT, DELETE, PROPFIND, PROPPATCH, MKCOL, MOVE, LOCK, UNLOCK");
+    dav.response.setHeader("MS-Author-Via", "DAV");
+    co_await dav.response.send(200);
+}
+
+QCoro::Task<QByteArray> WebDavHandler::propfindResponse(const DavRequest& dav, const QString& path,
+                                                        const QStringList& segments, bool withHash)
+{
+    const QFileInfo info(path);
+    const bool folder = info.isDir();
+    QString out;
+    out.reserve(512);
+    out += QLatin1String("<D:response><D:href>");
+    out += DavPath::xmlEscape(DavPath::href(dav.prefix, segments, folder));
+    out += QLatin1String("</D:href><D:propstat><D:prop><D:displayname>");
+    out += DavPath::xmlEscape(segments.isEmpty() ? QStringLiteral("/") : segments.last());
+    out += QLatin1String("</D:displayname><D:getlastmodified>");
+    out += QString::fromLatin1(httpDate(info.lastModified()));
+    out += QLatin1String("</D:getlastmodified>");
+    if (folder) {
+        out += QLatin1String("<D:resourcetype><D:collection/></D:resourcetype>");
+    } else {
+        out += QLatin1String("<D:resourcetype/><D:getcontentlength>");
+        out += QString::number(info.size());
+        out += QLatin1String("</D:getcontentlength><D:getcontenttype>");
+        out += QString::fromLatin1(contentTypeForName(info.fileName()));
+        out += QLatin1String("</D:getcontenttype>");
+        if (withHash) {
+            const auto hash = co_await DavFileLayer::contentHash(*_config, path);
+            if (hash)
+                out += QLatin1String("<n:contenthash>") + *hash + QLatin1String("</n:contenthash>");
+        }
+    }
+    out += QLatin1String("</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>");
+    co_return out.toUtf8();
+}
+
+QCoro::Task<void> WebDavHandler::propfind(DavRequest& dav)
+{
+    if (!QFileInfo::exists(dav.path) || !DavPath::resolvesInside(dav.canonicalRoot, dav.path)) {
+        try {
+            co_await dav.http.body().discard();
+        } catch (const HttpBadRequest&) {
+        }
+        co_await dav.response.send(404);
+        co_return;
+    }
+    const auto depth = dav.http.headers.contains("Depth") ? dav.http.headers.value("Depth").trimmed() : QByteArray("1");
+    QByteArray requestBody;
+    try {
+        requestBody = co_await dav.http.body().readAll(kMaxPropBody);
+    } catch (const HttpBadRequest&) {
+        requestBody.clear();
+    }
+    const bool withHash = requestBody.contains("contenthash");
+
+    auto& response = dav.response;
+    response.setStatus(207);
+    response.setHeader("Content-Type", kXmlType);
+    QByteArray out = multistatusStart(true);
+    out += co_await propfindResponse(dav, dav.path, dav.segments, withHash);
+    if (depth != "0" && QFileInfo(dav.path).isDir()) {
+        QDirIterator it(dav.path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        while (it.hasNext()) {
+            const QString childPath = it.next();
+            const QString name = it.fileName();
+            if (name.startsWith(QLatin1Char('.')))
+                continue;
+            const QFileInfo child = it.fileInfo();
+            if (child.isSymLink() && !DavPath::resolvesInside(dav.canonicalRoot, childPath))
+                continue;
+            if (!child.exists())
+                continue;
+            QStringList childSegments = dav.segments;
+            childSegments.append(name);
+            out += co_await propfindResponse(dav, childPath, childSegments, withHash);
+            if (out.size() >= kXmlFlushBytes)
+                co_await response.write(std::exchange(out, {}));
+        }
+    }
+    out += "</D:multistatus>";
+    if (!response.headersSent()) {
+        co_await response.end(std::move(out));
+        co_return;
+    }
+    co_await response.write(std::move(out));
+    co_await response.end();
+}
+
+QCoro::Task<void> WebDavHandler::proppatch(DavRequest& dav)
+{
+    co_await dav.http.body().discard();
+    const QByteArray out = proppatchBody(DavPath::href(dav.prefix, dav.segments, false));
+    co_await dav.response.send(207, out, kXmlType);
+}
+
+QCoro::Task<void> WebDavHandler::put(DavRequest& dav)
+{
+    // The request root itself is the shared folder, never a file.
+    if (dav.segments.isEmpty() || !DavPath::parentResolvesInside(dav.canonicalRoot, dav.path)) {
+        co_await dav.response.send(403);
+        co_return;
+    }
+    std::optional<FsE2eCrypto::StreamDecryptor> decryptor;
+    if (dav.http.queryValue(QStringLiteral("enc")) == QLatin1String("1")) {
+        const auto& key = cipher();
+        if (!key) {
+            co_await dav.response.send(400);
+            co_return;
+        }
+        decryptor.emplace(key->decryptor());
+    }
+    const QString folder = QFileInfo(dav.path).absolutePath();
+    if (!QDir().mkpath(folder) || QFileInfo(dav.path).isDir()) {
+        co_await dav.response.send(500);
+        co_return;
+    }
+    const bool existed = existsHere(dav.path);
+
+    // The body goes to a hidden file first: a dropped upload leaves the old
+    // file as it was.
+    const QString temp = uploadTempPath(folder);
+    QFile file(temp);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        co_await dav.response.send(500);
+        co_return;
+    }
+    bool complete = false;
+    try {
+        for (;;) {
+            QByteArray chunk = co_await dav.http.body().read();
+            if (chunk.isEmpty())
+                break;
+            if (decryptor)
+                chunk = decryptor->update(chunk);
+            if (!chunk.isEmpty() && file.write(chunk) != chunk.size())
+                throw std::runtime_error("write failed");
+        }
+        if (decryptor) {
+            const auto rest = decryptor->finish();
+            if (!rest.isEmpty() && file.write(rest) != rest.size())
+                throw std::runtime_error("write failed");
+        }
+        complete = file.flush();
+    } catch (...) {
+        file.close();
+        QFile::remove(temp);
+        throw;
+    }
+    file.close();
+    if (!complete) {
+        QFile::remove(temp);
+        co_await dav.response.send(500);
+        co_return;
+    }
+    if (existed && dav.http.queryValue(QStringLiteral("conflict")) == QLatin1String("1") && _config->trash) {
+        if (!co_await DavFileLayer::discard(*_config, dav.path)) {
+            QFile::remove(temp);
+            co_await dav.response.send(500);
+            co_return;
+        }
+    }
+    if (!renamePath(temp, dav.path)) {
+        QFile::remove(temp);
+        co_await dav.response.send(500);
+        co_return;
+    }
+    co_await dav.response.send(existed ? 204 : 201);
+}
+
+QCoro::Task<void> WebDavHandler::mkcol(DavRequest& dav)
+{
+    if (DavFileLayer::isNestedServiceDir(dav.segments.join(QLatin1Char('/')))) {
+        co_await dav.response.send(403);
+        co_return;
+    }
+    if (existsHere(dav.path)) {
+        co_await dav.response.send(405);
+        co_return;
+    }
+    if (!DavPath::parentResolvesInside(dav.canonicalRoot, dav.path)) {
+        co_await dav.response.send(403);
+        co_return;
+    }
+    const QFileInfo info(dav.path);
+    const bool made = info.dir().exists() && QDir(info.absolutePath()).mkdir(info.fileName());
+    co_await dav.response.send(made ? 201 : 500);
+}
+
+QCoro::Task<void> WebDavHandler::remove(DavRequest& dav)
+{
+    // Deleting the request root would take the whole shared folder.
+    if (dav.segments.isEmpty()) {
+        co_await dav.response.send(403);
+        co_return;
+    }
+    if (!existsHere(dav.path)) {
+        co_await dav.response.send(404);
+        co_return;
+    }
+    if (!DavPath::parentResolvesInside(dav.canonicalRoot, dav.path)) {
+        co_await dav.response.send(403);
+        co_return;
+    }
+    const bool gone = co_await DavFileLayer::deletePath(*_config, dav.path);
+    co_await dav.response.send(gone ? 204 : 500);
+}
+
+QCoro::Task<void> WebDavHandler::move(DavRequest& dav)
+{
+    const auto destinationHeader = dav.http.headers.value("Destination").trimmed();
+    if (destinationHeader.isEmpty()) {
+        co_await dav.response.send(400);
+        co_return;
+    }
+    const QUrl destinationUrl = QUrl::fromEncoded(destinationHeader);
+    const QByteArray destinationPath =
+        destinationUrl.isValid() ? destinationUrl.path(QUrl::FullyEncoded).toUtf8() : destinationHeader;
+    const auto destinationSegments = DavPath::stripPrefix(DavPath::safeSegments(destinationPath), dav.prefix);
+    const QString destination = DavPath::fsPath(dav.requestRoot, destinationSegments);
+    const QString source = dav.path;
+
+    // Neither end may be the request root; a folder cannot move into itself;
+    // a move onto itself would trash the source.
+    if (dav.segments.isEmpty() || destinationSegments.isEmpty() || destination == source ||
+        destination.startsWith(source + '/')) {
+        co_await dav.response.send(403);
+        co_return;
+    }
+    if (!existsHere(source)) {
+        co_await dav.response.send(404);
+        co_return;
+    }
+    if (!DavPath::parentResolvesInside(dav.canonicalRoot, source) ||
+        !DavPath::parentResolvesInside(dav.canonicalRoot, destination)) {
+        co_await dav.response.send(403);
+        co_return;
+    }
+    const bool destinationExisted = existsHere(destination);
+    if (destinationExisted && dav.http.headers.value("Overwrite").trimmed().toUpper() == "F") {
+        co_await dav.response.send(412);
+        co_return;
+    }
+    if (destinationExisted && !co_await DavFileLayer::discard(*_config, destination)) {
+        co_await dav.response.send(500);
+        co_return;
+    }
+    if (!renamePath(source, destination)) {
+        co_await dav.response.send(QFileInfo(destination).dir().exists() ? 500 : 409);
+        co_return;
+    }
+    co_await dav.response.send(destinationExisted ? 204 : 201);
+}
+
+QCoro::Task<void> WebDavHandler::lock(DavRequest& dav)
+{
+    const QByteArray token = lockToken(dav.http.path());
+    dav.response.setHeader("Lock-Token", '<' + token + '>');
+    const QByteArray body = lockBody(token);
+    co_await dav.response.send(200, body, kXmlType);
+}
+
+} // namespace orbvane

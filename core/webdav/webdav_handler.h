@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/fileserver/fs_e2e_crypto.h"
+#include "core/webdav/dav_request.h"
+#include "core/webdav/webdav_server_config.h"
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+namespace orbvane {
+
+class HttpRequest;
+class HttpResponse;
+class WebDavGetHandler;
+
+// The request pipeline of the WebDAV server (slot identity, authentication,
+// read-only mode, dispatch) and every method except the GET family.
+class WebDavHandler {
+public:
+    explicit WebDavHandler(std::shared_ptr<WebDavServerConfig> config);
+    ~WebDavHandler();
+
+    QCoro::Task<void> handle(HttpRequest& request, HttpResponse& response);
+
+    // The end-to-end cipher, derived from the password on first use; none
+    // without a password.
+    const std::optional<FsE2eCrypto>& cipher();
+    const WebDavServerConfig& config() const { return *_config; }
+
+private:
+    bool authorized(const HttpRequest& request) const;
+    QCoro::Task<void> dispatch(DavRequest& dav);
+    QCoro::Task<void> options(DavRequest& dav);
+    QCoro::Task<void> propfind(DavRequest& dav);
+    QCoro::Task<void> proppatch(DavRequest& dav);
+    QCoro::Task<void> put(DavRequest& dav);
+    QCoro::Task<void> mkcol(DavRequest& dav);
+    QCoro::Task<void> remove(DavRequest& dav);
+    QCoro::Task<void> move(DavRequest& dav);
+    QCoro::Task<void> lock(DavRequest& dav);
+
+    // Moves `path` into the trash, or deletes it for good without one.
+    QCoro::Task<bool> discardExisting(const QString& path);
+    QCoro::Task<QByteArray> propfindResponse(const DavRequest& dav, const QString& path, const QStringList& segments,
+                                             bool withHash);
+
+    std::shared_ptr<WebDavServerConfig> _config;
+    std::unique_ptr<WebDavGetHandler> _get;
+    std::optional<FsE2eCrypto> _cipher;
+    bool _cipherDerived = false;
+};
+
+} // namespace orbvane

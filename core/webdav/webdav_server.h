@@ -1,0 +1,49 @@
+#pragma once
+
+#include "core/webdav/webdav_server_config.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <memory>
+#include <stdexcept>
+
+namespace orbvane {
+
+class HttpServer;
+class WebDavHandler;
+
+// The server could not bind (any cause but a busy port, or 32 busy ports).
+class WebDavBindError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// One account slot's shared folder over WebDAV and the GET family, on a
+// port from `port` up to `port` + 31.
+class WebDavServer : public QObject {
+    Q_OBJECT
+public:
+    explicit WebDavServer(QObject* parent = nullptr);
+    ~WebDavServer() override;
+
+    WebDavServerConfig& config() { return *_config; }
+    const WebDavServerConfig& config() const { return *_config; }
+
+    // Binds and serves; nothing when already bound. Throws WebDavBindError.
+    QCoro::Task<void> start();
+    // Closes the listener and drops open connections.
+    QCoro::Task<void> stop();
+    bool isRunning() const;
+    // The bound port, or the configured one when not bound.
+    int boundPort() const;
+
+    static constexpr int kPortAttempts = 32;
+
+private:
+    std::shared_ptr<WebDavServerConfig> _config;
+    std::shared_ptr<WebDavHandler> _handler;
+    std::unique_ptr<HttpServer> _listener;
+};
+
+} // namespace orbvane

@@ -1,0 +1,126 @@
+// webdav-serve --root DIR [--port N] --user U --pass P [--readonly] [--device KEY]
+//              [--identity ID] [--trash-days N]
+// Serves DIR over WebDAV on 127.0.0.1 until SIGTERM or SIGINT; prints the
+// address it listens on.
+#include "core/webdav/webdav_server.h"
+#include "tools/devtool/command_registry.h"
+#include "tools/devtool/devtool_context.h"
+#include "tools/devtool/webdav_serve_setup.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace orbvane::devtool {
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+struct ServeOptions {
+    QString root;
+    int port = 8080;
+    QString user;
+    QString password;
+    bool readOnly = false;
+    QString device;
+    QString identity;
+    int trashDays = -1;
+};
+
+ServeOptions parseOptions(const QStringList& args)
+{
+    ServeOptions options;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == QLatin1String("--readonly")) {
+            options.readOnly = true;
+            continue;
+        }
+        if (i + 1 >= args.size())
+            throw UsageError(QStringLiteral("%1 needs a value").arg(arg).toStdString());
+        const QString value = args[++i];
+        bool ok = true;
+        if (arg == QLatin1String("--root"))
+            options.root = value;
+        else if (arg == QLatin1String("--port"))
+            options.port = value.toInt(&ok);
+        else if (arg == QLatin1String("--user"))
+            options.user = value;
+        else if (arg == QLatin1String("--pass"))
+            options.password = value;
+        else if (arg == QLatin1String("--device"))
+            options.device = value;
+        else if (arg == QLatin1String("--identity"))
+            options.identity = value;
+        else if (arg == QLatin1String("--trash-days"))
+            options.trashDays = value.toInt(&ok);
+        else
+            throw UsageError(QStringLiteral("unknown option %1").arg(arg).toStdString());
+        if (!ok)
+            throw UsageError(QStringLiteral("%1 needs a number").arg(arg).toStdString());
+    }
+    if (options.root.isEmpty() || options.user.isEmpty() || options.password.isEmpty())
+        throw UsageError("webdav-serve needs --root, --user and --pass");
+    if (!QFileInfo(options.root).isDir())
+        throw UsageError(QStringLiteral("no such folder: %1").arg(options.root).toStdString());
+    if (options.port < 0 || options.port > 65535)
+        throw UsageError("--port must be 0..65535");
+    return options;
+}
+
+int webdavServe(DevtoolContext& ctx, const QStringList& args)
+{
+    const auto options = parseOptions(args);
+    WebDavServer server;
+    auto& config = server.config();
+    config.root = QDir(options.root).absolutePath();
+    config.port = static_cast<quint16>(options.port);
+    config.user = options.user;
+    config.password = options.password;
+    config.readOnly = options.readOnly;
+    config.slotIdentity = options.identity;
+    config.lang = QStringLiteral("en");
+    // A developer's tool: never reachable from the network.
+    config.bindAddress = QHostAddress::LocalHost;
+    WebDavServeSetup setup(config, options.device, options.trashDays, ctx.prefsPath);
+    ctx.wait(setup.prepare());
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        throw std::runtime_error("socketpair failed");
+    QEventLoop loop;
+    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+
+    ctx.wait(server.start());
+    ctx.out() << "webdav-serve: listening on http://127.0.0.1:" << server.boundPort() << "/ root " << config.root
+              << "\n";
+    ctx.out().flush();
+    loop.exec();
+    ctx.wait(server.stop());
+    setup.finish();
+    ctx.out() << "webdav-serve: stopped\n";
+    ctx.out().flush();
+    return 0;
+}
+
+} // namespace
+
+ORBVANE_DEVTOOL_COMMAND("webdav-serve",
+                        "webdav-serve --root DIR [--port N] --user U --pass P [--readonly] [--device KEY] "
+                        "[--identity ID] [--trash-days N]",
+                        webdavServe);
+
+} // namespace orbvane::devtool
