@@ -136,8 +136,11 @@ QCoro::Task<void> WebDavGetHandler::zip(DavRequest& dav)
     const QString zipPath = work.filePath(QStringLiteral("archive.zip"));
     const QString folder = dav.path;
     const QString root = dav.canonicalRoot;
-    const bool written =
-        co_await QtConcurrent::run([folder, zipPath, root] { return ZipArchiveWriter::write(folder, zipPath, root); });
+    // The future is a named local: g++ 12 mishandles a lambda temporary
+    // inside a co_await expression.
+    QFuture<bool> building =
+        QtConcurrent::run([folder, zipPath, root] { return ZipArchiveWriter::write(folder, zipPath, root); });
+    const bool written = co_await building;
     if (!written)
         throw std::runtime_error("cannot write the archive");
     const qint64 size = QFileInfo(zipPath).size();
@@ -166,7 +169,9 @@ QCoro::Task<bool> WebDavGetHandler::thumbnail(DavRequest& dav, int size)
     const QString path = dav.path;
     std::optional<QByteArray> jpeg;
     try {
-        jpeg = co_await QtConcurrent::run([path, width, quality] { return Thumbnailer::make(path, width, quality); });
+        QFuture<std::optional<QByteArray>> making =
+            QtConcurrent::run([path, width, quality] { return Thumbnailer::make(path, width, quality); });
+        jpeg = co_await making;
     } catch (...) {
         jpeg.reset();
     }

@@ -1,0 +1,242 @@
+#include "tests/core/webdav/webdav_test_fixture.h"
+
+#include "core/fileserver/fs_e2e_crypto.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QProcess>
+
+#include <nlohmann/json.hpp>
+
+namespace orbvane::test {
+namespace {
+
+class WebDavGet : public WebDavFixture {
+protected:
+    QByteArray digits() const
+    {
+        QByteArray out;
+        for (int i = 0; i < 1000; ++i)
+            out += char('0' + i % 10);
+        return out;
+    }
+    nlohmann::json listing(const QByteArray& target)
+    {
+        const auto answer = request("GET", target);
+        EXPECT_EQ(answer.status, 200);
+        return nlohmann::json::parse(answer.body.toStdString());
+    }
+    static std::vector<std::string> names(const nlohmann::json& list)
+    {
+        std::vector<std::string> out;
+        for (const auto& e : list["entries"])
+            out.push_back(e["name"].get<std::string>());
+        return out;
+    }
+};
+
+TEST_F(WebDavGet, RangesOfAPlainFile)
+{
+    const auto content = digits();
+    dir.write("share/d.txt", content);
+    const struct {
+        QByteArray range;
+        int status;
+        QByteArray contentRange;
+        QByteArray body;
+    } cases[] = {
+        {"", 200, "", content},
+        {"items=1-2", 200, "", content},
+        {"bytes=0-", 206, "bytes 0-999/1000", content},
+        {"bytes=10-14", 206, "bytes 10-14/1000", "01234"},
+        {"bytes=995-5000", 206, "bytes 995-999/1000", "56789"},
+        {"bytes=-3", 206, "bytes 997-999/1000", "789"},
+        {"bytes=20-10", 416, "bytes */1000", ""},
+        {"bytes=1000-", 416, "bytes */1000", ""},
+    };
+    for (const auto& c : cases) {
+        Headers headers;
+        if (!c.range.isEmpty())
+            headers.append({"range", c.range});
+        const auto answer = request("GET", "/d.txt", headers);
+        EXPECT_EQ(answer.status, c.status) << c.range.toStdString();
+        EXPECT_EQ(answer.header("content-range"), c.contentRange) << c.range.toStdString();
+        EXPECT_EQ(answer.body, c.body) << c.range.toStdString();
+        if (c.status != 416) {
+            EXPECT_EQ(answer.header("accept-ranges"), "bytes");
+            EXPECT_EQ(answer.header("Content-Type"), "text/plain");
+        }
+    }
+    const auto head = request("HEAD", "/d.txt");
+    EXPECT_EQ(head.status, 200);
+    EXPECT_EQ(head.header("Content-Length"), "1000");
+    EXPECT_EQ(request("GET", "/missing.txt").status, 404);
+}
+
+TEST_F(WebDavGet, EncryptedBodiesAndRangesDecryptOnTheirOwn)
+{
+    const auto content = digits();
+    dir.write("share/d.bin", content);
+    const auto cipher = FsE2eCrypto::derive(QStringLiteral("sécret"));
+    const auto whole = request("GET", "/d.bin?enc=1");
+    EXPECT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.header("X-Orbvane-Enc"), "1");
+    EXPECT_EQ(whole.body.size(), 1016);
+    EXPECT_EQ(cipher->decrypt(whole.body), content);
+    const auto part = request("GET", "/d.bin?enc=1", {{"range", "bytes=100-199"}});
+    EXPECT_EQ(part.status, 206);
+    EXPECT_EQ(part.header("content-range"), "bytes 100-199/1000");
+    EXPECT_EQ(part.body.size(), 116);
+    EXPECT_EQ(cipher->decrypt(part.body), content.mid(100, 100));
+    EXPECT_NE(request("GET", "/d.bin?enc=1").body.left(16), whole.body.left(16));
+    EXPECT_EQ(request("GET", "/d.bin?enc=1", {{"range", "bytes=9-3"}}).status, 416);
+
+    server->config().password.clear();
+    restart();
+    const auto plain = rawRequest(port(), "GET", "/d.bin?enc=1", {{"Authorization", basicAuth("user", "")}});
+    EXPECT_EQ(plain.body, content);
+    EXPECT_FALSE(plain.hasHeader("X-Orbvane-Enc"));
+}
+
+TEST_F(WebDavGet, JsonListingSortsAndPages)
+{
+    dir.write("share/b.txt", QByteArray(30, 'b'));
+    dir.write("share/A.txt", QByteArray(10, 'a'));
+    dir.write("share/c.txt", QByteArray(20, 'c'));
+    dir.write("share/.hidden", "h");
+    QDir().mkpath(dir.filePath("share/Корзина"));
+    QDir().mkpath(dir.filePath("share/zdir"));
+    QDir().mkpath(dir.filePath("share/adir"));
+    using Names = std::vector<std::string>;
+    const struct {
+        QByteArray query;
+        Names names;
+    } cases[] = {
+        {"", {"adir", "zdir", "A.txt", "b.txt", "c.txt", "Корзина"}},
+        {"&dir=desc", {"zdir", "adir", "c.txt", "b.txt", "A.txt", "Корзина"}},
+        {"&sort=size", {"adir", "zdir", "A.txt", "c.txt", "b.txt", "Корзина"}},
+        {"&sort=size&dir=desc", {"zdir", "adir", "b.txt", "c.txt", "A.txt", "Корзина"}},
+        {"&sort=bogus", {"adir", "zdir", "A.txt", "b.txt", "c.txt", "Корзина"}},
+        {"&offset=2&limit=2", {"A.txt", "b.txt"}},
+        {"&limit=0", {"adir", "zdir", "A.txt", "b.txt", "c.txt", "Корзина"}},
+        {"&offset=50", {}},
+        {"&offset=-5&limit=1", {"adir"}},
+    };
+    for (const auto& c : cases) {
+        const auto list = listing("/?json=1" + c.query);
+        EXPECT_EQ(names(list), c.names) << c.query.toStdString();
+        EXPECT_EQ(list["total"], 6) << c.query.toStdString();
+        EXPECT_EQ(list["limit"], c.names.size()) << c.query.toStdString();
+    }
+    const auto sub = request("GET", "/adir/?json=1");
+    EXPECT_EQ(sub.header("cache-control"), "no-store");
+    EXPECT_EQ(nlohmann::json::parse(sub.body.toStdString())["path"], "/adir/");
+    const auto top = listing("/?json=1&limit=1");
+    EXPECT_EQ(top["path"], "/");
+    EXPECT_EQ(top["entries"][0], (nlohmann::json{{"name", "adir"}, {"dir", true}, {"size", 0}, {"href", "/adir/"}}));
+    const auto named = listing("/?json=1&sort=size&limit=1&offset=2");
+    EXPECT_EQ(named["entries"][0]["size"], 10);
+    EXPECT_EQ(named["entries"][0]["href"], "/A.txt");
+}
+
+TEST_F(WebDavGet, ZipOfAFolder)
+{
+    dir.write("share/Фото/a.txt", "alpha");
+    dir.write("share/Фото/sub/b.txt", "beta");
+    const auto zipFolders = [] { return QDir(QDir::tempPath()).entryList({"orbvane_zip*"}, QDir::Dirs).size(); };
+    const auto before = zipFolders();
+    const auto answer = request("GET", "/%D0%A4%D0%BE%D1%82%D0%BE/?zip=1");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.header("Content-Type"), "application/zip");
+    EXPECT_EQ(answer.header("Content-Disposition"),
+              "attachment; filename=\"____.zip\"; filename*=UTF-8''%D0%A4%D0%BE%D1%82%D0%BE.zip");
+    const QString zipPath = outside.write("got.zip", answer.body);
+    QProcess python;
+    python.start("python3", {"-c",
+                             "import sys,zipfile;z=zipfile.ZipFile(sys.argv[1]);"
+                             "print(sorted(n for n in z.namelist() if not n.endswith('/')));"
+                             "print(z.read('sub/b.txt').decode())",
+                             zipPath});
+    ASSERT_TRUE(python.waitForFinished(20000));
+    EXPECT_EQ(python.readAllStandardOutput(), "['a.txt', 'sub/b.txt']\nbeta\n");
+    EXPECT_EQ(request("GET", "/?zip=1").header("Content-Disposition"),
+              "attachment; filename=\"files.zip\"; filename*=UTF-8''files.zip");
+    EXPECT_EQ(zipFolders(), before);
+}
+
+TEST_F(WebDavGet, ThumbnailsScaleWideImagesAndFallBackToTheFile)
+{
+    const auto writeImage = [&](const QString& name, int width) {
+        QImage image(width, width / 2, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        image.save(dir.filePath("share/" + name), "PNG");
+    };
+    writeImage("wide.png", 2000);
+    writeImage("small.png", 600);
+    dir.write("share/fake.jpg", "not an image");
+    const struct {
+        QByteArray target;
+        int width;
+    } cases[] = {{"/wide.png?thumb=1", 720}, {"/wide.png?thumb=2", 1600}, {"/small.png?thumb=1", 600}};
+    for (const auto& c : cases) {
+        const auto answer = request("GET", c.target);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.header("Content-Type"), "image/jpeg");
+        EXPECT_EQ(answer.header("cache-control"), "private, max-age=86400");
+        QBuffer buffer;
+        buffer.setData(answer.body);
+        QImageReader reader(&buffer);
+        EXPECT_EQ(reader.format(), "jpeg");
+        EXPECT_EQ(reader.read().width(), c.width) << c.target.toStdString();
+    }
+    const auto fallback = request("GET", "/fake.jpg?thumb=1");
+    EXPECT_EQ(fallback.status, 200);
+    EXPECT_EQ(fallback.body, "not an image");
+    EXPECT_EQ(fallback.header("Content-Type"), "image/jpeg");
+    EXPECT_FALSE(fallback.hasHeader("cache-control"));
+    dir.write("share/t.txt", "text");
+    EXPECT_EQ(request("GET", "/t.txt?thumb=1").body, "text");
+}
+
+TEST_F(WebDavGet, RemuxStreamsTheToolsOutput)
+{
+    // A stand-in for ffmpeg: prints its arguments, then a large body.
+    const QString tool = outside.write("ffmpeg",
+                                       "#!/bin/sh\necho \"$@\"\nhead -c 3000000 /dev/zero\n");
+    QFile::setPermissions(tool, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    server->config().ffmpegPath = tool;
+    dir.write("share/v.mkv", "matroska");
+    dir.write("share/v.mp4", "mp4");
+    const auto answer = request("GET", "/v.mkv?remux=1");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.header("Content-Type"), "video/mp4");
+    EXPECT_EQ(answer.header("accept-ranges"), "none");
+    EXPECT_EQ(answer.header("cache-control"), "no-store");
+    const QByteArray args = "-hide_banner -loglevel error -i " + dir.filePath("share/v.mkv").toUtf8() +
+                            " -c copy -movflags frag_keyframe+empty_moov+default_base_moof -f mp4 pipe:1\n";
+    EXPECT_TRUE(answer.body.startsWith(args));
+    EXPECT_EQ(answer.body.size(), args.size() + 3000000);
+    EXPECT_EQ(request("HEAD", "/v.mkv?remux=1").status, 200);
+    EXPECT_EQ(request("GET", "/v.mp4?remux=1").body, "mp4");
+    server->config().ffmpegPath = outside.filePath("missing");
+    EXPECT_EQ(request("GET", "/v.mkv?remux=1").body, "matroska");
+}
+
+TEST_F(WebDavGet, FolderWithoutSwitchesIsTheBrowserPage)
+{
+    QDir().mkpath(dir.filePath("share/sub"));
+    const auto page = request("GET", "/sub/");
+    EXPECT_EQ(page.status, 200);
+    EXPECT_EQ(page.header("Content-Type"), "text/html; charset=utf-8");
+    EXPECT_EQ(page.header("cache-control"), "no-store, no-cache, must-revalidate");
+    EXPECT_EQ(page.header("pragma"), "no-cache");
+    EXPECT_TRUE(page.body.contains("<!DOCTYPE html>"));
+    const auto head = request("HEAD", "/sub/");
+    EXPECT_EQ(head.header("Content-Length").toLongLong(), page.body.size());
+}
+
+} // namespace
+} // namespace orbvane::test

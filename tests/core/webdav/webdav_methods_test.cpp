@@ -1,0 +1,215 @@
+#include "tests/core/webdav/webdav_test_fixture.h"
+
+#include "core/fileserver/fs_e2e_crypto.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace orbvane::test {
+namespace {
+
+class WebDavMethods : public WebDavFixture {
+protected:
+    QStringList hiddenLeftovers(const QString& folder) const
+    {
+        QStringList out;
+        for (const auto& name : QDir(dir.filePath("share/" + folder)).entryList(QDir::Hidden | QDir::Files))
+            if (name.startsWith('.'))
+                out.append(name);
+        return out;
+    }
+};
+
+TEST_F(WebDavMethods, PropfindDepthAndHiddenChildren)
+{
+    dir.write("share/docs/a.txt", "aaa");
+    dir.write("share/docs/.hidden", "h");
+    QDir().mkpath(dir.filePath("share/docs/sub"));
+    const struct {
+        QByteArray depth;
+        int responses;
+    } cases[] = {{"0", 1}, {"1", 3}, {"infinity", 3}, {"", 3}};
+    for (const auto& c : cases) {
+        Headers headers;
+        if (!c.depth.isEmpty())
+            headers.append({"Depth", c.depth});
+        const auto answer = request("PROPFIND", "/docs", headers);
+        EXPECT_EQ(answer.status, 207);
+        EXPECT_EQ(answer.header("Content-Type"), "application/xml; charset=utf-8");
+        EXPECT_EQ(answer.body.count("<D:response>"), c.responses) << c.depth.toStdString();
+        EXPECT_FALSE(answer.body.contains(".hidden"));
+    }
+    const auto one = request("PROPFIND", "/docs/a.txt", {{"Depth", "0"}, {"X-Forwarded-Prefix", "/r/dev/"}});
+    EXPECT_TRUE(one.body.contains("<D:href>/r/dev/docs/a.txt</D:href>"));
+    EXPECT_TRUE(one.body.contains("<D:getcontentlength>3</D:getcontentlength>"));
+    EXPECT_TRUE(one.body.contains("<D:getcontenttype>text/plain</D:getcontenttype>"));
+    EXPECT_TRUE(one.body.contains("<D:resourcetype/>"));
+    const auto folder = request("PROPFIND", "/docs", {{"Depth", "0"}});
+    EXPECT_TRUE(folder.body.contains("<D:href>/docs/</D:href>"));
+    EXPECT_TRUE(folder.body.contains("<D:collection/>"));
+    EXPECT_EQ(request("PROPFIND", "/nothing", {}, "<propfind/>").status, 404);
+}
+
+TEST_F(WebDavMethods, PutCreatesReplacesAndRefusesTheRoot)
+{
+    EXPECT_EQ(request("PUT", "/new/deep/f.txt", {}, "one").status, 201);
+    EXPECT_EQ(dir.read("share/new/deep/f.txt"), "one");
+    EXPECT_EQ(request("PUT", "/new/deep/f.txt", {}, "two!").status, 204);
+    EXPECT_EQ(dir.read("share/new/deep/f.txt"), "two!");
+    EXPECT_TRUE(hiddenLeftovers("new/deep").isEmpty());
+    EXPECT_EQ(request("PUT", "/", {}, "x").status, 403);
+    EXPECT_EQ(request("PUT", "/new", {}, "x").status, 500);
+    EXPECT_TRUE(QFileInfo(root).isDir());
+}
+
+TEST_F(WebDavMethods, DroppedUploadLeavesTheOldFile)
+{
+    dir.write("share/keep.txt", "old content");
+    runBlockingClient(port(), [](QTcpSocket& socket) {
+        socket.write("PUT /keep.txt HTTP/1.1\r\nHost: x\r\nAuthorization: " +
+                     basicAuth("user", QStringLiteral("sécret").toUtf8()) +
+                     "\r\nContent-Length: 1000\r\n\r\npartial");
+        socket.waitForBytesWritten(5000);
+        socket.disconnectFromHost();
+    });
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(dir.read("share/keep.txt"), "old content");
+    EXPECT_TRUE(hiddenLeftovers("").isEmpty());
+}
+
+TEST_F(WebDavMethods, PutWithEncDecryptsOnTheWay)
+{
+    const auto cipher = FsE2eCrypto::derive(QStringLiteral("sécret"));
+    ASSERT_TRUE(cipher);
+    const QByteArray plain(200000, 'p');
+    EXPECT_EQ(request("PUT", "/e.bin?enc=1", {}, cipher->encrypt(plain)).status, 201);
+    EXPECT_EQ(dir.read("share/e.bin"), plain);
+    server->config().password.clear();
+    restart();
+    EXPECT_EQ(rawRequest(port(), "PUT", "/e2.bin?enc=1", {{"Authorization", basicAuth("user", "")}}, "x").status,
+              400);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("share/e2.bin")));
+}
+
+TEST_F(WebDavMethods, Mkcol)
+{
+    EXPECT_EQ(request("MKCOL", "/a").status, 201);
+    EXPECT_TRUE(QFileInfo(dir.filePath("share/a")).isDir());
+    EXPECT_EQ(request("MKCOL", "/a").status, 405);
+    dir.write("share/file", "f");
+    EXPECT_EQ(request("MKCOL", "/file").status, 405);
+    EXPECT_EQ(request("MKCOL", "/missing/child").status, 500);
+}
+
+TEST_F(WebDavMethods, DeleteWithoutTrash)
+{
+    dir.write("share/d/x.txt", "x");
+    dir.write("share/f.txt", "f");
+    EXPECT_EQ(request("DELETE", "/nothing").status, 404);
+    EXPECT_EQ(request("DELETE", "/f.txt").status, 204);
+    EXPECT_EQ(request("DELETE", "/d/").status, 204);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("share/d")));
+    EXPECT_EQ(request("DELETE", "/").status, 403);
+    EXPECT_EQ(request("DELETE", "/%2e%2e/").status, 403);
+    EXPECT_TRUE(QFileInfo(root).isDir());
+}
+
+TEST_F(WebDavMethods, Move)
+{
+    dir.write("share/a.txt", "A");
+    dir.write("share/b.txt", "B");
+    dir.write("share/folder/in.txt", "in");
+    const struct {
+        const char* name;
+        QByteArray source;
+        Headers headers;
+        int status;
+    } cases[] = {
+        {"no destination", "/a.txt", {}, 400},
+        {"missing source", "/none.txt", {{"Destination", "http://h/z.txt"}}, 404},
+        {"overwrite F onto existing", "/a.txt", {{"Destination", "http://h/b.txt"}, {"Overwrite", "F"}}, 412},
+        {"onto itself", "/a.txt", {{"Destination", "/a.txt"}}, 403},
+        {"folder into itself", "/folder/", {{"Destination", "/folder/sub/"}}, 403},
+        {"root as source", "/", {{"Destination", "/x/"}}, 403},
+        {"root as destination", "/a.txt", {{"Destination", "/"}}, 403},
+        {"missing destination parent", "/a.txt", {{"Destination", "/no/such/a.txt"}}, 409},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(request("MOVE", c.source, c.headers).status, c.status) << c.name;
+    EXPECT_EQ(dir.read("share/a.txt"), "A");
+    EXPECT_EQ(dir.read("share/b.txt"), "B");
+
+    EXPECT_EQ(request("MOVE", "/a.txt", {{"Destination", "http://h/r/dev/c%20d.txt"}, {"X-Forwarded-Prefix", "/r/dev"}})
+                  .status,
+              201);
+    EXPECT_EQ(dir.read("share/c d.txt"), "A");
+    EXPECT_EQ(request("MOVE", "/c%20d.txt", {{"Destination", "/b.txt"}, {"Overwrite", "T"}}).status, 204);
+    EXPECT_EQ(dir.read("share/b.txt"), "A");
+    EXPECT_EQ(request("MOVE", "/folder/", {{"Destination", "/renamed/"}}).status, 201);
+    EXPECT_EQ(dir.read("share/renamed/in.txt"), "in");
+}
+
+TEST_F(WebDavMethods, LockUnlockAndProppatchHoldNothing)
+{
+    const auto lock = request("LOCK", "/x.txt", {}, "<lockinfo/>");
+    EXPECT_EQ(lock.status, 200);
+    EXPECT_TRUE(lock.header("Lock-Token").startsWith("<opaquelocktoken:orbvane-"));
+    EXPECT_EQ(request("LOCK", "/x.txt").header("Lock-Token"), lock.header("Lock-Token"));
+    EXPECT_TRUE(lock.body.contains("<D:href>" + lock.header("Lock-Token").mid(1).chopped(1) + "</D:href>"));
+    EXPECT_EQ(request("UNLOCK", "/x.txt").status, 204);
+    const auto patch = request("PROPPATCH", "/a%26b", {{"X-Forwarded-Prefix", "/p/"}}, "<propertyupdate/>");
+    EXPECT_EQ(patch.status, 207);
+    EXPECT_TRUE(patch.body.contains("<D:href>/p/a%26b</D:href>"));
+}
+
+TEST_F(WebDavMethods, LinksNeverLeadOutsideTheRoot)
+{
+    outside.write("secret.txt", "secret");
+    QFile::link(outside.path(), dir.filePath("share/out"));
+    QFile::link(outside.filePath("secret.txt"), dir.filePath("share/s.txt"));
+    QFile::link("/etc", dir.filePath("share/etc"));
+    dir.write("share/inside.txt", "fine");
+    QFile::link(dir.filePath("share/inside.txt"), dir.filePath("share/alias.txt"));
+
+    const struct {
+        QByteArray method;
+        QByteArray target;
+        QByteArray body;
+        int status;
+    } cases[] = {
+        {"GET", "/out/secret.txt", {}, 404},
+        {"GET", "/s.txt", {}, 404},
+        {"GET", "/etc/passwd", {}, 404},
+        {"GET", "/etc/", {}, 404},
+        {"GET", "/out/?json=1", {}, 404},
+        {"GET", "/out/?zip=1", {}, 404},
+        {"PROPFIND", "/out/", {}, 404},
+        {"PUT", "/out/new.txt", "x", 403},
+        {"PUT", "/out/secret.txt", "x", 403},
+        {"MKCOL", "/out/newdir", {}, 403},
+        {"DELETE", "/out/secret.txt", {}, 403},
+        {"GET", "/alias.txt", {}, 200},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(request(c.method, c.target, {}, c.body).status, c.status)
+            << c.method.toStdString() << " " << c.target.toStdString();
+    EXPECT_EQ(outside.read("secret.txt"), "secret");
+    EXPECT_FALSE(QFileInfo::exists(outside.filePath("new.txt")));
+
+    const auto listing = request("PROPFIND", "/", {{"Depth", "1"}});
+    EXPECT_FALSE(listing.body.contains("/out/"));
+    EXPECT_FALSE(listing.body.contains("<D:displayname>s.txt<"));
+    EXPECT_TRUE(listing.body.contains("alias.txt"));
+    const auto json = request("GET", "/?json=1");
+    EXPECT_FALSE(json.body.contains("secret"));
+    EXPECT_FALSE(json.body.contains("\"etc\""));
+    const auto zip = request("GET", "/?zip=1");
+    EXPECT_EQ(zip.status, 200);
+    EXPECT_FALSE(zip.body.contains("secret"));
+    EXPECT_FALSE(zip.body.contains("passwd"));
+}
+
+} // namespace
+} // namespace orbvane::test

@@ -1,0 +1,114 @@
+#include "tests/core/webdav/webdav_test_fixture.h"
+
+#include <QTcpServer>
+
+namespace orbvane::test {
+namespace {
+
+class WebDavPipeline : public WebDavFixture {};
+
+TEST_F(WebDavPipeline, OtherSlotAnswers404WithOwnIdentityBeforeAuthentication)
+{
+    server->config().slotIdentity = "tok/dev1";
+    const auto other = anonymous("GET", "/", {{"X-Orbvane-Slot-Addr", " tok/dev2 "}});
+    EXPECT_EQ(other.status, 404);
+    EXPECT_EQ(other.header("X-Orbvane-Slot"), "tok/dev1");
+    EXPECT_TRUE(other.body.isEmpty());
+    EXPECT_EQ(anonymous("GET", "/", {{"X-Orbvane-Slot-Addr", "tok/dev1"}}).status, 401);
+    EXPECT_EQ(anonymous("GET", "/", {{"X-Orbvane-Slot-Addr", ""}}).status, 401);
+    server->config().slotIdentity.clear();
+    EXPECT_EQ(anonymous("GET", "/", {{"X-Orbvane-Slot-Addr", "tok/dev2"}}).status, 401);
+}
+
+TEST_F(WebDavPipeline, Authentication)
+{
+    const struct {
+        const char* name;
+        QByteArray value;
+        int status;
+    } cases[] = {
+        {"missing", {}, 401},
+        {"other scheme", "Bearer abc", 401},
+        {"not base64", "Basic !!!", 401},
+        {"no colon", "Basic " + QByteArray("user").toBase64(), 401},
+        {"wrong password", basicAuth("user", "secret"), 401},
+        {"wrong user", basicAuth("User", QStringLiteral("sécret").toUtf8()), 401},
+        {"not utf-8", "Basic " + QByteArray("user:s\xe9" "cret").toBase64(), 401},
+        {"right", basicAuth("user", QStringLiteral("sécret").toUtf8()), 207},
+    };
+    for (const auto& c : cases) {
+        Headers headers{{"Depth", "0"}};
+        if (!c.value.isEmpty())
+            headers.append({"Authorization", c.value});
+        const auto answer = anonymous("PROPFIND", "/", headers);
+        EXPECT_EQ(answer.status, c.status) << c.name;
+        if (c.status == 401) {
+            EXPECT_EQ(answer.header("www-authenticate"), R"(Basic realm="Orbvane Files")") << c.name;
+            EXPECT_TRUE(answer.body.isEmpty()) << c.name;
+        }
+    }
+}
+
+TEST_F(WebDavPipeline, ReadOnlyRefusesWritesAndUnknownMethodsAre405)
+{
+    dir.write("share/f.txt", "x");
+    const QByteArray writes[] = {"PUT", "MKCOL", "DELETE", "MOVE", "COPY", "PROPPATCH"};
+    for (const auto& method : writes)
+        EXPECT_EQ(request(method, "/f.txt", {{"X-Orbvane-Readonly", "1"}}).status, 403) << method.toStdString();
+    server->config().readOnly = true;
+    for (const auto& method : writes)
+        EXPECT_EQ(request(method, "/f.txt").status, 403) << method.toStdString();
+    EXPECT_EQ(request("GET", "/f.txt").status, 200);
+    EXPECT_EQ(request("PROPFIND", "/f.txt").status, 207);
+    server->config().readOnly = false;
+    EXPECT_EQ(request("COPY", "/f.txt", {{"Destination", "/g.txt"}}).status, 405);
+    EXPECT_EQ(request("POST", "/f.txt").status, 405);
+    EXPECT_EQ(request("PATCH", "/f.txt").status, 405);
+    EXPECT_EQ(dir.read("share/f.txt"), "x");
+}
+
+TEST_F(WebDavPipeline, OptionsAdvertisesTheMethods)
+{
+    const auto answer = request("OPTIONS", "/");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.header("DAV"), "1, 2");
+    EXPECT_EQ(answer.header("Allow"), "OPTIONS, GET, HEAD, PUT, DELETE, PROPFIND, PROPPATCH, MKCOL, MOVE, LOCK, UNLOCK");
+    EXPECT_EQ(answer.header("MS-Author-Via"), "DAV");
+    EXPECT_EQ(answer.header("Content-Length"), "0");
+}
+
+TEST(WebDavServerBind, MovesPastBusyPortsAndFailsWhenAll32AreBusy)
+{
+    // Find a run of 33 free ports, then occupy them as needed.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+    const quint16 base = static_cast<quint16>(20000 + probe.serverPort() % 20000);
+    probe.close();
+    std::vector<std::unique_ptr<QTcpServer>> busy;
+    auto occupy = [&](quint16 port) {
+        auto s = std::make_unique<QTcpServer>();
+        if (s->listen(QHostAddress::LocalHost, port))
+            busy.push_back(std::move(s));
+    };
+    occupy(base);
+    WebDavServer first;
+    first.config().bindAddress = QHostAddress::LocalHost;
+    first.config().port = base;
+    runTask(first.start());
+    EXPECT_GT(first.boundPort(), base);
+    EXPECT_LE(first.boundPort(), base + 31);
+    runTask(first.stop());
+    EXPECT_EQ(first.boundPort(), base);
+
+    for (quint16 p = base + 1; p < base + 32; ++p)
+        occupy(p);
+    if (busy.size() < 32)
+        GTEST_SKIP() << "could not occupy 32 ports";
+    WebDavServer second;
+    second.config().bindAddress = QHostAddress::LocalHost;
+    second.config().port = base;
+    EXPECT_THROW(runTask(second.start()), WebDavBindError);
+}
+
+} // namespace
+} // namespace orbvane::test

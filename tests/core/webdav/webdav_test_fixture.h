@@ -1,0 +1,36 @@
+#pragma once
+
+#include "core/webdav/webdav_server.h"
+#include "tests/support/raw_http_client.h"
+#include "tests/support/run_task.h"
+#include "tests/support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace orbvane::test {
+
+// A WebDAV server on loopback over a fresh folder, and requests to it with
+// the right credentials unless told otherwise.
+class WebDavFixture : public ::testing::Test {
+protected:
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+
+    void SetUp() override;
+    void TearDown() override;
+    // A new server with the current configuration.
+    void restart();
+
+    RawHttpResponse request(const QByteArray& method, const QByteArray& target, Headers headers = {},
+                            const QByteArray& body = {});
+    RawHttpResponse anonymous(const QByteArray& method, const QByteArray& target, Headers headers = {});
+    quint16 port() const { return static_cast<quint16>(server->boundPort()); }
+
+    TempDir dir;
+    TempDir outside;
+    QString root;
+    std::unique_ptr<WebDavServer> server;
+};
+
+} // namespace orbvane::test
