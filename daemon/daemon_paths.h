@@ -4,15 +4,24 @@
 
 namespace orbvane::daemon {
 
+// The installed support folder; everything the daemon keeps lives below it.
+inline constexpr const char* kSupportDir = "/Library/Application Support/HalvoraConnect";
+
 // Where the daemon keeps its files. The defaults are the installed
 // locations; --support-dir DIR moves everything under DIR so the daemon can
 // run unprivileged in tests.
 struct DaemonPaths {
-    std::string supportDir = "/Library/Application Support/HalvoraConnect";
+    std::string supportDir = kSupportDir;
 
+    // Engine executables and rule-set files.
     std::string binDir() const { return supportDir + "/bin"; }
+    // Generated configurations, markers, the log and the boot profile.
     std::string dataDir() const { return supportDir + "/run"; }
     std::string socketPath() const { return supportDir + "/helper.sock"; }
+    std::string bootDir() const { return dataDir() + "/boot"; }
+    // The user the installer allows to use the socket besides root (a
+    // decimal uid on one line; the file must be root-owned).
+    std::string allowedUidFile() const { return supportDir + "/allowed-uid"; }
 
     // Creates the support, bin and run folders where missing; the run folder
     // holds secrets and is owner-only. Returns an empty text on success,

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "daemon/daemon_paths.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace orbvane::daemon {
+
+class Tunnel;
+
+// Keeps the VPN up without the app: remembers the last valid START frame,
+// stores it as the boot profile ("run/boot/vpn-start", owner-only) while
+// the boot VPN is enabled, reloads it at daemon start, and from a retry
+// timer restarts the tunnel whenever it is down until a STOP pauses it.
+//
+// _lock is held across every tunnel start and stop made here; it comes
+// before the tunnel's own locks.
+class BootVpn {
+public:
+    BootVpn(DaemonPaths paths, Tunnel& tunnel, std::chrono::milliseconds retryInterval = std::chrono::seconds(5));
+    ~BootVpn();
+    BootVpn(const BootVpn&) = delete;
+    BootVpn& operator=(const BootVpn&) = delete;
+
+    // Starts the retry timer; its first tick comes at once.
+    void startTimer();
+
+    // START: an empty text or "invalid_boot_profile",
+    // "boot_profile_write_failed" or the tunnel's failure text.
+    std::string start(const std::string& frame);
+    // BOOTVPNSET: an empty text or "connect_before_enabling_boot_vpn",
+    // "boot_profile_write_failed".
+    std::string setEnabled(bool on);
+    // BOOTVPNGET: "1" or "0", a line feed, the owner slot of the remembered
+    // START.
+    std::string settings();
+    // STOP: pauses the boot VPN and stops the tunnel.
+    void stop();
+    // The controller connection ended: stops the tunnel unless enabled.
+    void clientDisconnected();
+
+    std::string profilePath() const;
+
+private:
+    void load();
+    std::string save(const std::optional<std::string>& frame);
+    void timerLoop();
+    void tick();
+
+    const DaemonPaths _paths;
+    Tunnel& _tunnel;
+    const std::chrono::milliseconds _retryInterval;
+
+    std::mutex _lock;
+    std::string _last;
+    bool _enabled = false;
+    bool _paused = false;
+
+    std::mutex _timerMutex;
+    std::condition_variable _timerWake;
+    bool _timerEnding = false;
+    std::thread _timer;
+};
+
+} // namespace orbvane::daemon

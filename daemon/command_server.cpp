@@ -1,0 +1,206 @@
+#include "daemon/command_server.h"
+
+#include "daemon/boot_vpn.h"
+#include "daemon/command_table.h"
+#include "daemon/framing.h"
+#include "daemon/tunnel.h"
+
+#include <cerrno>
+#include <cstring>
+#include <thread>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace orbvane::daemon {
+
+namespace {
+
+std::string reply(const std::string& reason)
+{
+    return reason.empty() ? "OK\n" : "ERR\n" + reason;
+}
+
+std::string joinedLines(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        out += (i ? "\n" : "") + lines[i];
+    return out;
+}
+
+} // namespace
+
+CommandServer::CommandServer(DaemonPaths paths, Tunnel& tunnel, BootVpn& bootVpn, PeerPolicy policy,
+                             ServerLimits limits)
+    : _paths(std::move(paths)), _tunnel(tunnel), _bootVpn(bootVpn), _policy(std::move(policy)), _limits(limits),
+      _frameBudget(limits.frameMemory)
+{
+}
+
+CommandServer::~CommandServer()
+{
+    shutdown();
+    if (_listenFd >= 0)
+        ::close(_listenFd);
+}
+
+std::string CommandServer::listen()
+{
+    _paths.ensureDirs();
+    const std::string path = _paths.socketPath();
+    ::unlink(path.c_str());
+    _listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (_listenFd < 0)
+        return "socket() failed";
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path)
+        return "bind() failed errno=" + std::to_string(ENAMETOOLONG);
+    std::memcpy(address.sun_path, path.data(), path.size());
+    if (::bind(_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+        return "bind() failed errno=" + std::to_string(errno);
+    // Anyone may connect; the peer check decides who is served.
+    ::chmod(path.c_str(), 0666);
+    if (::listen(_listenFd, 16) != 0)
+        return "listen() failed";
+    return {};
+}
+
+void CommandServer::serve()
+{
+    while (!_shuttingDown) {
+        const int fd = ::accept4(_listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (fd < 0) {
+            if (_shuttingDown)
+                break;
+            // Out of descriptors or a passing network error: try again soon
+            // rather than spin.
+            if (errno != EINTR && errno != ECONNABORTED)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            continue;
+        }
+        accepted(fd);
+    }
+}
+
+void CommandServer::accepted(int fd)
+{
+    if (!_policy.allowsPeer(fd)) {
+        ::close(fd);
+        return;
+    }
+    auto connection = std::make_shared<Connection>(Connection{fd});
+    {
+        std::lock_guard guard(_connectionsMutex);
+        if (_shuttingDown || _connections.size() >= _limits.maxConnections) {
+            ::close(fd);
+            return;
+        }
+        _connections.insert(connection);
+    }
+    const auto ms = _limits.sendTimeout.count();
+    timeval timeout{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    std::thread([this, connection] { handleClient(connection); }).detach();
+}
+
+void CommandServer::shutdown()
+{
+    _shuttingDown = true;
+    if (_listenFd >= 0)
+        ::shutdown(_listenFd, SHUT_RDWR);
+    std::unique_lock guard(_connectionsMutex);
+    for (const auto& connection : _connections)
+        ::shutdown(connection->fd, SHUT_RDWR);
+    _connectionsDone.wait(guard, [this] { return _connections.empty(); });
+}
+
+void CommandServer::handleClient(const std::shared_ptr<Connection>& connection)
+{
+    const int fd = connection->fd;
+    _tunnel.addStatusCallback(fd, [this, connection](const std::string& status) {
+        writeFrameLocked(*connection, "EV\n" + status);
+    });
+    while (const auto payload = readFrame(fd, &_frameBudget)) {
+        if (!writeFrameLocked(*connection, dispatch(fd, *payload)))
+            break;
+    }
+    _tunnel.removeStatusCallback(fd);
+    {
+        std::lock_guard guard(_writeLock);
+        connection->ended = true;
+    }
+    bool wasController = false;
+    {
+        std::lock_guard guard(_controlLock);
+        if (_controllerFd == fd) {
+            _controllerFd = -1;
+            wasController = true;
+        }
+    }
+    if (wasController)
+        _bootVpn.clientDisconnected();
+    std::lock_guard guard(_connectionsMutex);
+    ::close(fd);
+    _connections.erase(connection);
+    _connectionsDone.notify_all();
+}
+
+bool CommandServer::writeFrameLocked(Connection& connection, const std::string& payload)
+{
+    std::lock_guard guard(_writeLock);
+    if (connection.ended)
+        return false;
+    if (writeFrame(connection.fd, payload))
+        return true;
+    // A frame cut short cannot be resumed: end the connection so its reader
+    // stops and the client sees a closed socket rather than a torn frame.
+    ::shutdown(connection.fd, SHUT_RDWR);
+    return false;
+}
+
+void CommandServer::becomeController(int fd)
+{
+    std::lock_guard guard(_controlLock);
+    _controllerFd = fd;
+}
+
+std::string CommandServer::dispatch(int fd, const std::string& payload)
+{
+    switch (matchCommand(payload)) {
+    case Command::Start:
+        becomeController(fd);
+        return reply(_bootVpn.start(payload));
+    case Command::BootVpnGet:
+        return "OK\n" + _bootVpn.settings();
+    case Command::BootVpnSet: {
+        const std::string_view first = requestFirstLine(payload);
+        const std::size_t end = static_cast<std::size_t>(first.data() - payload.data()) + first.size();
+        const std::string value = end < payload.size() ? payload.substr(end + 1) : std::string();
+        if (value != "1" && value != "0")
+            return reply("invalid_boot_option");
+        return reply(_bootVpn.setEnabled(value == "1"));
+    }
+    case Command::Stop:
+        _bootVpn.stop();
+        return reply({});
+    case Command::Status:
+        if (payload == "STATUS\nATTACH=1")
+            becomeController(fd);
+        return "OK\n" + _tunnel.currentStatus();
+    case Command::GetLogs:
+        return "OK\n" + joinedLines(_tunnel.allLogs());
+    case Command::ClearLogs:
+        _tunnel.clearLogs();
+        return reply({});
+    default:
+        // The own servers, key generation and the Xray version are not part
+        // of this daemon yet; clients read this as an older daemon.
+        return reply("unknown command");
+    }
+}
+
+} // namespace orbvane::daemon

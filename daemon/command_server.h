@@ -1,0 +1,88 @@
+#pragma once
+
+#include "daemon/daemon_paths.h"
+#include "daemon/frame_memory_budget.h"
+#include "daemon/peer_policy.h"
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace orbvane::daemon {
+
+class BootVpn;
+class Tunnel;
+
+struct ServerLimits {
+    // Connections beyond this are closed at once.
+    std::size_t maxConnections = 32;
+    // Bytes all connections together may hold as frames being read: room
+    // for two of the largest frames a reader accepts.
+    std::size_t frameMemory = 100'000'000;
+    // A client that stops reading is ended after this, so it cannot hold up
+    // the replies and pushes of every other client.
+    std::chrono::milliseconds sendTimeout{10'000};
+};
+
+// The daemon's command socket: accepts connections from permitted peers,
+// reads length-prefixed requests, dispatches them and writes one reply per
+// request, pushes "EV\n<status>" to every connection on each tunnel status
+// change, and keeps the controller connection whose end stops the tunnel.
+//
+// _controlLock is always taken alone; _writeLock comes after every other
+// lock of the daemon.
+class CommandServer {
+public:
+    CommandServer(DaemonPaths paths, Tunnel& tunnel, BootVpn& bootVpn, PeerPolicy policy, ServerLimits limits = {});
+    ~CommandServer();
+    CommandServer(const CommandServer&) = delete;
+    CommandServer& operator=(const CommandServer&) = delete;
+
+    // Prepares the folders and listens on the socket (a stale socket file is
+    // removed first). An empty text on success, else the failure message.
+    std::string listen();
+    // Accepts until shutdown(); each connection is served on a thread of
+    // its own.
+    void serve();
+    // Stops accepting, ends every connection and waits for their threads.
+    void shutdown();
+
+    // The reply to one request arriving on connection fd.
+    std::string dispatch(int fd, const std::string& payload);
+
+private:
+    struct Connection {
+        int fd;
+        bool ended = false; // guarded by _writeLock
+    };
+
+    void accepted(int fd);
+    void handleClient(const std::shared_ptr<Connection>& connection);
+    bool writeFrameLocked(Connection& connection, const std::string& payload);
+    void becomeController(int fd);
+
+    const DaemonPaths _paths;
+    Tunnel& _tunnel;
+    BootVpn& _bootVpn;
+    const PeerPolicy _policy;
+    const ServerLimits _limits;
+    FrameMemoryBudget _frameBudget;
+
+    std::mutex _writeLock;
+    std::mutex _controlLock;
+    int _controllerFd = -1;
+
+    std::mutex _connectionsMutex;
+    std::condition_variable _connectionsDone;
+    std::set<std::shared_ptr<Connection>> _connections;
+
+    std::atomic<bool> _shuttingDown = false;
+    int _listenFd = -1;
+};
+
+} // namespace orbvane::daemon

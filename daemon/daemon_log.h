@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace orbvane::daemon {
+
+// The daemon's one log: lines "[tag] message", the last kMaxLogLines kept in
+// memory for GETLOGS and every line appended to "helper.log" in the run
+// folder, which is rotated to "helper.log.1" by size. Usable from any
+// thread; its mutex is a leaf, so callers may log while holding any of
+// their own locks.
+class DaemonLog {
+public:
+    static constexpr std::size_t kMaxLogLines = 400;
+    static constexpr std::uint64_t kRotateBytes = 5'242'880;
+    // A file larger than this at rotation is dropped rather than kept as
+    // "helper.log.1", so one runaway run cannot fill the disk twice over.
+    static constexpr std::uint64_t kKeepLimitBytes = 20'971'520;
+
+    explicit DaemonLog(std::string dataDir);
+    ~DaemonLog();
+    DaemonLog(const DaemonLog&) = delete;
+    DaemonLog& operator=(const DaemonLog&) = delete;
+
+    void append(const std::string& tag, const std::string& message);
+    std::vector<std::string> lines() const;
+    // Empties the in-memory lines only; the files keep everything.
+    void clear();
+
+    std::string filePath() const;
+    std::string previousFilePath() const;
+
+private:
+    void openIfNeeded();
+    void rotate();
+
+    mutable std::mutex _mutex;
+    const std::string _dataDir;
+    std::deque<std::string> _lines;
+    int _fd = -1;
+    std::uint64_t _bytes = 0;
+    bool _opened = false;
+};
+
+} // namespace orbvane::daemon

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstddef>
+#include <mutex>
+
+namespace orbvane::daemon {
+
+// Bounds the bytes that all connections together may hold as frames being
+// read, so clients announcing large frames cannot exhaust the daemon.
+class FrameMemoryBudget {
+public:
+    explicit FrameMemoryBudget(std::size_t limit);
+
+    // False when taking n bytes would exceed the limit; nothing is taken then.
+    bool acquire(std::size_t n);
+    void release(std::size_t n);
+    std::size_t inUse() const;
+
+private:
+    mutable std::mutex _mutex;
+    const std::size_t _limit;
+    std::size_t _inUse = 0;
+};
+
+} // namespace orbvane::daemon

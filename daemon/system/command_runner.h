@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orbvane::daemon {
+
+struct CommandResult {
+    // False when the tool could not be started; error then says why.
+    bool started = false;
+    int exitStatus = -1;
+    std::string output;
+    std::string error;
+};
+
+// Runs a system tool (route, arp, ping, sysctl, ...) by path with an
+// argument vector, never through a shell, and waits for it. Tests replace
+// it with a recording fake.
+class CommandRunner {
+public:
+    virtual ~CommandRunner() = default;
+    virtual CommandResult run(const std::string& path, const std::vector<std::string>& args) = 0;
+};
+
+} // namespace orbvane::daemon

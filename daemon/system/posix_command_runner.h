@@ -1,0 +1,14 @@
+#pragma once
+
+#include "daemon/system/command_runner.h"
+
+namespace orbvane::daemon {
+
+// fork/execve with the daemon's environment; standard output is captured,
+// standard error goes to the null device.
+class PosixCommandRunner : public CommandRunner {
+public:
+    CommandResult run(const std::string& path, const std::vector<std::string>& args) override;
+};
+
+} // namespace orbvane::daemon

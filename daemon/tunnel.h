@@ -1,0 +1,150 @@
+#pragma once
+
+#include "daemon/daemon_paths.h"
+#include "daemon/delayed_task.h"
+#include "daemon/system/system_tools.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orbvane::daemon {
+
+class ChildProcess;
+class CommandRunner;
+class DaemonLog;
+class HomeLanRouting;
+class NetworkPathWatch;
+class PhysicalNetworkProbe;
+
+// The parameters of a tunnel start; the last start that brought the engines
+// up is kept to repeat it after a network change.
+struct TunnelStart {
+    std::string xrayConfig;
+    std::int64_t socksPort = 10808;
+    std::vector<std::string> dnsServers;
+    std::string splitMode = "none";
+    std::vector<std::string> splitProcs;
+    std::string engine = "xray";
+    std::string homeLanProbe;
+
+    friend bool operator==(const TunnelStart&, const TunnelStart&) = default;
+};
+
+struct TunnelTimings {
+    std::chrono::milliseconds healthTick{400};
+    std::chrono::milliseconds connectedAfter{700};
+    std::chrono::milliseconds stopGrace{3000};
+    std::chrono::milliseconds stopPoll{50};
+    std::chrono::milliseconds reconnectDelay{1200};
+    std::chrono::milliseconds tunScanInterval{100};
+    int tunScans = 40;
+};
+
+// What the supervisor reaches outside itself: system tools, the network
+// path and the home-LAN steps.
+struct TunnelEnvironment {
+    CommandRunner& runner;
+    SystemTools tools;
+    NetworkPathWatch& pathWatch;
+    PhysicalNetworkProbe& networkProbe;
+    HomeLanRouting& homeLan;
+};
+
+// The tunnel supervisor: runs the sing-box engine as a child process with
+// the configuration it is given, keeps the status word ("disconnected",
+// "connecting", "connected", "error") and tells every listener of each
+// change, watches the engine's health and the physical network, and holds
+// the daemon log.
+//
+// Locks, outermost first: _opLock (recursive; held for the whole of every
+// start, stop and engine-death handling), then _lock (status, listeners,
+// network key). Listeners are called after _lock is released.
+class Tunnel {
+public:
+    using StatusCallback = std::function<void(const std::string& status)>;
+
+    Tunnel(DaemonPaths paths, DaemonLog& log, TunnelEnvironment environment, TunnelTimings timings = {});
+    ~Tunnel();
+    Tunnel(const Tunnel&) = delete;
+    Tunnel& operator=(const Tunnel&) = delete;
+
+    // Starts (or restarts) the engine; an empty text on success, else why
+    // it failed.
+    std::string start(const TunnelStart& params);
+    // Ends the engine; returns when it is gone.
+    void stop(const std::string& reason = "?");
+    std::string currentStatus() const;
+
+    void addStatusCallback(int fd, StatusCallback callback);
+    void removeStatusCallback(int fd);
+
+    void appendLog(const std::string& tag, const std::string& message);
+    std::vector<std::string> allLogs() const;
+    void clearLogs();
+
+    std::string singboxConfigPath() const;
+
+private:
+    struct Monitor;
+
+    void setStatus(const std::string& status);
+    void killProcesses();
+    void endEngine(std::unique_ptr<ChildProcess>& engine);
+    std::unique_ptr<ChildProcess> launchChild(const std::string& path, const std::vector<std::string>& args,
+                                              const std::string& tag, std::string& error);
+    void logEngineOutput(const std::string& tag, std::string_view chunk);
+    void routeOverlappingHomeLan(const std::vector<std::string>& routes);
+    std::optional<std::string> waitForTunInterface();
+
+    void startMonitor();
+    void stopMonitor();
+    void healthLoop(Monitor& monitor);
+    bool lockForMonitor(Monitor& monitor);
+
+    void startPathMonitor();
+    void stopPathMonitor();
+    void onPathUpdate();
+    void scheduleNetReconnect();
+    void runNetReconnect();
+
+    bool routeCommand(const std::vector<std::string>& args);
+    void widenEphemeralPorts();
+
+    const DaemonPaths _paths;
+    DaemonLog& _log;
+    TunnelEnvironment _env;
+    const TunnelTimings _timings;
+
+    std::recursive_mutex _opLock;
+    mutable std::mutex _lock;
+
+    // Guarded by _lock.
+    std::string _status = "disconnected";
+    std::map<int, StatusCallback> _statusCallbacks;
+    std::optional<std::string> _lastPrimaryIf;
+    std::optional<std::string> _lastPhysicalNetworkKey;
+
+    // Guarded by _opLock.
+    std::unique_ptr<ChildProcess> _singbox;
+    bool _singboxOnly = false;
+    std::vector<std::string> _overlapHomeLanRoutes;
+    std::optional<TunnelStart> _lastStart;
+    std::unique_ptr<Monitor> _monitor;
+    bool _pathWatching = false;
+
+    std::atomic<bool> _stopRequested = false;
+
+    // Last, so it is destroyed first: its worker may still call into the
+    // members above.
+    DelayedTask _netDebounce;
+};
+
+} // namespace orbvane::daemon
