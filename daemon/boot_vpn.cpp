@@ -34,6 +34,9 @@ bool makeOwnerOnlyDir(const std::string& dir)
             break;
         from = slash + 1;
     }
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
     return ::chmod(dir.c_str(), 0700) == 0;
 }
 

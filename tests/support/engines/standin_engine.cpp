@@ -52,8 +52,13 @@ int main(int argc, char** argv)
         const std::size_t to = config.find_first_of("\",\n", from);
         say(config.substr(from, to == std::string::npos ? std::string::npos : to - from) + "\n");
     }
-    if (config.find("STANDIN_BAD_UTF8") != std::string::npos)
+    if (config.find("STANDIN_BAD_UTF8") != std::string::npos) {
+        // A pause first, so the bad bytes arrive as a chunk of their own.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
         say("bad \xC3\x28 bytes\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        say("after the bad bytes\n");
+    }
 
     long dieAfter = -1;
     if (const std::size_t at = config.find("STANDIN_DIE_AFTER_MS="); at != std::string::npos)

@@ -1,0 +1,183 @@
+#include "daemon/frame_memory_budget.h"
+#include "daemon/framing.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+using namespace orbvane::daemon;
+
+namespace {
+
+struct SocketPair {
+    int reader = -1;
+    int writer = -1;
+    SocketPair()
+    {
+        int fds[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0) {
+            reader = fds[0];
+            writer = fds[1];
+        }
+    }
+    ~SocketPair()
+    {
+        closeWriter();
+        ::close(reader);
+    }
+    void closeWriter()
+    {
+        if (writer >= 0)
+            ::close(writer);
+        writer = -1;
+    }
+};
+
+std::string header(std::uint32_t length)
+{
+    std::string bytes(4, '\0');
+    std::memcpy(bytes.data(), &length, 4);
+    return bytes;
+}
+
+} // namespace
+
+// lengths the reader must refuse, and the largest it must take
+TEST(Framing, LengthBounds)
+{
+    struct Case {
+        std::uint32_t length;
+        bool accepted;
+    };
+    for (const Case c : {Case{0, false}, Case{50'000'001, false}, Case{0xFFFFFFFF, false}, Case{1, true},
+                         Case{50'000'000, true}}) {
+        SCOPED_TRACE(c.length);
+        SocketPair pair;
+        std::thread writer([&] {
+            writeAll(pair.writer, header(c.length));
+            if (c.accepted)
+                writeAll(pair.writer, std::string(c.length, 'a'));
+            pair.closeWriter();
+        });
+        const auto frame = readFrame(pair.reader);
+        writer.join();
+        ASSERT_EQ(frame.has_value(), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(frame->size(), c.length);
+        }
+    }
+}
+
+TEST(Framing, PayloadArrivingInPiecesIsJoined)
+{
+    SocketPair pair;
+    const std::string payload = "START\nPORT=1\nCONFIG=6\nпр";
+    const std::string bytes = header(static_cast<std::uint32_t>(payload.size())) + payload;
+    std::thread writer([&] {
+        // Cut inside the length field and inside the last two-byte letter.
+        std::size_t done = 0;
+        for (const std::size_t cut : {std::size_t{2}, std::size_t{5}, bytes.size() - 1, bytes.size()}) {
+            writeAll(pair.writer, bytes.substr(done, cut - done));
+            done = cut;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    const auto frame = readFrame(pair.reader);
+    writer.join();
+    ASSERT_TRUE(frame);
+    EXPECT_EQ(*frame, payload);
+}
+
+// a connection that ends inside a frame gives no frame
+TEST(Framing, TruncatedFramesEndTheConnection)
+{
+    for (const std::string& bytes : {std::string("\x05\x00", 2), header(10) + "short"}) {
+        SocketPair pair;
+        writeAll(pair.writer, bytes);
+        pair.closeWriter();
+        EXPECT_FALSE(readFrame(pair.reader));
+    }
+}
+
+TEST(Framing, InvalidUtf8PayloadEndsTheConnection)
+{
+    SocketPair pair;
+    writeFrame(pair.writer, "STATUS\xff");
+    EXPECT_FALSE(readFrame(pair.reader));
+}
+
+TEST(Framing, LargeFrameSurvivesShortWrites)
+{
+    SocketPair pair;
+    const int small = 4096;
+    ::setsockopt(pair.writer, SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    ::setsockopt(pair.reader, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    std::string payload(3'000'000, 'x');
+    for (std::size_t i = 0; i < payload.size(); i += 997)
+        payload[i] = static_cast<char>('a' + i % 26);
+    bool written = false;
+    std::thread writer([&] {
+        written = writeFrame(pair.writer, payload);
+        writeFrame(pair.writer, "next");
+    });
+    const auto first = readFrame(pair.reader);
+    const auto second = readFrame(pair.reader);
+    writer.join();
+    EXPECT_TRUE(written);
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(*first == payload);
+    EXPECT_EQ(second, "next");
+}
+
+TEST(Framing, WriteToClosedPeerFailsWithoutSignal)
+{
+    SocketPair pair;
+    ::close(pair.reader);
+    pair.reader = -1;
+    EXPECT_FALSE(writeFrame(pair.writer, std::string(1'000'000, 'x')));
+}
+
+TEST(Framing, MemoryBudgetRefusesFramesBeyondIt)
+{
+    FrameMemoryBudget budget(100);
+    SocketPair pair;
+    writeAll(pair.writer, header(101) + std::string(101, 'a'));
+    EXPECT_FALSE(readFrame(pair.reader, &budget));
+
+    SocketPair ok;
+    writeFrame(ok.writer, std::string(100, 'b'));
+    EXPECT_TRUE(readFrame(ok.reader, &budget));
+    EXPECT_EQ(budget.inUse(), 0u);
+
+    EXPECT_TRUE(budget.acquire(60));
+    EXPECT_FALSE(budget.acquire(41));
+    budget.release(60);
+    EXPECT_TRUE(budget.acquire(100));
+}
+
+TEST(Utf8, Validation)
+{
+    struct Case {
+        std::string bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"", true},
+        {"plain ascii", true},
+        {"команда STOP от UI", true},
+        {"\xF0\x9F\x98\x80", true},       // four-byte emoji
+        {"\xC3", false},                  // cut two-byte sequence
+        {"\xC3\x28", false},              // bad continuation
+        {"\xC0\xAF", false},              // overlong
+        {"\xED\xA0\x80", false},          // surrogate
+        {"\xF4\x90\x80\x80", false},      // beyond U+10FFFF
+        {"\x80", false},                  // stray continuation
+        {std::string("a\0b", 3), true},   // NUL is a valid character
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.bytes;
+}

@@ -1,0 +1,209 @@
+#include "tests/daemon/support/daemon_test_support.h"
+
+#include "daemon/framing.h"
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace orbvane::daemon::test {
+
+SupportDir::SupportDir()
+{
+    char pattern[] = "/tmp/orbvane-daemon-XXXXXX";
+    if (!::mkdtemp(pattern))
+        throw std::runtime_error("mkdtemp failed");
+    _root = pattern;
+    _paths.supportDir = _root + "/support";
+    _paths.ensureDirs();
+}
+
+SupportDir::~SupportDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(_root, ec);
+}
+
+void SupportDir::installStandInEngine() const
+{
+    std::filesystem::copy_file(standInEnginePath(), _paths.binDir() + "/sing-box",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+std::string standInEnginePath()
+{
+    return std::string(ORBVANE_TEST_ENGINES_DIR) + "/standin_engine";
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+unsigned fileMode(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return 0;
+    return st.st_mode & 07777;
+}
+
+bool eventually(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+CommandResult RecordingRunner::run(const std::string& path, const std::vector<std::string>& args)
+{
+    std::lock_guard guard(_mutex);
+    std::vector<std::string> call{path};
+    call.insert(call.end(), args.begin(), args.end());
+    _calls.push_back(call);
+    return {true, 0, {}, {}};
+}
+
+std::vector<std::vector<std::string>> RecordingRunner::calls() const
+{
+    std::lock_guard guard(_mutex);
+    return _calls;
+}
+
+void FakePathWatch::start(std::function<void()> onChange)
+{
+    std::lock_guard guard(_mutex);
+    _onChange = std::move(onChange);
+}
+
+void FakePathWatch::stop()
+{
+    std::lock_guard guard(_mutex);
+    _onChange = nullptr;
+}
+
+void FakePathWatch::fire()
+{
+    // Held across the call, as a real watch's stop() waits for its handler.
+    std::lock_guard guard(_mutex);
+    if (_onChange)
+        _onChange();
+}
+
+bool FakePathWatch::watching() const
+{
+    std::lock_guard guard(_mutex);
+    return static_cast<bool>(_onChange);
+}
+
+std::optional<PhysicalNetwork> FakeNetworkProbe::current()
+{
+    std::lock_guard guard(_mutex);
+    return _network;
+}
+
+void FakeNetworkProbe::set(std::optional<PhysicalNetwork> network)
+{
+    std::lock_guard guard(_mutex);
+    _network = std::move(network);
+}
+
+Client::Client(const std::string& socketPath)
+{
+    _fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+    if (::connect(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(_fd);
+        _fd = -1;
+    }
+}
+
+Client::~Client()
+{
+    close();
+}
+
+void Client::close()
+{
+    if (_fd >= 0)
+        ::close(_fd);
+    _fd = -1;
+}
+
+void Client::send(const std::string& payload)
+{
+    writeFrame(_fd, payload);
+}
+
+void Client::sendRaw(const std::string& bytes)
+{
+    writeAll(_fd, bytes);
+}
+
+std::optional<std::string> Client::next(std::chrono::milliseconds timeout)
+{
+    pollfd pfd{_fd, POLLIN, 0};
+    if (::poll(&pfd, 1, static_cast<int>(timeout.count())) <= 0)
+        return std::nullopt;
+    return readFrame(_fd);
+}
+
+std::optional<std::string> Client::request(const std::string& payload, std::chrono::milliseconds timeout)
+{
+    send(payload);
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return std::nullopt;
+        auto frame = next(left);
+        if (!frame || frame->rfind("EV\n", 0) != 0)
+            return frame;
+        _pushes.push_back(*frame);
+    }
+}
+
+std::optional<std::string> Client::nextPush(std::chrono::milliseconds timeout)
+{
+    if (!_pushes.empty()) {
+        auto push = _pushes.front();
+        _pushes.pop_front();
+        return push;
+    }
+    return next(timeout);
+}
+
+bool Client::closedByPeer(std::chrono::milliseconds timeout)
+{
+    pollfd pfd{_fd, POLLIN, 0};
+    if (::poll(&pfd, 1, static_cast<int>(timeout.count())) <= 0)
+        return false;
+    // End of stream, or a reset when the daemon closed with our request
+    // still unread.
+    char byte;
+    return ::recv(_fd, &byte, 1, MSG_PEEK) <= 0;
+}
+
+std::string startFrame(const std::string& config, const std::string& fields)
+{
+    return "START\n" + fields + "\nCONFIG=" + std::to_string(config.size()) + "\n" + config;
+}
+
+} // namespace orbvane::daemon::test

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "daemon/daemon_paths.h"
+#include "daemon/network_path_watch.h"
+#include "daemon/physical_network_probe.h"
+#include "daemon/system/command_runner.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orbvane::daemon::test {
+
+// A fresh support folder (removed with everything in it at the end) whose
+// bin/ holds the stand-in engine as "sing-box".
+class SupportDir {
+public:
+    SupportDir();
+    ~SupportDir();
+    SupportDir(const SupportDir&) = delete;
+    SupportDir& operator=(const SupportDir&) = delete;
+
+    const DaemonPaths& paths() const { return _paths; }
+    std::string root() const { return _root; }
+    void installStandInEngine() const;
+
+private:
+    std::string _root;
+    DaemonPaths _paths;
+};
+
+std::string standInEnginePath();
+std::string readFile(const std::string& path);
+unsigned fileMode(const std::string& path);
+
+// Waits until condition holds or timeout passes; the condition's last value.
+bool eventually(const std::function<bool()>& condition,
+                std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+
+// Records every tool call and answers with exit status 0 and no output.
+class RecordingRunner : public CommandRunner {
+public:
+    CommandResult run(const std::string& path, const std::vector<std::string>& args) override;
+    std::vector<std::vector<std::string>> calls() const;
+
+private:
+    mutable std::mutex _mutex;
+    std::vector<std::vector<std::string>> _calls;
+};
+
+// A path watch the test fires by hand.
+class FakePathWatch : public NetworkPathWatch {
+public:
+    void start(std::function<void()> onChange) override;
+    void stop() override;
+    // Calls the handler (as the system would after a change) when watching.
+    void fire();
+    bool watching() const;
+
+private:
+    mutable std::mutex _mutex;
+    std::function<void()> _onChange;
+};
+
+// A probe answering with whatever the test set last.
+class FakeNetworkProbe : public PhysicalNetworkProbe {
+public:
+    std::optional<PhysicalNetwork> current() override;
+    void set(std::optional<PhysicalNetwork> network);
+
+private:
+    std::mutex _mutex;
+    std::optional<PhysicalNetwork> _network;
+};
+
+// A client connection to the daemon's socket.
+class Client {
+public:
+    explicit Client(const std::string& socketPath);
+    ~Client();
+    Client(const Client&) = delete;
+    Client& operator=(const Client&) = delete;
+
+    bool connected() const { return _fd >= 0; }
+    int fd() const { return _fd; }
+    void send(const std::string& payload);
+    void sendRaw(const std::string& bytes);
+    // The next frame, or nothing when the connection ended or timeout passed.
+    std::optional<std::string> next(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+    // Sends one request and returns its reply, keeping pushes that came
+    // before it in pushes().
+    std::optional<std::string> request(const std::string& payload,
+                                       std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+    // The next push, from those already seen or still to come.
+    std::optional<std::string> nextPush(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+    std::deque<std::string>& pushes() { return _pushes; }
+    // True when the daemon closed the connection within the time-out.
+    bool closedByPeer(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+    void close();
+
+private:
+    int _fd = -1;
+    std::deque<std::string> _pushes;
+};
+
+std::string startFrame(const std::string& config, const std::string& fields = "ENGINE=singbox\nOWNER=slot-1");
+
+} // namespace orbvane::daemon::test

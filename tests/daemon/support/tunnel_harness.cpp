@@ -1,0 +1,94 @@
+#include "tests/daemon/support/tunnel_harness.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include <signal.h>
+#include <sys/wait.h>
+
+namespace orbvane::daemon::test {
+
+TunnelTimings fastTimings()
+{
+    TunnelTimings t;
+    t.healthTick = std::chrono::milliseconds(40);
+    t.connectedAfter = std::chrono::milliseconds(70);
+    t.stopGrace = std::chrono::milliseconds(1000);
+    t.stopPoll = std::chrono::milliseconds(10);
+    t.reconnectDelay = std::chrono::milliseconds(150);
+    t.tunScanInterval = std::chrono::milliseconds(5);
+    t.tunScans = 4;
+    return t;
+}
+
+TunnelHarness::TunnelHarness(TunnelTimings timings) : log(dir.paths().dataDir())
+{
+    dir.installStandInEngine();
+    tunnel = std::make_unique<Tunnel>(dir.paths(), log,
+                                      TunnelEnvironment{runner, SystemTools{}, pathWatch, probe, homeLan}, timings);
+    tunnel->addStatusCallback(-100, [this](const std::string& status) {
+        std::lock_guard guard(_mutex);
+        _statuses.push_back(status);
+    });
+}
+
+TunnelHarness::~TunnelHarness()
+{
+    tunnel.reset();
+}
+
+std::vector<std::string> TunnelHarness::statuses() const
+{
+    std::lock_guard guard(_mutex);
+    return _statuses;
+}
+
+void TunnelHarness::clearStatuses()
+{
+    std::lock_guard guard(_mutex);
+    _statuses.clear();
+}
+
+bool TunnelHarness::waitForStatus(const std::string& status, std::chrono::milliseconds timeout)
+{
+    return eventually([&] { return tunnel->currentStatus() == status; }, timeout);
+}
+
+bool TunnelHarness::logHas(const std::string& line) const
+{
+    const auto lines = log.lines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+pid_t TunnelHarness::enginePid() const
+{
+    const std::string path = dir.paths().dataDir() + "/standin-engine.pid";
+    pid_t pid = 0;
+    eventually([&] {
+        const std::string text = readFile(path);
+        pid = text.empty() ? 0 : static_cast<pid_t>(std::stol(text));
+        return pid > 0;
+    });
+    std::filesystem::remove(path);
+    return pid;
+}
+
+bool TunnelHarness::engineAlive(pid_t pid) const
+{
+    // A zombie is not alive: the supervisor reaps its children.
+    if (::kill(pid, 0) != 0)
+        return false;
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close == std::string::npos || stat.size() < close + 3 || stat[close + 2] != 'Z';
+}
+
+TunnelStart TunnelHarness::params(const std::string& config) const
+{
+    TunnelStart p;
+    p.xrayConfig = config;
+    p.engine = "singbox";
+    return p;
+}
+
+} // namespace orbvane::daemon::test

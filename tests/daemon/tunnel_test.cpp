@@ -1,0 +1,266 @@
+#include "tests/daemon/support/tunnel_harness.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <signal.h>
+
+using namespace orbvane::daemon;
+using namespace orbvane::daemon::test;
+using namespace std::chrono_literals;
+
+using Statuses = std::vector<std::string>;
+
+TEST(Tunnel, StartReportsConnectingThenConnected)
+{
+    TunnelHarness h;
+    EXPECT_EQ(h.tunnel->currentStatus(), "disconnected");
+    EXPECT_EQ(h.tunnel->start(h.params("STANDIN_PRINT=engine says hi")), "");
+    EXPECT_EQ(h.statuses(), Statuses{"connecting"});
+    ASSERT_TRUE(h.waitForStatus("connected"));
+    EXPECT_EQ(h.statuses(), (Statuses{"connecting", "connected"}));
+    EXPECT_TRUE(eventually([&] { return h.logHas("[singbox] engine says hi"); }));
+    EXPECT_TRUE(h.logHas("[helper] Start: begin, engine=singbox, config=28b"));
+    EXPECT_TRUE(h.logHas("[route] home LAN probe <empty>: home LAN detection not available, rule left as configured"));
+    EXPECT_TRUE(h.logHas("[helper] Start: sing-box-native config written"));
+    EXPECT_TRUE(h.logHas("[helper] Start: sing-box (native) launched, monitor starting"));
+    // The engine runs in the run folder and finds its assets in bin/.
+    EXPECT_TRUE(eventually([&] { return h.logHas("[singbox] asset folder " + h.dir.paths().binDir()); }));
+    EXPECT_TRUE(std::filesystem::exists(h.dir.paths().dataDir() + "/standin-engine.pid"));
+}
+
+TEST(Tunnel, ConfigurationIsWrittenOwnerOnlyWithRuleSetPaths)
+{
+    TunnelHarness h;
+    const std::string config =
+        R"({"a":"__GEOIP_RU_SRS__","b":"__GEOSITE_ADS_SRS__","c":"__GEOIP_RU_SRS__","d":"__geoip_ru_srs__"})";
+    ASSERT_EQ(h.tunnel->start(h.params(config)), "");
+    const std::string bin = h.dir.paths().binDir();
+    EXPECT_EQ(readFile(h.tunnel->singboxConfigPath()), R"({"a":")" + bin + R"(/geoip-ru.srs","b":")" + bin +
+                                                           R"(/geosite-ads.srs","c":")" + bin +
+                                                           R"(/geoip-ru.srs","d":"__geoip_ru_srs__"})");
+    EXPECT_EQ(fileMode(h.tunnel->singboxConfigPath()), 0600u);
+    EXPECT_EQ(fileMode(h.dir.paths().dataDir()), 0700u);
+}
+
+TEST(Tunnel, StartRunsTheEphemeralPortToolThroughTheRunner)
+{
+    TunnelHarness h;
+    ASSERT_EQ(h.tunnel->start(h.params("x")), "");
+    const auto calls = h.runner.calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), (std::vector<std::string>{"/usr/sbin/sysctl", "-w", "net.inet.ip.portrange.first=32768"}));
+    EXPECT_TRUE(h.logHas("[helper] Start: ephemeral portrange.first=32768 (rc=0)"));
+}
+
+TEST(Tunnel, EngineDeathReportsErrorThenDisconnected)
+{
+    TunnelHarness h;
+    ASSERT_EQ(h.tunnel->start(h.params("stays up")), "");
+    ASSERT_TRUE(h.waitForStatus("connected"));
+    ::kill(h.enginePid(), SIGKILL);
+    ASSERT_TRUE(eventually([&] { return h.statuses().size() == 4; }));
+    EXPECT_EQ(h.statuses(), (Statuses{"connecting", "connected", "error", "disconnected"}));
+    EXPECT_TRUE(h.logHas("[helper] sing-box exited unexpectedly"));
+    // A later STOP finds nothing running: no status change, no stop line.
+    h.tunnel->stop("test");
+    EXPECT_EQ(h.statuses().size(), 4u);
+    EXPECT_FALSE(h.logHas("[helper] Stop: причина=test"));
+}
+
+TEST(Tunnel, EngineDyingBeforeConnectedNeverReportsConnected)
+{
+    TunnelHarness h;
+    ASSERT_EQ(h.tunnel->start(h.params("STANDIN_DIE_AFTER_MS=0")), "");
+    ASSERT_TRUE(eventually([&] { return h.statuses().size() == 3; }));
+    EXPECT_EQ(h.statuses(), (Statuses{"connecting", "error", "disconnected"}));
+}
+
+TEST(Tunnel, StopEndsTheEngine)
+{
+    TunnelHarness h;
+    ASSERT_EQ(h.tunnel->start(h.params("x")), "");
+    const pid_t pid = h.enginePid();
+    h.tunnel->stop("test");
+    EXPECT_FALSE(h.engineAlive(pid));
+    EXPECT_EQ(h.tunnel->currentStatus(), "disconnected");
+    EXPECT_TRUE(h.logHas("[helper] Stop: причина=test"));
+}
+
+TEST(Tunnel, StopOfEngineIgnoringSigtermKillsItAfterTheGrace)
+{
+    TunnelHarness h(TunnelTimings{}); // the real 3 s grace
+    ASSERT_EQ(h.tunnel->start(h.params("STANDIN_IGNORE_TERM")), "");
+    const pid_t pid = h.enginePid();
+    const auto before = std::chrono::steady_clock::now();
+    h.tunnel->stop("test");
+    const auto took = std::chrono::steady_clock::now() - before;
+    EXPECT_GE(took, 2900ms);
+    EXPECT_LT(took, 4500ms);
+    EXPECT_FALSE(h.engineAlive(pid));
+    EXPECT_EQ(h.tunnel->currentStatus(), "disconnected");
+}
+
+TEST(Tunnel, StopWhenNothingRunsChangesNothing)
+{
+    TunnelHarness h;
+    h.tunnel->stop("idle");
+    EXPECT_TRUE(h.statuses().empty());
+    EXPECT_TRUE(h.log.lines().empty());
+}
+
+TEST(Tunnel, SecondStartRestartsTheEngine)
+{
+    TunnelHarness h;
+    ASSERT_EQ(h.tunnel->start(h.params("first")), "");
+    const pid_t first = h.enginePid();
+    ASSERT_TRUE(h.waitForStatus("connected"));
+    ASSERT_EQ(h.tunnel->start(h.params("second")), "");
+    EXPECT_FALSE(h.engineAlive(first));
+    EXPECT_TRUE(h.logHas("[helper] Stop: причина=рестарт (новый START)"));
+    ASSERT_TRUE(h.waitForStatus("connected"));
+    EXPECT_EQ(h.statuses(), (Statuses{"connecting", "connected", "disconnected", "connecting", "connected"}));
+}
+
+TEST(Tunnel, MissingEngineFailsTheStart)
+{
+    TunnelHarness h;
+    std::filesystem::remove(h.dir.paths().binDir() + "/sing-box");
+    const std::string error = h.tunnel->start(h.params("x"));
+    EXPECT_EQ(error.rfind("launch failed: ", 0), 0u) << error;
+    EXPECT_GT(error.size(), std::string("launch failed: ").size());
+    EXPECT_EQ(h.statuses(), (Statuses{"connecting", "error"}));
+    // No watch runs after a failed start.
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(h.tunnel->currentStatus(), "error");
+    EXPECT_FALSE(h.pathWatch.watching());
+}
+
+TEST(Tunnel, UnwritableConfigurationFailsTheStart)
+{
+    TunnelHarness h;
+    // A folder where the configuration file should go cannot be replaced.
+    std::filesystem::create_directories(h.tunnel->singboxConfigPath() + "/blocker");
+    const std::string error = h.tunnel->start(h.params("x"));
+    EXPECT_EQ(error.rfind("write singbox-config failed: ", 0), 0u) << error;
+    EXPECT_EQ(h.statuses(), (Statuses{"connecting", "error"}));
+}
+
+TEST(Tunnel, EngineOutputBecomesLogLines)
+{
+    TunnelHarness h;
+    ASSERT_EQ(h.tunnel->start(h.params("STANDIN_PRINT=first line,STANDIN_PRINT=строка,STANDIN_BAD_UTF8")), "");
+    EXPECT_TRUE(eventually([&] { return h.logHas("[singbox] after the bad bytes"); }));
+    EXPECT_TRUE(h.logHas("[singbox] строка"));
+    EXPECT_TRUE(h.logHas("[singbox] first line"));
+    for (const auto& line : h.log.lines())
+        EXPECT_NE(line.rfind("[singbox] bad", 0), 0u) << line;
+}
+
+// The health watch of an engine that dies must not end the engine of a start
+// that replaced it.
+TEST(Tunnel, DeathOfAReplacedEngineLeavesTheNewOneRunning)
+{
+    TunnelHarness h;
+    for (int round = 0; round < 5; ++round) {
+        ASSERT_EQ(h.tunnel->start(h.params("STANDIN_DIE_AFTER_MS=30")), "");
+        const pid_t dying = h.enginePid();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10 + round * 8));
+        ASSERT_EQ(h.tunnel->start(h.params("stays up")), "");
+        const pid_t pid = h.enginePid();
+        ASSERT_NE(pid, dying);
+        ASSERT_TRUE(h.waitForStatus("connected"));
+        std::this_thread::sleep_for(100ms);
+        EXPECT_EQ(h.tunnel->currentStatus(), "connected");
+        EXPECT_TRUE(h.engineAlive(pid));
+    }
+}
+
+// --- network changes
+
+namespace {
+
+PhysicalNetwork network(const std::string& interfaceName, const std::string& address, const std::string& gateway)
+{
+    return {interfaceName, PhysicalNetworkProbe::makeKey(interfaceName, {address}, gateway, std::nullopt)};
+}
+
+int restarts(const TunnelHarness& h)
+{
+    int n = 0;
+    for (const auto& line : h.log.lines())
+        n += line == "[helper] реконнект после смены сети — перезапуск движков";
+    return n;
+}
+
+} // namespace
+
+TEST(Tunnel, NetworkChangeRestartsAfterDebounce)
+{
+    TunnelHarness h;
+    h.probe.set(network("eth0", "192.168.1.5/24", "192.168.1.1"));
+    ASSERT_EQ(h.tunnel->start(h.params("x")), "");
+    ASSERT_TRUE(h.waitForStatus("connected"));
+    h.pathWatch.fire(); // first observation only records
+    h.pathWatch.fire();
+    std::this_thread::sleep_for(250ms);
+    EXPECT_EQ(restarts(h), 0);
+
+    h.clearStatuses();
+    h.probe.set(network("wlan0", "10.0.0.7/24", "10.0.0.1"));
+    h.pathWatch.fire();
+    EXPECT_TRUE(h.logHas("[helper] нижняя сеть сменилась (eth0→wlan0) → реконнект туннеля"));
+    ASSERT_TRUE(eventually([&] { return h.statuses().size() == 3; }));
+    EXPECT_EQ(h.statuses(), (Statuses{"disconnected", "connecting", "connected"}));
+    EXPECT_EQ(restarts(h), 1);
+}
+
+TEST(Tunnel, SeveralChangesWithinTheDebounceGiveOneRestart)
+{
+    TunnelHarness h;
+    h.probe.set(network("eth0", "192.168.1.5/24", "192.168.1.1"));
+    ASSERT_EQ(h.tunnel->start(h.params("x")), "");
+    h.pathWatch.fire();
+    for (const char* gateway : {"192.168.1.2", "192.168.1.3", "192.168.1.4"}) {
+        h.probe.set(network("eth0", "192.168.1.5/24", gateway));
+        h.pathWatch.fire();
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(eventually([&] { return restarts(h) == 1; }));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(restarts(h), 1);
+}
+
+TEST(Tunnel, NoReconnectAfterStopOrWhileDisconnected)
+{
+    TunnelHarness h;
+    h.probe.set(network("eth0", "192.168.1.5/24", "192.168.1.1"));
+    ASSERT_EQ(h.tunnel->start(h.params("x")), "");
+    h.pathWatch.fire();
+    // A change is pending when the STOP comes: the STOP wins.
+    h.probe.set(network("eth0", "192.168.1.6/24", "192.168.1.1"));
+    h.pathWatch.fire();
+    h.tunnel->stop("test");
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(restarts(h), 0);
+    EXPECT_EQ(h.tunnel->currentStatus(), "disconnected");
+
+    // After an engine death the watch stays but does nothing.
+    ASSERT_EQ(h.tunnel->start(h.params("STANDIN_DIE_AFTER_MS=0")), "");
+    ASSERT_TRUE(eventually([&] { return h.tunnel->currentStatus() == "disconnected"; }));
+    h.probe.set(network("eth1", "192.168.2.6/24", "192.168.2.1"));
+    h.pathWatch.fire();
+    h.probe.set(network("eth2", "192.168.3.6/24", "192.168.3.1"));
+    h.pathWatch.fire();
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(restarts(h), 0);
+}
+
+TEST(PhysicalNetworkKey, Form)
+{
+    EXPECT_EQ(PhysicalNetworkProbe::makeKey("en0", {"192.168.1.5/24", "10.0.0.2/8"}, "192.168.1.1", "aa:bb:cc:dd:ee:ff"),
+              "en0|10.0.0.2/8,192.168.1.5/24|gateway=192.168.1.1|gatewayMac=aa:bb:cc:dd:ee:ff");
+    EXPECT_EQ(PhysicalNetworkProbe::makeKey("en0", {}, std::nullopt, std::nullopt),
+              "en0||gateway=unknown|gatewayMac=unknown");
+}
