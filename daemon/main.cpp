@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -60,7 +61,11 @@ Options parseOptions(int argc, char** argv)
         if (arg == "--support-dir") {
             if (value.empty())
                 usage("empty support folder");
-            options.paths.supportDir = value;
+            // Absolute, since engines run with the run folder as their
+            // working folder and get their configuration by path.
+            options.paths.supportDir = std::filesystem::absolute(value).lexically_normal().string();
+            if (options.paths.supportDir.size() > 1 && options.paths.supportDir.back() == '/')
+                options.paths.supportDir.pop_back();
         } else if (arg == "--allowed-uid") {
             const auto uid = parseRequestInteger(value);
             if (!uid || *uid < 0 || value.front() == '+' || value.front() == '-')
@@ -105,7 +110,7 @@ int main(int argc, char** argv)
     PosixCommandRunner runner;
     SystemTools tools;
     NetlinkPathWatch pathWatch;
-    LinuxNetworkProbe networkProbe(runner, tools);
+    LinuxNetworkProbe networkProbe;
     NoHomeLanRouting homeLan;
     Tunnel tunnel(paths, log, TunnelEnvironment{runner, tools, pathWatch, networkProbe, homeLan});
     handleSignals(signals, tunnel);

@@ -1,7 +1,5 @@
 #include "daemon/system/linux_network_probe.h"
 
-#include "daemon/system/command_runner.h"
-
 #include <algorithm>
 #include <bit>
 #include <cctype>
@@ -98,8 +96,6 @@ std::optional<std::string> arpEntry(const std::string& ip, const std::string& in
 
 } // namespace
 
-LinuxNetworkProbe::LinuxNetworkProbe(CommandRunner& runner, SystemTools tools) : _runner(runner), _tools(tools) {}
-
 std::optional<PhysicalNetwork> LinuxNetworkProbe::current()
 {
     for (const auto& route : defaultRoutes()) {
@@ -109,15 +105,7 @@ std::optional<PhysicalNetwork> LinuxNetworkProbe::current()
         std::optional<std::string> gateway;
         if (!route.gateway.empty())
             gateway = route.gateway;
-        std::optional<std::string> mac;
-        if (gateway) {
-            mac = arpEntry(*gateway, route.interfaceName);
-            if (!mac && !networks.empty()) {
-                const std::string source = networks.front().substr(0, networks.front().find('/'));
-                _runner.run(_tools.ping, {"-n", "-c", "1", "-I", source, "-W", "1", *gateway});
-                mac = arpEntry(*gateway, route.interfaceName);
-            }
-        }
+        const auto mac = gateway ? arpEntry(*gateway, route.interfaceName) : std::nullopt;
         return PhysicalNetwork{route.interfaceName, makeKey(route.interfaceName, networks, gateway, mac)};
     }
     return std::nullopt;

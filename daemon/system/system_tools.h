@@ -8,8 +8,6 @@ namespace orbvane::daemon {
 struct SystemTools {
     std::string route = "/sbin/route";
     std::string sysctl = "/usr/sbin/sysctl";
-    // Where Debian keeps it; the probe passes Linux ping options.
-    std::string ping = "/bin/ping";
 };
 
 } // namespace orbvane::daemon

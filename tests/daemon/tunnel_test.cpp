@@ -264,3 +264,63 @@ TEST(PhysicalNetworkKey, Form)
     EXPECT_EQ(PhysicalNetworkProbe::makeKey("en0", {}, std::nullopt, std::nullopt),
               "en0||gateway=unknown|gatewayMac=unknown");
 }
+
+// --- the home-LAN steps of a start
+
+namespace {
+
+class ScriptedHomeLan : public HomeLanRouting {
+public:
+    std::optional<std::string> probeFromPreferences(const std::string&) override { return "10.0.0.9"; }
+    HomeLanDecision configForDetectedLocalHomeLan(const std::string& config, const std::string& probe) override
+    {
+        seenProbe = probe;
+        return {local ? config + "+direct" : config, local, local ? "answers locally" : "no answer"};
+    }
+    std::vector<std::string> overlappingRoutes(const std::string&) override { return {"192.168.1.0/24"}; }
+
+    bool local = false;
+    std::string seenProbe;
+};
+
+} // namespace
+
+TEST(Tunnel, HomeLanDecisionShapesTheStart)
+{
+    struct Case {
+        const char* name;
+        std::string givenProbe;
+        bool local;
+        std::string expectedProbe;
+    };
+    const Case cases[] = {
+        {"probe from the request, home server local", "10.0.0.2", true, "10.0.0.2"},
+        {"probe from the preferences, home server remote", "", false, "10.0.0.9"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TunnelHarness h;
+        ScriptedHomeLan homeLan;
+        homeLan.local = c.local;
+        Tunnel tunnel(h.dir.paths(), h.log, TunnelEnvironment{h.runner, SystemTools{}, h.pathWatch, h.probe, homeLan},
+                      fastTimings());
+        TunnelStart params = h.params("cfg");
+        params.homeLanProbe = c.givenProbe;
+        ASSERT_EQ(tunnel.start(params), "");
+        EXPECT_EQ(homeLan.seenProbe, c.expectedProbe);
+        EXPECT_EQ(readFile(tunnel.singboxConfigPath()), c.local ? "cfg+direct" : "cfg");
+        if (c.local) {
+            EXPECT_TRUE(h.logHas("[route] home LAN probe 10.0.0.2: answers locally"));
+            EXPECT_TRUE(h.logHas("[route] домашний сервер 10.0.0.2 отвечает локально; правило домашней подсети "
+                                 "переключено на direct"));
+        } else {
+            // No TUN interface with the client address exists here: no route
+            // is added and the start still succeeds.
+            EXPECT_TRUE(h.logHas("[route] home LAN probe 10.0.0.9: no answer"));
+            EXPECT_TRUE(h.logHas("[route] overlapping home LAN detected, but utun interface was not found"));
+            for (const auto& call : h.runner.calls())
+                EXPECT_NE(call.front(), "/sbin/route");
+        }
+        tunnel.stop("test");
+    }
+}
