@@ -1,17 +1,28 @@
-#include "app/app_library.h"
 #include "channel/in_process_messenger.h"
+#include "runner/app_delegate.h"
+#include "runner/login_item.h"
+#include "runner/main_window.h"
+#include "runner/runner_defaults.h"
+#include "runner/single_instance.h"
 
 #include <QApplication>
-#include <QMainWindow>
+
+using namespace orbvane;
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    orbvane::InProcessMessenger messenger;
-    orbvane::AppLibrary library(messenger.appEnd());
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Halvora Connect"));
-    window.setCentralWidget(library.createRootView(&window));
+    AppDelegate delegate(app);
+
+    SingleInstance instance(SingleInstance::defaultServerName());
+    if (instance.claim() == SingleInstance::Claim::AlreadyRunning)
+        return 0;
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::reopen);
+
+    InProcessMessenger messenger;
+    RunnerDefaults defaults(RunnerDefaults::defaultPath());
+    const LoginItem loginItem(LoginItem::defaultEntryPath(), QCoreApplication::applicationFilePath());
+    MainWindow window({messenger, defaults, loginItem, {}});
     window.show();
     qInfo("Halvora Connect started");
     return app.exec();

@@ -1,0 +1,52 @@
+#include "runner/main_window.h"
+
+#include "channel/in_process_messenger.h"
+#include "runner/fd_limit.h"
+#include "runner/runner_defaults.h"
+#include "runner/vpn_channel.h"
+#include "runner/window_channel.h"
+
+#include <QTimer>
+
+namespace orbvane {
+namespace {
+
+constexpr QSize kInitialSize(900, 640);
+constexpr QSize kMinimumSize(360, 480);
+
+} // namespace
+
+MainWindow::MainWindow(MainWindowDependencies deps, QWidget* parent) : QMainWindow(parent)
+{
+    raiseFileDescriptorLimit();
+    // A closed window is only hidden, never deleted: the app library and
+    // every channel live as long as the process.
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setMinimumSize(kMinimumSize);
+    resize(kInitialSize);
+
+    _appLibrary = std::make_unique<AppLibrary>(deps.messenger.appEnd(), deps.library);
+    // Attaching the root view must not change the window's size.
+    const QSize size = this->size();
+    setCentralWidget(_appLibrary->createRootView(this));
+    resize(size);
+
+    _vpnChannel = std::make_unique<VpnChannel>(deps.messenger.platformEnd(), deps.defaults, deps.loginItem);
+    _windowChannel = std::make_unique<WindowChannel>(deps.messenger.platformEnd(), this);
+
+    setWindowTitle(QStringLiteral("Halvora Connect"));
+
+    if (deps.defaults.getBool(QString::fromLatin1(RunnerDefaults::kLaunchMinimized)).value_or(false)) {
+        // After the current pass of the loop, so the window has been shown
+        // once and the app library runs; it then stays hidden until raised.
+        QTimer::singleShot(0, this, &QWidget::hide);
+    }
+}
+
+MainWindow::~MainWindow()
+{
+    // The root view uses the app library's services: it goes first.
+    delete takeCentralWidget();
+}
+
+} // namespace orbvane

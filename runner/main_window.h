@@ -1,0 +1,46 @@
+#pragma once
+
+#include "app/app_library.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+namespace orbvane {
+
+class InProcessMessenger;
+class LoginItem;
+class RunnerDefaults;
+class VpnChannel;
+class WindowChannel;
+
+// What the main window is built over; the process passes the user's files,
+// tests pass their own.
+struct MainWindowDependencies {
+    // Carries the channels: the app library uses its app end, the runner
+    // its platform end. Must outlive the window.
+    InProcessMessenger& messenger;
+    RunnerDefaults& defaults;
+    const LoginItem& loginItem;
+    AppLibraryOptions library;
+};
+
+// The application's one main window. Hosts the app library's root view and
+// creates the runner's channels; it exists for the whole run and closing it
+// only hides it.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(MainWindowDependencies dependencies, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    AppLibrary& appLibrary() const { return *_appLibrary; }
+    VpnChannel& vpnChannel() const { return *_vpnChannel; }
+
+private:
+    std::unique_ptr<AppLibrary> _appLibrary;
+    std::unique_ptr<VpnChannel> _vpnChannel;
+    std::unique_ptr<WindowChannel> _windowChannel;
+};
+
+} // namespace orbvane

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QLocalServer;
+
+namespace orbvane {
+
+// One running application per user. The first start listens on a local
+// socket named after the user; a later start finds it, asks the running
+// one to reopen its window and ends.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    // In the user's runtime folder when there is one (private to the user),
+    // else in the temporary folder under the user's id.
+    static QString defaultServerName();
+
+    explicit SingleInstance(QString serverName, QObject* parent = nullptr);
+    ~SingleInstance() override;
+
+    enum class Claim {
+        First,          // this process listens now
+        AlreadyRunning, // another instance took the reopen request
+        Unavailable,    // neither: run without the single-instance link
+    };
+    // Hands a reopen request to the running instance, or else listens. A
+    // socket left behind by a crashed instance is replaced.
+    Claim claim();
+
+signals:
+    // A later start asked this instance to reopen.
+    void reopenRequested();
+
+private:
+    bool listen();
+    bool notifyRunning() const;
+    void acceptConnections();
+
+    QString _serverName;
+    QLocalServer* _server = nullptr;
+};
+
+} // namespace orbvane
