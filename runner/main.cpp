@@ -2,6 +2,7 @@
 #include "runner/app_delegate.h"
 #include "runner/login_item.h"
 #include "runner/main_window.h"
+#include "runner/quit_signals.h"
 #include "runner/runner_defaults.h"
 #include "runner/single_instance.h"
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
     const LoginItem loginItem(LoginItem::defaultEntryPath(), QCoreApplication::applicationFilePath());
     MainWindow window({messenger, defaults, loginItem, {}});
     window.show();
+    QuitSignals quitSignals;
     qInfo("Halvora Connect started");
     return app.exec();
 }

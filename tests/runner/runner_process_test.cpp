@@ -88,4 +88,13 @@ TEST_F(RunnerProcess, StartsAndStaysUpWithoutADisplay)
     EXPECT_FALSE(second.readAll().contains("Halvora Connect started"));
     QTest::qWait(200);
     EXPECT_EQ(app.state(), QProcess::Running);
+
+    // A session ending quits it in order: a normal exit that cleans up.
+    const QString socket = home.filePath(QStringLiteral("runtime/halvora-connect.sock"));
+    EXPECT_TRUE(QFile::exists(socket));
+    app.terminate();
+    ASSERT_TRUE(app.waitForFinished(10000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+    EXPECT_FALSE(QFile::exists(socket));
 }
