@@ -25,7 +25,7 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
     }
     _notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
     connect(_notifier, &QSocketNotifier::activated, this, &QuitSignals::quit);
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = &QuitSignals::onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;

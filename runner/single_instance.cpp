@@ -45,8 +45,7 @@ bool SingleInstance::listen()
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(_serverName)) {
-        qInfo("[single-instance] cannot listen on %s: %s", qPrintable(_serverName),
-              qPrintable(server->errorString()));
+        qInfo("[single-instance] cannot listen on %s: %s", qPrintable(_serverName), qPrintable(server->errorString()));
         delete server;
         return false;
     }

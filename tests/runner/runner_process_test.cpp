@@ -21,9 +21,8 @@ protected:
         ASSERT_TRUE(QFile::exists(program)) << program.toStdString();
         for (const char* sub : {"home", "config", "data", "cache", "runtime"})
             QDir().mkpath(home.filePath(QString::fromLatin1(sub)));
-        QFile::setPermissions(home.filePath(QStringLiteral("runtime")), QFileDevice::ReadOwner |
-                                                                              QFileDevice::WriteOwner |
-                                                                              QFileDevice::ExeOwner);
+        QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("HOME"), home.filePath(QStringLiteral("home")));
