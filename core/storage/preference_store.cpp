@@ -28,8 +28,7 @@ QString PreferenceStore::defaultPath()
 }
 
 PreferenceStore::PreferenceStore(QString path)
-    : _path(std::move(path)), _writer(std::make_unique<QThreadPool>()),
-      _lastError(std::make_shared<QString>())
+    : _path(std::move(path)), _writer(std::make_unique<QThreadPool>())
 {
     // One writer thread: jobs run in the order they were queued.
     _writer->setMaxThreadCount(1);
@@ -168,11 +167,6 @@ QCoro::Task<void> PreferenceStore::flush()
     return persist();
 }
 
-QString PreferenceStore::lastWriteError() const
-{
-    return *_lastError;
-}
-
 QCoro::Task<void> PreferenceStore::persist()
 {
     // Snapshot now (cheap: implicitly shared), serialise and write on the
@@ -180,9 +174,8 @@ QCoro::Task<void> PreferenceStore::persist()
     auto snapshot = _values;
     auto foreign = _foreign;
     auto path = _path;
-    auto lastError = _lastError;
     auto future = QtConcurrent::run(_writer.get(), [snapshot = std::move(snapshot), foreign = std::move(foreign),
-                                                    path = std::move(path), lastError]() {
+                                                    path = std::move(path)]() -> QString {
         nlohmann::ordered_json doc = foreign;
         auto keys = snapshot.keys();
         keys.sort();
@@ -206,14 +199,15 @@ QCoro::Task<void> PreferenceStore::persist()
         }
         const auto text = doc.dump(2) + "\n";
         QString error;
-        if (!writeFileAtomically(path, QByteArray::fromStdString(text), &error)) {
-            qWarning("preferences: %s", qPrintable(error));
-            *lastError = error;
-        } else {
-            lastError->clear();
-        }
+        if (!writeFileAtomically(path, QByteArray::fromStdString(text), &error))
+            return error;
+        return {};
     });
-    co_await future;
+    const QString error = co_await future;
+    if (!error.isEmpty()) {
+        qWarning("preferences: %s", qPrintable(error));
+        throw PreferenceWriteError(error.toStdString());
+    }
 }
 
 } // namespace orbvane

@@ -21,12 +21,20 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// The preference file could not be written; the in-memory copy still holds
+// the value, and the next successful write persists it.
+class PreferenceWriteError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The app's one key-value preference store for the whole run.
 //
 // All keys live in an in-memory copy: reads are synchronous, a write updates
 // the copy at once and is persisted on a background writer; its task
 // completes when the file holds the value. Writes land in the order they
-// were made.
+// were made. A write whose persist fails throws PreferenceWriteError from
+// its task.
 //
 // File format (read directly by the helper daemon, keep it simple): one
 // UTF-8 JSON object, written atomically (temporary file, then rename). Every
@@ -76,9 +84,6 @@ public:
     // Completes when every write made so far is on disk.
     QCoro::Task<void> flush();
 
-    // Set when the last persist failed (the in-memory copy stays right).
-    QString lastWriteError() const;
-
 private:
     using Value = std::variant<bool, qint64, QString, QStringList, nlohmann::ordered_json>;
 
@@ -93,7 +98,6 @@ private:
     // Entries of the file that are not ours (no prefix), kept as they were.
     nlohmann::ordered_json _foreign = nlohmann::ordered_json::object();
     std::unique_ptr<QThreadPool> _writer;
-    std::shared_ptr<QString> _lastError;
 };
 
 } // namespace orbvane

@@ -109,12 +109,11 @@ TEST(PreferenceStore, CorruptFileIsMovedAsideNotLost)
     EXPECT_EQ(dir.read(aside.first()), QByteArray("{ not json"));
 }
 
-TEST(PreferenceStore, FailedPersistKeepsTheValueInMemoryAndSaysWhy)
+TEST(PreferenceStore, FailedPersistFailsTheWriteButKeepsTheValueInMemory)
 {
     TempDir dir;
     dir.write("blocker", "a file where the folder should be");
     PreferenceStore store(dir.filePath("blocker/p.json"));
-    runTask(store.setBool("k", true));
+    EXPECT_THROW(runTask(store.setBool("k", true)), PreferenceWriteError);
     EXPECT_EQ(store.getBool("k"), true);
-    EXPECT_FALSE(store.lastWriteError().isEmpty());
 }
