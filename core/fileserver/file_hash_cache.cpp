@@ -28,8 +28,7 @@ FileHashCache::~FileHashCache() = default;
 
 FileHashCache& FileHashCache::instance()
 {
-    static FileHashCache* cache =
-        new FileHashCache(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    static FileHashCache* cache = new FileHashCache(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
     return *cache;
 }
 
@@ -111,8 +110,8 @@ void FileHashCache::ensureLoaded()
                 continue;
             if (!value[0].is_number() || !value[1].is_number() || !value[2].is_string())
                 throw std::runtime_error("cache entry of the wrong type");
-            put(QString::fromStdString(key),
-                Entry{value[0].get<qint64>(), value[1].get<qint64>(), QString::fromStdString(value[2].get<std::string>())});
+            put(QString::fromStdString(key), Entry{value[0].get<qint64>(), value[1].get<qint64>(),
+                                                   QString::fromStdString(value[2].get<std::string>())});
         }
     } catch (const std::exception&) {
         _entries.clear();

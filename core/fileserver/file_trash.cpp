@@ -252,8 +252,7 @@ QCoro::Task<int> FileTrash::gc() const
             continue;
         folders.append(path);
     }
-    std::sort(folders.begin(), folders.end(),
-              [](const QString& a, const QString& b) { return a.size() > b.size(); });
+    std::sort(folders.begin(), folders.end(), [](const QString& a, const QString& b) { return a.size() > b.size(); });
     for (const QString& folder : std::as_const(folders))
         QDir().rmdir(folder);
     co_return purged;

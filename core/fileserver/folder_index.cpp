@@ -90,8 +90,8 @@ FileHashCache& FolderIndex::hashCache() const
 
 QString FolderIndex::walkFailureNote(const QString& root, const QString& error)
 {
-    return QStringLiteral("Обход папки оборвался ошибкой чтения каталога, удаления в этом проходе не рассылаем: ") + root
-        + QStringLiteral(" (") + error + QStringLiteral(")");
+    return QStringLiteral("Обход папки оборвался ошибкой чтения каталога, удаления в этом проходе не рассылаем: ") +
+           root + QStringLiteral(" (") + error + QStringLiteral(")");
 }
 
 QCoro::Task<void> FolderIndex::load()
@@ -149,8 +149,8 @@ std::optional<QString> FolderIndex::relativePathOf(const QString& absolutePath) 
         return std::nullopt;
     QString rel = absolutePath.mid(_root.size());
     // "/root" must not claim "/rootOther/x".
-    if (!rel.isEmpty() && !_root.endsWith(QLatin1Char('/')) && !_root.endsWith(QLatin1Char('\\'))
-        && rel[0] != QLatin1Char('/') && rel[0] != QLatin1Char('\\'))
+    if (!rel.isEmpty() && !_root.endsWith(QLatin1Char('/')) && !_root.endsWith(QLatin1Char('\\')) &&
+        rel[0] != QLatin1Char('/') && rel[0] != QLatin1Char('\\'))
         return std::nullopt;
     rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
     while (rel.startsWith(QLatin1Char('/')))
@@ -306,13 +306,13 @@ json FolderIndex::toWire(bool includeDirs) const
 
 std::optional<RemoteIndex> FolderIndex::parseWire(const json& wire)
 {
-    if (!wire.is_object() || !wire.contains("v") || !(wire["v"] == 1 || wire["v"] == 2) || !wire.contains("files")
-        || !wire["files"].is_array())
+    if (!wire.is_object() || !wire.contains("v") || !(wire["v"] == 1 || wire["v"] == 2) || !wire.contains("files") ||
+        !wire["files"].is_array())
         return std::nullopt;
     RemoteIndex remote;
     if (wire.contains("version") && wire["version"].is_number())
-        remote.version = wire["version"].is_number_float() ? qint64(wire["version"].get<double>())
-                                                           : wire["version"].get<qint64>();
+        remote.version =
+            wire["version"].is_number_float() ? qint64(wire["version"].get<double>()) : wire["version"].get<qint64>();
     if (wire.contains("enc"))
         remote.enc = wire["enc"] == 1 || wire["enc"] == true;
     for (const json& element : wire["files"]) {

@@ -97,8 +97,7 @@ FsE2eCrypto::Transform::Transform(const QByteArray& key, const QByteArray& nonce
     const QByteArray counter = addToCounter(nonce, quint64(offset) / kNonceLength);
     if (EVP_EncryptInit_ex(_ctx.get(), EVP_aes_256_ctr(), nullptr,
                            reinterpret_cast<const unsigned char*>(key.constData()),
-                           reinterpret_cast<const unsigned char*>(counter.constData()))
-        != 1)
+                           reinterpret_cast<const unsigned char*>(counter.constData())) != 1)
         throw std::runtime_error("cipher set-up failed");
     if (const int skip = int(offset % kNonceLength); skip > 0)
         update(QByteArray(skip, '\0'));
@@ -124,8 +123,7 @@ QByteArray FsE2eCrypto::Transform::update(const char* data, qsizetype size)
         const int n = int(std::min(kSlice, size - done));
         int written = 0;
         if (EVP_EncryptUpdate(_ctx.get(), reinterpret_cast<unsigned char*>(out.data() + done), &written,
-                              reinterpret_cast<const unsigned char*>(data + done), n)
-            != 1)
+                              reinterpret_cast<const unsigned char*>(data + done), n) != 1)
             throw std::runtime_error("cipher update failed");
         done += written;
     }

@@ -26,7 +26,8 @@ json IndexEntry::toJson() const
 
 std::optional<IndexEntry> IndexEntry::fromJson(const json& value)
 {
-    if (!value.is_array() || value.size() < 7 || !value[0].is_string() || value[0].get_ref<const std::string&>().empty())
+    if (!value.is_array() || value.size() < 7 || !value[0].is_string() ||
+        value[0].get_ref<const std::string&>().empty())
         return std::nullopt;
     IndexEntry e;
     e.path = QString::fromStdString(value[0].get<std::string>());

@@ -113,8 +113,8 @@ StIgnore::LineResult StIgnore::compileLine(const QString& line, std::vector<Rule
         } else if (startsWithPrefix(line, at, QLatin1StringView("(?i)"))) {
             caseInsensitive = true;
             at += 4;
-        } else if (startsWithPrefix(line, at, QLatin1StringView("(?d)"))
-                   || startsWithPrefix(line, at, QLatin1StringView("(?p)"))) {
+        } else if (startsWithPrefix(line, at, QLatin1StringView("(?d)")) ||
+                   startsWithPrefix(line, at, QLatin1StringView("(?p)"))) {
             at += 4;
         } else {
             break;

@@ -72,7 +72,8 @@ VersionVector VersionVector::merge(const VersionVector& other) const
 {
     VersionVector out = *this;
     for (const Item& item : other._items) {
-        auto it = std::find_if(out._items.begin(), out._items.end(), [&](const Item& i) { return i.first == item.first; });
+        auto it =
+            std::find_if(out._items.begin(), out._items.end(), [&](const Item& i) { return i.first == item.first; });
         if (it == out._items.end()) {
             if (item.second > 0)
                 out._items.push_back(item);

@@ -49,11 +49,12 @@ TEST(FileLayerCommands, EncryptedOutputDecryptsWithOpenssl)
     ASSERT_EQ(enc.out.size(), plain.size() + 16);
     const Outcome key = devtool({"e2e", "key", "--password", "пароль"});
     const Outcome kdf = run("openssl", {"kdf", "-keylen", "32", "-kdfopt", "digest:SHA256", "-kdfopt", "key:пароль",
-                                    "-kdfopt", "salt:qubrel-kt-w9x3", "-kdfopt", "info:orbvane-e2e-v1", "HKDF"});
+                                        "-kdfopt", "salt:qubrel-kt-w9x3", "-kdfopt", "info:orbvane-e2e-v1", "HKDF"});
     EXPECT_EQ(key.out.trimmed(), kdf.out.trimmed().replace(":", "").toLower());
-    const Outcome dec = run("openssl", {"enc", "-d", "-aes-256-ctr", "-K", QString::fromLatin1(key.out.trimmed()), "-iv",
-                                    QString::fromLatin1(enc.out.left(16).toHex())},
-                        enc.out.mid(16));
+    const Outcome dec = run("openssl",
+                            {"enc", "-d", "-aes-256-ctr", "-K", QString::fromLatin1(key.out.trimmed()), "-iv",
+                             QString::fromLatin1(enc.out.left(16).toHex())},
+                            enc.out.mid(16));
     EXPECT_EQ(dec.out, plain);
     EXPECT_EQ(devtool({"e2e", "dec", "--password", "пароль"}, enc.out).out, plain);
     EXPECT_NE(devtool({"e2e", "enc", "--password", ""}).code, 0);
@@ -84,10 +85,12 @@ TEST(FileLayerCommands, TrashRoundTrip)
 {
     orbvane::test::TempDir root;
     root.write("docs/report.pdf", "pdf");
-    const Outcome moved = devtool({"--now", "1773500966000", "trash", "move", "--root", root.path(), "docs/report.pdf"});
+    const Outcome moved =
+        devtool({"--now", "1773500966000", "trash", "move", "--root", root.path(), "docs/report.pdf"});
     ASSERT_EQ(moved.code, 0) << moved.err.toStdString();
     EXPECT_TRUE(QString::fromUtf8(moved.out.trimmed()).startsWith("Корзина/docs/report~2026031"));
-    const Outcome restored = devtool({"trash", "restore", "--root", root.path(), QString::fromUtf8(moved.out.trimmed())});
+    const Outcome restored =
+        devtool({"trash", "restore", "--root", root.path(), QString::fromUtf8(moved.out.trimmed())});
     EXPECT_EQ(restored.out.trimmed(), "docs/report.pdf");
     EXPECT_EQ(root.read("docs/report.pdf"), "pdf");
     EXPECT_NE(devtool({"trash", "move", "--root", root.path(), "."}).code, 0);

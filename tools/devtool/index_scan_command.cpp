@@ -57,7 +57,8 @@ int indexScanCommand(DevtoolContext& ctx, const QStringList& args)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("index-scan", "index-scan --root DIR --device KEY [--state DIR] [--dirs]   wire index of a folder",
+ORBVANE_DEVTOOL_COMMAND("index-scan",
+                        "index-scan --root DIR --device KEY [--state DIR] [--dirs]   wire index of a folder",
                         indexScanCommand);
 
 } // namespace orbvane::devtool

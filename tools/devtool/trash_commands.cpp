@@ -86,8 +86,8 @@ int trashCommand(DevtoolContext& ctx, const QStringList& args)
         const FileTrash trash(a.root, 3, &ctx.clock());
         const QString trashName = QString::fromUtf16(kTrashFolderName);
         const QString item = a.path == trashName || a.path.startsWith(trashName + QLatin1Char('/'))
-            ? inside(a.root, a.path)
-            : inside(trash.trashPath(), a.path);
+                                 ? inside(a.root, a.path)
+                                 : inside(trash.trashPath(), a.path);
         const auto restored = ctx.wait(trash.restore(item));
         if (!restored) {
             ctx.err() << "orbvane-devtool: could not restore " << a.path

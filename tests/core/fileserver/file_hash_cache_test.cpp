@@ -150,8 +150,8 @@ TEST(FileHashCache, LoadToleratesShapesButNotTypes)
     };
     const Case cases[] = {
         {"good entries", json::object({{"/a", {1, 2, "h"}}, {"/b", {3.9, 4, "h"}}}), 2},
-        {"other shapes skipped", json::object({{"/a", {1, 2, "h"}}, {"/b", {1, 2}}, {"/c", "x"}, {"/d", {1, 2, "h", 4}}}),
-         1},
+        {"other shapes skipped",
+         json::object({{"/a", {1, 2, "h"}}, {"/b", {1, 2}}, {"/c", "x"}, {"/d", {1, 2, "h", 4}}}), 1},
         {"wrong type empties", json::object({{"/a", {1, 2, "h"}}, {"/b", {"1", 2, "h"}}}), 0},
         {"hash not a text empties", json::object({{"/a", {1, 2, 3}}}), 0},
     };

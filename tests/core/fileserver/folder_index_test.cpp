@@ -1,8 +1,8 @@
+#include "core/fileserver/content_hash.h"
 #include "core/fileserver/file_hash_cache.h"
 #include "core/fileserver/file_trash.h"
 #include "core/fileserver/folder_index.h"
 #include "core/fileserver/manual_delete.h"
-#include "core/fileserver/content_hash.h"
 #include "core/util/clock.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
@@ -73,6 +73,34 @@ TEST_F(FolderIndexTest, NewFilesAndFolders)
     EXPECT_FALSE(scan());
     EXPECT_EQ(index.version(), 1);
     EXPECT_EQ(cache.inlineHashCount(), 1);
+}
+
+TEST_F(FolderIndexTest, MissingRootChangesNothing)
+{
+    root.write("a.txt", "x");
+    scan();
+    const qint64 v = index.version();
+    FolderIndex elsewhere("dA", root.filePath("missing"), {state.path(), &clock, &cache});
+    EXPECT_FALSE(runTask(elsewhere.scan()));
+    EXPECT_TRUE(elsewhere.entries().isEmpty());
+    QDir(root.path()).removeRecursively();
+    EXPECT_FALSE(scan());
+    EXPECT_FALSE(entry("a.txt").deleted);
+    EXPECT_EQ(index.version(), v);
+}
+
+TEST_F(FolderIndexTest, RelativePaths)
+{
+    const std::pair<QString, std::optional<QString>> cases[] = {
+        {root.filePath("a/b.txt"), QString("a/b.txt")},
+        {root.path() + "//a", QString("a")},
+        {root.path(), std::nullopt},
+        {root.path() + "/", std::nullopt},
+        {root.path() + "x/a", std::nullopt},
+        {"/elsewhere/a", std::nullopt},
+    };
+    for (const auto& [path, rel] : cases)
+        EXPECT_EQ(index.relativePathOf(path), rel) << path.toStdString();
 }
 
 TEST_F(FolderIndexTest, MtimeOnlyChangeKeepsTheVersionContentChangeBumpsIt)
@@ -156,10 +184,8 @@ TEST_F(FolderIndexTest, MassDeleteGuardBounds)
         bool suppressed;
     };
     const Case cases[] = {
-        {"141 of 150 gone, 9 seen", 141, 9, true},
-        {"100 of 110 gone, 10 seen", 100, 10, false},
-        {"101 gone, 9 seen", 101, 9, true},
-        {"100 gone, 9 seen", 100, 9, false},
+        {"141 of 150 gone, 9 seen", 141, 9, true}, {"100 of 110 gone, 10 seen", 100, 10, false},
+        {"101 gone, 9 seen", 101, 9, true},        {"100 gone, 9 seen", 100, 9, false},
         {"101 gone, 10 seen", 101, 10, false},
     };
     for (const auto& c : cases) {
@@ -393,10 +419,12 @@ TEST_F(FolderIndexTest, LoadRules)
         {"missing root", R"({"v":1,"version":7,"files":[)" + good + "]}", 0, {}},
         {"other v", R"({"v":2,"root":)" + r + R"(,"version":7,"files":[)" + good + "]}", 0, {}},
         {"seven elements is a file, six skipped",
-         R"({"v":1,"root":)" + r + R"(,"version":3,"files":[["s",1,2,"h",{},0,0],["t",1,2,"h",{},0],5,["",1,2,"",{},0,0]]})",
+         R"({"v":1,"root":)" + r +
+             R"(,"version":3,"files":[["s",1,2,"h",{},0,0],["t",1,2,"h",{},0],5,["",1,2,"",{},0,0]]})",
          3,
          {"s"}},
-        {"wrong type empties", R"({"v":1,"root":)" + r + R"(,"version":3,"files":[)" + good + R"(,["b","1",2,"h",{},0,0]]})",
+        {"wrong type empties",
+         R"({"v":1,"root":)" + r + R"(,"version":3,"files":[)" + good + R"(,["b","1",2,"h",{},0,0]]})",
          0,
          {}},
         {"not json", "{", 0, {}},

@@ -43,7 +43,8 @@ QByteArray ecbKeystream(const QByteArray& key, QByteArray counter, int blocks)
 {
     QByteArray stream;
     EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
-    EVP_EncryptInit_ex(ctx, EVP_aes_256_ecb(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()), nullptr);
+    EVP_EncryptInit_ex(ctx, EVP_aes_256_ecb(), nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
+                       nullptr);
     EVP_CIPHER_CTX_set_padding(ctx, 0);
     for (int b = 0; b < blocks; ++b) {
         unsigned char out[32];
@@ -93,8 +94,8 @@ QCoro::Task<QList<QByteArray>> collect(QCoro::AsyncGenerator<QByteArray> gen)
 
 TEST(FsE2eCrypto, KeyMatchesOpensslHkdf)
 {
-    for (const QString& password : {QStringLiteral("secret"), QStringLiteral("пароль с пробелом"),
-                                   QString(200, QLatin1Char('x'))}) {
+    for (const QString& password :
+         {QStringLiteral("secret"), QStringLiteral("пароль с пробелом"), QString(200, QLatin1Char('x'))}) {
         SCOPED_TRACE(password.toStdString());
         const auto crypto = FsE2eCrypto::derive(password);
         ASSERT_TRUE(crypto);
@@ -173,7 +174,8 @@ TEST(FsE2eCrypto, RangesMatchOpensslKeystream)
         qint64 offset;
         qsizetype length;
     };
-    for (const Range r : {Range{0, 5000}, Range{1, 30}, Range{15, 2}, Range{16, 16}, Range{17, 100}, Range{4095, 905}}) {
+    for (const Range r :
+         {Range{0, 5000}, Range{1, 30}, Range{15, 2}, Range{16, 16}, Range{17, 100}, Range{4095, 905}}) {
         SCOPED_TRACE(r.offset);
         EXPECT_EQ(crypto.transformAt(nonce, r.offset, plain.mid(r.offset, r.length)), whole.mid(r.offset, r.length));
     }

@@ -46,6 +46,7 @@ TEST(StIgnore, RulesDecideAsWritten)
         // case
         {"(?i)*.JPG", "photo.jpg", true},
         {"*.JPG", "photo.jpg", false},
+        {"(?i)ФОТО", "папка/фото", true},
         {"(?d)(?p)*.log", "a.log", true},
         {"!(?i)KEEP\n*", "keep", false},
         // comments, includes-that-are-not and whitespace
@@ -142,7 +143,7 @@ TEST(StIgnore, PathInRoot)
 TEST(ServiceDirs, NestedCaptureFolders)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"a/#notes/x", true},  {"#notes/x", false},   {"#notes", false},         {"a/b/#screenshot", true},
+        {"a/#notes/x", true},      {"#notes/x", false},      {"#notes", false},   {"a/b/#screenshot", true},
         {"x/#screenrecord", true}, {"x/#photoscan/y", true}, {"x/#other", false}, {"x/notes", false},
     };
     for (const auto& [path, nested] : cases)
@@ -152,11 +153,11 @@ TEST(ServiceDirs, NestedCaptureFolders)
 TEST(BuiltInIgnore, TrashHiddenPartialAndNestedCaptureFolders)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"Корзина", true},       {"Корзина/docs/a~20260101-000000.txt", true},
-        {"docs/Корзина", false}, {".env", true},
-        {"a/.git/config", true}, {"a//b", true},
-        {"movie.mkv.part", true}, {"a/movie.part/x", false},
-        {"a/#notes/x", true},    {"#notes/x", false},
+        {"Корзина", true},          {"Корзина/docs/a~20260101-000000.txt", true},
+        {"docs/Корзина", false},    {".env", true},
+        {"a/.git/config", true},    {"a//b", true},
+        {"movie.mkv.part", true},   {"a/movie.part/x", false},
+        {"a/#notes/x", true},       {"#notes/x", false},
         {"docs/report.pdf", false},
     };
     for (const auto& [path, ignored] : cases)
