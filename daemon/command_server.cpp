@@ -121,9 +121,8 @@ void CommandServer::shutdown()
 void CommandServer::handleClient(const std::shared_ptr<Connection>& connection)
 {
     const int fd = connection->fd;
-    _tunnel.addStatusCallback(fd, [this, connection](const std::string& status) {
-        writeFrameLocked(*connection, "EV\n" + status);
-    });
+    _tunnel.addStatusCallback(
+        fd, [this, connection](const std::string& status) { writeFrameLocked(*connection, "EV\n" + status); });
     while (const auto payload = readFrame(fd, &_frameBudget)) {
         if (!writeFrameLocked(*connection, dispatch(fd, *payload)))
             break;

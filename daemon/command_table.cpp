@@ -14,27 +14,27 @@ struct Row {
 };
 
 constexpr std::array kTable{
-    Row{"START", false, Command::Start},         Row{"BOOTVPNGET", true, Command::BootVpnGet},
+    Row{"START", false, Command::Start},          Row{"BOOTVPNGET", true, Command::BootVpnGet},
     Row{"BOOTVPNSET", true, Command::BootVpnSet}, Row{"STOP", false, Command::Stop},
-    Row{"STATUS", false, Command::Status},       Row{"GETLOGS", false, Command::GetLogs},
-    Row{"CLEARLOGS", false, Command::ClearLogs}, Row{"WGSTART", false, Command::WgStart},
-    Row{"WGSTOP", false, Command::WgStop},       Row{"WGSTATUS", false, Command::WgStatus},
-    Row{"WGKEYS", false, Command::WgKeys},       Row{"SRVSTART", false, Command::SrvStart},
-    Row{"SRVSTOP", false, Command::SrvStop},     Row{"SRVSTATUS", false, Command::SrvStatus},
-    Row{"GENKEYS", false, Command::GenKeys},     Row{"XRAYVERSION", false, Command::XrayVersion},
+    Row{"STATUS", false, Command::Status},        Row{"GETLOGS", false, Command::GetLogs},
+    Row{"CLEARLOGS", false, Command::ClearLogs},  Row{"WGSTART", false, Command::WgStart},
+    Row{"WGSTOP", false, Command::WgStop},        Row{"WGSTATUS", false, Command::WgStatus},
+    Row{"WGKEYS", false, Command::WgKeys},        Row{"SRVSTART", false, Command::SrvStart},
+    Row{"SRVSTOP", false, Command::SrvStop},      Row{"SRVSTATUS", false, Command::SrvStatus},
+    Row{"GENKEYS", false, Command::GenKeys},      Row{"XRAYVERSION", false, Command::XrayVersion},
 };
 
 // UTF-8 sequences whose upper case is plain ASCII.
 constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kAsciiCapitals{{
-    {"\xC4\xB1", "I"},        // dotless i
-    {"\xC5\xBF", "S"},        // long s
-    {"\xEF\xAC\x80", "FF"},   // ff ligature
-    {"\xEF\xAC\x81", "FI"},   // fi ligature
-    {"\xEF\xAC\x82", "FL"},   // fl ligature
-    {"\xEF\xAC\x83", "FFI"},  // ffi ligature
-    {"\xEF\xAC\x84", "FFL"},  // ffl ligature
-    {"\xEF\xAC\x85", "ST"},   // long s t ligature
-    {"\xEF\xAC\x86", "ST"},   // st ligature
+    {"\xC4\xB1", "I"},       // dotless i
+    {"\xC5\xBF", "S"},       // long s
+    {"\xEF\xAC\x80", "FF"},  // ff ligature
+    {"\xEF\xAC\x81", "FI"},  // fi ligature
+    {"\xEF\xAC\x82", "FL"},  // fl ligature
+    {"\xEF\xAC\x83", "FFI"}, // ffi ligature
+    {"\xEF\xAC\x84", "FFL"}, // ffl ligature
+    {"\xEF\xAC\x85", "ST"},  // long s t ligature
+    {"\xEF\xAC\x86", "ST"},  // st ligature
 }};
 
 } // namespace

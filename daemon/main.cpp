@@ -116,8 +116,7 @@ int main(int argc, char** argv)
     handleSignals(signals, tunnel);
 
     BootVpn bootVpn(paths, tunnel);
-    CommandServer server(paths, tunnel, bootVpn,
-                         PeerPolicy::forDaemon(paths.allowedUidFile(), options.allowedUid));
+    CommandServer server(paths, tunnel, bootVpn, PeerPolicy::forDaemon(paths.allowedUidFile(), options.allowedUid));
     if (const std::string error = server.listen(); !error.empty()) {
         std::cerr << error << "\n";
         return 1;

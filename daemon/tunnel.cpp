@@ -75,11 +75,11 @@ std::string Tunnel::start(const TunnelStart& params)
         stop("рестарт (новый START)");
     _stopRequested = false;
     // Only the sing-box engine runs here: every engine name takes the
-    // sing-box path until the Xray front end exists.
-    _singboxOnly = true;
+    // sing-box path (and the health watch looks at sing-box alone) until the
+    // Xray front end exists.
     setStatus("connecting");
-    appendLog("helper", "Start: begin, engine=" + params.engine + ", config=" +
-                            std::to_string(params.xrayConfig.size()) + "b");
+    appendLog("helper",
+              "Start: begin, engine=" + params.engine + ", config=" + std::to_string(params.xrayConfig.size()) + "b");
     _paths.ensureDirs();
     widenEphemeralPorts();
 
@@ -89,8 +89,8 @@ std::string Tunnel::start(const TunnelStart& params)
     const HomeLanDecision decision = _env.homeLan.configForDetectedLocalHomeLan(params.xrayConfig, probe);
     appendLog("route", "home LAN probe " + (probe.empty() ? std::string("<empty>") : probe) + ": " + decision.reason);
     if (decision.isLocal)
-        appendLog("route", "домашний сервер " + probe +
-                               " отвечает локально; правило домашней подсети переключено на direct");
+        appendLog("route",
+                  "домашний сервер " + probe + " отвечает локально; правило домашней подсети переключено на direct");
 
     std::string config = replaceAll(decision.config, "__GEOIP_RU_SRS__", _paths.binDir() + "/geoip-ru.srs");
     config = replaceAll(std::move(config), "__GEOSITE_ADS_SRS__", _paths.binDir() + "/geosite-ads.srs");
@@ -396,8 +396,8 @@ void Tunnel::onPathUpdate()
     if (!previousIf || !previousKey)
         return;
     if (*previousIf != network->interfaceName || *previousKey != network->key) {
-        appendLog("helper", "нижняя сеть сменилась (" + *previousIf + "→" + network->interfaceName +
-                                ") → реконнект туннеля");
+        appendLog("helper",
+                  "нижняя сеть сменилась (" + *previousIf + "→" + network->interfaceName + ") → реконнект туннеля");
         scheduleNetReconnect();
     }
 }

@@ -134,7 +134,6 @@ private:
 
     // Guarded by _opLock.
     std::unique_ptr<ChildProcess> _singbox;
-    bool _singboxOnly = false;
     std::vector<std::string> _overlapHomeLanRoutes;
     std::optional<TunnelStart> _lastStart;
     std::unique_ptr<Monitor> _monitor;

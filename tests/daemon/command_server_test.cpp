@@ -292,5 +292,6 @@ TEST(CommandServer, ClientThatStopsReadingIsEnded)
         stalled->send("GETLOGS");
     // Other clients are still served in time.
     auto other = h.connect();
-    EXPECT_TRUE(eventually([&] { return other->request("STATUS", 1000ms) == std::optional<std::string>("OK\ndisconnected"); }));
+    EXPECT_TRUE(
+        eventually([&] { return other->request("STATUS", 1000ms) == std::optional<std::string>("OK\ndisconnected"); }));
 }

@@ -38,9 +38,9 @@ TEST(CommandTable, Matching)
         {"STATUSES", Command::Status},
         {"GETLOGSALL", Command::GetLogs},
         // letters whose capitals are ASCII
-        {"\xC5\xBFtop", Command::Stop},            // long s
-        {"\xEF\xAC\x86op", Command::Stop},         // st ligature
-        {"bootvpnget\xC4\xB1", Command::Unknown},  // dotless i adds an I
+        {"\xC5\xBFtop", Command::Stop},           // long s
+        {"\xEF\xAC\x86op", Command::Stop},        // st ligature
+        {"bootvpnget\xC4\xB1", Command::Unknown}, // dotless i adds an I
         // line feeds before the command word
         {"\n\nSTOP", Command::Stop},
         // no match

@@ -79,7 +79,8 @@ TEST(DaemonLog, Rotation)
     };
     // "[t] " + 15 bytes + "\n" = 20 bytes
     const std::string fifteen = "fifteen bytes!!";
-    const std::string fifteenCyrillic = "\xD0\xB6" "fifteen byte!"; // 15 bytes, 14 characters
+    const std::string fifteenCyrillic = "\xD0\xB6"
+                                        "fifteen byte!"; // 15 bytes, 14 characters
     const Case cases[] = {
         {"exactly at the limit stays", 5'242'860, true, fifteen, false, false},
         {"one byte over rotates", 5'242'870, true, fifteen, true, true},

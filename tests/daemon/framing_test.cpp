@@ -53,8 +53,8 @@ TEST(Framing, LengthBounds)
         std::uint32_t length;
         bool accepted;
     };
-    for (const Case c : {Case{0, false}, Case{50'000'001, false}, Case{0xFFFFFFFF, false}, Case{1, true},
-                         Case{50'000'000, true}}) {
+    for (const Case c :
+         {Case{0, false}, Case{50'000'001, false}, Case{0xFFFFFFFF, false}, Case{1, true}, Case{50'000'000, true}}) {
         SCOPED_TRACE(c.length);
         SocketPair pair;
         std::thread writer([&] {
@@ -169,14 +169,14 @@ TEST(Utf8, Validation)
         {"", true},
         {"plain ascii", true},
         {"команда STOP от UI", true},
-        {"\xF0\x9F\x98\x80", true},       // four-byte emoji
-        {"\xC3", false},                  // cut two-byte sequence
-        {"\xC3\x28", false},              // bad continuation
-        {"\xC0\xAF", false},              // overlong
-        {"\xED\xA0\x80", false},          // surrogate
-        {"\xF4\x90\x80\x80", false},      // beyond U+10FFFF
-        {"\x80", false},                  // stray continuation
-        {std::string("a\0b", 3), true},   // NUL is a valid character
+        {"\xF0\x9F\x98\x80", true},     // four-byte emoji
+        {"\xC3", false},                // cut two-byte sequence
+        {"\xC3\x28", false},            // bad continuation
+        {"\xC0\xAF", false},            // overlong
+        {"\xED\xA0\x80", false},        // surrogate
+        {"\xF4\x90\x80\x80", false},    // beyond U+10FFFF
+        {"\x80", false},                // stray continuation
+        {std::string("a\0b", 3), true}, // NUL is a valid character
     };
     for (const auto& c : cases)
         EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.bytes;

@@ -57,21 +57,22 @@ TEST(ParseStart, Fields)
         {"letters as port", "START\nPORT=abc", defaults},
         {"empty port", "START\nPORT=", defaults},
         {"zero port", "START\nPORT=0", with([](StartReq& r) { r.port = 0; })},
-        {"dns drops empty items, keeps blanks", "START\nDNS=1.1.1.1,, 8.8.8.8",
-         with([](StartReq& r) { r.dns = {"1.1.1.1", " 8.8.8.8"}; })},
-        {"split list", "START\nSPLIT=a.app,b.app", with([](StartReq& r) { r.split = {"a.app", "b.app"}; })},
+        {"dns drops empty items, keeps blanks", "START\nDNS=1.1.1.1,, 8.8.8.8", with([](StartReq& r) {
+             r.dns = {"1.1.1.1", " 8.8.8.8"};
+         })},
+        {"split list", "START\nSPLIT=a.app,b.app", with([](StartReq& r) {
+             r.split = {"a.app", "b.app"};
+         })},
         {"allowlan true word", "WGSTART\nALLOWLAN=true", with([](StartReq& r) { r.allowLan = false; })},
         {"allowlan empty", "WGSTART\nALLOWLAN=", with([](StartReq& r) { r.allowLan = false; })},
         {"allowlan one", "WGSTART\nALLOWLAN=1", defaults},
         {"the last of a repeated key wins", "START\nENGINE=a\nENGINE=singbox",
          with([](StartReq& r) { r.engine = "singbox"; })},
-        {"values are not trimmed", "START\nSPLITMODE= only \nHOMELANPROBE=10.0.0.2",
-         with([](StartReq& r) {
+        {"values are not trimmed", "START\nSPLITMODE= only \nHOMELANPROBE=10.0.0.2", with([](StartReq& r) {
              r.splitMode = " only ";
              r.homeLanProbe = "10.0.0.2";
          })},
-        {"wireguard fields", "WGSTART\nPORT=51820\nLAN=192.168.1.0/24\nWGNET=10.8.0.0/24",
-         with([](StartReq& r) {
+        {"wireguard fields", "WGSTART\nPORT=51820\nLAN=192.168.1.0/24\nWGNET=10.8.0.0/24", with([](StartReq& r) {
              r.port = 51820;
              r.lan = "192.168.1.0/24";
              r.wgnet = "10.8.0.0/24";

@@ -259,8 +259,9 @@ TEST(Tunnel, NoReconnectAfterStopOrWhileDisconnected)
 
 TEST(PhysicalNetworkKey, Form)
 {
-    EXPECT_EQ(PhysicalNetworkProbe::makeKey("en0", {"192.168.1.5/24", "10.0.0.2/8"}, "192.168.1.1", "aa:bb:cc:dd:ee:ff"),
-              "en0|10.0.0.2/8,192.168.1.5/24|gateway=192.168.1.1|gatewayMac=aa:bb:cc:dd:ee:ff");
+    EXPECT_EQ(
+        PhysicalNetworkProbe::makeKey("en0", {"192.168.1.5/24", "10.0.0.2/8"}, "192.168.1.1", "aa:bb:cc:dd:ee:ff"),
+        "en0|10.0.0.2/8,192.168.1.5/24|gateway=192.168.1.1|gatewayMac=aa:bb:cc:dd:ee:ff");
     EXPECT_EQ(PhysicalNetworkProbe::makeKey("en0", {}, std::nullopt, std::nullopt),
               "en0||gateway=unknown|gatewayMac=unknown");
 }
