@@ -93,7 +93,9 @@ int webdavServe(DevtoolContext& ctx, const QStringList& args)
     config.lang = QStringLiteral("en");
     // A developer's tool: never reachable from the network.
     config.bindAddress = QHostAddress::LocalHost;
-    WebDavServeSetup setup(config, options.device, options.trashDays, ctx.prefsPath);
+    // The index file lands next to the preference file when one is named.
+    const QString stateDir = ctx.prefsPath.isEmpty() ? QString() : QFileInfo(ctx.prefsPath).absolutePath();
+    WebDavServeSetup setup(config, options.device, options.trashDays, stateDir);
     ctx.wait(setup.prepare());
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
@@ -110,7 +112,7 @@ int webdavServe(DevtoolContext& ctx, const QStringList& args)
     ctx.out().flush();
     loop.exec();
     ctx.wait(server.stop());
-    setup.finish();
+    ctx.wait(setup.finish());
     ctx.out() << "webdav-serve: stopped\n";
     ctx.out().flush();
     return 0;

@@ -1,5 +1,10 @@
 #include "tools/devtool/webdav_serve_setup.h"
 
+#include "core/fileserver/file_trash.h"
+#include "core/fileserver/folder_index.h"
+
+#include <QFileInfo>
+
 namespace orbvane::devtool {
 
 WebDavServeSetup::WebDavServeSetup(WebDavServerConfig& config, QString device, int trashDays, QString stateDir)
@@ -9,9 +14,21 @@ WebDavServeSetup::WebDavServeSetup(WebDavServerConfig& config, QString device, i
 
 QCoro::Task<void> WebDavServeSetup::prepare()
 {
-    co_return;
+    if (_trashDays >= 0)
+        _config.trash = std::make_shared<FileTrash>(_config.root, _trashDays);
+    if (!_device.isEmpty()) {
+        FolderIndex::Options options;
+        options.stateDir = _stateDir;
+        _config.index = std::make_shared<FolderIndex>(_device, _config.root, options);
+        co_await _config.index->load();
+        co_await _config.index->scan();
+    }
 }
 
-void WebDavServeSetup::finish() {}
+QCoro::Task<void> WebDavServeSetup::finish()
+{
+    if (_config.index)
+        co_await _config.index->flush();
+}
 
 } // namespace orbvane::devtool

@@ -8,13 +8,13 @@
 namespace orbvane::devtool {
 
 // The file layer behind a headless WebDAV server: a trash when a retention
-// is given, a folder index when a device key is given.
+// is given, a folder index (scanned once at start) when a device key is.
 class WebDavServeSetup {
 public:
     WebDavServeSetup(WebDavServerConfig& config, QString device, int trashDays, QString stateDir);
     QCoro::Task<void> prepare();
-    // Saves what must outlive the run.
-    void finish();
+    // Writes the index out before the process ends.
+    QCoro::Task<void> finish();
 
 private:
     WebDavServerConfig& _config;
