@@ -92,8 +92,22 @@ inline constexpr const char* kFsRunning = "fs_running";
 inline constexpr const char* kFsRemoteEnabled = "fs_remote_enabled";
 inline constexpr const char* kFsSyncDevices = "fs_sync_devices";
 
-// The own-server parameter records (keychain), held by SelfServerRepository.
+// The own-server settings, held by SelfServerRepository. The two parameter
+// records live in the keychain; the daemon reads the probe list from the
+// preference file.
 inline constexpr const char* kSelfServerParams = "orbvane.selfserver.params.v1";
 inline constexpr const char* kSelfServerWgParams = "orbvane.selfserver.wg_params.v1";
+inline constexpr const char* kSelfServerWanted = "orbvane.selfserver.wanted.v1";
+inline constexpr const char* kSelfServerWgWanted = "orbvane.selfserver.wg_wanted.v1";
+inline constexpr const char* kSelfServerAutostart = "orbvane.selfserver.autostart.v1";
+inline constexpr const char* kSelfServerWgAutostart = "orbvane.selfserver.wg_autostart.v1";
+inline constexpr const char* kSelfServerExternalHost = "orbvane.selfserver.external_host.v1";
+inline constexpr const char* kSelfServerLocalServerId = "orbvane.selfserver.local_server_id.v1";
+inline constexpr const char* kSelfServerHomeRoute = "orbvane.selfserver.home_route.v1";
+inline constexpr const char* kSelfServerInternetRouteIds = "orbvane.selfserver.internet_route_ids.v1";
+inline constexpr const char* kSelfServerMyServerIds = "orbvane.selfserver.my_server_ids.v1";
+inline constexpr const char* kSelfServerLanSubnets = "orbvane.selfserver.lan_subnets.v1";
+inline constexpr const char* kSelfServerLanProbes = "orbvane.selfserver.lan_probes.v1";
+inline constexpr const char* kSelfServerActiveLan = "orbvane.selfserver.active_lan.v1";
 
 } // namespace orbvane::prefkeys

@@ -1,0 +1,251 @@
+#include "core/storage/self_server_repository.h"
+
+#include "core/models/json_conversion_error.h"
+#include "core/storage/keychain.h"
+#include "core/storage/preference_keys.h"
+#include "core/storage/preference_store.h"
+#include "core/util/json_text.h"
+
+#include <algorithm>
+
+namespace orbvane {
+
+using namespace prefkeys;
+
+namespace {
+
+QString key(const char* name)
+{
+    return QString::fromLatin1(name);
+}
+
+} // namespace
+
+SelfServerRepository::SelfServerRepository(PreferenceStore& preferences, Keychain& keychain)
+    : _preferences(preferences), _keychain(keychain), _secrets(preferences, keychain)
+{
+}
+
+QCoro::Task<std::optional<QString>> SelfServerRepository::readSecret(QString name)
+{
+    // A record left in the preference store by an older version moves to the
+    // keychain first, unless the keychain would forget it at exit.
+    if (_keychain.keepsItemsAfterExit())
+        co_await _secrets.moveToKeychain(name);
+    co_return co_await _secrets.read(name);
+}
+
+QCoro::Task<SelfServerParams> SelfServerRepository::load()
+{
+    const auto text = co_await readSecret(key(kSelfServerParams));
+    if (!text || text->isEmpty())
+        co_return SelfServerParams{};
+    const auto json = parseJson(*text);
+    try {
+        if (json)
+            co_return SelfServerParams::fromJson(*json);
+    } catch (const std::exception& e) {
+        qWarning("own server: stored VLESS settings cannot be read (%s); using the defaults", e.what());
+    }
+    co_return SelfServerParams{};
+}
+
+QCoro::Task<void> SelfServerRepository::save(SelfServerParams params)
+{
+    co_await _secrets.write(key(kSelfServerParams), fromStd(params.toJson().dump()));
+}
+
+QCoro::Task<SelfServerWgParams> SelfServerRepository::loadWg()
+{
+    const auto text = co_await readSecret(key(kSelfServerWgParams));
+    if (!text || text->isEmpty())
+        co_return SelfServerWgParams{};
+    try {
+        co_return SelfServerWgParams::decode(*text);
+    } catch (const std::exception& e) {
+        qWarning("own server: stored WireGuard settings cannot be read (%s); using the defaults", e.what());
+    }
+    co_return SelfServerWgParams{};
+}
+
+QCoro::Task<void> SelfServerRepository::saveWg(SelfServerWgParams params)
+{
+    co_await _secrets.write(key(kSelfServerWgParams), params.encode());
+}
+
+// --- switches and texts -----------------------------------------------------------------
+
+#define ORBVANE_SELF_SERVER_FLAG(Getter, Setter, Key)                                                                  \
+    bool SelfServerRepository::Getter()                                                                                \
+    {                                                                                                                  \
+        return _preferences.getBool(key(Key)).value_or(false);                                                         \
+    }                                                                                                                  \
+    QCoro::Task<void> SelfServerRepository::Setter(bool value)                                                         \
+    {                                                                                                                  \
+        return _preferences.setBool(key(Key), value);                                                                  \
+    }
+
+ORBVANE_SELF_SERVER_FLAG(wanted, setWanted, kSelfServerWanted)
+ORBVANE_SELF_SERVER_FLAG(wgWanted, setWgWanted, kSelfServerWgWanted)
+ORBVANE_SELF_SERVER_FLAG(autostart, setAutostart, kSelfServerAutostart)
+ORBVANE_SELF_SERVER_FLAG(wgAutostart, setWgAutostart, kSelfServerWgAutostart)
+#undef ORBVANE_SELF_SERVER_FLAG
+
+QCoro::Task<void> SelfServerRepository::setTextOrRemove(const char* name, std::optional<QString> value)
+{
+    if (value && !value->isEmpty())
+        return _preferences.setString(key(name), *value);
+    return _preferences.remove(key(name));
+}
+
+std::optional<QString> SelfServerRepository::externalHost()
+{
+    return _preferences.getString(key(kSelfServerExternalHost));
+}
+
+QCoro::Task<void> SelfServerRepository::setExternalHost(std::optional<QString> host)
+{
+    return setTextOrRemove(kSelfServerExternalHost, std::move(host));
+}
+
+std::optional<QString> SelfServerRepository::localServerId()
+{
+    return _preferences.getString(key(kSelfServerLocalServerId));
+}
+
+QCoro::Task<void> SelfServerRepository::setLocalServerId(std::optional<QString> id)
+{
+    return setTextOrRemove(kSelfServerLocalServerId, std::move(id));
+}
+
+std::optional<QString> SelfServerRepository::homeRouteServerId()
+{
+    return _preferences.getString(key(kSelfServerHomeRoute));
+}
+
+QCoro::Task<void> SelfServerRepository::setHomeRouteServerId(std::optional<QString> id)
+{
+    return setTextOrRemove(kSelfServerHomeRoute, std::move(id));
+}
+
+QCoro::Task<void> SelfServerRepository::setActiveLan(std::optional<QString> subnet)
+{
+    return setTextOrRemove(kSelfServerActiveLan, std::move(subnet));
+}
+
+// --- own servers and their routes -----------------------------------------------------------
+
+QStringList SelfServerRepository::internetRouteServerIds()
+{
+    return _preferences.getStringList(key(kSelfServerInternetRouteIds)).value_or(QStringList{});
+}
+
+QCoro::Task<void> SelfServerRepository::setInternetRouteEnabled(QString serverId, bool enabled)
+{
+    QStringList ids;
+    for (const auto& id : internetRouteServerIds()) {
+        if (!ids.contains(id))
+            ids.append(id);
+    }
+    if (enabled && !ids.contains(serverId))
+        ids.append(serverId);
+    if (!enabled)
+        ids.removeAll(serverId);
+    co_await _preferences.setStringList(key(kSelfServerInternetRouteIds), ids);
+}
+
+QStringList SelfServerRepository::myServerIds()
+{
+    return _preferences.getStringList(key(kSelfServerMyServerIds)).value_or(QStringList{});
+}
+
+QCoro::Task<void> SelfServerRepository::markMyServer(QString serverId)
+{
+    auto ids = myServerIds();
+    if (ids.contains(serverId))
+        co_return;
+    ids.append(serverId);
+    co_await _preferences.setStringList(key(kSelfServerMyServerIds), ids);
+}
+
+QCoro::Task<void> SelfServerRepository::unmarkMyServer(QString serverId)
+{
+    auto ids = myServerIds();
+    ids.removeOne(serverId);
+    co_await _preferences.setStringList(key(kSelfServerMyServerIds), ids);
+    co_await setLanSubnet(serverId, std::nullopt);
+    co_await setLanProbe(serverId, std::nullopt);
+    if (homeRouteServerId() == serverId)
+        co_await setHomeRouteServerId(std::nullopt);
+    co_await setInternetRouteEnabled(serverId, false);
+}
+
+// --- "id=value" lists ---------------------------------------------------------------------
+
+ServerIdEntries SelfServerRepository::parseEntries(const QStringList& entries)
+{
+    ServerIdEntries parsed;
+    for (const auto& entry : entries) {
+        const auto cut = entry.indexOf(QLatin1Char('='));
+        if (cut <= 0)
+            continue;
+        const auto id = entry.left(cut);
+        const auto value = entry.mid(cut + 1);
+        const auto existing = std::find_if(parsed.begin(), parsed.end(), [&](const auto& e) { return e.first == id; });
+        if (existing != parsed.end())
+            existing->second = value;
+        else
+            parsed.append({id, value});
+    }
+    return parsed;
+}
+
+QStringList SelfServerRepository::formatEntries(const ServerIdEntries& entries)
+{
+    QStringList texts;
+    for (const auto& [id, value] : entries)
+        texts.append(id + QLatin1Char('=') + value);
+    return texts;
+}
+
+ServerIdEntries SelfServerRepository::lanSubnets()
+{
+    return parseEntries(_preferences.getStringList(key(kSelfServerLanSubnets)).value_or(QStringList{}));
+}
+
+ServerIdEntries SelfServerRepository::lanProbes()
+{
+    return parseEntries(_preferences.getStringList(key(kSelfServerLanProbes)).value_or(QStringList{}));
+}
+
+QCoro::Task<void> SelfServerRepository::setEntry(const char* name, QString serverId, std::optional<QString> value)
+{
+    // The id is the part before the first "=": one containing "=" could not
+    // be read back as itself.
+    if (serverId.isEmpty() || serverId.contains(QLatin1Char('=')))
+        throw ArgumentError(QStringLiteral("server id \"%1\" cannot be stored in an \"id=value\" entry").arg(serverId));
+    auto entries = parseEntries(_preferences.getStringList(key(name)).value_or(QStringList{}));
+    const auto existing =
+        std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == serverId; });
+    if (value && !value->isEmpty()) {
+        if (existing != entries.end())
+            existing->second = *value;
+        else
+            entries.append({serverId, *value});
+    } else if (existing != entries.end()) {
+        entries.erase(existing);
+    }
+    co_await _preferences.setStringList(key(name), formatEntries(entries));
+}
+
+QCoro::Task<void> SelfServerRepository::setLanSubnet(QString serverId, std::optional<QString> cidr)
+{
+    return setEntry(kSelfServerLanSubnets, std::move(serverId), std::move(cidr));
+}
+
+QCoro::Task<void> SelfServerRepository::setLanProbe(QString serverId, std::optional<QString> probe)
+{
+    return setEntry(kSelfServerLanProbes, std::move(serverId), std::move(probe));
+}
+
+} // namespace orbvane

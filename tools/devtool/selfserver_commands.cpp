@@ -1,0 +1,80 @@
+// Own-server settings over the preference file:
+//   selfserver lan-probes | selfserver set-probe ID [IP:PORT]
+//   selfserver lan-subnets | selfserver set-subnet ID [CIDR]
+//   selfserver next-peer | selfserver add-peer NAME
+// Maps print as one JSON object in stored order; a missing value removes the
+// server's entry. The WireGuard record is read from the keychain chosen by
+// --keychain.
+#include "core/storage/self_server_repository.h"
+#include "tools/devtool/command_registry.h"
+#include "tools/devtool/devtool_context.h"
+
+#include <nlohmann/json.hpp>
+
+namespace orbvane::devtool {
+namespace {
+
+void printEntries(DevtoolContext& ctx, const ServerIdEntries& entries)
+{
+    auto object = nlohmann::ordered_json::object();
+    for (const auto& [id, value] : entries)
+        object[id.toStdString()] = value.toStdString();
+    ctx.out() << QString::fromStdString(object.dump()) << "\n";
+}
+
+std::optional<QString> optionalArg(const QStringList& args, int index)
+{
+    return index < args.size() ? std::optional<QString>(args[index]) : std::nullopt;
+}
+
+int selfServerCommand(DevtoolContext& ctx, const QStringList& args)
+{
+    SelfServerRepository repository(ctx.prefs(), ctx.keychain());
+    const auto verb = args.value(0);
+    if (args.size() == 1 && verb == QLatin1String("lan-probes")) {
+        printEntries(ctx, repository.lanProbes());
+        return 0;
+    }
+    if (args.size() == 1 && verb == QLatin1String("lan-subnets")) {
+        printEntries(ctx, repository.lanSubnets());
+        return 0;
+    }
+    if ((args.size() == 2 || args.size() == 3) && verb == QLatin1String("set-probe")) {
+        ctx.wait(repository.setLanProbe(args[1], optionalArg(args, 2)));
+        return 0;
+    }
+    if ((args.size() == 2 || args.size() == 3) && verb == QLatin1String("set-subnet")) {
+        ctx.wait(repository.setLanSubnet(args[1], optionalArg(args, 2)));
+        return 0;
+    }
+    if (args.size() == 1 && verb == QLatin1String("next-peer")) {
+        const auto address = ctx.wait(repository.loadWg()).nextPeerAddress();
+        if (address.isEmpty())
+            throw std::runtime_error("every peer address of the subnet is taken");
+        ctx.out() << address << "\n";
+        return 0;
+    }
+    if (args.size() == 2 && verb == QLatin1String("add-peer")) {
+        auto params = ctx.wait(repository.loadWg());
+        const auto address = params.nextPeerAddress();
+        if (address.isEmpty())
+            throw std::runtime_error("every peer address of the subnet is taken");
+        params.peers.append(WgPeer{args[1], {}, {}, address, {}, false});
+        ctx.wait(repository.saveWg(params));
+        ctx.out() << address << "\n";
+        return 0;
+    }
+    throw UsageError("usage: selfserver lan-probes | selfserver set-probe ID [IP:PORT] | selfserver lan-subnets | "
+                     "selfserver set-subnet ID [CIDR] | selfserver next-peer | selfserver add-peer NAME");
+}
+
+} // namespace
+
+ORBVANE_DEVTOOL_COMMAND("selfserver",
+                        "selfserver lan-probes | selfserver set-probe ID [IP:PORT] | selfserver lan-subnets | "
+                        "selfserver set-subnet ID [CIDR] | selfserver next-peer | selfserver add-peer NAME"
+                        "   (maps print a JSON object; no value removes the entry; add-peer stores a peer without "
+                        "keys at the next free address and prints it)",
+                        selfServerCommand);
+
+} // namespace orbvane::devtool
