@@ -8,12 +8,14 @@
 #include "core/util/clock.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
+#include <QCoroTimer>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -23,6 +25,8 @@ namespace orbvane {
 using json = nlohmann::ordered_json;
 
 namespace {
+
+constexpr qint64 kScanSliceMs = 20;
 
 QString defaultStateDir()
 {
@@ -197,7 +201,16 @@ QCoro::Task<bool> FolderIndex::scan()
     bool changed = false;
     QSet<QString> seen;
     seen.reserve(qsizetype(walk.items.size()));
+    QElapsedTimer slice;
+    slice.start();
     for (const WalkItem& item : walk.items) {
+        // Hashing many small files inline would freeze the app on a first
+        // scan; let the event loop breathe between slices of work.
+        if (slice.elapsed() >= kScanSliceMs) {
+            auto pause = QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await std::move(pause);
+            slice.restart();
+        }
         seen.insert(item.relativePath);
         const IndexEntry* current = _entries.find(item.relativePath);
         const std::optional<IndexEntry> old = current ? std::optional<IndexEntry>(*current) : std::nullopt;
@@ -450,7 +463,8 @@ QCoro::Task<int> FolderIndex::sweepRootlessIndexes(QString stateDir)
     if (!dir.exists())
         co_return 0;
     int deleted = 0;
-    const auto names = dir.entryList({QStringLiteral("fs_index_*.json")}, QDir::Files | QDir::Hidden);
+    const auto names =
+        dir.entryList({QStringLiteral("fs_index_*.json")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
     for (const QString& name : names) {
         const QString path = dir.filePath(name);
         if (isRootlessIndex(path) && QFile::remove(path))
