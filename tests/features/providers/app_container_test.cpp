@@ -1,3 +1,4 @@
+#include "core/routing/my_server_ids_notifier.h"
 #include "core/storage/memory_keychain.h"
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
@@ -24,6 +25,8 @@ TEST(AppContainer, HandsOutOneSettingsRepositoryOverTheGivenStore)
     EXPECT_EQ(&routing.preferences(), &store);
     runTask(routing.setLaunchOnBoot(true));
     EXPECT_EQ(store.getBool("orbvane.app.launch_on_boot.v1"), true);
+    EXPECT_EQ(&container.myServerIds(), &container.myServerIds());
+    EXPECT_TRUE(container.myServerIds().state().isEmpty());
     runTask(routing.secretsMoved());
     runTask(store.flush());
 }

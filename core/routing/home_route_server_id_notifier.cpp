@@ -1,0 +1,16 @@
+#include "core/routing/home_route_server_id_notifier.h"
+
+namespace orbvane {
+
+HomeRouteServerIdNotifier::HomeRouteServerIdNotifier(PreferenceStore& preferences, Keychain& keychain, QObject* parent)
+    : SelfServerStateNotifier(preferences, keychain, parent), _state(repository().homeRouteServerId())
+{
+}
+
+void HomeRouteServerIdNotifier::reload()
+{
+    _state = repository().homeRouteServerId();
+    emit changed();
+}
+
+} // namespace orbvane
