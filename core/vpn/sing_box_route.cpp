@@ -43,7 +43,8 @@ SingBoxRoute::SingBoxRoute(const SingBoxConfigBuilder& inputs, const ServerList&
 
 bool SingBoxRoute::looksLikeCidr(const QString& text)
 {
-    static const QRegularExpression dottedDigits(QStringLiteral("^[0-9.]+$"));
+    // Anchored at the very end: "$" alone would let a trailing line feed through.
+    static const QRegularExpression dottedDigits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9.]+")));
     const auto slash = text.indexOf(QLatin1Char('/'));
     if (slash < 1 || !parseDecimalInt(text.mid(slash + 1)))
         return false;
@@ -53,7 +54,7 @@ bool SingBoxRoute::looksLikeCidr(const QString& text)
 
 bool SingBoxRoute::domainOk(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9._-]+$"));
+    static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9._-]+")));
     return pattern.match(text).hasMatch();
 }
 

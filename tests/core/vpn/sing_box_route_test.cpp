@@ -101,6 +101,7 @@ TEST(SingBoxRoute, LooksLikeCidr)
         {"10.0.0.0/8", true},      {"192.168.1.1/32", true}, {"2001:db8::/32", true}, {"fe80::1/64", true},
         {"10.0.0.1", false},       {"/8", false},            {"10.0.0.0/x", false},   {"example.com/8", false},
         {"10.0.0.0/", false},      {"1.2.3.4/8/9", false},   {"a:b/12", true},        {"example.com", false},
+        {"10.0.0.0\n/8", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(SingBoxRoute::looksLikeCidr(QString::fromLatin1(c.text)), c.cidr) << c.text;
@@ -123,7 +124,7 @@ TEST(SingBoxRoute, RussianRulesFollowTheRussianOutbound)
          {R"({"rule_set":["geoip-ru"],"outbound":"direct"})"}, true},
         {"unknown server: nothing", false, QString("gone"), {"yandex.ru"}, true, {}, false},
         {"no Russian outbound at all", false, std::nullopt, {"yandex.ru"}, false, {}, false},
-        {"server, domains checked, case kept", false, QString("ru"), {"Yandex.ru", "bad domain", "vk.com", "ok_1-x.ru"},
+        {"server, domains checked, case kept", false, QString("ru"), {"Yandex.ru", "bad domain", "vk.com", "ok_1-x.ru", "tail.ru\n"},
          false,
          {R"({"domain":["Yandex.ru","vk.com","ok_1-x.ru"],"domain_suffix":[".Yandex.ru",".vk.com",".ok_1-x.ru"],)"
           R"("outbound":"srv-ru"})",
