@@ -5,9 +5,27 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 namespace orbvane {
 
 namespace {
+bool isAscii(const QString& text)
+{
+    return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// Whether the host (and port) part of the link is written in ASCII only.
+bool hostWrittenInAscii(const QString& text)
+{
+    auto authority = text.mid(text.indexOf(QLatin1String("://")) + 3);
+    for (const auto stop : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')})
+        if (const auto at = authority.indexOf(stop); at >= 0)
+            authority.truncate(at);
+    const auto hostPort = authority.mid(authority.lastIndexOf(QLatin1Char('@')) + 1);
+    return isAscii(hostPort);
+}
+
 QString formDecode(QString text)
 {
     text.replace(QLatin1Char('+'), QLatin1Char(' '));
@@ -22,7 +40,11 @@ ShareUri ShareUri::parse(const QString& text)
         throw FormatError(QStringLiteral("Некорректная ссылка: ") + url.errorString().section(QLatin1Char(';'), 0, 0));
     ShareUri uri;
     uri.userInfo = url.userInfo(QUrl::FullyEncoded);
+    // QUrl shows an internationalised name in Unicode; one written in its
+    // "xn--" form stays so, as that is the name the engine can resolve.
     uri.host = url.host(QUrl::FullyDecoded).toLower();
+    if (!isAscii(uri.host) && hostWrittenInAscii(text))
+        uri.host = url.host(QUrl::EncodeUnicode).toLower();
     uri.port = url.port(0);
     uri.fragment = percentDecode(url.fragment(QUrl::FullyEncoded));
     const auto query = url.query(QUrl::FullyEncoded);

@@ -97,6 +97,16 @@ TEST(ParseServerConfig, LinksGiveTheirRecords)
          R"({"id":"x","name":"My Trojan","address":"tr.example.com","port":443,"password":"p@ss:w0rd",)"
          R"("network":"ws","security":"tls","sni":"sni.example.com","fingerprint":"safari","path":"/tr","host":"",)"
          R"("serviceName":"","runtimeType":"trojan"})"},
+        {"trojan to an internationalised host written in its ASCII form",
+         "trojan://pw@XN--E1AFMKFD.xn--p1ai:443",
+         R"({"id":"x","name":"xn--e1afmkfd.xn--p1ai:443","address":"xn--e1afmkfd.xn--p1ai","port":443,)"
+         R"("password":"pw","network":"tcp","security":"tls","sni":null,"fingerprint":null,"path":"","host":"",)"
+         R"("serviceName":"","runtimeType":"trojan"})"},
+        {"trojan to an internationalised host written in Cyrillic",
+         "trojan://pw@Пример.РФ:443#Сервер",
+         R"({"id":"x","name":"Сервер","address":"пример.рф","port":443,)"
+         R"("password":"pw","network":"tcp","security":"tls","sni":null,"fingerprint":null,"path":"","host":"",)"
+         R"("serviceName":"","runtimeType":"trojan"})"},
         {"trojan without parameters",
          "trojan://pw@198.51.100.7:8443",
          R"({"id":"x","name":"198.51.100.7:8443","address":"198.51.100.7","port":8443,"password":"pw",)"
