@@ -71,8 +71,15 @@ QCoro::Task<void> moveSecrets(PreferenceStore& preferences, SecretValues secrets
         if (isSecretKey(name))
             found.append(name);
     }
-    for (const auto& name : found)
-        co_await secrets.moveToKeychain(name);
+    for (const auto& name : found) {
+        // One secret that cannot move must neither stop the others nor keep
+        // the setters waiting.
+        try {
+            co_await secrets.moveToKeychain(name);
+        } catch (const std::exception& e) {
+            qWarning("secrets: moving \"%s\" failed: %s", qPrintable(name), e.what());
+        }
+    }
     done->open();
 }
 

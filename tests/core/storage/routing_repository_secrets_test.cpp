@@ -126,3 +126,22 @@ TEST_F(Secrets, SettersWriteTheActiveSlotsItemAndNullDeletes)
 }
 
 } // namespace
+
+namespace {
+
+TEST(SecretsOnAFailingDisk, TheMoveStillEndsAndTheKeychainHoldsTheValue)
+{
+    orbvane::test::TempDir dir;
+    dir.write("blocker", "a file where the folder should be");
+    PreferenceStore store(dir.filePath("blocker/prefs.json"));
+    EXPECT_THROW(runTask(store.setString(prefkeys::kAccessToken, "t")), PreferenceWriteError);
+    MemoryKeychain keychain;
+    keychain.standsInForSystem = true;
+    ManualClock clock;
+    RoutingRepository routing(store, keychain, clock);
+    runTask(routing.secretsMoved());
+    EXPECT_EQ(runTask(keychain.read(prefkeys::kAccessToken)), QStringLiteral("t"));
+    EXPECT_EQ(runTask(routing.getAccessToken()), QStringLiteral("t"));
+}
+
+} // namespace
