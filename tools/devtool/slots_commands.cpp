@@ -2,6 +2,7 @@
 //   slots list | slots active | slots add | slots switch ID | slots remove ID
 //   scoped-key KEY ID
 #include "core/models/account_slot.h"
+#include "core/storage/keychain.h"
 #include "core/storage/routing_repository.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
@@ -42,7 +43,13 @@ int slotsCommand(DevtoolContext& ctx, const QStringList& args)
             throw UsageError("the legacy slot cannot be removed");
         if (!isListed(routing, args[1]))
             throw UsageError(QStringLiteral("no slot %1").arg(args[1]).toStdString());
-        ctx.wait(routing.removeAccountSlot(args[1]));
+        try {
+            ctx.wait(routing.removeAccountSlot(args[1]));
+        } catch (const KeychainError& e) {
+            ctx.err() << "orbvane-devtool: slot " << args[1] << " and its preferences were removed, but not its "
+                      << "keychain items: " << e.what() << "\n(without a Secret Service, run with --keychain memory)\n";
+            return 1;
+        }
         return 0;
     }
     throw UsageError("usage: slots list | slots active | slots add | slots switch ID | slots remove ID");
