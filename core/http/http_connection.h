@@ -49,9 +49,9 @@ public:
     bool mustCloseAfterResponse() const;
 
     static constexpr qint64 kBodyBufferLimit = 1024 * 1024;
-    static constexpr qint64 kReadChunk = 256 * 1024;
-    static constexpr qint64 kWriteHighWater = 2 * 1024 * 1024;
-    static constexpr qint64 kWriteLowWater = 512 * 1024;
+    static constexpr qint64 kReadChunk = 512 * 1024;
+    static constexpr qint64 kWriteHighWater = 4 * 1024 * 1024;
+    static constexpr qint64 kWriteLowWater = 1024 * 1024;
 
 signals:
     void closed();

@@ -11,7 +11,7 @@ namespace orbvane {
 QCoro::Task<void> FileStreamer::send(HttpResponse& response, QString path, qint64 start, qint64 length,
                                      Transform transform)
 {
-    constexpr qint64 kChunk = 256 * 1024;
+    constexpr qint64 kChunk = 1024 * 1024;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || (start > 0 && !file.seek(start)))
         throw std::runtime_error("cannot open " + path.toStdString());

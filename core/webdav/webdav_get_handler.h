@@ -17,7 +17,6 @@ public:
 
     QCoro::Task<void> handle(DavRequest& dav);
 
-    static constexpr qint64 kReadChunk = 256 * 1024;
 
 private:
     QCoro::Task<void> syncIndex(DavRequest& dav);

@@ -5,6 +5,7 @@
 #include "core/http/http_request.h"
 #include "core/http/http_request_body.h"
 #include "core/http/http_response.h"
+#include "core/webdav/background_file_writer.h"
 #include "core/webdav/content_types.h"
 #include "core/webdav/dav_file_layer.h"
 #include "core/webdav/dav_path.h"
@@ -196,19 +197,19 @@ QCoro::Task<void> WebDavHandler::options(DavRequest& dav)
     co_await dav.response.send(200);
 }
 
-QCoro::Task<QByteArray> WebDavHandler::propfindResponse(const DavRequest& dav, const QString& path,
-                                                        const QStringList& segments, bool withHash)
+// One <D:response> of a PROPFIND answer; `hash` is added when not empty.
+QByteArray WebDavHandler::propfindResponse(const QString& prefix, const QFileInfo& info, const QStringList& segments,
+                                           const QString& hash)
 {
-    const QFileInfo info(path);
     const bool folder = info.isDir();
     QString out;
     out.reserve(512);
     out += QLatin1String("<D:response><D:href>");
-    out += DavPath::xmlEscape(DavPath::href(dav.prefix, segments, folder));
+    out += DavPath::xmlEscape(DavPath::href(prefix, segments, folder));
     out += QLatin1String("</D:href><D:propstat><D:prop><D:displayname>");
     out += DavPath::xmlEscape(segments.isEmpty() ? QStringLiteral("/") : segments.last());
     out += QLatin1String("</D:displayname><D:getlastmodified>");
-    out += QString::fromLatin1(httpDate(info.lastModified()));
+    out += QLatin1String(httpDate(info.lastModified()));
     out += QLatin1String("</D:getlastmodified>");
     if (folder) {
         out += QLatin1String("<D:resourcetype><D:collection/></D:resourcetype>");
@@ -216,16 +217,20 @@ QCoro::Task<QByteArray> WebDavHandler::propfindResponse(const DavRequest& dav, c
         out += QLatin1String("<D:resourcetype/><D:getcontentlength>");
         out += QString::number(info.size());
         out += QLatin1String("</D:getcontentlength><D:getcontenttype>");
-        out += QString::fromLatin1(contentTypeForName(info.fileName()));
+        out += QLatin1String(contentTypeForName(info.fileName()));
         out += QLatin1String("</D:getcontenttype>");
-        if (withHash) {
-            const auto hash = co_await DavFileLayer::contentHash(*_config, path);
-            if (hash)
-                out += QLatin1String("<n:contenthash>") + *hash + QLatin1String("</n:contenthash>");
-        }
+        if (!hash.isEmpty())
+            out += QLatin1String("<n:contenthash>") + hash + QLatin1String("</n:contenthash>");
     }
     out += QLatin1String("</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>");
-    co_return out.toUtf8();
+    return out.toUtf8();
+}
+
+QCoro::Task<QString> WebDavHandler::hashFor(const QFileInfo& info, bool wanted)
+{
+    if (!wanted || info.isDir())
+        co_return QString();
+    co_return (co_await DavFileLayer::contentHash(*_config, info.filePath())).value_or(QString());
 }
 
 QCoro::Task<void> WebDavHandler::propfind(DavRequest& dav)
@@ -251,7 +256,9 @@ QCoro::Task<void> WebDavHandler::propfind(DavRequest& dav)
     response.setStatus(207);
     response.setHeader("Content-Type", kXmlType);
     QByteArray out = multistatusStart(true);
-    out += co_await propfindResponse(dav, dav.path, dav.segments, withHash);
+    const QFileInfo self(dav.path);
+    const QString selfHash = co_await hashFor(self, withHash);
+    out += propfindResponse(dav.prefix, self, dav.segments, selfHash);
     if (depth != "0" && QFileInfo(dav.path).isDir()) {
         QDirIterator it(dav.path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
         while (it.hasNext()) {
@@ -266,7 +273,10 @@ QCoro::Task<void> WebDavHandler::propfind(DavRequest& dav)
                 continue;
             QStringList childSegments = dav.segments;
             childSegments.append(name);
-            out += co_await propfindResponse(dav, childPath, childSegments, withHash);
+            QString hash;
+            if (withHash)
+                hash = co_await hashFor(child, true);
+            out += propfindResponse(dav.prefix, child, childSegments, hash);
             if (out.size() >= kXmlFlushBytes)
                 co_await response.write(std::exchange(out, {}));
         }
@@ -313,12 +323,11 @@ QCoro::Task<void> WebDavHandler::put(DavRequest& dav)
     // The body goes to a hidden file first: a dropped upload leaves the old
     // file as it was.
     const QString temp = uploadTempPath(folder);
-    QFile file(temp);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    BackgroundFileWriter file(temp);
+    if (!file.open()) {
         co_await dav.response.send(500);
         co_return;
     }
-    bool complete = false;
     try {
         for (;;) {
             QByteArray chunk = co_await dav.http.body().read();
@@ -326,25 +335,14 @@ QCoro::Task<void> WebDavHandler::put(DavRequest& dav)
                 break;
             if (decryptor)
                 chunk = decryptor->update(chunk);
-            if (!chunk.isEmpty() && file.write(chunk) != chunk.size())
-                throw std::runtime_error("write failed");
+            co_await file.write(std::move(chunk));
         }
-        if (decryptor) {
-            const auto rest = decryptor->finish();
-            if (!rest.isEmpty() && file.write(rest) != rest.size())
-                throw std::runtime_error("write failed");
-        }
-        complete = file.flush();
+        if (decryptor)
+            co_await file.write(decryptor->finish());
+        co_await file.finish();
     } catch (...) {
-        file.close();
-        QFile::remove(temp);
+        file.discard();
         throw;
-    }
-    file.close();
-    if (!complete) {
-        QFile::remove(temp);
-        co_await dav.response.send(500);
-        co_return;
     }
     if (existed && dav.http.queryValue(QStringLiteral("conflict")) == QLatin1String("1") && _config->trash) {
         if (!co_await DavFileLayer::discard(*_config, dav.path)) {

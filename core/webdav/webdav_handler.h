@@ -5,6 +5,7 @@
 #include "core/webdav/webdav_server_config.h"
 
 #include <QCoroTask>
+#include <QFileInfo>
 
 #include <memory>
 #include <optional>
@@ -43,8 +44,9 @@ private:
 
     // Moves `path` into the trash, or deletes it for good without one.
     QCoro::Task<bool> discardExisting(const QString& path);
-    QCoro::Task<QByteArray> propfindResponse(const DavRequest& dav, const QString& path, const QStringList& segments,
-                                             bool withHash);
+    static QByteArray propfindResponse(const QString& prefix, const QFileInfo& info, const QStringList& segments,
+                                       const QString& hash);
+    QCoro::Task<QString> hashFor(const QFileInfo& info, bool wanted);
 
     std::shared_ptr<WebDavServerConfig> _config;
     std::unique_ptr<WebDavGetHandler> _get;
