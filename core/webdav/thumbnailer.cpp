@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 
 namespace orbvane {
 
@@ -25,8 +26,15 @@ std::optional<QByteArray> Thumbnailer::make(const QString& path, int maxWidth, i
         return std::nullopt;
     if (image.width() > maxWidth)
         image = image.scaledToWidth(maxWidth, Qt::SmoothTransformation);
-    if (image.hasAlphaChannel())
-        image = image.convertToFormat(QImage::Format_RGB32);
+    if (image.hasAlphaChannel()) {
+        // JPEG has no transparency: lay the image on white, not black.
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+        painter.end();
+        image = flat;
+    }
     QByteArray out;
     QBuffer buffer(&out);
     buffer.open(QIODevice::WriteOnly);

@@ -77,37 +77,45 @@ TEST_F(WebDavPipeline, OptionsAdvertisesTheMethods)
     EXPECT_EQ(answer.header("Content-Length"), "0");
 }
 
+// Occupies 32 consecutive loopback ports and gives the first, or 0.
+quint16 occupyPortRun(std::vector<std::unique_ptr<QTcpServer>>& busy)
+{
+    for (quint16 base = 31000; base < 60000; base += 97) {
+        busy.clear();
+        for (quint16 port = base; port < base + 32; ++port) {
+            auto server = std::make_unique<QTcpServer>();
+            if (!server->listen(QHostAddress::LocalHost, port))
+                break;
+            busy.push_back(std::move(server));
+        }
+        if (busy.size() == 32)
+            return base;
+    }
+    busy.clear();
+    return 0;
+}
+
 TEST(WebDavServerBind, MovesPastBusyPortsAndFailsWhenAll32AreBusy)
 {
-    // Find a run of 33 free ports, then occupy them as needed.
-    QTcpServer probe;
-    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
-    const quint16 base = static_cast<quint16>(20000 + probe.serverPort() % 20000);
-    probe.close();
     std::vector<std::unique_ptr<QTcpServer>> busy;
-    auto occupy = [&](quint16 port) {
-        auto s = std::make_unique<QTcpServer>();
-        if (s->listen(QHostAddress::LocalHost, port))
-            busy.push_back(std::move(s));
-    };
-    occupy(base);
-    WebDavServer first;
-    first.config().bindAddress = QHostAddress::LocalHost;
-    first.config().port = base;
-    runTask(first.start());
-    EXPECT_GT(first.boundPort(), base);
-    EXPECT_LE(first.boundPort(), base + 31);
-    runTask(first.stop());
-    EXPECT_EQ(first.boundPort(), base);
+    const quint16 base = occupyPortRun(busy);
+    ASSERT_NE(base, 0) << "no run of 32 free ports";
 
-    for (quint16 p = base + 1; p < base + 32; ++p)
-        occupy(p);
-    if (busy.size() < 32)
-        GTEST_SKIP() << "could not occupy 32 ports";
-    WebDavServer second;
-    second.config().bindAddress = QHostAddress::LocalHost;
-    second.config().port = base;
-    EXPECT_THROW(runTask(second.start()), WebDavBindError);
+    WebDavServer blocked;
+    blocked.config().bindAddress = QHostAddress::LocalHost;
+    blocked.config().port = base;
+    EXPECT_THROW(runTask(blocked.start()), WebDavBindError);
+    EXPECT_FALSE(blocked.isRunning());
+
+    // Free all but the first: the next port is taken.
+    busy.resize(1);
+    WebDavServer next;
+    next.config().bindAddress = QHostAddress::LocalHost;
+    next.config().port = base;
+    runTask(next.start());
+    EXPECT_EQ(next.boundPort(), base + 1);
+    runTask(next.stop());
+    EXPECT_EQ(next.boundPort(), base);
 }
 
 } // namespace
