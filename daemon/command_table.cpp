@@ -24,17 +24,22 @@ constexpr std::array kTable{
     Row{"GENKEYS", false, Command::GenKeys},      Row{"XRAYVERSION", false, Command::XrayVersion},
 };
 
-// UTF-8 sequences whose upper case is plain ASCII.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 9> kAsciiCapitals{{
-    {"\xC4\xB1", "I"},       // dotless i
-    {"\xC5\xBF", "S"},       // long s
-    {"\xEF\xAC\x80", "FF"},  // ff ligature
-    {"\xEF\xAC\x81", "FI"},  // fi ligature
-    {"\xEF\xAC\x82", "FL"},  // fl ligature
-    {"\xEF\xAC\x83", "FFI"}, // ffi ligature
-    {"\xEF\xAC\x84", "FFL"}, // ffl ligature
-    {"\xEF\xAC\x85", "ST"},  // long s t ligature
-    {"\xEF\xAC\x86", "ST"},  // st ligature
+// UTF-8 sequences whose full upper case holds ASCII letters. Letters whose
+// capital carries a combining mark (j with caron, t with diaeresis, ...) are
+// left out: a capital with its mark is not the plain letter, so it never
+// completes a command word.
+constexpr std::array<std::pair<std::string_view, std::string_view>, 11> kAsciiCapitals{{
+    {"\xC3\x9F", "SS"},        // sharp s
+    {"\xC4\xB1", "I"},         // dotless i
+    {"\xC5\x89", "\xCA\xBCN"}, // n preceded by apostrophe
+    {"\xC5\xBF", "S"},         // long s
+    {"\xEF\xAC\x80", "FF"},    // ff ligature
+    {"\xEF\xAC\x81", "FI"},    // fi ligature
+    {"\xEF\xAC\x82", "FL"},    // fl ligature
+    {"\xEF\xAC\x83", "FFI"},   // ffi ligature
+    {"\xEF\xAC\x84", "FFL"},   // ffl ligature
+    {"\xEF\xAC\x85", "ST"},    // long s t ligature
+    {"\xEF\xAC\x86", "ST"},    // st ligature
 }};
 
 } // namespace

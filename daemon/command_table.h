@@ -29,9 +29,10 @@ enum class Command {
 // line feed).
 std::string_view requestFirstLine(std::string_view payload);
 
-// Upper-cases ASCII letters and the few other letters whose capitals are
-// ASCII (dotless i, long s and the Latin ligatures), which is all that
-// full case mapping can contribute to matching ASCII command words.
+// Upper-cases ASCII letters and the few other letters whose full upper case
+// holds plain ASCII letters (sharp s, dotless i, long s, apostrophe n, the
+// Latin ligatures), which is all that full case mapping can contribute to
+// matching ASCII command words.
 std::string upperCasedCommandWord(std::string_view word);
 
 // The command a request names: its upper-cased first line matched by prefix

@@ -41,6 +41,17 @@ TEST(CommandTable, Matching)
         {"\xC5\xBFtop", Command::Stop},           // long s
         {"\xEF\xAC\x86op", Command::Stop},        // st ligature
         {"bootvpnget\xC4\xB1", Command::Unknown}, // dotless i adds an I
+        {"statu\xC3\x9F", Command::Status},       // sharp s is SS
+        {"getlog\xC3\x9F", Command::GetLogs},
+        {"bootvpn\xC3\x9F"
+         "et",
+         Command::Unknown},                // BOOTVPNSSET
+        {"\xC3\x9Ftop", Command::Unknown}, // SSTOP
+        {"\xEF\xAC\x86"
+         "atus",
+         Command::Status}, // st ligature
+        // a capital with a combining mark is not the plain letter
+        {"star\xE1\xBA\x97", Command::Unknown}, // t with diaeresis
         // line feeds before the command word
         {"\n\nSTOP", Command::Stop},
         // no match
