@@ -195,9 +195,11 @@ std::string CommandServer::dispatch(int fd, const std::string& payload)
     case Command::ClearLogs:
         _tunnel.clearLogs();
         return reply({});
+    case Command::XrayVersion:
+        return "OK\n" + _tunnel.xrayVersion();
     default:
-        // The own servers, key generation and the Xray version are not part
-        // of this daemon yet; clients read this as an older daemon.
+        // The own servers and key generation are not part of this daemon
+        // yet; clients read this as an older daemon.
         return reply("unknown command");
     }
 }

@@ -68,6 +68,33 @@ std::string Tunnel::singboxConfigPath() const
     return _paths.dataDir() + "/singbox-config.json";
 }
 
+std::string Tunnel::xrayVersion() const
+{
+    std::string output;
+    ChildProcess::Options options;
+    options.path = _paths.binDir() + "/xray";
+    options.args = {"version"};
+    options.onOutput = [&output](std::string_view chunk) { output.append(chunk); };
+    std::string error;
+    const auto engine = ChildProcess::launch(options, error);
+    if (!engine)
+        return {};
+    engine->drainOutput();
+    engine->waitExit();
+    if (!isValidUtf8(output))
+        return {};
+    std::size_t from = 0;
+    while (from < output.size()) {
+        std::size_t feed = output.find('\n', from);
+        if (feed == std::string::npos)
+            feed = output.size();
+        if (feed > from)
+            return output.substr(from, feed - from);
+        from = feed + 1;
+    }
+    return {};
+}
+
 std::string Tunnel::start(const TunnelStart& params)
 {
     std::lock_guard op(_opLock);

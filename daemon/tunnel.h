@@ -90,6 +90,10 @@ public:
     std::vector<std::string> allLogs() const;
     void clearLogs();
 
+    // The first non-empty line of what "xray version" prints; empty when the
+    // engine cannot be run or prints nothing readable.
+    std::string xrayVersion() const;
+
     std::string singboxConfigPath() const;
 
 private:

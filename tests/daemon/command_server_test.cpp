@@ -106,15 +106,24 @@ TEST(CommandServer, Replies)
         {"\n\nSTOP", "OK\n"},
         {"CLEARLOGS", "OK\n"},
         {"GETLOGS", "OK\n"},
-        // the own servers, key generation and the Xray version are not here
+        // no Xray engine installed: an empty version
+        {"XRAYVERSION", "OK\n"},
+        // the own servers and key generation are not here
         {"WGSTART\nPORT=1\nCONFIG=1\na", "ERR\nunknown command"},
         {"WGSTATUS", "ERR\nunknown command"},
         {"SRVSTART\nPORT=1\nCONFIG=1\na", "ERR\nunknown command"},
         {"GENKEYS", "ERR\nunknown command"},
-        {"XRAYVERSION", "ERR\nunknown command"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(client->request(c.request), c.reply) << '"' << c.request << '"';
+}
+
+TEST(CommandServer, XrayVersionIsTheEnginesFirstLine)
+{
+    ServerHarness h;
+    std::filesystem::copy_file(standInEnginePath(), h.tunnel.dir.paths().binDir() + "/xray");
+    auto client = h.connect();
+    EXPECT_EQ(client->request("xrayversion"), "OK\nStandin 0.0.1 (stand-in engine)");
 }
 
 TEST(CommandServer, BadFramesEndTheConnectionWithoutReply)

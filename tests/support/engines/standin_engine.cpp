@@ -8,6 +8,8 @@
 //   STANDIN_BAD_UTF8           print a chunk that is not UTF-8
 // It always prints "standin engine started pid=<pid>" and writes its pid
 // to "standin-engine.pid" in its working folder, then stays up.
+// Started as "standin_engine version" it prints an empty line, its version
+// line and one more line to standard error, and exits with status 0.
 
 #include <chrono>
 #include <csignal>
@@ -32,6 +34,11 @@ void say(const std::string& text)
 
 int main(int argc, char** argv)
 {
+    if (argc == 2 && std::string(argv[1]) == "version") {
+        say("\nStandin 0.0.1 (stand-in engine)\n");
+        std::fputs("built for tests\n", stderr);
+        return 0;
+    }
     std::string config;
     if (argc >= 4) {
         std::ifstream in(argv[3], std::ios::binary);
