@@ -82,16 +82,25 @@ std::unique_ptr<ChildProcess> ChildProcess::launch(const Options& options, std::
     const auto argv = pointers(argTexts);
     const auto envp = pointers(envTexts);
 
+    // The wake pipe is what lets detachOutput() stop the reader while the
+    // child still runs; without it no child is started.
+    int wake[2];
     int out[2];
     int status[2];
+    if (::pipe2(wake, O_CLOEXEC) != 0) {
+        error = std::strerror(errno);
+        return nullptr;
+    }
     if (::pipe2(out, O_CLOEXEC) != 0) {
         error = std::strerror(errno);
+        ::close(wake[0]);
+        ::close(wake[1]);
         return nullptr;
     }
     if (::pipe2(status, O_CLOEXEC) != 0) {
         error = std::strerror(errno);
-        ::close(out[0]);
-        ::close(out[1]);
+        for (const int fd : {wake[0], wake[1], out[0], out[1]})
+            ::close(fd);
         return nullptr;
     }
     const pid_t pid = ::fork();
@@ -102,8 +111,8 @@ std::unique_ptr<ChildProcess> ChildProcess::launch(const Options& options, std::
     ::close(out[1]);
     ::close(status[1]);
     if (pid < 0) {
-        ::close(out[0]);
-        ::close(status[0]);
+        for (const int fd : {wake[0], wake[1], out[0], status[0]})
+            ::close(fd);
         error = std::strerror(forkErrno);
         return nullptr;
     }
@@ -114,19 +123,18 @@ std::unique_ptr<ChildProcess> ChildProcess::launch(const Options& options, std::
     } while (got < 0 && errno == EINTR);
     ::close(status[0]);
     if (got == sizeof childErrno) {
-        ::close(out[0]);
+        for (const int fd : {wake[0], wake[1], out[0]})
+            ::close(fd);
         ::waitpid(pid, nullptr, 0);
         error = std::strerror(childErrno);
         return nullptr;
     }
-    return std::unique_ptr<ChildProcess>(new ChildProcess(pid, out[0], options.onOutput));
+    return std::unique_ptr<ChildProcess>(new ChildProcess(pid, out[0], wake, options.onOutput));
 }
 
-ChildProcess::ChildProcess(pid_t pid, int outputFd, OutputHandler onOutput)
-    : _pid(pid), _outputFd(outputFd), _onOutput(std::move(onOutput))
+ChildProcess::ChildProcess(pid_t pid, int outputFd, const int (&wakePipe)[2], OutputHandler onOutput)
+    : _pid(pid), _outputFd(outputFd), _wakePipe{wakePipe[0], wakePipe[1]}, _onOutput(std::move(onOutput))
 {
-    if (::pipe2(_wakePipe, O_CLOEXEC) != 0)
-        _wakePipe[0] = _wakePipe[1] = -1;
     _reader = std::thread([this] { readOutput(); });
 }
 
@@ -200,7 +208,7 @@ void ChildProcess::readOutput()
     char buffer[65536];
     for (;;) {
         pollfd fds[2] = {{_outputFd, POLLIN, 0}, {_wakePipe[0], POLLIN, 0}};
-        const int ready = ::poll(fds, _wakePipe[0] >= 0 ? 2 : 1, -1);
+        const int ready = ::poll(fds, 2, -1);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready < 0 || (fds[1].revents & POLLIN))

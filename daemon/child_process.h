@@ -53,7 +53,7 @@ public:
     void drainOutput();
 
 private:
-    ChildProcess(pid_t pid, int outputFd, OutputHandler onOutput);
+    ChildProcess(pid_t pid, int outputFd, const int (&wakePipe)[2], OutputHandler onOutput);
     void readOutput();
 
     std::mutex _mutex;

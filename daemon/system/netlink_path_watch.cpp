@@ -30,8 +30,14 @@ void NetlinkPathWatch::start(std::function<void()> onChange)
             netlinkFd = -1;
         }
     }
-    if (::pipe2(_wakePipe, O_CLOEXEC) != 0)
+    if (::pipe2(_wakePipe, O_CLOEXEC) != 0) {
+        // Without a way to wake it, stop() could never end the thread: no
+        // watch then (out of descriptors).
         _wakePipe[0] = _wakePipe[1] = -1;
+        if (netlinkFd >= 0)
+            ::close(netlinkFd);
+        return;
+    }
     _thread = std::thread([this, netlinkFd, wakeFd = _wakePipe[0], onChange = std::move(onChange)] {
         loop(netlinkFd, wakeFd, onChange);
     });
