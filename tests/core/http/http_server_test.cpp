@@ -2,6 +2,13 @@
 #include "core/http/http_server.h"
 #include "tests/support/raw_http_client.h"
 
+#include <QCoroSignal>
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 namespace orbvane {
@@ -141,6 +148,85 @@ TEST_F(HttpServerTest, ClosingTheServerDropsOpenConnections)
         readRawResponse(socket);
         QMetaObject::invokeMethod(&server, [&] { server.close(); }, Qt::QueuedConnection);
         EXPECT_TRUE(socket.waitForDisconnected(5000));
+    });
+}
+
+// A handler that waits before reading its body, and one that streams a large
+// answer: neither side may run ahead of its peer by more than the buffers.
+class HttpBackPressureTest : public ::testing::Test {
+protected:
+    static constexpr qint64 kLarge = 128 * 1024 * 1024;
+
+    QCoro::Task<void> handle(HttpRequest& request, HttpResponse& response)
+    {
+        if (request.path() == "/download") {
+            response.setContentLength(kLarge);
+            const QByteArray chunk(1024 * 1024, 'd');
+            while (produced < kLarge) {
+                co_await response.write(chunk);
+                produced.fetch_add(chunk.size());
+            }
+            co_await response.end();
+            co_return;
+        }
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.start(400);
+        co_await qCoro(&timer, &QTimer::timeout);
+        qint64 total = 0;
+        for (;;) {
+            const auto chunk = co_await request.body().read();
+            if (chunk.isEmpty())
+                break;
+            total += chunk.size();
+        }
+        co_await response.end(QByteArray::number(total));
+    }
+
+    void SetUp() override { ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0)); }
+
+    std::atomic<qint64> produced = 0;
+    HttpServer server{[this](HttpRequest& request, HttpResponse& response) { return handle(request, response); }};
+};
+
+TEST_F(HttpBackPressureTest, UnreadUploadHoldsBackTheSender)
+{
+    runBlockingClient(server.port(), [](QTcpSocket& socket) {
+        socket.write("PUT /up HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(kLarge) + "\r\n\r\n");
+        const QByteArray chunk(1024 * 1024, 'u');
+        qint64 sent = 0;
+        QElapsedTimer clock;
+        clock.start();
+        // While the handler sleeps only the socket buffers can take bytes.
+        while (sent < kLarge && clock.elapsed() < 250) {
+            if (socket.bytesToWrite() < 4 * 1024 * 1024) {
+                socket.write(chunk);
+                sent += chunk.size();
+            }
+            socket.waitForBytesWritten(20);
+        }
+        EXPECT_LT(sent - socket.bytesToWrite(), 48 * 1024 * 1024);
+        while (sent < kLarge) {
+            socket.write(chunk);
+            sent += chunk.size();
+            while (socket.bytesToWrite() > 4 * 1024 * 1024)
+                socket.waitForBytesWritten(1000);
+        }
+        EXPECT_EQ(readRawResponse(socket).body, QByteArray::number(kLarge));
+    });
+}
+
+TEST_F(HttpBackPressureTest, SlowReaderHoldsBackTheHandler)
+{
+    runBlockingClient(server.port(), [this](QTcpSocket& socket) {
+        socket.setReadBufferSize(64 * 1024);
+        socket.write("GET /download HTTP/1.1\r\nHost: x\r\n\r\n");
+        socket.waitForBytesWritten(1000);
+        QThread::msleep(300);
+        EXPECT_LT(produced.load(), 48 * 1024 * 1024);
+        socket.setReadBufferSize(0);
+        const auto answer = readRawResponse(socket);
+        EXPECT_EQ(answer.body.size(), kLarge);
     });
 }
 
