@@ -33,8 +33,7 @@ const llhttp_settings_t* HttpConnection::settings()
 }
 
 HttpConnection::HttpConnection(QTcpSocket* socket, HttpHandler handler, HttpLimits limits, QObject* parent)
-    : QObject(parent), _socket(socket), _handler(std::move(handler)), _limits(limits), _readWake(this),
-      _writeWake(this)
+    : QObject(parent), _socket(socket), _handler(std::move(handler)), _limits(limits), _readWake(this), _writeWake(this)
 {
     _socket->setParent(this);
     // Qt stops reading from the kernel when this much waits unread, so a
@@ -258,8 +257,7 @@ bool HttpConnection::parseInput()
     if (_state == State::ReadingHead && _headComplete) {
         _headComplete = false;
         startRequest();
-    }
-    else if (_state == State::Draining && _messageComplete)
+    } else if (_state == State::Draining && _messageComplete)
         nextRequest();
     return true;
 }

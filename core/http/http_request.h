@@ -15,8 +15,8 @@ class HttpRequestBody;
 // request is being served.
 class HttpRequest {
 public:
-    QByteArray method;   // as sent, e.g. "PROPFIND"
-    QByteArray target;   // the request target as sent
+    QByteArray method; // as sent, e.g. "PROPFIND"
+    QByteArray target; // the request target as sent
     int versionMajor = 1;
     int versionMinor = 1;
     HttpHeaders headers;

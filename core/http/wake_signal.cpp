@@ -25,7 +25,8 @@ void WakeSignal::wake()
     }
     auto handle = _waiter;
     _waiter = {};
-    QMetaObject::invokeMethod(_context, [handle] { handle.resume(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        _context, [handle] { handle.resume(); }, Qt::QueuedConnection);
 }
 
 } // namespace orbvane

@@ -28,10 +28,17 @@ QByteArray scriptSafe(const std::string& json)
     // element; the two line separators end a string in older engines.
     for (const char c : json) {
         switch (c) {
-        case '<': out += "\\u003c"; break;
-        case '>': out += "\\u003e"; break;
-        case '&': out += "\\u0026"; break;
-        default: out += c;
+        case '<':
+            out += "\\u003c";
+            break;
+        case '>':
+            out += "\\u003e";
+            break;
+        case '&':
+            out += "\\u0026";
+            break;
+        default:
+            out += c;
         }
     }
     out.replace("\xe2\x80\xa8", "\\u2028");

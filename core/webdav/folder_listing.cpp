@@ -34,8 +34,8 @@ const QString& FolderListing::trashName()
     return name;
 }
 
-FolderListing::Options FolderListing::optionsFromQuery(const QString& offset, const QString& limit,
-                                                       const QString& sort, const QString& dir)
+FolderListing::Options FolderListing::optionsFromQuery(const QString& offset, const QString& limit, const QString& sort,
+                                                       const QString& dir)
 {
     Options options;
     options.offset = parseInteger(offset, 0);
@@ -103,10 +103,8 @@ nlohmann::ordered_json FolderListing::build(const QString& folder, const QString
         QString href = base + QString::fromLatin1(QUrl::toPercentEncoding(e.name));
         if (e.dir)
             href += '/';
-        list.push_back({{"name", e.name.toStdString()},
-                        {"dir", e.dir},
-                        {"size", e.size},
-                        {"href", href.toStdString()}});
+        list.push_back(
+            {{"name", e.name.toStdString()}, {"dir", e.dir}, {"size", e.size}, {"href", href.toStdString()}});
     }
     nlohmann::ordered_json out;
     out["path"] = segments.isEmpty() ? std::string("/") : ("/" + segments.join('/') + "/").toStdString();

@@ -38,7 +38,7 @@ bool switchOn(const HttpRequest& request, const char* name)
 
 bool isRemuxable(const QString& path)
 {
-    static const QStringList extensions = {"mkv", "avi", "flv", "wmv", "ts", "m2ts",
+    static const QStringList extensions = {"mkv", "avi", "flv",  "wmv", "ts", "m2ts",
                                            "mts", "mpg", "mpeg", "vob", "ogv"};
     const QString lower = path.toLower();
     const auto dot = lower.lastIndexOf(QLatin1Char('.'));

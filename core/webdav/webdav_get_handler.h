@@ -17,7 +17,6 @@ public:
 
     QCoro::Task<void> handle(DavRequest& dav);
 
-
 private:
     QCoro::Task<void> syncIndex(DavRequest& dav);
     QCoro::Task<void> jsonListing(DavRequest& dav);

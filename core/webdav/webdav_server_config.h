@@ -16,14 +16,14 @@ class FolderIndex;
 // What the file-server controller sets on a WebDAV server before it starts.
 // The server reads it live, so the trash may be swapped while it runs.
 struct WebDavServerConfig {
-    QString root;              // absolute path of the shared folder
-    QString user;              // Basic credentials every request must carry
-    QString password;          // also keys the end-to-end cipher
-    quint16 port = 8080;       // the first port tried
+    QString root;        // absolute path of the shared folder
+    QString user;        // Basic credentials every request must carry
+    QString password;    // also keys the end-to-end cipher
+    quint16 port = 8080; // the first port tried
     bool readOnly = false;
-    QString slotIdentity;      // remote token + "/" + device key; empty = no check
+    QString slotIdentity;        // remote token + "/" + device key; empty = no check
     QStringList directEndpoints; // "host:port" texts where this device is reachable
-    QString lang;              // UI language of the browser page
+    QString lang;                // UI language of the browser page
     std::shared_ptr<FolderIndex> index;
     std::shared_ptr<FileTrash> trash;
 

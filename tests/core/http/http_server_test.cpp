@@ -33,8 +33,7 @@ QCoro::Task<void> echo(HttpRequest& request, HttpResponse& response)
         co_await response.end();
         co_return;
     }
-    co_await response.end(request.method + ' ' + request.path() + ' ' + body + ' ' +
-                          request.queryValue("q").toUtf8());
+    co_await response.end(request.method + ' ' + request.path() + ' ' + body + ' ' + request.queryValue("q").toUtf8());
 }
 
 class HttpServerTest : public ::testing::Test {
@@ -146,7 +145,8 @@ TEST_F(HttpServerTest, ClosingTheServerDropsOpenConnections)
     runBlockingClient(server.port(), [&](QTcpSocket& socket) {
         socket.write("GET /a HTTP/1.1\r\nHost: x\r\n\r\n");
         readRawResponse(socket);
-        QMetaObject::invokeMethod(&server, [&] { server.close(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &server, [&] { server.close(); }, Qt::QueuedConnection);
         EXPECT_TRUE(socket.waitForDisconnected(5000));
     });
 }

@@ -74,7 +74,8 @@ TEST(BrowserPage, TokensCarryTheRequestSafely)
     const auto hostile = BrowserPage::render(
         "en", requestWith({{"X-Forwarded-Prefix", R"(/x"</script><script>alert(1)</script>)"}}), false);
     EXPECT_FALSE(hostile.contains("<script>alert(1)"));
-    EXPECT_TRUE(hostile.contains(R"(const BASE="/x\"\u003c/script\u003e\u003cscript\u003ealert(1)\u003c/script\u003e";)"));
+    EXPECT_TRUE(
+        hostile.contains(R"(const BASE="/x\"\u003c/script\u003e\u003cscript\u003ealert(1)\u003c/script\u003e";)"));
     EXPECT_EQ(hostile.count("<script>"), 1);
 }
 

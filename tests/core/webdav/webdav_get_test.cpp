@@ -204,8 +204,7 @@ TEST_F(WebDavGet, ThumbnailsScaleWideImagesAndFallBackToTheFile)
 TEST_F(WebDavGet, RemuxStreamsTheToolsOutput)
 {
     // A stand-in for ffmpeg: prints its arguments, then a large body.
-    const QString tool = outside.write("ffmpeg",
-                                       "#!/bin/sh\necho \"$@\"\nhead -c 3000000 /dev/zero\n");
+    const QString tool = outside.write("ffmpeg", "#!/bin/sh\necho \"$@\"\nhead -c 3000000 /dev/zero\n");
     QFile::setPermissions(tool, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     server->config().ffmpegPath = tool;
     dir.write("share/v.mkv", "matroska");

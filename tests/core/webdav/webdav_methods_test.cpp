@@ -68,8 +68,7 @@ TEST_F(WebDavMethods, DroppedUploadLeavesTheOldFile)
     dir.write("share/keep.txt", "old content");
     runBlockingClient(port(), [](QTcpSocket& socket) {
         socket.write("PUT /keep.txt HTTP/1.1\r\nHost: x\r\nAuthorization: " +
-                     basicAuth("user", QStringLiteral("sécret").toUtf8()) +
-                     "\r\nContent-Length: 1000\r\n\r\npartial");
+                     basicAuth("user", QStringLiteral("sécret").toUtf8()) + "\r\nContent-Length: 1000\r\n\r\npartial");
         socket.waitForBytesWritten(5000);
         socket.disconnectFromHost();
     });
@@ -88,8 +87,7 @@ TEST_F(WebDavMethods, PutWithEncDecryptsOnTheWay)
     EXPECT_EQ(dir.read("share/e.bin"), plain);
     server->config().password.clear();
     restart();
-    EXPECT_EQ(rawRequest(port(), "PUT", "/e2.bin?enc=1", {{"Authorization", basicAuth("user", "")}}, "x").status,
-              400);
+    EXPECT_EQ(rawRequest(port(), "PUT", "/e2.bin?enc=1", {{"Authorization", basicAuth("user", "")}}, "x").status, 400);
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("share/e2.bin")));
 }
 
@@ -179,18 +177,12 @@ TEST_F(WebDavMethods, LinksNeverLeadOutsideTheRoot)
         QByteArray body;
         int status;
     } cases[] = {
-        {"GET", "/out/secret.txt", {}, 404},
-        {"GET", "/s.txt", {}, 404},
-        {"GET", "/etc/passwd", {}, 404},
-        {"GET", "/etc/", {}, 404},
-        {"GET", "/out/?json=1", {}, 404},
-        {"GET", "/out/?zip=1", {}, 404},
-        {"PROPFIND", "/out/", {}, 404},
-        {"PUT", "/out/new.txt", "x", 403},
-        {"PUT", "/out/secret.txt", "x", 403},
-        {"MKCOL", "/out/newdir", {}, 403},
-        {"DELETE", "/out/secret.txt", {}, 403},
-        {"GET", "/alias.txt", {}, 200},
+        {"GET", "/out/secret.txt", {}, 404},    {"GET", "/s.txt", {}, 404},
+        {"GET", "/etc/passwd", {}, 404},        {"GET", "/etc/", {}, 404},
+        {"GET", "/out/?json=1", {}, 404},       {"GET", "/out/?zip=1", {}, 404},
+        {"PROPFIND", "/out/", {}, 404},         {"PUT", "/out/new.txt", "x", 403},
+        {"PUT", "/out/secret.txt", "x", 403},   {"MKCOL", "/out/newdir", {}, 403},
+        {"DELETE", "/out/secret.txt", {}, 403}, {"GET", "/alias.txt", {}, 200},
     };
     for (const auto& c : cases)
         EXPECT_EQ(request(c.method, c.target, {}, c.body).status, c.status)

@@ -33,7 +33,11 @@ TEST_F(WebDavPipeline, Authentication)
         {"no colon", "Basic " + QByteArray("user").toBase64(), 401},
         {"wrong password", basicAuth("user", "secret"), 401},
         {"wrong user", basicAuth("User", QStringLiteral("sécret").toUtf8()), 401},
-        {"not utf-8", "Basic " + QByteArray("user:s\xe9" "cret").toBase64(), 401},
+        {"not utf-8",
+         "Basic " + QByteArray("user:s\xe9"
+                               "cret")
+                        .toBase64(),
+         401},
         {"right", basicAuth("user", QStringLiteral("sécret").toUtf8()), 207},
     };
     for (const auto& c : cases) {
@@ -72,7 +76,8 @@ TEST_F(WebDavPipeline, OptionsAdvertisesTheMethods)
     const auto answer = request("OPTIONS", "/");
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.header("DAV"), "1, 2");
-    EXPECT_EQ(answer.header("Allow"), "OPTIONS, GET, HEAD, PUT, DELETE, PROPFIND, PROPPATCH, MKCOL, MOVE, LOCK, UNLOCK");
+    EXPECT_EQ(answer.header("Allow"),
+              "OPTIONS, GET, HEAD, PUT, DELETE, PROPFIND, PROPPATCH, MKCOL, MOVE, LOCK, UNLOCK");
     EXPECT_EQ(answer.header("MS-Author-Via"), "DAV");
     EXPECT_EQ(answer.header("Content-Length"), "0");
 }
