@@ -212,6 +212,8 @@ QCoro::Task<bool> FolderIndex::scan()
             slice.restart();
         }
         seen.insert(item.relativePath);
+        if (item.unreadable)
+            continue;
         const IndexEntry* current = _entries.find(item.relativePath);
         const std::optional<IndexEntry> old = current ? std::optional<IndexEntry>(*current) : std::nullopt;
         if (item.isDir) {

@@ -15,11 +15,14 @@
 namespace orbvane {
 namespace {
 
-std::optional<QByteArray> realPath(const QByteArray& path)
+std::optional<QByteArray> realPath(const QByteArray& path, int* error = nullptr)
 {
     char* resolved = ::realpath(path.constData(), nullptr);
-    if (!resolved)
+    if (!resolved) {
+        if (error)
+            *error = errno;
         return std::nullopt;
+    }
     QByteArray out(resolved);
     std::free(resolved);
     return out;
@@ -34,11 +37,15 @@ public:
 
     WalkResult run(const QString& root)
     {
-        const auto rootReal = realPath(root.toUtf8());
-        if (rootReal) {
-            _rootReal = *rootReal;
-            walk(root.toUtf8(), QString());
+        int code = 0;
+        const auto rootReal = realPath(root.toUtf8(), &code);
+        if (!rootReal) {
+            // Not one entry could be looked at: everything would look gone.
+            noteError(root.toUtf8(), code);
+            return std::move(_result);
         }
+        _rootReal = *rootReal;
+        walk(root.toUtf8(), QString());
         return std::move(_result);
     }
 
@@ -58,8 +65,17 @@ private:
 
     void walk(const QByteArray& folder, const QString& relFolder)
     {
-        const auto real = realPath(folder);
-        if (!real || _onTheWayDown.contains(*real))
+        int code = 0;
+        const auto real = realPath(folder, &code);
+        if (!real) {
+            // A folder that vanished since it was listed holds nothing; one
+            // that cannot be resolved (no search permission, ...) may hold
+            // anything, so nothing below it may be taken for deleted.
+            if (code != ENOENT)
+                noteError(folder, code);
+            return;
+        }
+        if (_onTheWayDown.contains(*real))
             return;
         _onTheWayDown.append(*real);
         DIR* dir = ::opendir(folder.constData());
@@ -85,6 +101,15 @@ private:
         _onTheWayDown.removeLast();
     }
 
+    // An entry that was listed but could not be looked at (gone meanwhile,
+    // or in a folder that may be read but not searched) is still there as
+    // far as deletions go: it must not turn into a tombstone.
+    void keepListed(const QString& rel, const QByteArray& abs)
+    {
+        if (!_skip(rel))
+            _result.items.push_back(WalkItem{rel, QString::fromUtf8(abs), false, 0, 0, true});
+    }
+
     void visit(const QByteArray& folder, const QString& relFolder, const char* name, unsigned char type)
     {
         const QByteArray abs = folder + '/' + name;
@@ -92,8 +117,10 @@ private:
         const QString rel = relFolder.isEmpty() ? nameText : relFolder + QLatin1Char('/') + nameText;
         struct stat st {};
         if (type == DT_UNKNOWN || type == DT_LNK) {
-            if (::lstat(abs.constData(), &st) != 0)
+            if (::lstat(abs.constData(), &st) != 0) {
+                keepListed(rel, abs);
                 return;
+            }
             if (S_ISLNK(st.st_mode)) {
                 // A link is taken for what it points to, but only when that
                 // lies inside the shared folder: a scan must never index or
@@ -107,12 +134,20 @@ private:
         if (type != DT_DIR && type != DT_REG && type != DT_LNK)
             return;
         const auto info = statPath(QString::fromUtf8(abs), true);
-        if (!info || (!info->isDir && !info->isRegular))
+        if (!info && type != DT_DIR) {
+            keepListed(rel, abs);
+            return;
+        }
+        // A listed folder needs no stat to be yielded; entering it notes the
+        // error when it cannot be read.
+        const bool isDir = info ? info->isDir : true;
+        if (info && !isDir && !info->isRegular)
             return;
         const bool skipped = _skip(rel);
         if (!skipped)
-            _result.items.push_back(WalkItem{rel, QString::fromUtf8(abs), info->isDir, info->size, info->mtimeMs});
-        if (info->isDir && !(skipped && _prune(rel)))
+            _result.items.push_back(WalkItem{rel, QString::fromUtf8(abs), isDir, info ? info->size : 0,
+                                             info ? info->mtimeMs : 0});
+        if (isDir && !(skipped && _prune(rel)))
             walk(abs, rel);
     }
 

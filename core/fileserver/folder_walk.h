@@ -16,6 +16,10 @@ struct WalkItem {
     bool isDir = false;
     qint64 size = 0;
     qint64 mtimeMs = 0;
+    // Listed, but a stat of it failed (gone meanwhile, or its folder may be
+    // read but not searched): it is still there as far as deletions go, and
+    // nothing else is known about it.
+    bool unreadable = false;
 };
 
 struct WalkResult {

@@ -2,14 +2,18 @@
 #include "tests/support/temp_dir.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <fcntl.h>
+#include <map>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using json = nlohmann::ordered_json;
 
@@ -79,6 +83,54 @@ TEST(FileLayerCommands, RescanKeepsVersionsUntilContentChanges)
     root.write("docs/a.txt", "two!");
     const json third = json::parse(devtool(scan).out.toStdString());
     EXPECT_GT(third["files"][0][4]["dA"].get<qint64>(), firstEntry[4]["dA"].get<qint64>());
+}
+
+// A folder that can be listed but not searched: its names are known, a stat
+// of anything inside fails. What it holds must not be reported as deleted.
+TEST(FileLayerCommands, UnsearchableFolderCausesNoTombstones)
+{
+    // Root reads past permissions; the scan then runs without that power.
+    QStringList unprivileged;
+    if (::geteuid() == 0) {
+        if (QStandardPaths::findExecutable("setpriv").isEmpty())
+            GTEST_SKIP() << "setpriv is needed to scan without the power to override permissions";
+        unprivileged = {"--bounding-set=-dac_override,-dac_read_search",
+                        QCoreApplication::applicationDirPath() + "/orbvane-devtool"};
+    }
+    struct Case {
+        const char* name;
+        const char* inside;     // a file below the folder "d"
+        bool deletionsRecorded; // whether the pass may record other deletions
+    };
+    const Case cases[] = {
+        {"files in the folder", "d/a.txt", true},
+        {"a folder below it cannot be entered", "d/sub/b.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        orbvane::test::TempDir root, state;
+        root.write(c.inside, "kept");
+        root.write("c.txt", "removed");
+        const QStringList scan{"index-scan", "--root", root.path(), "--device", "dA", "--state", state.path(), "--dirs"};
+        ASSERT_EQ(devtool(scan).code, 0);
+        ASSERT_TRUE(QFile::remove(root.filePath("c.txt")));
+        ASSERT_EQ(::chmod(root.filePath("d").toUtf8().constData(), 0644), 0);
+        const Outcome second = unprivileged.isEmpty() ? devtool(scan) : run("setpriv", unprivileged + scan);
+        ::chmod(root.filePath("d").toUtf8().constData(), 0755);
+        ASSERT_EQ(second.code, 0) << second.err.toStdString();
+        const json wire = json::parse(second.out.toStdString());
+        std::map<std::string, int> deleted;
+        for (const json& e : wire["files"])
+            deleted[e[0].get<std::string>()] = e[5].get<int>();
+        for (const auto& [path, flag] : deleted) {
+            if (path != "c.txt") {
+                EXPECT_EQ(flag, 0) << path;
+            }
+        }
+        EXPECT_EQ(deleted.count(c.inside), 1u);
+        EXPECT_EQ(deleted["c.txt"], c.deletionsRecorded ? 1 : 0);
+        EXPECT_EQ(second.err.contains("Обход папки оборвался"), !c.deletionsRecorded) << second.err.toStdString();
+    }
 }
 
 TEST(FileLayerCommands, TrashRoundTrip)
