@@ -466,7 +466,8 @@ QCoro::Task<int> FolderIndex::sweepRootlessIndexes(QString stateDir)
         co_return 0;
     int deleted = 0;
     const auto names =
-        dir.entryList({QStringLiteral("fs_index_*.json")}, QDir::Files | QDir::Hidden | QDir::NoSymLinks);
+        dir.entryList({QStringLiteral("fs_index_*.json")},
+                      QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::CaseSensitive);
     for (const QString& name : names) {
         const QString path = dir.filePath(name);
         if (isRootlessIndex(path) && QFile::remove(path))

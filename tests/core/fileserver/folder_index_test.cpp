@@ -501,9 +501,12 @@ TEST_F(FolderIndexTest, ResetAndSweep)
     state.write("fs_index_dZ.json", R"({"v":1,"root":"/r","files":[]})");
     state.write("fs_index_bad.json", "{");
     state.write("other.json", R"({"v":1,"root":""})");
+    // Not an index file: the name's case counts.
+    state.write("FS_INDEX_dW.JSON", R"({"v":1,"root":""})");
     EXPECT_EQ(runTask(FolderIndex::sweepRootlessIndexes(state.path())), 2);
     EXPECT_TRUE(QFile::exists(state.filePath("fs_index_dZ.json")));
     EXPECT_TRUE(QFile::exists(state.filePath("other.json")));
+    EXPECT_TRUE(QFile::exists(state.filePath("FS_INDEX_dW.JSON")));
     EXPECT_EQ(runTask(FolderIndex::sweepRootlessIndexes(state.filePath("none"))), 0);
 }
 
