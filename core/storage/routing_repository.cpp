@@ -263,9 +263,19 @@ QCoro::Task<void> RoutingRepository::removeAccountSlot(QString clientId)
     co_await saveSlots(remaining);
     if (activeClientId() == clientId)
         co_await setActiveClientId(remaining.first().clientId);
-    co_await removeSlotKeys(clientId);
+    // A keychain that refuses to drop the slot's items must not leave the
+    // tunnel owned by a slot that no longer exists: the owner goes first,
+    // the keychain failure is reported after.
+    std::exception_ptr keysError;
+    try {
+        co_await removeSlotKeys(clientId);
+    } catch (const KeychainError&) {
+        keysError = std::current_exception();
+    }
     if (_preferences.getString(key(kVpnOwner)) == clientId)
         co_await _preferences.remove(key(kVpnOwner));
+    if (keysError)
+        std::rethrow_exception(keysError);
 }
 
 QCoro::Task<void> RoutingRepository::removeSlotKeys(QString clientId)

@@ -158,6 +158,33 @@ TEST_F(AccountSlots, RemovingAnUnlistedIdStillClearsItsKeys)
     EXPECT_EQ(routing().getVpnOwnerSlot(), std::nullopt);
 }
 
+TEST_F(AccountSlots, AKeychainThatCannotRemoveStillLetsTheRestOfTheSlotGo)
+{
+    // Removal of items fails; everything else of the slot must still go.
+    class StuckKeychain : public MemoryKeychain {
+    public:
+        QCoro::Task<void> remove(const QString&) override
+        {
+            throw KeychainError("keychain remove refused");
+            co_return;
+        }
+    };
+    StuckKeychain stuck;
+    stuck.standsInForSystem = true;
+    RoutingRepository routing(*store, stuck, clock);
+    const auto legacy = routing.getOrCreateClientId();
+    const auto gone = runTask(routing.addAccountSlot());
+    runTask(store->setString(scoped("fs_root", gone), "/srv/gone"));
+    runTask(routing.setVpnOwnerSlot(gone));
+
+    EXPECT_THROW(runTask(routing.removeAccountSlot(gone)), KeychainError);
+    EXPECT_EQ(AccountSlot::decodeList(store->getString(prefkeys::kAccountsList)).size(), 1);
+    EXPECT_EQ(routing.getOrCreateClientId(), legacy);
+    EXPECT_FALSE(store->contains(scoped("fs_root", gone)));
+    EXPECT_EQ(routing.getVpnOwnerSlot(), std::nullopt) << "the tunnel is not left to a removed slot";
+    runTask(routing.secretsMoved());
+}
+
 TEST_F(AccountSlots, RemovalWithOnlyTheRemovedSlotListedChangesNothing)
 {
     setSlots({{"only", "", ""}});
