@@ -221,13 +221,15 @@ ServerIdEntries SelfServerRepository::lanProbes()
 QCoro::Task<void> SelfServerRepository::setEntry(const char* name, QString serverId, std::optional<QString> value)
 {
     // The id is the part before the first "=": one containing "=" could not
-    // be read back as itself.
-    if (serverId.isEmpty() || serverId.contains(QLatin1Char('=')))
+    // be read back as itself. Such an id never has an entry, so removing
+    // its entry is harmless (and forgetting the server must not stop there).
+    const bool storing = value && !value->isEmpty();
+    if (storing && (serverId.isEmpty() || serverId.contains(QLatin1Char('='))))
         throw ArgumentError(QStringLiteral("server id \"%1\" cannot be stored in an \"id=value\" entry").arg(serverId));
     auto entries = parseEntries(_preferences.getStringList(key(name)).value_or(QStringList{}));
     const auto existing =
         std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == serverId; });
-    if (value && !value->isEmpty()) {
+    if (storing) {
         if (existing != entries.end())
             existing->second = *value;
         else

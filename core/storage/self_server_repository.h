@@ -71,8 +71,8 @@ public:
     // next write of their list.
     ServerIdEntries lanSubnets();
     ServerIdEntries lanProbes();
-    // A null or empty value removes the server's entry. An empty server id
-    // or one containing "=" throws ArgumentError.
+    // A null or empty value removes the server's entry. Storing a value for
+    // an empty server id or one containing "=" throws ArgumentError.
     QCoro::Task<void> setLanSubnet(QString serverId, std::optional<QString> cidr);
     QCoro::Task<void> setLanProbe(QString serverId, std::optional<QString> probe);
 

@@ -67,6 +67,23 @@ TEST_F(SelfServer, IdsThatCannotBeStoredAreRefused)
     EXPECT_FALSE(store.contains(prefkeys::kSelfServerLanProbes));
 }
 
+TEST_F(SelfServer, ForgettingAServerWhoseIdCannotBeAnEntryStillClearsItsRoutes)
+{
+    for (const auto* id : {"", "odd=id"}) {
+        SCOPED_TRACE(id);
+        runTask(store.setStringList(prefkeys::kSelfServerLanSubnets, {"s2=10.0.0.0/24"}));
+        runTask(repository.markMyServer(id));
+        runTask(repository.setHomeRouteServerId(QString::fromLatin1(id)));
+        runTask(repository.setInternetRouteEnabled(id, true));
+
+        runTask(repository.unmarkMyServer(id));
+        EXPECT_FALSE(repository.myServerIds().contains(id));
+        EXPECT_EQ(repository.homeRouteServerId(), std::nullopt);
+        EXPECT_EQ(repository.internetRouteServerIds(), QStringList{});
+        EXPECT_EQ(repository.lanSubnets(), (ServerIdEntries{{"s2", "10.0.0.0/24"}}));
+    }
+}
+
 TEST_F(SelfServer, UnmarkForgetsEverythingOfTheServer)
 {
     runTask(repository.markMyServer("s1"));
