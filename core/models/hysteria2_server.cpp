@@ -5,14 +5,6 @@
 
 namespace orbvane {
 
-namespace {
-std::optional<int> optionalInt(const JsonFields& fields, const char* key)
-{
-    const auto value = fields.optionalInt(key);
-    return value ? std::optional<int>(int(*value)) : std::nullopt;
-}
-} // namespace
-
 nlohmann::ordered_json Hysteria2Server::toJson() const
 {
     nlohmann::ordered_json json;
@@ -25,8 +17,8 @@ nlohmann::ordered_json Hysteria2Server::toJson() const
     json["insecure"] = insecure;
     json["obfs"] = obfs;
     json["obfsPassword"] = obfsPassword;
-    json["upMbps"] = upMbps ? nlohmann::ordered_json(*upMbps) : nlohmann::ordered_json();
-    json["downMbps"] = downMbps ? nlohmann::ordered_json(*downMbps) : nlohmann::ordered_json();
+    json["upMbps"] = optionalToJson(upMbps);
+    json["downMbps"] = optionalToJson(downMbps);
     json["runtimeType"] = kRuntimeType;
     return json;
 }
@@ -44,8 +36,8 @@ Hysteria2Server Hysteria2Server::fromJson(const nlohmann::ordered_json& json)
     server.insecure = fields.boolean("insecure", server.insecure);
     server.obfs = fields.text("obfs", server.obfs);
     server.obfsPassword = fields.text("obfsPassword", server.obfsPassword);
-    server.upMbps = optionalInt(fields, "upMbps");
-    server.downMbps = optionalInt(fields, "downMbps");
+    server.upMbps = fields.optionalInt32("upMbps");
+    server.downMbps = fields.optionalInt32("downMbps");
     return server;
 }
 

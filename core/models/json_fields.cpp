@@ -80,6 +80,12 @@ qint64 JsonFields::integer(const char* key, qint64 absent) const
     return optionalInt(key).value_or(absent);
 }
 
+std::optional<int> JsonFields::optionalInt32(const char* key) const
+{
+    const auto value = optionalInt(key);
+    return value ? std::optional<int>(int(*value)) : std::nullopt;
+}
+
 std::optional<qint64> JsonFields::optionalInt(const char* key) const
 {
     const auto& value = raw(key);
@@ -150,6 +156,11 @@ QString optionalToText(const std::optional<qint64>& value)
 QString listToText(const QStringList& list)
 {
     return QLatin1Char('[') + list.join(QStringLiteral(", ")) + QLatin1Char(']');
+}
+
+nlohmann::ordered_json optionalToJson(const std::optional<int>& value)
+{
+    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json();
 }
 
 } // namespace orbvane

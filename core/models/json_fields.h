@@ -24,6 +24,8 @@ public:
     std::optional<QString> optionalText(const char* key) const;
     qint64 integer(const char* key, qint64 absent) const;
     std::optional<qint64> optionalInt(const char* key) const;
+    // The same, narrowed to the record's int field.
+    std::optional<int> optionalInt32(const char* key) const;
     bool boolean(const char* key, bool absent) const;
     QStringList textList(const char* key, const QStringList& absent) const;
     // The raw value, null when absent.
@@ -45,6 +47,7 @@ int enumIndexFromJson(const nlohmann::ordered_json& value, const QStringList& na
 // Writes an optional text as the text or JSON null.
 nlohmann::ordered_json optionalToJson(const std::optional<QString>& value);
 nlohmann::ordered_json optionalToJson(const std::optional<qint64>& value);
+nlohmann::ordered_json optionalToJson(const std::optional<int>& value);
 
 // Diagnostic text pieces: a text as it stands, "null" for no value, a list
 // as "[a, b]".

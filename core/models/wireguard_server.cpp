@@ -5,14 +5,6 @@
 
 namespace orbvane {
 
-namespace {
-std::optional<int> optionalInt(const JsonFields& fields, const char* key)
-{
-    const auto value = fields.optionalInt(key);
-    return value ? std::optional<int>(int(*value)) : std::nullopt;
-}
-} // namespace
-
 nlohmann::ordered_json WireGuardServer::toJson() const
 {
     nlohmann::ordered_json json;
@@ -26,8 +18,8 @@ nlohmann::ordered_json WireGuardServer::toJson() const
     json["localAddresses"] = localAddresses;
     json["allowedIps"] = allowedIps;
     json["dns"] = dns;
-    json["mtu"] = mtu ? nlohmann::ordered_json(*mtu) : nlohmann::ordered_json();
-    json["persistentKeepalive"] = persistentKeepalive ? nlohmann::ordered_json(*persistentKeepalive) : nlohmann::ordered_json();
+    json["mtu"] = optionalToJson(mtu);
+    json["persistentKeepalive"] = optionalToJson(persistentKeepalive);
     json["runtimeType"] = kRuntimeType;
     return json;
 }
@@ -46,8 +38,8 @@ WireGuardServer WireGuardServer::fromJson(const nlohmann::ordered_json& json)
     server.localAddresses = fields.textList("localAddresses", server.localAddresses);
     server.allowedIps = fields.textList("allowedIps", server.allowedIps);
     server.dns = fields.textList("dns", server.dns);
-    server.mtu = optionalInt(fields, "mtu");
-    server.persistentKeepalive = optionalInt(fields, "persistentKeepalive");
+    server.mtu = fields.optionalInt32("mtu");
+    server.persistentKeepalive = fields.optionalInt32("persistentKeepalive");
     return server;
 }
 
