@@ -7,12 +7,12 @@
 #include "core/http/http_response.h"
 #include "core/webdav/background_file_writer.h"
 #include "core/webdav/content_types.h"
+#include "core/webdav/dav_entry_stat.h"
 #include "core/webdav/dav_file_layer.h"
 #include "core/webdav/dav_path.h"
 #include "core/webdav/webdav_get_handler.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -198,26 +198,25 @@ QCoro::Task<void> WebDavHandler::options(DavRequest& dav)
 }
 
 // One <D:response> of a PROPFIND answer; `hash` is added when not empty.
-QByteArray WebDavHandler::propfindResponse(const QString& prefix, const QFileInfo& info, const QStringList& segments,
+QByteArray WebDavHandler::propfindResponse(const QString& href, const QString& displayName, const DavEntryStat& stat,
                                            const QString& hash)
 {
-    const bool folder = info.isDir();
     QString out;
     out.reserve(512);
     out += QLatin1String("<D:response><D:href>");
-    out += DavPath::xmlEscape(DavPath::href(prefix, segments, folder));
+    out += DavPath::xmlEscape(href);
     out += QLatin1String("</D:href><D:propstat><D:prop><D:displayname>");
-    out += DavPath::xmlEscape(segments.isEmpty() ? QStringLiteral("/") : segments.last());
+    out += DavPath::xmlEscape(displayName);
     out += QLatin1String("</D:displayname><D:getlastmodified>");
-    out += QLatin1String(httpDate(info.lastModified()));
+    out += QLatin1String(httpDateFromEpoch(stat.mtimeSecs));
     out += QLatin1String("</D:getlastmodified>");
-    if (folder) {
+    if (stat.isDir) {
         out += QLatin1String("<D:resourcetype><D:collection/></D:resourcetype>");
     } else {
         out += QLatin1String("<D:resourcetype/><D:getcontentlength>");
-        out += QString::number(info.size());
+        out += QString::number(stat.size);
         out += QLatin1String("</D:getcontentlength><D:getcontenttype>");
-        out += QLatin1String(contentTypeForName(info.fileName()));
+        out += QLatin1String(contentTypeForName(displayName));
         out += QLatin1String("</D:getcontenttype>");
         if (!hash.isEmpty())
             out += QLatin1String("<n:contenthash>") + hash + QLatin1String("</n:contenthash>");
@@ -226,11 +225,11 @@ QByteArray WebDavHandler::propfindResponse(const QString& prefix, const QFileInf
     return out.toUtf8();
 }
 
-QCoro::Task<QString> WebDavHandler::hashFor(const QFileInfo& info, bool wanted)
+QCoro::Task<QString> WebDavHandler::hashFor(QString path, bool isDir, bool wanted)
 {
-    if (!wanted || info.isDir())
+    if (!wanted || isDir)
         co_return QString();
-    co_return (co_await DavFileLayer::contentHash(*_config, info.filePath())).value_or(QString());
+    co_return (co_await DavFileLayer::contentHash(*_config, path)).value_or(QString());
 }
 
 QCoro::Task<void> WebDavHandler::propfind(DavRequest& dav)
@@ -256,27 +255,28 @@ QCoro::Task<void> WebDavHandler::propfind(DavRequest& dav)
     response.setStatus(207);
     response.setHeader("Content-Type", kXmlType);
     QByteArray out = multistatusStart(true);
-    const QFileInfo self(dav.path);
-    const QString selfHash = co_await hashFor(self, withHash);
-    out += propfindResponse(dav.prefix, self, dav.segments, selfHash);
-    if (depth != "0" && QFileInfo(dav.path).isDir()) {
-        QDirIterator it(dav.path, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        while (it.hasNext()) {
-            const QString childPath = it.next();
-            const QString name = it.fileName();
+    const auto self = DavEntryStat::of(dav.path);
+    const QString selfHash = co_await hashFor(dav.path, self.isDir, withHash);
+    out += propfindResponse(DavPath::href(dav.prefix, dav.segments, self.isDir),
+                            dav.segments.isEmpty() ? QStringLiteral("/") : dav.segments.last(), self, selfHash);
+    if (depth != "0" && self.isDir) {
+        // The folder's own href, encoded once for all children.
+        const QString base = DavPath::href(dav.prefix, dav.segments, true);
+        const QStringList names = DavEntryStat::namesIn(dav.path);
+        for (const QString& name : names) {
             if (name.startsWith(QLatin1Char('.')))
                 continue;
-            const QFileInfo child = it.fileInfo();
-            if (child.isSymLink() && !DavPath::resolvesInside(dav.canonicalRoot, childPath))
+            const QString childPath = dav.path + QLatin1Char('/') + name;
+            const auto child = DavEntryStat::of(childPath);
+            if (!child.exists || (child.isLink && !DavPath::resolvesInside(dav.canonicalRoot, childPath)))
                 continue;
-            if (!child.exists())
-                continue;
-            QStringList childSegments = dav.segments;
-            childSegments.append(name);
+            QString href = base + QString::fromLatin1(QUrl::toPercentEncoding(name));
+            if (child.isDir)
+                href += QLatin1Char('/');
             QString hash;
             if (withHash)
-                hash = co_await hashFor(child, true);
-            out += propfindResponse(dav.prefix, child, childSegments, hash);
+                hash = co_await hashFor(childPath, child.isDir, true);
+            out += propfindResponse(href, name, child, hash);
             if (out.size() >= kXmlFlushBytes)
                 co_await response.write(std::exchange(out, {}));
         }

@@ -5,7 +5,6 @@
 #include "core/webdav/webdav_server_config.h"
 
 #include <QCoroTask>
-#include <QFileInfo>
 
 #include <memory>
 #include <optional>
@@ -15,6 +14,7 @@ namespace orbvane {
 class HttpRequest;
 class HttpResponse;
 class WebDavGetHandler;
+struct DavEntryStat;
 
 // The request pipeline of the WebDAV server (slot identity, authentication,
 // read-only mode, dispatch) and every method except the GET family.
@@ -44,9 +44,9 @@ private:
 
     // Moves `path` into the trash, or deletes it for good without one.
     QCoro::Task<bool> discardExisting(const QString& path);
-    static QByteArray propfindResponse(const QString& prefix, const QFileInfo& info, const QStringList& segments,
+    static QByteArray propfindResponse(const QString& href, const QString& displayName, const DavEntryStat& stat,
                                        const QString& hash);
-    QCoro::Task<QString> hashFor(const QFileInfo& info, bool wanted);
+    QCoro::Task<QString> hashFor(QString path, bool isDir, bool wanted);
 
     std::shared_ptr<WebDavServerConfig> _config;
     std::unique_ptr<WebDavGetHandler> _get;
