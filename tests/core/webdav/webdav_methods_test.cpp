@@ -149,6 +149,21 @@ TEST_F(WebDavMethods, Move)
     EXPECT_EQ(dir.read("share/renamed/in.txt"), "in");
 }
 
+TEST_F(WebDavMethods, BaseHeaderMakesAFolderTheRequestRoot)
+{
+    QDir().mkpath(dir.filePath("share/sub/dir"));
+    const Headers share{{"X-Orbvane-Base", "..%2Fsub%2F..%2F..%2Fdir"}};
+    EXPECT_EQ(request("PUT", "/x.txt", {{"X-Orbvane-Base", "sub%2Fdir"}}, "in share").status, 201);
+    EXPECT_EQ(dir.read("share/sub/dir/x.txt"), "in share");
+    const auto listing = request("PROPFIND", "/", {{"Depth", "1"}, {"X-Orbvane-Base", "sub/dir"}});
+    EXPECT_TRUE(listing.body.contains("<D:href>/x.txt</D:href>"));
+    EXPECT_EQ(request("GET", "/../../x.txt", {{"X-Orbvane-Base", "sub%2Fdir"}}).body, "in share");
+    // ".." components of the base are dropped, not followed: this is "sub/dir".
+    EXPECT_EQ(request("GET", "/x.txt", share).body, "in share");
+    EXPECT_EQ(request("DELETE", "/", {{"X-Orbvane-Base", "sub%2Fdir"}}).status, 403);
+    EXPECT_TRUE(QFileInfo(dir.filePath("share/sub/dir")).isDir());
+}
+
 TEST_F(WebDavMethods, LockUnlockAndProppatchHoldNothing)
 {
     const auto lock = request("LOCK", "/x.txt", {}, "<lockinfo/>");
