@@ -102,7 +102,13 @@ int webdavServe(DevtoolContext& ctx, const QStringList& args)
         throw std::runtime_error("socketpair failed");
     QEventLoop loop;
     QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    // A signal during start-up is seen by the start-up's own waiting, before
+    // `loop` runs; remember it so that the loop is not entered at all.
+    bool stopRequested = false;
+    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
+        stopRequested = true;
+        loop.quit();
+    });
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
 
@@ -110,7 +116,8 @@ int webdavServe(DevtoolContext& ctx, const QStringList& args)
     ctx.out() << "webdav-serve: listening on http://127.0.0.1:" << server.boundPort() << "/ root " << config.root
               << "\n";
     ctx.out().flush();
-    loop.exec();
+    if (!stopRequested)
+        loop.exec();
     ctx.wait(server.stop());
     ctx.wait(setup.finish());
     ctx.out() << "webdav-serve: stopped\n";
