@@ -22,8 +22,10 @@ public:
 
     // Delivers the call asynchronously on the event loop and completes with
     // the reply. Throws MissingPluginException when the other end has no
-    // handler for the channel, and passes on what the handler throws.
-    virtual QCoro::Task<QVariant> send(const QString& channel, MethodCall call) = 0;
+    // handler for the channel, and passes on what the handler throws. The
+    // channel name is held by value: the call may outlive the object that
+    // made it.
+    virtual QCoro::Task<QVariant> send(QString channel, MethodCall call) = 0;
 
     // Installs (or, with an empty handler, removes) this end's handler.
     virtual void setMessageHandler(const QString& channel, MessageHandler handler) = 0;

@@ -18,7 +18,7 @@ public:
     std::shared_ptr<bool> alive = std::make_shared<bool>(true);
     QHash<QString, MessageHandler> handlers;
 
-    QCoro::Task<QVariant> send(const QString& channel, MethodCall call) override
+    QCoro::Task<QVariant> send(QString channel, MethodCall call) override
     {
         // Refuse foreign values at the call, before anything is queued.
         call.arguments = toCodecValue(call.arguments);
@@ -32,7 +32,9 @@ public:
             throw MissingPluginException(channel, call.method);
         QVariant reply;
         try {
-            reply = co_await handler(call);
+            // A reply the codec cannot carry is the handler's failure, not
+            // the caller's: it comes back as an error answer.
+            reply = toCodecValue(co_await handler(call));
         } catch (const PlatformException&) {
             throw;
         } catch (const MissingPluginException&) {
@@ -40,7 +42,7 @@ public:
         } catch (const std::exception& e) {
             throw PlatformException(QStringLiteral("error"), QString::fromUtf8(e.what()));
         }
-        co_return toCodecValue(reply);
+        co_return reply;
     }
 
     void setMessageHandler(const QString& channel, MessageHandler handler) override
