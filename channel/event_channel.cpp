@@ -45,9 +45,19 @@ void EventChannel::setStreamHandler(StreamHandler handler)
     auto currentStream = std::make_shared<std::shared_ptr<bool>>();
     _messenger.setMessageHandler(
         _name, [shared, active, messenger, name, currentStream](MethodCall call) -> QCoro::Task<QVariant> {
+            // The stream handler belongs to the channel object; once that is
+            // gone (or has a newer handler) nobody produces here.
+            if (!*active)
+                throw MissingPluginException(name, call.method);
             if (call.method == QLatin1String("listen")) {
-                if (*currentStream)
+                // One stream at a time: a listen while one is open ends it
+                // first, so every onListen is paired with one onCancel.
+                if (*currentStream) {
                     **currentStream = false;
+                    currentStream->reset();
+                    if (shared->onCancel)
+                        shared->onCancel(QVariant());
+                }
                 auto open = std::make_shared<bool>(true);
                 *currentStream = open;
                 EventSink sink([messenger, name, open, active](const QString& kind, const QVariant& payload) {
@@ -66,8 +76,9 @@ void EventChannel::setStreamHandler(StreamHandler handler)
                 co_return QVariant();
             }
             if (call.method == QLatin1String("cancel")) {
-                if (*currentStream)
-                    **currentStream = false;
+                if (!*currentStream)
+                    co_return QVariant();
+                **currentStream = false;
                 currentStream->reset();
                 if (shared->onCancel)
                     shared->onCancel(call.arguments);

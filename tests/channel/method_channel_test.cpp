@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace orbvane;
 using orbvane::test::runTask;
 
@@ -119,6 +121,71 @@ TEST(MethodChannel, OtherHandlerFailuresBecomePlatformErrors)
     }
 }
 
+TEST(MethodChannel, ReplyOfAnotherKindIsAPlatformError)
+{
+    Link link;
+    link.runner.setMethodCallHandler([](MethodCall) -> QCoro::Task<QVariant> {
+        co_return QVariantMap{{"when", QDateTime::currentDateTime()}};
+    });
+    try {
+        runTask(link.app.invokeMethod(QStringLiteral("x")));
+        FAIL() << "expected PlatformException";
+    } catch (const PlatformException& e) {
+        EXPECT_EQ(e.code(), QStringLiteral("error"));
+        EXPECT_TRUE(e.message().contains(QStringLiteral("value.when"))) << e.message().toStdString();
+    }
+}
+
+// --- lifetime ---------------------------------------------------------------
+
+// A call outlives the channel object it was made on: it still goes to (and
+// names) that channel, whatever later takes the object's place.
+TEST(MethodChannel, CallInFlightKeepsItsChannelWhenTheChannelObjectGoes)
+{
+    InProcessMessenger messenger;
+    MethodChannel runner(QStringLiteral("orbvane/vpn"), messenger.platformEnd());
+    QStringList seen;
+    runner.setMethodCallHandler([&](MethodCall call) -> QCoro::Task<QVariant> {
+        seen << call.method;
+        co_return true;
+    });
+    std::optional<MethodChannel> app;
+    app.emplace(QStringLiteral("orbvane/vpn"), messenger.appEnd());
+    auto task = app->invokeMethod(QStringLiteral("ping"));
+    app.reset();
+    app.emplace(QStringLiteral("orbvane/elsewhere"), messenger.appEnd());
+
+    EXPECT_TRUE(runTask(std::move(task)).toBool());
+    EXPECT_EQ(seen, QStringList{QStringLiteral("ping")});
+}
+
+TEST(MethodChannel, CallInFlightWhenTheMessengerGoesIsMissingPlugin)
+{
+    auto messenger = std::make_unique<InProcessMessenger>();
+    InProcessMessenger other;
+    bool handled = false;
+    MethodChannel runner(QStringLiteral("orbvane/vpn"), messenger->platformEnd());
+    runner.setMethodCallHandler([&](MethodCall) -> QCoro::Task<QVariant> {
+        handled = true;
+        co_return QVariant();
+    });
+    std::optional<MethodChannel> app;
+    app.emplace(QStringLiteral("orbvane/vpn"), messenger->appEnd());
+    auto task = app->invokeMethod(QStringLiteral("ping"));
+    app.reset();
+    app.emplace(QStringLiteral("orbvane/elsewhere"), other.appEnd());
+    messenger.reset();
+
+    try {
+        runTask(std::move(task));
+        FAIL() << "expected MissingPluginException";
+    } catch (const MissingPluginException& e) {
+        EXPECT_EQ(e.channel(), QStringLiteral("orbvane/vpn"));
+        EXPECT_EQ(e.method(), QStringLiteral("ping"));
+    }
+    EXPECT_FALSE(handled);
+}
+
 // --- codec kinds ------------------------------------------------------------
 
 TEST(CodecValue, AcceptsTheStandardKindsNested)
@@ -200,4 +267,85 @@ TEST(EventChannel, ListenWithoutProducerIsMissingPlugin)
     InProcessMessenger messenger;
     EventChannel consumer(QStringLiteral("nobody"), messenger.appEnd());
     EXPECT_THROW(runTask(consumer.listen([](const QVariant&) {})), MissingPluginException);
+}
+
+TEST(EventChannel, ListenAgainEndsTheEarlierStreamFirst)
+{
+    InProcessMessenger messenger;
+    EventChannel producer(QStringLiteral("s"), messenger.platformEnd());
+    EventChannel consumer(QStringLiteral("s"), messenger.appEnd());
+    QStringList steps;
+    EventSink first;
+    producer.setStreamHandler({[&](const QVariant&, EventSink s) {
+                                   steps << QStringLiteral("listen");
+                                   if (!first)
+                                       first = s;
+                               },
+                               [&](const QVariant&) { steps << QStringLiteral("cancel"); }});
+    QStringList seen;
+    // A cancel with no stream open has nothing to end.
+    runTask(consumer.cancel());
+    runTask(consumer.listen([&](const QVariant& e) { seen << e.toString(); }));
+    runTask(consumer.listen([&](const QVariant& e) { seen << e.toString(); }));
+    EXPECT_EQ(steps, (QStringList{"listen", "cancel", "listen"}));
+
+    first.success(QStringLiteral("stale"));
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(seen.isEmpty()) << "the earlier stream's sink must be quiet";
+
+    runTask(consumer.cancel());
+    runTask(consumer.cancel());
+    EXPECT_EQ(steps, (QStringList{"listen", "cancel", "listen", "cancel"}));
+}
+
+// The stream handler goes with its channel object: a listen or cancel that
+// arrives afterwards must not reach it.
+TEST(EventChannel, ProducerGoneAnswersMissingPluginWithoutRunningItsHandler)
+{
+    struct Case {
+        const char* name;
+        bool listenFirst;
+        bool inFlight;
+    };
+    const Case cases[] = {
+        {"listen after the producer went", false, false},
+        {"listen in flight as the producer goes", false, true},
+        {"cancel in flight as the producer goes", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        InProcessMessenger messenger;
+        EventChannel consumer(QStringLiteral("s"), messenger.appEnd());
+        int listens = 0;
+        int cancels = 0;
+        auto producer = std::make_unique<EventChannel>(QStringLiteral("s"), messenger.platformEnd());
+        producer->setStreamHandler({[&](const QVariant&, EventSink) { ++listens; }, [&](const QVariant&) { ++cancels; }});
+        if (c.listenFirst)
+            runTask(consumer.listen([](const QVariant&) {}));
+        const int listensBefore = listens;
+        if (!c.inFlight)
+            producer.reset();
+        auto task = c.listenFirst ? consumer.cancel() : consumer.listen([](const QVariant&) {});
+        producer.reset();
+        EXPECT_THROW(runTask(std::move(task)), MissingPluginException);
+        EXPECT_EQ(listens, listensBefore);
+        EXPECT_EQ(cancels, 0);
+    }
+}
+
+TEST(EventChannel, ListenInFlightKeepsItsChannelWhenTheConsumerObjectGoes)
+{
+    InProcessMessenger messenger;
+    EventChannel producer(QStringLiteral("orbvane/vpn_status"), messenger.platformEnd());
+    int listens = 0;
+    producer.setStreamHandler({[&](const QVariant&, EventSink) { ++listens; }, {}});
+    std::optional<EventChannel> consumer;
+    consumer.emplace(QStringLiteral("orbvane/vpn_status"), messenger.appEnd());
+    auto task = consumer->listen([](const QVariant&) {});
+    consumer.reset();
+    consumer.emplace(QStringLiteral("orbvane/elsewhere"), messenger.appEnd());
+
+    EXPECT_NO_THROW(runTask(std::move(task)));
+    EXPECT_EQ(listens, 1);
 }
