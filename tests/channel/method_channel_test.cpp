@@ -320,7 +320,8 @@ TEST(EventChannel, ProducerGoneAnswersMissingPluginWithoutRunningItsHandler)
         int listens = 0;
         int cancels = 0;
         auto producer = std::make_unique<EventChannel>(QStringLiteral("s"), messenger.platformEnd());
-        producer->setStreamHandler({[&](const QVariant&, EventSink) { ++listens; }, [&](const QVariant&) { ++cancels; }});
+        producer->setStreamHandler(
+            {[&](const QVariant&, EventSink) { ++listens; }, [&](const QVariant&) { ++cancels; }});
         if (c.listenFirst)
             runTask(consumer.listen([](const QVariant&) {}));
         const int listensBefore = listens;
