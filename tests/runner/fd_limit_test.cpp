@@ -85,3 +85,23 @@ TEST(FdLimit, GetFailureIsLogged)
     ASSERT_EQ(f.lines.size(), 1u);
     EXPECT_EQ(f.lines[0], "[fd-limit] getrlimit не сработал, лимит остаётся системным");
 }
+
+// The process-wide call runs once: the application delegate and the main
+// window both ask, and only the first may touch the limit.
+TEST(FdLimit, ProcessWideCallActsOnlyOnce)
+{
+    raiseFileDescriptorLimit();
+    rlimit original{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
+    const rlim_t target = original.rlim_max < 10240 ? original.rlim_max : 10240;
+    const rlimit lowered{target / 2, original.rlim_max};
+    if (lowered.rlim_cur < 128)
+        GTEST_SKIP() << "hard limit too low to lower safely";
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);
+
+    raiseFileDescriptorLimit();
+    rlimit after{};
+    getrlimit(RLIMIT_NOFILE, &after);
+    setrlimit(RLIMIT_NOFILE, &original);
+    EXPECT_EQ(after.rlim_cur, lowered.rlim_cur);
+}
