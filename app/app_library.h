@@ -26,8 +26,8 @@ public:
     AppLibrary(const AppLibrary&) = delete;
     AppLibrary& operator=(const AppLibrary&) = delete;
 
-    // The root view, created on the first call; the caller takes ownership
-    // through the widget parent it sets.
+    // A new root view over the app's services (the runner makes one); the
+    // caller takes ownership through the widget parent it sets.
     QWidget* createRootView(QWidget* parent);
 
 private:
