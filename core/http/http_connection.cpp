@@ -236,10 +236,17 @@ bool HttpConnection::parseInput()
     } else if (error == HPE_PAUSED) {
         _input.remove(0, llhttp_get_error_pos(&_parser) - data);
     } else if (error == HPE_PAUSED_UPGRADE) {
-        // No protocol switch is offered: answer the request, then close.
-        _input.clear();
-        _keepAlive = false;
-        _messageComplete = true;
+        // The parser stops here only after the message was served. No
+        // protocol switch is offered, so the client goes on in HTTP/1.1 on
+        // this connection (as "Upgrade: h2c" clients do); after CONNECT the
+        // rest would be a tunnel, which is not ours to parse.
+        _input.remove(0, llhttp_get_error_pos(&_parser) - data);
+        if (_parser.method == HTTP_CONNECT) {
+            _input.clear();
+            closeGracefully();
+            return false;
+        }
+        llhttp_resume_after_upgrade(&_parser);
     } else {
         const QByteArray reason = llhttp_get_error_reason(&_parser);
         _input.clear();
@@ -432,8 +439,8 @@ void HttpConnection::maybeFinish()
 
 void HttpConnection::onIdleTimeout()
 {
-    const bool waitingForPeer =
-        (_state == State::ReadingHead && !_serving) || _readWake.hasWaiter() || _writeWake.hasWaiter();
+    const bool waitingForPeer = (_state == State::ReadingHead && !_serving) || _state == State::Draining ||
+                                _readWake.hasWaiter() || _writeWake.hasWaiter();
     if (waitingForPeer)
         abort();
     else

@@ -104,6 +104,43 @@ TEST_F(HttpServerTest, UnreadBodyIsDrainedAndConnectionKept)
     });
 }
 
+TEST_F(HttpServerTest, UpgradeOffersAreAnsweredInHttp11AndTheConnectionGoesOn)
+{
+    // "curl --http2" on a plain address asks for h2c, takes the HTTP/1.1
+    // answer, and sends its next request on the same connection.
+    runBlockingClient(server.port(), [](QTcpSocket& socket) {
+        socket.write("GET /a HTTP/1.1\r\nHost: x\r\nConnection: Upgrade, HTTP2-Settings\r\nUpgrade: h2c\r\n"
+                     "HTTP2-Settings: AAMAAABkAARAAAAAAAIAAAAA\r\n\r\n"
+                     "GET /b HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_EQ(readRawResponse(socket).body, "GET /a  ");
+        EXPECT_EQ(readRawResponse(socket).body, "GET /b  ");
+    });
+}
+
+TEST_F(HttpServerTest, ConnectIsAnsweredThenTheConnectionCloses)
+{
+    runBlockingClient(server.port(), [](QTcpSocket& socket) {
+        socket.write("CONNECT example.org:443 HTTP/1.1\r\nHost: example.org:443\r\n\r\n"
+                     "GET /b HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_EQ(readRawResponse(socket).status, 200);
+        EXPECT_TRUE(socket.waitForDisconnected(5000));
+    });
+}
+
+TEST_F(HttpServerTest, PeerStallingInAnUnreadBodyIsDroppedWhenIdle)
+{
+    server.close();
+    HttpLimits limits;
+    limits.idleTimeoutMs = 200;
+    server.setLimits(limits);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    runBlockingClient(server.port(), [](QTcpSocket& socket) {
+        socket.write("PUT /ignore HTTP/1.1\r\nHost: x\r\nContent-Length: 1000\r\n\r\nonly ten b");
+        EXPECT_EQ(readRawResponse(socket, true).status, 403);
+        EXPECT_TRUE(socket.waitForDisconnected(5000));
+    });
+}
+
 TEST_F(HttpServerTest, MalformedHeadsGetClearAnswers)
 {
     QByteArray manyHeaders = "GET / HTTP/1.1\r\n";
