@@ -159,6 +159,10 @@ QCoro::Task<void> WebDavHandler::handle(HttpRequest& request, HttpResponse& resp
     dav.segments = DavPath::safeSegments(request.path());
     dav.path = DavPath::fsPath(dav.requestRoot, dav.segments);
     dav.prefix = QString::fromUtf8(request.headers.value("X-Forwarded-Prefix"));
+    if (dav.path.contains(QChar(0))) {
+        co_await response.send(400);
+        co_return;
+    }
     co_await dispatch(dav);
 }
 
@@ -410,6 +414,12 @@ QCoro::Task<void> WebDavHandler::move(DavRequest& dav)
     const auto destinationSegments = DavPath::stripPrefix(DavPath::safeSegments(destinationPath), dav.prefix);
     const QString destination = DavPath::fsPath(dav.requestRoot, destinationSegments);
     const QString source = dav.path;
+    // System calls end a name at its first NUL: the move would land on
+    // another (existing) file than the one checked below.
+    if (destination.contains(QChar(0))) {
+        co_await dav.response.send(400);
+        co_return;
+    }
 
     // Neither end may be the request root; a folder cannot move into itself;
     // a move onto itself would trash the source.

@@ -149,6 +149,31 @@ TEST_F(WebDavMethods, Move)
     EXPECT_EQ(dir.read("share/renamed/in.txt"), "in");
 }
 
+TEST_F(WebDavMethods, NamesWithNulAreRefused)
+{
+    // The file system ends a name at its NUL: "b.txt%00x" would reach b.txt
+    // past the existence checks (no trash, no "Overwrite: F").
+    dir.write("share/a.txt", "A");
+    dir.write("share/b.txt", "B");
+    const struct {
+        QByteArray method;
+        QByteArray target;
+        Headers headers;
+    } cases[] = {
+        {"PUT", "/b.txt%00x", {}},
+        {"MOVE", "/a.txt", {{"Destination", "/b.txt%00x"}, {"Overwrite", "F"}}},
+        {"MOVE", "/a.txt%00x", {{"Destination", "/c.txt"}}},
+        {"DELETE", "/b.txt%00x", {}},
+        {"PUT", "/y.txt", {{"X-Orbvane-Base", "b.txt%00x"}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(request(c.method, c.target, c.headers, "new").status, 400) << c.method.toStdString() << ' '
+                                                                              << c.target.toStdString();
+    EXPECT_EQ(dir.read("share/a.txt"), "A");
+    EXPECT_EQ(dir.read("share/b.txt"), "B");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("share/c.txt")));
+}
+
 TEST_F(WebDavMethods, BaseHeaderMakesAFolderTheRequestRoot)
 {
     QDir().mkpath(dir.filePath("share/sub/dir"));
