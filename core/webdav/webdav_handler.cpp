@@ -422,9 +422,10 @@ QCoro::Task<void> WebDavHandler::move(DavRequest& dav)
     }
 
     // Neither end may be the request root; a folder cannot move into itself;
-    // a move onto itself would trash the source.
+    // a move onto itself, or onto a folder holding the source, would trash
+    // (or delete) the source before it could be renamed.
     if (dav.segments.isEmpty() || destinationSegments.isEmpty() || destination == source ||
-        destination.startsWith(source + '/')) {
+        destination.startsWith(source + '/') || source.startsWith(destination + '/')) {
         co_await dav.response.send(403);
         co_return;
     }

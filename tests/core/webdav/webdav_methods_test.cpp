@@ -130,6 +130,7 @@ TEST_F(WebDavMethods, Move)
         {"overwrite F onto existing", "/a.txt", {{"Destination", "http://h/b.txt"}, {"Overwrite", "F"}}, 412},
         {"onto itself", "/a.txt", {{"Destination", "/a.txt"}}, 403},
         {"folder into itself", "/folder/", {{"Destination", "/folder/sub/"}}, 403},
+        {"onto the folder holding it", "/folder/in.txt", {{"Destination", "/folder"}}, 403},
         {"root as source", "/", {{"Destination", "/x/"}}, 403},
         {"root as destination", "/a.txt", {{"Destination", "/"}}, 403},
         {"missing destination parent", "/a.txt", {{"Destination", "/no/such/a.txt"}}, 409},
@@ -138,6 +139,7 @@ TEST_F(WebDavMethods, Move)
         EXPECT_EQ(request("MOVE", c.source, c.headers).status, c.status) << c.name;
     EXPECT_EQ(dir.read("share/a.txt"), "A");
     EXPECT_EQ(dir.read("share/b.txt"), "B");
+    EXPECT_EQ(dir.read("share/folder/in.txt"), "in");
 
     EXPECT_EQ(request("MOVE", "/a.txt", {{"Destination", "http://h/r/dev/c%20d.txt"}, {"X-Forwarded-Prefix", "/r/dev"}})
                   .status,
