@@ -1,12 +1,22 @@
 #include "core/http/http_server.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 namespace orbvane {
 
 HttpServer::HttpServer(HttpHandler handler, QObject* parent) : QObject(parent), _handler(std::move(handler))
 {
     connect(&_server, &QTcpServer::newConnection, this, &HttpServer::acceptPending);
+    // Qt stops accepting for good after a failed accept (out of file
+    // descriptors, a connection aborted in the queue); a file server must
+    // come back once the cause has passed.
+    connect(&_server, &QTcpServer::acceptError, this, [this] {
+        QTimer::singleShot(kAcceptRetryMs, this, [this] {
+            if (_server.isListening())
+                _server.resumeAccepting();
+        });
+    });
 }
 
 HttpServer::~HttpServer()

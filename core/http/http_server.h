@@ -29,6 +29,8 @@ public:
     QString errorString() const { return _server.errorString(); }
     int openConnections() const;
 
+    static constexpr int kAcceptRetryMs = 200;
+
 private:
     void acceptPending();
 

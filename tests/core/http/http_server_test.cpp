@@ -7,7 +7,15 @@
 #include <QThread>
 #include <QTimer>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
 #include <atomic>
+
+#include <netinet/in.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -139,6 +147,73 @@ TEST_F(HttpServerTest, PeerStallingInAnUnreadBodyIsDroppedWhenIdle)
         EXPECT_EQ(readRawResponse(socket, true).status, 403);
         EXPECT_TRUE(socket.waitForDisconnected(5000));
     });
+}
+
+// A client connection made with plain POSIX calls, so that it needs no
+// descriptor once the test has run the process out of them.
+int connectPlain(quint16 port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+TEST_F(HttpServerTest, KeepsAcceptingAfterRunningOutOfDescriptors)
+{
+    const int early = connectPlain(server.port());
+    const int late = connectPlain(server.port());
+    ASSERT_GE(early, 0);
+    ASSERT_GE(late, 0);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    // With the limit at the lowest free descriptor, accepting fails (EMFILE).
+    const int lowestFree = ::dup(0);
+    ::close(lowestFree);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowestFree);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    QDeadlineTimer starved(300);
+    while (!starved.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    const QByteArray request = "GET /after HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    QByteArray answer;
+    for (const int fd : {early, late}) {
+        ASSERT_EQ(::write(fd, request.constData(), static_cast<size_t>(request.size())), request.size());
+        ::shutdown(fd, SHUT_WR);
+    }
+    // Served on this thread's loop, so the answers are read without blocking.
+    QDeadlineTimer deadline(5000);
+    int open = 2;
+    int fds[] = {early, late};
+    while (open > 0 && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        for (int& fd : fds) {
+            if (fd < 0)
+                continue;
+            char buffer[4096];
+            const auto got = ::recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got > 0) {
+                answer.append(buffer, got);
+            } else if (got == 0) {
+                ::close(fd);
+                fd = -1;
+                --open;
+            }
+        }
+    }
+    for (const int fd : fds)
+        if (fd >= 0)
+            ::close(fd);
+    EXPECT_EQ(answer.count("GET /after"), 2);
 }
 
 TEST_F(HttpServerTest, MalformedHeadsGetClearAnswers)
