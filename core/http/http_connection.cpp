@@ -439,8 +439,10 @@ void HttpConnection::maybeFinish()
 
 void HttpConnection::onIdleTimeout()
 {
+    // A closing socket waits for the peer to take the rest of the answer.
     const bool waitingForPeer = (_state == State::ReadingHead && !_serving) || _state == State::Draining ||
-                                _readWake.hasWaiter() || _writeWake.hasWaiter();
+                                _readWake.hasWaiter() || _writeWake.hasWaiter() ||
+                                _socket->state() == QAbstractSocket::ClosingState;
     if (waitingForPeer)
         abort();
     else

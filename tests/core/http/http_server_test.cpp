@@ -216,6 +216,39 @@ TEST_F(HttpServerTest, KeepsAcceptingAfterRunningOutOfDescriptors)
     EXPECT_EQ(answer.count("GET /after"), 2);
 }
 
+TEST(HttpServerIdle, PeerNotReadingTheLastAnswerIsDroppedWhenIdle)
+{
+    // The whole answer fits below the write limit, so the handler is done
+    // at once and the connection only waits to close.
+    HttpServer server([](HttpRequest&, HttpResponse& response) -> QCoro::Task<void> {
+        co_await response.end(QByteArray(HttpConnection::kWriteHighWater, 'x'));
+    });
+    HttpLimits limits;
+    limits.idleTimeoutMs = 200;
+    server.setLimits(limits);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    const int small = 16 * 1024;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(server.port());
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const QByteArray request = "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    ASSERT_EQ(::write(fd, request.constData(), static_cast<size_t>(request.size())), request.size());
+    QDeadlineTimer accepted(5000);
+    while (!accepted.hasExpired() && server.openConnections() == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_EQ(server.openConnections(), 1);
+    QDeadlineTimer deadline(5000);
+    while (!deadline.hasExpired() && server.openConnections() > 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(server.openConnections(), 0);
+    ::close(fd);
+}
+
 TEST_F(HttpServerTest, MalformedHeadsGetClearAnswers)
 {
     QByteArray manyHeaders = "GET / HTTP/1.1\r\n";
