@@ -91,7 +91,8 @@ nlohmann::ordered_json FolderListing::build(const QString& folder, const QString
 
     const qint64 total = static_cast<qint64>(entries.size());
     const qint64 offset = std::clamp<qint64>(options.offset, 0, total);
-    const qint64 end = options.limit > 0 ? std::min(offset + options.limit, total) : total;
+    // Compared as the room left, so that a huge limit cannot overflow.
+    const qint64 end = options.limit > 0 && options.limit < total - offset ? offset + options.limit : total;
 
     QString base = QStringLiteral("/");
     for (const auto& segment : segments)

@@ -124,6 +124,7 @@ TEST_F(WebDavGet, JsonListingSortsAndPages)
         {"&limit=0", {"adir", "zdir", "A.txt", "b.txt", "c.txt", "Корзина"}},
         {"&offset=50", {}},
         {"&offset=-5&limit=1", {"adir"}},
+        {"&offset=4&limit=9223372036854775807", {"c.txt", "Корзина"}},
     };
     for (const auto& c : cases) {
         const auto list = listing("/?json=1" + c.query);
