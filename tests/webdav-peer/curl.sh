@@ -20,6 +20,12 @@ code() { curl -s -o /dev/null -w '%{http_code}' "$@"; }
 [[ "$(curl -s -D - -o /dev/null "$DAV_URL/" | tr -d '\r' | grep -i '^www-authenticate:')" == \
    'www-authenticate: Basic realm="Orbvane Files"' ]] || fail "www-authenticate"
 
+# "--http2" on a plain address offers an upgrade to h2c; the answer comes in
+# HTTP/1.1 and the next request goes over the same connection
+out=$(timeout 20 curl -s --http2 "${auth[@]}" -o /dev/null -w '%{http_code} %{num_connects}\n' "$DAV_URL/docs/n.txt" \
+  -o /dev/null "$DAV_URL/docs/n.txt")
+[[ "$out" == $'200 1\n200 0' ]] || fail "second request after an h2c upgrade offer: $out"
+
 # ranges
 [[ "$(curl -s "${auth[@]}" -r 0-4 "$DAV_URL/docs/n.txt")" == "$(head -c 5 "$root/docs/n.txt")" ]] || fail "range 0-4"
 [[ "$(curl -s "${auth[@]}" -H 'Range: bytes=-5' "$DAV_URL/docs/n.txt" | od -c)" == \
