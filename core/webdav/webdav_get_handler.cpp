@@ -266,19 +266,27 @@ QCoro::Task<void> WebDavGetHandler::remux(DavRequest& dav, const QString& ffmpeg
         co_await response.end();
         co_return;
     }
+    // The tool reads at disk speed; when the client is slower, the tool is
+    // held (stopped) while its unread output stays above a few MiB. The
+    // check runs as output arrives: QProcess keeps reading the pipe while
+    // a write to a slow client waits, and would buffer without end.
+    constexpr qint64 kHoldAbove = 4 * 1024 * 1024;
+    bool held = false;
     QProcess process;
     process.setStandardErrorFile(QProcess::nullDevice());
     process.setStandardInputFile(QProcess::nullDevice());
     WakeSignal wake(&process);
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [&wake] { wake.wake(); });
+    QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [&wake, &held, &process] {
+        if (!held && process.bytesAvailable() > kHoldAbove && process.processId() > 0) {
+            ::kill(static_cast<pid_t>(process.processId()), SIGSTOP);
+            held = true;
+        }
+        wake.wake();
+    });
     QObject::connect(&process, &QProcess::finished, &process, [&wake] { wake.wake(); });
     QObject::connect(&process, &QProcess::errorOccurred, &process, [&wake] { wake.wake(); });
     process.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-i", dav.path, "-c", "copy", "-movflags",
                            "frag_keyframe+empty_moov+default_base_moof", "-f", "mp4", "pipe:1"});
-    // The tool reads at disk speed; when the client is slower, the tool is
-    // held (stopped) while its unread output stays above a few MiB.
-    constexpr qint64 kHoldAbove = 4 * 1024 * 1024;
-    bool held = false;
     try {
         co_await response.sendHead();
         for (;;) {

@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
+#include <QThread>
 
 #include <nlohmann/json.hpp>
 
@@ -223,6 +224,29 @@ TEST_F(WebDavGet, RemuxStreamsTheToolsOutput)
     EXPECT_EQ(request("GET", "/v.mp4?remux=1").body, "mp4");
     server->config().ffmpegPath = outside.filePath("missing");
     EXPECT_EQ(request("GET", "/v.mkv?remux=1").body, "matroska");
+}
+
+TEST_F(WebDavGet, RemuxToolIsHeldWhileTheClientDoesNotRead)
+{
+    // The stand-in itself (one process, like ffmpeg) writes 64 MiB, far
+    // more than may wait in memory, then leaves a mark: the mark appears
+    // only if its output was taken without bound.
+    const QString done = outside.filePath("done");
+    const QString tool = outside.write("ffmpeg", "#!/bin/sh\ni=0\nwhile [ $i -lt 1024 ]; do printf '%65536s' ''; "
+                                                 "i=$((i+1)); done\ntouch '" +
+                                                     done.toUtf8() + "'\n");
+    QFile::setPermissions(tool, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    server->config().ffmpegPath = tool;
+    dir.write("share/v.mkv", "matroska");
+    const QByteArray auth = basicAuth("user", QStringLiteral("sécret").toUtf8());
+    runBlockingClient(port(), [&](QTcpSocket& socket) {
+        socket.setReadBufferSize(64 * 1024);
+        socket.write("GET /v.mkv?remux=1 HTTP/1.1\r\nHost: x\r\nAuthorization: " + auth + "\r\n\r\n");
+        ASSERT_TRUE(socket.waitForReadyRead(5000));
+        QThread::msleep(1500);
+        EXPECT_FALSE(QFile::exists(done));
+        socket.abort();
+    });
 }
 
 TEST_F(WebDavGet, FolderWithoutSwitchesIsTheBrowserPage)
