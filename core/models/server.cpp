@@ -56,7 +56,12 @@ QString serverRuntimeType(const Server& server)
 
 QString outboundTag(const Server& server)
 {
-    return QStringLiteral("srv-") + serverId(server);
+    return outboundTagForId(serverId(server));
+}
+
+QString outboundTagForId(const QString& serverId)
+{
+    return QStringLiteral("srv-") + serverId;
 }
 
 nlohmann::ordered_json serverToJson(const Server& server)

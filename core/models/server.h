@@ -29,6 +29,7 @@ int serverPort(const Server& server);
 QString serverRuntimeType(const Server& server);
 // The engine tag of the server's outbound or endpoint: "srv-" + id.
 QString outboundTag(const Server& server);
+QString outboundTagForId(const QString& serverId);
 
 // The kind's JSON object with "runtimeType" last.
 nlohmann::ordered_json serverToJson(const Server& server);

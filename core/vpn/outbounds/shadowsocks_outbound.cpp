@@ -1,5 +1,6 @@
 #include "core/vpn/outbounds/shadowsocks_outbound.h"
 
+#include "core/models/server.h"
 #include "core/util/json_qstring.h"
 
 namespace orbvane {
@@ -8,7 +9,7 @@ nlohmann::ordered_json shadowsocksOutbound(const ShadowsocksServer& server)
 {
     nlohmann::ordered_json out;
     out["type"] = "shadowsocks";
-    out["tag"] = QStringLiteral("srv-") + server.id;
+    out["tag"] = outboundTagForId(server.id);
     out["server"] = server.address;
     out["server_port"] = server.port;
     out["method"] = server.method;

@@ -1,5 +1,6 @@
 #include "core/vpn/outbounds/trojan_outbound.h"
 
+#include "core/models/server.h"
 #include "core/util/json_qstring.h"
 #include "core/vpn/outbounds/v2ray_transport.h"
 
@@ -9,7 +10,7 @@ nlohmann::ordered_json trojanOutbound(const TrojanServer& server)
 {
     nlohmann::ordered_json out;
     out["type"] = "trojan";
-    out["tag"] = QStringLiteral("srv-") + server.id;
+    out["tag"] = outboundTagForId(server.id);
     out["server"] = server.address;
     out["server_port"] = server.port;
     out["password"] = server.password;

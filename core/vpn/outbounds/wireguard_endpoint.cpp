@@ -1,5 +1,6 @@
 #include "core/vpn/outbounds/wireguard_endpoint.h"
 
+#include "core/models/server.h"
 #include "core/util/json_qstring.h"
 
 namespace orbvane {
@@ -25,7 +26,7 @@ nlohmann::ordered_json wireGuardEndpoint(const WireGuardServer& server, int defa
 
     nlohmann::ordered_json out;
     out["type"] = "wireguard";
-    out["tag"] = QStringLiteral("srv-") + server.id;
+    out["tag"] = outboundTagForId(server.id);
     out["system"] = false;
     out["mtu"] = server.mtu.value_or(defaultMtu);
     out["address"] = server.localAddresses;
