@@ -27,10 +27,8 @@ QVariant convert(const QVariant& value, const QString& where)
     case QMetaType::ULongLong: {
         const auto v = value.toULongLong();
         if (v > static_cast<qulonglong>(std::numeric_limits<qint64>::max()))
-            throw CodecValueError(QStringLiteral("%1: integer %2 does not fit in 64 signed bits")
-                                      .arg(where)
-                                      .arg(v)
-                                      .toStdString());
+            throw CodecValueError(
+                QStringLiteral("%1: integer %2 does not fit in 64 signed bits").arg(where).arg(v).toStdString());
         return QVariant::fromValue<qint64>(static_cast<qint64>(v));
     }
     case QMetaType::Double:

@@ -13,10 +13,7 @@ struct EventChannel::ListenerState {
     bool active = false;
 };
 
-EventChannel::EventChannel(QString name, ChannelMessenger& messenger)
-    : _name(std::move(name)), _messenger(messenger)
-{
-}
+EventChannel::EventChannel(QString name, ChannelMessenger& messenger) : _name(std::move(name)), _messenger(messenger) {}
 
 EventChannel::~EventChannel()
 {

@@ -36,8 +36,8 @@ public:
     // Consumer side: starts receiving events; the returned task completes
     // when the producer has taken the listen call (it throws the producer's
     // error, or MissingPluginException when nobody produces).
-    QCoro::Task<void> listen(EventCallback onEvent, ErrorCallback onError = {},
-                             DoneCallback onDone = {}, const QVariant& arguments = {});
+    QCoro::Task<void> listen(EventCallback onEvent, ErrorCallback onError = {}, DoneCallback onDone = {},
+                             const QVariant& arguments = {});
     QCoro::Task<void> cancel(const QVariant& arguments = {});
 
 private:

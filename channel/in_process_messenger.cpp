@@ -63,8 +63,7 @@ private:
     }
 };
 
-InProcessMessenger::InProcessMessenger()
-    : _app(std::make_unique<End>()), _platform(std::make_unique<End>())
+InProcessMessenger::InProcessMessenger() : _app(std::make_unique<End>()), _platform(std::make_unique<End>())
 {
     _app->peer = _platform.get();
     _platform->peer = _app.get();

@@ -4,8 +4,7 @@
 
 namespace orbvane {
 
-MethodChannel::MethodChannel(QString name, ChannelMessenger& messenger)
-    : _name(std::move(name)), _messenger(messenger)
+MethodChannel::MethodChannel(QString name, ChannelMessenger& messenger) : _name(std::move(name)), _messenger(messenger)
 {
 }
 

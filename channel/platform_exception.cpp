@@ -11,9 +11,7 @@ PlatformException::PlatformException(QString code, QString message, QVariant det
 MissingPluginException::MissingPluginException(const QString& channel, const QString& method)
     : _channel(channel), _method(method)
 {
-    _what = QStringLiteral("No implementation found for method %1 on channel %2")
-                .arg(method, channel)
-                .toStdString();
+    _what = QStringLiteral("No implementation found for method %1 on channel %2").arg(method, channel).toStdString();
 }
 
 } // namespace orbvane

@@ -465,9 +465,8 @@ QCoro::Task<int> FolderIndex::sweepRootlessIndexes(QString stateDir)
     if (!dir.exists())
         co_return 0;
     int deleted = 0;
-    const auto names =
-        dir.entryList({QStringLiteral("fs_index_*.json")},
-                      QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::CaseSensitive);
+    const auto names = dir.entryList({QStringLiteral("fs_index_*.json")},
+                                     QDir::Files | QDir::Hidden | QDir::NoSymLinks | QDir::CaseSensitive);
     for (const QString& name : names) {
         const QString path = dir.filePath(name);
         if (isRootlessIndex(path) && QFile::remove(path))

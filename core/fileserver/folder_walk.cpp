@@ -145,8 +145,8 @@ private:
             return;
         const bool skipped = _skip(rel);
         if (!skipped)
-            _result.items.push_back(WalkItem{rel, QString::fromUtf8(abs), isDir, info ? info->size : 0,
-                                             info ? info->mtimeMs : 0});
+            _result.items.push_back(
+                WalkItem{rel, QString::fromUtf8(abs), isDir, info ? info->size : 0, info ? info->mtimeMs : 0});
         if (isDir && !(skipped && _prune(rel)))
             walk(abs, rel);
     }

@@ -45,13 +45,12 @@ QString Hysteria2Server::toString() const
 {
     return QStringLiteral("Server.hysteria2(id: ") + id + QStringLiteral(", name: ") + name +
            QStringLiteral(", address: ") + address + QStringLiteral(", port: ") + QString::number(port) +
-           QStringLiteral(", password: ") + password +
-           QStringLiteral(", sni: ") + optionalToText(sni) +
+           QStringLiteral(", password: ") + password + QStringLiteral(", sni: ") + optionalToText(sni) +
            QStringLiteral(", insecure: ") + (insecure ? QStringLiteral("true") : QStringLiteral("false")) +
-           QStringLiteral(", obfs: ") + obfs +
-           QStringLiteral(", obfsPassword: ") + obfsPassword +
+           QStringLiteral(", obfs: ") + obfs + QStringLiteral(", obfsPassword: ") + obfsPassword +
            QStringLiteral(", upMbps: ") + (upMbps ? QString::number(*upMbps) : QStringLiteral("null")) +
-           QStringLiteral(", downMbps: ") + (downMbps ? QString::number(*downMbps) : QStringLiteral("null")) + QStringLiteral(")");
+           QStringLiteral(", downMbps: ") + (downMbps ? QString::number(*downMbps) : QStringLiteral("null")) +
+           QStringLiteral(")");
 }
 
 } // namespace orbvane

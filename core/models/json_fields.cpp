@@ -21,8 +21,8 @@ JsonFields::JsonFields(const nlohmann::ordered_json& object, QString typeName)
 
 void JsonFields::fail(const char* key, const char* expected) const
 {
-    throw JsonTypeError(QStringLiteral("%1: \"%2\" must be %3").arg(_typeName, QLatin1String(key),
-                                                                     QLatin1String(expected)));
+    throw JsonTypeError(
+        QStringLiteral("%1: \"%2\" must be %3").arg(_typeName, QLatin1String(key), QLatin1String(expected)));
 }
 
 const nlohmann::ordered_json& JsonFields::raw(const char* key) const

@@ -17,8 +17,8 @@ namespace orbvane {
 
 // A proxy server the tunnel can use: one of seven kinds. Compare with ==
 // (same kind and every field equal); inspect with std::visit.
-using Server = std::variant<WireGuardServer, VlessServer, ShadowsocksServer, TrojanServer, VmessServer,
-                            Hysteria2Server, TuicServer>;
+using Server = std::variant<WireGuardServer, VlessServer, ShadowsocksServer, TrojanServer, VmessServer, Hysteria2Server,
+                            TuicServer>;
 using ServerList = QList<Server>;
 
 const QString& serverId(const Server& server);

@@ -35,8 +35,7 @@ QString ShadowsocksServer::toString() const
 {
     return QStringLiteral("Server.shadowsocks(id: ") + id + QStringLiteral(", name: ") + name +
            QStringLiteral(", address: ") + address + QStringLiteral(", port: ") + QString::number(port) +
-           QStringLiteral(", method: ") + method +
-           QStringLiteral(", password: ") + password + QStringLiteral(")");
+           QStringLiteral(", method: ") + method + QStringLiteral(", password: ") + password + QStringLiteral(")");
 }
 
 } // namespace orbvane

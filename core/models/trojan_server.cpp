@@ -47,14 +47,10 @@ QString TrojanServer::toString() const
 {
     return QStringLiteral("Server.trojan(id: ") + id + QStringLiteral(", name: ") + name +
            QStringLiteral(", address: ") + address + QStringLiteral(", port: ") + QString::number(port) +
-           QStringLiteral(", password: ") + password +
-           QStringLiteral(", network: ") + network +
-           QStringLiteral(", security: ") + security +
-           QStringLiteral(", sni: ") + optionalToText(sni) +
-           QStringLiteral(", fingerprint: ") + optionalToText(fingerprint) +
-           QStringLiteral(", path: ") + path +
-           QStringLiteral(", host: ") + host +
-           QStringLiteral(", serviceName: ") + serviceName + QStringLiteral(")");
+           QStringLiteral(", password: ") + password + QStringLiteral(", network: ") + network +
+           QStringLiteral(", security: ") + security + QStringLiteral(", sni: ") + optionalToText(sni) +
+           QStringLiteral(", fingerprint: ") + optionalToText(fingerprint) + QStringLiteral(", path: ") + path +
+           QStringLiteral(", host: ") + host + QStringLiteral(", serviceName: ") + serviceName + QStringLiteral(")");
 }
 
 } // namespace orbvane

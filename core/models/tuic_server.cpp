@@ -41,14 +41,12 @@ TuicServer TuicServer::fromJson(const nlohmann::ordered_json& json)
 
 QString TuicServer::toString() const
 {
-    return QStringLiteral("Server.tuic(id: ") + id + QStringLiteral(", name: ") + name +
-           QStringLiteral(", address: ") + address + QStringLiteral(", port: ") + QString::number(port) +
-           QStringLiteral(", uuid: ") + uuid +
-           QStringLiteral(", password: ") + password +
-           QStringLiteral(", sni: ") + optionalToText(sni) +
-           QStringLiteral(", congestionControl: ") + congestionControl +
-           QStringLiteral(", insecure: ") + (insecure ? QStringLiteral("true") : QStringLiteral("false")) +
-           QStringLiteral(", alpn: ") + alpn + QStringLiteral(")");
+    return QStringLiteral("Server.tuic(id: ") + id + QStringLiteral(", name: ") + name + QStringLiteral(", address: ") +
+           address + QStringLiteral(", port: ") + QString::number(port) + QStringLiteral(", uuid: ") + uuid +
+           QStringLiteral(", password: ") + password + QStringLiteral(", sni: ") + optionalToText(sni) +
+           QStringLiteral(", congestionControl: ") + congestionControl + QStringLiteral(", insecure: ") +
+           (insecure ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", alpn: ") + alpn +
+           QStringLiteral(")");
 }
 
 } // namespace orbvane

@@ -55,18 +55,12 @@ QString VlessServer::toString() const
 {
     return QStringLiteral("Server.vless(id: ") + id + QStringLiteral(", name: ") + name +
            QStringLiteral(", address: ") + address + QStringLiteral(", port: ") + QString::number(port) +
-           QStringLiteral(", uuid: ") + uuid +
-           QStringLiteral(", flow: ") + flow +
-           QStringLiteral(", encryption: ") + encryption +
-           QStringLiteral(", network: ") + network +
-           QStringLiteral(", security: ") + security +
-           QStringLiteral(", sni: ") + optionalToText(sni) +
-           QStringLiteral(", publicKey: ") + optionalToText(publicKey) +
-           QStringLiteral(", shortId: ") + optionalToText(shortId) +
-           QStringLiteral(", fingerprint: ") + optionalToText(fingerprint) +
-           QStringLiteral(", path: ") + path +
-           QStringLiteral(", host: ") + host +
-           QStringLiteral(", serviceName: ") + serviceName + QStringLiteral(")");
+           QStringLiteral(", uuid: ") + uuid + QStringLiteral(", flow: ") + flow + QStringLiteral(", encryption: ") +
+           encryption + QStringLiteral(", network: ") + network + QStringLiteral(", security: ") + security +
+           QStringLiteral(", sni: ") + optionalToText(sni) + QStringLiteral(", publicKey: ") +
+           optionalToText(publicKey) + QStringLiteral(", shortId: ") + optionalToText(shortId) +
+           QStringLiteral(", fingerprint: ") + optionalToText(fingerprint) + QStringLiteral(", path: ") + path +
+           QStringLiteral(", host: ") + host + QStringLiteral(", serviceName: ") + serviceName + QStringLiteral(")");
 }
 
 } // namespace orbvane

@@ -49,15 +49,10 @@ QString VmessServer::toString() const
 {
     return QStringLiteral("Server.vmess(id: ") + id + QStringLiteral(", name: ") + name +
            QStringLiteral(", address: ") + address + QStringLiteral(", port: ") + QString::number(port) +
-           QStringLiteral(", uuid: ") + uuid +
-           QStringLiteral(", alterId: ") + QString::number(alterId) +
-           QStringLiteral(", cipher: ") + cipher +
-           QStringLiteral(", network: ") + network +
-           QStringLiteral(", tls: ") + tls +
-           QStringLiteral(", sni: ") + optionalToText(sni) +
-           QStringLiteral(", path: ") + path +
-           QStringLiteral(", host: ") + host +
-           QStringLiteral(", serviceName: ") + serviceName + QStringLiteral(")");
+           QStringLiteral(", uuid: ") + uuid + QStringLiteral(", alterId: ") + QString::number(alterId) +
+           QStringLiteral(", cipher: ") + cipher + QStringLiteral(", network: ") + network + QStringLiteral(", tls: ") +
+           tls + QStringLiteral(", sni: ") + optionalToText(sni) + QStringLiteral(", path: ") + path +
+           QStringLiteral(", host: ") + host + QStringLiteral(", serviceName: ") + serviceName + QStringLiteral(")");
 }
 
 } // namespace orbvane

@@ -47,14 +47,12 @@ QString WireGuardServer::toString() const
 {
     return QStringLiteral("Server.wireGuard(id: ") + id + QStringLiteral(", name: ") + name +
            QStringLiteral(", address: ") + address + QStringLiteral(", port: ") + QString::number(port) +
-           QStringLiteral(", privateKey: ") + privateKey +
-           QStringLiteral(", peerPublicKey: ") + peerPublicKey +
-           QStringLiteral(", preSharedKey: ") + optionalToText(preSharedKey) +
-           QStringLiteral(", localAddresses: ") + listToText(localAddresses) +
-           QStringLiteral(", allowedIps: ") + listToText(allowedIps) +
-           QStringLiteral(", dns: ") + listToText(dns) +
-           QStringLiteral(", mtu: ") + (mtu ? QString::number(*mtu) : QStringLiteral("null")) +
-           QStringLiteral(", persistentKeepalive: ") + (persistentKeepalive ? QString::number(*persistentKeepalive) : QStringLiteral("null")) + QStringLiteral(")");
+           QStringLiteral(", privateKey: ") + privateKey + QStringLiteral(", peerPublicKey: ") + peerPublicKey +
+           QStringLiteral(", preSharedKey: ") + optionalToText(preSharedKey) + QStringLiteral(", localAddresses: ") +
+           listToText(localAddresses) + QStringLiteral(", allowedIps: ") + listToText(allowedIps) +
+           QStringLiteral(", dns: ") + listToText(dns) + QStringLiteral(", mtu: ") +
+           (mtu ? QString::number(*mtu) : QStringLiteral("null")) + QStringLiteral(", persistentKeepalive: ") +
+           (persistentKeepalive ? QString::number(*persistentKeepalive) : QStringLiteral("null")) + QStringLiteral(")");
 }
 
 } // namespace orbvane

@@ -7,8 +7,8 @@ namespace orbvane {
 namespace {
 const QStringList& names()
 {
-    static const QStringList list{QStringLiteral("off"), QStringLiteral("adguardDns"),
-                                  QStringLiteral("builtinDomains"), QStringLiteral("geosite")};
+    static const QStringList list{QStringLiteral("off"), QStringLiteral("adguardDns"), QStringLiteral("builtinDomains"),
+                                  QStringLiteral("geosite")};
     return list;
 }
 } // namespace

@@ -4,6 +4,8 @@ namespace orbvane {
 
 const QStringList& builtinAdDomains()
 {
+    // A data table, laid out by hand.
+    // clang-format off
     static const QStringList domains{
         "doubleclick.net", "googleadservices.com", "googlesyndication.com", "adservice.google.com",
         "pagead2.googlesyndication.com", "tpc.googlesyndication.com", "googleads.g.doubleclick.net",
@@ -37,6 +39,7 @@ const QStringList& builtinAdDomains()
         "ssp.adriver.ru", "relap.io", "smi2.ru", "smi2.net", "adhigh.net", "adspend.ru", "otm-r.com", "hybrid.ai",
         "buzzoola.com", "betweendigital.com", "soloway.ru", "sape.ru", "directadvert.ru", "marketgid.com"
     };
+    // clang-format on
     return domains;
 }
 

@@ -4,6 +4,8 @@ namespace orbvane {
 
 const QStringList& builtinForceTunnelList()
 {
+    // A data table, laid out by hand.
+    // clang-format off
     static const QStringList list{
         // Google and its video service.
         "google.com", "youtube.com", "googlevideo.com", "ytimg.com", "youtu.be", "youtube-nocookie.com", "ggpht.com",
@@ -46,6 +48,7 @@ const QStringList& builtinForceTunnelList()
         "claude.com", "gemini.google.com", "bard.google.com", "perplexity.ai", "copilot.microsoft.com",
         "midjourney.com", "huggingface.co", "cohere.com", "mistral.ai", "poe.com", "character.ai", "stability.ai",
         "runwayml.com", "grok.com", "x.ai"};
+    // clang-format on
     return list;
 }
 

@@ -49,8 +49,7 @@ SplitTunnelConfig SplitTunnelConfig::fromJson(const nlohmann::ordered_json& json
 QString SplitTunnelConfig::toString() const
 {
     return QStringLiteral("SplitTunnelConfig(enabled: %1, mode: %2, packages: %3)")
-        .arg(enabled ? QStringLiteral("true") : QStringLiteral("false"), orbvane::toString(mode),
-             listToText(packages));
+        .arg(enabled ? QStringLiteral("true") : QStringLiteral("false"), orbvane::toString(mode), listToText(packages));
 }
 
 size_t qHash(const SplitTunnelConfig& config, size_t seed)

@@ -27,8 +27,7 @@ QString PreferenceStore::defaultPath()
     return QDir(dir).filePath(QString::fromLatin1(kBundleId) + QStringLiteral(".json"));
 }
 
-PreferenceStore::PreferenceStore(QString path)
-    : _path(std::move(path)), _writer(std::make_unique<QThreadPool>())
+PreferenceStore::PreferenceStore(QString path) : _path(std::move(path)), _writer(std::make_unique<QThreadPool>())
 {
     // One writer thread: jobs run in the order they were queued.
     _writer->setMaxThreadCount(1);
@@ -54,8 +53,8 @@ void PreferenceStore::load()
     if (doc.is_discarded() || !doc.is_object()) {
         const auto aside = _path + QStringLiteral(".corrupt-") + QString::number(QDateTime::currentMSecsSinceEpoch());
         QFile::rename(_path, aside);
-        qWarning("preferences: %s is not a JSON object; moved aside to %s, starting empty",
-                 qPrintable(_path), qPrintable(aside));
+        qWarning("preferences: %s is not a JSON object; moved aside to %s, starting empty", qPrintable(_path),
+                 qPrintable(aside));
         return;
     }
     const std::string prefix = kKeyPrefix;
@@ -104,9 +103,8 @@ std::optional<T> PreferenceStore::get(const QString& key, const char* typeName) 
         return std::nullopt;
     if (const auto* v = std::get_if<T>(&*it))
         return *v;
-    throw PreferenceTypeError(QStringLiteral("preference \"%1\" is not a %2")
-                                  .arg(key, QString::fromLatin1(typeName))
-                                  .toStdString());
+    throw PreferenceTypeError(
+        QStringLiteral("preference \"%1\" is not a %2").arg(key, QString::fromLatin1(typeName)).toStdString());
 }
 
 std::optional<bool> PreferenceStore::getBool(const QString& key) const
@@ -174,35 +172,36 @@ QCoro::Task<void> PreferenceStore::persist()
     auto snapshot = _values;
     auto foreign = _foreign;
     auto path = _path;
-    auto future = QtConcurrent::run(_writer.get(), [snapshot = std::move(snapshot), foreign = std::move(foreign),
-                                                    path = std::move(path)]() -> QString {
-        nlohmann::ordered_json doc = foreign;
-        auto keys = snapshot.keys();
-        keys.sort();
-        for (const auto& key : keys) {
-            const auto full = std::string(kKeyPrefix) + key.toStdString();
-            std::visit(
-                [&](const auto& v) {
-                    using T = std::decay_t<decltype(v)>;
-                    if constexpr (std::is_same_v<T, QString>) {
-                        doc[full] = toJson(v);
-                    } else if constexpr (std::is_same_v<T, QStringList>) {
-                        auto arr = nlohmann::ordered_json::array();
-                        for (const auto& s : v)
-                            arr.push_back(toJson(s));
-                        doc[full] = std::move(arr);
-                    } else {
-                        doc[full] = v;
-                    }
-                },
-                snapshot.value(key));
-        }
-        const auto text = doc.dump(2) + "\n";
-        QString error;
-        if (!writeFileAtomically(path, QByteArray::fromStdString(text), &error))
-            return error;
-        return {};
-    });
+    auto future = QtConcurrent::run(
+        _writer.get(),
+        [snapshot = std::move(snapshot), foreign = std::move(foreign), path = std::move(path)]() -> QString {
+            nlohmann::ordered_json doc = foreign;
+            auto keys = snapshot.keys();
+            keys.sort();
+            for (const auto& key : keys) {
+                const auto full = std::string(kKeyPrefix) + key.toStdString();
+                std::visit(
+                    [&](const auto& v) {
+                        using T = std::decay_t<decltype(v)>;
+                        if constexpr (std::is_same_v<T, QString>) {
+                            doc[full] = toJson(v);
+                        } else if constexpr (std::is_same_v<T, QStringList>) {
+                            auto arr = nlohmann::ordered_json::array();
+                            for (const auto& s : v)
+                                arr.push_back(toJson(s));
+                            doc[full] = std::move(arr);
+                        } else {
+                            doc[full] = v;
+                        }
+                    },
+                    snapshot.value(key));
+            }
+            const auto text = doc.dump(2) + "\n";
+            QString error;
+            if (!writeFileAtomically(path, QByteArray::fromStdString(text), &error))
+                return error;
+            return {};
+        });
     const QString error = co_await future;
     if (!error.isEmpty()) {
         qWarning("preferences: %s", qPrintable(error));

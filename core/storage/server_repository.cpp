@@ -4,7 +4,6 @@
 #include "core/util/format_error.h"
 #include "core/util/json_qstring.h"
 
-
 namespace orbvane {
 
 namespace {
@@ -133,8 +132,7 @@ QCoro::Task<ServerList> ServerRepository::write(std::vector<Entry> entries)
     for (size_t i = 0; i < entries.size(); ++i) {
         if (i > 0)
             text += ',';
-        text += entries[i].server ? QByteArray::fromStdString(serverToJson(*entries[i].server).dump())
-                                  : entries[i].raw;
+        text += entries[i].server ? QByteArray::fromStdString(serverToJson(*entries[i].server).dump()) : entries[i].raw;
     }
     text += ']';
     co_await _preferences.setString(QString::fromLatin1(kKey), QString::fromUtf8(text));

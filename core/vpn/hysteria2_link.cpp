@@ -33,7 +33,8 @@ Hysteria2Server parseHysteria2Uri(const QString& link)
     const auto insecure = uri.query(QStringLiteral("insecure"));
     server.insecure = insecure == QStringLiteral("1") || insecure == QStringLiteral("true");
     server.obfs = uri.query(QStringLiteral("obfs"), QString());
-    server.obfsPassword = uri.queryEither(QStringLiteral("obfs-password"), QStringLiteral("obfsPassword")).value_or(QString());
+    server.obfsPassword =
+        uri.queryEither(QStringLiteral("obfs-password"), QStringLiteral("obfsPassword")).value_or(QString());
     server.upMbps = mbps(uri, "upmbps", "up");
     server.downMbps = mbps(uri, "downmbps", "down");
     return server;

@@ -16,8 +16,7 @@ QString decodeLinkBase64(const QString& text)
     standard = standard.trimmed();
     while (standard.size() % 4 != 0)
         standard.append(QLatin1Char('='));
-    const auto decoded =
-        QByteArray::fromBase64Encoding(standard.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(standard.toLatin1(), QByteArray::AbortOnBase64DecodingErrors);
     // toLatin1 maps anything outside Latin-1 to "?", which the strict decode
     // then rejects.
     if (!decoded)

@@ -20,8 +20,8 @@ TuicServer parseTuicUri(const QString& link)
     server.uuid = percentDecode(colon < 0 ? uri.userInfo : uri.userInfo.left(colon));
     server.password = colon < 0 ? QString() : percentDecode(uri.userInfo.mid(colon + 1));
     server.sni = uri.queryEither(QStringLiteral("sni"), QStringLiteral("peer"));
-    server.congestionControl =
-        uri.queryEither(QStringLiteral("congestion_control"), QStringLiteral("congestion")).value_or(QStringLiteral("bbr"));
+    server.congestionControl = uri.queryEither(QStringLiteral("congestion_control"), QStringLiteral("congestion"))
+                                   .value_or(QStringLiteral("bbr"));
     server.insecure = uri.query(QStringLiteral("insecure")) == QStringLiteral("1") ||
                       uri.query(QStringLiteral("allow_insecure")) == QStringLiteral("1");
     server.alpn = uri.query(QStringLiteral("alpn"), QStringLiteral("h3"));

@@ -59,8 +59,10 @@ TEST(MethodChannel, DeliveryIsAsynchronous)
 TEST(MethodChannel, BothDirectionsUseTheirOwnHandlers)
 {
     Link link;
-    link.app.setMethodCallHandler([](MethodCall c) -> QCoro::Task<QVariant> { co_return QStringLiteral("app:") + c.method; });
-    link.runner.setMethodCallHandler([](MethodCall c) -> QCoro::Task<QVariant> { co_return QStringLiteral("runner:") + c.method; });
+    link.app.setMethodCallHandler(
+        [](MethodCall c) -> QCoro::Task<QVariant> { co_return QStringLiteral("app:") + c.method; });
+    link.runner.setMethodCallHandler(
+        [](MethodCall c) -> QCoro::Task<QVariant> { co_return QStringLiteral("runner:") + c.method; });
     EXPECT_EQ(runTask(link.app.invokeMethod("startVpn")).toString(), QStringLiteral("runner:startVpn"));
     EXPECT_EQ(runTask(link.runner.invokeMethod("forceRedraw")).toString(), QStringLiteral("app:forceRedraw"));
 }
@@ -71,7 +73,8 @@ TEST(MethodChannel, PlatformErrorCarriesCodeMessageAndDetails)
 {
     Link link;
     link.runner.setMethodCallHandler([](MethodCall) -> QCoro::Task<QVariant> {
-        throw PlatformException(QStringLiteral("start_failed"), QStringLiteral("port busy"), QStringLiteral("ERR\nport_busy"));
+        throw PlatformException(QStringLiteral("start_failed"), QStringLiteral("port busy"),
+                                QStringLiteral("ERR\nport_busy"));
         co_return QVariant();
     });
     try {

@@ -10,7 +10,9 @@ namespace {
 
 struct FakeLimits {
     FakeLimits(rlim_t soft = 0, rlim_t hard = 0, rlim_t accept = RLIM_INFINITY)
-        : current{soft, hard}, acceptUpTo(accept) {}
+        : current{soft, hard}, acceptUpTo(accept)
+    {
+    }
     rlimit current{};
     rlim_t acceptUpTo = RLIM_INFINITY;
     bool getFails = false;

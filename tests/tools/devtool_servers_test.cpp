@@ -33,10 +33,11 @@ TEST(DevtoolServers, ParseCommandsPrintTheStoredFormOrTheError)
     EXPECT_EQ(link["runtimeType"], "trojan");
     EXPECT_EQ(link["address"], "t.example.com");
 
-    const auto wg = parseOut(runDevtool({"parse-link", "[Interface]\nPrivateKey=k\n[Peer]\nPublicKey=p\nEndpoint=h:1"}));
+    const auto wg =
+        parseOut(runDevtool({"parse-link", "[Interface]\nPrivateKey=k\n[Peer]\nPublicKey=p\nEndpoint=h:1"}));
     EXPECT_EQ(wg["runtimeType"], "wireGuard");
     const auto fromStdin = parseOut(runDevtool({"parse-wg", "-"}, "[Interface]\r\nPrivateKey=k\r\n[Peer]\r\n"
-                                                                   "PublicKey=p=\r\nEndpoint=h:2\r\n"));
+                                                                  "PublicKey=p=\r\nEndpoint=h:2\r\n"));
     EXPECT_EQ(fromStdin["peerPublicKey"], "p=");
 
     const struct {
@@ -46,7 +47,8 @@ TEST(DevtoolServers, ParseCommandsPrintTheStoredFormOrTheError)
     } failures[] = {
         {{"parse-link", "vless://@h:443"}, {}, "Не указан uuid, host или port\n"},
         {{"parse-link", "nothing"}, {}, "В .conf отсутствует PrivateKey / PublicKey / Endpoint\n"},
-        {{"parse-wg", "-"}, "[Interface]\nPrivateKey=k\n[Peer]\nPublicKey=p\nEndpoint=h\n",
+        {{"parse-wg", "-"},
+         "[Interface]\nPrivateKey=k\n[Peer]\nPublicKey=p\nEndpoint=h\n",
          "Endpoint должен быть host:port\n"},
         {{"server-from-json", "-"}, R"({"id":"a","runtimeType":"x"})", "Invalid union type \"x\"!\n"},
     };
@@ -57,7 +59,8 @@ TEST(DevtoolServers, ParseCommandsPrintTheStoredFormOrTheError)
         EXPECT_TRUE(result.out.isEmpty());
     }
 
-    const QByteArray stored = R"({"id":"a","name":"n","address":"h","port":1,"method":"m","password":"p","runtimeType":"shadowsocks"})";
+    const QByteArray stored =
+        R"({"id":"a","name":"n","address":"h","port":1,"method":"m","password":"p","runtimeType":"shadowsocks"})";
     const auto back = runDevtool({"server-from-json", "-"}, stored);
     EXPECT_EQ(back.out.toUtf8(), stored + "\n");
 }
@@ -72,7 +75,8 @@ TEST(DevtoolServers, BuildConfigTakesServersAndOptions)
     writeFile(dir.filePath("options.json"),
               R"({"selectedServerId":"wg","homeLanCidrs":["192.168.1.0/24"],"homeLanServerId":"wg",)"
               R"("adBlockMode":"geosite","altProbeIds":["ss"]})");
-    const auto result = runDevtool({"build-config", dir.filePath("servers.json"), "--options", dir.filePath("options.json")});
+    const auto result =
+        runDevtool({"build-config", dir.filePath("servers.json"), "--options", dir.filePath("options.json")});
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     EXPECT_TRUE(result.out.startsWith("{\n  \"log\": {\n    \"level\": \"warn\","));
     const auto config = json::parse(result.out.toStdString());
@@ -82,7 +86,8 @@ TEST(DevtoolServers, BuildConfigTakesServersAndOptions)
     EXPECT_EQ(config["route"]["rule_set"][0]["path"], "__GEOSITE_ADS_SRS__");
 
     writeFile(dir.filePath("typo.json"), R"({"selectedServer":"wg"})");
-    EXPECT_NE(runDevtool({"build-config", dir.filePath("servers.json"), "--options", dir.filePath("typo.json")}).exitCode, 0);
+    EXPECT_NE(
+        runDevtool({"build-config", dir.filePath("servers.json"), "--options", dir.filePath("typo.json")}).exitCode, 0);
 }
 
 TEST(DevtoolServers, ListSurvivesAnUnreadableElementAndStillAccepts)

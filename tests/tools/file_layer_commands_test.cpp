@@ -111,7 +111,8 @@ TEST(FileLayerCommands, UnsearchableFolderCausesNoTombstones)
         orbvane::test::TempDir root, state;
         root.write(c.inside, "kept");
         root.write("c.txt", "removed");
-        const QStringList scan{"index-scan", "--root", root.path(), "--device", "dA", "--state", state.path(), "--dirs"};
+        const QStringList scan{"index-scan", "--root",  root.path(),  "--device",
+                               "dA",         "--state", state.path(), "--dirs"};
         ASSERT_EQ(devtool(scan).code, 0);
         ASSERT_TRUE(QFile::remove(root.filePath("c.txt")));
         ASSERT_EQ(::chmod(root.filePath("d").toUtf8().constData(), 0644), 0);

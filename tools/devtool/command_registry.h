@@ -42,6 +42,6 @@ struct CommandRegistrar {
 #define ORBVANE_DEVTOOL_CONCAT_INNER(a, b) a##b
 #define ORBVANE_DEVTOOL_CONCAT(a, b) ORBVANE_DEVTOOL_CONCAT_INNER(a, b)
 // ORBVANE_DEVTOOL_COMMAND("name", "usage line", function)
-#define ORBVANE_DEVTOOL_COMMAND(name, usage, fn)                                                     \
-    static const ::orbvane::devtool::CommandRegistrar ORBVANE_DEVTOOL_CONCAT(orbvaneDevtoolCommand_, \
+#define ORBVANE_DEVTOOL_COMMAND(name, usage, fn)                                                                       \
+    static const ::orbvane::devtool::CommandRegistrar ORBVANE_DEVTOOL_CONCAT(orbvaneDevtoolCommand_,                   \
                                                                              __LINE__)(name, usage, fn)

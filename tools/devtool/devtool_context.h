@@ -32,8 +32,8 @@ public:
     ~DevtoolContext();
 
     // Global options, parsed before the subcommand name.
-    QString prefsPath;                 // --prefs FILE
-    std::optional<qint64> fixedNowMs;  // --now MS
+    QString prefsPath;                               // --prefs FILE
+    std::optional<qint64> fixedNowMs;                // --now MS
     QString keychainKind = QStringLiteral("system"); // --keychain system|memory
 
     PreferenceStore& prefs();

@@ -13,7 +13,8 @@ namespace {
 
 constexpr const char* kUsage = "usage: e2e enc|dec|key --password P";
 
-template <typename Fn> void pumpStdin(Fn&& onChunk)
+template <typename Fn>
+void pumpStdin(Fn&& onChunk)
 {
     std::vector<char> buffer(1 << 20);
     while (true) {

@@ -70,7 +70,8 @@ int serverFromJsonCommand(DevtoolContext& ctx, const QStringList& args)
 ORBVANE_DEVTOOL_COMMAND("parse-link", "parse-link TEXT    share link or WireGuard text -> stored server JSON",
                         parseLinkCommand);
 ORBVANE_DEVTOOL_COMMAND("parse-wg", "parse-wg FILE|-    WireGuard .conf -> stored server JSON", parseWgCommand);
-ORBVANE_DEVTOOL_COMMAND("server-from-json", "server-from-json FILE|-    read one stored server object and print it back",
+ORBVANE_DEVTOOL_COMMAND("server-from-json",
+                        "server-from-json FILE|-    read one stored server object and print it back",
                         serverFromJsonCommand);
 
 } // namespace orbvane::devtool

@@ -11,7 +11,8 @@ using json = nlohmann::ordered_json;
 TEST(AppRouteRule, WritesKeysInOrderWithNullServerId)
 {
     const AppRouteRule rule{"org.example.app", 10123, RouteTarget::direct, std::nullopt};
-    EXPECT_EQ(rule.toJson().dump(), R"({"packageName":"org.example.app","uid":10123,"target":"direct","serverId":null})");
+    EXPECT_EQ(rule.toJson().dump(),
+              R"({"packageName":"org.example.app","uid":10123,"target":"direct","serverId":null})");
     EXPECT_EQ(AppRouteRule::fromJson(rule.toJson()), rule);
 }
 

@@ -70,8 +70,9 @@ TEST(Server, KeysFollowDeclarationOrder)
 {
     ShadowsocksServer ss;
     ss.id = "a", ss.name = "n", ss.address = "h", ss.port = 1, ss.method = "m", ss.password = "p";
-    EXPECT_EQ(serverToJson(ss).dump(),
-              R"({"id":"a","name":"n","address":"h","port":1,"method":"m","password":"p","runtimeType":"shadowsocks"})");
+    EXPECT_EQ(
+        serverToJson(ss).dump(),
+        R"({"id":"a","name":"n","address":"h","port":1,"method":"m","password":"p","runtimeType":"shadowsocks"})");
     VlessServer vl;
     vl.id = "a", vl.name = "n", vl.address = "h", vl.port = 1, vl.uuid = "u";
     EXPECT_EQ(serverToJson(vl).dump(),
@@ -111,8 +112,8 @@ TEST(Server, AbsentValuesTakeTheirDefaults)
     EXPECT_EQ(vm.alterId, 0);
     EXPECT_EQ(vm.cipher, "auto");
 
-    const auto tu = std::get<TuicServer>(serverFromJson(json::parse(
-        R"({"id":"c","name":"n","address":"h","port":1,"uuid":"u","password":"p","runtimeType":"tuic"})")));
+    const auto tu = std::get<TuicServer>(serverFromJson(
+        json::parse(R"({"id":"c","name":"n","address":"h","port":1,"uuid":"u","password":"p","runtimeType":"tuic"})")));
     EXPECT_EQ(tu.congestionControl, "bbr");
     EXPECT_EQ(tu.alpn, "h3");
     EXPECT_FALSE(tu.insecure);
@@ -167,9 +168,10 @@ TEST(Server, EqualityCopyWithTextAndTag)
     EXPECT_EQ(serverId(renamed), "v1");
     EXPECT_EQ(serverAddress(renamed), "vl.example.com");
     EXPECT_EQ(serverPort(renamed), 443);
-    EXPECT_TRUE(serverToString(vl).startsWith("Server.vless(id: v1, name: Reality, address: vl.example.com, port: 443, "));
-    EXPECT_EQ(serverToString(servers[2]),
-              "Server.shadowsocks(id: s1, name: SS, address: ss.example.com, port: 8388, method: aes-256-gcm, password: p:w)");
+    EXPECT_TRUE(
+        serverToString(vl).startsWith("Server.vless(id: v1, name: Reality, address: vl.example.com, port: 443, "));
+    EXPECT_EQ(serverToString(servers[2]), "Server.shadowsocks(id: s1, name: SS, address: ss.example.com, port: 8388, "
+                                          "method: aes-256-gcm, password: p:w)");
     EXPECT_EQ(outboundTag(copyServerWith(vl, QStringLiteral("managed-42"), std::nullopt)), "srv-managed-42");
     EXPECT_EQ(serverRuntimeType(servers[0]), "wireGuard");
     // Same fields, different kinds: never equal.

@@ -39,7 +39,8 @@ TEST(PreferenceStore, FileIsFlatJsonWithTheKeyPrefix)
     PreferenceStore store(path);
     runTask(store.setStringList("orbvane.selfserver.lan_probes.v1", {"a=10.0.0.1:443"}));
     const auto text = dir.read("prefs.json");
-    EXPECT_TRUE(text.contains("\"pref.orbvane.selfserver.lan_probes.v1\": [\n    \"a=10.0.0.1:443\"\n  ]")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\"pref.orbvane.selfserver.lan_probes.v1\": [\n    \"a=10.0.0.1:443\"\n  ]"))
+        << text.toStdString();
 }
 
 TEST(PreferenceStore, WriteUpdatesCopyBeforeItIsPersisted)

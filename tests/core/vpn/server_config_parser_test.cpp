@@ -97,18 +97,15 @@ TEST(ParseServerConfig, LinksGiveTheirRecords)
          R"({"id":"x","name":"My Trojan","address":"tr.example.com","port":443,"password":"p@ss:w0rd",)"
          R"("network":"ws","security":"tls","sni":"sni.example.com","fingerprint":"safari","path":"/tr","host":"",)"
          R"("serviceName":"","runtimeType":"trojan"})"},
-        {"trojan to an internationalised host written in its ASCII form",
-         "trojan://pw@XN--E1AFMKFD.xn--p1ai:443",
+        {"trojan to an internationalised host written in its ASCII form", "trojan://pw@XN--E1AFMKFD.xn--p1ai:443",
          R"({"id":"x","name":"xn--e1afmkfd.xn--p1ai:443","address":"xn--e1afmkfd.xn--p1ai","port":443,)"
          R"("password":"pw","network":"tcp","security":"tls","sni":null,"fingerprint":null,"path":"","host":"",)"
          R"("serviceName":"","runtimeType":"trojan"})"},
-        {"trojan to an internationalised host written in Cyrillic",
-         "trojan://pw@Пример.РФ:443#Сервер",
+        {"trojan to an internationalised host written in Cyrillic", "trojan://pw@Пример.РФ:443#Сервер",
          R"({"id":"x","name":"Сервер","address":"пример.рф","port":443,)"
          R"("password":"pw","network":"tcp","security":"tls","sni":null,"fingerprint":null,"path":"","host":"",)"
          R"("serviceName":"","runtimeType":"trojan"})"},
-        {"trojan without parameters",
-         "trojan://pw@198.51.100.7:8443",
+        {"trojan without parameters", "trojan://pw@198.51.100.7:8443",
          R"({"id":"x","name":"198.51.100.7:8443","address":"198.51.100.7","port":8443,"password":"pw",)"
          R"("network":"tcp","security":"tls","sni":null,"fingerprint":null,"path":"","host":"","serviceName":"",)"
          R"("runtimeType":"trojan"})"},
@@ -129,17 +126,14 @@ TEST(ParseServerConfig, LinksGiveTheirRecords)
          R"({"id":"x","name":"T","address":"tuic.example.com","port":443,"uuid":"c3a8b7e0-1111-4222-8333-444455556666",)"
          R"("password":"p:ss","sni":"t.example.com","congestionControl":"cubic","insecure":true,"alpn":"h3,spdy/3.1",)"
          R"("runtimeType":"tuic"})"},
-        {"tuic without a password",
-         "tuic://uuidonly@tuic.example.com:443?congestion=new_reno&insecure=0",
+        {"tuic without a password", "tuic://uuidonly@tuic.example.com:443?congestion=new_reno&insecure=0",
          R"({"id":"x","name":"tuic.example.com:443","address":"tuic.example.com","port":443,"uuid":"uuidonly",)"
          R"("password":"","sni":null,"congestionControl":"new_reno","insecure":false,"alpn":"h3","runtimeType":"tuic"})"},
-        {"vmess, padded standard base64",
-         "vmess://" + b64(kVmessFull),
+        {"vmess, padded standard base64", "vmess://" + b64(kVmessFull),
          R"({"id":"x","name":"VM Москва","address":"VM.example.com","port":443,)"
          R"("uuid":"8a1c7f3e-0000-4000-8000-000000000001","alterId":0,"cipher":"auto","network":"ws","tls":"tls",)"
          R"("sni":"s.example.com","path":"/vm","host":"h.example.com","serviceName":"/vm","runtimeType":"vmess"})"},
-        {"vmess, URL-safe unpadded base64, numbers as numbers",
-         "vmess://" + b64(kVmessBare, true),
+        {"vmess, URL-safe unpadded base64, numbers as numbers", "vmess://" + b64(kVmessBare, true),
          R"({"id":"x","name":"203.0.113.9:8080","address":"203.0.113.9","port":8080,"uuid":"u-2","alterId":2,)"
          R"("cipher":"auto","network":"grpc","tls":"","sni":null,"path":"grpc-svc","host":"",)"
          R"("serviceName":"grpc-svc","runtimeType":"vmess"})"},
@@ -147,20 +141,16 @@ TEST(ParseServerConfig, LinksGiveTheirRecords)
          "ss://" + b64("chacha20-ietf-poly1305:p@ss", true) + "@ss.example.com:8388?plugin=x#SS%20one",
          R"({"id":"x","name":"SS one","address":"ss.example.com","port":8388,"method":"chacha20-ietf-poly1305",)"
          R"("password":"p@ss","runtimeType":"shadowsocks"})"},
-        {"ss SIP002, password holding @",
-         "ss://" + b64("aes-256-gcm:p@ss@word") + "@10.1.2.3:443",
+        {"ss SIP002, password holding @", "ss://" + b64("aes-256-gcm:p@ss@word") + "@10.1.2.3:443",
          R"({"id":"x","name":"10.1.2.3:443","address":"10.1.2.3","port":443,"method":"aes-256-gcm",)"
          R"("password":"p@ss@word","runtimeType":"shadowsocks"})"},
-        {"ss plain user part, bracketed IPv6",
-         "ss://aes-256-gcm:pa:ss@[2001:db8::2]:8388#v6",
+        {"ss plain user part, bracketed IPv6", "ss://aes-256-gcm:pa:ss@[2001:db8::2]:8388#v6",
          R"({"id":"x","name":"v6","address":"2001:db8::2","port":8388,"method":"aes-256-gcm","password":"pa:ss",)"
          R"("runtimeType":"shadowsocks"})"},
-        {"ss whole-base64 form",
-         "ss://" + b64("aes-128-gcm:test@192.168.100.1:8888") + "#Legacy%20%D0%BF",
+        {"ss whole-base64 form", "ss://" + b64("aes-128-gcm:test@192.168.100.1:8888") + "#Legacy%20%D0%BF",
          R"({"id":"x","name":"Legacy п","address":"192.168.100.1","port":8888,"method":"aes-128-gcm",)"
          R"("password":"test","runtimeType":"shadowsocks"})"},
-        {"WireGuard file, CRLF, comments, trailing = kept",
-         QString::fromLatin1(kWgConf),
+        {"WireGuard file, CRLF, comments, trailing = kept", QString::fromLatin1(kWgConf),
          R"({"id":"x","name":"vpn.example.net","address":"vpn.example.net","port":51820,)"
          R"("privateKey":"yAnz5TF+lXXJte14tji3zlMNq+hd2rYUIgJBgB3fBmk=",)"
          R"("peerPublicKey":"xTIBA5rboUvnH4htodjb6e697QjLERt1NAB4mZqp8Dg=","preSharedKey":null,)"

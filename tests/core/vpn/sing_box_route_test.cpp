@@ -82,8 +82,7 @@ TEST(SingBoxRoute, HomeLanRuleStandsRightBeforeTheBypass)
 TEST(SingBoxRoute, ForcedEntriesSplitIntoNetworksAndDomains)
 {
     auto b = withTwoServers();
-    b.forceTunnel = {"  Mixed.Example.COM ", "# a comment", "", "   ", "10.8.0.0/16", "2001:db8::/32",
-                     "bad domain!"};
+    b.forceTunnel = {"  Mixed.Example.COM ", "# a comment", "", "   ", "10.8.0.0/16", "2001:db8::/32", "bad domain!"};
     const auto rules = rulesOf(b);
     ASSERT_EQ(rules.size(), 6u);
     EXPECT_EQ(rules[4], R"({"ip_cidr":["10.8.0.0/16","2001:db8::/32"],"outbound":"srv-a"})");
@@ -98,9 +97,10 @@ TEST(SingBoxRoute, LooksLikeCidr)
         const char* text;
         bool cidr;
     } cases[] = {
-        {"10.0.0.0/8", true},      {"192.168.1.1/32", true}, {"2001:db8::/32", true}, {"fe80::1/64", true},
-        {"10.0.0.1", false},       {"/8", false},            {"10.0.0.0/x", false},   {"example.com/8", false},
-        {"10.0.0.0/", false},      {"1.2.3.4/8/9", false},   {"a:b/12", true},        {"example.com", false},
+        {"10.0.0.0/8", true},    {"192.168.1.1/32", true}, {"2001:db8::/32", true},
+        {"fe80::1/64", true},    {"10.0.0.1", false},      {"/8", false},
+        {"10.0.0.0/x", false},   {"example.com/8", false}, {"10.0.0.0/", false},
+        {"1.2.3.4/8/9", false},  {"a:b/12", true},         {"example.com", false},
         {"10.0.0.0\n/8", false},
     };
     for (const auto& c : cases)
@@ -120,17 +120,29 @@ TEST(SingBoxRoute, RussianRulesFollowTheRussianOutbound)
         std::vector<std::string> extraRules; // after the four fixed rules
         bool declared;
     } cases[] = {
-        {"direct with no domains: only the database rule", true, std::nullopt, {}, false,
-         {R"({"rule_set":["geoip-ru"],"outbound":"direct"})"}, true},
+        {"direct with no domains: only the database rule",
+         true,
+         std::nullopt,
+         {},
+         false,
+         {R"({"rule_set":["geoip-ru"],"outbound":"direct"})"},
+         true},
         {"unknown server: nothing", false, QString("gone"), {"yandex.ru"}, true, {}, false},
         {"no Russian outbound at all", false, std::nullopt, {"yandex.ru"}, false, {}, false},
-        {"server, domains checked, case kept", false, QString("ru"), {"Yandex.ru", "bad domain", "vk.com", "ok_1-x.ru", "tail.ru\n"},
+        {"server, domains checked, case kept",
+         false,
+         QString("ru"),
+         {"Yandex.ru", "bad domain", "vk.com", "ok_1-x.ru", "tail.ru\n"},
          false,
          {R"({"domain":["Yandex.ru","vk.com","ok_1-x.ru"],"domain_suffix":[".Yandex.ru",".vk.com",".ok_1-x.ru"],)"
           R"("outbound":"srv-ru"})",
           R"({"rule_set":["geoip-ru"],"outbound":"srv-ru"})"},
          true},
-        {"whole zones without domains", true, std::nullopt, {"no way"}, true,
+        {"whole zones without domains",
+         true,
+         std::nullopt,
+         {"no way"},
+         true,
          {R"({"domain_suffix":["ru","su","xn--p1ai"],"outbound":"direct"})",
           R"({"rule_set":["geoip-ru"],"outbound":"direct"})"},
          true},

@@ -169,8 +169,8 @@ TEST_F(WebDavMethods, NamesWithNulAreRefused)
         {"PUT", "/y.txt", {{"X-Orbvane-Base", "b.txt%00x"}}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(request(c.method, c.target, c.headers, "new").status, 400) << c.method.toStdString() << ' '
-                                                                              << c.target.toStdString();
+        EXPECT_EQ(request(c.method, c.target, c.headers, "new").status, 400)
+            << c.method.toStdString() << ' ' << c.target.toStdString();
     EXPECT_EQ(dir.read("share/a.txt"), "A");
     EXPECT_EQ(dir.read("share/b.txt"), "B");
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("share/c.txt")));
