@@ -13,17 +13,17 @@ using namespace orbvane;
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    AppDelegate delegate(app);
 
     SingleInstance instance(SingleInstance::defaultServerName());
     if (instance.claim() == SingleInstance::Claim::AlreadyRunning)
         return 0;
-    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::reopen);
 
     InProcessMessenger messenger;
     RunnerDefaults defaults(RunnerDefaults::defaultPath());
     const LoginItem loginItem(LoginItem::defaultEntryPath(), QCoreApplication::applicationFilePath());
     MainWindow window({messenger, defaults, loginItem, {}});
+    AppDelegate delegate(app, window.appWindow());
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::reopen);
     window.show();
     QuitSignals quitSignals;
     qInfo("Halvora Connect started");

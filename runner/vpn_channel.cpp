@@ -2,7 +2,6 @@
 
 #include "channel/method_channel.h"
 #include "channel/platform_exception.h"
-#include "runner/app_window.h"
 #include "runner/login_item.h"
 #include "runner/runner_defaults.h"
 
@@ -23,9 +22,8 @@ bool boolArgument(const MethodCall& call, const QString& key)
 VpnChannel::VpnChannel(ChannelMessenger& messenger, RunnerDefaults& defaults, const LoginItem& loginItem,
                        QObject* parent)
     : QObject(parent), _defaults(defaults), _loginItem(loginItem),
-      _channel(std::make_shared<MethodChannel>(QStringLiteral("orbvane/vpn"), messenger))
+      _channel(std::make_unique<MethodChannel>(QStringLiteral("orbvane/vpn"), messenger))
 {
-    AppWindow::channel = _channel;
     QPointer<VpnChannel> self(this);
     _channel->setMethodCallHandler([self](MethodCall call) -> QCoro::Task<QVariant> {
         if (!self)

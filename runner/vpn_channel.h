@@ -32,7 +32,7 @@ private:
 
     RunnerDefaults& _defaults;
     const LoginItem& _loginItem;
-    std::shared_ptr<MethodChannel> _channel;
+    std::unique_ptr<MethodChannel> _channel;
 };
 
 } // namespace orbvane

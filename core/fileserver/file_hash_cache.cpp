@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
@@ -17,7 +16,8 @@ namespace orbvane {
 
 using json = nlohmann::ordered_json;
 
-FileHashCache::FileHashCache(QString stateDir, QObject* parent) : QObject(parent), _stateDir(std::move(stateDir))
+FileHashCache::FileHashCache(QString stateDir, Options options, QObject* parent)
+    : QObject(parent), _stateDir(std::move(stateDir)), _options(options)
 {
     _saveTimer.setSingleShot(true);
     _saveTimer.setInterval(kSaveDelayMs);
@@ -25,12 +25,6 @@ FileHashCache::FileHashCache(QString stateDir, QObject* parent) : QObject(parent
 }
 
 FileHashCache::~FileHashCache() = default;
-
-FileHashCache& FileHashCache::instance()
-{
-    static FileHashCache* cache = new FileHashCache(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    return *cache;
-}
 
 QString FileHashCache::filePath() const
 {
@@ -136,7 +130,7 @@ void FileHashCache::save()
     if (!_dirty || !_loaded)
         return;
     _dirty = false;
-    if (_entries.size() > kMaxEntries) {
+    if (_entries.size() > _options.maxEntries) {
         QStringList kept;
         for (const QString& path : std::as_const(_order)) {
             if (QFileInfo::exists(path))
@@ -145,7 +139,7 @@ void FileHashCache::save()
                 _entries.remove(path);
         }
         _order = kept;
-        if (_entries.size() > kMaxEntries) {
+        if (_entries.size() > _options.maxEntries) {
             _entries.clear();
             _order.clear();
         }

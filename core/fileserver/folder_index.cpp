@@ -64,8 +64,9 @@ bool isRootlessIndex(const QString& path)
 
 } // namespace
 
-FolderIndex::FolderIndex(QString deviceKey, QString root, Options options, QObject* parent)
-    : QObject(parent), _deviceKey(std::move(deviceKey)), _root(std::move(root)), _options(std::move(options))
+FolderIndex::FolderIndex(QString deviceKey, QString root, FileHashCache& hashCache, Options options, QObject* parent)
+    : QObject(parent), _deviceKey(std::move(deviceKey)), _root(std::move(root)), _hashCache(hashCache),
+      _options(std::move(options))
 {
     if (_options.stateDir.isEmpty())
         _options.stateDir = defaultStateDir();
@@ -85,11 +86,6 @@ qint64 FolderIndex::nowMs() const
 {
     static const SystemClock systemClock;
     return (_options.clock ? _options.clock : &systemClock)->nowMs();
-}
-
-FileHashCache& FolderIndex::hashCache() const
-{
-    return _options.hashCache ? *_options.hashCache : FileHashCache::instance();
 }
 
 QString FolderIndex::walkFailureNote(const QString& root, const QString& error)
@@ -230,7 +226,7 @@ QCoro::Task<bool> FolderIndex::scan()
         const qint64 mtime = saneMtime(item.mtimeMs, old ? &*old : nullptr, item.size);
         if (old && !old->deleted && !old->isDir && old->size == item.size && old->mtimeMs == mtime)
             continue;
-        auto hashing = hashCache().hashOf(item.absolutePath);
+        auto hashing = _hashCache.hashOf(item.absolutePath);
         const QString hash = (co_await std::move(hashing)).value_or(QString());
         IndexEntry e;
         e.path = item.relativePath;

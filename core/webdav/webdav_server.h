@@ -24,7 +24,8 @@ public:
 class WebDavServer : public QObject {
     Q_OBJECT
 public:
-    explicit WebDavServer(QObject* parent = nullptr);
+    // `hashCache` must outlive the server and the requests it is serving.
+    explicit WebDavServer(FileHashCache& hashCache, QObject* parent = nullptr);
     ~WebDavServer() override;
 
     WebDavServerConfig& config() { return *_config; }

@@ -106,7 +106,9 @@ TEST(WebDavServerBind, MovesPastBusyPortsAndFailsWhenAll32AreBusy)
     const quint16 base = occupyPortRun(busy);
     ASSERT_NE(base, 0) << "no run of 32 free ports";
 
-    WebDavServer blocked;
+    TempDir hashState;
+    FileHashCache hashCache(hashState.path());
+    WebDavServer blocked(hashCache);
     blocked.config().bindAddress = QHostAddress::LocalHost;
     blocked.config().port = base;
     EXPECT_THROW(runTask(blocked.start()), WebDavBindError);
@@ -114,7 +116,7 @@ TEST(WebDavServerBind, MovesPastBusyPortsAndFailsWhenAll32AreBusy)
 
     // Free all but the first: the next port is taken.
     busy.resize(1);
-    WebDavServer next;
+    WebDavServer next(hashCache);
     next.config().bindAddress = QHostAddress::LocalHost;
     next.config().port = base;
     runTask(next.start());
