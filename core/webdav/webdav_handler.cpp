@@ -31,6 +31,9 @@ const QByteArray kXmlHead = R"(<?xml version="1.0" encoding="utf-8"?>)";
 constexpr qint64 kMaxPropBody = 1024 * 1024;
 constexpr qsizetype kXmlFlushBytes = 256 * 1024;
 
+// A method that changes the share: refused in read-only mode.
+constexpr std::uint32_t kWrites = 1;
+
 bool existsHere(const QString& path)
 {
     const QFileInfo info(path);
@@ -95,6 +98,27 @@ QByteArray lockBody(const QByteArray& token)
 
 } // namespace
 
+const RouteTable<QByteArray, WebDavHandler::Method>& WebDavHandler::methods()
+{
+    // COPY is known, so read-only mode refuses it like every write, but not
+    // served: clients copy by GET and PUT.
+    static const RouteTable<QByteArray, Method> table{
+        {.name = "OPTIONS", .handler = &WebDavHandler::options},
+        {.name = "GET", .handler = &WebDavHandler::get},
+        {.name = "HEAD", .handler = &WebDavHandler::get},
+        {.name = "PUT", .flags = kWrites, .handler = &WebDavHandler::put},
+        {.name = "DELETE", .flags = kWrites, .handler = &WebDavHandler::remove},
+        {.name = "PROPFIND", .handler = &WebDavHandler::propfind},
+        {.name = "PROPPATCH", .flags = kWrites, .handler = &WebDavHandler::proppatch},
+        {.name = "MKCOL", .flags = kWrites, .handler = &WebDavHandler::mkcol},
+        {.name = "MOVE", .flags = kWrites, .handler = &WebDavHandler::move},
+        {.name = "LOCK", .handler = &WebDavHandler::lock},
+        {.name = "UNLOCK", .handler = &WebDavHandler::unlock},
+        {.name = "COPY", .flags = kWrites},
+    };
+    return table;
+}
+
 WebDavHandler::WebDavHandler(std::shared_ptr<WebDavServerConfig> config)
     : _config(std::move(config)), _get(std::make_unique<WebDavGetHandler>(*this))
 {
@@ -147,8 +171,7 @@ QCoro::Task<void> WebDavHandler::handle(HttpRequest& request, HttpResponse& resp
         co_return;
     }
     const bool readOnly = config.readOnly || request.headers.value("X-Orbvane-Readonly") == "1";
-    static const QList<QByteArray> writes = {"PUT", "MKCOL", "DELETE", "MOVE", "COPY", "PROPPATCH"};
-    if (readOnly && writes.contains(request.method)) {
+    if (readOnly && methods().has(request.method, kWrites)) {
         co_await response.send(403);
         co_return;
     }
@@ -168,37 +191,33 @@ QCoro::Task<void> WebDavHandler::handle(HttpRequest& request, HttpResponse& resp
 
 QCoro::Task<void> WebDavHandler::dispatch(DavRequest& dav)
 {
-    const auto& method = dav.http.method;
-    if (method == "GET" || method == "HEAD")
-        co_await _get->handle(dav);
-    else if (method == "OPTIONS")
-        co_await options(dav);
-    else if (method == "PROPFIND")
-        co_await propfind(dav);
-    else if (method == "PUT")
-        co_await put(dav);
-    else if (method == "MKCOL")
-        co_await mkcol(dav);
-    else if (method == "DELETE")
-        co_await remove(dav);
-    else if (method == "MOVE")
-        co_await move(dav);
-    else if (method == "LOCK")
-        co_await lock(dav);
-    else if (method == "UNLOCK")
-        co_await dav.response.send(204);
-    else if (method == "PROPPATCH")
-        co_await proppatch(dav);
-    else
+    const Method method = methods().handlerFor(dav.http.method);
+    if (!method) {
         co_await dav.response.send(405);
+        co_return;
+    }
+    auto handling = (this->*method)(dav);
+    co_await std::move(handling);
 }
 
 QCoro::Task<void> WebDavHandler::options(DavRequest& dav)
 {
+    static const QByteArray allow = [] {
+        QByteArrayList names;
+        for (const QByteArray& name : methods().servedNames())
+            names.append(name);
+        return names.join(", ");
+    }();
     dav.response.setHeader("DAV", "1, 2");
-    dav.response.setHeader("Allow", "OPTIONS, GET, HEAD, PUT, DELETE, PROPFIND, PROPPATCH, MKCOL, MOVE, LOCK, UNLOCK");
+    dav.response.setHeader("Allow", allow);
     dav.response.setHeader("MS-Author-Via", "DAV");
     co_await dav.response.send(200);
+}
+
+QCoro::Task<void> WebDavHandler::get(DavRequest& dav)
+{
+    auto handling = _get->handle(dav);
+    co_await std::move(handling);
 }
 
 // One <D:response> of a PROPFIND answer; `hash` is added when not empty.
@@ -460,6 +479,11 @@ QCoro::Task<void> WebDavHandler::lock(DavRequest& dav)
     dav.response.setHeader("Lock-Token", '<' + token + '>');
     const QByteArray body = lockBody(token);
     co_await dav.response.send(200, body, kXmlType);
+}
+
+QCoro::Task<void> WebDavHandler::unlock(DavRequest& dav)
+{
+    co_await dav.response.send(204);
 }
 
 } // namespace orbvane
