@@ -1,10 +1,12 @@
 #include "core/webdav/webdav_handler.h"
 
+#include "core/fileserver/file_trash.h"
 #include "core/http/http_date.h"
 #include "core/http/http_errors.h"
 #include "core/http/http_request.h"
 #include "core/http/http_request_body.h"
 #include "core/http/http_response.h"
+#include "core/util/path_confinement.h"
 #include "core/webdav/background_file_writer.h"
 #include "core/webdav/content_types.h"
 #include "core/webdav/dav_entry_stat.h"
@@ -21,7 +23,9 @@
 
 #include <openssl/crypto.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 
 namespace orbvane {
 namespace {
@@ -59,6 +63,27 @@ quint64 pathHash(const QByteArray& path)
 bool renamePath(const QString& from, const QString& to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Moves `from` onto `to`, replacing a file or an empty folder there, never a
+// folder that holds anything: then nothing moves and both stay as they were.
+bool renameOnto(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray destination = QFile::encodeName(to);
+    if (std::rename(source.constData(), destination.constData()) == 0)
+        return true;
+    // rename() replaces only an entry of its own kind. Across kinds the two
+    // swap places in one step, and the old destination, now where the source
+    // was, goes if it is a file or an empty folder, or else swaps back.
+    if (errno != ENOTDIR && errno != EISDIR)
+        return false;
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_EXCHANGE) != 0)
+        return false;
+    if (std::remove(source.constData()) == 0)
+        return true;
+    ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_EXCHANGE);
+    return false;
 }
 
 QString uploadTempPath(const QString& folder)
@@ -443,8 +468,9 @@ QCoro::Task<void> WebDavHandler::move(DavRequest& dav)
     // Neither end may be the request root; a folder cannot move into itself;
     // a move onto itself, or onto a folder holding the source, would trash
     // (or delete) the source before it could be renamed.
-    if (dav.segments.isEmpty() || destinationSegments.isEmpty() || destination == source ||
-        destination.startsWith(source + '/') || source.startsWith(destination + '/')) {
+    if (dav.segments.isEmpty() || destinationSegments.isEmpty() ||
+        PathConfinement::isLexicallyInside(source, destination) ||
+        PathConfinement::isLexicallyInside(destination, source)) {
         co_await dav.response.send(403);
         co_return;
     }
@@ -462,11 +488,19 @@ QCoro::Task<void> WebDavHandler::move(DavRequest& dav)
         co_await dav.response.send(412);
         co_return;
     }
-    if (destinationExisted && !co_await DavFileLayer::discard(*_config, destination)) {
-        co_await dav.response.send(500);
-        co_return;
+    // Held for the whole move: the controller may detach the trash meanwhile.
+    const auto trash = _config->trash;
+    if (destinationExisted && trash) {
+        auto trashing = trash->moveIn(destination);
+        if (!co_await std::move(trashing)) {
+            co_await dav.response.send(500);
+            co_return;
+        }
     }
-    if (!renamePath(source, destination)) {
+    // Without a trash nothing is deleted for good beyond what the client
+    // names: a file (or an empty folder) in the way is replaced, a folder
+    // holding anything is not.
+    if (!renameOnto(source, destination)) {
         co_await dav.response.send(QFileInfo(destination).dir().exists() ? 500 : 409);
         co_return;
     }
