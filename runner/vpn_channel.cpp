@@ -19,6 +19,15 @@ bool boolArgument(const MethodCall& call, const QString& key)
 
 } // namespace
 
+const RouteTable<QString, VpnChannel::Method>& VpnChannel::methods()
+{
+    static const RouteTable<QString, Method> table{
+        {.name = QStringLiteral("setLaunchOnBoot"), .handler = &VpnChannel::setLaunchOnBoot},
+        {.name = QStringLiteral("setLaunchMinimized"), .handler = &VpnChannel::setLaunchMinimized},
+    };
+    return table;
+}
+
 VpnChannel::VpnChannel(ChannelMessenger& messenger, RunnerDefaults& defaults, const LoginItem& loginItem,
                        QObject* parent)
     : QObject(parent), _defaults(defaults), _loginItem(loginItem),
@@ -36,28 +45,27 @@ VpnChannel::~VpnChannel() = default;
 
 QVariant VpnChannel::handle(const MethodCall& call)
 {
-    if (call.method == QLatin1String("setLaunchOnBoot")) {
-        setLaunchOnBoot(boolArgument(call, QStringLiteral("value")));
-        return {};
-    }
-    if (call.method == QLatin1String("setLaunchMinimized")) {
-        setLaunchMinimized(boolArgument(call, QStringLiteral("value")));
-        return {};
-    }
-    throw MissingPluginException(_channel->name(), call.method);
+    const Method method = methods().handlerFor(call.method);
+    if (!method)
+        throw MissingPluginException(_channel->name(), call.method);
+    return (this->*method)(call);
 }
 
-void VpnChannel::setLaunchOnBoot(bool value)
+QVariant VpnChannel::setLaunchOnBoot(const MethodCall& call)
 {
     // The answer is the same either way: a failed registration is only logged.
+    const bool value = boolArgument(call, QStringLiteral("value"));
     const QString error = value ? _loginItem.registerItem() : _loginItem.unregisterItem();
     if (!error.isEmpty())
         qWarning("[login-item] %s", qPrintable(error));
+    return {};
 }
 
-void VpnChannel::setLaunchMinimized(bool value)
+QVariant VpnChannel::setLaunchMinimized(const MethodCall& call)
 {
-    _defaults.setBool(QString::fromLatin1(RunnerDefaults::kLaunchMinimized), value);
+    _defaults.setBool(QString::fromLatin1(RunnerDefaults::kLaunchMinimized),
+                      boolArgument(call, QStringLiteral("value")));
+    return {};
 }
 
 } // namespace orbvane

@@ -6,6 +6,7 @@
 #include "core/fileserver/folder_walk.h"
 #include "core/util/atomic_file.h"
 #include "core/util/clock.h"
+#include "core/util/path_confinement.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -145,18 +146,9 @@ bool FolderIndex::isIgnoredPath(const QString& relativePath) const
 
 std::optional<QString> FolderIndex::relativePathOf(const QString& absolutePath) const
 {
-    if (!absolutePath.startsWith(_root))
-        return std::nullopt;
-    QString rel = absolutePath.mid(_root.size());
-    // "/root" must not claim "/rootOther/x".
-    if (!rel.isEmpty() && !_root.endsWith(QLatin1Char('/')) && !_root.endsWith(QLatin1Char('\\')) &&
-        rel[0] != QLatin1Char('/') && rel[0] != QLatin1Char('\\'))
-        return std::nullopt;
-    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    while (rel.startsWith(QLatin1Char('/')))
-        rel.remove(0, 1);
-    if (rel.isEmpty())
-        return std::nullopt;
+    auto rel = PathConfinement::relativePath(_root, absolutePath);
+    if (rel)
+        rel->replace(QLatin1Char('\\'), QLatin1Char('/'));
     return rel;
 }
 

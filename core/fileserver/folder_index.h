@@ -51,7 +51,6 @@ public:
     const QString& root() const { return _root; }
     qint64 version() const { return _version; }
     bool deletionsSuppressed() const { return _deletionsSuppressed; }
-    bool isLoaded() const { return _loaded; }
     bool isDirty() const { return _dirty; }
     bool isSavePending() const { return _saveTimer.isActive(); }
     // The index file; known once the index has loaded.
