@@ -197,10 +197,8 @@ QCoro::Task<void> PreferenceStore::persist()
                     snapshot.value(key));
             }
             const auto text = doc.dump(2) + "\n";
-            QString error;
-            if (!writeFileAtomically(path, QByteArray::fromStdString(text), &error))
-                return error;
-            return {};
+            const auto written = writeFileAtomically(path, QByteArray::fromStdString(text));
+            return written ? QString() : written.error();
         });
     const QString error = co_await future;
     if (!error.isEmpty()) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/app_error.h"
 #include "core/util/clock.h"
 
 #include <QCoroTask>
@@ -8,7 +9,6 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 namespace orbvane {
 class Keychain;
@@ -19,9 +19,9 @@ class RoutingRepository;
 namespace orbvane::devtool {
 
 // A usage or input error of a subcommand: printed to stderr, exit code 2.
-class UsageError : public std::runtime_error {
+class UsageError : public AppError {
 public:
-    using std::runtime_error::runtime_error;
+    using AppError::AppError;
 };
 
 // What every subcommand shares: the global options, the preference store
