@@ -5,6 +5,7 @@
 #include "runner/app_window.h"
 #include "runner/login_item.h"
 #include "runner/runner_defaults.h"
+#include "runner/runner_log_category.h"
 
 #include <QPointer>
 
@@ -54,7 +55,7 @@ void VpnChannel::setLaunchOnBoot(bool value)
     // The answer is the same either way: a failed registration is only logged.
     const QString error = value ? _loginItem.registerItem() : _loginItem.unregisterItem();
     if (!error.isEmpty())
-        qWarning("[login-item] %s", qPrintable(error));
+        qCWarning(lcRunner, "[login-item] %s", qPrintable(error));
 }
 
 void VpnChannel::setLaunchMinimized(bool value)
