@@ -3,6 +3,7 @@
 #include "channel/channel_messenger.h"
 #include "core/app/core_services.h"
 #include "core/storage/keychain_factory.h"
+#include "core/util/log_categories.h"
 #include "features/providers/app_container.h"
 #include "features/shell/root_view.h"
 
@@ -31,7 +32,7 @@ AppLibrary::AppLibrary(ChannelMessenger& messenger, AppLibraryOptions options)
 {
     _d->core = std::make_unique<CoreServices>(servicesOptions(options));
     // "orbvane-devtool paths" prints the same folder, to compare with.
-    qInfo("state folder: %s", qPrintable(_d->core->paths().stateDir()));
+    qCInfo(lcApp, "state folder: %s", qPrintable(_d->core->paths().stateDir()));
     _d->container = std::make_unique<AppContainer>(*_d->core);
 }
 

@@ -1,6 +1,7 @@
 #include "runner/app_window.h"
 
 #include "channel/method_channel.h"
+#include "runner/runner_log_category.h"
 
 #include <QWidget>
 
@@ -12,7 +13,7 @@ QCoro::Task<void> sendWithoutAnswer(QCoro::Task<QVariant> call)
     try {
         co_await std::move(call);
     } catch (const std::exception& e) {
-        qInfo("[window] forceRedraw not taken: %s", e.what());
+        qCInfo(lcRunner, "[window] forceRedraw not taken: %s", e.what());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "runner/main_window.h"
 #include "runner/quit_signals.h"
 #include "runner/runner_defaults.h"
+#include "runner/runner_log_category.h"
 #include "runner/single_instance.h"
 
 #include <QApplication>
@@ -26,6 +27,6 @@ int main(int argc, char** argv)
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::reopen);
     window.show();
     QuitSignals quitSignals;
-    qInfo("Halvora Connect started");
+    qCInfo(lcRunner, "Halvora Connect started");
     return app.exec();
 }

@@ -4,6 +4,7 @@
 #include "channel/platform_exception.h"
 #include "runner/login_item.h"
 #include "runner/runner_defaults.h"
+#include "runner/runner_log_category.h"
 
 #include <QPointer>
 
@@ -57,7 +58,7 @@ QVariant VpnChannel::setLaunchOnBoot(const MethodCall& call)
     const bool value = boolArgument(call, QStringLiteral("value"));
     const QString error = value ? _loginItem.registerItem() : _loginItem.unregisterItem();
     if (!error.isEmpty())
-        qWarning("[login-item] %s", qPrintable(error));
+        qCWarning(lcRunner, "[login-item] %s", qPrintable(error));
     return {};
 }
 

@@ -3,6 +3,7 @@
 #include "core/fileserver/content_hash.h"
 #include "core/fileserver/file_stat.h"
 #include "core/util/atomic_file.h"
+#include "core/util/format_error.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,7 +104,7 @@ void FileHashCache::ensureLoaded()
             if (!value.is_array() || value.size() != 3)
                 continue;
             if (!value[0].is_number() || !value[1].is_number() || !value[2].is_string())
-                throw std::runtime_error("cache entry of the wrong type");
+                throw FormatError(QStringLiteral("cache entry of the wrong type"));
             put(QString::fromStdString(key), Entry{value[0].get<qint64>(), value[1].get<qint64>(),
                                                    QString::fromStdString(value[2].get<std::string>())});
         }

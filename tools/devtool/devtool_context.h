@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app/app_paths.h"
+#include "core/util/app_error.h"
 #include "core/util/clock.h"
 
 #include <QCoroTask>
@@ -9,7 +10,6 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 namespace orbvane {
 class CoreServices;
@@ -21,9 +21,9 @@ class RoutingRepository;
 namespace orbvane::devtool {
 
 // A usage or input error of a subcommand: printed to stderr, exit code 2.
-class UsageError : public std::runtime_error {
+class UsageError : public AppError {
 public:
-    using std::runtime_error::runtime_error;
+    using AppError::AppError;
 };
 
 // What every subcommand shares: the global options, the services they

@@ -6,6 +6,7 @@
 #include "core/webdav/webdav_server.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
+#include "tools/devtool/devtool_error.h"
 #include "tools/devtool/webdav_serve_setup.h"
 
 #include <QDir>
@@ -102,7 +103,7 @@ int webdavServe(DevtoolContext& ctx, const QStringList& args)
     ctx.wait(setup.prepare());
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        throw std::runtime_error("socketpair failed");
+        throw DevtoolError("socketpair failed");
     QEventLoop loop;
     QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
     // A signal during start-up is seen by the start-up's own waiting, before
