@@ -15,6 +15,7 @@
 #include "daemon/daemon_paths.h"
 #include "daemon/no_home_lan_routing.h"
 #include "daemon/peer_policy.h"
+#include "daemon/real_scheduler.h"
 #include "daemon/start_request.h"
 #include "daemon/system/linux_network_probe.h"
 #include "daemon/system/netlink_path_watch.h"
@@ -112,10 +113,11 @@ int main(int argc, char** argv)
     NetlinkPathWatch pathWatch;
     LinuxNetworkProbe networkProbe;
     NoHomeLanRouting homeLan;
-    Tunnel tunnel(paths, log, TunnelEnvironment{runner, tools, pathWatch, networkProbe, homeLan});
+    RealScheduler scheduler;
+    Tunnel tunnel(paths, log, TunnelEnvironment{runner, tools, pathWatch, networkProbe, homeLan, scheduler});
     handleSignals(signals, tunnel);
 
-    BootVpn bootVpn(paths, tunnel);
+    BootVpn bootVpn(paths, tunnel, scheduler);
     CommandServer server(paths, tunnel, bootVpn, PeerPolicy::forDaemon(paths.allowedUidFile(), options.allowedUid));
     if (const std::string error = server.listen(); !error.empty()) {
         std::cerr << error << "\n";

@@ -27,7 +27,7 @@ class ServerHarness {
 public:
     explicit ServerHarness(PeerPolicy policy = PeerPolicy({::geteuid()}), ServerLimits limits = {},
                            TunnelTimings timings = fastTimings())
-        : tunnel(timings), boot(tunnel.dir.paths(), *tunnel.tunnel),
+        : tunnel(timings), boot(tunnel.dir.paths(), *tunnel.tunnel, tunnel.scheduler()),
           server(tunnel.dir.paths(), *tunnel.tunnel, boot, std::move(policy), limits)
     {
         listenError = server.listen();
@@ -61,7 +61,7 @@ TEST(CommandServer, SocketIsPreparedOverAStaleFile)
     TunnelHarness probe;
     const DaemonPaths paths = probe.dir.paths();
     std::ofstream(paths.socketPath()) << "stale";
-    BootVpn boot(paths, *probe.tunnel);
+    BootVpn boot(paths, *probe.tunnel, probe.scheduler());
     CommandServer server(paths, *probe.tunnel, boot, PeerPolicy({::geteuid()}));
     ASSERT_EQ(server.listen(), "");
     EXPECT_TRUE(std::filesystem::is_socket(paths.socketPath()));
@@ -73,7 +73,7 @@ TEST(CommandServer, ListenFailureNamesTheCall)
     TunnelHarness probe;
     DaemonPaths paths = probe.dir.paths();
     paths.supportDir = probe.dir.root() + "/" + std::string(120, 'n');
-    BootVpn boot(paths, *probe.tunnel);
+    BootVpn boot(paths, *probe.tunnel, probe.scheduler());
     CommandServer server(paths, *probe.tunnel, boot, PeerPolicy({::geteuid()}));
     EXPECT_EQ(server.listen().rfind("bind() failed errno=", 0), 0u);
 }
@@ -145,13 +145,16 @@ TEST(CommandServer, StartPushesConnectingBeforeTheReplyThenConnected)
     EXPECT_EQ(controller->request(startFrame("STANDIN_PRINT=up")), "OK\n");
     EXPECT_EQ(controller->pushes(), std::deque<std::string>{"EV\nconnecting"});
     controller->pushes().clear();
+    h.tunnel.passConnectedDelay();
     EXPECT_EQ(controller->nextPush(), "EV\nconnected");
     EXPECT_EQ(other->nextPush(), "EV\nconnecting");
     EXPECT_EQ(other->nextPush(), "EV\nconnected");
     EXPECT_EQ(controller->request("STATUS"), "OK\nconnected");
 
     // A killed engine gives error, then disconnected, and a log line.
-    ::kill(h.tunnel.enginePid(), SIGKILL);
+    const pid_t pid = h.tunnel.enginePid();
+    ::kill(pid, SIGKILL);
+    h.tunnel.tickAfterEngineEnd(pid);
     EXPECT_EQ(controller->nextPush(), "EV\nerror");
     EXPECT_EQ(controller->nextPush(), "EV\ndisconnected");
     const auto logs = controller->request("GETLOGS");
@@ -168,14 +171,20 @@ TEST(CommandServer, StopOfEngineIgnoringSigtermReturnsAfterTheGrace)
     ASSERT_EQ(client->request(startFrame("STANDIN_IGNORE_TERM")), "OK\n");
     const pid_t pid = h.tunnel.enginePid();
     auto stopper = h.connect();
-    const auto before = std::chrono::steady_clock::now();
-    EXPECT_EQ(stopper->request("STOP"), "OK\n");
-    const auto took = std::chrono::steady_clock::now() - before;
-    EXPECT_GE(took, 2900ms);
-    EXPECT_LT(took, 4500ms);
+    ASSERT_EQ(stopper->request("STATUS"), "OK\nconnecting");
+    stopper->send("STOP");
+    // The health tick is gone once the stop runs: what is pending then is
+    // the SIGKILL.
+    ASSERT_TRUE(eventually(
+        [&] { return h.tunnel.logHas("[helper] Stop: причина=команда STOP от UI") && h.tunnel.clock.pending() == 1; }));
+    h.tunnel.advance(2999ms);
+    EXPECT_TRUE(h.tunnel.engineAlive(pid));
+    EXPECT_EQ(stopper->next(50ms), std::nullopt);
+    h.tunnel.advance(1ms);
+    // The push reaches the stopper before its reply.
+    EXPECT_EQ(stopper->next(), "EV\ndisconnected");
+    EXPECT_EQ(stopper->next(), "OK\n");
     EXPECT_FALSE(h.tunnel.engineAlive(pid));
-    // The push reached the stopper before its reply.
-    EXPECT_EQ(stopper->pushes().back(), "EV\ndisconnected");
 }
 
 TEST(CommandServer, ControllerEndStopsTheTunnel)
