@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daemon/daemon_commands.h"
 #include "daemon/daemon_paths.h"
 #include "daemon/frame_memory_budget.h"
 #include "daemon/peer_policy.h"
@@ -30,12 +31,11 @@ struct ServerLimits {
 };
 
 // The daemon's command socket: accepts connections from permitted peers,
-// reads length-prefixed requests, dispatches them and writes one reply per
-// request, pushes "EV\n<status>" to every connection on each tunnel status
-// change, and keeps the controller connection whose end stops the tunnel.
+// reads length-prefixed requests, hands them to the daemon's commands and
+// writes one reply per request, and pushes "EV\n<status>" to every
+// connection on each tunnel status change.
 //
-// _controlLock is always taken alone; _writeLock comes after every other
-// lock of the daemon.
+// _writeLock comes after every other lock of the daemon.
 class CommandServer {
 public:
     CommandServer(DaemonPaths paths, Tunnel& tunnel, BootVpn& bootVpn, PeerPolicy policy, ServerLimits limits = {});
@@ -52,9 +52,6 @@ public:
     // Stops accepting, ends every connection and waits for their threads.
     void shutdown();
 
-    // The reply to one request arriving on connection fd.
-    std::string dispatch(int fd, const std::string& payload);
-
 private:
     struct Connection {
         int fd;
@@ -64,18 +61,15 @@ private:
     void accepted(int fd);
     void handleClient(const std::shared_ptr<Connection>& connection);
     bool writeFrameLocked(Connection& connection, const std::string& payload);
-    void becomeController(int fd);
 
     const DaemonPaths _paths;
     Tunnel& _tunnel;
-    BootVpn& _bootVpn;
+    DaemonCommands _commands;
     const PeerPolicy _policy;
     const ServerLimits _limits;
     FrameMemoryBudget _frameBudget;
 
     std::mutex _writeLock;
-    std::mutex _controlLock;
-    int _controllerFd = -1;
 
     std::mutex _connectionsMutex;
     std::condition_variable _connectionsDone;

@@ -110,8 +110,12 @@ TEST(CommandServer, Replies)
         {"XRAYVERSION", "OK\n"},
         // the own servers and key generation are not here
         {"WGSTART\nPORT=1\nCONFIG=1\na", "ERR\nunknown command"},
+        {"WGSTOP", "ERR\nunknown command"},
         {"WGSTATUS", "ERR\nunknown command"},
+        {"wgkeys", "ERR\nunknown command"},
         {"SRVSTART\nPORT=1\nCONFIG=1\na", "ERR\nunknown command"},
+        {"SRVSTOP", "ERR\nunknown command"},
+        {"SRVSTATUS", "ERR\nunknown command"},
         {"GENKEYS", "ERR\nunknown command"},
     };
     for (const auto& c : cases)
