@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -73,18 +74,19 @@ void CommandServer::accepted(int fd)
         ::close(fd);
         return;
     }
-    auto connection = std::make_shared<Connection>(Connection{fd});
+    std::shared_ptr<Connection> connection;
     {
         std::lock_guard guard(_connectionsMutex);
         if (_shuttingDown || _connections.size() >= _limits.maxConnections) {
             ::close(fd);
             return;
         }
+        const auto ms = _limits.sendTimeout.count();
+        timeval timeout{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        connection = std::make_shared<Connection>(fd, _limits.maxQueuedBytes);
         _connections.insert(connection);
     }
-    const auto ms = _limits.sendTimeout.count();
-    timeval timeout{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     std::thread([this, connection] { handleClient(connection); }).detach();
 }
 
@@ -99,38 +101,35 @@ void CommandServer::shutdown()
     _connectionsDone.wait(guard, [this] { return _connections.empty(); });
 }
 
+void CommandServer::flush()
+{
+    std::vector<std::shared_ptr<Connection>> connections;
+    {
+        std::lock_guard guard(_connectionsMutex);
+        connections.assign(_connections.begin(), _connections.end());
+    }
+    for (const auto& connection : connections)
+        connection->writer.flush();
+}
+
 void CommandServer::handleClient(const std::shared_ptr<Connection>& connection)
 {
     const int fd = connection->fd;
-    _tunnel.addStatusCallback(
-        fd, [this, connection](const std::string& status) { writeFrameLocked(*connection, "EV\n" + status); });
+    // The tunnel may still call a copy of this after it was removed; the
+    // writer refuses it once closed.
+    _tunnel.addStatusCallback(fd,
+                              [connection](const std::string& status) { connection->writer.post("EV\n" + status); });
     while (const auto payload = readFrame(fd, &_frameBudget)) {
-        if (!writeFrameLocked(*connection, _commands.dispatch(fd, *payload)))
+        if (!connection->writer.send(_commands.dispatch(fd, *payload)))
             break;
     }
     _tunnel.removeStatusCallback(fd);
-    {
-        std::lock_guard guard(_writeLock);
-        connection->ended = true;
-    }
     _commands.connectionEnded(fd);
+    connection->writer.close();
     std::lock_guard guard(_connectionsMutex);
     ::close(fd);
     _connections.erase(connection);
     _connectionsDone.notify_all();
-}
-
-bool CommandServer::writeFrameLocked(Connection& connection, const std::string& payload)
-{
-    std::lock_guard guard(_writeLock);
-    if (connection.ended)
-        return false;
-    if (writeFrame(connection.fd, payload))
-        return true;
-    // A frame cut short cannot be resumed: end the connection so its reader
-    // stops and the client sees a closed socket rather than a torn frame.
-    ::shutdown(connection.fd, SHUT_RDWR);
-    return false;
 }
 
 } // namespace orbvane::daemon

@@ -1,9 +1,11 @@
 #include "daemon/command_server.h"
+#include "daemon/framing.h"
 
 #include "tests/daemon/support/tunnel_harness.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -316,4 +318,78 @@ TEST(CommandServer, ClientThatStopsReadingIsEnded)
     auto other = h.connect();
     EXPECT_TRUE(
         eventually([&] { return other->request("STATUS", 1000ms) == std::optional<std::string>("OK\ndisconnected"); }));
+}
+
+// Status pushes only queue, so a client that stops reading holds up nobody,
+// not even while its socket is full.
+TEST(CommandServer, ClientThatStopsReadingDelaysNoStop)
+{
+    ServerLimits limits;
+    limits.sendTimeout = 60s;
+    ServerHarness h(PeerPolicy({::geteuid()}), limits);
+    auto stuck = h.connect();
+    ASSERT_EQ(stuck->request("STATUS\nATTACH=1"), "OK\ndisconnected");
+    // Each failing start pushes "connecting" and "error" without an engine;
+    // a few hundred pushes fill the stuck client's socket.
+    std::filesystem::create_directories(h.tunnel.tunnel->singboxConfigPath() + "/blocker");
+    constexpr int kStarts = 500;
+    std::atomic<int> started = 0;
+    std::thread starts([&] {
+        for (int i = 0; i < kStarts; ++i, ++started)
+            h.tunnel.tunnel->start(h.tunnel.params("x"));
+    });
+    EXPECT_TRUE(eventually([&] { return started == kStarts; }, 20s));
+    // Not all of it fits: the rest waits in the daemon.
+    const std::size_t pushedBytes = kStarts * (encodeFrame("EV\nconnecting").size() + encodeFrame("EV\nerror").size());
+    EXPECT_LT(stuck->unreadBytes(), pushedBytes);
+
+    auto other = h.connect();
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(other->request("STOP"), "OK\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+    starts.join();
+
+    // The stuck client was kept: once it reads, every push arrives whole
+    // and in order.
+    for (int i = 0; i < kStarts; ++i) {
+        ASSERT_EQ(stuck->next(), "EV\nconnecting") << i;
+        ASSERT_EQ(stuck->next(), "EV\nerror") << i;
+    }
+    EXPECT_EQ(stuck->request("STATUS"), "OK\nerror");
+}
+
+// A client that lets its pushes pile up is dropped, with every frame it
+// was sent whole, and nobody else notices.
+TEST(CommandServer, ClientWhosePushesPileUpIsDropped)
+{
+    struct Case {
+        const char* name;
+        std::size_t maxQueuedBytes;
+        std::chrono::milliseconds sendTimeout;
+    };
+    const Case cases[] = {
+        {"queue bound passed", 4096, 60s},
+        {"socket unwritable past the send timeout", ServerLimits{}.maxQueuedBytes, 200ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerLimits limits;
+        limits.maxQueuedBytes = c.maxQueuedBytes;
+        limits.sendTimeout = c.sendTimeout;
+        ServerHarness h(PeerPolicy({::geteuid()}), limits);
+        auto stuck = h.connect();
+        ASSERT_EQ(stuck->request("STATUS"), "OK\ndisconnected");
+        std::filesystem::create_directories(h.tunnel.tunnel->singboxConfigPath() + "/blocker");
+        for (int i = 0; i < 500; ++i)
+            h.tunnel.tunnel->start(h.tunnel.params("x"));
+        EXPECT_TRUE(stuck->hungUp(5s));
+
+        int frames = 0;
+        while (const auto frame = stuck->next(1s))
+            ASSERT_EQ(*frame, frames++ % 2 ? "EV\nerror" : "EV\nconnecting") << frames;
+        EXPECT_GT(frames, 0);
+        EXPECT_LT(frames, 1000);
+        EXPECT_TRUE(stuck->closedByPeer());
+        EXPECT_EQ(h.connect()->request("STATUS"), "OK\nerror");
+    }
 }
