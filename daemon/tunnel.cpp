@@ -42,7 +42,7 @@ std::string joined(const std::vector<std::string>& items, const std::string& sep
 // The health watch of one start: a tick every healthTick until it is
 // cancelled or has handled an engine death.
 struct Tunnel::Monitor {
-    Monitor(Scheduler& scheduler) : startedAt(scheduler.now()), ticks(scheduler) {}
+    explicit Monitor(Scheduler& scheduler) : startedAt(scheduler.now()), ticks(scheduler) {}
 
     std::mutex mutex;
     std::condition_variable wake;
