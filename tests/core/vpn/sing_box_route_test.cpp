@@ -2,12 +2,14 @@
 #include "core/util/json_qstring.h"
 #include "core/vpn/sing_box_config_builder.h"
 #include "core/vpn/sing_box_route.h"
+#include "tests/support/sing_box_config_checker.h"
 
 #include <QSet>
 
 #include <gtest/gtest.h>
 
 using namespace orbvane;
+using orbvane::test::expectEngineAccepts;
 using json = nlohmann::ordered_json;
 
 namespace {
@@ -33,7 +35,7 @@ SingBoxConfigBuilder withTwoServers()
 std::vector<std::string> rulesOf(const SingBoxConfigBuilder& b)
 {
     std::vector<std::string> rules;
-    const auto config = b.buildJson();
+    const auto config = expectEngineAccepts(b.buildJson());
     for (const auto& rule : config["route"]["rules"])
         rules.push_back(rule.dump());
     return rules;
@@ -46,7 +48,7 @@ std::vector<std::string> rulesOf(const SingBoxConfigBuilder& b)
 TEST(SingBoxRoute, BareRouteHasTheFourFixedRules)
 {
     const auto b = withTwoServers();
-    const auto route = b.buildJson()["route"];
+    const auto route = expectEngineAccepts(b.buildJson())["route"];
     EXPECT_EQ(rulesOf(b), (std::vector<std::string>{kSniff, kHijack, kLanBypass, kIpv6Reject}));
     EXPECT_EQ(route["final"], "srv-a");
     EXPECT_EQ(route["auto_detect_interface"], true);
@@ -179,7 +181,7 @@ TEST(SingBoxRoute, RussianRulesFollowTheRussianOutbound)
         auto expected = std::vector<std::string>{kSniff, kHijack, kLanBypass, kIpv6Reject};
         expected.insert(expected.end(), c.extraRules.begin(), c.extraRules.end());
         EXPECT_EQ(rulesOf(b), expected);
-        const auto route = b.buildJson()["route"];
+        const auto route = expectEngineAccepts(b.buildJson())["route"];
         if (c.declared)
             EXPECT_EQ(route["rule_set"].dump(),
                       R"([{"type":"local","tag":"geoip-ru","format":"binary","path":"__GEOIP_RU_SRS__"}])");
@@ -196,14 +198,14 @@ TEST(SingBoxRoute, AdBlockRuleComesLast)
     b.ruDirect = true;
     b.forceTunnel = {"example.com"};
     b.adBlockMode = AdBlockMode::geosite;
-    const auto route = b.buildJson()["route"];
+    const auto route = expectEngineAccepts(b.buildJson())["route"];
     EXPECT_EQ(route["rules"].back().dump(), R"({"rule_set":["geosite-ads"],"action":"reject"})");
     EXPECT_EQ(route["rule_set"].dump(),
               R"([{"type":"local","tag":"geoip-ru","format":"binary","path":"__GEOIP_RU_SRS__"},)"
               R"({"type":"local","tag":"geosite-ads","format":"binary","path":"__GEOSITE_ADS_SRS__"}])");
 
     b.adBlockMode = AdBlockMode::builtinDomains;
-    const auto builtin = b.buildJson()["route"];
+    const auto builtin = expectEngineAccepts(b.buildJson())["route"];
     EXPECT_EQ(builtin["rule_set"].size(), 1u);
     const auto& rule = builtin["rules"].back();
     EXPECT_EQ(rule["action"], "reject");
@@ -213,7 +215,8 @@ TEST(SingBoxRoute, AdBlockRuleComesLast)
 
     for (auto mode : {AdBlockMode::off, AdBlockMode::adguardDns}) {
         b.adBlockMode = mode;
-        EXPECT_EQ(b.buildJson()["route"]["rules"].back().dump(), R"({"rule_set":["geoip-ru"],"outbound":"direct"})");
+        EXPECT_EQ(expectEngineAccepts(b.buildJson())["route"]["rules"].back().dump(),
+                  R"({"rule_set":["geoip-ru"],"outbound":"direct"})");
     }
 }
 
