@@ -546,13 +546,13 @@ private:
             nonEmptyText(outbound, at, "uuid");
             oneOf(outbound, at, "security",
                   {"auto", "none", "zero", "aes-128-ctr", "aes-128-gcm", "chacha20-poly1305"});
-            integerIn(outbound, at, "alter_id", 0, std::numeric_limits<int>::max());
+            integerIn(outbound, at, "alter_id", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
         } else if (type == "tuic") {
             nonEmptyText(outbound, at, "uuid");
             oneOf(outbound, at, "congestion_control", {"cubic", "new_reno", "bbr"});
         } else if (type == "hysteria2") {
-            integerIn(outbound, at, "up_mbps", 0, std::numeric_limits<int>::max());
-            integerIn(outbound, at, "down_mbps", 0, std::numeric_limits<int>::max());
+            integerIn(outbound, at, "up_mbps", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+            integerIn(outbound, at, "down_mbps", std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
             if (outbound.contains("obfs") && knownFields(outbound["obfs"], at + "/obfs", {"type", "password"}))
                 oneOf(outbound["obfs"], at + "/obfs", "type", {"salamander"});
         } else if (type == "urltest" || type == "selector") {
