@@ -319,7 +319,7 @@ TEST(ParseServerConfig, OutOfRangeNumbersAreImportErrors)
         QString text;
         QString message;
     } cases[] = {
-        // Line numbers count from the first line of the trimmed text.
+        // Line numbers count every line, blank and comment lines included.
         {wgWith("Address = 10.8.0.256", "Endpoint = h:1"), "Строка 3: адрес «10.8.0.256» в Address не разобран"},
         {wgWith("Address = 10.8.0.2/33", "Endpoint = h:1"), "Строка 3: адрес «10.8.0.2/33» в Address не разобран"},
         {wgWith("Address = 10.8.0.2/24, fd00::2/129", "Endpoint = h:1"),
