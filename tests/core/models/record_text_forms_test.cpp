@@ -114,98 +114,139 @@ TEST(RecordTextForms, StoredJsonAndTextFormOfEveryRecord)
                 WgPeer{"laptop", "lp", "lpriv", "10.9.0.3", "", false}};
     const SplitTunnelConfig split{true, SplitTunnelMode::include, {"a.b", "c.d"}};
 
-    const Case
-        cases
-            [] =
-                {
-                    caseOf(
-                        "wireGuard, every field set", servers[0],
-                        R"({"id":"w1","name":"Дом \"WG\"","address":"203.0.113.5","port":51820,"privateKey":"cHJpdg==","peerPublicKey":"cHVi","preSharedKey":"cHNr","localAddresses":["10.8.0.2/32","fd00::2/128"],"allowedIps":["0.0.0.0/0"],"dns":["1.1.1.1","9.9.9.9"],"mtu":1380,"persistentKeepalive":15,"runtimeType":"wireGuard"})",
-                        R"(Server.wireGuard(id: w1, name: Дом "WG", address: 203.0.113.5, port: 51820, privateKey: cHJpdg==, peerPublicKey: cHVi, preSharedKey: cHNr, localAddresses: [10.8.0.2/32, fd00::2/128], allowedIps: [0.0.0.0/0], dns: [1.1.1.1, 9.9.9.9], mtu: 1380, persistentKeepalive: 15))"),
-                    caseOf(
-                        "vless, every field set", servers[1],
-                        R"({"id":"v1","name":"Reality","address":"vl.example.com","port":443,"uuid":"u-1","flow":"xtls-rprx-vision","encryption":"none2","network":"grpc","security":"reality","sni":"www.example.org","publicKey":"pk","shortId":"ab12","fingerprint":"firefox","path":"/p","host":"h.example","serviceName":"svc","runtimeType":"vless"})",
-                        R"(Server.vless(id: v1, name: Reality, address: vl.example.com, port: 443, uuid: u-1, flow: xtls-rprx-vision, encryption: none2, network: grpc, security: reality, sni: www.example.org, publicKey: pk, shortId: ab12, fingerprint: firefox, path: /p, host: h.example, serviceName: svc))"),
-                    caseOf(
-                        "shadowsocks, every field set", servers[2],
-                        R"({"id":"s1","name":"SS","address":"ss.example.com","port":8388,"method":"aes-256-gcm","password":"p:w, x","runtimeType":"shadowsocks"})",
-                        R"(Server.shadowsocks(id: s1, name: SS, address: ss.example.com, port: 8388, method: aes-256-gcm, password: p:w, x))"),
-                    caseOf(
-                        "trojan, every field set", servers[3],
-                        R"({"id":"t1","name":"TR","address":"tr.example.com","port":443,"password":"pw","network":"ws","security":"none","sni":"tr.example.com","fingerprint":"chrome","path":"/ws","host":"cdn.example.com","serviceName":"g","runtimeType":"trojan"})",
-                        R"(Server.trojan(id: t1, name: TR, address: tr.example.com, port: 443, password: pw, network: ws, security: none, sni: tr.example.com, fingerprint: chrome, path: /ws, host: cdn.example.com, serviceName: g))"),
-                    caseOf(
-                        "vmess, every field set", servers[4],
-                        R"({"id":"m1","name":"VM","address":"vm.example.com","port":8443,"uuid":"u-2","alterId":2,"cipher":"aes-128-gcm","network":"ws","tls":"tls","sni":"s.example","path":"/v","host":"vh","serviceName":"vs","runtimeType":"vmess"})",
-                        R"(Server.vmess(id: m1, name: VM, address: vm.example.com, port: 8443, uuid: u-2, alterId: 2, cipher: aes-128-gcm, network: ws, tls: tls, sni: s.example, path: /v, host: vh, serviceName: vs))"),
-                    caseOf(
-                        "hysteria2, every field set", servers[5],
-                        R"({"id":"h1","name":"HY","address":"hy.example.com","port":443,"password":"pw","sni":"hy.sni","insecure":true,"obfs":"salamander","obfsPassword":"ob","upMbps":50,"downMbps":200,"runtimeType":"hysteria2"})",
-                        R"(Server.hysteria2(id: h1, name: HY, address: hy.example.com, port: 443, password: pw, sni: hy.sni, insecure: true, obfs: salamander, obfsPassword: ob, upMbps: 50, downMbps: 200))"),
-                    caseOf("tuic, every field set",
-                           servers[6], R"({"id":"c1","name":"TU","address":"tu.example.com","port":443,"uuid":"u-3","password":"pw","sni":"tu.sni","congestionControl":"cubic","insecure":true,"alpn":"h3,spdy/3.1","runtimeType":"tuic"})", R"(Server.tuic(id: c1, name: TU, address: tu.example.com, port: 443, uuid: u-3, password: pw, sni: tu.sni, congestionControl: cubic, insecure: true, alpn: h3,spdy/3.1))"),
-                    caseOf(
-                        "wireGuard, defaults", bare[0],
-                        R"({"id":"w","name":"n","address":"h","port":1,"privateKey":"k","peerPublicKey":"p","preSharedKey":null,"localAddresses":["10.0.0.2/32"],"allowedIps":["0.0.0.0/0","::/0"],"dns":[],"mtu":null,"persistentKeepalive":null,"runtimeType":"wireGuard"})",
-                        R"(Server.wireGuard(id: w, name: n, address: h, port: 1, privateKey: k, peerPublicKey: p, preSharedKey: null, localAddresses: [10.0.0.2/32], allowedIps: [0.0.0.0/0, ::/0], dns: [], mtu: null, persistentKeepalive: null))"),
-                    caseOf(
-                        "vless, defaults", bare[1],
-                        R"({"id":"v","name":"n","address":"h","port":1,"uuid":"u","flow":"","encryption":"none","network":"tcp","security":"none","sni":null,"publicKey":null,"shortId":null,"fingerprint":null,"path":"","host":"","serviceName":"","runtimeType":"vless"})",
-                        R"(Server.vless(id: v, name: n, address: h, port: 1, uuid: u, flow: , encryption: none, network: tcp, security: none, sni: null, publicKey: null, shortId: null, fingerprint: null, path: , host: , serviceName: ))"),
-                    caseOf(
-                        "shadowsocks, defaults", bare[2],
-                        R"({"id":"s","name":"n","address":"h","port":1,"method":"m","password":"p","runtimeType":"shadowsocks"})",
-                        R"(Server.shadowsocks(id: s, name: n, address: h, port: 1, method: m, password: p))"),
-                    caseOf(
-                        "trojan, defaults", bare[3],
-                        R"({"id":"t","name":"n","address":"h","port":1,"password":"p","network":"tcp","security":"tls","sni":null,"fingerprint":null,"path":"","host":"","serviceName":"","runtimeType":"trojan"})",
-                        R"(Server.trojan(id: t, name: n, address: h, port: 1, password: p, network: tcp, security: tls, sni: null, fingerprint: null, path: , host: , serviceName: ))"),
-                    caseOf(
-                        "vmess, defaults", bare[4],
-                        R"({"id":"m","name":"n","address":"h","port":1,"uuid":"u","alterId":0,"cipher":"auto","network":"tcp","tls":"","sni":null,"path":"","host":"","serviceName":"","runtimeType":"vmess"})",
-                        R"(Server.vmess(id: m, name: n, address: h, port: 1, uuid: u, alterId: 0, cipher: auto, network: tcp, tls: , sni: null, path: , host: , serviceName: ))"),
-                    caseOf(
-                        "hysteria2, defaults", bare[5],
-                        R"({"id":"h","name":"n","address":"h","port":1,"password":"p","sni":null,"insecure":false,"obfs":"","obfsPassword":"","upMbps":null,"downMbps":null,"runtimeType":"hysteria2"})",
-                        R"(Server.hysteria2(id: h, name: n, address: h, port: 1, password: p, sni: null, insecure: false, obfs: , obfsPassword: , upMbps: null, downMbps: null))"),
-                    caseOf(
-                        "tuic, defaults", bare[6],
-                        R"({"id":"c","name":"n","address":"h","port":1,"uuid":"u","password":"p","sni":null,"congestionControl":"bbr","insecure":false,"alpn":"h3","runtimeType":"tuic"})",
-                        R"(Server.tuic(id: c, name: n, address: h, port: 1, uuid: u, password: p, sni: null, congestionControl: bbr, insecure: false, alpn: h3))"),
-                    caseOf("AccountSlot", slot, R"({"client_id":"c-1","email":"a@b","label":"Работа"})",
-                           R"(AccountSlot(clientId: c-1, email: a@b, label: Работа))"),
-                    caseOf(
-                        "AppRouteRule", rule,
-                        R"({"packageName":"org.x","uid":10123,"target":"useDefault","serverId":"srv"})",
-                        R"(AppRouteRule(packageName: org.x, uid: 10123, target: RouteTarget.useDefault, serverId: srv))"),
-                    caseOf("MockLocation", location, R"({"name":"Москва","lat":55.7558,"lng":37.6173})",
-                           R"(Москва (55.7558, 37.6173))"),
-                    caseOf(
-                        "SelfServerParams", params,
-                        R"({"uuid":"u","privateKey":"priv","publicKey":"pub","shortId":"ab","port":8443,"decoy":"www.microsoft.com","name":"n","allowLan":false,"lanSubnet":"192.168.1.0/24"})",
-                        R"(SelfServerParams(uuid: u, publicKey: pub, shortId: ab, port: 8443, decoy: www.microsoft.com, name: n, allowLan: false, lanSubnet: 192.168.1.0/24))"),
-                    caseOf(
-                        "SelfServerParams, defaults", SelfServerParams{},
-                        R"({"uuid":"","privateKey":"","publicKey":"","shortId":"","port":443,"decoy":"www.microsoft.com","name":"","allowLan":true,"lanSubnet":""})",
-                        R"(SelfServerParams(uuid: , publicKey: , shortId: , port: 443, decoy: www.microsoft.com, name: , allowLan: true, lanSubnet: ))"),
-                    caseOf(
-                        "SelfServerWgParams with peers", wg,
-                        R"({"privateKey":"wpriv","publicKey":"wpub","subnet":"10.9.0.0/24","port":1,"mtu":1300,"name":"wn","allowLan":false,"lanSubnet":"10.1.0.0/16","peers":[{"name":"phone","publicKey":"pp","privateKey":"ppriv","address":"10.9.0.2","presharedKey":"psk","fullTunnel":true},{"name":"laptop","publicKey":"lp","privateKey":"lpriv","address":"10.9.0.3","presharedKey":"","fullTunnel":false}]})",
-                        R"(SelfServerWgParams(publicKey: wpub, subnet: 10.9.0.0/24, port: 1, mtu: 1300, name: wn, allowLan: false, lanSubnet: 10.1.0.0/16, peers: [WgPeer(name: phone, publicKey: pp, address: 10.9.0.2, fullTunnel: true), WgPeer(name: laptop, publicKey: lp, address: 10.9.0.3, fullTunnel: false)]))"),
-                    caseOf(
-                        "SelfServerWgParams, defaults", SelfServerWgParams{},
-                        R"({"privateKey":"","publicKey":"","subnet":"10.66.0.0/24","port":51820,"mtu":1420,"name":"","allowLan":true,"lanSubnet":"","peers":[]})",
-                        R"(SelfServerWgParams(publicKey: , subnet: 10.66.0.0/24, port: 51820, mtu: 1420, name: , allowLan: true, lanSubnet: , peers: []))"),
-                    caseOf(
-                        "WgPeer", wg.peers[0],
-                        R"({"name":"phone","publicKey":"pp","privateKey":"ppriv","address":"10.9.0.2","presharedKey":"psk","fullTunnel":true})",
-                        R"(WgPeer(name: phone, publicKey: pp, address: 10.9.0.2, fullTunnel: true))"),
-                    caseOf("SplitTunnelConfig", split, R"({"enabled":true,"mode":"include","packages":["a.b","c.d"]})",
-                           R"(SplitTunnelConfig(enabled: true, mode: SplitTunnelMode.include, packages: [a.b, c.d]))"),
-                    caseOf("SplitTunnelConfig, defaults", SplitTunnelConfig{},
-                           R"({"enabled":false,"mode":"exclude","packages":[]})",
-                           R"(SplitTunnelConfig(enabled: false, mode: SplitTunnelMode.exclude, packages: []))"),
-                };
+    const Case cases[] = {
+        caseOf("wireGuard, every field set", servers[0],
+               R"({"id":"w1","name":"Дом \"WG\"","address":"203.0.113.5","port":51820,)"
+               R"("privateKey":"cHJpdg==","peerPublicKey":"cHVi","preSharedKey":"cHNr",)"
+               R"("localAddresses":["10.8.0.2/32","fd00::2/128"],"allowedIps":["0.0.0.0/0"],)"
+               R"("dns":["1.1.1.1","9.9.9.9"],"mtu":1380,"persistentKeepalive":15,"runtimeType":"wireGuard"})",
+               R"(Server.wireGuard(id: w1, name: Дом "WG", address: 203.0.113.5, port: 51820, )"
+               R"(privateKey: cHJpdg==, peerPublicKey: cHVi, preSharedKey: cHNr, )"
+               R"(localAddresses: [10.8.0.2/32, fd00::2/128], allowedIps: [0.0.0.0/0], dns: [1.1.1.1, )"
+               R"(9.9.9.9], mtu: 1380, persistentKeepalive: 15))"),
+        caseOf("vless, every field set", servers[1],
+               R"({"id":"v1","name":"Reality","address":"vl.example.com","port":443,"uuid":"u-1",)"
+               R"("flow":"xtls-rprx-vision","encryption":"none2","network":"grpc","security":"reality",)"
+               R"("sni":"www.example.org","publicKey":"pk","shortId":"ab12","fingerprint":"firefox",)"
+               R"("path":"/p","host":"h.example","serviceName":"svc","runtimeType":"vless"})",
+               R"(Server.vless(id: v1, name: Reality, address: vl.example.com, port: 443, uuid: u-1, )"
+               R"(flow: xtls-rprx-vision, encryption: none2, network: grpc, security: reality, )"
+               R"(sni: www.example.org, publicKey: pk, shortId: ab12, fingerprint: firefox, path: /p, )"
+               R"(host: h.example, serviceName: svc))"),
+        caseOf("shadowsocks, every field set", servers[2],
+               R"({"id":"s1","name":"SS","address":"ss.example.com","port":8388,"method":"aes-256-gcm",)"
+               R"("password":"p:w, x","runtimeType":"shadowsocks"})",
+               R"(Server.shadowsocks(id: s1, name: SS, address: ss.example.com, port: 8388, )"
+               R"(method: aes-256-gcm, password: p:w, x))"),
+        caseOf("trojan, every field set", servers[3],
+               R"({"id":"t1","name":"TR","address":"tr.example.com","port":443,"password":"pw",)"
+               R"("network":"ws","security":"none","sni":"tr.example.com","fingerprint":"chrome",)"
+               R"("path":"/ws","host":"cdn.example.com","serviceName":"g","runtimeType":"trojan"})",
+               R"(Server.trojan(id: t1, name: TR, address: tr.example.com, port: 443, password: pw, )"
+               R"(network: ws, security: none, sni: tr.example.com, fingerprint: chrome, path: /ws, )"
+               R"(host: cdn.example.com, serviceName: g))"),
+        caseOf("vmess, every field set", servers[4],
+               R"({"id":"m1","name":"VM","address":"vm.example.com","port":8443,"uuid":"u-2","alterId":2,)"
+               R"("cipher":"aes-128-gcm","network":"ws","tls":"tls","sni":"s.example","path":"/v",)"
+               R"("host":"vh","serviceName":"vs","runtimeType":"vmess"})",
+               R"(Server.vmess(id: m1, name: VM, address: vm.example.com, port: 8443, uuid: u-2, )"
+               R"(alterId: 2, cipher: aes-128-gcm, network: ws, tls: tls, sni: s.example, path: /v, )"
+               R"(host: vh, serviceName: vs))"),
+        caseOf("hysteria2, every field set", servers[5],
+               R"({"id":"h1","name":"HY","address":"hy.example.com","port":443,"password":"pw",)"
+               R"("sni":"hy.sni","insecure":true,"obfs":"salamander","obfsPassword":"ob","upMbps":50,)"
+               R"("downMbps":200,"runtimeType":"hysteria2"})",
+               R"(Server.hysteria2(id: h1, name: HY, address: hy.example.com, port: 443, password: pw, )"
+               R"(sni: hy.sni, insecure: true, obfs: salamander, obfsPassword: ob, upMbps: 50, )"
+               R"(downMbps: 200))"),
+        caseOf("tuic, every field set", servers[6],
+               R"({"id":"c1","name":"TU","address":"tu.example.com","port":443,"uuid":"u-3","password":"pw",)"
+               R"("sni":"tu.sni","congestionControl":"cubic","insecure":true,"alpn":"h3,spdy/3.1",)"
+               R"("runtimeType":"tuic"})",
+               R"(Server.tuic(id: c1, name: TU, address: tu.example.com, port: 443, uuid: u-3, )"
+               R"(password: pw, sni: tu.sni, congestionControl: cubic, insecure: true, alpn: h3,spdy/3.1))"),
+        caseOf("wireGuard, defaults", bare[0],
+               R"({"id":"w","name":"n","address":"h","port":1,"privateKey":"k","peerPublicKey":"p",)"
+               R"("preSharedKey":null,"localAddresses":["10.0.0.2/32"],"allowedIps":["0.0.0.0/0","::/0"],)"
+               R"("dns":[],"mtu":null,"persistentKeepalive":null,"runtimeType":"wireGuard"})",
+               R"(Server.wireGuard(id: w, name: n, address: h, port: 1, privateKey: k, peerPublicKey: p, )"
+               R"(preSharedKey: null, localAddresses: [10.0.0.2/32], allowedIps: [0.0.0.0/0, ::/0], )"
+               R"(dns: [], mtu: null, persistentKeepalive: null))"),
+        caseOf("vless, defaults", bare[1],
+               R"({"id":"v","name":"n","address":"h","port":1,"uuid":"u","flow":"","encryption":"none",)"
+               R"("network":"tcp","security":"none","sni":null,"publicKey":null,"shortId":null,)"
+               R"("fingerprint":null,"path":"","host":"","serviceName":"","runtimeType":"vless"})",
+               R"(Server.vless(id: v, name: n, address: h, port: 1, uuid: u, flow: , encryption: none, )"
+               R"(network: tcp, security: none, sni: null, publicKey: null, shortId: null, )"
+               R"(fingerprint: null, path: , host: , serviceName: ))"),
+        caseOf("shadowsocks, defaults", bare[2],
+               R"({"id":"s","name":"n","address":"h","port":1,"method":"m","password":"p",)"
+               R"("runtimeType":"shadowsocks"})",
+               R"(Server.shadowsocks(id: s, name: n, address: h, port: 1, method: m, password: p))"),
+        caseOf("trojan, defaults", bare[3],
+               R"({"id":"t","name":"n","address":"h","port":1,"password":"p","network":"tcp",)"
+               R"("security":"tls","sni":null,"fingerprint":null,"path":"","host":"","serviceName":"",)"
+               R"("runtimeType":"trojan"})",
+               R"(Server.trojan(id: t, name: n, address: h, port: 1, password: p, network: tcp, )"
+               R"(security: tls, sni: null, fingerprint: null, path: , host: , serviceName: ))"),
+        caseOf("vmess, defaults", bare[4],
+               R"({"id":"m","name":"n","address":"h","port":1,"uuid":"u","alterId":0,"cipher":"auto",)"
+               R"("network":"tcp","tls":"","sni":null,"path":"","host":"","serviceName":"",)"
+               R"("runtimeType":"vmess"})",
+               R"(Server.vmess(id: m, name: n, address: h, port: 1, uuid: u, alterId: 0, cipher: auto, )"
+               R"(network: tcp, tls: , sni: null, path: , host: , serviceName: ))"),
+        caseOf("hysteria2, defaults", bare[5],
+               R"({"id":"h","name":"n","address":"h","port":1,"password":"p","sni":null,"insecure":false,)"
+               R"("obfs":"","obfsPassword":"","upMbps":null,"downMbps":null,"runtimeType":"hysteria2"})",
+               R"(Server.hysteria2(id: h, name: n, address: h, port: 1, password: p, sni: null, )"
+               R"(insecure: false, obfs: , obfsPassword: , upMbps: null, downMbps: null))"),
+        caseOf("tuic, defaults", bare[6],
+               R"({"id":"c","name":"n","address":"h","port":1,"uuid":"u","password":"p","sni":null,)"
+               R"("congestionControl":"bbr","insecure":false,"alpn":"h3","runtimeType":"tuic"})",
+               R"(Server.tuic(id: c, name: n, address: h, port: 1, uuid: u, password: p, sni: null, )"
+               R"(congestionControl: bbr, insecure: false, alpn: h3))"),
+        caseOf("AccountSlot", slot, R"({"client_id":"c-1","email":"a@b","label":"Работа"})",
+               R"(AccountSlot(clientId: c-1, email: a@b, label: Работа))"),
+        caseOf("AppRouteRule", rule, R"({"packageName":"org.x","uid":10123,"target":"useDefault","serverId":"srv"})",
+               R"(AppRouteRule(packageName: org.x, uid: 10123, target: RouteTarget.useDefault, )"
+               R"(serverId: srv))"),
+        caseOf("MockLocation", location, R"({"name":"Москва","lat":55.7558,"lng":37.6173})",
+               R"(Москва (55.7558, 37.6173))"),
+        caseOf("SelfServerParams", params,
+               R"({"uuid":"u","privateKey":"priv","publicKey":"pub","shortId":"ab","port":8443,)"
+               R"("decoy":"www.microsoft.com","name":"n","allowLan":false,"lanSubnet":"192.168.1.0/24"})",
+               R"(SelfServerParams(uuid: u, publicKey: pub, shortId: ab, port: 8443, )"
+               R"(decoy: www.microsoft.com, name: n, allowLan: false, lanSubnet: 192.168.1.0/24))"),
+        caseOf("SelfServerParams, defaults", SelfServerParams{},
+               R"({"uuid":"","privateKey":"","publicKey":"","shortId":"","port":443,)"
+               R"("decoy":"www.microsoft.com","name":"","allowLan":true,"lanSubnet":""})",
+               R"(SelfServerParams(uuid: , publicKey: , shortId: , port: 443, decoy: www.microsoft.com, )"
+               R"(name: , allowLan: true, lanSubnet: ))"),
+        caseOf("SelfServerWgParams with peers", wg,
+               R"({"privateKey":"wpriv","publicKey":"wpub","subnet":"10.9.0.0/24","port":1,"mtu":1300,)"
+               R"("name":"wn","allowLan":false,"lanSubnet":"10.1.0.0/16","peers":[{"name":"phone",)"
+               R"("publicKey":"pp","privateKey":"ppriv","address":"10.9.0.2","presharedKey":"psk",)"
+               R"("fullTunnel":true},{"name":"laptop","publicKey":"lp","privateKey":"lpriv",)"
+               R"("address":"10.9.0.3","presharedKey":"","fullTunnel":false}]})",
+               R"(SelfServerWgParams(publicKey: wpub, subnet: 10.9.0.0/24, port: 1, mtu: 1300, name: wn, )"
+               R"(allowLan: false, lanSubnet: 10.1.0.0/16, peers: [WgPeer(name: phone, publicKey: pp, )"
+               R"(address: 10.9.0.2, fullTunnel: true), WgPeer(name: laptop, publicKey: lp, )"
+               R"(address: 10.9.0.3, fullTunnel: false)]))"),
+        caseOf("SelfServerWgParams, defaults", SelfServerWgParams{},
+               R"({"privateKey":"","publicKey":"","subnet":"10.66.0.0/24","port":51820,"mtu":1420,"name":"",)"
+               R"("allowLan":true,"lanSubnet":"","peers":[]})",
+               R"(SelfServerWgParams(publicKey: , subnet: 10.66.0.0/24, port: 51820, mtu: 1420, name: , )"
+               R"(allowLan: true, lanSubnet: , peers: []))"),
+        caseOf("WgPeer", wg.peers[0],
+               R"({"name":"phone","publicKey":"pp","privateKey":"ppriv","address":"10.9.0.2",)"
+               R"("presharedKey":"psk","fullTunnel":true})",
+               R"(WgPeer(name: phone, publicKey: pp, address: 10.9.0.2, fullTunnel: true))"),
+        caseOf("SplitTunnelConfig", split, R"({"enabled":true,"mode":"include","packages":["a.b","c.d"]})",
+               R"(SplitTunnelConfig(enabled: true, mode: SplitTunnelMode.include, packages: [a.b, c.d]))"),
+        caseOf("SplitTunnelConfig, defaults", SplitTunnelConfig{},
+               R"({"enabled":false,"mode":"exclude","packages":[]})",
+               R"(SplitTunnelConfig(enabled: false, mode: SplitTunnelMode.exclude, packages: []))"),
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         EXPECT_EQ(c.stored, c.expectedStored);
