@@ -1,13 +1,17 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QFuture>
 #include <QHash>
+#include <QObject>
+#include <QPromise>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -35,6 +39,11 @@ public:
 // completes when the file holds the value. Writes land in the order they
 // were made. A write whose persist fails throws PreferenceWriteError from
 // its task.
+//
+// The whole file is written at once, so writes are gathered: every write
+// made before the next file write starts (a burst made in one go, or the
+// writes made while the file is being written) goes to disk in that one
+// file write, and all their tasks complete with it.
 //
 // File format (read directly by the helper daemon, keep it simple): one
 // UTF-8 JSON object, written atomically (temporary file, then rename). Every
@@ -84,6 +93,9 @@ public:
     // Completes when every write made so far is on disk.
     QCoro::Task<void> flush();
 
+    // How many times the file has been written (or a write was tried).
+    int fileWrites() const { return _fileWrites.load(); }
+
 private:
     using Value = std::variant<bool, qint64, QString, QStringList, nlohmann::ordered_json>;
 
@@ -91,6 +103,8 @@ private:
     std::optional<T> get(const QString& key, const char* typeName) const;
     QCoro::Task<void> put(const QString& key, Value value);
     QCoro::Task<void> persist();
+    QFuture<QString> joinNextWrite();
+    void startNextWrite();
     void load();
 
     QString _path;
@@ -98,6 +112,14 @@ private:
     // Entries of the file that are not ours (no prefix), kept as they were.
     nlohmann::ordered_json _foreign = nlohmann::ordered_json::object();
     std::unique_ptr<QThreadPool> _writer;
+    // The file write the next changes join; it starts once the write before
+    // it has ended. Its result is the error text, empty on success.
+    std::shared_ptr<QPromise<QString>> _nextWrite;
+    bool _writing = false;
+    std::atomic<int> _fileWrites = 0;
+    // Receives the deferred start and the writer's end on the store's own
+    // thread; going first at destruction, it drops whatever is still queued.
+    std::unique_ptr<QObject> _events;
 };
 
 } // namespace orbvane

@@ -360,6 +360,26 @@ TEST_F(AccountSlots, AutoConnectIsExclusiveToTheActiveSlot)
     Q_UNUSED(third);
 }
 
+TEST_F(AccountSlots, ExclusiveAutoConnectIsOneFileWrite)
+{
+    const auto legacy = routing().getOrCreateClientId();
+    QStringList others;
+    for (int i = 0; i < 4; ++i)
+        others.append(runTask(routing().addAccountSlot()));
+    for (const auto& id : others)
+        runTask(store->setBool(scoped(prefkeys::kAutoConnectOnLaunch, id), true));
+    runTask(routing().switchActiveSlot(legacy));
+    runTask(store->flush());
+    const auto before = store->fileWrites();
+
+    EXPECT_EQ(runTask(routing().enableAutoConnectOnLaunchExclusive()), others);
+    EXPECT_EQ(store->fileWrites() - before, 1);
+    const auto onDisk = persisted();
+    EXPECT_EQ(onDisk.getBool(prefkeys::kAutoConnectOnLaunch), true);
+    for (const auto& id : others)
+        EXPECT_EQ(onDisk.getBool(scoped(prefkeys::kAutoConnectOnLaunch, id)), false);
+}
+
 TEST_F(AccountSlots, RemoteAccessAutostartPerSlot)
 {
     const auto legacy = routing().getOrCreateClientId();
