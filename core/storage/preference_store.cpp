@@ -177,6 +177,17 @@ std::optional<QStringList> PreferenceStore::getStringList(const QString& key) co
     return get<QStringList>(key, "List<String>");
 }
 
+QString PreferenceStore::value(const ChoiceKey& key) const
+{
+    const auto stored = getString(key.bareName());
+    return stored && key.words.contains(*stored) ? *stored : key.fallback;
+}
+
+QCoro::Task<void> PreferenceStore::setValue(const ChoiceKey& key, const QString& value)
+{
+    return setString(key.bareName(), value);
+}
+
 QCoro::Task<void> PreferenceStore::setBool(const QString& key, bool value)
 {
     return put(key, value);

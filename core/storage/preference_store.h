@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/storage/preference_key.h"
+
 #include <QCoroTask>
 #include <QFuture>
 #include <QHash>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 #include <variant>
 
 namespace orbvane {
@@ -30,6 +33,13 @@ public:
 class PreferenceWriteError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+template <typename T>
+struct IsOptionalValue : std::false_type {
+};
+template <typename T>
+struct IsOptionalValue<std::optional<T>> : std::true_type {
 };
 
 // The app's one key-value preference store for the whole run.
@@ -90,6 +100,28 @@ public:
     QCoro::Task<void> setStringList(const QString& key, const QStringList& value);
     QCoro::Task<void> remove(const QString& key);
 
+    // Typed through the key table (preference_keys.h): an absent key reads
+    // as the key's fallback, an optional one as empty; writing an empty
+    // optional removes the key. A per-slot key is given its stored name
+    // (scopedKey()).
+    template <typename T>
+    T value(const PreferenceKey<T>& key) const
+    {
+        return value(key, key.bareName());
+    }
+    template <typename T, KeyScope Scope>
+    T value(const PreferenceKey<T, Scope>& key, const QString& storedName) const;
+    QString value(const ChoiceKey& key) const;
+    template <typename T>
+    QCoro::Task<void> setValue(const PreferenceKey<T>& key, std::type_identity_t<T> value)
+    {
+        return setValue(key, key.bareName(), std::move(value));
+    }
+    template <typename T, KeyScope Scope>
+    QCoro::Task<void> setValue(const PreferenceKey<T, Scope>& key, const QString& storedName,
+                               std::type_identity_t<T> value);
+    QCoro::Task<void> setValue(const ChoiceKey& key, const QString& value);
+
     // Completes when every write made so far is on disk.
     QCoro::Task<void> flush();
 
@@ -101,6 +133,8 @@ private:
 
     template <typename T>
     std::optional<T> get(const QString& key, const char* typeName) const;
+    template <typename T>
+    std::optional<T> stored(const QString& name) const;
     QCoro::Task<void> put(const QString& key, Value value);
     QCoro::Task<void> persist();
     QFuture<QString> joinNextWrite();
@@ -121,5 +155,40 @@ private:
     // thread; going first at destruction, it drops whatever is still queued.
     std::unique_ptr<QObject> _events;
 };
+
+template <typename T>
+std::optional<T> PreferenceStore::stored(const QString& name) const
+{
+    if constexpr (std::is_same_v<T, bool>)
+        return getBool(name);
+    else if constexpr (std::is_same_v<T, qint64>)
+        return getInt(name);
+    else if constexpr (std::is_same_v<T, QString>)
+        return getString(name);
+    else
+        return getStringList(name);
+}
+
+template <typename T, KeyScope Scope>
+T PreferenceStore::value(const PreferenceKey<T, Scope>& key, const QString& storedName) const
+{
+    if constexpr (IsOptionalValue<T>::value)
+        return stored<typename T::value_type>(storedName);
+    else
+        return stored<T>(storedName).value_or(key.fallback);
+}
+
+template <typename T, KeyScope Scope>
+QCoro::Task<void> PreferenceStore::setValue(const PreferenceKey<T, Scope>&, const QString& storedName,
+                                            std::type_identity_t<T> value)
+{
+    if constexpr (IsOptionalValue<T>::value) {
+        if (!value)
+            return remove(storedName);
+        return put(storedName, std::move(*value));
+    } else {
+        return put(storedName, std::move(value));
+    }
+}
 
 } // namespace orbvane
