@@ -2,6 +2,7 @@
 
 #include "core/routing/builtin_ad_domains.h"
 #include "core/util/json_qstring.h"
+#include "core/util/log_categories.h"
 #include "core/vpn/ip_prefix.h"
 #include "core/vpn/sing_box_config_builder.h"
 
@@ -65,7 +66,7 @@ QStringList SingBoxRoute::homeLanNetworks() const
         if (isIpPrefix(entry))
             networks.push_back(entry);
         else
-            qWarning("routing: home-LAN entry \"%s\" is not a network; left out", qPrintable(entry));
+            qCWarning(lcVpn, "routing: home-LAN entry \"%s\" is not a network; left out", qPrintable(entry));
     }
     return networks;
 }
@@ -92,7 +93,7 @@ void SingBoxRoute::addForcedTunnelRules(json& rules, const QString& defaultTag) 
         else if (!entry.contains(QLatin1Char('/')))
             domains.push_back(entry.toLower());
         else
-            qWarning("routing: forced-tunnel entry \"%s\" is neither a network nor a host name; left out",
+            qCWarning(lcVpn, "routing: forced-tunnel entry \"%s\" is neither a network nor a host name; left out",
                      qPrintable(entry));
     }
     if (!cidrs.isEmpty())
