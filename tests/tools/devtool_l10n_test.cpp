@@ -20,6 +20,7 @@ TEST(DevtoolL10n, PrintsMessagesLanguagesAndPluralForms)
              Case{{"plural", "--lang", "ru", "22"}, "22 объекта\n"},
              Case{{"plural", "--lang", "ar", "11"}, "11 عنصرًا\n"},
              Case{{"plural", "--lang", "en", "1"}, "1 item\n"},
+             Case{{"plural", "--lang", "pt_BR", "0"}, "0 objeto\n"},
              Case{{"resolve", "uk_UA"}, "ru\n"},
              Case{{"resolve", "fr_CA"}, "fr\n"},
              Case{{"resolve", "sv_SE"}, "en\n"},

@@ -49,7 +49,7 @@ int plural(DevtoolContext& ctx, const QStringList& args)
     const qint64 count = args.size() == 3 ? args[2].toLongLong(&ok) : 0;
     if (!ok || args[0] != QLatin1String("--lang"))
         throw UsageError(kUsage);
-    ctx.out() << sharePickCountIn(args[1], count) << "\n";
+    ctx.out() << sharePickCountIn(LocaleTag::parse(args[1]).canonicalLanguage(), count) << "\n";
     return 0;
 }
 
