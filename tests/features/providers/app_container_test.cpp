@@ -1,3 +1,4 @@
+#include "channel/in_process_messenger.h"
 #include "core/routing/my_server_ids_notifier.h"
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
@@ -14,7 +15,8 @@ TEST(AppContainer, HandsOutOneSettingsRepositoryOverTheGivenStore)
 {
     orbvane::test::CoreServicesFixture fixture;
     auto& store = fixture.services().preferences();
-    AppContainer container(fixture.services());
+    InProcessMessenger messenger;
+    AppContainer container(fixture.services(), messenger.appEnd());
 
     auto& routing = container.routing();
     EXPECT_EQ(&routing, &container.routing());
