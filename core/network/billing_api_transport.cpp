@@ -211,7 +211,10 @@ QCoro::Task<HttpClientResponse> sendGet(std::shared_ptr<State> state, QString pa
     co_await std::move(done);
     if (pending->failure)
         std::rethrow_exception(pending->failure);
-    co_return *pending->answer;
+    // Every caller gets its own copy: QCoro moves from a non-const lvalue
+    // handed to co_return.
+    const HttpClientResponse answer = *pending->answer;
+    co_return answer;
 }
 
 } // namespace
