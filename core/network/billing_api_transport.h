@@ -30,9 +30,11 @@ struct BillingApiTransportState;
 // the HTTP client ends a sequential request at once, unchanged; in a race it
 // becomes "Сбой сети: " and its text.
 //
-// Sends no header beyond the content type (POST "application/json", PUT and
-// PATCH "text/plain; charset=utf-8"): the account is named in the path or
-// body. Lives on the event loop; the state is shared with the requests in
+// Sends no header of its own beyond the content type (POST
+// "application/json", PUT and PATCH "text/plain; charset=utf-8") and an
+// "Accept-Language: *" that keeps Qt from naming the system's languages: no
+// credential, device or language reaches the server; the account is named
+// in the path or body. Lives on the event loop; the state is shared with the requests in
 // flight, so destroying the transport drops their results, not the requests.
 class BillingApiTransport {
 public:
