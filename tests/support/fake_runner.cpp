@@ -73,8 +73,7 @@ FakeRunnerAnswer FakeRunnerAnswer::reply(QVariant value)
 
 FakeRunnerAnswer FakeRunnerAnswer::error(QString code, QString message, QVariant details)
 {
-    return {
-        .kind = Kind::platformError, .code = std::move(code), .message = std::move(message), .details = details};
+    return {.kind = Kind::platformError, .code = std::move(code), .message = std::move(message), .details = details};
 }
 
 FakeRunnerAnswer FakeRunnerAnswer::missing()

@@ -26,8 +26,8 @@ struct FakeRunnerAnswer {
     enum class Kind { value, platformError, missingMethod };
 
     Kind kind = Kind::value;
-    QVariant value{};    // the reply, for Kind::value
-    QString code{};      // the runner's error, for Kind::platformError
+    QVariant value{}; // the reply, for Kind::value
+    QString code{};   // the runner's error, for Kind::platformError
     QString message{};
     QVariant details{};
     // Waits this long before answering.

@@ -172,9 +172,14 @@ const std::vector<PolicyRow>& policyRows()
         // system queries and settings
         {"getSystemUserName", RESULT(getSystemUserName()), nullptr, nullptr, nullptr},
         {"deviceFingerprint", RESULT(deviceFingerprint()), nullptr, nullptr, kWrongKind},
-        {"appVersion", RESULT(appVersion()), {{"code", 0}, {"name", ""}}, {{"code", 0}, {"name", ""}},
+        {"appVersion",
+         RESULT(appVersion()),
+         {{"code", 0}, {"name", ""}},
+         {{"code", 0}, {"name", ""}},
          {{"code", 0}, {"name", ""}}},
-        {"getOemInfo", RESULT(oemInfo()), {{"aggressive", false}, {"isMiui", false}, {"manufacturer", ""}},
+        {"getOemInfo",
+         RESULT(oemInfo()),
+         {{"aggressive", false}, {"isMiui", false}, {"manufacturer", ""}},
          {{"aggressive", false}, {"isMiui", false}, {"manufacturer", ""}},
          {{"aggressive", false}, {"isMiui", false}, {"manufacturer", ""}}},
         {"isTv", RESULT(isTv()), false, false, kWrongKind},
@@ -193,15 +198,20 @@ const std::vector<PolicyRow>& policyRows()
         {"scheduleAutoUpdate", DONE(scheduleAutoUpdate(true)), nullptr, nullptr, nullptr},
         {"setBetaChannel", DONE(setBetaChannel(true)), nullptr, nullptr, nullptr},
         {"downloadAndInstall", RESULT(downloadAndInstall("u", "1.0", 10)), "error", "error", "error"},
-        {"getUpdateState", RESULT(getUpdateState()), {{"pct", 0}, {"status", "idle"}}, {{"pct", 0}, {"status", "idle"}},
+        {"getUpdateState",
+         RESULT(getUpdateState()),
+         {{"pct", 0}, {"status", "idle"}},
+         {{"pct", 0}, {"status", "idle"}},
          {{"pct", 0}, {"status", "idle"}}},
         {"openDownloadedInstaller", RESULT(openDownloadedInstaller()), false, false, false},
         {"getInstalledApps", RESULT(getInstalledApps(false)), Json::array(), kPlatform, kWrongKind},
         {"pickAppFromDisk", RESULT(pickAppFromDisk()), nullptr, kPlatform, kWrongKind},
         {"getAppIcon", RESULT(getAppIcon("com.x")), nullptr, kPlatform, kWrongKind},
-        {"consumePendingSharedItems", RESULT(consumePendingSharedItems()),
+        {"consumePendingSharedItems",
+         RESULT(consumePendingSharedItems()),
          {{"chooseFolder", false}, {"files", Json::array()}, {"text", ""}},
-         {{"chooseFolder", false}, {"files", Json::array()}, {"text", ""}}, kWrongKind},
+         {{"chooseFolder", false}, {"files", Json::array()}, {"text", ""}},
+         kWrongKind},
         {"consumeOverlayOpenedApp", RESULT(consumeOverlayOpenedApp()), false, false, kWrongKind},
         {"consumePendingOverlayAction", RESULT(consumePendingOverlayAction()), nullptr, nullptr, kWrongKind},
     };
@@ -263,9 +273,10 @@ TEST_F(VpnPlatformChannelTest, BootVpnTextGivesTheFlagAndTheOwner)
 TEST_F(VpnPlatformChannelTest, StatusWordsMapExactlyAndAnythingElseIsDisconnected)
 {
     const std::vector<std::pair<QString, VpnState>> words{
-        {"connecting", VpnState::connecting}, {"connected", VpnState::connected}, {"paused", VpnState::paused},
-        {"error", VpnState::error},           {"CONNECTED", VpnState::disconnected},
-        {"stopped", VpnState::disconnected},  {"", VpnState::disconnected},
+        {"connecting", VpnState::connecting},  {"connected", VpnState::connected},
+        {"paused", VpnState::paused},          {"error", VpnState::error},
+        {"CONNECTED", VpnState::disconnected}, {"stopped", VpnState::disconnected},
+        {"", VpnState::disconnected},
     };
     for (const auto& [word, state] : words) {
         runner.script(QStringLiteral("getStatus"), FakeRunnerAnswer::reply(word));
@@ -284,14 +295,13 @@ TEST_F(VpnPlatformChannelTest, StartSendsEveryFieldOfTheRequest)
                               .ownerSlot = "slot-1",
                               .homeLanProbe = "10.0.0.2:22"}));
     ASSERT_EQ(runner.calls().size(), 1);
-    EXPECT_EQ(variantToJson(runner.calls()[0].arguments),
-              (Json{{"config", "{}"},
-                    {"dnsServers", {"1.1.1.1", "8.8.8.8"}},
-                    {"engine", "singbox"},
-                    {"homeLanProbe", "10.0.0.2:22"},
-                    {"ownerSlot", "slot-1"},
-                    {"splitMode", "exclude"},
-                    {"splitPackages", {"a.b"}}}));
+    EXPECT_EQ(variantToJson(runner.calls()[0].arguments), (Json{{"config", "{}"},
+                                                                {"dnsServers", {"1.1.1.1", "8.8.8.8"}},
+                                                                {"engine", "singbox"},
+                                                                {"homeLanProbe", "10.0.0.2:22"},
+                                                                {"ownerSlot", "slot-1"},
+                                                                {"splitMode", "exclude"},
+                                                                {"splitPackages", {"a.b"}}}));
 }
 
 TEST_F(VpnPlatformChannelTest, OptionalArgumentsAreSentOnlyWhenGiven)
@@ -303,7 +313,8 @@ TEST_F(VpnPlatformChannelTest, OptionalArgumentsAreSentOnlyWhenGiven)
     runTask(channel.setScreenshotOverlay(true));
 
     const auto downloads = runner.callsOf("downloadAndInstall");
-    EXPECT_EQ(variantToJson(downloads[0].arguments), (Json{{"size", 100}, {"url", "https://x/p.pkg"}, {"version", "2.0"}}));
+    EXPECT_EQ(variantToJson(downloads[0].arguments),
+              (Json{{"size", 100}, {"url", "https://x/p.pkg"}, {"version", "2.0"}}));
     EXPECT_EQ(variantToJson(downloads[1].arguments).value("sha", ""), "abc");
     const auto trays = runner.callsOf("setTallowickTray");
     EXPECT_EQ(variantToJson(trays[0].arguments),
