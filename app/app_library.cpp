@@ -33,7 +33,7 @@ AppLibrary::AppLibrary(ChannelMessenger& messenger, AppLibraryOptions options)
     _d->core = std::make_unique<CoreServices>(servicesOptions(options));
     // "orbvane-devtool paths" prints the same folder, to compare with.
     qCInfo(lcApp, "state folder: %s", qPrintable(_d->core->paths().stateDir()));
-    _d->container = std::make_unique<AppContainer>(*_d->core);
+    _d->container = std::make_unique<AppContainer>(*_d->core, _d->messenger);
 }
 
 AppLibrary::~AppLibrary() = default;

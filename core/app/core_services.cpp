@@ -1,6 +1,8 @@
 #include "core/app/core_services.h"
 
 #include "core/app/slot_services.h"
+#include "core/net/http_client.h"
+#include "core/network/billing_api_service.h"
 #include "core/routing/home_lan_probes_notifier.h"
 #include "core/routing/home_lan_subnets_notifier.h"
 #include "core/routing/home_route_server_id_notifier.h"
@@ -35,6 +37,8 @@ CoreServices::CoreServices(Options options)
       _preferences(givenOr(std::move(options.preferences),
                            [this] { return std::make_unique<PreferenceStore>(_paths.preferencesFile()); })),
       _executors(options.executors), _hashCache(std::make_unique<FileHashCache>(_paths.stateDir(), options.hashCache)),
+      _http(std::make_unique<HttpClient>()),
+      _billing(std::make_unique<BillingApiService>(*_http, std::move(options.billing))),
       _routing(std::make_unique<RoutingRepository>(*_preferences, *_keychain, *_clock)),
       _selfServers(std::make_unique<SelfServerRepository>(*_preferences, *_keychain)),
       _servers(std::make_unique<ServerRepository>(*_preferences)),

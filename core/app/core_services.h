@@ -3,6 +3,7 @@
 #include "core/app/app_paths.h"
 #include "core/concurrency/executors.h"
 #include "core/fileserver/file_hash_cache.h"
+#include "core/network/billing_api_options.h"
 #include "core/storage/keychain.h"
 #include "core/storage/preference_store.h"
 #include "core/util/clock.h"
@@ -15,9 +16,11 @@
 
 namespace orbvane {
 
+class BillingApiService;
 class HomeLanProbesNotifier;
 class HomeLanSubnetsNotifier;
 class HomeRouteServerIdNotifier;
+class HttpClient;
 class InternetRouteServerIdsNotifier;
 class MyServerIdsNotifier;
 class RoutingRepository;
@@ -37,6 +40,8 @@ struct CoreServicesOptions {
     std::unique_ptr<Clock> clock;
     Executors::Options executors;
     FileHashCacheOptions hashCache;
+    // The account server's bases and time limit.
+    BillingApiOptions billing;
 };
 
 // The app library's services, created once for the run in dependency order
@@ -63,6 +68,11 @@ public:
     Executors& executors() { return _executors; }
     // Content hashes of the run, in "fs_hash_cache.json" of the state folder.
     FileHashCache& hashCache() { return *_hashCache; }
+    // The HTTP client of the run; the account client sends through it.
+    HttpClient& http() { return *_http; }
+    // The account server's client: the one instance of the run, which keeps
+    // the base that answered last and shares identical GETs.
+    BillingApiService& billing() { return *_billing; }
 
     // The one settings repository of the run, over the preference store.
     RoutingRepository& routing() { return *_routing; }
@@ -108,6 +118,8 @@ private:
     std::unique_ptr<PreferenceStore> _preferences;
     Executors _executors;
     std::unique_ptr<FileHashCache> _hashCache;
+    std::unique_ptr<HttpClient> _http;
+    std::unique_ptr<BillingApiService> _billing;
     std::unique_ptr<RoutingRepository> _routing;
     std::unique_ptr<SelfServerRepository> _selfServers;
     std::unique_ptr<ServerRepository> _servers;

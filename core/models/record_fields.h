@@ -22,6 +22,8 @@
 //     name, shown by toString
 //   QList<R> of records: a list of R objects; elements that are not objects
 //     are skipped when read
+//   a record R, or std::optional<R>, with toJson() and toString(): written
+//     and shown by its own conversions (records that read themselves)
 // Keys are written in table order; a union member (a record with
 // kRuntimeType) writes "runtimeType" last. The text form is
 // "<textName>(label: value, ...)" with empty optionals as "null", lists as
@@ -130,6 +132,14 @@ template <typename T>
 struct IsOptional<std::optional<T>> : std::true_type {
 };
 
+// A nested record: one that converts itself.
+template <typename T>
+concept NestedRecord = requires(const T& record)
+{
+    record.toJson();
+    record.toString();
+};
+
 template <typename T>
 struct IsRecordList : std::false_type {
 };
@@ -154,6 +164,8 @@ nlohmann::ordered_json toJson(const V& value)
         return value ? toJson(*value) : nlohmann::ordered_json();
     } else if constexpr (std::is_enum_v<V>) {
         return enumNames(value).at(int(value));
+    } else if constexpr (NestedRecord<V>) {
+        return value.toJson();
     } else if constexpr (IsRecordList<V>::value) {
         auto array = nlohmann::ordered_json::array();
         for (const auto& record : value)
@@ -171,6 +183,8 @@ QString toText(const V& value)
         return value ? toText(*value) : QStringLiteral("null");
     } else if constexpr (std::is_enum_v<V>) {
         return toString(value);
+    } else if constexpr (NestedRecord<V>) {
+        return value.toString();
     } else if constexpr (IsRecordList<V>::value) {
         QStringList texts;
         for (const auto& record : value)

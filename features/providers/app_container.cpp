@@ -1,10 +1,53 @@
 #include "features/providers/app_container.h"
 
 #include "core/app/core_services.h"
+#include "core/routing/ad_block_mode_notifier.h"
+#include "core/routing/always_on_enabled_notifier.h"
+#include "core/routing/boot_vpn_busy_notifier.h"
+#include "core/routing/boot_vpn_notifier.h"
+#include "core/routing/default_server_notifier.h"
+#include "core/routing/force_tunnel_notifier.h"
+#include "core/routing/kill_switch_notifier.h"
+#include "core/routing/managed_server_ids_notifier.h"
+#include "core/routing/non_foreign_server_ids_notifier.h"
+#include "core/routing/proxy_server_ids_notifier.h"
+#include "core/routing/routing_rules_notifier.h"
+#include "core/routing/ru_app_rules_reconciler.h"
+#include "core/routing/ru_apps_bypass_notifier.h"
+#include "core/routing/ru_domains_notifier.h"
+#include "core/routing/ru_route_target_notifier.h"
+#include "core/routing/ru_server_ids_notifier.h"
+#include "core/routing/ru_wide_domains_notifier.h"
+#include "core/routing/server_groups_notifier.h"
+#include "core/routing/split_tunnel_notifier.h"
+#include "core/routing/whitelist_server_ids_notifier.h"
+#include "core/vpn/vpn_platform_channel.h"
 
 namespace orbvane {
 
-AppContainer::AppContainer(CoreServices& core) : _core(core) {}
+AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger)
+    : _core(core), _vpnChannel(std::make_unique<VpnPlatformChannel>(messenger)),
+      _routingRules(std::make_unique<RoutingRulesNotifier>(core.routing())),
+      _ruAppRules(std::make_unique<RuAppRulesReconciler>(core.routing(), core.serverList(), *_routingRules)),
+      _defaultServerId(std::make_unique<DefaultServerNotifier>(core.routing())),
+      _killSwitch(std::make_unique<KillSwitchNotifier>(core.routing())),
+      _ruRouteTarget(std::make_unique<RuRouteTargetNotifier>(core.routing(), *_ruAppRules)),
+      _ruDomains(std::make_unique<RuDomainsNotifier>(core.routing())),
+      _forceTunnel(std::make_unique<ForceTunnelNotifier>(core.routing())),
+      _ruWideDomains(std::make_unique<RuWideDomainsNotifier>(core.routing())),
+      _ruAppsBypass(std::make_unique<RuAppsBypassNotifier>(core.routing(), core.billing(), *_vpnChannel, *_ruAppRules)),
+      _adBlockMode(std::make_unique<AdBlockModeNotifier>(core.routing())),
+      _splitTunnel(std::make_unique<SplitTunnelNotifier>(core.routing())),
+      _managedServerIds(std::make_unique<ManagedServerIdsNotifier>(core.routing())),
+      _ruServerIds(std::make_unique<RuServerIdsNotifier>(core.routing())),
+      _nonForeignServerIds(std::make_unique<NonForeignServerIdsNotifier>(core.routing())),
+      _whitelistServerIds(std::make_unique<WhitelistServerIdsNotifier>(core.routing())),
+      _proxyServerIds(std::make_unique<ProxyServerIdsNotifier>(core.routing())),
+      _serverGroups(std::make_unique<ServerGroupsNotifier>(core.routing())),
+      _bootVpn(std::make_unique<BootVpnNotifier>(*_vpnChannel)), _bootVpnBusy(std::make_unique<BootVpnBusyNotifier>()),
+      _alwaysOnEnabled(std::make_unique<AlwaysOnEnabledNotifier>())
+{
+}
 
 AppContainer::~AppContainer() = default;
 
@@ -26,6 +69,16 @@ Clock& AppContainer::clock()
 RoutingRepository& AppContainer::routing()
 {
     return _core.routing();
+}
+
+BillingApiService& AppContainer::billing()
+{
+    return _core.billing();
+}
+
+ServersNotifier& AppContainer::serverList()
+{
+    return _core.serverList();
 }
 
 MyServerIdsNotifier& AppContainer::myServerIds()

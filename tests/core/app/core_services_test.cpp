@@ -1,11 +1,13 @@
 #include "core/app/core_services.h"
 #include "core/app/slot_services.h"
 #include "core/models/server.h"
+#include "core/network/billing_api_service.h"
 #include "core/storage/routing_repository.h"
 #include "core/storage/server_repository.h"
 #include "core/vpn/server_liveness_notifier.h"
 #include "core/vpn/servers_notifier.h"
 #include "tests/support/core_services_fixture.h"
+#include "tests/support/fake_http_server.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 
@@ -120,5 +122,28 @@ TEST(CoreServices, ARemovalThatFailsLateStillDropsTheSlotServices)
     EXPECT_THROW(runTask(services.removeAccountSlot(added)), KeychainError);
     EXPECT_EQ(services.slotServices(added), nullptr);
     EXPECT_EQ(services.slotIds().size(), 1);
+    runTask(services.flush());
+}
+
+TEST(CoreServices, HoldOneAccountClientOverTheBuildsHostsUnlessGivenOthers)
+{
+    CoreServicesFixture fixture;
+    const auto& transport = fixture.services().billing().transport();
+    EXPECT_EQ(&fixture.services().billing(), &fixture.services().billing());
+    EXPECT_EQ(transport.base(), BillingApiOptions::defaultAccountBase());
+    EXPECT_TRUE(BillingApiOptions::defaultAccountBase().startsWith("https://"));
+    EXPECT_TRUE(BillingApiOptions::defaultRelayBase().endsWith(":8443"));
+
+    test::FakeHttpServer server;
+    server.on("GET", "/app/suggest-login", test::FakeHttpReply{.body = R"({"login":"bob"})"});
+    test::TempDir dir;
+    CoreServices::Options options;
+    options.paths = AppPaths::under(dir.path());
+    options.keychain = std::make_unique<MemoryKeychain>();
+    const QString base = QStringLiteral("http://127.0.0.1:%1").arg(server.port());
+    options.billing = {base, base, std::chrono::seconds(5)};
+    CoreServices services(std::move(options));
+    EXPECT_EQ(runTask(services.billing().suggestLogin()), "bob");
+    EXPECT_EQ(services.billing().transport().base(), base);
     runTask(services.flush());
 }

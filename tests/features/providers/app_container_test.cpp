@@ -1,8 +1,15 @@
+#include "channel/in_process_messenger.h"
+#include "core/app/core_services.h"
+#include "core/routing/kill_switch_notifier.h"
 #include "core/routing/my_server_ids_notifier.h"
+#include "core/routing/routing_rules_notifier.h"
+#include "core/routing/ru_route_target_notifier.h"
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
+#include "core/vpn/vpn_platform_channel.h"
 #include "features/providers/app_container.h"
 #include "tests/support/core_services_fixture.h"
+#include "tests/support/fake_runner.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -14,7 +21,8 @@ TEST(AppContainer, HandsOutOneSettingsRepositoryOverTheGivenStore)
 {
     orbvane::test::CoreServicesFixture fixture;
     auto& store = fixture.services().preferences();
-    AppContainer container(fixture.services());
+    InProcessMessenger messenger;
+    AppContainer container(fixture.services(), messenger.appEnd());
 
     auto& routing = container.routing();
     EXPECT_EQ(&routing, &container.routing());
@@ -27,5 +35,25 @@ TEST(AppContainer, HandsOutOneSettingsRepositoryOverTheGivenStore)
     EXPECT_EQ(store.getBool("orbvane.app.launch_on_boot.v1"), true);
     EXPECT_EQ(&container.myServerIds(), &container.myServerIds());
     EXPECT_TRUE(container.myServerIds().state().isEmpty());
+    fixture.flush();
+}
+
+TEST(AppContainer, HoldsOneChannelOverTheMessengerAndTheRoutingStateOverTheOneRepository)
+{
+    orbvane::test::CoreServicesFixture fixture;
+    InProcessMessenger messenger;
+    orbvane::test::FakeRunner runner(messenger.platformEnd());
+    runner.script("getStatus", orbvane::test::FakeRunnerAnswer::reply("connected"));
+    AppContainer container(fixture.services(), messenger.appEnd());
+
+    EXPECT_EQ(&container.vpnChannel(), &container.vpnChannel());
+    EXPECT_EQ(runTask(container.vpnChannel().getStatus()), VpnState::connected);
+    EXPECT_EQ(&container.billing(), &fixture.services().billing());
+
+    runTask(container.killSwitch().set(true));
+    EXPECT_TRUE(fixture.services().routing().getKillSwitch());
+    runTask(container.ruRouteTarget().set("__direct__"));
+    EXPECT_EQ(fixture.services().routing().getRuRouteTarget(), "__direct__");
+    EXPECT_TRUE(container.routingRules().state().isEmpty());
     fixture.flush();
 }

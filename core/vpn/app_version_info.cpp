@@ -1,0 +1,26 @@
+#include "core/vpn/app_version_info.h"
+
+#include "core/models/record_fields.h"
+
+namespace orbvane {
+namespace {
+
+constexpr RecordFields kFields{
+    "AppVersionInfo",
+    field("code", &AppVersionInfo::code),
+    field("name", &AppVersionInfo::name),
+};
+
+} // namespace
+
+nlohmann::ordered_json AppVersionInfo::toJson() const
+{
+    return recordToJson(kFields, *this);
+}
+
+QString AppVersionInfo::toString() const
+{
+    return recordToText(kFields, *this);
+}
+
+} // namespace orbvane

@@ -1,0 +1,27 @@
+#include "core/vpn/shared_items.h"
+
+#include "core/models/record_fields.h"
+
+namespace orbvane {
+namespace {
+
+constexpr RecordFields kFields{
+    "SharedItems",
+    field("chooseFolder", &SharedItems::chooseFolder),
+    field("files", &SharedItems::files),
+    field("text", &SharedItems::text),
+};
+
+} // namespace
+
+nlohmann::ordered_json SharedItems::toJson() const
+{
+    return recordToJson(kFields, *this);
+}
+
+QString SharedItems::toString() const
+{
+    return recordToText(kFields, *this);
+}
+
+} // namespace orbvane

@@ -1,0 +1,26 @@
+#include "core/vpn/update_state.h"
+
+#include "core/models/record_fields.h"
+
+namespace orbvane {
+namespace {
+
+constexpr RecordFields kFields{
+    "UpdateState",
+    field("pct", &UpdateState::pct),
+    field("status", &UpdateState::status),
+};
+
+} // namespace
+
+nlohmann::ordered_json UpdateState::toJson() const
+{
+    return recordToJson(kFields, *this);
+}
+
+QString UpdateState::toString() const
+{
+    return recordToText(kFields, *this);
+}
+
+} // namespace orbvane
