@@ -28,15 +28,24 @@ constexpr const char* kLanguages[] = {"ar", "be", "de", "en", "es", "fr", "it", 
 // Texts that may read as the English ones in any language: a bare symbol or
 // a layout of arguments. Keys whose metadata says "sameInEveryLanguage" are
 // equal by rule and need no entry.
-const std::set<QString> kSameAsEnglishEverywhere{
-    QStringLiteral("myServerOk"),         // "OK"
-    QStringLiteral("fsSyncDirectDetail"), // " ({paths})"
+const std::set<std::string> kSameAsEnglishEverywhere{
+    "myServerOk",         // "OK"
+    "fsSyncDirectDetail", // " ({paths})"
 };
 
-// Texts a language writes as English does: a name, or a word the language
-// has taken over unchanged.
-const std::map<QString, std::set<QString>> kSameAsEnglishIn{
-    {QStringLiteral("ru"), {QStringLiteral("serversFieldEndpointHost")}}, // WireGuard's field name
+// Texts a language writes as English does: a name, the letter key of a Latin
+// keyboard ("ABC"), or a word the language has taken over unchanged.
+const std::map<std::string, std::set<std::string>> kSameAsEnglishIn{
+    {"ru", {"serversFieldEndpointHost"}}, // WireGuard's field name
+    {"de", {"miscKeyboardLetters", "myServerPort", "fsPort", "serversFieldPort"}},
+    {"fr", {"miscKeyboardLetters", "myServerPort", "fsPort", "serversFieldPort"}},
+    {"es", {"miscKeyboardLetters", "betaTag"}},
+    {"it",
+     {"miscKeyboardLetters", "betaTag", "fsPasswordLabel", "wcPassword", "premiumQrPasswordLabel", "premiumPassword"}},
+    {"tr", {"miscKeyboardLetters", "betaTag", "qrLinkApprovePlatform"}},
+    {"ja", {"miscKeyboardLetters", "fsSyncPathLan"}},
+    {"ko", {"miscKeyboardLetters"}},
+    {"zh", {"miscKeyboardLetters"}},
 };
 
 // The texts whose wording the catalogue's rules fix: for arguments given as
@@ -199,10 +208,11 @@ TEST_P(CatalogueFile, TranslatesEveryTextButNamesAndSymbols)
 {
     if (language == u"en")
         GTEST_SKIP() << "the source of the others";
-    const auto own = kSameAsEnglishIn.find(language);
+    const auto own = kSameAsEnglishIn.find(language.toStdString());
     for (const QString& key : metadata.keys()) {
-        if (isPlural(key) || message(key)[u"sameInEveryLanguage"].toBool() || kSameAsEnglishEverywhere.contains(key) ||
-            (own != kSameAsEnglishIn.end() && own->second.contains(key)))
+        const std::string name = key.toStdString();
+        if (isPlural(key) || message(key)[u"sameInEveryLanguage"].toBool() || kSameAsEnglishEverywhere.contains(name) ||
+            (own != kSameAsEnglishIn.end() && own->second.contains(name)))
             continue;
         EXPECT_NE(texts.value(key).toString(), english.value(key).toString())
             << key.toStdString() << " copies the English";
