@@ -114,4 +114,9 @@ QString AppLocales::windowLanguage(const std::optional<QString>& saved, const st
     return resolve(system.value_or(LocaleTag(QStringLiteral("en"))));
 }
 
+Qt::LayoutDirection AppLocales::layoutDirection(const QString& code)
+{
+    return code == u"ar" ? Qt::RightToLeft : Qt::LeftToRight;
+}
+
 } // namespace orbvane

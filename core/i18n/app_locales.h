@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 
 #include <optional>
 
@@ -36,6 +37,10 @@ public:
     // language; else resolve() of the system locale, or of English when the
     // system names none.
     static QString windowLanguage(const std::optional<QString>& saved, const std::optional<LocaleTag>& system);
+
+    // The direction the views are laid out in for the language CODE: right
+    // to left for Arabic, else left to right.
+    static Qt::LayoutDirection layoutDirection(const QString& code);
 };
 
 } // namespace orbvane

@@ -5,6 +5,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace orbvane::l10ngen {
@@ -28,12 +29,22 @@ struct MessageSpec {
     bool isPlural() const { return !pluralArgument.empty(); }
 };
 
+// A key of a language file that begins with this is a note for the file's
+// readers (who wrote the texts, what a reviewer should check), not a message.
+inline constexpr std::string_view kNoteKeyPrefix = "@@";
+
+inline bool isNoteKey(const std::string& key)
+{
+    return key.starts_with(kNoteKeyPrefix);
+}
+
 // The catalogue as read from its folder.
 class Catalogue {
 public:
     // Every language of the catalogue, in the order of its language table.
     std::vector<std::string> languages;
-    // The languages built into the app (languages.txt), in the same order.
+    // The languages built into the app (languages.txt, else all of them), in
+    // the same order.
     std::vector<std::string> built;
     std::vector<MessageSpec> messages;
     // Each language's file: key to text, or to plural forms by category.

@@ -88,15 +88,24 @@ void CatalogueChecker::checkLanguage(const std::string& language)
 {
     const Json& texts = _catalogue.texts.at(language);
     const bool built = _catalogue.isBuilt(language);
+    bool holdsPlainTexts = false;
     for (const auto& [key, value] : texts.items()) {
+        if (isNoteKey(key))
+            continue;
         const auto* spec = _catalogue.find(key);
-        if (!spec)
+        if (!spec) {
             _problems.inText(language, key, "not a key of metadata.json");
-        else if (spec->isPlural())
+        } else if (spec->isPlural()) {
             checkPlural(language, *spec, value);
-        else
+        } else {
+            holdsPlainTexts = true;
             checkPlain(language, *spec, value);
+        }
     }
+    // Texts of a language left off the list would never reach the app; a
+    // merge that drops its line is caught here.
+    if (!built && holdsPlainTexts)
+        _problems.inLanguage(language, "holds message texts but is not built: list it in languages.txt");
     for (const auto& spec : _catalogue.messages) {
         if (texts.contains(spec.key))
             continue;

@@ -10,9 +10,10 @@
 namespace orbvane::l10ngen {
 
 // Checks a catalogue against its metadata: every message exists in every
-// built language (and a plural message in every language), no file holds a
-// key the metadata does not know, no text is blank, each text's placeholders
-// are its message's arguments, and the texts that must read alike do.
+// built language (and a plural message in every language), a language whose
+// file has texts is built, no file holds a key the metadata does not know
+// (notes aside), no text is blank, each text's placeholders are its message's
+// arguments, and the texts that must read alike do.
 class CatalogueChecker {
 public:
     CatalogueChecker(const Catalogue& catalogue, Problems& problems);

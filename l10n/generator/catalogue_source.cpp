@@ -169,6 +169,11 @@ bool readMetadata(const std::filesystem::path& folder, Catalogue& catalogue, Pro
 
 void readBuiltLanguages(const std::filesystem::path& folder, Catalogue& catalogue, Problems& problems)
 {
+    // Without the list every language of the table is built.
+    if (!std::filesystem::exists(folder / "languages.txt")) {
+        catalogue.built = catalogue.languages;
+        return;
+    }
     std::ifstream in(folder / "languages.txt");
     if (!in) {
         problems.add("languages.txt: cannot be read");

@@ -9,8 +9,9 @@
 namespace orbvane::l10ngen {
 
 // Reads a catalogue folder: metadata.json (the languages and every message
-// with its arguments), languages.txt (the languages to build), one
-// <language>.json per language and, when present, absent_keys.json. What
+// with its arguments), languages.txt (the languages to build; every language
+// of metadata.json when the folder has no such file), one <language>.json
+// per language and, when present, absent_keys.json. What
 // cannot be read goes to PROBLEMS; the result is empty when too little could
 // be read to check the rest.
 class CatalogueSource {

@@ -17,7 +17,7 @@ namespace {
 using Files = std::map<QString, QString>;
 
 // A small catalogue the generator accepts: en and ru built, de with the
-// plural forms only.
+// plural forms only and a note for its readers.
 Files validCatalogue()
 {
     return {
@@ -40,7 +40,8 @@ Files validCatalogue()
         {"ru.json", R"({"greeting": "Привет", "syncing": "Синхронизация… {percent}%",
   "pickCount": {"one": "{count} объект", "few": "{count} объекта", "many": "{count} объектов", "other": "{count} объекта"},
   "doneA": "Готово", "doneB": "Готово", "vpn": "VPN"})"},
-        {"de.json", R"({"pickCount": {"one": "{count} Objekt", "other": "{count} Objekte"}})"},
+        {"de.json", R"({"@@note": "Our translation {from} the English.",
+  "pickCount": {"one": "{count} Objekt", "other": "{count} Objekte"}})"},
         {"absent_keys.json", R"({"miscDone": {"use": "doneB"}})"},
     };
 }
@@ -138,6 +139,10 @@ TEST(CatalogueGenerator, RefusesAFaultyCatalogue)
          "languages.txt: language en: must be built"},
         {"a built language the metadata does not list", [](Files& f) { f["languages.txt"] = "en\nru\nsv\n"; },
          "languages.txt: language sv: not a language of metadata.json"},
+        {"a language with texts left off the list", [](Files& f) { f["languages.txt"] = "en\n"; },
+         "ru.json: language ru: holds message texts but is not built: list it in languages.txt"},
+        {"without the list, a language with the plural forms only", [](Files& f) { f.erase("languages.txt"); },
+         "de.json: language de, key greeting: missing"},
         {"an argument of no known type",
          [](Files& f) { replaceIn(f, "metadata.json", R"("type": "integer"}]},)", R"("type": "number"}]},)"); },
          "metadata.json: key syncing: the argument percent has the type \"number\""},
@@ -155,4 +160,21 @@ TEST(CatalogueGenerator, RefusesAFaultyCatalogue)
         EXPECT_TRUE(run.err.contains(QString::fromUtf8(c.line))) << run.err.toStdString();
         EXPECT_FALSE(QFile::exists(dir.filePath("out/app_localizations.h")));
     }
+}
+
+// With no languages.txt every language of the table is built, notes aside.
+TEST(CatalogueGenerator, BuildsEveryLanguageWithoutTheList)
+{
+    TempDir dir;
+    Files files = validCatalogue();
+    files.erase("languages.txt");
+    files["de.json"] = R"({"@@note": "Our translation from the English.", "greeting": "Hallo",
+  "syncing": "Synchronisierung… {percent} %", "pickCount": {"one": "{count} Objekt", "other": "{count} Objekte"},
+  "doneA": "Fertig", "doneB": "Fertig", "vpn": "VPN"})";
+    const auto run = generate(dir, files);
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    const QString tables = QString::fromUtf8(dir.read("out/catalogue_tables.cpp"));
+    for (const char* language : {"De", "En", "Ru"})
+        EXPECT_TRUE(tables.contains(QStringLiteral("constexpr Message k%1Messages[]").arg(language))) << language;
+    EXPECT_FALSE(tables.contains(QStringLiteral("translation")));
 }

@@ -1,29 +1,17 @@
 #include "l10n/app_localizations_lookup.h"
 #include "l10n/message_call.h"
+#include "tests/l10n/catalogue_folder.h"
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 using namespace orbvane;
+using orbvane::test::CatalogueFolder;
 
 namespace {
-
-// The catalogue's files in the source tree, next to this test's folder.
-QJsonObject catalogueFile(const QString& name)
-{
-    const QDir tests = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
-    QFile file(tests.filePath(QStringLiteral("../../l10n/catalogue/") + name));
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    return QJsonDocument::fromJson(file.readAll()).object();
-}
 
 // Text arguments that would break a formatter reading "%1" or braces.
 QString textArgument(const QString& name)
@@ -33,21 +21,22 @@ QString textArgument(const QString& name)
 
 } // namespace
 
-// Every message with arguments, in English and Russian: each argument lands
-// where the catalogue's text puts it, integers in plain decimal.
+// Every message with arguments, in every built language: each argument
+// lands where the catalogue's text puts it, integers in plain decimal.
 TEST(MessageArguments, LandWhereTheTextPutsThem)
 {
-    const auto metadata = catalogueFile(QStringLiteral("metadata.json"))[u"messages"].toObject();
+    const auto metadata = CatalogueFolder::object(QStringLiteral("metadata.json"))[u"messages"].toObject();
     ASSERT_FALSE(metadata.isEmpty());
+    ASSERT_TRUE(supportedLocales().contains(QStringLiteral("ru")));
     int checked = 0;
-    for (const char* language : {"en", "ru"}) {
-        const auto texts = catalogueFile(QString::fromUtf8(language) + QStringLiteral(".json"));
-        const auto catalogue = lookupAppLocalizations(LocaleTag(QString::fromUtf8(language)));
+    for (const QString& language : supportedLocales()) {
+        const auto texts = CatalogueFolder::object(language + QStringLiteral(".json"));
+        const auto catalogue = lookupAppLocalizations(LocaleTag(language));
         for (auto it = metadata.begin(); it != metadata.end(); ++it) {
             const auto arguments = it.value()[u"args"].toArray();
             if (arguments.isEmpty() || it.value().toObject().contains(u"plural"))
                 continue;
-            SCOPED_TRACE(std::string(language) + " " + it.key().toStdString());
+            SCOPED_TRACE(language.toStdString() + " " + it.key().toStdString());
             QString expected = texts[it.key()].toString();
             QStringList given;
             for (qsizetype i = 0; i < arguments.size(); ++i) {

@@ -26,6 +26,9 @@ TEST(DevtoolL10n, PrintsMessagesLanguagesAndPluralForms)
              Case{{"resolve", "sv_SE"}, "en\n"},
              Case{{"resolve", "de_RU", "--saved", "uk"}, "uk\n"},
              Case{{"lookup", "sv_SE"}, "en\n"},
+             // a Ukrainian system: the window is Russian, code without a view Ukrainian
+             Case{{"lookup", "uk_UA"}, "uk\n"},
+             Case{{"get", "--lang", "kk", "privTimeoutMin", "5"}, "5 минуттан кейін\n"},
              Case{{"lookup", "uk_UA", "--saved", "ru"}, "ru\n"},
              Case{{"lookup", "en_GB", "--saved", "sv"}, "en\n"},
          }) {

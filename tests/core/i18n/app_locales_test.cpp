@@ -125,3 +125,12 @@ TEST(AppLocales, NamesEachLanguageInItself)
         EXPECT_EQ(AppLocales::name(AppLocales::supported()[i]), names[i]);
     EXPECT_EQ(AppLocales::name(QStringLiteral("sv")), u"sv");
 }
+
+TEST(AppLocales, OnlyArabicIsLaidOutRightToLeft)
+{
+    for (const auto& code : AppLocales::supported()) {
+        SCOPED_TRACE(code.toStdString());
+        EXPECT_EQ(AppLocales::layoutDirection(code), code == u"ar" ? Qt::RightToLeft : Qt::LeftToRight);
+    }
+    EXPECT_EQ(AppLocales::layoutDirection(QStringLiteral("he")), Qt::LeftToRight);
+}
