@@ -46,6 +46,8 @@ const std::map<std::string, std::set<std::string>> kSameAsEnglishIn{
     {"ja", {"miscKeyboardLetters", "fsSyncPathLan"}},
     {"ko", {"miscKeyboardLetters"}},
     {"zh", {"miscKeyboardLetters"}},
+    {"pt", {"miscKeyboardLetters", "betaTag"}},
+    {"ar", {"miscKeyboardLetters"}},
 };
 
 // The texts whose wording the catalogue's rules fix: for arguments given as

@@ -1,3 +1,4 @@
+#include "channel/in_process_messenger.h"
 #include "core/storage/routing_repository.h"
 #include "features/providers/app_container.h"
 #include "features/shell/root_view.h"
@@ -25,7 +26,8 @@ TEST(RootView, LaysTheWindowOutInTheDirectionOfItsLanguage)
         SCOPED_TRACE(c.saved);
         orbvane::test::CoreServicesFixture fixture;
         runTask(fixture.services().routing().setAppLocale(QString::fromUtf8(c.saved)));
-        AppContainer container(fixture.services());
+        InProcessMessenger messenger;
+        AppContainer container(fixture.services(), messenger.appEnd());
         RootView view(container);
         EXPECT_EQ(QApplication::layoutDirection(), c.direction);
         EXPECT_EQ(view.layoutDirection(), c.direction);
