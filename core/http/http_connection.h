@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/http/http_limits.h"
 #include "core/http/http_request.h"
 #include "core/http/http_request_body.h"
 #include "core/http/http_response.h"
@@ -20,13 +21,6 @@ class QTcpSocket;
 namespace orbvane {
 
 using HttpHandler = std::function<QCoro::Task<void>(HttpRequest&, HttpResponse&)>;
-
-// Limits of one connection.
-struct HttpLimits {
-    int maxHeaderBytes = 64 * 1024; // request line and all header fields together
-    int maxHeaderCount = 100;
-    int idleTimeoutMs = 120 * 1000; // no progress while waiting for the peer
-};
 
 // One client connection: parses requests with llhttp, serves them one after
 // the other (pipelined requests wait in the socket), streams bodies both ways
