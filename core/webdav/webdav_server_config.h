@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/http/http_limits.h"
+
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
@@ -9,7 +11,6 @@
 
 namespace orbvane {
 
-class FileHashCache;
 class FileTrash;
 class FolderIndex;
 
@@ -29,8 +30,8 @@ struct WebDavServerConfig {
 
     // All IPv4 addresses by default; tests and tools bind loopback only.
     QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
-    // The content-hash cache; none = the app's one cache.
-    FileHashCache* hashCache = nullptr;
+    // Connection cap and timeouts of the listener.
+    HttpLimits limits;
     // The ffmpeg tool for remuxing; none = looked up at its trusted places.
     std::optional<QString> ffmpegPath;
 };

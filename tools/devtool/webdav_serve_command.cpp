@@ -2,6 +2,8 @@
 //              [--identity ID] [--trash-days N]
 // Serves DIR over WebDAV on 127.0.0.1 until SIGTERM or SIGINT; prints the
 // address it listens on.
+#include "core/concurrency/executors.h"
+#include "core/fileserver/file_hash_cache.h"
 #include "core/webdav/webdav_server.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
@@ -11,6 +13,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -82,7 +85,9 @@ ServeOptions parseOptions(const QStringList& args)
 int webdavServe(DevtoolContext& ctx, const QStringList& args)
 {
     const auto options = parseOptions(args);
-    WebDavServer server;
+    Executors executors;
+    FileHashCache hashCache(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    WebDavServer server(executors, hashCache);
     auto& config = server.config();
     config.root = QDir(options.root).absolutePath();
     config.port = static_cast<quint16>(options.port);
@@ -95,7 +100,7 @@ int webdavServe(DevtoolContext& ctx, const QStringList& args)
     config.bindAddress = QHostAddress::LocalHost;
     // The index file lands next to the preference file when one is named.
     const QString stateDir = ctx.prefsPath.isEmpty() ? QString() : QFileInfo(ctx.prefsPath).absolutePath();
-    WebDavServeSetup setup(config, options.device, options.trashDays, stateDir);
+    WebDavServeSetup setup(config, hashCache, options.device, options.trashDays, stateDir);
     ctx.wait(setup.prepare());
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)

@@ -1,5 +1,6 @@
 #include "tools/devtool/webdav_serve_setup.h"
 
+#include "core/fileserver/file_hash_cache.h"
 #include "core/fileserver/file_trash.h"
 #include "core/fileserver/folder_index.h"
 
@@ -7,8 +8,10 @@
 
 namespace orbvane::devtool {
 
-WebDavServeSetup::WebDavServeSetup(WebDavServerConfig& config, QString device, int trashDays, QString stateDir)
-    : _config(config), _device(std::move(device)), _trashDays(trashDays), _stateDir(std::move(stateDir))
+WebDavServeSetup::WebDavServeSetup(WebDavServerConfig& config, FileHashCache& hashCache, QString device, int trashDays,
+                                   QString stateDir)
+    : _config(config), _hashCache(hashCache), _device(std::move(device)), _trashDays(trashDays),
+      _stateDir(std::move(stateDir))
 {
 }
 
@@ -19,6 +22,7 @@ QCoro::Task<void> WebDavServeSetup::prepare()
     if (!_device.isEmpty()) {
         FolderIndex::Options options;
         options.stateDir = _stateDir;
+        options.hashCache = &_hashCache;
         _config.index = std::make_shared<FolderIndex>(_device, _config.root, options);
         co_await _config.index->load();
         co_await _config.index->scan();
@@ -29,6 +33,7 @@ QCoro::Task<void> WebDavServeSetup::finish()
 {
     if (_config.index)
         co_await _config.index->flush();
+    _hashCache.flush();
 }
 
 } // namespace orbvane::devtool
