@@ -38,7 +38,7 @@ HttpConnection::HttpConnection(QTcpSocket* socket, HttpHandler handler, HttpLimi
     _socket->setParent(this);
     // Qt stops reading from the kernel when this much waits unread, so a
     // body nobody consumes holds back the sender instead of filling memory.
-    _socket->setReadBufferSize(kReadChunk * 2);
+    _socket->setReadBufferSize(kReadChunk);
     llhttp_init(&_parser, HTTP_REQUEST, settings());
     _parser.data = this;
     connect(_socket, &QTcpSocket::readyRead, this, [this] {
@@ -175,6 +175,17 @@ int HttpConnection::onBody(llhttp_t* parser, const char* at, size_t length)
     auto* self = connectionOf(parser);
     if (self->_state == State::Draining)
         return 0;
+    // The usual case of a large upload: the body runs to the end of the
+    // bytes just read, and nothing waits before it. Those bytes become the
+    // body chunk as they are, instead of being copied.
+    const char* inputEnd = self->_input.constData() + self->_input.size();
+    if (self->_body.isEmpty() && at + length == inputEnd) {
+        const qsizetype offset = at - self->_input.constData();
+        self->_body = std::move(self->_input);
+        self->_body.remove(0, offset);
+        self->_readWake.wake();
+        return 0;
+    }
     self->_body.append(at, static_cast<qsizetype>(length));
     self->_readWake.wake();
     return 0;
@@ -216,7 +227,9 @@ void HttpConnection::pump()
             if (!wantBytes)
                 break;
             if (_input.isEmpty()) {
-                _input = _socket->read(kReadChunk);
+                // All that waits, when it fits: Qt then hands over its
+                // buffer instead of copying it.
+                _input = _socket->read(std::min(kReadChunk, _socket->bytesAvailable()));
                 if (_input.isEmpty())
                     break;
             }

@@ -43,7 +43,8 @@ public:
     bool mustCloseAfterResponse() const;
 
     static constexpr qint64 kBodyBufferLimit = 1024 * 1024;
-    static constexpr qint64 kReadChunk = 512 * 1024;
+    // As much as Qt buffers: a read then takes Qt's buffer whole.
+    static constexpr qint64 kReadChunk = 1024 * 1024;
     static constexpr qint64 kWriteHighWater = 4 * 1024 * 1024;
     static constexpr qint64 kWriteLowWater = 1024 * 1024;
 

@@ -21,17 +21,22 @@ bool isAscii(QByteArrayView text)
     return true;
 }
 
+QByteArray toBytes(const std::string& text)
+{
+    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+}
+
 // Runs on a worker thread; everything it touches is its own.
 PropfindListing::Batch renderBatch(const QString& folder, const QList<QByteArray>& names, const QString& canonicalRoot,
-                                   const QByteArray& escapedBaseHref, bool withHashSlots)
+                                   const QByteArray& escapedFolderHref, bool withHashSlots)
 {
     PropfindListing::Batch batch;
-    batch.xml.reserve(names.size() * 384);
-    PropfindXml xml;
     const int folderFd = DavEntryStat::openFolder(folder);
     if (folderFd < 0)
         return batch;
-    QByteArray href;
+    std::string xml;
+    xml.reserve(static_cast<size_t>(names.size()) * 384);
+    PropfindXml writer;
     for (const QByteArray& raw : names) {
         // A name is handled as Qt reads it, as everywhere else: one that is
         // not valid UTF-8 reads as another name, which is not there.
@@ -44,15 +49,12 @@ PropfindListing::Batch renderBatch(const QString& folder, const QList<QByteArray
         };
         if (!stat.exists || (stat.isLink && !DavPath::resolvesInside(canonicalRoot, childPath())))
             continue;
-        href = escapedBaseHref;
-        href += utf8.toPercentEncoding();
-        if (stat.isDir)
-            href += '/';
-        const qsizetype hashOffset = xml.appendResponse(batch.xml, href, utf8, stat);
+        const qsizetype hashOffset = writer.appendChild(xml, escapedFolderHref, utf8, stat);
         if (withHashSlots && hashOffset >= 0)
             batch.hashSlots.append({hashOffset, childPath()});
     }
     ::close(folderFd);
+    batch.xml = toBytes(xml);
     return batch;
 }
 
@@ -60,18 +62,18 @@ PropfindListing::Batch renderBatch(const QString& folder, const QList<QByteArray
 
 QByteArray PropfindListing::Batch::withHashes(const QStringList& hashes) const
 {
-    QByteArray out;
-    out.reserve(xml.size() + hashes.size() * 96);
+    std::string out;
+    out.reserve(static_cast<size_t>(xml.size() + hashes.size() * 96));
     qsizetype from = 0;
     for (qsizetype i = 0; i < hashSlots.size() && i < hashes.size(); ++i) {
         const qsizetype offset = hashSlots[i].offset;
-        out += QByteArrayView(xml).sliced(from, offset - from);
+        out.append(xml.constData() + from, static_cast<size_t>(offset - from));
         from = offset;
         if (!hashes[i].isEmpty())
             PropfindXml::appendHash(out, hashes[i].toUtf8());
     }
-    out += QByteArrayView(xml).sliced(from);
-    return out;
+    out.append(xml.constData() + from, static_cast<size_t>(xml.size() - from));
+    return toBytes(out);
 }
 
 PropfindListing::PropfindListing(Executors& executors, QString folder, QString canonicalRoot,

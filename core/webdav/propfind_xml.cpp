@@ -6,20 +6,45 @@
 #include <charconv>
 
 namespace orbvane {
+namespace {
 
-qsizetype PropfindXml::appendResponse(QByteArray& out, QByteArrayView escapedHref, QByteArrayView displayName,
+void append(std::string& out, QByteArrayView text)
+{
+    out.append(text.data(), static_cast<size_t>(text.size()));
+}
+
+} // namespace
+
+qsizetype PropfindXml::appendResponse(std::string& out, QByteArrayView escapedHref, QByteArrayView displayName,
                                       const DavEntryStat& stat, QByteArrayView hash)
+{
+    out += "<D:response><D:href>";
+    append(out, escapedHref);
+    return appendProperties(out, displayName, stat, hash);
+}
+
+qsizetype PropfindXml::appendChild(std::string& out, QByteArrayView escapedFolderHref, QByteArrayView name,
+                                   const DavEntryStat& stat)
+{
+    out += "<D:response><D:href>";
+    append(out, escapedFolderHref);
+    appendPercentEncoded(out, name);
+    if (stat.isDir)
+        out += '/';
+    return appendProperties(out, name, stat, {});
+}
+
+qsizetype PropfindXml::appendProperties(std::string& out, QByteArrayView displayName, const DavEntryStat& stat,
+                                        QByteArrayView hash)
 {
     if (stat.mtimeSecs != _dateSecs) {
         _dateSecs = stat.mtimeSecs;
         _date = httpDateFromEpoch(stat.mtimeSecs);
     }
-    out += "<D:response><D:href>";
-    out += escapedHref;
     out += "</D:href><D:propstat><D:prop><D:displayname>";
     appendEscaped(out, displayName);
     out += "</D:displayname><D:getlastmodified>";
-    out += _date;
+    append(out, _date);
     out += "</D:getlastmodified>";
     qsizetype hashOffset = -1;
     if (stat.isDir) {
@@ -28,11 +53,11 @@ qsizetype PropfindXml::appendResponse(QByteArray& out, QByteArrayView escapedHre
         char size[24];
         const auto written = std::to_chars(size, size + sizeof size, stat.size);
         out += "<D:resourcetype/><D:getcontentlength>";
-        out += QByteArrayView(size, written.ptr - size);
+        out.append(size, written.ptr);
         out += "</D:getcontentlength><D:getcontenttype>";
-        out += contentTypeForUtf8Name(displayName);
+        append(out, contentTypeForUtf8Name(displayName));
         out += "</D:getcontenttype>";
-        hashOffset = out.size();
+        hashOffset = static_cast<qsizetype>(out.size());
         if (!hash.isEmpty())
             appendHash(out, hash);
     }
@@ -40,14 +65,14 @@ qsizetype PropfindXml::appendResponse(QByteArray& out, QByteArrayView escapedHre
     return hashOffset;
 }
 
-void PropfindXml::appendHash(QByteArray& out, QByteArrayView hash)
+void PropfindXml::appendHash(std::string& out, QByteArrayView hash)
 {
     out += "<n:contenthash>";
-    out += hash;
+    append(out, hash);
     out += "</n:contenthash>";
 }
 
-void PropfindXml::appendEscaped(QByteArray& out, QByteArrayView text)
+void PropfindXml::appendEscaped(std::string& out, QByteArrayView text)
 {
     qsizetype plainFrom = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
@@ -68,18 +93,36 @@ void PropfindXml::appendEscaped(QByteArray& out, QByteArrayView text)
         default:
             continue;
         }
-        out += text.sliced(plainFrom, i - plainFrom);
+        append(out, text.sliced(plainFrom, i - plainFrom));
         out += entity;
         plainFrom = i + 1;
     }
-    out += text.sliced(plainFrom);
+    append(out, text.sliced(plainFrom));
 }
 
 QByteArray PropfindXml::escaped(const QString& text)
 {
-    QByteArray out;
+    std::string out;
     appendEscaped(out, text.toUtf8());
-    return out;
+    return QByteArray(out.data(), static_cast<qsizetype>(out.size()));
+}
+
+void PropfindXml::appendPercentEncoded(std::string& out, QByteArrayView text)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                                (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+                                byte == '~';
+        if (unreserved) {
+            out += c;
+        } else {
+            out += '%';
+            out += hex[byte >> 4];
+            out += hex[byte & 0xf];
+        }
+    }
 }
 
 } // namespace orbvane

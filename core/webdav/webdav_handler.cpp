@@ -237,8 +237,10 @@ QCoro::Task<void> WebDavHandler::propfind(DavRequest& dav)
     const auto self = DavEntryStat::of(dav.path);
     const QString selfHash = co_await hashFor(dav.path, self.isDir, withHash);
     const QString selfName = dav.segments.isEmpty() ? QStringLiteral("/") : dav.segments.last();
-    PropfindXml().appendResponse(out, PropfindXml::escaped(DavPath::href(dav.prefix, dav.segments, self.isDir)),
+    std::string selfXml;
+    PropfindXml().appendResponse(selfXml, PropfindXml::escaped(DavPath::href(dav.prefix, dav.segments, self.isDir)),
                                  selfName.toUtf8(), self, selfHash.toUtf8());
+    out.append(selfXml.data(), static_cast<qsizetype>(selfXml.size()));
     if (depth != "0" && self.isDir) {
         // Read and rendered off the loop; only the content hashes, which
         // the cache keeps, are looked up here.

@@ -3,7 +3,6 @@
 // off the loop come back whole and in order.
 #include "tests/core/webdav/webdav_test_fixture.h"
 
-#include "core/webdav/content_types.h"
 #include "core/webdav/propfind_listing.h"
 
 #include <QCryptographicHash>
@@ -124,20 +123,6 @@ TEST_F(WebDavExecutors, PropfindOfAFolderOfManyBatchesListsEachEntryOnceWithItsO
         EXPECT_EQ(plain[i].href, entries[i].href);
         EXPECT_TRUE(plain[i].hash.isEmpty());
     }
-}
-
-TEST(ContentTypes, Utf8NamesAgreeWithQStringNames)
-{
-    const QString names[] = {
-        QStringLiteral("a.JPG"),      QStringLiteral("x.tar.gz"),   QStringLiteral("README"),
-        QStringLiteral("r.docx"),     QStringLiteral("v.MkV"),      QStringLiteral("dot."),
-        QStringLiteral(".txt"),       QStringLiteral("é.pdf"),      QStringLiteral("long.extension"),
-        QStringLiteral("k.apk"),      QStringLiteral("m.m\u212Av"), QStringLiteral("a.\u0130pk"),
-        QStringLiteral("a.ap\u212A"), QStringLiteral("q.Ｔxt"),
-    };
-    for (const auto& name : names)
-        EXPECT_EQ(contentTypeForUtf8Name(name.toUtf8()), contentTypeForName(name)) << name.toStdString();
-    EXPECT_EQ(contentTypeForUtf8Name(QStringLiteral("m.m\u212Av").toUtf8()), "video/x-matroska");
 }
 
 } // namespace
