@@ -5,6 +5,8 @@
 #include <QMetaObject>
 #include <QTcpSocket>
 
+#include <sys/socket.h>
+
 namespace orbvane {
 namespace {
 
@@ -59,6 +61,9 @@ HttpConnection::HttpConnection(QTcpSocket* socket, HttpHandler handler, HttpLimi
     _idle.setInterval(_limits.idleTimeoutMs);
     connect(&_idle, &QTimer::timeout, this, &HttpConnection::onIdleTimeout);
     _idle.start();
+    _lowWaterGuard.setSingleShot(true);
+    _lowWaterGuard.setInterval(kLowWaterGuardMs);
+    connect(&_lowWaterGuard, &QTimer::timeout, this, [this] { setReadLowWater(1); });
     QMetaObject::invokeMethod(this, &HttpConnection::pump, Qt::QueuedConnection);
 }
 
@@ -238,6 +243,35 @@ void HttpConnection::pump()
         }
     } while (_pumpAgain && !_closed);
     _pumping = false;
+    tuneReadLowWater();
+}
+
+// While a large body of known length streams in, the socket wakes the loop
+// only once half a read's worth waits in the kernel (never more than what
+// is still to come): waking for every segment costs the sender, on the same
+// machine, a good part of its time, and makes it send smaller segments. A
+// sender that slows down is read again after a short guard.
+void HttpConnection::tuneReadLowWater()
+{
+    int bytes = 1;
+    const bool lengthKnown = (_parser.flags & F_CONTENT_LENGTH) && !(_parser.flags & F_CHUNKED);
+    if (!_closed && _state == State::Serving && !_messageComplete && !_bodyFailed && lengthKnown) {
+        const qint64 stillToCome =
+            static_cast<qint64>(_parser.content_length) - _input.size() - _socket->bytesAvailable();
+        bytes = static_cast<int>(std::clamp<qint64>(stillToCome, 1, kBodyLowWater));
+    }
+    setReadLowWater(bytes);
+    if (_readLowWater > 1)
+        _lowWaterGuard.start();
+}
+
+void HttpConnection::setReadLowWater(int bytes)
+{
+    const auto descriptor = _socket->socketDescriptor();
+    if (bytes == _readLowWater || _closed || descriptor < 0)
+        return;
+    _readLowWater = bytes;
+    ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes);
 }
 
 bool HttpConnection::parseInput()

@@ -47,6 +47,11 @@ public:
     static constexpr qint64 kReadChunk = 1024 * 1024;
     static constexpr qint64 kWriteHighWater = 4 * 1024 * 1024;
     static constexpr qint64 kWriteLowWater = 1024 * 1024;
+    // While a body of known length streams in: the bytes that must wait in
+    // the kernel before the loop reads, and how long a slower sender may
+    // keep fewer waiting before they are read anyway.
+    static constexpr qint64 kBodyLowWater = kReadChunk / 2;
+    static constexpr int kLowWaterGuardMs = 50;
 
 signals:
     void closed();
@@ -75,6 +80,8 @@ private:
     void markClosed();
     void maybeFinish();
     void onIdleTimeout();
+    void tuneReadLowWater();
+    void setReadLowWater(int bytes);
 
     QTcpSocket* _socket;
     HttpHandler _handler;
@@ -109,6 +116,8 @@ private:
     bool _pumpAgain = false;
     bool _closed = false;
     bool _finished = false;
+    int _readLowWater = 1;
+    QTimer _lowWaterGuard;
     WakeSignal _readWake;
     WakeSignal _writeWake;
     QTimer _idle;

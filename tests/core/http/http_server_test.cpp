@@ -204,6 +204,32 @@ TEST_F(HttpServerTest, ConnectionsPastTheCapAreAnswered503AndClosed)
     });
 }
 
+TEST_F(HttpServerTest, SlowSenderOfALargeBodyIsReadAsItSends)
+{
+    // Each piece is far below what a fast upload lets wait in the kernel,
+    // and the pauses add up to more than the idle limit: the server must
+    // still see the pieces as they come.
+    server.close();
+    HttpLimits limits;
+    limits.idleTimeoutMs = 300;
+    server.setLimits(limits);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    const QByteArray piece(16 * 1024, 's');
+    const int pieces = 12;
+    runBlockingClient(server.port(), [&](QTcpSocket& socket) {
+        socket.write("PUT /slow HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(piece.size() * pieces) +
+                     "\r\n\r\n");
+        for (int i = 0; i < pieces; ++i) {
+            socket.write(piece);
+            socket.waitForBytesWritten(1000);
+            QThread::msleep(80);
+        }
+        const auto answer = readRawResponse(socket);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body.size(), QByteArray("PUT /slow  ").size() + piece.size() * pieces);
+    });
+}
+
 // A client connection made with plain POSIX calls, so that it needs no
 // descriptor once the test has run the process out of them.
 int connectPlain(quint16 port)
