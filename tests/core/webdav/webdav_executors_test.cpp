@@ -48,6 +48,37 @@ TEST_F(WebDavExecutors, ServesWhileTheProcessWidePoolIsBusy)
     EXPECT_EQ(dir.read("share/docs/up.bin"), upload);
 }
 
+TEST_F(WebDavExecutors, ListingsWaitForTheIoPoolWhileTheLoopServesOthers)
+{
+    dir.write("share/docs/a.txt", "alpha");
+    const QByteArray auth = basicAuth("user", QStringLiteral("sécret").toUtf8());
+    const QByteArray listings[] = {
+        "PROPFIND /docs/ HTTP/1.1\r\nHost: x\r\nDepth: 1\r\nAuthorization: " + auth + "\r\n\r\n",
+        "GET /docs/?json=1 HTTP/1.1\r\nHost: x\r\nAuthorization: " + auth + "\r\n\r\n",
+    };
+    for (const auto& listing : listings) {
+        SCOPED_TRACE(listing.left(listing.indexOf(' ')).toStdString());
+        // Every thread of the I/O pool is held: a listing read there waits,
+        // one read on the loop would be answered at once.
+        QSemaphore gate;
+        const int threads = executors.ioPool().maxThreadCount();
+        for (int i = 0; i < threads; ++i)
+            executors.ioPool().start([&gate] { gate.acquire(); });
+        runBlockingClient(port(), [&](QTcpSocket& socket) {
+            socket.write(listing);
+            ASSERT_TRUE(socket.waitForBytesWritten(5000));
+            const auto other = rawRequest(port(), "OPTIONS", "/", {{"Authorization", auth}});
+            EXPECT_EQ(other.status, 200);
+            EXPECT_FALSE(socket.waitForReadyRead(200));
+            gate.release(threads);
+            const auto answer = readRawResponse(socket);
+            EXPECT_TRUE(answer.status == 207 || answer.status == 200) << answer.status;
+            EXPECT_TRUE(answer.body.contains("a.txt"));
+        });
+        executors.ioPool().waitForDone();
+    }
+}
+
 struct ListedEntry {
     QString href;
     QString name;
