@@ -22,19 +22,27 @@ void SerialExecutor::post(std::function<void()> job)
 
 void SerialExecutor::drainOne(const std::shared_ptr<Lane>& lane)
 {
-    std::function<void()> job;
-    {
+    for (;;) {
+        std::function<void()> job;
+        {
+            QMutexLocker lock(&lane->mutex);
+            job = std::move(lane->jobs.front());
+            lane->jobs.pop_front();
+        }
+        job();
         QMutexLocker lock(&lane->mutex);
-        job = std::move(lane->jobs.front());
-        lane->jobs.pop_front();
+        if (lane->jobs.empty()) {
+            lane->running = false;
+            return;
+        }
+        // While the pool has threads to spare nobody waits for this one:
+        // keeping it saves a wake-up per job and keeps the lane's data in
+        // this core's caches.
+        if (lane->pool->activeThreadCount() >= lane->pool->maxThreadCount()) {
+            lane->pool->start([lane] { drainOne(lane); });
+            return;
+        }
     }
-    job();
-    QMutexLocker lock(&lane->mutex);
-    if (lane->jobs.empty()) {
-        lane->running = false;
-        return;
-    }
-    lane->pool->start([lane] { drainOne(lane); });
 }
 
 } // namespace orbvane

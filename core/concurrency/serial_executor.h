@@ -16,9 +16,9 @@ namespace orbvane {
 // Runs jobs one at a time, in the order they were given, on the threads of
 // a shared pool: an upload or an index gets one, so its file writes never
 // overlap or reorder, while the pool bounds the threads of all of them
-// together. Between two jobs the lane gives its thread back, so one busy
-// lane does not starve the others. Jobs already queued still run when the
-// executor object goes away.
+// together. Between two jobs the lane gives its thread back when the pool
+// has none to spare, so one busy lane does not starve the others. Jobs
+// already queued still run when the executor object goes away.
 class SerialExecutor {
 public:
     explicit SerialExecutor(QThreadPool& pool);

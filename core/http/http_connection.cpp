@@ -6,6 +6,7 @@
 #include <QTcpSocket>
 
 #include <cstring>
+#include <sys/socket.h>
 
 namespace orbvane {
 namespace {
@@ -66,7 +67,7 @@ HttpConnection::HttpConnection(QTcpSocket* socket, HttpHandler handler, HttpLimi
     _socket->setParent(this);
     // Qt stops reading from the kernel when this much waits unread, so a
     // body nobody consumes holds back the sender instead of filling memory.
-    _socket->setReadBufferSize(kReadChunk * 2);
+    _socket->setReadBufferSize(kReadChunk);
     llhttp_init(&_parser, HTTP_REQUEST, settings());
     _parser.data = this;
     connect(_socket, &QTcpSocket::readyRead, this, [this] {
@@ -87,6 +88,9 @@ HttpConnection::HttpConnection(QTcpSocket* socket, HttpHandler handler, HttpLimi
     _idle.setInterval(_limits.idleTimeoutMs);
     connect(&_idle, &QTimer::timeout, this, &HttpConnection::onIdleTimeout);
     _idle.start();
+    _lowWaterGuard.setSingleShot(true);
+    _lowWaterGuard.setInterval(kLowWaterGuardMs);
+    connect(&_lowWaterGuard, &QTimer::timeout, this, [this] { setReadLowWater(1); });
     QMetaObject::invokeMethod(this, &HttpConnection::pump, Qt::QueuedConnection);
 }
 
@@ -203,6 +207,17 @@ int HttpConnection::onBody(llhttp_t* parser, const char* at, size_t length)
     auto* self = connectionOf(parser);
     if (self->_state == State::Draining)
         return 0;
+    // The usual case of a large upload: the body runs to the end of the
+    // bytes just read, and nothing waits before it. Those bytes become the
+    // body chunk as they are, instead of being copied.
+    const char* inputEnd = self->_input.constData() + self->_input.size();
+    if (self->_body.isEmpty() && at + length == inputEnd) {
+        const qsizetype offset = at - self->_input.constData();
+        self->_body = std::move(self->_input);
+        self->_body.remove(0, offset);
+        self->_readWake.wake();
+        return 0;
+    }
     self->_body.append(at, static_cast<qsizetype>(length));
     self->_readWake.wake();
     return 0;
@@ -244,16 +259,50 @@ void HttpConnection::pump()
             if (!wantBytes)
                 break;
             if (_input.isEmpty() || _inputEndsInMethod) {
-                const QByteArray more = _socket->read(kReadChunk);
+                // All that waits, when it fits: Qt then hands over its
+                // buffer instead of copying it.
+                QByteArray more = _socket->read(std::min(kReadChunk, _socket->bytesAvailable()));
                 if (more.isEmpty())
                     break;
-                _input += more;
+                if (_input.isEmpty())
+                    _input = std::move(more);
+                else
+                    _input += more;
             }
             if (!parseInput())
                 break;
         }
     } while (_pumpAgain && !_closed);
     _pumping = false;
+    tuneReadLowWater();
+}
+
+// While a large body of known length streams in, the socket wakes the loop
+// only once half a read's worth waits in the kernel (never more than what
+// is still to come): waking for every segment costs the sender, on the same
+// machine, a good part of its time, and makes it send smaller segments. A
+// sender that slows down is read again after a short guard.
+void HttpConnection::tuneReadLowWater()
+{
+    int bytes = 1;
+    const bool lengthKnown = (_parser.flags & F_CONTENT_LENGTH) && !(_parser.flags & F_CHUNKED);
+    if (!_closed && _state == State::Serving && !_messageComplete && !_bodyFailed && lengthKnown) {
+        const qint64 stillToCome =
+            static_cast<qint64>(_parser.content_length) - _input.size() - _socket->bytesAvailable();
+        bytes = static_cast<int>(std::clamp<qint64>(stillToCome, 1, kBodyLowWater));
+    }
+    setReadLowWater(bytes);
+    if (_readLowWater > 1)
+        _lowWaterGuard.start();
+}
+
+void HttpConnection::setReadLowWater(int bytes)
+{
+    const auto descriptor = _socket->socketDescriptor();
+    if (bytes == _readLowWater || _closed || descriptor < 0)
+        return;
+    _readLowWater = bytes;
+    ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes);
 }
 
 // A method is the handler's to judge (it answers an unknown one after its

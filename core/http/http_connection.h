@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/http/http_limits.h"
 #include "core/http/http_request.h"
 #include "core/http/http_request_body.h"
 #include "core/http/http_response.h"
@@ -20,13 +21,6 @@ class QTcpSocket;
 namespace orbvane {
 
 using HttpHandler = std::function<QCoro::Task<void>(HttpRequest&, HttpResponse&)>;
-
-// Limits of one connection.
-struct HttpLimits {
-    int maxHeaderBytes = 64 * 1024; // request line and all header fields together
-    int maxHeaderCount = 100;
-    int idleTimeoutMs = 120 * 1000; // no progress while waiting for the peer
-};
 
 // One client connection: parses requests with llhttp, serves them one after
 // the other (pipelined requests wait in the socket), streams bodies both ways
@@ -49,9 +43,15 @@ public:
     bool mustCloseAfterResponse() const;
 
     static constexpr qint64 kBodyBufferLimit = 1024 * 1024;
-    static constexpr qint64 kReadChunk = 512 * 1024;
+    // As much as Qt buffers: a read then takes Qt's buffer whole.
+    static constexpr qint64 kReadChunk = 1024 * 1024;
     static constexpr qint64 kWriteHighWater = 4 * 1024 * 1024;
     static constexpr qint64 kWriteLowWater = 1024 * 1024;
+    // While a body of known length streams in: the bytes that must wait in
+    // the kernel before the loop reads, and how long a slower sender may
+    // keep fewer waiting before they are read anyway.
+    static constexpr qint64 kBodyLowWater = kReadChunk / 2;
+    static constexpr int kLowWaterGuardMs = 50;
 
 signals:
     void closed();
@@ -81,6 +81,8 @@ private:
     void markClosed();
     void maybeFinish();
     void onIdleTimeout();
+    void tuneReadLowWater();
+    void setReadLowWater(int bytes);
 
     QTcpSocket* _socket;
     HttpHandler _handler;
@@ -118,6 +120,8 @@ private:
     bool _pumpAgain = false;
     bool _closed = false;
     bool _finished = false;
+    int _readLowWater = 1;
+    QTimer _lowWaterGuard;
     WakeSignal _readWake;
     WakeSignal _writeWake;
     QTimer _idle;

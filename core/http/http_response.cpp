@@ -125,7 +125,14 @@ QCoro::Task<void> HttpResponse::write(QByteArray data)
         if (_contentLength && _bodySent + data.size() > *_contentLength)
             data.truncate(*_contentLength - _bodySent);
         _bodySent += data.size();
-        if (_chunked)
+        if (_chunked && data.size() >= kShareChunksFrom) {
+            // Framed by writes of their own: the socket then keeps the
+            // chunk as it is instead of a copy.
+            out += QByteArray::number(data.size(), 16) + "\r\n";
+            co_await _connection->send(std::move(out));
+            co_await _connection->send(std::move(data));
+            out = "\r\n";
+        } else if (_chunked)
             out += QByteArray::number(data.size(), 16) + "\r\n" + data + "\r\n";
         else if (out.isEmpty())
             out = std::move(data);

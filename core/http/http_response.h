@@ -40,6 +40,9 @@ public:
     // Whether the connection closes after this answer.
     bool closesConnection() const { return _closeAfter; }
 
+    // Chunks of a chunked body from this size on are sent without copying.
+    static constexpr qsizetype kShareChunksFrom = 64 * 1024;
+
 private:
     QByteArray head();
     bool bodyAllowed() const;

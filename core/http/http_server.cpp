@@ -1,7 +1,11 @@
 #include "core/http/http_server.h"
 
+#include "core/http/http_response.h"
+
 #include <QTcpSocket>
 #include <QTimer>
+
+#include <sys/socket.h>
 
 namespace orbvane {
 
@@ -55,11 +59,48 @@ int HttpServer::openConnections() const
 void HttpServer::acceptPending()
 {
     while (QTcpSocket* socket = _server.nextPendingConnection()) {
+        _connections.removeIf([](const auto& c) { return c.isNull() || c->isClosed(); });
+        if (_connections.size() >= _limits.maxConnections) {
+            refuse(socket);
+            continue;
+        }
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto* connection = new HttpConnection(socket, _handler, _limits, this);
-        _connections.removeIf([](const auto& c) { return c.isNull(); });
         _connections.append(connection);
     }
+}
+
+namespace {
+
+QByteArray busyAnswer(int retryAfterSecs)
+{
+    const QByteArray body = "too many connections, try again later\n";
+    return "HTTP/1.1 503 " + httpReasonPhrase(503) +
+           "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + QByteArray::number(body.size()) +
+           "\r\nRetry-After: " + QByteArray::number(retryAfterSecs) + "\r\nConnection: close\r\n\r\n" + body;
+}
+
+} // namespace
+
+void HttpServer::refuse(QTcpSocket* socket)
+{
+    socket->setParent(this);
+    // Closing with the client's request still unread would answer it with a
+    // reset, which can destroy the 503 before the client reads it: the
+    // request is read and dropped, the answer ends with a half close, and
+    // the socket goes once the client has closed too (or after a short
+    // wait, so a silent client cannot keep it).
+    QObject::connect(socket, &QTcpSocket::readyRead, socket, [socket] { socket->skip(socket->bytesAvailable()); });
+    QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [socket] {
+        if (socket->bytesToWrite() == 0)
+            ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
+    });
+    QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
+    QTimer::singleShot(kRefusedLingerMs, socket, [socket] {
+        socket->abort();
+        socket->deleteLater();
+    });
+    socket->write(busyAnswer(_limits.retryAfterSecs));
 }
 
 } // namespace orbvane

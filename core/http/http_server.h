@@ -10,8 +10,9 @@
 
 namespace orbvane {
 
-// Accepts connections and serves each request through the handler. Closing
-// the server drops every open connection at once.
+// Accepts connections and serves each request through the handler. Past
+// the connection cap a new client gets "503 Service Unavailable" and is
+// closed at once. Closing the server drops every open connection at once.
 class HttpServer : public QObject {
     Q_OBJECT
 public:
@@ -30,9 +31,12 @@ public:
     int openConnections() const;
 
     static constexpr int kAcceptRetryMs = 200;
+    // How long a refused client may take to read its answer.
+    static constexpr int kRefusedLingerMs = 2000;
 
 private:
     void acceptPending();
+    void refuse(QTcpSocket* socket);
 
     HttpHandler _handler;
     HttpLimits _limits;

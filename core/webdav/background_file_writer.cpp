@@ -3,49 +3,99 @@
 #include "core/util/file_io_error.h"
 
 #include <QCoroFuture>
-#include <QtConcurrent>
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace orbvane {
 
+// Shared with the jobs on the lane, which may run after the writer is gone.
+struct BackgroundFileWriter::File {
+    QByteArray path;
+    int fd = -1;
+    bool failed = false;
+
+    bool write(const QByteArray& chunk)
+    {
+        const char* data = chunk.constData();
+        qsizetype left = chunk.size();
+        while (!failed && left > 0) {
+            const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written <= 0)
+                failed = true;
+            else {
+                data += written;
+                left -= written;
+            }
+        }
+        return !failed;
+    }
+    bool close()
+    {
+        if (fd >= 0 && ::close(fd) != 0)
+            failed = true;
+        fd = -1;
+        return !failed;
+    }
+};
+
+BackgroundFileWriter::BackgroundFileWriter(QString path, SerialExecutor lane)
+    : _file(std::make_shared<File>()), _lane(std::move(lane))
+{
+    _file->path = QFile::encodeName(path);
+}
+
 BackgroundFileWriter::~BackgroundFileWriter()
 {
-    if (_hasPending)
-        _pending.waitForFinished();
+    discard();
 }
 
 bool BackgroundFileWriter::open()
 {
-    return _file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
+    _file->fd = ::open(_file->path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    _open = _file->fd >= 0;
+    return _open;
+}
+
+QCoro::Task<void> BackgroundFileWriter::awaitOldest()
+{
+    QFuture<bool> oldest = _queued.front();
+    _queued.pop_front();
+    if (!co_await oldest)
+        throw FileIoError("cannot write " + _file->path.toStdString());
 }
 
 QCoro::Task<void> BackgroundFileWriter::write(QByteArray chunk)
 {
-    if (_hasPending) {
-        _hasPending = false;
-        if (!co_await _pending)
-            throw FileIoError("cannot write " + _file.fileName().toStdString());
-    }
     if (chunk.isEmpty())
         co_return;
-    QFile* file = &_file;
-    _pending = QtConcurrent::run([file, chunk] { return file->write(chunk) == chunk.size(); });
-    _hasPending = true;
+    _queued.push_back(_lane.run([file = _file, chunk = std::move(chunk)] { return file->write(chunk); }));
+    while (_queued.size() > kMaxQueued)
+        co_await awaitOldest();
 }
 
 QCoro::Task<void> BackgroundFileWriter::finish()
 {
-    co_await write(QByteArray());
-    _file.close();
+    _queued.push_back(_lane.run([file = _file] { return file->close(); }));
+    while (!_queued.empty())
+        co_await awaitOldest();
+    _done = true;
 }
 
 void BackgroundFileWriter::discard()
 {
-    if (_hasPending) {
-        _pending.waitForFinished();
-        _hasPending = false;
-    }
-    _file.close();
-    _file.remove();
+    if (_done || !_open)
+        return;
+    _done = true;
+    _queued.clear();
+    // The name goes at once; chunks still queued land in the nameless file,
+    // which the system frees when the lane closes it.
+    ::unlink(_file->path.constData());
+    (void)_lane.run([file = _file] { return file->close(); });
 }
 
 } // namespace orbvane

@@ -1,40 +1,53 @@
 #pragma once
 
+#include "core/concurrency/serial_executor.h"
+
 #include <QByteArray>
 #include <QCoroTask>
-#include <QFile>
 #include <QFuture>
 #include <QString>
 
+#include <deque>
+#include <memory>
+
 namespace orbvane {
 
-// Writes a file chunk by chunk on a worker thread, one chunk at a time, so
-// the event loop keeps receiving the next chunk while the previous one goes
-// to disk, and a slow disk never stalls the loop. At most one chunk is in
-// flight, which keeps memory bounded.
+// Writes a new file chunk by chunk on a serial lane of the I/O pool, so the
+// event loop keeps receiving the next chunks while earlier ones go to disk,
+// and a slow disk never stalls the loop. A few chunks may be queued at once,
+// which absorbs the disk's hiccups while keeping memory bounded; nothing
+// ever waits for the lane on the loop.
 class BackgroundFileWriter {
 public:
-    explicit BackgroundFileWriter(QString path) : _file(std::move(path)) {}
+    BackgroundFileWriter(QString path, SerialExecutor lane);
+    // Without finish(), the file is discarded.
     ~BackgroundFileWriter();
     BackgroundFileWriter(const BackgroundFileWriter&) = delete;
     BackgroundFileWriter& operator=(const BackgroundFileWriter&) = delete;
 
     // Creates the file; false when it exists or cannot be made.
     bool open();
-    // Waits for the previous chunk, then hands this one to the worker.
+    // Hands the chunk to the lane; waits only while the queue is full.
     // Throws when a write failed.
     QCoro::Task<void> write(QByteArray chunk);
-    // Waits for the last chunk and closes the file. Throws when a write
-    // failed.
+    // Waits for every chunk and closes the file. Throws when a write failed.
     QCoro::Task<void> finish();
-    // Waits (briefly, blocking) for a chunk in flight, closes and removes
-    // the file.
+    // Removes the file now and closes it once the queued chunks are
+    // through, without waiting for them.
     void discard();
 
+    static constexpr size_t kMaxQueued = 4;
+
 private:
-    QFile _file;
-    QFuture<bool> _pending;
-    bool _hasPending = false;
+    struct File;
+
+    QCoro::Task<void> awaitOldest();
+
+    std::shared_ptr<File> _file;
+    SerialExecutor _lane;
+    std::deque<QFuture<bool>> _queued;
+    bool _open = false; // the lane's jobs own the descriptor once queued
+    bool _done = false;
 };
 
 } // namespace orbvane

@@ -1,13 +1,14 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
 
 namespace orbvane {
 
-// What a listing needs of one entry, read with one stat() (links followed)
-// and one lstat(): cheaper than QFileInfo's times, which go through the
-// local time zone.
+// What a listing needs of one entry, read with one lstat() and, for a link,
+// one stat() of its target: cheaper than QFileInfo's times, which go through
+// the local time zone.
 struct DavEntryStat {
     bool exists = false; // the entry, or what its link points to, is there
     bool isLink = false;
@@ -16,9 +17,17 @@ struct DavEntryStat {
     qint64 mtimeSecs = 0;
 
     static DavEntryStat of(const QString& path);
-    // The names in a folder in the order the file system lists them,
-    // without "." and "..".
-    static QStringList namesIn(const QString& folder);
+    // An entry of the folder open as `folderFd` (a descriptor from
+    // openFolder()), by its name as the file system spells it: the kernel
+    // walks one name instead of the whole path.
+    static DavEntryStat at(int folderFd, const char* name);
+    // A descriptor for at(), -1 when the folder cannot be opened; the caller
+    // closes it.
+    static int openFolder(const QString& folder);
+    // The names in a folder as the file system spells them, in the order it
+    // lists them, without those that begin with "." (so without "." and
+    // "..").
+    static QList<QByteArray> visibleNamesIn(const QString& folder);
 };
 
 } // namespace orbvane

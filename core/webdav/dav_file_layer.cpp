@@ -1,6 +1,5 @@
 #include "core/webdav/dav_file_layer.h"
 
-#include "core/fileserver/file_hash_cache.h"
 #include "core/fileserver/file_trash.h"
 #include "core/fileserver/folder_index.h"
 #include "core/fileserver/manual_delete.h"
@@ -39,11 +38,6 @@ QByteArray syncIndexBody(const WebDavServerConfig& config, const HttpRequest& re
 }
 
 } // namespace
-
-QCoro::Task<std::optional<QString>> DavFileLayer::contentHash(const WebDavServerConfig& config, QString path)
-{
-    co_return co_await config.hashCache.get().hashOf(path);
-}
 
 bool DavFileLayer::isNestedServiceDir(const QString& relativePath)
 {

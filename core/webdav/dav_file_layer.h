@@ -6,15 +6,12 @@
 #include <QCoroTask>
 #include <QString>
 
-#include <optional>
-
 namespace orbvane {
 
-// How the WebDAV methods reach the slot's file layer: content hashes, the
-// capture-folder rule, the trash and the folder index.
+// How the WebDAV methods reach the slot's file layer: the capture-folder
+// rule, the trash and the folder index.
 class DavFileLayer {
 public:
-    static QCoro::Task<std::optional<QString>> contentHash(const WebDavServerConfig& config, QString path);
     static bool isNestedServiceDir(const QString& relativePath);
     // Deletes `absolutePath` on a client's behalf: into the trash when one is
     // attached (false when that fails), else for good; the index learns of

@@ -1,5 +1,6 @@
 #include "core/webdav/webdav_get_handler.h"
 
+#include "core/concurrency/executors.h"
 #include "core/fileserver/fs_e2e_crypto.h"
 #include "core/http/http_request.h"
 #include "core/http/http_response.h"
@@ -18,12 +19,12 @@
 #include "core/webdav/zip_archive_writer.h"
 
 #include <QCoroFuture>
+#include <QCoroProcess>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <QtConcurrent>
 
 #include <csignal>
 
@@ -31,6 +32,8 @@ namespace orbvane {
 namespace {
 
 const QByteArray kJsonType = "application/json; charset=utf-8";
+// How long a killed remux tool may take to go.
+constexpr int kToolExitWaitMs = 2000;
 
 bool switchOn(const HttpRequest& request, const char* name)
 {
@@ -123,9 +126,14 @@ QCoro::Task<void> WebDavGetHandler::jsonListing(DavRequest& dav)
     const auto options = FolderListing::optionsFromQuery(
         request.queryValue(QStringLiteral("offset")), request.queryValue(QStringLiteral("limit")),
         request.queryValue(QStringLiteral("sort")), request.queryValue(QStringLiteral("dir")));
-    const auto listing = FolderListing::build(dav.path, dav.segments, dav.canonicalRoot, options);
+    // A big folder takes a while to read and sort: not on the loop.
+    QFuture<QByteArray> listing =
+        _owner.executors().runIo([folder = dav.path, segments = dav.segments, root = dav.canonicalRoot, options] {
+            return QByteArray::fromStdString(FolderListing::build(folder, segments, root, options).dump());
+        });
+    const QByteArray body = co_await listing;
     dav.response.setHeader("cache-control", "no-store");
-    co_await dav.response.send(200, QByteArray::fromStdString(listing.dump()), kJsonType);
+    co_await dav.response.send(200, body, kJsonType);
 }
 
 QCoro::Task<void> WebDavGetHandler::zip(DavRequest& dav)
@@ -139,7 +147,7 @@ QCoro::Task<void> WebDavGetHandler::zip(DavRequest& dav)
     const QString root = dav.canonicalRoot;
     // The future is a named local: g++ 12 mishandles a lambda temporary
     // inside a co_await expression.
-    QFuture<bool> building = QtConcurrent::run(
+    QFuture<bool> building = _owner.executors().runCpu(
         [folder, zipPath, root] { return ZipArchiveWriter::write(folder, zipPath, root).has_value(); });
     const bool written = co_await building;
     if (!written)
@@ -171,7 +179,7 @@ QCoro::Task<bool> WebDavGetHandler::thumbnail(DavRequest& dav, int size)
     std::optional<QByteArray> jpeg;
     try {
         QFuture<std::optional<QByteArray>> making =
-            QtConcurrent::run([path, width, quality] { return Thumbnailer::make(path, width, quality); });
+            _owner.executors().runCpu([path, width, quality] { return Thumbnailer::make(path, width, quality); });
         jpeg = co_await making;
     } catch (...) {
         jpeg.reset();
@@ -273,51 +281,64 @@ QCoro::Task<void> WebDavGetHandler::remux(DavRequest& dav, const QString& ffmpeg
     // a write to a slow client waits, and would buffer without end.
     constexpr qint64 kHoldAbove = 4 * 1024 * 1024;
     bool held = false;
-    QProcess process;
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.setStandardInputFile(QProcess::nullDevice());
-    WakeSignal wake(&process);
-    QObject::connect(&process, &QProcess::readyReadStandardOutput, &process, [&wake, &held, &process] {
-        if (!held && process.bytesAvailable() > kHoldAbove && process.processId() > 0) {
-            ::kill(static_cast<pid_t>(process.processId()), SIGSTOP);
+    auto process = std::make_unique<QProcess>();
+    process->setStandardErrorFile(QProcess::nullDevice());
+    process->setStandardInputFile(QProcess::nullDevice());
+    WakeSignal wake(process.get());
+    const auto signalTool = [&process](int signal) {
+        if (process->processId() > 0)
+            ::kill(static_cast<pid_t>(process->processId()), signal);
+    };
+    QObject::connect(process.get(), &QProcess::readyReadStandardOutput, process.get(), [&] {
+        if (!held && process->bytesAvailable() > kHoldAbove && process->processId() > 0) {
+            signalTool(SIGSTOP);
             held = true;
         }
         wake.wake();
     });
-    QObject::connect(&process, &QProcess::finished, &process, [&wake] { wake.wake(); });
-    QObject::connect(&process, &QProcess::errorOccurred, &process, [&wake] { wake.wake(); });
-    process.start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-i", dav.path, "-c", "copy", "-movflags",
-                           "frag_keyframe+empty_moov+default_base_moof", "-f", "mp4", "pipe:1"});
+    QObject::connect(process.get(), &QProcess::finished, process.get(), [&wake] { wake.wake(); });
+    QObject::connect(process.get(), &QProcess::errorOccurred, process.get(), [&wake] { wake.wake(); });
+    process->start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-i", dav.path, "-c", "copy", "-movflags",
+                            "frag_keyframe+empty_moov+default_base_moof", "-f", "mp4", "pipe:1"});
+    std::exception_ptr failure;
     try {
         co_await response.sendHead();
         for (;;) {
-            const QByteArray chunk = process.read(512 * 1024);
+            const QByteArray chunk = process->read(512 * 1024);
             if (!chunk.isEmpty()) {
                 co_await response.write(chunk);
-                const bool backlog = process.bytesAvailable() > kHoldAbove;
-                if (backlog != held && process.processId() > 0) {
-                    ::kill(static_cast<pid_t>(process.processId()), backlog ? SIGSTOP : SIGCONT);
+                const bool backlog = process->bytesAvailable() > kHoldAbove;
+                if (backlog != held && process->processId() > 0) {
+                    signalTool(backlog ? SIGSTOP : SIGCONT);
                     held = backlog;
                 }
                 continue;
             }
-            if (held && process.processId() > 0) {
-                ::kill(static_cast<pid_t>(process.processId()), SIGCONT);
+            if (held) {
+                signalTool(SIGCONT);
                 held = false;
             }
-            if (process.state() == QProcess::NotRunning)
+            if (process->state() == QProcess::NotRunning)
                 break;
             co_await wake.wait();
         }
     } catch (...) {
-        if (process.processId() > 0)
-            ::kill(static_cast<pid_t>(process.processId()), SIGCONT);
-        process.kill();
-        process.waitForFinished(2000);
-        throw;
+        failure = std::current_exception();
     }
-    process.kill();
-    process.waitForFinished(2000);
+    // The tool's end is awaited, never waited for on the loop.
+    signalTool(SIGCONT);
+    process->kill();
+    auto finishing = qCoro(process.get()).waitForFinished(kToolExitWaitMs);
+    co_await finishing;
+    process->disconnect();
+    if (process->state() != QProcess::NotRunning) {
+        // QProcess's destructor would block until the tool is gone: let it
+        // go once it is.
+        QObject::connect(process.get(), &QProcess::finished, process.get(), &QObject::deleteLater);
+        process.release();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     co_await response.end();
 }
 

@@ -2,16 +2,19 @@
 
 #include "core/fileserver/file_trash.h"
 #include "core/http/http_date.h"
+#include "core/concurrency/executors.h"
+#include "core/fileserver/file_hash_cache.h"
 #include "core/http/http_errors.h"
 #include "core/http/http_request.h"
 #include "core/http/http_request_body.h"
 #include "core/http/http_response.h"
 #include "core/util/path_confinement.h"
 #include "core/webdav/background_file_writer.h"
-#include "core/webdav/content_types.h"
 #include "core/webdav/dav_entry_stat.h"
 #include "core/webdav/dav_file_layer.h"
 #include "core/webdav/dav_path.h"
+#include "core/webdav/propfind_listing.h"
+#include "core/webdav/propfind_xml.h"
 #include "core/webdav/webdav_get_handler.h"
 
 #include <QDir>
@@ -144,8 +147,9 @@ const RouteTable<QByteArray, WebDavHandler::Method>& WebDavHandler::methods()
     return table;
 }
 
-WebDavHandler::WebDavHandler(std::shared_ptr<WebDavServerConfig> config)
-    : _config(std::move(config)), _get(std::make_unique<WebDavGetHandler>(*this))
+WebDavHandler::WebDavHandler(std::shared_ptr<WebDavServerConfig> config, Executors& executors, FileHashCache& hashCache)
+    : _config(std::move(config)), _executors(executors), _hashCache(hashCache),
+      _get(std::make_unique<WebDavGetHandler>(*this))
 {
 }
 
@@ -245,39 +249,11 @@ QCoro::Task<void> WebDavHandler::get(DavRequest& dav)
     co_await std::move(handling);
 }
 
-// One <D:response> of a PROPFIND answer; `hash` is added when not empty.
-QByteArray WebDavHandler::propfindResponse(const QString& href, const QString& displayName, const DavEntryStat& stat,
-                                           const QString& hash)
-{
-    QString out;
-    out.reserve(512);
-    out += QLatin1String("<D:response><D:href>");
-    out += DavPath::xmlEscape(href);
-    out += QLatin1String("</D:href><D:propstat><D:prop><D:displayname>");
-    out += DavPath::xmlEscape(displayName);
-    out += QLatin1String("</D:displayname><D:getlastmodified>");
-    out += QLatin1String(httpDateFromEpoch(stat.mtimeSecs));
-    out += QLatin1String("</D:getlastmodified>");
-    if (stat.isDir) {
-        out += QLatin1String("<D:resourcetype><D:collection/></D:resourcetype>");
-    } else {
-        out += QLatin1String("<D:resourcetype/><D:getcontentlength>");
-        out += QString::number(stat.size);
-        out += QLatin1String("</D:getcontentlength><D:getcontenttype>");
-        out += QLatin1String(contentTypeForName(displayName));
-        out += QLatin1String("</D:getcontenttype>");
-        if (!hash.isEmpty())
-            out += QLatin1String("<n:contenthash>") + hash + QLatin1String("</n:contenthash>");
-    }
-    out += QLatin1String("</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>");
-    return out.toUtf8();
-}
-
 QCoro::Task<QString> WebDavHandler::hashFor(QString path, bool isDir, bool wanted)
 {
     if (!wanted || isDir)
         co_return QString();
-    co_return (co_await DavFileLayer::contentHash(*_config, path)).value_or(QString());
+    co_return (co_await _hashCache.hashOf(path)).value_or(QString());
 }
 
 QCoro::Task<void> WebDavHandler::propfind(DavRequest& dav)
@@ -305,26 +281,33 @@ QCoro::Task<void> WebDavHandler::propfind(DavRequest& dav)
     QByteArray out = multistatusStart(true);
     const auto self = DavEntryStat::of(dav.path);
     const QString selfHash = co_await hashFor(dav.path, self.isDir, withHash);
-    out += propfindResponse(DavPath::href(dav.prefix, dav.segments, self.isDir),
-                            dav.segments.isEmpty() ? QStringLiteral("/") : dav.segments.last(), self, selfHash);
+    const QString selfName = dav.segments.isEmpty() ? QStringLiteral("/") : dav.segments.last();
+    std::string selfXml;
+    PropfindXml().appendResponse(selfXml, PropfindXml::escaped(DavPath::href(dav.prefix, dav.segments, self.isDir)),
+                                 selfName.toUtf8(), self, selfHash.toUtf8());
+    out.append(selfXml.data(), static_cast<qsizetype>(selfXml.size()));
     if (depth != "0" && self.isDir) {
-        // The folder's own href, encoded once for all children.
-        const QString base = DavPath::href(dav.prefix, dav.segments, true);
-        const QStringList names = DavEntryStat::namesIn(dav.path);
-        for (const QString& name : names) {
-            if (name.startsWith(QLatin1Char('.')))
-                continue;
-            const QString childPath = dav.path + QLatin1Char('/') + name;
-            const auto child = DavEntryStat::of(childPath);
-            if (!child.exists || (child.isLink && !DavPath::resolvesInside(dav.canonicalRoot, childPath)))
-                continue;
-            QString href = base + QString::fromLatin1(QUrl::toPercentEncoding(name));
-            if (child.isDir)
-                href += QLatin1Char('/');
-            QString hash;
-            if (withHash)
-                hash = co_await hashFor(childPath, child.isDir, true);
-            out += propfindResponse(href, name, child, hash);
+        // Read and rendered off the loop; only the content hashes, which
+        // the cache keeps, are looked up here.
+        PropfindListing children(_executors, dav.path, dav.canonicalRoot,
+                                 PropfindXml::escaped(DavPath::href(dav.prefix, dav.segments, true)), withHash);
+        for (;;) {
+            auto reading = children.next();
+            auto batch = co_await reading;
+            if (!batch)
+                break;
+            if (withHash) {
+                QStringList hashes;
+                for (const auto& slot : std::as_const(batch->hashSlots)) {
+                    auto hashing = hashFor(slot.path, false, true);
+                    hashes.append(co_await hashing);
+                }
+                batch->xml = batch->withHashes(hashes);
+            }
+            if (out.isEmpty())
+                out = std::move(batch->xml);
+            else
+                out += batch->xml;
             if (out.size() >= kXmlFlushBytes)
                 co_await response.write(std::exchange(out, {}));
         }
@@ -371,7 +354,7 @@ QCoro::Task<void> WebDavHandler::put(DavRequest& dav)
     // The body goes to a hidden file first: a dropped upload leaves the old
     // file as it was.
     const QString temp = uploadTempPath(folder);
-    BackgroundFileWriter file(temp);
+    BackgroundFileWriter file(temp, _executors.serialLane());
     if (!file.open()) {
         co_await dav.response.send(500);
         co_return;

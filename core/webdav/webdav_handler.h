@@ -12,16 +12,19 @@
 
 namespace orbvane {
 
+class Executors;
+class FileHashCache;
 class HttpRequest;
 class HttpResponse;
 class WebDavGetHandler;
-struct DavEntryStat;
 
 // The request pipeline of the WebDAV server (slot identity, authentication,
 // read-only mode, dispatch) and every method except the GET family.
 class WebDavHandler {
 public:
-    explicit WebDavHandler(std::shared_ptr<WebDavServerConfig> config);
+    // The executors and the hash cache are the app's own, and outlive every
+    // request.
+    WebDavHandler(std::shared_ptr<WebDavServerConfig> config, Executors& executors, FileHashCache& hashCache);
     ~WebDavHandler();
 
     QCoro::Task<void> handle(HttpRequest& request, HttpResponse& response);
@@ -30,6 +33,7 @@ public:
     // without a password.
     const std::optional<FsE2eCrypto>& cipher();
     const WebDavServerConfig& config() const { return *_config; }
+    Executors& executors() const { return _executors; }
 
 private:
     using Method = QCoro::Task<void> (WebDavHandler::*)(DavRequest&);
@@ -49,11 +53,11 @@ private:
     QCoro::Task<void> lock(DavRequest& dav);
     QCoro::Task<void> unlock(DavRequest& dav);
 
-    static QByteArray propfindResponse(const QString& href, const QString& displayName, const DavEntryStat& stat,
-                                       const QString& hash);
     QCoro::Task<QString> hashFor(QString path, bool isDir, bool wanted);
 
     std::shared_ptr<WebDavServerConfig> _config;
+    Executors& _executors;
+    FileHashCache& _hashCache;
     std::unique_ptr<WebDavGetHandler> _get;
     std::optional<FsE2eCrypto> _cipher;
     bool _cipherDerived = false;

@@ -5,9 +5,9 @@
 
 namespace orbvane {
 
-WebDavServer::WebDavServer(FileHashCache& hashCache, QObject* parent)
-    : QObject(parent), _config(std::make_shared<WebDavServerConfig>(hashCache)),
-      _handler(std::make_shared<WebDavHandler>(_config))
+WebDavServer::WebDavServer(Executors& executors, FileHashCache& hashCache, QObject* parent)
+    : QObject(parent), _config(std::make_shared<WebDavServerConfig>()),
+      _handler(std::make_shared<WebDavHandler>(_config, executors, hashCache))
 {
 }
 
@@ -22,6 +22,7 @@ QCoro::Task<void> WebDavServer::start()
     auto handler = _handler;
     auto listener = std::make_unique<HttpServer>(
         [handler](HttpRequest& request, HttpResponse& response) { return handler->handle(request, response); });
+    listener->setLimits(_config->limits);
     QString lastError = QStringLiteral("bind failed: no free port");
     const int first = _config->port;
     for (int attempt = 0; attempt < kPortAttempts; ++attempt) {

@@ -10,6 +10,8 @@
 
 namespace orbvane {
 
+class Executors;
+class FileHashCache;
 class HttpServer;
 class WebDavHandler;
 
@@ -20,12 +22,13 @@ public:
 };
 
 // One account slot's shared folder over WebDAV and the GET family, on a
-// port from `port` up to `port` + 31.
+// port from `port` up to `port` + 31. Blocking work (file writes, hashing,
+// listings, archives) runs on the app's executors; content hashes come from
+// the app's hash cache. Both must outlive the server and its requests.
 class WebDavServer : public QObject {
     Q_OBJECT
 public:
-    // `hashCache` must outlive the server and the requests it is serving.
-    explicit WebDavServer(FileHashCache& hashCache, QObject* parent = nullptr);
+    WebDavServer(Executors& executors, FileHashCache& hashCache, QObject* parent = nullptr);
     ~WebDavServer() override;
 
     WebDavServerConfig& config() { return *_config; }

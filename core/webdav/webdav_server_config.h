@@ -1,24 +1,22 @@
 #pragma once
 
+#include "core/http/http_limits.h"
+
 #include <QHostAddress>
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 #include <optional>
 
 namespace orbvane {
 
-class FileHashCache;
 class FileTrash;
 class FolderIndex;
 
 // What the file-server controller sets on a WebDAV server before it starts.
 // The server reads it live, so the trash may be swapped while it runs.
 struct WebDavServerConfig {
-    explicit WebDavServerConfig(FileHashCache& cache) : hashCache(cache) {}
-
     QString root;        // absolute path of the shared folder
     QString user;        // Basic credentials every request must carry
     QString password;    // also keys the end-to-end cipher
@@ -32,8 +30,8 @@ struct WebDavServerConfig {
 
     // All IPv4 addresses by default; tests and tools bind loopback only.
     QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
-    // The run's content-hash cache, given to the server when it is made.
-    std::reference_wrapper<FileHashCache> hashCache;
+    // Connection cap and timeouts of the listener.
+    HttpLimits limits;
     // The ffmpeg tool for remuxing; none = looked up at its trusted places.
     std::optional<QString> ffmpegPath;
 };

@@ -2,6 +2,7 @@
 //              [--identity ID] [--trash-days N]
 // Serves DIR over WebDAV on 127.0.0.1 until SIGTERM or SIGINT; prints the
 // address it listens on.
+#include "core/concurrency/executors.h"
 #include "core/fileserver/file_hash_cache.h"
 #include "core/webdav/webdav_server.h"
 #include "tools/devtool/command_registry.h"
@@ -13,6 +14,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QSocketNotifier>
+#include <QStandardPaths>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -87,8 +89,9 @@ int webdavServe(DevtoolContext& ctx, const QStringList& args)
     // The index and the hash cache land next to the preference file when one
     // is named, else in the app's state folder.
     const QString stateDir = ctx.prefsPath.isEmpty() ? ctx.paths().stateDir() : QFileInfo(ctx.prefsPath).absolutePath();
-    FileHashCache hashes(stateDir);
-    WebDavServer server(hashes);
+    Executors executors;
+    FileHashCache hashCache(stateDir);
+    WebDavServer server(executors, hashCache);
     auto& config = server.config();
     config.root = QDir(options.root).absolutePath();
     config.port = static_cast<quint16>(options.port);
@@ -99,7 +102,7 @@ int webdavServe(DevtoolContext& ctx, const QStringList& args)
     config.lang = QStringLiteral("en");
     // A developer's tool: never reachable from the network.
     config.bindAddress = QHostAddress::LocalHost;
-    WebDavServeSetup setup(config, options.device, options.trashDays, stateDir);
+    WebDavServeSetup setup(config, hashCache, options.device, options.trashDays, stateDir);
     ctx.wait(setup.prepare());
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)

@@ -8,8 +8,10 @@
 
 namespace orbvane::devtool {
 
-WebDavServeSetup::WebDavServeSetup(WebDavServerConfig& config, QString device, int trashDays, QString stateDir)
-    : _config(config), _device(std::move(device)), _trashDays(trashDays), _stateDir(std::move(stateDir))
+WebDavServeSetup::WebDavServeSetup(WebDavServerConfig& config, FileHashCache& hashCache, QString device, int trashDays,
+                                   QString stateDir)
+    : _config(config), _hashCache(hashCache), _device(std::move(device)), _trashDays(trashDays),
+      _stateDir(std::move(stateDir))
 {
 }
 
@@ -20,7 +22,7 @@ QCoro::Task<void> WebDavServeSetup::prepare()
     if (!_device.isEmpty()) {
         FolderIndex::Options options;
         options.stateDir = _stateDir;
-        _config.index = std::make_shared<FolderIndex>(_device, _config.root, _config.hashCache.get(), options);
+        _config.index = std::make_shared<FolderIndex>(_device, _config.root, _hashCache, options);
         co_await _config.index->load();
         co_await _config.index->scan();
     }
@@ -30,7 +32,7 @@ QCoro::Task<void> WebDavServeSetup::finish()
 {
     if (_config.index)
         co_await _config.index->flush();
-    _config.hashCache.get().flush();
+    _hashCache.flush();
 }
 
 } // namespace orbvane::devtool

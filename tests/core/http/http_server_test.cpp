@@ -179,6 +179,87 @@ TEST_F(HttpServerTest, PeerStallingInAnUnreadBodyIsDroppedWhenIdle)
     });
 }
 
+TEST_F(HttpServerTest, ConnectionsPastTheCapAreAnswered503AndClosed)
+{
+    server.close();
+    HttpLimits limits;
+    limits.maxConnections = 2;
+    server.setLimits(limits);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = server.port();
+    const QByteArray request = "GET /a HTTP/1.1\r\nHost: x\r\n\r\n";
+    runBlockingClient(port, [&](QTcpSocket& first) {
+        first.write(request);
+        EXPECT_EQ(readRawResponse(first).status, 200);
+        QTcpSocket second;
+        second.connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(second.waitForConnected(5000));
+        second.write(request);
+        EXPECT_EQ(readRawResponse(second).status, 200);
+
+        // Both stay open (keep-alive): the third is one too many.
+        QTcpSocket third;
+        third.connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(third.waitForConnected(5000));
+        third.write(request);
+        const auto refused = readRawResponse(third);
+        EXPECT_EQ(refused.status, 503);
+        EXPECT_EQ(refused.header("Connection"), "close");
+        EXPECT_EQ(refused.header("Retry-After"), "1");
+        EXPECT_FALSE(refused.body.isEmpty());
+        EXPECT_TRUE(third.state() == QAbstractSocket::UnconnectedState || third.waitForDisconnected(5000));
+
+        // A client that sends nothing is closed as well, not left hanging.
+        QTcpSocket silent;
+        silent.connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(silent.waitForConnected(5000));
+        EXPECT_EQ(readRawResponse(silent).status, 503);
+        EXPECT_TRUE(silent.state() == QAbstractSocket::UnconnectedState || silent.waitForDisconnected(5000));
+
+        // Once one leaves, a newcomer is served again.
+        second.disconnectFromHost();
+        int status = 0;
+        for (int attempt = 0; attempt < 100 && status != 200; ++attempt) {
+            QTcpSocket next;
+            next.connectToHost(QHostAddress::LocalHost, port);
+            ASSERT_TRUE(next.waitForConnected(5000));
+            next.write(request);
+            status = readRawResponse(next).status;
+            if (status != 200)
+                QThread::msleep(20);
+        }
+        EXPECT_EQ(status, 200);
+        first.write(request);
+        EXPECT_EQ(readRawResponse(first).status, 200);
+    });
+}
+
+TEST_F(HttpServerTest, SlowSenderOfALargeBodyIsReadAsItSends)
+{
+    // Each piece is far below what a fast upload lets wait in the kernel,
+    // and the pauses add up to more than the idle limit: the server must
+    // still see the pieces as they come.
+    server.close();
+    HttpLimits limits;
+    limits.idleTimeoutMs = 300;
+    server.setLimits(limits);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    const QByteArray piece(16 * 1024, 's');
+    const int pieces = 12;
+    runBlockingClient(server.port(), [&](QTcpSocket& socket) {
+        socket.write("PUT /slow HTTP/1.1\r\nHost: x\r\nContent-Length: " + QByteArray::number(piece.size() * pieces) +
+                     "\r\n\r\n");
+        for (int i = 0; i < pieces; ++i) {
+            socket.write(piece);
+            socket.waitForBytesWritten(1000);
+            QThread::msleep(80);
+        }
+        const auto answer = readRawResponse(socket);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body.size(), QByteArray("PUT /slow  ").size() + piece.size() * pieces);
+    });
+}
+
 // A client connection made with plain POSIX calls, so that it needs no
 // descriptor once the test has run the process out of them.
 int connectPlain(quint16 port)

@@ -46,8 +46,6 @@ protected:
         }
         return out;
     }
-
-    TempDir state;
 };
 
 TEST_F(WebDavFileLayer, OverwrittenAndDeletedFilesGoToTheTrash)

@@ -3,6 +3,8 @@
 #include "core/fileserver/fs_e2e_crypto.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -11,6 +13,8 @@
 #include <QThread>
 
 #include <nlohmann/json.hpp>
+
+#include <csignal>
 
 namespace orbvane::test {
 namespace {
@@ -232,8 +236,10 @@ TEST_F(WebDavGet, RemuxToolIsHeldWhileTheClientDoesNotRead)
     // more than may wait in memory, then leaves a mark: the mark appears
     // only if its output was taken without bound.
     const QString done = outside.filePath("done");
-    const QString tool = outside.write("ffmpeg", "#!/bin/sh\ni=0\nwhile [ $i -lt 1024 ]; do printf '%65536s' ''; "
-                                                 "i=$((i+1)); done\ntouch '" +
+    const QString pidFile = outside.filePath("pid");
+    const QString tool = outside.write("ffmpeg", "#!/bin/sh\necho $$ > '" + pidFile.toUtf8() +
+                                                     "'\ni=0\nwhile [ $i -lt 1024 ]; do printf '%65536s' ''; "
+                                                     "i=$((i+1)); done\ntouch '" +
                                                      done.toUtf8() + "'\n");
     QFile::setPermissions(tool, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     server->config().ffmpegPath = tool;
@@ -247,6 +253,15 @@ TEST_F(WebDavGet, RemuxToolIsHeldWhileTheClientDoesNotRead)
         EXPECT_FALSE(QFile::exists(done));
         socket.abort();
     });
+    // Once the client has gone, the tool is stopped and reaped without the
+    // loop waiting for it.
+    const pid_t toolPid = static_cast<pid_t>(QString::fromLatin1(outside.read("pid")).trimmed().toInt());
+    ASSERT_GT(toolPid, 0);
+    QDeadlineTimer deadline(5000);
+    while (::kill(toolPid, 0) == 0 && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_NE(::kill(toolPid, 0), 0);
+    EXPECT_FALSE(QFile::exists(done));
 }
 
 TEST_F(WebDavGet, FolderWithoutSwitchesIsTheBrowserPage)

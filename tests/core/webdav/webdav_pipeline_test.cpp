@@ -122,9 +122,10 @@ TEST(WebDavServerBind, MovesPastBusyPortsAndFailsWhenAll32AreBusy)
     const quint16 base = occupyPortRun(busy);
     ASSERT_NE(base, 0) << "no run of 32 free ports";
 
-    TempDir hashState;
-    FileHashCache hashCache(hashState.path());
-    WebDavServer blocked(hashCache);
+    Executors executors;
+    TempDir state;
+    FileHashCache hashCache(state.path());
+    WebDavServer blocked(executors, hashCache);
     blocked.config().bindAddress = QHostAddress::LocalHost;
     blocked.config().port = base;
     EXPECT_THROW(runTask(blocked.start()), WebDavBindError);
@@ -132,7 +133,7 @@ TEST(WebDavServerBind, MovesPastBusyPortsAndFailsWhenAll32AreBusy)
 
     // Free all but the first: the next port is taken.
     busy.resize(1);
-    WebDavServer next(hashCache);
+    WebDavServer next(executors, hashCache);
     next.config().bindAddress = QHostAddress::LocalHost;
     next.config().port = base;
     runTask(next.start());

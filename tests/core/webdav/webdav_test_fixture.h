@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/concurrency/executors.h"
 #include "core/fileserver/file_hash_cache.h"
 #include "core/webdav/webdav_server.h"
 #include "tests/support/raw_http_client.h"
@@ -12,8 +13,9 @@
 
 namespace orbvane::test {
 
-// A WebDAV server on loopback over a fresh folder, and requests to it with
-// the right credentials unless told otherwise.
+// A WebDAV server on loopback over a fresh folder, with its own executors
+// and hash cache, and requests to it with the right credentials unless told
+// otherwise.
 class WebDavFixture : public ::testing::Test {
 protected:
     using Headers = QList<QPair<QByteArray, QByteArray>>;
@@ -30,9 +32,11 @@ protected:
 
     TempDir dir;
     TempDir outside;
+    TempDir state;
     QString root;
-    TempDir hashState;
-    FileHashCache hashCache{hashState.path()};
+    // Declared before the server: requests still being served use them.
+    Executors executors;
+    FileHashCache hashCache{state.path()};
     std::unique_ptr<WebDavServer> server;
 };
 
