@@ -1,5 +1,9 @@
 #include "daemon/frame_memory_budget.h"
+#include "daemon/frame_reader.h"
 #include "daemon/framing.h"
+
+#include "tests/daemon/support/daemon_test_support.h"
+#include "tests/daemon/support/manual_scheduler.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +14,7 @@
 #include <unistd.h>
 
 using namespace orbvane::daemon;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -143,20 +148,45 @@ TEST(Framing, WriteToClosedPeerFailsWithoutSignal)
 
 TEST(Framing, MemoryBudgetRefusesFramesBeyondIt)
 {
+    orbvane::daemon::test::ManualScheduler clock;
     FrameMemoryBudget budget(100);
-    SocketPair pair;
-    writeAll(pair.writer, header(101) + std::string(101, 'a'));
-    EXPECT_FALSE(readFrame(pair.reader, &budget));
-
+    const FrameReadLimits limits{10, 30s};
+    {
+        SocketPair pair;
+        FrameReader reader(pair.reader, budget, clock, limits);
+        writeAll(pair.writer, header(101) + std::string(101, 'a'));
+        EXPECT_FALSE(reader.next());
+    }
     SocketPair ok;
+    FrameReader reader(ok.reader, budget, clock, limits);
     writeFrame(ok.writer, std::string(100, 'b'));
-    EXPECT_TRUE(readFrame(ok.reader, &budget));
+    EXPECT_TRUE(reader.next());
     EXPECT_EQ(budget.inUse(), 0u);
 
     EXPECT_TRUE(budget.acquire(60));
     EXPECT_FALSE(budget.acquire(41));
     budget.release(60);
     EXPECT_TRUE(budget.acquire(100));
+    // Small frames get theirs beyond the limit; then nothing else fits.
+    budget.acquireAlways(5);
+    EXPECT_EQ(budget.inUse(), 105u);
+    EXPECT_FALSE(budget.acquire(1));
+    budget.release(105);
+}
+
+// Only bytes that arrived are charged, never the length a frame announces.
+TEST(Framing, MemoryBudgetChargesBytesAsTheyArrive)
+{
+    orbvane::daemon::test::ManualScheduler clock;
+    FrameMemoryBudget budget(100'000'000);
+    SocketPair pair;
+    FrameReader reader(pair.reader, budget, clock, {});
+    writeAll(pair.writer, header(50'000'000) + std::string(10, 'a'));
+    std::thread reading([&] { EXPECT_FALSE(reader.next()); });
+    EXPECT_TRUE(orbvane::daemon::test::eventually([&] { return budget.inUse() == 10; }));
+    pair.closeWriter();
+    reading.join();
+    EXPECT_EQ(budget.inUse(), 0u);
 }
 
 TEST(Utf8, Validation)
