@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -129,12 +130,19 @@ TEST(ConnectionWriter, FrameNotWrittenWithinItsDeadlineDropsTheConnection)
     ASSERT_TRUE(writer.send("first"));
     clock.advance(1h);
     ASSERT_TRUE(writer.send("second"));
-    std::thread waiting([&] { EXPECT_FALSE(writer.send(std::string(4'000'000, 'x'))); });
+    std::atomic<bool> returned = false;
+    std::thread waiting([&] {
+        EXPECT_FALSE(writer.send(std::string(4'000'000, 'x')));
+        returned = true;
+    });
     // The deadline is armed once the socket is full.
-    ASSERT_TRUE(eventually([&] { return clock.pending() == 1; }));
+    EXPECT_TRUE(eventually([&] { return clock.pending() == 1; }));
     clock.advance(9999ms);
     EXPECT_TRUE(writer.post("queued behind"));
     clock.advance(1ms);
+    EXPECT_TRUE(eventually([&] { return returned.load(); }, 2s));
+    if (!returned)
+        ::shutdown(pair.fds[1], SHUT_RDWR);
     waiting.join();
     EXPECT_FALSE(writer.post("late"));
     EXPECT_EQ(readFrame(pair.fds[1]), "first");
