@@ -161,8 +161,11 @@ TEST(CommandServer, StartPushesConnectingBeforeTheReplyThenConnected)
     EXPECT_EQ(other->nextPush(), "EV\nconnected");
     EXPECT_EQ(controller->request("STATUS"), "OK\nconnected");
 
-    // A killed engine gives error, then disconnected, and a log line.
+    // A killed engine gives error, then disconnected, and a log line. (It
+    // is killed once its output is in: what has not been read by then is
+    // lost with it.)
     const pid_t pid = h.tunnel.enginePid();
+    ASSERT_TRUE(eventually([&] { return h.tunnel.logHas("[singbox] up"); }));
     ::kill(pid, SIGKILL);
     h.tunnel.tickAfterEngineEnd(pid);
     EXPECT_EQ(controller->nextPush(), "EV\nerror");
