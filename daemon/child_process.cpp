@@ -1,9 +1,9 @@
 #include "daemon/child_process.h"
 
+#include "daemon/fork_thread.h"
+
 #include <cerrno>
-#include <condition_variable>
 #include <cstring>
-#include <deque>
 
 #include <fcntl.h>
 #include <poll.h>
@@ -49,65 +49,6 @@ void closeFd(int& fd)
         ::close(fd);
     fd = -1;
 }
-
-// Children are forked on one thread that lives as long as the process: the
-// kernel sends a child its parent-death signal when the thread that forked
-// it ends, not the process, and connection and timer threads come and go.
-// Never destroyed, since the thread never ends.
-class ForkThread {
-public:
-    static ForkThread& instance()
-    {
-        static ForkThread* const thread = new ForkThread;
-        return *thread;
-    }
-
-    // Forks; the child runs inChild (which must not return). The child's
-    // pid, or -1 with forkErrno set.
-    pid_t fork(const std::function<void()>& inChild, int& forkErrno)
-    {
-        Request request{&inChild};
-        std::unique_lock guard(_mutex);
-        _requests.push_back(&request);
-        _wake.notify_all();
-        _wake.wait(guard, [&] { return request.done; });
-        forkErrno = request.forkErrno;
-        return request.pid;
-    }
-
-private:
-    struct Request {
-        const std::function<void()>* inChild;
-        pid_t pid = -1;
-        int forkErrno = 0;
-        bool done = false;
-    };
-
-    ForkThread()
-    {
-        std::thread([this] { run(); }).detach();
-    }
-
-    [[noreturn]] void run()
-    {
-        std::unique_lock guard(_mutex);
-        for (;;) {
-            _wake.wait(guard, [this] { return !_requests.empty(); });
-            Request& request = *_requests.front();
-            _requests.pop_front();
-            request.pid = ::fork();
-            if (request.pid == 0)
-                (*request.inChild)();
-            request.forkErrno = errno;
-            request.done = true;
-            _wake.notify_all();
-        }
-    }
-
-    std::mutex _mutex;
-    std::condition_variable _wake;
-    std::deque<Request*> _requests;
-};
 
 struct ExecPlan {
     const char* path;
