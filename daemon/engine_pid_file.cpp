@@ -8,6 +8,7 @@
 #include <climits>
 #include <fstream>
 #include <sstream>
+#include <string_view>
 #include <vector>
 
 #include <poll.h>
@@ -73,6 +74,11 @@ std::optional<ProcessIdentity> identityOf(pid_t pid)
     ProcessIdentity identity;
     identity.startTime = after[19];
     identity.executable.assign(target, static_cast<std::size_t>(length));
+    // An engine whose file was replaced since (an update) is still the one
+    // recorded.
+    constexpr std::string_view kReplaced = " (deleted)";
+    if (identity.executable.ends_with(kReplaced))
+        identity.executable.resize(identity.executable.size() - kReplaced.size());
     return identity;
 }
 

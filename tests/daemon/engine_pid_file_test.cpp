@@ -57,9 +57,12 @@ TEST(EnginePidFile, EndsOnlyTheProcessItRecorded)
         const char* name;
         std::function<std::string(const std::string& record)> stored;
         bool ended;
+        // The engine's file is replaced after the record (an update).
+        bool replaced = false;
     };
     const Case cases[] = {
         {"as recorded", [](const std::string& record) { return record; }, true},
+        {"its file replaced since", [](const std::string& record) { return record; }, true, true},
         {"another start time",
          [](const std::string& record) {
              const std::string start =
@@ -67,18 +70,23 @@ TEST(EnginePidFile, EndsOnlyTheProcessItRecorded)
              return withField(record, 1, std::to_string(std::stoull(start) + 1));
          },
          false},
-        {"another executable", [](const std::string& record) { return withField(record, 2, "/usr/bin/sing-box"); },
-         false},
+        {"another executable", [](const std::string& record) { return withField(record, 2, "/usr/bin/sleep"); }, false},
         {"no record", [](const std::string&) { return std::string("garbage\n"); }, false},
         {"cut short", [](const std::string& record) { return record.substr(0, record.size() - 1); }, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SupportDir dir;
-        auto process = launch(dir, "/bin/sleep", {"30"});
+        const std::string engine = dir.paths().binDir() + "/sing-box";
+        std::filesystem::copy_file("/bin/sleep", engine);
+        auto process = launch(dir, engine, {"30"});
         ASSERT_TRUE(process);
         const EnginePidFile record(dir.folder().runFd(), "singbox.pid");
         ASSERT_EQ(record.record(process->pid()), "");
+        if (c.replaced) {
+            std::filesystem::remove(engine);
+            std::filesystem::copy_file("/bin/sleep", engine);
+        }
         const std::string path = dir.paths().dataDir() + "/singbox.pid";
         const std::string recorded = readFile(path);
         EXPECT_EQ(recorded.rfind(std::to_string(process->pid()) + " ", 0), 0u) << recorded;
