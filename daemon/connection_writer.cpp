@@ -103,7 +103,7 @@ void ConnectionWriter::writeLoop()
             _waitingBytes -= frame.bytes.size();
         const std::uint64_t number = _writtenCount + 1;
         guard.unlock();
-        const bool written = writeFrame(frame, number);
+        const bool written = writeWithinDeadline(frame, number);
         guard.lock();
         if (!written) {
             if (!_dropped)
@@ -115,7 +115,7 @@ void ConnectionWriter::writeLoop()
     }
 }
 
-bool ConnectionWriter::writeFrame(const Frame& frame, std::uint64_t number)
+bool ConnectionWriter::writeWithinDeadline(const Frame& frame, std::uint64_t number)
 {
     std::string_view bytes = frame.bytes;
     bool armed = false;

@@ -61,7 +61,7 @@ private:
     void writeLoop();
     // Writes frame number `number`; false when the socket failed or the
     // frame's deadline passed first.
-    bool writeFrame(const Frame& frame, std::uint64_t number);
+    bool writeWithinDeadline(const Frame& frame, std::uint64_t number);
     void expire(std::uint64_t number);
 
     const int _fd;

@@ -19,9 +19,10 @@ bool isValidUtf8(std::string_view bytes);
 // stream or on a read error.
 std::optional<std::string> readN(int fd, std::size_t n);
 
-// The next frame's payload; nothing when the connection is finished: end of
-// stream, a length of 0 or above kMaxFramePayload, or a payload that is not
-// UTF-8. (The daemon reads its clients through FrameReader.)
+// The next frame's payload, as a client reads it (the daemon reads its
+// clients through FrameReader); nothing when the connection is finished:
+// end of stream, a length of 0 or above kMaxFramePayload, or a payload that
+// is not UTF-8.
 std::optional<std::string> readFrame(int fd);
 
 // Writes until every byte is out or the socket fails; a short write from
