@@ -75,10 +75,14 @@ struct ExecPlan {
         err = errno;
     if (!err && ::getppid() != plan.daemon)
         ::_exit(127);
+    // Handlers end with execve, ignored signals would not: a daemon started
+    // with SIGINT or SIGHUP ignored (from a script, or nohup) must not hand
+    // that on, nor its own ignored SIGPIPE.
+    for (int number = 1; number < NSIG; ++number)
+        ::signal(number, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    signal(SIGPIPE, SIG_DFL);
     const int nullFd = plan.discardStderr ? ::open("/dev/null", O_WRONLY) : -1;
     if (!err &&
         (::dup2(plan.outFd, STDOUT_FILENO) < 0 || ::dup2(plan.discardStderr ? nullFd : plan.outFd, STDERR_FILENO) < 0))

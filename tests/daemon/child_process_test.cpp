@@ -65,3 +65,24 @@ TEST(ChildProcess, SignalReachesItsWholeProcessGroup)
         return stat.empty() || (close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'Z');
     }));
 }
+
+// A daemon started with signals ignored (from a script, or nohup) hands
+// none of that on: an engine must still end on SIGINT or SIGHUP.
+TEST(ChildProcess, StartsWithNoSignalIgnored)
+{
+    const auto oldInt = ::signal(SIGINT, SIG_IGN);
+    const auto oldHup = ::signal(SIGHUP, SIG_IGN);
+    std::string status;
+    ChildProcess::Options options;
+    options.path = "/bin/cat";
+    options.args = {"/proc/self/status"};
+    options.onOutput = [&](std::string_view chunk) { status.append(chunk); };
+    std::string error;
+    auto child = ChildProcess::launch(options, error);
+    ::signal(SIGINT, oldInt);
+    ::signal(SIGHUP, oldHup);
+    ASSERT_TRUE(child) << error;
+    child->drainOutput();
+    EXPECT_EQ(child->waitExit(), 0);
+    EXPECT_NE(status.find("SigIgn:\t0000000000000000\n"), std::string::npos) << status;
+}

@@ -131,7 +131,7 @@ TEST(CommandServer, Replies)
 TEST(CommandServer, XrayVersionIsTheEnginesFirstLine)
 {
     ServerHarness h;
-    std::filesystem::copy_file(standInEnginePath(), h.tunnel.dir.paths().binDir() + "/xray");
+    h.tunnel.dir.installStandInEngine("xray");
     auto client = h.connect();
     EXPECT_EQ(client->request("xrayversion"), "OK\nStandin 0.0.1 (stand-in engine)");
 }
@@ -504,7 +504,7 @@ namespace {
 // process of its own; the pids of each started query are listed in bin/.
 void installHangingXray(const TunnelHarness& h)
 {
-    std::filesystem::copy_file(standInEnginePath(), h.dir.paths().binDir() + "/xray");
+    h.dir.installStandInEngine("xray");
     std::ofstream(h.dir.paths().binDir() + "/standin-version-hangs") << "\n";
 }
 

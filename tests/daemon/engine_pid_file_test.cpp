@@ -79,6 +79,7 @@ TEST(EnginePidFile, EndsOnlyTheProcessItRecorded)
         SupportDir dir;
         const std::string engine = dir.paths().binDir() + "/sing-box";
         std::filesystem::copy_file("/bin/sleep", engine);
+        ::chmod(engine.c_str(), 0755);
         auto process = launch(dir, engine, {"30"});
         ASSERT_TRUE(process);
         const EnginePidFile record(dir.folder().runFd(), "singbox.pid");

@@ -40,8 +40,14 @@ SupportDir::~SupportDir()
 
 void SupportDir::installStandInEngine() const
 {
-    std::filesystem::copy_file(standInEnginePath(), _paths.binDir() + "/sing-box",
-                               std::filesystem::copy_options::overwrite_existing);
+    installStandInEngine("sing-box");
+}
+
+void SupportDir::installStandInEngine(const std::string& name) const
+{
+    const std::string path = _paths.binDir() + "/" + name;
+    std::filesystem::copy_file(standInEnginePath(), path, std::filesystem::copy_options::overwrite_existing);
+    ::chmod(path.c_str(), 0755);
 }
 
 std::string standInEnginePath()

@@ -34,6 +34,10 @@ public:
     std::string root() const { return _root; }
     // Puts the stand-in engine into bin/ as "sing-box".
     void installStandInEngine() const;
+    // Puts the stand-in engine into bin/ as name, with mode 0755 whatever
+    // the umask it was built under (the daemon runs no engine that group or
+    // others may write).
+    void installStandInEngine(const std::string& name) const;
 
 private:
     std::string _root;
