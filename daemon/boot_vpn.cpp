@@ -1,15 +1,15 @@
 #include "daemon/boot_vpn.h"
 
-#include "daemon/atomic_write.h"
+#include "daemon/folder_files.h"
 #include "daemon/framing.h"
 #include "daemon/start_request.h"
+#include "daemon/support_folder.h"
 #include "daemon/tunnel.h"
 
 #include <cerrno>
-#include <fstream>
 #include <utility>
 
-#include <sys/stat.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace orbvane::daemon {
@@ -22,53 +22,32 @@ TunnelStart tunnelStartFrom(const std::string& frame)
     return {req.config, req.port, req.dns, req.splitMode, req.split, req.engine, req.homeLanProbe};
 }
 
-bool makeOwnerOnlyDir(const std::string& dir)
-{
-    std::string partial;
-    std::size_t from = 0;
-    while (from <= dir.size()) {
-        const std::size_t slash = dir.find('/', from);
-        partial = dir.substr(0, slash == std::string::npos ? dir.size() : slash);
-        if (!partial.empty() && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-        if (slash == std::string::npos)
-            break;
-        from = slash + 1;
-    }
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
-    return ::chmod(dir.c_str(), 0700) == 0;
-}
+constexpr const char* kProfileName = "vpn-start";
 
 } // namespace
 
-BootVpn::BootVpn(DaemonPaths paths, Tunnel& tunnel, Scheduler& scheduler, std::chrono::milliseconds retryInterval)
-    : _paths(std::move(paths)), _tunnel(tunnel), _retryInterval(retryInterval), _retry(scheduler)
+BootVpn::BootVpn(const SupportFolder& folder, Tunnel& tunnel, Scheduler& scheduler,
+                 std::chrono::milliseconds retryInterval)
+    : _folder(folder), _tunnel(tunnel), _retryInterval(retryInterval), _retry(scheduler)
 {
     load();
 }
 
 std::string BootVpn::profilePath() const
 {
-    return _paths.bootDir() + "/vpn-start";
+    return _folder.paths().bootDir() + "/" + kProfileName;
 }
 
 void BootVpn::load()
 {
-    std::ifstream in(profilePath(), std::ios::binary);
-    if (!in)
+    std::string error;
+    const UniqueFd boot = _folder.bootFolder(false, error);
+    if (!boot)
         return;
-    std::string text;
-    char buffer[65536];
-    while (in.read(buffer, sizeof buffer) || in.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (text.size() > kMaxStartBytes)
-            return;
-    }
-    if (in.bad() || !isValidUtf8(text) || !validStart(text))
+    auto text = readFileIn(boot.get(), kProfileName, kMaxStartBytes);
+    if (!text || !isValidUtf8(*text) || !validStart(*text))
         return;
-    _last = std::move(text);
+    _last = std::move(*text);
     _enabled = true;
 }
 
@@ -99,15 +78,17 @@ void BootVpn::tick()
 
 std::string BootVpn::save(const std::optional<std::string>& frame)
 {
-    const std::string path = profilePath();
+    std::string error;
     if (!frame) {
-        if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+        if (::faccessat(_folder.runFd(), "boot", F_OK, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+            return {};
+        const UniqueFd boot = _folder.bootFolder(false, error);
+        if (!boot || (::unlinkat(boot.get(), kProfileName, 0) != 0 && errno != ENOENT))
             return "boot_profile_write_failed";
         return {};
     }
-    if (!makeOwnerOnlyDir(_paths.bootDir()))
-        return "boot_profile_write_failed";
-    if (!writeFileAtomically(path, *frame, 0600).empty())
+    const UniqueFd boot = _folder.bootFolder(true, error);
+    if (!boot || !writeFileAtomically(boot.get(), kProfileName, *frame, 0600).empty())
         return "boot_profile_write_failed";
     return {};
 }

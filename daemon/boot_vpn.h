@@ -1,6 +1,5 @@
 #pragma once
 
-#include "daemon/daemon_paths.h"
 #include "daemon/delayed_task.h"
 
 #include <chrono>
@@ -10,18 +9,23 @@
 
 namespace orbvane::daemon {
 
+class SupportFolder;
 class Tunnel;
 
 // Keeps the VPN up without the app: remembers the last valid START frame,
 // stores it as the boot profile ("run/boot/vpn-start", owner-only) while
 // the boot VPN is enabled, reloads it at daemon start, and from a retry
 // timer restarts the tunnel whenever it is down until a STOP pauses it.
+// The profile is read and written only through the checked run/boot/
+// folder, and only as a regular file: anything else there counts as no
+// profile.
 //
 // _lock is held across every tunnel start and stop made here; it comes
 // before the tunnel's own locks.
 class BootVpn {
 public:
-    BootVpn(DaemonPaths paths, Tunnel& tunnel, Scheduler& scheduler,
+    // folder outlives the boot VPN.
+    BootVpn(const SupportFolder& folder, Tunnel& tunnel, Scheduler& scheduler,
             std::chrono::milliseconds retryInterval = std::chrono::seconds(5));
     BootVpn(const BootVpn&) = delete;
     BootVpn& operator=(const BootVpn&) = delete;
@@ -51,7 +55,7 @@ private:
     void timerTick();
     void tick();
 
-    const DaemonPaths _paths;
+    const SupportFolder& _folder;
     Tunnel& _tunnel;
     const std::chrono::milliseconds _retryInterval;
 

@@ -1,11 +1,14 @@
 #include "daemon/child_process.h"
 
+#include "daemon/fork_thread.h"
+
 #include <cerrno>
 #include <cstring>
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -47,27 +50,55 @@ void closeFd(int& fd)
     fd = -1;
 }
 
+struct ExecPlan {
+    const char* path;
+    int executableFd;
+    char* const* argv;
+    char* const* envp;
+    int workDirFd;
+    int outFd;
+    bool discardStderr;
+    int statusFd;
+    pid_t daemon;
+};
+
 // Runs in the forked child: only async-signal-safe calls until execve.
-[[noreturn]] void execChild(const char* path, char* const* argv, char* const* envp, const char* workDir, int outFd,
-                            bool discardStderr, int statusFd)
+[[noreturn]] void execChild(const ExecPlan& plan)
 {
+    int err = 0;
+    // A group of its own, so that ending the child ends whatever it
+    // started; SIGTERM when the daemon ends, so that no engine outlives it
+    // (unless it ignores SIGTERM: then the pid file ends it at the next
+    // start). Checked after the request, since the daemon may have ended
+    // before it.
+    if (::setpgid(0, 0) != 0 || ::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0)
+        err = errno;
+    if (!err && ::getppid() != plan.daemon)
+        ::_exit(127);
+    // Handlers end with execve, ignored signals would not: a daemon started
+    // with SIGINT or SIGHUP ignored (from a script, or nohup) must not hand
+    // that on, nor its own ignored SIGPIPE.
+    for (int number = 1; number < NSIG; ++number)
+        ::signal(number, SIG_DFL);
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    signal(SIGPIPE, SIG_DFL);
-    int err = 0;
-    const int nullFd = discardStderr ? ::open("/dev/null", O_WRONLY) : -1;
-    if (::dup2(outFd, STDOUT_FILENO) < 0 || ::dup2(discardStderr ? nullFd : outFd, STDERR_FILENO) < 0)
+    const int nullFd = plan.discardStderr ? ::open("/dev/null", O_WRONLY) : -1;
+    if (!err &&
+        (::dup2(plan.outFd, STDOUT_FILENO) < 0 || ::dup2(plan.discardStderr ? nullFd : plan.outFd, STDERR_FILENO) < 0))
         err = errno;
-    if (!err && workDir[0] != '\0' && ::chdir(workDir) != 0)
+    if (!err && plan.workDirFd >= 0 && ::fchdir(plan.workDirFd) != 0)
         err = errno;
     if (!err) {
         // Sockets and files the daemon holds must not leak into engines.
         ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
-        ::execve(path, argv, envp);
+        if (plan.executableFd >= 0)
+            ::fexecve(plan.executableFd, plan.argv, plan.envp);
+        else
+            ::execve(plan.path, plan.argv, plan.envp);
         err = errno;
     }
-    while (::write(statusFd, &err, sizeof err) < 0 && errno == EINTR) {
+    while (::write(plan.statusFd, &err, sizeof err) < 0 && errno == EINTR) {
     }
     ::_exit(127);
 }
@@ -103,11 +134,20 @@ std::unique_ptr<ChildProcess> ChildProcess::launch(const Options& options, std::
             ::close(fd);
         return nullptr;
     }
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        execChild(options.path.c_str(), argv.data(), envp.data(), options.workDir.c_str(), out[1],
-                  options.discardStderr, status[1]);
-    const int forkErrno = errno;
+    const ExecPlan plan{options.path.c_str(),
+                        options.executableFd,
+                        argv.data(),
+                        envp.data(),
+                        options.workDirFd,
+                        out[1],
+                        options.discardStderr,
+                        status[1],
+                        ::getpid()};
+    int forkErrno = 0;
+    const pid_t pid = ForkThread::instance().fork([&plan] { execChild(plan); }, forkErrno);
+    // Also here, so that the group exists before anyone signals it.
+    if (pid > 0)
+        ::setpgid(pid, pid);
     ::close(out[1]);
     ::close(status[1]);
     if (pid < 0) {
@@ -167,7 +207,7 @@ void ChildProcess::sendSignal(int signal)
 {
     std::lock_guard guard(_mutex);
     if (!_reaped)
-        ::kill(_pid, signal);
+        ::kill(-_pid, signal);
 }
 
 int ChildProcess::waitExit()
@@ -222,8 +262,11 @@ void ChildProcess::readOutput()
         const ssize_t n = ::read(_outputFd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
+        if (n <= 0) {
+            if (_onOutput)
+                _onOutput({});
             break;
+        }
         if (_onOutput)
             _onOutput(std::string_view(buffer, static_cast<std::size_t>(n)));
     }

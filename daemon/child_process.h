@@ -16,14 +16,25 @@ namespace orbvane::daemon {
 // A child process started with fork/execve whose standard output and
 // standard error go into one pipe; a reader thread hands every chunk that
 // arrives to the output handler until the output is detached.
+//
+// Each child leads a process group of its own, which its signals reach
+// whole (helpers an engine starts end with it), and gets SIGTERM from the
+// kernel when the daemon ends, however it ends.
 class ChildProcess {
 public:
+    // A chunk of output as it arrived; an empty chunk once when the output
+    // has ended (never after detachOutput()).
     using OutputHandler = std::function<void(std::string_view chunk)>;
 
     struct Options {
+        // The program's path, which is also its first argument.
         std::string path;
         std::vector<std::string> args;
-        std::string workDir;
+        // When set, the program run is this open file, not what path names
+        // now: the file that was checked is the file that runs.
+        int executableFd = -1;
+        // The child's working folder, when set.
+        int workDirFd = -1;
         // "NAME=value" entries added to (or replacing in) the daemon's own
         // environment.
         std::vector<std::string> extraEnv;
@@ -43,6 +54,8 @@ public:
 
     pid_t pid() const { return _pid; }
     bool running();
+    // Signals the child's whole process group, as long as the child is not
+    // reaped (so the group is still its own).
     void sendSignal(int signal);
     // Waits for the child to end and reaps it; its exit status (0-255), or
     // -1 when it ended by a signal. sendSignal() may be called meanwhile.

@@ -1,6 +1,6 @@
 #include "daemon/command_server.h"
 
-#include "daemon/framing.h"
+#include "daemon/support_folder.h"
 #include "daemon/tunnel.h"
 
 #include <cerrno>
@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -15,9 +16,15 @@
 
 namespace orbvane::daemon {
 
-CommandServer::CommandServer(DaemonPaths paths, Tunnel& tunnel, BootVpn& bootVpn, PeerPolicy policy,
-                             ServerLimits limits)
-    : _paths(std::move(paths)), _tunnel(tunnel), _commands(tunnel, bootVpn), _policy(std::move(policy)),
+namespace {
+
+constexpr const char* kSocketName = "helper.sock";
+
+} // namespace
+
+CommandServer::CommandServer(const SupportFolder& folder, Tunnel& tunnel, BootVpn& bootVpn, PeerPolicy policy,
+                             Scheduler& scheduler, ServerLimits limits)
+    : _folder(folder), _tunnel(tunnel), _commands(tunnel, bootVpn), _policy(std::move(policy)), _scheduler(scheduler),
       _limits(limits), _frameBudget(limits.frameMemory)
 {
 }
@@ -31,9 +38,8 @@ CommandServer::~CommandServer()
 
 std::string CommandServer::listen()
 {
-    _paths.ensureDirs();
-    const std::string path = _paths.socketPath();
-    ::unlink(path.c_str());
+    const std::string path = _folder.paths().socketPath();
+    ::unlinkat(_folder.supportFd(), kSocketName, 0);
     _listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (_listenFd < 0)
         return "socket() failed";
@@ -45,7 +51,7 @@ std::string CommandServer::listen()
     if (::bind(_listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
         return "bind() failed errno=" + std::to_string(errno);
     // Anyone may connect; the peer check decides who is served.
-    ::chmod(path.c_str(), 0666);
+    ::fchmodat(_folder.supportFd(), kSocketName, 0666, 0);
     if (::listen(_listenFd, 16) != 0)
         return "listen() failed";
     return {};
@@ -81,10 +87,7 @@ void CommandServer::accepted(int fd)
             ::close(fd);
             return;
         }
-        const auto ms = _limits.sendTimeout.count();
-        timeval timeout{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
-        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-        connection = std::make_shared<Connection>(fd, _limits.maxQueuedBytes);
+        connection = std::make_shared<Connection>(fd, _limits, _scheduler);
         _connections.insert(connection);
     }
     std::thread([this, connection] { handleClient(connection); }).detach();
@@ -119,7 +122,8 @@ void CommandServer::handleClient(const std::shared_ptr<Connection>& connection)
     // writer refuses it once closed.
     _tunnel.addStatusCallback(fd,
                               [connection](const std::string& status) { connection->writer.post("EV\n" + status); });
-    while (const auto payload = readFrame(fd, &_frameBudget)) {
+    FrameReader reader(fd, _frameBudget, _scheduler, {_limits.smallFrame, _limits.frameProgressTimeout});
+    while (const auto payload = reader.next()) {
         if (!connection->writer.send(_commands.dispatch(fd, *payload)))
             break;
     }

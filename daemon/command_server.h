@@ -2,9 +2,10 @@
 
 #include "daemon/connection_writer.h"
 #include "daemon/daemon_commands.h"
-#include "daemon/daemon_paths.h"
 #include "daemon/frame_memory_budget.h"
+#include "daemon/frame_reader.h"
 #include "daemon/peer_policy.h"
+#include "daemon/scheduler.h"
 
 #include <atomic>
 #include <chrono>
@@ -18,16 +19,23 @@
 namespace orbvane::daemon {
 
 class BootVpn;
+class SupportFolder;
 class Tunnel;
 
 struct ServerLimits {
     // Connections beyond this are closed at once.
     std::size_t maxConnections = 32;
-    // Bytes all connections together may hold as frames being read: room
-    // for two of the largest frames a reader accepts.
+    // Bytes that have arrived of the frames all connections are reading:
+    // room for two of the largest frames a reader accepts. A large frame
+    // whose bytes would pass it ends its connection.
     std::size_t frameMemory = 100'000'000;
-    // A client whose socket stays unwritable this long is dropped.
-    std::chrono::milliseconds sendTimeout{10'000};
+    // Frames up to this size are read whatever frameMemory holds.
+    std::size_t smallFrame = FrameReadLimits{}.smallFrame;
+    // A frame that gets no byte for this long ends its connection.
+    std::chrono::milliseconds frameProgressTimeout = FrameReadLimits{}.progressTimeout;
+    // A frame (reply or push) not written whole this long after it was
+    // queued ends its connection.
+    std::chrono::milliseconds writeDeadline{10'000};
     // Bytes of pushes that may wait to be written to one connection; a
     // client that lets more pile up is dropped.
     std::size_t maxQueuedBytes = 1'048'576;
@@ -41,10 +49,13 @@ struct ServerLimits {
 // Each connection has a reader thread and a writer of its own. A push only
 // queues (it comes from a status change, often under the tunnel's operation
 // lock), and a reader waits for its reply to be written before it reads the
-// next request, so one client that stops reading delays nobody else.
+// next request, so one client that stops reading delays nobody else. The
+// deadlines of reading and writing frames are timers of the scheduler.
 class CommandServer {
 public:
-    CommandServer(DaemonPaths paths, Tunnel& tunnel, BootVpn& bootVpn, PeerPolicy policy, ServerLimits limits = {});
+    // folder and scheduler outlive the server.
+    CommandServer(const SupportFolder& folder, Tunnel& tunnel, BootVpn& bootVpn, PeerPolicy policy,
+                  Scheduler& scheduler, ServerLimits limits = {});
     ~CommandServer();
     CommandServer(const CommandServer&) = delete;
     CommandServer& operator=(const CommandServer&) = delete;
@@ -64,7 +75,10 @@ public:
 
 private:
     struct Connection {
-        Connection(int fd, std::size_t maxQueuedBytes) : fd(fd), writer(fd, maxQueuedBytes) {}
+        Connection(int fd, const ServerLimits& limits, Scheduler& scheduler)
+            : fd(fd), writer(fd, limits.maxQueuedBytes, scheduler, limits.writeDeadline)
+        {
+        }
 
         const int fd;
         ConnectionWriter writer;
@@ -73,10 +87,11 @@ private:
     void accepted(int fd);
     void handleClient(const std::shared_ptr<Connection>& connection);
 
-    const DaemonPaths _paths;
+    const SupportFolder& _folder;
     Tunnel& _tunnel;
     DaemonCommands _commands;
     const PeerPolicy _policy;
+    Scheduler& _scheduler;
     const ServerLimits _limits;
     FrameMemoryBudget _frameBudget;
 

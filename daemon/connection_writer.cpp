@@ -2,13 +2,20 @@
 
 #include "daemon/framing.h"
 
+#include <cerrno>
+
+#include <poll.h>
 #include <sys/socket.h>
 
 namespace orbvane::daemon {
 
-ConnectionWriter::ConnectionWriter(int fd, std::size_t maxQueuedBytes)
-    : _fd(fd), _maxQueuedBytes(maxQueuedBytes), _writer([this] { writeLoop(); })
+ConnectionWriter::ConnectionWriter(int fd, std::size_t maxQueuedBytes, Scheduler& scheduler,
+                                   std::chrono::milliseconds writeDeadline)
+    : _fd(fd), _maxQueuedBytes(maxQueuedBytes), _scheduler(scheduler), _writeDeadline(writeDeadline),
+      _deadline(scheduler)
 {
+    // Started last: the loop uses every member.
+    _writer = std::thread([this] { writeLoop(); });
 }
 
 ConnectionWriter::~ConnectionWriter()
@@ -26,7 +33,7 @@ bool ConnectionWriter::post(std::string_view payload)
         dropLocked();
         return false;
     }
-    queueLocked({std::move(frame), true});
+    queueLocked(std::move(frame), true);
     return true;
 }
 
@@ -36,7 +43,7 @@ bool ConnectionWriter::send(std::string_view payload)
     std::unique_lock guard(_mutex);
     if (_dropped || _closing)
         return false;
-    queueLocked({std::move(frame), false});
+    queueLocked(std::move(frame), false);
     return waitWrittenLocked(guard, _queuedCount);
 }
 
@@ -57,11 +64,11 @@ void ConnectionWriter::close()
         _writer.join();
 }
 
-void ConnectionWriter::queueLocked(Frame frame)
+void ConnectionWriter::queueLocked(std::string bytes, bool bounded)
 {
-    if (frame.bounded)
-        _waitingBytes += frame.bytes.size();
-    _frames.push_back(std::move(frame));
+    if (bounded)
+        _waitingBytes += bytes.size();
+    _frames.push_back({std::move(bytes), bounded, _scheduler.now()});
     ++_queuedCount;
     _wake.notify_all();
 }
@@ -94,8 +101,9 @@ void ConnectionWriter::writeLoop()
         _frames.pop_front();
         if (frame.bounded)
             _waitingBytes -= frame.bytes.size();
+        const std::uint64_t number = _writtenCount + 1;
         guard.unlock();
-        const bool written = writeAll(_fd, frame.bytes);
+        const bool written = writeWithinDeadline(frame, number);
         guard.lock();
         if (!written) {
             if (!_dropped)
@@ -105,6 +113,45 @@ void ConnectionWriter::writeLoop()
         ++_writtenCount;
         _wake.notify_all();
     }
+}
+
+bool ConnectionWriter::writeWithinDeadline(const Frame& frame, std::uint64_t number)
+{
+    std::string_view bytes = frame.bytes;
+    bool armed = false;
+    while (!bytes.empty()) {
+        const ssize_t n = ::send(_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+            return false;
+        if (!armed) {
+            armed = true;
+            const auto left =
+                std::chrono::ceil<std::chrono::milliseconds>(frame.queuedAt + _writeDeadline - _scheduler.now());
+            if (left.count() <= 0)
+                return false;
+            _deadline.schedule(left, [this, number] { expire(number); });
+        }
+        // The deadline's drop shuts the socket down, which wakes this.
+        pollfd writable{_fd, POLLOUT, 0};
+        while (::poll(&writable, 1, -1) < 0 && errno == EINTR) {
+        }
+    }
+    if (armed)
+        _deadline.cancel();
+    return true;
+}
+
+void ConnectionWriter::expire(std::uint64_t number)
+{
+    std::lock_guard guard(_mutex);
+    if (_writtenCount < number && !_dropped)
+        dropLocked();
 }
 
 } // namespace orbvane::daemon

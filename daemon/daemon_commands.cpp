@@ -98,9 +98,10 @@ std::string DaemonCommands::clearLogs(const CommandRequest&)
     return reply({});
 }
 
-std::string DaemonCommands::xrayVersion(const CommandRequest&)
+std::string DaemonCommands::xrayVersion(const CommandRequest& request)
 {
-    return "OK\n" + _tunnel.xrayVersion();
+    // A client that leaves ends the query, so its place is free at once.
+    return "OK\n" + _tunnel.xrayVersion(request.connection);
 }
 
 } // namespace orbvane::daemon

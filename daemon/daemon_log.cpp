@@ -1,5 +1,7 @@
 #include "daemon/daemon_log.h"
 
+#include "daemon/folder_files.h"
+
 #include <cerrno>
 
 #include <fcntl.h>
@@ -7,7 +9,7 @@
 
 namespace orbvane::daemon {
 
-DaemonLog::DaemonLog(std::string dataDir) : _dataDir(std::move(dataDir)) {}
+DaemonLog::DaemonLog(int dirFd, std::string dirPath) : _dirFd(dirFd), _dirPath(std::move(dirPath)) {}
 
 DaemonLog::~DaemonLog()
 {
@@ -17,12 +19,12 @@ DaemonLog::~DaemonLog()
 
 std::string DaemonLog::filePath() const
 {
-    return _dataDir + "/helper.log";
+    return _dirPath + "/helper.log";
 }
 
 std::string DaemonLog::previousFilePath() const
 {
-    return _dataDir + "/helper.log.1";
+    return _dirPath + "/helper.log.1";
 }
 
 void DaemonLog::append(const std::string& tag, const std::string& message)
@@ -68,7 +70,8 @@ void DaemonLog::openIfNeeded()
     if (_opened)
         return;
     _opened = true;
-    _fd = ::open(filePath().c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    std::string error;
+    _fd = openFileIn(_dirFd, "helper.log", O_WRONLY | O_CREAT | O_APPEND, 0600, error).release();
     if (_fd < 0)
         return;
     const off_t end = ::lseek(_fd, 0, SEEK_END);
@@ -82,10 +85,10 @@ void DaemonLog::rotate()
         _fd = -1;
     }
     if (_bytes <= kKeepLimitBytes) {
-        ::unlink(previousFilePath().c_str());
-        ::rename(filePath().c_str(), previousFilePath().c_str());
+        ::unlinkat(_dirFd, "helper.log.1", 0);
+        ::renameat(_dirFd, "helper.log", _dirFd, "helper.log.1");
     } else {
-        ::unlink(filePath().c_str());
+        ::unlinkat(_dirFd, "helper.log", 0);
     }
     _opened = false;
     _bytes = 0;

@@ -10,7 +10,8 @@ namespace orbvane::daemon {
 
 // The daemon's one log: lines "[tag] message", the last kMaxLogLines kept in
 // memory for GETLOGS and every line appended to "helper.log" in the run
-// folder, which is rotated to "helper.log.1" by size. Usable from any
+// folder, which is rotated to "helper.log.1" by size. The files are reached
+// through the folder's descriptor and never through a link. Usable from any
 // thread; its mutex is a leaf, so callers may log while holding any of
 // their own locks.
 class DaemonLog {
@@ -21,7 +22,9 @@ public:
     // "helper.log.1", so one runaway run cannot fill the disk twice over.
     static constexpr std::uint64_t kKeepLimitBytes = 20'971'520;
 
-    explicit DaemonLog(std::string dataDir);
+    // dirFd: the run folder, kept open by the caller (-1: memory only);
+    // dirPath names it.
+    DaemonLog(int dirFd, std::string dirPath);
     ~DaemonLog();
     DaemonLog(const DaemonLog&) = delete;
     DaemonLog& operator=(const DaemonLog&) = delete;
@@ -39,7 +42,8 @@ private:
     void rotate();
 
     mutable std::mutex _mutex;
-    const std::string _dataDir;
+    const int _dirFd;
+    const std::string _dirPath;
     std::deque<std::string> _lines;
     int _fd = -1;
     std::uint64_t _bytes = 0;

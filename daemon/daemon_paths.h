@@ -9,7 +9,7 @@ inline constexpr const char* kSupportDir = "/Library/Application Support/Halvora
 
 // Where the daemon keeps its files. The defaults are the installed
 // locations; --support-dir DIR moves everything under DIR so the daemon can
-// run unprivileged in tests.
+// run unprivileged in tests. SupportFolder creates and checks the folders.
 struct DaemonPaths {
     std::string supportDir = kSupportDir;
 
@@ -22,11 +22,6 @@ struct DaemonPaths {
     // The user the installer allows to use the socket besides root (a
     // decimal uid on one line; the file must be root-owned).
     std::string allowedUidFile() const { return supportDir + "/allowed-uid"; }
-
-    // Creates the support, bin and run folders where missing; the run folder
-    // holds secrets and is owner-only. Returns an empty text on success,
-    // else the reason.
-    std::string ensureDirs() const;
 };
 
 } // namespace orbvane::daemon

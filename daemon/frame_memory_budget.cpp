@@ -7,10 +7,16 @@ FrameMemoryBudget::FrameMemoryBudget(std::size_t limit) : _limit(limit) {}
 bool FrameMemoryBudget::acquire(std::size_t n)
 {
     std::lock_guard guard(_mutex);
-    if (n > _limit - _inUse)
+    if (_inUse > _limit || n > _limit - _inUse)
         return false;
     _inUse += n;
     return true;
+}
+
+void FrameMemoryBudget::acquireAlways(std::size_t n)
+{
+    std::lock_guard guard(_mutex);
+    _inUse += n;
 }
 
 void FrameMemoryBudget::release(std::size_t n)

@@ -1,7 +1,5 @@
 #include "daemon/framing.h"
 
-#include "daemon/frame_memory_budget.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -65,7 +63,7 @@ std::optional<std::string> readN(int fd, std::size_t n)
     return out;
 }
 
-std::optional<std::string> readFrame(int fd, FrameMemoryBudget* budget)
+std::optional<std::string> readFrame(int fd)
 {
     const auto header = readN(fd, 4);
     if (!header)
@@ -74,11 +72,7 @@ std::optional<std::string> readFrame(int fd, FrameMemoryBudget* budget)
     std::memcpy(&length, header->data(), sizeof length);
     if (length == 0 || length > kMaxFramePayload)
         return std::nullopt;
-    if (budget && !budget->acquire(length))
-        return std::nullopt;
     auto payload = readN(fd, length);
-    if (budget)
-        budget->release(length);
     if (!payload || !isValidUtf8(*payload))
         return std::nullopt;
     return payload;

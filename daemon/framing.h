@@ -8,8 +8,6 @@
 
 namespace orbvane::daemon {
 
-class FrameMemoryBudget;
-
 // A frame is a 32-bit payload length in host byte order followed by that
 // many bytes of UTF-8 text, in both directions.
 inline constexpr std::uint32_t kMaxFramePayload = 50'000'000;
@@ -21,10 +19,11 @@ bool isValidUtf8(std::string_view bytes);
 // stream or on a read error.
 std::optional<std::string> readN(int fd, std::size_t n);
 
-// The next frame's payload; nothing when the connection is finished: end of
-// stream, a length of 0 or above kMaxFramePayload, a payload that is not
-// UTF-8, or (with a budget) a length the daemon cannot afford right now.
-std::optional<std::string> readFrame(int fd, FrameMemoryBudget* budget = nullptr);
+// The next frame's payload, as a client reads it (the daemon reads its
+// clients through FrameReader); nothing when the connection is finished:
+// end of stream, a length of 0 or above kMaxFramePayload, or a payload that
+// is not UTF-8.
+std::optional<std::string> readFrame(int fd);
 
 // Writes until every byte is out or the socket fails; a short write from
 // the kernel continues where it stopped, so framing is never corrupted.

@@ -8,6 +8,10 @@
 // --allowed-uid UID  serve this user besides root and the daemon's own user;
 //                    the installer instead writes the uid into the root-owned
 //                    file "allowed-uid" in the support folder
+//
+// The support folder, bin/, run/ and run/boot/ must belong to the daemon's
+// user alone (see SupportFolder); otherwise the daemon says why and exits
+// with status 1, as it does when another daemon serves the same folder.
 
 #include "daemon/boot_vpn.h"
 #include "daemon/command_server.h"
@@ -17,6 +21,7 @@
 #include "daemon/peer_policy.h"
 #include "daemon/real_scheduler.h"
 #include "daemon/start_request.h"
+#include "daemon/support_folder.h"
 #include "daemon/system/linux_network_probe.h"
 #include "daemon/system/netlink_path_watch.h"
 #include "daemon/system/posix_command_runner.h"
@@ -32,6 +37,7 @@
 #include <thread>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 using namespace orbvane::daemon;
 
@@ -68,9 +74,11 @@ Options parseOptions(int argc, char** argv)
             if (options.paths.supportDir.size() > 1 && options.paths.supportDir.back() == '/')
                 options.paths.supportDir.pop_back();
         } else if (arg == "--allowed-uid") {
+            // The largest uid_t means "no user" to the system.
+            constexpr std::int64_t kLargestUid = static_cast<uid_t>(-1) - 1;
             const auto uid = parseRequestInteger(value);
-            if (!uid || *uid < 0 || value.front() == '+' || value.front() == '-')
-                usage("--allowed-uid takes a decimal user id");
+            if (!uid || *uid < 0 || *uid > kLargestUid || value.front() == '+' || value.front() == '-')
+                usage("--allowed-uid takes a decimal user id up to 4294967294");
             options.allowedUid = static_cast<uid_t>(*uid);
         } else {
             usage(("unknown option " + arg).c_str());
@@ -79,19 +87,37 @@ Options parseOptions(int argc, char** argv)
     return options;
 }
 
-// SIGTERM and SIGINT are taken by a thread of their own (never inside a
-// signal handler), which stops the tunnel, lets the last pushes out and
-// ends the process.
+const char* signalName(int signal)
+{
+    switch (signal) {
+    case SIGTERM:
+        return "SIGTERM";
+    case SIGINT:
+        return "SIGINT";
+    default:
+        return "SIGHUP";
+    }
+}
+
+// SIGTERM, SIGINT and SIGHUP (a closed terminal) are taken by a thread of
+// their own (never inside a signal handler), which stops the tunnel, lets
+// the last pushes out and ends the process.
 void handleSignals(const sigset_t& signals, Tunnel& tunnel, CommandServer& server)
 {
     std::thread([signals, &tunnel, &server] {
         int received = 0;
         while (sigwait(&signals, &received) != 0) {
         }
-        tunnel.stop(received == SIGTERM ? "SIGTERM" : "SIGINT");
+        tunnel.stop(signalName(received));
         server.flush();
         std::_Exit(0);
     }).detach();
+}
+
+[[noreturn]] void refuse(const std::string& why)
+{
+    std::cerr << "orbvane-helper: " << why << "\n";
+    std::exit(1);
 }
 
 } // namespace
@@ -99,30 +125,40 @@ void handleSignals(const sigset_t& signals, Tunnel& tunnel, CommandServer& serve
 int main(int argc, char** argv)
 {
     const Options options = parseOptions(argc, argv);
-    const DaemonPaths& paths = options.paths;
+    // What the daemon creates gets the modes it asks for, whatever umask
+    // it was started with.
+    ::umask(022);
 
     ::signal(SIGPIPE, SIG_IGN);
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
+    sigaddset(&signals, SIGHUP);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
 
-    paths.ensureDirs();
-    DaemonLog log(paths.dataDir());
+    std::string error;
+    const auto folder = SupportFolder::open(options.paths, error);
+    if (!folder)
+        refuse(error);
+    if (error = folder->lock(); !error.empty())
+        refuse(error);
+    const DaemonPaths& paths = folder->paths();
+    DaemonLog log(folder->runFd(), paths.dataDir());
     PosixCommandRunner runner;
     SystemTools tools;
     NetlinkPathWatch pathWatch;
     LinuxNetworkProbe networkProbe;
     NoHomeLanRouting homeLan;
     RealScheduler scheduler;
-    Tunnel tunnel(paths, log, TunnelEnvironment{runner, tools, pathWatch, networkProbe, homeLan, scheduler});
-    BootVpn bootVpn(paths, tunnel, scheduler);
-    CommandServer server(paths, tunnel, bootVpn, PeerPolicy::forDaemon(paths.allowedUidFile(), options.allowedUid));
+    Tunnel tunnel(*folder, log, TunnelEnvironment{runner, tools, pathWatch, networkProbe, homeLan, scheduler});
+    tunnel.endLeftoverEngines();
+    BootVpn bootVpn(*folder, tunnel, scheduler);
+    CommandServer server(*folder, tunnel, bootVpn, PeerPolicy::forDaemon(*folder, options.allowedUid), scheduler);
     // Signals stay blocked until now: one that came meanwhile waits for
     // this thread.
     handleSignals(signals, tunnel, server);
-    if (const std::string error = server.listen(); !error.empty()) {
+    if (error = server.listen(); !error.empty()) {
         std::cerr << error << "\n";
         return 1;
     }

@@ -8,6 +8,8 @@
 
 namespace orbvane::daemon {
 
+class SupportFolder;
+
 // Who may talk to the daemon: root, the daemon's own user and the user
 // allowed at install. Every other peer is closed without a reply, since a
 // command can make the daemon run an engine with any configuration.
@@ -15,13 +17,14 @@ class PeerPolicy {
 public:
     explicit PeerPolicy(std::vector<uid_t> allowed);
 
-    // Root, the effective uid, the uid in the allowed-uid file (when that
-    // file can be trusted) and extraUid when given.
-    static PeerPolicy forDaemon(const std::string& allowedUidFile, std::optional<uid_t> extraUid);
+    // Root, the effective uid, the uid in the support folder's allowed-uid
+    // file (when that file can be trusted) and extraUid when given.
+    static PeerPolicy forDaemon(const SupportFolder& folder, std::optional<uid_t> extraUid);
 
-    // The uid in the file when it is a regular file owned by root or by the
-    // daemon's user, writable by nobody else, and holds one decimal uid.
-    static std::optional<uid_t> readAllowedUidFile(const std::string& path);
+    // The uid in the file name of the folder dirFd when it is a regular
+    // file (not a link) owned by root or by the daemon's user, writable by
+    // nobody else, and holds one decimal uid.
+    static std::optional<uid_t> readAllowedUidFile(int dirFd, const std::string& name);
 
     // The connected peer's uid from the socket's credentials.
     static std::optional<uid_t> peerUid(int fd);

@@ -6,12 +6,27 @@
 
 namespace orbvane::daemon {
 
-// The physical network the machine is on: its primary interface and a key
-// that changes when the interface, its IPv4 networks, the gateway or the
-// gateway's hardware address change.
+// The physical network the machine is on, as one look at it found it.
 struct PhysicalNetwork {
+    // The primary interface.
     std::string interfaceName;
-    std::string key;
+    // Its IPv4 networks, each as address + "/" + prefix length.
+    std::vector<std::string> networks;
+    std::optional<std::string> gateway;
+    // The gateway's hardware address; nothing while the system has not
+    // resolved it (yet).
+    std::optional<std::string> gatewayMac;
+
+    // interface|net1,net2|gateway=G|gatewayMac=M
+    std::string key() const;
+    // Whether this look shows another network than earlier did: another
+    // interface, networks or gateway, or another gateway hardware address.
+    // An address only one of the two looks found tells nothing: the system
+    // often resolves it only after the network came up, and may forget it
+    // again while nothing changed.
+    bool differsFrom(const PhysicalNetwork& earlier) const;
+
+    friend bool operator==(const PhysicalNetwork&, const PhysicalNetwork&) = default;
 };
 
 class PhysicalNetworkProbe {

@@ -1,12 +1,14 @@
 #include "daemon/tunnel.h"
 
-#include "daemon/atomic_write.h"
 #include "daemon/child_process.h"
 #include "daemon/daemon_log.h"
+#include "daemon/folder_files.h"
 #include "daemon/framing.h"
+#include "daemon/hangup_watch.h"
 #include "daemon/home_lan_routing.h"
 #include "daemon/network_path_watch.h"
-#include "daemon/physical_network_probe.h"
+#include "daemon/output_lines.h"
+#include "daemon/support_folder.h"
 #include "daemon/system/command_runner.h"
 
 #include <condition_variable>
@@ -54,8 +56,9 @@ struct Tunnel::Monitor {
     DelayedTask ticks;
 };
 
-Tunnel::Tunnel(DaemonPaths paths, DaemonLog& log, TunnelEnvironment environment, TunnelTimings timings)
-    : _paths(std::move(paths)), _log(log), _env(environment), _timings(timings), _netDebounce(environment.scheduler)
+Tunnel::Tunnel(const SupportFolder& folder, DaemonLog& log, TunnelEnvironment environment, TunnelTimings timings)
+    : _folder(folder), _log(log), _env(environment), _timings(timings), _singboxRecord(folder.runFd(), "singbox.pid"),
+      _netDebounce(environment.scheduler)
 {
 }
 
@@ -71,22 +74,51 @@ Tunnel::~Tunnel()
 
 std::string Tunnel::singboxConfigPath() const
 {
-    return _paths.dataDir() + "/singbox-config.json";
+    return _folder.paths().dataDir() + "/singbox-config.json";
 }
 
-std::string Tunnel::xrayVersion() const
+std::string Tunnel::xrayVersion(int watchedConnection)
 {
+    const std::string path = _folder.paths().binDir() + "/xray";
+    const EngineExecutable executable = _folder.openEngine("xray");
+    if (!executable.fd) {
+        if (executable.untrusted)
+            appendLog("helper", "engine " + path + " " + executable.error);
+        return {};
+    }
+    std::mutex outputMutex;
     std::string output;
     ChildProcess::Options options;
-    options.path = _paths.binDir() + "/xray";
+    options.path = path;
     options.args = {"version"};
-    options.onOutput = [&output](std::string_view chunk) { output.append(chunk); };
+    options.executableFd = executable.fd.get();
+    options.workDirFd = _folder.runFd();
+    options.onOutput = [&](std::string_view chunk) {
+        std::lock_guard guard(outputMutex);
+        output.append(chunk);
+    };
     std::string error;
-    const auto engine = ChildProcess::launch(options, error);
-    if (!engine)
+    const auto query = ChildProcess::launch(options, error);
+    if (!query)
         return {};
-    engine->drainOutput();
-    engine->waitExit();
+    std::atomic<bool> timedOut = false;
+    {
+        // Ending the query's process group ends its output too, so the
+        // drain below returns.
+        DelayedTask deadline(_env.scheduler);
+        deadline.schedule(_timings.versionTimeout, [&] {
+            timedOut = true;
+            query->sendSignal(SIGKILL);
+        });
+        const HangupWatch clientGone(watchedConnection, [&] { query->sendSignal(SIGKILL); });
+        query->drainOutput();
+        query->waitExit();
+    }
+    if (timedOut) {
+        appendLog("helper", "xray version: no answer within " + std::to_string(_timings.versionTimeout.count()) +
+                                " ms, the query was ended");
+        return {};
+    }
     if (!isValidUtf8(output))
         return {};
     std::size_t from = 0;
@@ -113,7 +145,6 @@ std::string Tunnel::start(const TunnelStart& params)
     setStatus("connecting");
     appendLog("helper",
               "Start: begin, engine=" + params.engine + ", config=" + std::to_string(params.xrayConfig.size()) + "b");
-    _paths.ensureDirs();
     widenEphemeralPorts();
 
     std::string probe = params.homeLanProbe;
@@ -125,23 +156,27 @@ std::string Tunnel::start(const TunnelStart& params)
         appendLog("route",
                   "домашний сервер " + probe + " отвечает локально; правило домашней подсети переключено на direct");
 
-    std::string config = replaceAll(decision.config, "__GEOIP_RU_SRS__", _paths.binDir() + "/geoip-ru.srs");
-    config = replaceAll(std::move(config), "__GEOSITE_ADS_SRS__", _paths.binDir() + "/geosite-ads.srs");
+    const std::string bin = _folder.paths().binDir();
+    std::string config = replaceAll(decision.config, "__GEOIP_RU_SRS__", bin + "/geoip-ru.srs");
+    config = replaceAll(std::move(config), "__GEOSITE_ADS_SRS__", bin + "/geosite-ads.srs");
     // The configuration carries the server's keys and passwords: owner-only.
-    if (const std::string error = writeFileAtomically(singboxConfigPath(), config, 0600); !error.empty()) {
+    if (const std::string error = writeFileAtomically(_folder.runFd(), "singbox-config.json", config, 0600);
+        !error.empty()) {
         setStatus("error");
         return "write singbox-config failed: " + error;
     }
     appendLog("helper", "Start: sing-box-native config written");
 
     std::string error;
-    auto engine = launchChild(_paths.binDir() + "/sing-box", {"run", "-c", singboxConfigPath()}, "singbox", error);
+    auto engine = launchChild("sing-box", {"run", "-c", singboxConfigPath()}, "singbox", error);
     if (!engine) {
         killProcesses();
         setStatus("error");
         return "launch failed: " + error;
     }
     _singbox = std::move(engine);
+    if (const std::string recordError = _singboxRecord.record(_singbox->pid()); !recordError.empty())
+        appendLog("helper", "Start: the engine could not be recorded: " + recordError);
     appendLog("helper", "Start: sing-box (native) launched, monitor starting");
 
     if (!decision.isLocal)
@@ -226,10 +261,17 @@ void Tunnel::killProcesses()
             appendLog("route", "could not remove temporary overlap route " + cidr);
     }
     _overlapHomeLanRoutes.clear();
-    endEngine(_singbox);
+    endEngine(_singbox, _singboxRecord);
 }
 
-void Tunnel::endEngine(std::unique_ptr<ChildProcess>& engine)
+void Tunnel::endLeftoverEngines()
+{
+    std::lock_guard op(_opLock);
+    if (const auto pid = _singboxRecord.endLeftover(_env.scheduler, _timings.stopGrace))
+        appendLog("helper", "ended the engine an earlier run left (pid " + std::to_string(*pid) + ")");
+}
+
+void Tunnel::endEngine(std::unique_ptr<ChildProcess>& engine, const EnginePidFile& record)
 {
     if (!engine)
         return;
@@ -243,33 +285,35 @@ void Tunnel::endEngine(std::unique_ptr<ChildProcess>& engine)
     engine->detachOutput();
     // Reaps the child, so no engine outlives the stop as a zombie.
     engine.reset();
+    record.remove();
 }
 
-std::unique_ptr<ChildProcess> Tunnel::launchChild(const std::string& path, const std::vector<std::string>& args,
+std::unique_ptr<ChildProcess> Tunnel::launchChild(const std::string& name, const std::vector<std::string>& args,
                                                   const std::string& tag, std::string& error)
 {
+    const std::string path = _folder.paths().binDir() + "/" + name;
+    const EngineExecutable executable = _folder.openEngine(name);
+    if (!executable.fd) {
+        error = executable.untrusted ? path + " " + executable.error : executable.error;
+        if (executable.untrusted)
+            appendLog("helper", "engine " + error);
+        return nullptr;
+    }
     ChildProcess::Options options;
     options.path = path;
     options.args = args;
-    options.workDir = _paths.dataDir();
-    options.extraEnv = {"xray.location.asset=" + _paths.binDir(), "XRAY_LOCATION_ASSET=" + _paths.binDir()};
-    options.onOutput = [this, tag](std::string_view chunk) { logEngineOutput(tag, chunk); };
+    options.executableFd = executable.fd.get();
+    options.workDirFd = _folder.runFd();
+    const std::string bin = _folder.paths().binDir();
+    options.extraEnv = {"xray.location.asset=" + bin, "XRAY_LOCATION_ASSET=" + bin};
+    auto lines = std::make_shared<OutputLines>([this, tag](const std::string& line) { appendLog(tag, line); });
+    options.onOutput = [lines](std::string_view chunk) {
+        if (chunk.empty())
+            lines->finish();
+        else
+            lines->feed(chunk);
+    };
     return ChildProcess::launch(options, error);
-}
-
-void Tunnel::logEngineOutput(const std::string& tag, std::string_view chunk)
-{
-    if (!isValidUtf8(chunk))
-        return;
-    std::size_t from = 0;
-    while (from < chunk.size()) {
-        std::size_t feed = chunk.find('\n', from);
-        if (feed == std::string_view::npos)
-            feed = chunk.size();
-        if (feed > from)
-            appendLog(tag, std::string(chunk.substr(from, feed - from)));
-        from = feed + 1;
-    }
 }
 
 void Tunnel::routeOverlappingHomeLan(const std::vector<std::string>& routes)
@@ -383,8 +427,7 @@ void Tunnel::startPathMonitor()
     stopPathMonitor();
     {
         std::lock_guard guard(_lock);
-        _lastPrimaryIf.reset();
-        _lastPhysicalNetworkKey.reset();
+        _lastNetwork.reset();
     }
     _env.pathWatch.start([this] { onPathUpdate(); });
     _pathWatching = true;
@@ -406,21 +449,24 @@ void Tunnel::onPathUpdate()
         if (_stopRequested || _status == "disconnected")
             return;
     }
-    const auto network = _env.networkProbe.current();
+    auto network = _env.networkProbe.current();
     if (!network)
         return;
-    std::optional<std::string> previousIf;
-    std::optional<std::string> previousKey;
+    std::optional<PhysicalNetwork> previous;
+    bool changed = false;
     {
         std::lock_guard guard(_lock);
-        previousIf = std::exchange(_lastPrimaryIf, network->interfaceName);
-        previousKey = std::exchange(_lastPhysicalNetworkKey, network->key);
+        previous = _lastNetwork;
+        changed = previous && network->differsFrom(*previous);
+        // A hardware address this look missed is still the one seen before,
+        // so that a later look with another one is told apart.
+        if (previous && !changed && !network->gatewayMac)
+            network->gatewayMac = previous->gatewayMac;
+        _lastNetwork = network;
     }
-    if (!previousIf || !previousKey)
-        return;
-    if (*previousIf != network->interfaceName || *previousKey != network->key) {
-        appendLog("helper",
-                  "нижняя сеть сменилась (" + *previousIf + "→" + network->interfaceName + ") → реконнект туннеля");
+    if (changed) {
+        appendLog("helper", "нижняя сеть сменилась (" + previous->interfaceName + "→" + network->interfaceName +
+                                ") → реконнект туннеля");
         scheduleNetReconnect();
     }
 }

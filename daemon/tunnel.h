@@ -1,7 +1,8 @@
 #pragma once
 
-#include "daemon/daemon_paths.h"
 #include "daemon/delayed_task.h"
+#include "daemon/engine_pid_file.h"
+#include "daemon/physical_network_probe.h"
 #include "daemon/scheduler.h"
 #include "daemon/system/system_tools.h"
 
@@ -23,7 +24,7 @@ class CommandRunner;
 class DaemonLog;
 class HomeLanRouting;
 class NetworkPathWatch;
-class PhysicalNetworkProbe;
+class SupportFolder;
 
 // The parameters of a tunnel start; the last start that brought the engines
 // up is kept to repeat it after a network change.
@@ -46,6 +47,8 @@ struct TunnelTimings {
     std::chrono::milliseconds reconnectDelay{1200};
     std::chrono::milliseconds tunScanInterval{100};
     int tunScans = 40;
+    // An Xray version query that has not answered by then is ended.
+    std::chrono::milliseconds versionTimeout{5000};
 };
 
 // What the supervisor reaches outside itself: system tools, the network
@@ -63,7 +66,9 @@ struct TunnelEnvironment {
 // the configuration it is given, keeps the status word ("disconnected",
 // "connecting", "connected", "error") and tells every listener of each
 // change, watches the engine's health and the physical network, and holds
-// the daemon log.
+// the daemon log. Engines run only from the trusted bin/ folder, and each
+// running engine is recorded in run/ so that a later daemon can end one
+// this daemon could not.
 //
 // Locks, outermost first: _opLock (recursive; held for the whole of every
 // start, stop and engine-death handling), then _lock (status, listeners,
@@ -74,7 +79,8 @@ class Tunnel {
 public:
     using StatusCallback = std::function<void(const std::string& status)>;
 
-    Tunnel(DaemonPaths paths, DaemonLog& log, TunnelEnvironment environment, TunnelTimings timings = {});
+    // folder outlives the supervisor.
+    Tunnel(const SupportFolder& folder, DaemonLog& log, TunnelEnvironment environment, TunnelTimings timings = {});
     ~Tunnel();
     Tunnel(const Tunnel&) = delete;
     Tunnel& operator=(const Tunnel&) = delete;
@@ -94,8 +100,14 @@ public:
     void clearLogs();
 
     // The first non-empty line of what "xray version" prints; empty when the
-    // engine cannot be run or prints nothing readable.
-    std::string xrayVersion() const;
+    // engine cannot be run, prints nothing readable or does not answer
+    // within the version time-out. When the connection watchedConnection
+    // asked and its client leaves meanwhile, the query is ended at once.
+    std::string xrayVersion(int watchedConnection = -1);
+
+    // Ends an engine that an earlier daemon on this folder left running
+    // (it was killed or crashed); called once at start, before any start.
+    void endLeftoverEngines();
 
     std::string singboxConfigPath() const;
 
@@ -104,10 +116,10 @@ private:
 
     void setStatus(const std::string& status);
     void killProcesses();
-    void endEngine(std::unique_ptr<ChildProcess>& engine);
-    std::unique_ptr<ChildProcess> launchChild(const std::string& path, const std::vector<std::string>& args,
+    void endEngine(std::unique_ptr<ChildProcess>& engine, const EnginePidFile& record);
+    // name: the executable in bin/; error: why it cannot be started.
+    std::unique_ptr<ChildProcess> launchChild(const std::string& name, const std::vector<std::string>& args,
                                               const std::string& tag, std::string& error);
-    void logEngineOutput(const std::string& tag, std::string_view chunk);
     void routeOverlappingHomeLan(const std::vector<std::string>& routes);
     std::optional<std::string> waitForTunInterface();
 
@@ -125,7 +137,7 @@ private:
     bool routeCommand(const std::vector<std::string>& args);
     void widenEphemeralPorts();
 
-    const DaemonPaths _paths;
+    const SupportFolder& _folder;
     DaemonLog& _log;
     TunnelEnvironment _env;
     const TunnelTimings _timings;
@@ -136,11 +148,11 @@ private:
     // Guarded by _lock.
     std::string _status = "disconnected";
     std::map<int, StatusCallback> _statusCallbacks;
-    std::optional<std::string> _lastPrimaryIf;
-    std::optional<std::string> _lastPhysicalNetworkKey;
+    std::optional<PhysicalNetwork> _lastNetwork;
 
     // Guarded by _opLock.
     std::unique_ptr<ChildProcess> _singbox;
+    const EnginePidFile _singboxRecord;
     std::vector<std::string> _overlapHomeLanRoutes;
     std::optional<TunnelStart> _lastStart;
     std::unique_ptr<Monitor> _monitor;

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Sends one request to orbvane-helper and prints the reply.
 
-  helperctl.py [--socket PATH] COMMAND [KEY=VALUE ...] [--config FILE]
+  helperctl.py [--socket PATH] COMMAND [KEY=VALUE ...] [--config FILE] [--hold]
   helperctl.py [--socket PATH] --listen [COMMAND ...]
 
 A request is the command word, then one line per KEY=VALUE field; with
@@ -9,9 +9,15 @@ A request is the command word, then one line per KEY=VALUE field; with
 (BOOTVPNSET's "1") are given as further arguments without "=".
 Pushes ("EV" frames) that arrive before the reply are printed as
 "EV <status>"; the reply is printed as it came ("OK"/"ERR", a line feed,
-the payload). With --listen the request (STATUS when none is given) is
-sent and every later push is printed until interrupted.
-Exit status: 0 for OK, 1 for ERR, 2 when the connection failed or closed.
+the payload).
+A START (or "STATUS ATTACH=1") makes the tool's connection the daemon's
+controller, and the daemon stops the tunnel when its controller's
+connection ends (unless the boot VPN is on): with --hold the connection
+stays open after the reply, printing every later push, until the tool is
+interrupted (Ctrl-C) or the daemon closes it. --listen is --hold with
+STATUS as the request when none is given.
+Exit status: 0 for OK, 1 for ERR, 2 when the connection failed or closed
+before the reply.
 """
 import argparse
 import socket
@@ -52,11 +58,35 @@ def build_request(command, fields, config_file):
     return text
 
 
+def serve(sock, hold):
+    """Prints pushes and the reply; returns the exit status."""
+    status = 2
+    try:
+        while True:
+            payload = read_frame(sock)
+            if payload is None:
+                if status == 2:
+                    print("connection closed without a reply", file=sys.stderr)
+                return status
+            if payload.startswith("EV\n"):
+                print("EV " + payload[3:], flush=True)
+                continue
+            if status == 2:
+                print(payload, flush=True)
+                status = 0 if payload.startswith("OK\n") else 1
+                if not hold:
+                    return status
+    except KeyboardInterrupt:
+        return status
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--socket", default="/Library/Application Support/HalvoraConnect/helper.sock")
     parser.add_argument("--config", help="file whose bytes form the CONFIG part")
-    parser.add_argument("--listen", action="store_true", help="keep printing EV pushes after the reply")
+    parser.add_argument("--hold", action="store_true",
+                        help="keep the connection open after the reply until interrupted, printing EV pushes")
+    parser.add_argument("--listen", action="store_true", help="--hold, with STATUS when no command is given")
     parser.add_argument("command", nargs="?", help="command word, e.g. STATUS")
     parser.add_argument("fields", nargs="*", help="KEY=VALUE lines (or raw lines)")
     args = parser.parse_args()
@@ -71,25 +101,11 @@ def main():
         print(f"cannot connect to {args.socket}: {e}", file=sys.stderr)
         return 2
     send_frame(sock, build_request(command, args.fields, args.config))
-    status = 2
-    while True:
-        payload = read_frame(sock)
-        if payload is None:
-            if status == 2:
-                print("connection closed without a reply", file=sys.stderr)
-            return status
-        if payload.startswith("EV\n"):
-            print("EV " + payload[3:], flush=True)
-            continue
-        if status == 2:
-            print(payload, flush=True)
-            status = 0 if payload.startswith("OK\n") else 1
-            if not args.listen:
-                return status
+    return serve(sock, args.hold or args.listen)
 
 
 if __name__ == "__main__":
     try:
         sys.exit(main())
     except KeyboardInterrupt:
-        sys.exit(0)
+        sys.exit(2)

@@ -27,7 +27,7 @@ void writeProfile(const TunnelHarness& h, const std::string& text)
 TEST(BootVpn, EnableBeforeAnyStartIsRefused)
 {
     TunnelHarness h;
-    BootVpn boot(h.dir.paths(), *h.tunnel, h.scheduler());
+    BootVpn boot(h.dir.folder(), *h.tunnel, h.scheduler());
     EXPECT_EQ(boot.setEnabled(true), "connect_before_enabling_boot_vpn");
     EXPECT_EQ(boot.settings(), "0\n");
     // Disabling with no profile on disk succeeds.
@@ -37,7 +37,7 @@ TEST(BootVpn, EnableBeforeAnyStartIsRefused)
 TEST(BootVpn, InvalidStartChangesNothing)
 {
     TunnelHarness h;
-    BootVpn boot(h.dir.paths(), *h.tunnel, h.scheduler());
+    BootVpn boot(h.dir.folder(), *h.tunnel, h.scheduler());
     EXPECT_EQ(boot.start("START\nOWNER=x\nCONFIG=9\nabc"), "invalid_boot_profile");
     EXPECT_EQ(boot.settings(), "0\n");
     EXPECT_TRUE(h.statuses().empty());
@@ -49,7 +49,7 @@ TEST(BootVpn, EnablingWritesAnOwnerOnlyProfile)
     // The folder exists with a wider mode; enabling narrows it.
     std::filesystem::create_directories(h.dir.paths().bootDir());
     ::chmod(h.dir.paths().bootDir().c_str(), 0755);
-    BootVpn boot(h.dir.paths(), *h.tunnel, h.scheduler());
+    BootVpn boot(h.dir.folder(), *h.tunnel, h.scheduler());
     const std::string frame = startFrame("{\"secret\":\"key\"}", "ENGINE=singbox\nOWNER=slot-7");
     ASSERT_EQ(boot.start(frame), "");
     ASSERT_EQ(boot.setEnabled(true), "");
@@ -72,7 +72,7 @@ TEST(BootVpn, EnablingWritesAnOwnerOnlyProfile)
 TEST(BootVpn, OwnerIsNotTakenFromTheConfiguration)
 {
     TunnelHarness h;
-    BootVpn boot(h.dir.paths(), *h.tunnel, h.scheduler());
+    BootVpn boot(h.dir.folder(), *h.tunnel, h.scheduler());
     ASSERT_EQ(boot.start(startFrame("x\nOWNER=intruder\n", "ENGINE=singbox")), "");
     EXPECT_EQ(boot.settings(), "0\n");
 }
@@ -81,7 +81,7 @@ TEST(BootVpn, ValidProfileBringsTheTunnelUpAtStart)
 {
     TunnelHarness h;
     writeProfile(h, startFrame("boot engine", "ENGINE=singbox\nOWNER=slot-2"));
-    BootVpn boot(h.dir.paths(), *h.tunnel, h.scheduler(), 1s);
+    BootVpn boot(h.dir.folder(), *h.tunnel, h.scheduler(), 1s);
     EXPECT_EQ(boot.settings(), "1\nslot-2");
     boot.startTimer();
     EXPECT_TRUE(h.statuses().empty());
@@ -120,7 +120,7 @@ TEST(BootVpn, FailingTickIsLoggedAndRetried)
     TunnelHarness h;
     std::filesystem::remove(h.dir.paths().binDir() + "/sing-box");
     writeProfile(h, startFrame("x"));
-    BootVpn boot(h.dir.paths(), *h.tunnel, h.scheduler(), 50ms);
+    BootVpn boot(h.dir.folder(), *h.tunnel, h.scheduler(), 50ms);
     boot.startTimer();
     const auto failures = [&] {
         int n = 0;
@@ -151,7 +151,7 @@ TEST(BootVpn, UnusableProfilesLeaveTheBootVpnOff)
         SCOPED_TRACE(c.name);
         TunnelHarness h;
         writeProfile(h, c.text);
-        BootVpn boot(h.dir.paths(), *h.tunnel, h.scheduler(), 50ms);
+        BootVpn boot(h.dir.folder(), *h.tunnel, h.scheduler(), 50ms);
         boot.startTimer();
         h.advance(120ms);
         EXPECT_EQ(boot.settings(), "0\n");
@@ -164,7 +164,7 @@ TEST(BootVpn, UnusableProfilesLeaveTheBootVpnOff)
 TEST(BootVpn, ControllerEndStopsTheTunnelWhenDisabled)
 {
     TunnelHarness h;
-    BootVpn boot(h.dir.paths(), *h.tunnel, h.scheduler());
+    BootVpn boot(h.dir.folder(), *h.tunnel, h.scheduler());
     ASSERT_EQ(boot.start(startFrame("x")), "");
     boot.clientDisconnected();
     EXPECT_EQ(h.tunnel->currentStatus(), "disconnected");
@@ -174,7 +174,7 @@ TEST(BootVpn, ControllerEndStopsTheTunnelWhenDisabled)
 TEST(BootVpn, ProfileThatCannotBeWrittenKeepsTheBootVpnOff)
 {
     TunnelHarness h;
-    BootVpn boot(h.dir.paths(), *h.tunnel, h.scheduler());
+    BootVpn boot(h.dir.folder(), *h.tunnel, h.scheduler());
     ASSERT_EQ(boot.start(startFrame("x")), "");
     // A file where the boot folder should be.
     std::ofstream(h.dir.paths().bootDir()) << "in the way";

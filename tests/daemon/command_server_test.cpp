@@ -1,5 +1,6 @@
 #include "daemon/command_server.h"
 #include "daemon/framing.h"
+#include "daemon/support_folder.h"
 
 #include "tests/daemon/support/tunnel_harness.h"
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include <signal.h>
@@ -29,8 +31,8 @@ class ServerHarness {
 public:
     explicit ServerHarness(PeerPolicy policy = PeerPolicy({::geteuid()}), ServerLimits limits = {},
                            TunnelTimings timings = fastTimings())
-        : tunnel(timings), boot(tunnel.dir.paths(), *tunnel.tunnel, tunnel.scheduler()),
-          server(tunnel.dir.paths(), *tunnel.tunnel, boot, std::move(policy), limits)
+        : tunnel(timings), boot(tunnel.dir.folder(), *tunnel.tunnel, tunnel.scheduler()),
+          server(tunnel.dir.folder(), *tunnel.tunnel, boot, std::move(policy), tunnel.scheduler(), limits)
     {
         listenError = server.listen();
         serving = std::thread([this] { server.serve(); });
@@ -63,8 +65,8 @@ TEST(CommandServer, SocketIsPreparedOverAStaleFile)
     TunnelHarness probe;
     const DaemonPaths paths = probe.dir.paths();
     std::ofstream(paths.socketPath()) << "stale";
-    BootVpn boot(paths, *probe.tunnel, probe.scheduler());
-    CommandServer server(paths, *probe.tunnel, boot, PeerPolicy({::geteuid()}));
+    BootVpn boot(probe.dir.folder(), *probe.tunnel, probe.scheduler());
+    CommandServer server(probe.dir.folder(), *probe.tunnel, boot, PeerPolicy({::geteuid()}), probe.scheduler());
     ASSERT_EQ(server.listen(), "");
     EXPECT_TRUE(std::filesystem::is_socket(paths.socketPath()));
     EXPECT_EQ(fileMode(paths.socketPath()), 0666u);
@@ -73,10 +75,12 @@ TEST(CommandServer, SocketIsPreparedOverAStaleFile)
 TEST(CommandServer, ListenFailureNamesTheCall)
 {
     TunnelHarness probe;
-    DaemonPaths paths = probe.dir.paths();
-    paths.supportDir = probe.dir.root() + "/" + std::string(120, 'n');
-    BootVpn boot(paths, *probe.tunnel, probe.scheduler());
-    CommandServer server(paths, *probe.tunnel, boot, PeerPolicy({::geteuid()}));
+    const DaemonPaths paths{probe.dir.root() + "/" + std::string(120, 'n')};
+    std::string error;
+    const auto folder = SupportFolder::open(paths, error);
+    ASSERT_TRUE(folder) << error;
+    BootVpn boot(*folder, *probe.tunnel, probe.scheduler());
+    CommandServer server(*folder, *probe.tunnel, boot, PeerPolicy({::geteuid()}), probe.scheduler());
     EXPECT_EQ(server.listen().rfind("bind() failed errno=", 0), 0u);
 }
 
@@ -127,7 +131,7 @@ TEST(CommandServer, Replies)
 TEST(CommandServer, XrayVersionIsTheEnginesFirstLine)
 {
     ServerHarness h;
-    std::filesystem::copy_file(standInEnginePath(), h.tunnel.dir.paths().binDir() + "/xray");
+    h.tunnel.dir.installStandInEngine("xray");
     auto client = h.connect();
     EXPECT_EQ(client->request("xrayversion"), "OK\nStandin 0.0.1 (stand-in engine)");
 }
@@ -157,8 +161,11 @@ TEST(CommandServer, StartPushesConnectingBeforeTheReplyThenConnected)
     EXPECT_EQ(other->nextPush(), "EV\nconnected");
     EXPECT_EQ(controller->request("STATUS"), "OK\nconnected");
 
-    // A killed engine gives error, then disconnected, and a log line.
+    // A killed engine gives error, then disconnected, and a log line. (It
+    // is killed once its output is in: what has not been read by then is
+    // lost with it.)
     const pid_t pid = h.tunnel.enginePid();
+    ASSERT_TRUE(eventually([&] { return h.tunnel.logHas("[singbox] up"); }));
     ::kill(pid, SIGKILL);
     h.tunnel.tickAfterEngineEnd(pid);
     EXPECT_EQ(controller->nextPush(), "EV\nerror");
@@ -246,7 +253,8 @@ TEST(CommandServer, ConnectionFromAnotherUserIsRefused)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "needs root to connect as another user";
-    ServerHarness h(PeerPolicy::forDaemon("/nonexistent", std::nullopt));
+    const SupportDir withoutAllowedUser;
+    ServerHarness h(PeerPolicy::forDaemon(withoutAllowedUser.folder(), std::nullopt));
     ::chmod(h.tunnel.dir.root().c_str(), 0755);
     ::chmod(h.tunnel.dir.paths().supportDir.c_str(), 0755);
     const std::string socketPath = h.tunnel.dir.paths().socketPath();
@@ -289,22 +297,40 @@ TEST(CommandServer, ConnectionsBeyondTheCapAreClosed)
     }));
 }
 
+// The budget counts what arrived: a large frame whose bytes would pass it
+// ends its connection, a small one is read whatever it holds.
 TEST(CommandServer, FramesBeyondTheMemoryBudgetEndTheConnection)
 {
     ServerLimits limits;
     limits.frameMemory = 1000;
+    limits.smallFrame = 100;
     ServerHarness h(PeerPolicy({::geteuid()}), limits);
+    const auto padded = [](std::size_t size) { return "STATUS" + std::string(size - 6, ' '); };
     auto client = h.connect();
     client->sendRaw(header(1001));
+    EXPECT_FALSE(client->hungUp(50ms));
+    client->sendRaw(padded(1001));
     EXPECT_TRUE(client->closedByPeer());
+    auto withinBudget = h.connect();
+    EXPECT_EQ(withinBudget->request(padded(1000)), "OK\ndisconnected");
+
+    // 950 bytes held by a frame under way.
+    auto holder = h.connect();
+    holder->sendRaw(header(990) + std::string(950, 'h'));
+    ASSERT_TRUE(eventually([&] {
+        auto probe = h.connect();
+        probe->send(padded(101));
+        return probe->closedByPeer();
+    }));
     auto small = h.connect();
+    EXPECT_EQ(small->request(padded(100)), "OK\ndisconnected");
     EXPECT_EQ(small->request("STATUS"), "OK\ndisconnected");
 }
 
 TEST(CommandServer, ClientThatStopsReadingIsEnded)
 {
     ServerLimits limits;
-    limits.sendTimeout = 200ms;
+    limits.writeDeadline = 200ms;
     ServerHarness h(PeerPolicy({::geteuid()}), limits);
     auto stalled = h.connect();
     const int small = 4096;
@@ -325,7 +351,7 @@ TEST(CommandServer, ClientThatStopsReadingIsEnded)
 TEST(CommandServer, ClientThatStopsReadingDelaysNoStop)
 {
     ServerLimits limits;
-    limits.sendTimeout = 60s;
+    limits.writeDeadline = 60s;
     ServerHarness h(PeerPolicy({::geteuid()}), limits);
     auto stuck = h.connect();
     ASSERT_EQ(stuck->request("STATUS\nATTACH=1"), "OK\ndisconnected");
@@ -365,23 +391,24 @@ TEST(CommandServer, ClientWhosePushesPileUpIsDropped)
     struct Case {
         const char* name;
         std::size_t maxQueuedBytes;
-        std::chrono::milliseconds sendTimeout;
+        std::chrono::milliseconds writeDeadline;
     };
     const Case cases[] = {
         {"queue bound passed", 4096, 60s},
-        {"socket unwritable past the send timeout", ServerLimits{}.maxQueuedBytes, 200ms},
+        {"frame not written within its deadline", ServerLimits{}.maxQueuedBytes, 200ms},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ServerLimits limits;
         limits.maxQueuedBytes = c.maxQueuedBytes;
-        limits.sendTimeout = c.sendTimeout;
+        limits.writeDeadline = c.writeDeadline;
         ServerHarness h(PeerPolicy({::geteuid()}), limits);
         auto stuck = h.connect();
         ASSERT_EQ(stuck->request("STATUS"), "OK\ndisconnected");
         std::filesystem::create_directories(h.tunnel.tunnel->singboxConfigPath() + "/blocker");
         for (int i = 0; i < 500; ++i)
             h.tunnel.tunnel->start(h.tunnel.params("x"));
+        h.tunnel.advance(200ms);
         EXPECT_TRUE(stuck->hungUp(5s));
 
         int frames = 0;
@@ -392,4 +419,156 @@ TEST(CommandServer, ClientWhosePushesPileUpIsDropped)
         EXPECT_TRUE(stuck->closedByPeer());
         EXPECT_EQ(h.connect()->request("STATUS"), "OK\nerror");
     }
+}
+
+// --- fair service: what one client sends or fails to read costs nobody else
+
+// Announced lengths cost nothing: only bytes that arrived are charged.
+TEST(CommandServer, LargeAnnouncementsDelayNoRequest)
+{
+    ServerHarness h;
+    auto first = h.connect();
+    auto second = h.connect();
+    first->sendRaw(header(50'000'000) + "0123456789");
+    second->sendRaw(header(50'000'000) + "0123456789");
+    auto controller = h.connect();
+    EXPECT_EQ(controller->request("STATUS\nATTACH=1", 2s), "OK\ndisconnected");
+    EXPECT_EQ(controller->request(startFrame("x"), 2s), "OK\n");
+    EXPECT_EQ(controller->request("STOP", 2s), "OK\n");
+    // The announcing connections are served on as long as their bytes come.
+    EXPECT_FALSE(first->hungUp(50ms));
+    EXPECT_FALSE(second->hungUp(50ms));
+}
+
+// A frame that stops arriving ends its connection after the progress
+// deadline; an idle connection between frames is never ended.
+TEST(CommandServer, StalledFrameEndsOnlyItsConnection)
+{
+    ServerHarness h;
+    auto idle = h.connect();
+    ASSERT_EQ(idle->request("STATUS"), "OK\ndisconnected");
+    auto stalledHeader = h.connect();
+    stalledHeader->sendRaw(header(6).substr(0, 2));
+    auto stalledPayload = h.connect();
+    stalledPayload->sendRaw(header(100) + "0123456789");
+    std::this_thread::sleep_for(50ms);
+    h.tunnel.advance(29'999ms);
+    EXPECT_FALSE(stalledHeader->hungUp(50ms));
+    EXPECT_FALSE(stalledPayload->hungUp(50ms));
+    h.tunnel.advance(1ms);
+    EXPECT_TRUE(stalledHeader->closedByPeer());
+    EXPECT_TRUE(stalledPayload->closedByPeer());
+
+    h.tunnel.advance(1h);
+    EXPECT_FALSE(idle->hungUp(50ms));
+    EXPECT_EQ(idle->request("STATUS"), "OK\ndisconnected");
+}
+
+// A client that reads, but too slowly for a frame to be written within the
+// write deadline, is dropped; nobody else waits meanwhile.
+TEST(CommandServer, FrameNotWrittenWithinItsDeadlineEndsOnlyThatConnection)
+{
+    ServerLimits limits;
+    limits.writeDeadline = 300ms;
+    ServerHarness h(PeerPolicy({::geteuid()}), limits);
+    for (int i = 0; i < 3; ++i)
+        h.tunnel.tunnel->appendLog("helper", std::string(200'000, 'x'));
+    auto slow = h.connect();
+    slow->send("GETLOGS");
+    auto other = h.connect();
+    bool dropped = false;
+    std::vector<char> buffer(65'536);
+    for (int round = 0; round < 60 && !dropped; ++round) {
+        std::this_thread::sleep_for(20ms);
+        // Enough to keep every write call moving, too little to take the
+        // reply within its deadline.
+        const ssize_t got = ::recv(slow->fd(), buffer.data(), buffer.size(), MSG_DONTWAIT);
+        dropped = got == 0;
+        h.tunnel.advance(50ms);
+        if (round == 2) {
+            const auto before = std::chrono::steady_clock::now();
+            EXPECT_EQ(other->request(startFrame("x")), "OK\n");
+            EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+        }
+    }
+    EXPECT_TRUE(dropped || slow->hungUp(1s));
+    EXPECT_EQ(other->request("STOP"), "OK\n");
+    EXPECT_EQ(other->request("STATUS"), "OK\ndisconnected");
+}
+
+// --- XRAYVERSION with an engine that never answers
+
+namespace {
+
+// Installs a stand-in Xray whose version query hangs, with a helper
+// process of its own; the pids of each started query are listed in bin/.
+void installHangingXray(const TunnelHarness& h)
+{
+    h.dir.installStandInEngine("xray");
+    std::ofstream(h.dir.paths().binDir() + "/standin-version-hangs") << "\n";
+}
+
+std::vector<pid_t> versionQueryPids(const TunnelHarness& h)
+{
+    std::vector<pid_t> pids;
+    for (const auto& entry : std::filesystem::directory_iterator(h.dir.paths().binDir())) {
+        if (entry.path().extension() != ".pids")
+            continue;
+        std::istringstream in(readFile(entry.path()));
+        for (pid_t pid; in >> pid;)
+            pids.push_back(pid);
+    }
+    return pids;
+}
+
+// So that a daemon without the deadline still lets the test end.
+void killVersionQueries(const TunnelHarness& h)
+{
+    for (const pid_t pid : versionQueryPids(h))
+        ::kill(pid, SIGKILL);
+}
+
+} // namespace
+
+TEST(CommandServer, HungXrayVersionIsEndedAtItsDeadline)
+{
+    ServerHarness h;
+    installHangingXray(h.tunnel);
+    auto client = h.connect();
+    client->send("XRAYVERSION");
+    ASSERT_TRUE(eventually([&] { return versionQueryPids(h.tunnel).size() == 2; }));
+    const auto pids = versionQueryPids(h.tunnel);
+    EXPECT_EQ(client->next(100ms), std::nullopt);
+    h.tunnel.advance(4999ms);
+    EXPECT_EQ(client->next(100ms), std::nullopt);
+    h.tunnel.advance(1ms);
+    EXPECT_EQ(client->next(2s), "OK\n");
+    // The query and its helper are gone, the query reaped.
+    for (const pid_t pid : pids)
+        EXPECT_TRUE(eventually([&] { return !h.tunnel.engineAlive(pid); }, 2s)) << pid;
+    killVersionQueries(h.tunnel);
+    EXPECT_TRUE(h.tunnel.logHas("[helper] xray version: no answer within 5000 ms, the query was ended"));
+    EXPECT_EQ(client->request("STATUS"), "OK\ndisconnected");
+}
+
+TEST(CommandServer, ClientLeavingAHungXrayVersionFreesItsPlaceAtOnce)
+{
+    ServerLimits limits;
+    limits.maxConnections = 4;
+    ServerHarness h(PeerPolicy({::geteuid()}), limits);
+    installHangingXray(h.tunnel);
+    for (int i = 0; i < 4; ++i) {
+        auto client = h.connect();
+        client->send("XRAYVERSION");
+        ASSERT_TRUE(eventually([&] { return versionQueryPids(h.tunnel).size() == 2u * (i + 1); }));
+    }
+    // No time passes on the daemon's clock: the places come free because
+    // the clients left.
+    const bool served = eventually(
+        [&] { return h.connect()->request("STATUS", 200ms) == std::optional<std::string>("OK\ndisconnected"); }, 2s);
+    EXPECT_TRUE(served);
+    // Nobody waits for the answers any more: the queries were ended.
+    for (const pid_t pid : versionQueryPids(h.tunnel))
+        EXPECT_TRUE(eventually([&] { return !h.tunnel.engineAlive(pid); }, 2s)) << pid;
+    killVersionQueries(h.tunnel);
 }

@@ -2,8 +2,12 @@
 
 #include "daemon/framing.h"
 
+#include "tests/daemon/support/daemon_test_support.h"
+#include "tests/daemon/support/manual_scheduler.h"
+
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +16,8 @@
 #include <unistd.h>
 
 using namespace orbvane::daemon;
+using namespace orbvane::daemon::test;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -40,7 +46,8 @@ int postUntilRefused(ConnectionWriter& writer, const std::string& payload)
 TEST(ConnectionWriter, FramesFromManyThreadsArriveWholeAndInOrder)
 {
     SocketPair pair;
-    ConnectionWriter writer(pair.fds[0], 1 << 20);
+    ManualScheduler clock;
+    ConnectionWriter writer(pair.fds[0], 1 << 20, clock, 10s);
     std::vector<std::thread> posters;
     for (int t = 0; t < 4; ++t) {
         posters.emplace_back([&, t] {
@@ -63,7 +70,8 @@ TEST(ConnectionWriter, FramesFromManyThreadsArriveWholeAndInOrder)
 TEST(ConnectionWriter, PeerThatStopsReadingIsDroppedAtTheBound)
 {
     SocketPair pair;
-    ConnectionWriter writer(pair.fds[0], 4096);
+    ManualScheduler clock;
+    ConnectionWriter writer(pair.fds[0], 4096, clock, 10s);
     const int posted = postUntilRefused(writer, "EV\nconnecting");
     // At least as many frames as the bound holds were taken.
     EXPECT_GE(posted, 4096 / static_cast<int>(encodeFrame("EV\nconnecting").size()));
@@ -83,7 +91,8 @@ TEST(ConnectionWriter, PeerThatStopsReadingIsDroppedAtTheBound)
 TEST(ConnectionWriter, SendWaitsUntilWrittenAndItsBytesAreNotBounded)
 {
     SocketPair pair;
-    ConnectionWriter writer(pair.fds[0], 16);
+    ManualScheduler clock;
+    ConnectionWriter writer(pair.fds[0], 16, clock, 10s);
     const std::string large(100'000, 'r');
     std::thread reader([&] {
         EXPECT_EQ(readFrame(pair.fds[1]), large);
@@ -98,7 +107,8 @@ TEST(ConnectionWriter, SendWaitsUntilWrittenAndItsBytesAreNotBounded)
 TEST(ConnectionWriter, CloseWritesWhatIsQueuedThenRefuses)
 {
     SocketPair pair;
-    ConnectionWriter writer(pair.fds[0], 1 << 20);
+    ManualScheduler clock;
+    ConnectionWriter writer(pair.fds[0], 1 << 20, clock, 10s);
     for (int i = 0; i < 50; ++i)
         ASSERT_TRUE(writer.post(std::to_string(i)));
     writer.close();
@@ -107,5 +117,36 @@ TEST(ConnectionWriter, CloseWritesWhatIsQueuedThenRefuses)
     ::shutdown(pair.fds[0], SHUT_WR);
     for (int i = 0; i < 50; ++i)
         ASSERT_EQ(readFrame(pair.fds[1]), std::to_string(i));
+    EXPECT_EQ(readFrame(pair.fds[1]), std::nullopt);
+}
+
+// A frame must be written whole within its deadline after it was queued;
+// while the socket takes the bytes, time does not matter.
+TEST(ConnectionWriter, FrameNotWrittenWithinItsDeadlineDropsTheConnection)
+{
+    SocketPair pair;
+    ManualScheduler clock;
+    ConnectionWriter writer(pair.fds[0], 1 << 20, clock, 10s);
+    ASSERT_TRUE(writer.send("first"));
+    clock.advance(1h);
+    ASSERT_TRUE(writer.send("second"));
+    std::atomic<bool> returned = false;
+    std::thread waiting([&] {
+        EXPECT_FALSE(writer.send(std::string(4'000'000, 'x')));
+        returned = true;
+    });
+    // The deadline is armed once the socket is full.
+    EXPECT_TRUE(eventually([&] { return clock.pending() == 1; }));
+    clock.advance(9999ms);
+    EXPECT_TRUE(writer.post("queued behind"));
+    clock.advance(1ms);
+    EXPECT_TRUE(eventually([&] { return returned.load(); }, 2s));
+    if (!returned)
+        ::shutdown(pair.fds[1], SHUT_RDWR);
+    waiting.join();
+    EXPECT_FALSE(writer.post("late"));
+    EXPECT_EQ(readFrame(pair.fds[1]), "first");
+    EXPECT_EQ(readFrame(pair.fds[1]), "second");
+    // The cut frame never arrives whole: the connection just ends.
     EXPECT_EQ(readFrame(pair.fds[1]), std::nullopt);
 }

@@ -31,7 +31,7 @@ std::uint64_t sizeOf(const std::string& path)
 TEST(DaemonLog, MemoryKeepsTheLast400LinesAndClearLeavesTheFile)
 {
     SupportDir dir;
-    DaemonLog log(dir.paths().dataDir());
+    DaemonLog log(dir.folder().runFd(), dir.paths().dataDir());
     for (int i = 0; i < 401; ++i)
         log.append("helper", "line " + std::to_string(i));
     auto lines = log.lines();
@@ -49,7 +49,7 @@ TEST(DaemonLog, MemoryKeepsTheLast400LinesAndClearLeavesTheFile)
 TEST(DaemonLog, MultiLineMessageIsOneEntry)
 {
     SupportDir dir;
-    DaemonLog log(dir.paths().dataDir());
+    DaemonLog log(dir.folder().runFd(), dir.paths().dataDir());
     log.append("singbox", "a\nb");
     EXPECT_EQ(log.lines(), std::vector<std::string>{"[singbox] a\nb"});
 }
@@ -58,10 +58,10 @@ TEST(DaemonLog, AppendsToWhatAFormerRunLeft)
 {
     SupportDir dir;
     {
-        DaemonLog first(dir.paths().dataDir());
+        DaemonLog first(dir.folder().runFd(), dir.paths().dataDir());
         first.append("helper", "one");
     }
-    DaemonLog second(dir.paths().dataDir());
+    DaemonLog second(dir.folder().runFd(), dir.paths().dataDir());
     second.append("helper", "two");
     EXPECT_EQ(readFile(second.filePath()), "[helper] one\n[helper] two\n");
     EXPECT_EQ(second.lines().size(), 1u);
@@ -90,7 +90,7 @@ TEST(DaemonLog, Rotation)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SupportDir dir;
-        DaemonLog log(dir.paths().dataDir());
+        DaemonLog log(dir.folder().runFd(), dir.paths().dataDir());
         makeFileOfSize(log.filePath(), c.existingSize);
         if (c.hadPrevious)
             std::ofstream(log.previousFilePath()) << "older\n";
@@ -115,7 +115,7 @@ TEST(DaemonLog, Rotation)
 
 TEST(DaemonLog, UnwritableFolderKeepsMemoryLog)
 {
-    DaemonLog log("/nonexistent/orbvane/run");
+    DaemonLog log(-1, "/nonexistent/orbvane/run");
     log.append("helper", "still here");
     EXPECT_EQ(log.lines(), std::vector<std::string>{"[helper] still here"});
 }

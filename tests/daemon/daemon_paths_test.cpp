@@ -1,4 +1,5 @@
 #include "daemon/daemon_paths.h"
+#include "daemon/support_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,8 @@ TEST(DaemonPaths, EnsureDirsCreatesOwnerOnlyRunFolder)
     char tmpl[] = "/tmp/orbvane-paths-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     DaemonPaths paths{std::string(tmpl) + "/support"};
-    EXPECT_EQ(paths.ensureDirs(), "");
+    std::string error;
+    EXPECT_TRUE(orbvane::daemon::SupportFolder::open(paths, error)) << error;
     struct stat st {};
     ASSERT_EQ(stat(paths.dataDir().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);

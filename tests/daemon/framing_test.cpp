@@ -1,15 +1,22 @@
 #include "daemon/frame_memory_budget.h"
+#include "daemon/frame_reader.h"
 #include "daemon/framing.h"
+
+#include "tests/daemon/support/daemon_test_support.h"
+#include "tests/daemon/support/manual_scheduler.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <thread>
+#include <vector>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
 using namespace orbvane::daemon;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -44,6 +51,23 @@ std::string header(std::uint32_t length)
     return bytes;
 }
 
+// The two readers of the frame format: the plain one clients use and the
+// daemon's, which charges a budget and watches a deadline.
+struct Reader {
+    const char* name;
+    std::function<std::optional<std::string>(int fd)> read;
+};
+
+std::vector<Reader> readers()
+{
+    return {{"plain", [](int fd) { return readFrame(fd); }}, {"daemon's", [](int fd) {
+                                                                  orbvane::daemon::test::ManualScheduler clock;
+                                                                  FrameMemoryBudget budget(100'000'000);
+                                                                  FrameReader reader(fd, budget, clock, {});
+                                                                  return reader.next();
+                                                              }}};
+}
+
 } // namespace
 
 // lengths the reader must refuse, and the largest it must take
@@ -55,59 +79,69 @@ TEST(Framing, LengthBounds)
     };
     for (const Case c :
          {Case{0, false}, Case{50'000'001, false}, Case{0xFFFFFFFF, false}, Case{1, true}, Case{50'000'000, true}}) {
-        SCOPED_TRACE(c.length);
-        SocketPair pair;
-        std::thread writer([&] {
-            writeAll(pair.writer, header(c.length));
-            if (c.accepted)
-                writeAll(pair.writer, std::string(c.length, 'a'));
-            pair.closeWriter();
-        });
-        const auto frame = readFrame(pair.reader);
-        writer.join();
-        ASSERT_EQ(frame.has_value(), c.accepted);
-        if (c.accepted) {
-            EXPECT_EQ(frame->size(), c.length);
+        for (const Reader& reader : readers()) {
+            SCOPED_TRACE(reader.name);
+            SCOPED_TRACE(c.length);
+            SocketPair pair;
+            std::thread writer([&] {
+                writeAll(pair.writer, header(c.length));
+                if (c.accepted)
+                    writeAll(pair.writer, std::string(c.length, 'a'));
+                pair.closeWriter();
+            });
+            const auto frame = reader.read(pair.reader);
+            writer.join();
+            ASSERT_EQ(frame.has_value(), c.accepted);
+            if (c.accepted) {
+                EXPECT_EQ(frame->size(), c.length);
+            }
         }
     }
 }
 
 TEST(Framing, PayloadArrivingInPiecesIsJoined)
 {
-    SocketPair pair;
-    const std::string payload = "START\nPORT=1\nCONFIG=6\nпр";
-    const std::string bytes = header(static_cast<std::uint32_t>(payload.size())) + payload;
-    std::thread writer([&] {
-        // Cut inside the length field and inside the last two-byte letter.
-        std::size_t done = 0;
-        for (const std::size_t cut : {std::size_t{2}, std::size_t{5}, bytes.size() - 1, bytes.size()}) {
-            writeAll(pair.writer, bytes.substr(done, cut - done));
-            done = cut;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-    });
-    const auto frame = readFrame(pair.reader);
-    writer.join();
-    ASSERT_TRUE(frame);
-    EXPECT_EQ(*frame, payload);
+    for (const Reader& reader : readers()) {
+        SCOPED_TRACE(reader.name);
+        SocketPair pair;
+        const std::string payload = "START\nPORT=1\nCONFIG=6\nпр";
+        const std::string bytes = header(static_cast<std::uint32_t>(payload.size())) + payload;
+        std::thread writer([&] {
+            // Cut inside the length field and inside the last two-byte letter.
+            std::size_t done = 0;
+            for (const std::size_t cut : {std::size_t{2}, std::size_t{5}, bytes.size() - 1, bytes.size()}) {
+                writeAll(pair.writer, bytes.substr(done, cut - done));
+                done = cut;
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        });
+        const auto frame = reader.read(pair.reader);
+        writer.join();
+        ASSERT_TRUE(frame);
+        EXPECT_EQ(*frame, payload);
+    }
 }
 
 // a connection that ends inside a frame gives no frame
 TEST(Framing, TruncatedFramesEndTheConnection)
 {
-    for (const std::string& bytes : {std::string("\x05\x00", 2), header(10) + "short"}) {
-        SocketPair pair;
-        writeAll(pair.writer, bytes);
-        pair.closeWriter();
-        EXPECT_FALSE(readFrame(pair.reader));
+    for (const Reader& reader : readers()) {
+        for (const std::string& bytes : {std::string("\x05\x00", 2), header(10) + "short"}) {
+            SocketPair pair;
+            writeAll(pair.writer, bytes);
+            pair.closeWriter();
+            EXPECT_FALSE(reader.read(pair.reader)) << reader.name;
+        }
     }
 }
 
 TEST(Framing, InvalidUtf8PayloadEndsTheConnection)
 {
-    SocketPair pair;
-    writeFrame(pair.writer, "STATUS\xff");
-    EXPECT_FALSE(readFrame(pair.reader));
+    for (const Reader& reader : readers()) {
+        SocketPair pair;
+        writeFrame(pair.writer, "STATUS\xff");
+        EXPECT_FALSE(reader.read(pair.reader)) << reader.name;
+    }
 }
 
 TEST(Framing, LargeFrameSurvivesShortWrites)
@@ -143,20 +177,45 @@ TEST(Framing, WriteToClosedPeerFailsWithoutSignal)
 
 TEST(Framing, MemoryBudgetRefusesFramesBeyondIt)
 {
+    orbvane::daemon::test::ManualScheduler clock;
     FrameMemoryBudget budget(100);
-    SocketPair pair;
-    writeAll(pair.writer, header(101) + std::string(101, 'a'));
-    EXPECT_FALSE(readFrame(pair.reader, &budget));
-
+    const FrameReadLimits limits{10, 30s};
+    {
+        SocketPair pair;
+        FrameReader reader(pair.reader, budget, clock, limits);
+        writeAll(pair.writer, header(101) + std::string(101, 'a'));
+        EXPECT_FALSE(reader.next());
+    }
     SocketPair ok;
+    FrameReader reader(ok.reader, budget, clock, limits);
     writeFrame(ok.writer, std::string(100, 'b'));
-    EXPECT_TRUE(readFrame(ok.reader, &budget));
+    EXPECT_TRUE(reader.next());
     EXPECT_EQ(budget.inUse(), 0u);
 
     EXPECT_TRUE(budget.acquire(60));
     EXPECT_FALSE(budget.acquire(41));
     budget.release(60);
     EXPECT_TRUE(budget.acquire(100));
+    // Small frames get theirs beyond the limit; then nothing else fits.
+    budget.acquireAlways(5);
+    EXPECT_EQ(budget.inUse(), 105u);
+    EXPECT_FALSE(budget.acquire(1));
+    budget.release(105);
+}
+
+// Only bytes that arrived are charged, never the length a frame announces.
+TEST(Framing, MemoryBudgetChargesBytesAsTheyArrive)
+{
+    orbvane::daemon::test::ManualScheduler clock;
+    FrameMemoryBudget budget(100'000'000);
+    SocketPair pair;
+    FrameReader reader(pair.reader, budget, clock, {});
+    writeAll(pair.writer, header(50'000'000) + std::string(10, 'a'));
+    std::thread reading([&] { EXPECT_FALSE(reader.next()); });
+    EXPECT_TRUE(orbvane::daemon::test::eventually([&] { return budget.inUse() == 10; }));
+    pair.closeWriter();
+    reading.join();
+    EXPECT_EQ(budget.inUse(), 0u);
 }
 
 TEST(Utf8, Validation)

@@ -1,13 +1,16 @@
-// The daemon program itself: options, start-up, the socket and the end on
-// SIGTERM.
+// The daemon program itself: options, start-up, the socket, its lock on
+// the folder, its engines' ends and the end on a signal.
 
-#include "daemon/child_process.h"
-
-#include "tests/daemon/support/daemon_test_support.h"
+#include "tests/daemon/support/helper_daemon.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include <signal.h>
+#include <sys/stat.h>
 
 using namespace orbvane::daemon;
 using namespace orbvane::daemon::test;
@@ -15,70 +18,214 @@ using namespace std::chrono_literals;
 
 namespace {
 
-std::string helperPath()
+pid_t engineStartedIn(const SupportDir& dir)
 {
-    return std::string(ORBVANE_TEST_ENGINES_DIR) + "/../orbvane-helper";
+    const std::string path = dir.paths().dataDir() + "/standin-engine.pid";
+    pid_t pid = 0;
+    eventually([&] {
+        const std::string text = readFile(path);
+        pid = text.empty() ? 0 : static_cast<pid_t>(std::stol(text));
+        return pid > 0;
+    });
+    std::filesystem::remove(path);
+    return pid;
 }
 
-std::unique_ptr<ChildProcess> launchHelper(const std::vector<std::string>& args, std::string* output = nullptr)
+// A zombie is not alive: the process has ended.
+bool alive(pid_t pid)
 {
-    std::string error;
-    ChildProcess::Options options;
-    options.path = helperPath();
-    options.args = args;
-    if (output)
-        options.onOutput = [output](std::string_view chunk) { output->append(chunk); };
-    auto child = ChildProcess::launch(options, error);
-    EXPECT_TRUE(child) << error;
-    return child;
+    if (::kill(pid, 0) != 0)
+        return false;
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close == std::string::npos || stat.size() < close + 3 || stat[close + 2] != 'Z';
 }
 
 } // namespace
 
-TEST(HelperProcess, ServesUnprivilegedFolderAndEndsOnSigterm)
+TEST(HelperProcess, ServesUnprivilegedFolderAndEndsOnSigtermSigintOrSighup)
 {
-    SupportDir dir;
-    dir.installStandInEngine();
-    auto helper = launchHelper({"--support-dir", dir.paths().supportDir});
-    ASSERT_TRUE(helper);
-    std::unique_ptr<Client> client;
-    ASSERT_TRUE(eventually([&] {
-        client = std::make_unique<Client>(dir.paths().socketPath());
-        return client->connected();
-    }));
-    EXPECT_EQ(client->request("STATUS"), "OK\ndisconnected");
-    EXPECT_EQ(client->request("NOPE"), "ERR\nunknown command");
-    EXPECT_EQ(client->request("BOOTVPNSET\n1"), "ERR\nconnect_before_enabling_boot_vpn");
-    const auto logs = client->request("GETLOGS");
-    EXPECT_EQ(logs, "OK\n[helper] orbvane-helper started, listening on " + dir.paths().socketPath());
+    struct Case {
+        int signal;
+        const char* reason;
+    };
+    for (const Case c : {Case{SIGTERM, "SIGTERM"}, Case{SIGINT, "SIGINT"}, Case{SIGHUP, "SIGHUP"}}) {
+        SCOPED_TRACE(c.reason);
+        SupportDir dir;
+        dir.installStandInEngine();
+        HelperDaemon helper({"--support-dir", dir.paths().supportDir});
+        auto client = helper.connect(dir.paths().socketPath());
+        ASSERT_TRUE(client);
+        EXPECT_EQ(client->request("STATUS"), "OK\ndisconnected");
+        EXPECT_EQ(client->request("NOPE"), "ERR\nunknown command");
+        EXPECT_EQ(client->request("BOOTVPNSET\n1"), "ERR\nconnect_before_enabling_boot_vpn");
+        const auto logs = client->request("GETLOGS");
+        EXPECT_EQ(logs, "OK\n[helper] orbvane-helper started, listening on " + dir.paths().socketPath());
 
-    EXPECT_EQ(client->request(startFrame("x")), "OK\n");
-    EXPECT_EQ(client->nextPush(), "EV\nconnecting");
-    EXPECT_EQ(client->nextPush(), "EV\nconnected");
-    const pid_t engine = std::stoi(readFile(dir.paths().dataDir() + "/standin-engine.pid"));
+        EXPECT_EQ(client->request(startFrame("x")), "OK\n");
+        EXPECT_EQ(client->nextPush(), "EV\nconnecting");
+        EXPECT_EQ(client->nextPush(), "EV\nconnected");
+        const pid_t engine = engineStartedIn(dir);
 
-    helper->sendSignal(SIGTERM);
-    EXPECT_EQ(client->nextPush(), "EV\ndisconnected");
-    EXPECT_EQ(helper->waitExit(), 0);
-    EXPECT_NE(::kill(engine, 0), 0);
-    EXPECT_NE(readFile(dir.paths().dataDir() + "/helper.log").find("[helper] Stop: причина=SIGTERM"),
-              std::string::npos);
+        helper.signal(c.signal);
+        EXPECT_EQ(client->nextPush(), "EV\ndisconnected");
+        EXPECT_EQ(helper.exitWithin(5s), 0);
+        EXPECT_FALSE(alive(engine));
+        EXPECT_NE(
+            readFile(dir.paths().dataDir() + "/helper.log").find(std::string("[helper] Stop: причина=") + c.reason),
+            std::string::npos);
+    }
 }
 
 TEST(HelperProcess, BadOptionsAndUnusableSocketEndWithAMessage)
 {
-    std::string output;
-    auto helper = launchHelper({"--bogus", "x"}, &output);
-    ASSERT_TRUE(helper);
-    EXPECT_EQ(helper->waitExit(), 2);
-    helper->drainOutput();
-    EXPECT_NE(output.find("unknown option --bogus"), std::string::npos);
-
     SupportDir dir;
-    output.clear();
-    auto tooLong = launchHelper({"--support-dir", dir.root() + "/" + std::string(120, 'n')}, &output);
-    ASSERT_TRUE(tooLong);
-    EXPECT_EQ(tooLong->waitExit(), 1);
-    tooLong->drainOutput();
-    EXPECT_NE(output.find("bind() failed errno="), std::string::npos);
+    struct Case {
+        std::vector<std::string> args;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{"--bogus", "x"}, "unknown option --bogus"},
+        // uid_t holds 2^32 values, the last of which means "no user".
+        {{"--support-dir", dir.paths().supportDir, "--allowed-uid", "4294967295"}, "--allowed-uid takes"},
+        {{"--support-dir", dir.paths().supportDir, "--allowed-uid", "4294967296"}, "--allowed-uid takes"},
+        {{"--support-dir", dir.paths().supportDir, "--allowed-uid", "-1"}, "--allowed-uid takes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        HelperDaemon helper(c.args);
+        EXPECT_EQ(helper.exitWithin(3s), 2);
+        EXPECT_NE(helper.output().find(c.message), std::string::npos) << helper.output();
+    }
+    HelperDaemon largestUid({"--support-dir", dir.paths().supportDir, "--allowed-uid", "4294967294"});
+    EXPECT_TRUE(largestUid.connect(dir.paths().socketPath()));
+
+    HelperDaemon tooLong({"--support-dir", dir.root() + "/" + std::string(120, 'n')});
+    EXPECT_EQ(tooLong.exitWithin(3s), 1);
+    EXPECT_NE(tooLong.output().find("bind() failed errno="), std::string::npos);
+}
+
+TEST(HelperProcess, FoldersGetTheirModesWhateverTheUmask)
+{
+    SupportDir dir;
+    const std::string fresh = dir.root() + "/fresh";
+    const DaemonPaths paths{fresh + "/support"};
+    const mode_t old = ::umask(0);
+    HelperDaemon helper({"--support-dir", paths.supportDir});
+    ::umask(old);
+    auto client = helper.connect(paths.socketPath());
+    ASSERT_TRUE(client);
+    EXPECT_EQ(fileMode(fresh), 0755u);
+    EXPECT_EQ(fileMode(paths.supportDir), 0755u);
+    EXPECT_EQ(fileMode(paths.binDir()), 0755u);
+    EXPECT_EQ(fileMode(paths.dataDir()), 0700u);
+    EXPECT_EQ(fileMode(paths.dataDir() + "/helper.log"), 0600u);
+}
+
+TEST(HelperProcess, SecondDaemonOnTheSameFolderExits)
+{
+    SupportDir dir;
+    HelperDaemon first({"--support-dir", dir.paths().supportDir});
+    auto client = first.connect(dir.paths().socketPath());
+    ASSERT_TRUE(client);
+    HelperDaemon second({"--support-dir", dir.paths().supportDir});
+    const auto status = second.exitWithin(3s);
+    ASSERT_TRUE(status);
+    EXPECT_NE(*status, 0);
+    EXPECT_NE(second.output().find("another orbvane-helper already serves " + dir.paths().supportDir),
+              std::string::npos)
+        << second.output();
+    // The first keeps its socket: new clients still reach it.
+    EXPECT_EQ(client->request("STATUS"), "OK\ndisconnected");
+    Client later(dir.paths().socketPath());
+    EXPECT_EQ(later.request("STATUS"), "OK\ndisconnected");
+}
+
+// Killed without a chance to stop its engine, the daemon still leaves none
+// behind: an engine ends with it, and one that escaped that is ended by
+// the next daemon, so exactly one engine runs after a restart.
+TEST(HelperProcess, NoEngineOutlivesAKilledDaemon)
+{
+    struct Case {
+        const char* name;
+        std::string config;
+        bool endsWithTheDaemon;
+    };
+    const Case cases[] = {
+        {"engine ends with the daemon", "x", true},
+        {"engine that outlived it is ended at the restart", "STANDIN_OUTLIVE_PARENT", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SupportDir dir;
+        dir.installStandInEngine();
+        pid_t first = 0;
+        {
+            HelperDaemon helper({"--support-dir", dir.paths().supportDir});
+            auto client = helper.connect(dir.paths().socketPath());
+            ASSERT_TRUE(client);
+            ASSERT_EQ(client->request("BOOTVPNSET\n0"), "OK\n");
+            ASSERT_EQ(client->request(startFrame(c.config)), "OK\n");
+            ASSERT_EQ(client->request("BOOTVPNSET\n1"), "OK\n");
+            first = engineStartedIn(dir);
+            ASSERT_TRUE(alive(first));
+            helper.signal(SIGKILL);
+            ASSERT_EQ(helper.exitWithin(3s), -1);
+        }
+        if (c.endsWithTheDaemon)
+            EXPECT_TRUE(eventually([&] { return !alive(first); }, 3s));
+        else
+            EXPECT_TRUE(alive(first));
+
+        // The restarted daemon brings the tunnel back from its boot profile.
+        HelperDaemon restarted({"--support-dir", dir.paths().supportDir});
+        auto client = restarted.connect(dir.paths().socketPath());
+        ASSERT_TRUE(client);
+        const pid_t second = engineStartedIn(dir);
+        EXPECT_NE(second, first);
+        EXPECT_TRUE(eventually([&] { return !alive(first); }, 3s));
+        EXPECT_TRUE(alive(second));
+        if (!c.endsWithTheDaemon) {
+            const auto logs = client->request("GETLOGS");
+            ASSERT_TRUE(logs);
+            EXPECT_NE(logs->find("[helper] ended the engine an earlier run left (pid " + std::to_string(first) + ")"),
+                      std::string::npos)
+                << *logs;
+        }
+        EXPECT_EQ(client->request("BOOTVPNSET\n0"), "OK\n");
+        EXPECT_EQ(client->request("STOP"), "OK\n");
+        EXPECT_FALSE(alive(second));
+    }
+}
+
+// A boot profile that is no regular file cannot hold the daemon up before
+// its socket exists.
+TEST(HelperProcess, BootProfileThatIsNoRegularFileCountsAsAbsent)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& profile, const SupportDir&)> make;
+    };
+    const Case cases[] = {
+        {"FIFO", [](const std::string& profile, const SupportDir&) { ASSERT_EQ(::mkfifo(profile.c_str(), 0600), 0); }},
+        {"link to a valid profile",
+         [](const std::string& profile, const SupportDir& dir) {
+             std::ofstream(dir.root() + "/profile") << startFrame("x");
+             std::filesystem::create_symlink(dir.root() + "/profile", profile);
+         }},
+        {"folder", [](const std::string& profile, const SupportDir&) { std::filesystem::create_directory(profile); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SupportDir dir;
+        dir.installStandInEngine();
+        std::filesystem::create_directory(dir.paths().bootDir());
+        ::chmod(dir.paths().bootDir().c_str(), 0700);
+        c.make(dir.paths().bootDir() + "/vpn-start", dir);
+        HelperDaemon helper({"--support-dir", dir.paths().supportDir});
+        auto client = helper.connect(dir.paths().socketPath(), 3s);
+        ASSERT_TRUE(client) << "no socket";
+        EXPECT_EQ(client->request("BOOTVPNGET", 3s), "OK\n0\n");
+        EXPECT_EQ(client->request("STATUS", 3s), "OK\ndisconnected");
+    }
 }

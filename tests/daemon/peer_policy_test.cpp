@@ -6,6 +6,7 @@
 
 #include <fstream>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,13 +19,14 @@ TEST(PeerPolicy, DaemonServesRootItselfAndTheAllowedUsers)
     const std::string file = dir.paths().allowedUidFile();
     std::ofstream(file) << "1234\n";
     ::chmod(file.c_str(), 0644);
-    const PeerPolicy policy = PeerPolicy::forDaemon(file, uid_t{777});
+    const PeerPolicy policy = PeerPolicy::forDaemon(dir.folder(), uid_t{777});
     EXPECT_TRUE(policy.allows(0));
     EXPECT_TRUE(policy.allows(::geteuid()));
     EXPECT_TRUE(policy.allows(1234));
     EXPECT_TRUE(policy.allows(777));
     EXPECT_FALSE(policy.allows(1235));
-    EXPECT_FALSE(PeerPolicy::forDaemon("/nonexistent", std::nullopt).allows(1234));
+    const SupportDir withoutFile;
+    EXPECT_FALSE(PeerPolicy::forDaemon(withoutFile.folder(), std::nullopt).allows(1234));
 }
 
 TEST(PeerPolicy, AllowedUidFileIsTrustedOnlyWhenNobodyElseCanWriteIt)
@@ -52,7 +54,7 @@ TEST(PeerPolicy, AllowedUidFileIsTrustedOnlyWhenNobodyElseCanWriteIt)
         const std::string file = dir.paths().allowedUidFile();
         std::ofstream(file) << c.content;
         ::chmod(file.c_str(), c.mode);
-        EXPECT_EQ(PeerPolicy::readAllowedUidFile(file), c.expected) << c.name;
+        EXPECT_EQ(PeerPolicy::readAllowedUidFile(dir.folder().supportFd(), "allowed-uid"), c.expected) << c.name;
     }
 }
 
@@ -64,10 +66,18 @@ TEST(PeerPolicy, AllowedUidFileOfAnotherOwnerOrLinkIsIgnored)
     ::chmod(target.c_str(), 0644);
     const std::string link = dir.paths().allowedUidFile();
     ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0);
-    EXPECT_EQ(PeerPolicy::readAllowedUidFile(link), std::nullopt);
+    EXPECT_EQ(PeerPolicy::readAllowedUidFile(dir.folder().supportFd(), "allowed-uid"), std::nullopt);
 
+    const int root = ::open(dir.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_EQ(PeerPolicy::readAllowedUidFile(root, "target"), 501u);
     if (::geteuid() == 0) {
         ASSERT_EQ(::chown(target.c_str(), 65534, 65534), 0);
-        EXPECT_EQ(PeerPolicy::readAllowedUidFile(target), std::nullopt);
+        EXPECT_EQ(PeerPolicy::readAllowedUidFile(root, "target"), std::nullopt);
     }
+    ::close(root);
+
+    // A FIFO never holds the daemon up.
+    ASSERT_EQ(::unlink(link.c_str()), 0);
+    ASSERT_EQ(::mkfifo(link.c_str(), 0644), 0);
+    EXPECT_EQ(PeerPolicy::readAllowedUidFile(dir.folder().supportFd(), "allowed-uid"), std::nullopt);
 }

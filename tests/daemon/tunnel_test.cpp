@@ -203,7 +203,7 @@ namespace {
 
 PhysicalNetwork network(const std::string& interfaceName, const std::string& address, const std::string& gateway)
 {
-    return {interfaceName, PhysicalNetworkProbe::makeKey(interfaceName, {address}, gateway, std::nullopt)};
+    return {interfaceName, {address}, gateway, std::nullopt};
 }
 
 int restarts(const TunnelHarness& h)
@@ -289,6 +289,35 @@ TEST(Tunnel, NoReconnectAfterStopOrWhileDisconnected)
     EXPECT_EQ(restarts(h), 0);
 }
 
+// A gateway hardware address that only one of two looks found tells
+// nothing: resolved late (or forgotten) it is no new network; another
+// address is one, even when a look in between missed it.
+TEST(Tunnel, GatewayHardwareAddressFoundLateIsNoNewNetwork)
+{
+    TunnelHarness h;
+    PhysicalNetwork home = network("eth0", "192.168.1.5/24", "192.168.1.1");
+    h.probe.set(home);
+    ASSERT_EQ(h.tunnel->start(h.params("x")), "");
+    h.pathWatch.fire();
+    home.gatewayMac = "aa:bb:cc:dd:ee:01";
+    h.probe.set(home);
+    h.pathWatch.fire();
+    PhysicalNetwork forgotten = home;
+    forgotten.gatewayMac.reset();
+    h.probe.set(forgotten);
+    h.pathWatch.fire();
+    h.advance(300ms);
+    EXPECT_EQ(restarts(h), 0);
+    EXPECT_FALSE(h.logHas("[helper] нижняя сеть сменилась (eth0→eth0) → реконнект туннеля"));
+
+    home.gatewayMac = "aa:bb:cc:dd:ee:02";
+    h.probe.set(home);
+    h.pathWatch.fire();
+    EXPECT_TRUE(h.logHas("[helper] нижняя сеть сменилась (eth0→eth0) → реконнект туннеля"));
+    h.advance(150ms);
+    EXPECT_EQ(restarts(h), 1);
+}
+
 TEST(PhysicalNetworkKey, Form)
 {
     EXPECT_EQ(
@@ -335,7 +364,7 @@ TEST(Tunnel, HomeLanDecisionShapesTheStart)
         TunnelHarness h;
         ScriptedHomeLan homeLan;
         homeLan.local = c.local;
-        Tunnel tunnel(h.dir.paths(), h.log,
+        Tunnel tunnel(h.dir.folder(), h.log,
                       TunnelEnvironment{h.runner, SystemTools{}, h.pathWatch, h.probe, homeLan, h.scheduler()},
                       fastTimings());
         TunnelStart params = h.params("cfg");
@@ -357,4 +386,35 @@ TEST(Tunnel, HomeLanDecisionShapesTheStart)
         }
         tunnel.stop("test");
     }
+}
+
+// --- engine output
+
+TEST(Tunnel, EngineOutputCutInsideCharactersOrLinesIsJoined)
+{
+    TunnelHarness h;
+    ASSERT_EQ(h.tunnel->start(h.params("STANDIN_SPLIT_UTF8,STANDIN_DIE_AFTER_MS=400")), "");
+    EXPECT_TRUE(eventually([&] { return h.logHas("[singbox] первая строка"); }));
+    // The last line has no line feed: it is logged when the output ends.
+    EXPECT_TRUE(eventually([&] { return h.logHas("[singbox] вторая строка"); }));
+    for (const auto& line : h.log.lines())
+        EXPECT_TRUE(line == "[singbox] первая строка" || line == "[singbox] вторая строка" ||
+                    line.rfind("[singbox] ", 0) != 0 || line.find("строка") == std::string::npos)
+            << line;
+}
+
+TEST(Tunnel, EveryLineOfALongCyrillicOutputIsLogged)
+{
+    TunnelHarness h;
+    ASSERT_EQ(h.tunnel->start(h.params("STANDIN_CYRILLIC_LINES=40000")), "");
+    const auto count = [&] {
+        const std::string file = readFile(h.log.filePath());
+        std::size_t n = 0;
+        for (std::size_t at = file.find("[singbox] строка номер "); at != std::string::npos;
+             at = file.find("[singbox] строка номер ", at + 1))
+            ++n;
+        return n;
+    };
+    EXPECT_TRUE(eventually([&] { return count() == 40'000; }, 10s)) << count();
+    EXPECT_TRUE(h.logHas("[singbox] строка номер 39999"));
 }

@@ -1,5 +1,6 @@
 #include "tests/daemon/support/daemon_test_support.h"
 
+#include "daemon/child_process.h"
 #include "daemon/framing.h"
 
 #include <cstring>
@@ -9,6 +10,7 @@
 #include <thread>
 
 #include <poll.h>
+#include <pwd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -24,7 +26,10 @@ SupportDir::SupportDir()
         throw std::runtime_error("mkdtemp failed");
     _root = pattern;
     _paths.supportDir = _root + "/support";
-    _paths.ensureDirs();
+    std::string error;
+    _folder = SupportFolder::open(_paths, error);
+    if (!_folder)
+        throw std::runtime_error(error);
 }
 
 SupportDir::~SupportDir()
@@ -35,8 +40,14 @@ SupportDir::~SupportDir()
 
 void SupportDir::installStandInEngine() const
 {
-    std::filesystem::copy_file(standInEnginePath(), _paths.binDir() + "/sing-box",
-                               std::filesystem::copy_options::overwrite_existing);
+    installStandInEngine("sing-box");
+}
+
+void SupportDir::installStandInEngine(const std::string& name) const
+{
+    const std::string path = _paths.binDir() + "/" + name;
+    std::filesystem::copy_file(standInEnginePath(), path, std::filesystem::copy_options::overwrite_existing);
+    ::chmod(path.c_str(), 0755);
 }
 
 std::string standInEnginePath()
@@ -219,6 +230,28 @@ std::size_t Client::unreadBytes() const
 std::string startFrame(const std::string& config, const std::string& fields)
 {
     return "START\n" + fields + "\nCONFIG=" + std::to_string(config.size()) + "\n" + config;
+}
+
+std::optional<uid_t> throwawayUser()
+{
+    constexpr const char* kName = "orbvane-test";
+    // Tests running side by side may add it at the same time: one of them
+    // finds the user database locked and looks again.
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (const passwd* entry = ::getpwnam(kName))
+            return entry->pw_uid;
+        if (::geteuid() != 0)
+            return std::nullopt;
+        ChildProcess::Options options;
+        options.path = "/usr/sbin/useradd";
+        options.args = {"--system", "--no-create-home", "--shell", "/usr/sbin/nologin", kName};
+        options.onOutput = [](std::string_view) {};
+        std::string error;
+        if (auto useradd = ChildProcess::launch(options, error))
+            useradd->waitExit();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return std::nullopt;
 }
 
 } // namespace orbvane::daemon::test

@@ -3,21 +3,25 @@
 #include "daemon/daemon_paths.h"
 #include "daemon/network_path_watch.h"
 #include "daemon/physical_network_probe.h"
+#include "daemon/support_folder.h"
 #include "daemon/system/command_runner.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <sys/types.h>
+
 namespace orbvane::daemon::test {
 
-// A fresh support folder (removed with everything in it at the end) whose
-// bin/ holds the stand-in engine as "sing-box".
+// A fresh support folder (removed with everything in it at the end),
+// prepared and opened as the daemon does.
 class SupportDir {
 public:
     SupportDir();
@@ -26,12 +30,19 @@ public:
     SupportDir& operator=(const SupportDir&) = delete;
 
     const DaemonPaths& paths() const { return _paths; }
+    const SupportFolder& folder() const { return *_folder; }
     std::string root() const { return _root; }
+    // Puts the stand-in engine into bin/ as "sing-box".
     void installStandInEngine() const;
+    // Puts the stand-in engine into bin/ as name, with mode 0755 whatever
+    // the umask it was built under (the daemon runs no engine that group or
+    // others may write).
+    void installStandInEngine(const std::string& name) const;
 
 private:
     std::string _root;
     DaemonPaths _paths;
+    std::unique_ptr<SupportFolder> _folder;
 };
 
 std::string standInEnginePath();
@@ -114,5 +125,10 @@ private:
 };
 
 std::string startFrame(const std::string& config, const std::string& fields = "ENGINE=singbox\nOWNER=slot-1");
+
+// The uid of "orbvane-test", a system user without a home or a shell,
+// added when it does not exist yet (it is kept for later runs); nothing
+// when it cannot be had (not root).
+std::optional<uid_t> throwawayUser();
 
 } // namespace orbvane::daemon::test

@@ -21,11 +21,11 @@ TunnelTimings fastTimings()
 }
 
 TunnelHarness::TunnelHarness(TunnelTimings timings, TimeSource time)
-    : timings(timings), time(time), log(dir.paths().dataDir())
+    : timings(timings), time(time), log(dir.folder().runFd(), dir.paths().dataDir())
 {
     dir.installStandInEngine();
     tunnel = std::make_unique<Tunnel>(
-        dir.paths(), log, TunnelEnvironment{runner, SystemTools{}, pathWatch, probe, homeLan, scheduler()}, timings);
+        dir.folder(), log, TunnelEnvironment{runner, SystemTools{}, pathWatch, probe, homeLan, scheduler()}, timings);
     tunnel->addStatusCallback(-100, [this](const std::string& status) {
         std::lock_guard guard(_mutex);
         _statuses.push_back(status);

@@ -2,15 +2,27 @@
 // "standin_engine run -c CONFIG"; what it does is steered by words in the
 // configuration file:
 //   STANDIN_IGNORE_TERM        ignore SIGTERM (only SIGKILL ends it)
+//   STANDIN_OUTLIVE_PARENT     clear the signal it is to get when its
+//                              parent ends, as an engine that resets it
+//                              would
 //   STANDIN_DIE_AFTER_MS=<n>   exit with status 3 after n ms
 //   STANDIN_PRINT=<text>       print the text (up to the next quote, comma or
 //                              line end) as one line
 //   STANDIN_BAD_UTF8           print a chunk that is not UTF-8
+//   STANDIN_SPLIT_UTF8         print two Cyrillic lines in three pieces cut
+//                              inside characters, each piece its own chunk,
+//                              the last line without a line feed
+//   STANDIN_CYRILLIC_LINES=<n> print n numbered Cyrillic lines in writes of
+//                              odd sizes that cut lines and characters
 // It always prints "standin engine started pid=<pid>" and writes its pid
 // to "standin-engine.pid" in its working folder, then stays up.
 // Started as "standin_engine version" it prints an empty line, its version
-// line and one more line to standard error, and exits with status 0.
+// line and one more line to standard error, and exits with status 0. When
+// a file "standin-version-hangs" lies next to the executable it instead
+// starts a helper process that shares its output, writes both pids to
+// "standin-version-<pid>.pids" there, and neither ever ends by itself.
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +32,7 @@
 #include <string>
 #include <thread>
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
@@ -30,15 +43,70 @@ void say(const std::string& text)
     std::fflush(stdout);
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Straight to the descriptor, so each piece leaves in a write of its own.
+void writeRaw(const std::string& bytes)
 {
-    if (argc == 2 && std::string(argv[1]) == "version") {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
+        if (n <= 0)
+            return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+[[noreturn]] void sleepForEver()
+{
+    for (;;)
+        std::this_thread::sleep_for(std::chrono::hours(1));
+}
+
+int version(const std::string& self)
+{
+    const std::string folder = self.substr(0, self.rfind('/') + 1);
+    if (!std::ifstream(folder + "standin-version-hangs")) {
         say("\nStandin 0.0.1 (stand-in engine)\n");
         std::fputs("built for tests\n", stderr);
         return 0;
     }
+    const pid_t helper = ::fork();
+    if (helper == 0)
+        sleepForEver();
+    std::ofstream(folder + "standin-version-" + std::to_string(::getpid()) + ".pids")
+        << ::getpid() << " " << helper << "\n";
+    sleepForEver();
+}
+
+void printSplitUtf8()
+{
+    // "первая строка\nвторая строка" cut inside the "к" of the first line
+    // and inside the "в" of the second.
+    const std::string text = "первая строка\nвторая строка";
+    const std::size_t firstCut = text.find("ка\n") + 1;
+    const std::size_t secondCut = text.find("вторая") + 1;
+    writeRaw(text.substr(0, firstCut));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    writeRaw(text.substr(firstCut, secondCut - firstCut));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    writeRaw(text.substr(secondCut));
+}
+
+void printCyrillicLines(long count)
+{
+    std::string all;
+    for (long i = 0; i < count; ++i)
+        all += "строка номер " + std::to_string(i) + "\n";
+    // 4093 is odd, so the cuts fall inside two-byte letters again and again.
+    for (std::size_t at = 0; at < all.size(); at += 4093)
+        writeRaw(all.substr(at, std::min<std::size_t>(4093, all.size() - at)));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && std::string(argv[1]) == "version")
+        return version(argv[0]);
     std::string config;
     if (argc >= 4) {
         std::ifstream in(argv[3], std::ios::binary);
@@ -48,6 +116,8 @@ int main(int argc, char** argv)
     }
     if (config.find("STANDIN_IGNORE_TERM") != std::string::npos)
         std::signal(SIGTERM, SIG_IGN);
+    if (config.find("STANDIN_OUTLIVE_PARENT") != std::string::npos)
+        ::prctl(PR_SET_PDEATHSIG, 0);
 
     std::ofstream("standin-engine.pid") << ::getpid() << "\n";
     say("standin engine started pid=" + std::to_string(::getpid()) + "\n");
@@ -66,6 +136,12 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         say("after the bad bytes\n");
     }
+    if (config.find("STANDIN_SPLIT_UTF8") != std::string::npos) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        printSplitUtf8();
+    }
+    if (const std::size_t at = config.find("STANDIN_CYRILLIC_LINES="); at != std::string::npos)
+        printCyrillicLines(std::atol(config.c_str() + at + 23));
 
     long dieAfter = -1;
     if (const std::size_t at = config.find("STANDIN_DIE_AFTER_MS="); at != std::string::npos)

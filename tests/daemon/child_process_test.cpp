@@ -1,0 +1,88 @@
+// Children lead a process group of their own and end with the daemon, but
+// not with the thread that happened to start them.
+
+#include "daemon/child_process.h"
+
+#include "tests/daemon/support/daemon_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+#include <signal.h>
+
+using namespace orbvane::daemon;
+using namespace orbvane::daemon::test;
+using namespace std::chrono_literals;
+
+// Connection and timer threads end all the time; an engine one of them
+// started must keep running.
+TEST(ChildProcess, OutlivesTheThreadThatStartedIt)
+{
+    std::unique_ptr<ChildProcess> child;
+    std::thread([&] {
+        ChildProcess::Options options;
+        options.path = "/bin/sleep";
+        options.args = {"30"};
+        std::string error;
+        child = ChildProcess::launch(options, error);
+    }).join();
+    ASSERT_TRUE(child);
+    std::this_thread::sleep_for(200ms);
+    EXPECT_TRUE(child->running());
+}
+
+TEST(ChildProcess, SignalReachesItsWholeProcessGroup)
+{
+    std::mutex mutex;
+    std::string output;
+    ChildProcess::Options options;
+    options.path = "/bin/sh";
+    options.args = {"-c", "sleep 30 & echo $!; wait"};
+    options.onOutput = [&](std::string_view chunk) {
+        std::lock_guard guard(mutex);
+        output.append(chunk);
+    };
+    std::string error;
+    auto child = ChildProcess::launch(options, error);
+    ASSERT_TRUE(child) << error;
+    pid_t helper = 0;
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard guard(mutex);
+        if (output.find('\n') == std::string::npos)
+            return false;
+        helper = static_cast<pid_t>(std::stol(output));
+        return true;
+    }));
+    EXPECT_EQ(::getpgid(helper), child->pid());
+    child->sendSignal(SIGTERM);
+    EXPECT_EQ(child->waitExit(), -1);
+    // The helper ends too (a zombie of whoever adopted it at most).
+    EXPECT_TRUE(eventually([&] {
+        const std::string stat = readFile("/proc/" + std::to_string(helper) + "/stat");
+        const auto close = stat.rfind(')');
+        return stat.empty() || (close != std::string::npos && stat.size() > close + 2 && stat[close + 2] == 'Z');
+    }));
+}
+
+// A daemon started with signals ignored (from a script, or nohup) hands
+// none of that on: an engine must still end on SIGINT or SIGHUP.
+TEST(ChildProcess, StartsWithNoSignalIgnored)
+{
+    const auto oldInt = ::signal(SIGINT, SIG_IGN);
+    const auto oldHup = ::signal(SIGHUP, SIG_IGN);
+    std::string status;
+    ChildProcess::Options options;
+    options.path = "/bin/cat";
+    options.args = {"/proc/self/status"};
+    options.onOutput = [&](std::string_view chunk) { status.append(chunk); };
+    std::string error;
+    auto child = ChildProcess::launch(options, error);
+    ::signal(SIGINT, oldInt);
+    ::signal(SIGHUP, oldHup);
+    ASSERT_TRUE(child) << error;
+    child->drainOutput();
+    EXPECT_EQ(child->waitExit(), 0);
+    EXPECT_NE(status.find("SigIgn:\t0000000000000000\n"), std::string::npos) << status;
+}
