@@ -4,6 +4,7 @@
 // /tmp) and removed at the end.
 //
 //   orbvane-bench-file-layer [--dir DIR] [--small N] [--skip-large]
+#include "core/concurrency/executors.h"
 #include "core/fileserver/content_hash.h"
 #include "core/fileserver/file_hash_cache.h"
 #include "core/fileserver/folder_index.h"
@@ -81,7 +82,8 @@ void benchHashing(const QString& dir)
 
 void benchScan(const QString& label, const QString& root, const QString& stateDir, qint64 files, qint64 bytes)
 {
-    FileHashCache cache(stateDir);
+    Executors executors;
+    FileHashCache cache(stateDir, executors);
     FolderIndex index("dBench", root, cache, {stateDir, nullptr});
     QElapsedTimer t;
     t.start();

@@ -1,5 +1,6 @@
 #include "core/fileserver/file_hash_cache.h"
 
+#include "core/concurrency/executors.h"
 #include "core/fileserver/content_hash.h"
 #include "core/fileserver/file_stat.h"
 #include "core/util/atomic_file.h"
@@ -7,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
 
@@ -17,8 +17,8 @@ namespace orbvane {
 
 using json = nlohmann::ordered_json;
 
-FileHashCache::FileHashCache(QString stateDir, Options options, QObject* parent)
-    : QObject(parent), _stateDir(std::move(stateDir)), _options(options)
+FileHashCache::FileHashCache(QString stateDir, Executors& executors, Options options, QObject* parent)
+    : QObject(parent), _stateDir(std::move(stateDir)), _executors(executors), _options(options)
 {
     _saveTimer.setSingleShot(true);
     _saveTimer.setInterval(kSaveDelayMs);
@@ -47,7 +47,7 @@ qsizetype FileHashCache::size()
     return _entries.size();
 }
 
-QCoro::Task<std::optional<QString>> FileHashCache::hashOf(QString path)
+QCoro::Task<std::optional<QString>> FileHashCache::hashOf(QString path, Place place)
 {
     const auto before = statPath(path);
     if (!before || !before->isRegular)
@@ -58,14 +58,14 @@ QCoro::Task<std::optional<QString>> FileHashCache::hashOf(QString path)
         co_return it->hash;
 
     std::optional<QString> hash;
-    if (before->size < kBackgroundThreshold) {
+    if (place == Place::bySize && before->size < kBackgroundThreshold) {
         ++_inlineHashes;
         hash = sha256HexOfFile(path);
     } else {
         ++_backgroundHashes;
         // Named, not a temporary: g++ 12 can destroy temporaries of a
         // co_await expression twice.
-        QFuture<std::optional<QString>> job = QtConcurrent::run(sha256HexOfFile, path);
+        QFuture<std::optional<QString>> job = _executors.runCpu([path] { return sha256HexOfFile(path); });
         hash = co_await job;
     }
     if (!hash)

@@ -13,6 +13,8 @@
 
 namespace orbvane {
 
+class Executors;
+
 struct FileHashCacheOptions {
     // Past this many entries a save first drops the entries of files that
     // are gone, then, when still past it, every entry.
@@ -21,8 +23,10 @@ struct FileHashCacheOptions {
 
 // SHA-256 of file contents, remembered by absolute path, size and
 // modification time across runs in "fs_hash_cache.json", so an unchanged
-// file is never read twice. Files of 8 MiB and more are hashed on a worker
-// thread; smaller ones on the calling (event-loop) thread.
+// file is never read twice. Files of 8 MiB and more are hashed on the CPU
+// pool; smaller ones on the calling (event-loop) thread, unless the caller
+// serves a request and asks for the pool (a listing of many small files
+// would otherwise hold every other client).
 class FileHashCache : public QObject {
     Q_OBJECT
 public:
@@ -38,12 +42,18 @@ public:
 
     using Options = FileHashCacheOptions;
 
-    // `stateDir` is the application support folder holding the cache file.
-    explicit FileHashCache(QString stateDir, Options options = {}, QObject* parent = nullptr);
+    enum class Place { bySize, pool };
+
+    // `stateDir` is the application support folder holding the cache file;
+    // `executors` (the run's workers) must outlive the cache.
+    FileHashCache(QString stateDir, Executors& executors, Options options = {}, QObject* parent = nullptr);
     ~FileHashCache() override;
 
     // None when the path is not a regular file or cannot be read.
-    QCoro::Task<std::optional<QString>> hashOf(QString path);
+    QCoro::Task<std::optional<QString>> hashOf(QString path, Place place = Place::bySize);
+
+    // The workers the cache hashes on; the folder index walks on them too.
+    Executors& executors() { return _executors; }
 
     // Saves now when anything is unsaved (cancels the pending save).
     void flush();
@@ -68,6 +78,7 @@ private:
     void put(const QString& path, Entry entry);
 
     QString _stateDir;
+    Executors& _executors;
     Options _options;
     bool _loaded = false;
     bool _dirty = false;

@@ -1,5 +1,6 @@
 #include "core/fileserver/folder_index.h"
 
+#include "core/concurrency/executors.h"
 #include "core/fileserver/builtin_ignore.h"
 #include "core/fileserver/file_hash_cache.h"
 #include "core/fileserver/file_stat.h"
@@ -14,7 +15,6 @@
 #include <QFile>
 #include <QSet>
 #include <QStandardPaths>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
 #include <QCoroTimer>
@@ -184,7 +184,7 @@ QCoro::Task<bool> FolderIndex::scan()
         };
         return walkFolder(root, skip, prune);
     };
-    QFuture<WalkResult> walking = QtConcurrent::run(walkJob);
+    QFuture<WalkResult> walking = _hashCache.executors().runIo(walkJob);
     const WalkResult walk = co_await walking;
 
     bool changed = false;

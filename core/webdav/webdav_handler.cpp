@@ -1,9 +1,9 @@
 #include "core/webdav/webdav_handler.h"
 
-#include "core/fileserver/file_trash.h"
-#include "core/http/http_date.h"
 #include "core/concurrency/executors.h"
 #include "core/fileserver/file_hash_cache.h"
+#include "core/fileserver/file_trash.h"
+#include "core/http/http_date.h"
 #include "core/http/http_errors.h"
 #include "core/http/http_request.h"
 #include "core/http/http_request_body.h"
@@ -253,7 +253,7 @@ QCoro::Task<QString> WebDavHandler::hashFor(QString path, bool isDir, bool wante
 {
     if (!wanted || isDir)
         co_return QString();
-    co_return (co_await _hashCache.hashOf(path)).value_or(QString());
+    co_return (co_await _hashCache.hashOf(path, FileHashCache::Place::pool)).value_or(QString());
 }
 
 QCoro::Task<void> WebDavHandler::propfind(DavRequest& dav)

@@ -2,6 +2,7 @@
 // folder and prints its wire index (with folder entries, version 2, under
 // --dirs). With --state the index and the hash cache persist there, so a
 // second run is a rescan; without it every run starts from nothing.
+#include "core/concurrency/executors.h"
 #include "core/fileserver/file_hash_cache.h"
 #include "core/fileserver/folder_index.h"
 #include "tools/devtool/command_registry.h"
@@ -44,7 +45,8 @@ int indexScanCommand(DevtoolContext& ctx, const QStringList& args)
     QTemporaryDir scratch;
     if (stateDir.isEmpty())
         stateDir = scratch.path();
-    FileHashCache hashes(stateDir);
+    Executors executors;
+    FileHashCache hashes(stateDir, executors);
     FolderIndex index(device, root, hashes, {stateDir, &ctx.clock()});
     QObject::connect(&index, &FolderIndex::walkFailed,
                      [&ctx](const QString&, int, const QString& note) { ctx.err() << note << "\n"; });

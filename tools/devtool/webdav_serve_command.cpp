@@ -90,7 +90,7 @@ int webdavServe(DevtoolContext& ctx, const QStringList& args)
     // is named, else in the app's state folder.
     const QString stateDir = ctx.prefsPath.isEmpty() ? ctx.paths().stateDir() : QFileInfo(ctx.prefsPath).absolutePath();
     Executors executors;
-    FileHashCache hashCache(stateDir);
+    FileHashCache hashCache(stateDir, executors);
     WebDavServer server(executors, hashCache);
     auto& config = server.config();
     config.root = QDir(options.root).absolutePath();

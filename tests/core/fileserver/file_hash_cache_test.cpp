@@ -1,3 +1,4 @@
+#include "core/concurrency/executors.h"
 #include "core/fileserver/content_hash.h"
 #include "core/fileserver/file_hash_cache.h"
 #include "tests/support/run_task.h"
@@ -60,7 +61,8 @@ TEST(ContentHash, MatchesOpenssl)
 TEST(FileHashCache, InlineBelowAndBackgroundFromEightMebibytes)
 {
     test::TempDir state, files;
-    FileHashCache cache(state.path());
+    Executors executors;
+    FileHashCache cache(state.path(), executors);
     const QString small = files.filePath("small"), large = files.filePath("large");
     writeSized(small, FileHashCache::kBackgroundThreshold - 1);
     writeSized(large, FileHashCache::kBackgroundThreshold);
@@ -78,7 +80,8 @@ TEST(FileHashCache, InlineBelowAndBackgroundFromEightMebibytes)
 TEST(FileHashCache, NoneForFoldersAndMissingPaths)
 {
     test::TempDir state, files;
-    FileHashCache cache(state.path());
+    Executors executors;
+    FileHashCache cache(state.path(), executors);
     EXPECT_FALSE(test::runTask(cache.hashOf(files.path())));
     EXPECT_FALSE(test::runTask(cache.hashOf(files.filePath("missing"))));
 }
@@ -86,7 +89,8 @@ TEST(FileHashCache, NoneForFoldersAndMissingPaths)
 TEST(FileHashCache, ChangedSizeOrTimeIsHashedAgain)
 {
     test::TempDir state, files;
-    FileHashCache cache(state.path());
+    Executors executors;
+    FileHashCache cache(state.path(), executors);
     const QString path = files.write("f", "one");
     setMtimeSeconds(path, 1000);
     const auto first = test::runTask(cache.hashOf(path));
@@ -102,7 +106,8 @@ TEST(FileHashCache, ChangedSizeOrTimeIsHashedAgain)
 TEST(FileHashCache, FileChangedWhileHashingIsNotCached)
 {
     test::TempDir state, files;
-    FileHashCache cache(state.path());
+    Executors executors;
+    FileHashCache cache(state.path(), executors);
     const QString path = files.write("f", "before");
     bool changeIt = true;
     cache.setAfterHashHook([&](const QString&) {
@@ -120,9 +125,10 @@ TEST(FileHashCache, FileChangedWhileHashingIsNotCached)
 TEST(FileHashCache, SavesAfterDebounceAndReloads)
 {
     test::TempDir state, files;
+    Executors executors;
     const QString path = files.write("f", "content");
     {
-        FileHashCache cache(state.path());
+        FileHashCache cache(state.path(), executors);
         test::runTask(cache.hashOf(path));
         EXPECT_TRUE(cache.isSavePending());
         EXPECT_FALSE(QFile::exists(cache.filePath()));
@@ -136,7 +142,7 @@ TEST(FileHashCache, SavesAfterDebounceAndReloads)
     ASSERT_TRUE(doc["e"].contains(path.toStdString()));
     EXPECT_EQ(doc["e"][path.toStdString()][2], sha256Hex("content").toStdString());
 
-    FileHashCache again(state.path());
+    FileHashCache again(state.path(), executors);
     EXPECT_EQ(test::runTask(again.hashOf(path)), sha256Hex("content"));
     EXPECT_EQ(again.inlineHashCount(), 0);
 }
@@ -158,14 +164,16 @@ TEST(FileHashCache, LoadToleratesShapesButNotTypes)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir state;
+        Executors executors;
         state.write("fs_hash_cache.json", QByteArray::fromStdString(json{{"v", 1}, {"e", c.entries}}.dump()));
-        FileHashCache cache(state.path());
+        FileHashCache cache(state.path(), executors);
         EXPECT_EQ(cache.size(), c.loaded);
     }
     for (const char* text : {"not json", "[]", "{\"v\":2,\"e\":{\"/a\":[1,2,\"h\"]}}", "{\"v\":1,\"e\":[]}"}) {
         test::TempDir state;
+        Executors executors;
         state.write("fs_hash_cache.json", text);
-        FileHashCache cache(state.path());
+        FileHashCache cache(state.path(), executors);
         EXPECT_EQ(cache.size(), 0) << text;
     }
 }
@@ -190,6 +198,7 @@ TEST(FileHashCache, CapDropsVanishedThenEverything)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir state, files;
+        Executors executors;
         json entries = json::object();
         for (int i = 0; i < c.missing; ++i)
             entries[files.filePath("gone" + QString::number(i)).toStdString()] = {1, 1, "h"};
@@ -197,11 +206,11 @@ TEST(FileHashCache, CapDropsVanishedThenEverything)
             entries[files.write("p" + QString::number(i), "y").toStdString()] = {1, 1, "h"};
         state.write("fs_hash_cache.json", QByteArray::fromStdString(json{{"v", 1}, {"e", entries}}.dump()));
         {
-            FileHashCache cache(state.path(), capped);
+            FileHashCache cache(state.path(), executors, capped);
             test::runTask(cache.hashOf(files.write("trigger", "t")));
             cache.flush();
         }
-        FileHashCache reread(state.path(), capped);
+        FileHashCache reread(state.path(), executors, capped);
         EXPECT_EQ(reread.size(), c.saved);
     }
 }

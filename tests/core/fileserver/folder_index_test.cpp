@@ -1,3 +1,4 @@
+#include "core/concurrency/executors.h"
 #include "core/fileserver/content_hash.h"
 #include "core/fileserver/file_hash_cache.h"
 #include "core/fileserver/file_trash.h"
@@ -36,7 +37,8 @@ protected:
     test::TempDir root, state;
     // Files get real times, so the index's clock starts at the real now.
     ManualClock clock{QDateTime::currentMSecsSinceEpoch()};
-    FileHashCache cache{state.path()};
+    Executors executors;
+    FileHashCache cache{state.path(), executors};
     FolderIndex index{"dA", root.path(), cache, {state.path(), &clock}};
 
     bool scan() { return runTask(index.scan()); }
@@ -191,7 +193,7 @@ TEST_F(FolderIndexTest, MassDeleteGuardBounds)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::TempDir dir, st;
-        FileHashCache hashes(st.path());
+        FileHashCache hashes(st.path(), executors);
         FolderIndex idx("dA", dir.path(), hashes, {st.path(), &clock});
         for (int i = 0; i < c.vanished; ++i)
             dir.write(QStringLiteral("gone%1.txt").arg(i), "g");

@@ -129,6 +129,9 @@ TEST_F(WebDavExecutors, PropfindOfAFolderOfManyBatchesListsEachEntryOnceWithItsO
     const auto entries = parseMultistatus(answer.body);
     ASSERT_EQ(entries.size(), 1 + files + 30);
     EXPECT_EQ(entries.first().href, QStringLiteral("/big/"));
+    // Even small files are hashed off the loop for a request.
+    EXPECT_EQ(hashCache.inlineHashCount(), 0);
+    EXPECT_EQ(hashCache.backgroundHashCount(), files);
     QSet<QString> seen;
     for (const auto& entry : entries.mid(1)) {
         EXPECT_FALSE(seen.contains(entry.href)) << entry.href.toStdString();

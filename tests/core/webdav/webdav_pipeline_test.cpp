@@ -1,3 +1,4 @@
+#include "core/concurrency/executors.h"
 #include "tests/core/webdav/webdav_test_fixture.h"
 
 #include <QTcpServer>
@@ -124,7 +125,7 @@ TEST(WebDavServerBind, MovesPastBusyPortsAndFailsWhenAll32AreBusy)
 
     Executors executors;
     TempDir state;
-    FileHashCache hashCache(state.path());
+    FileHashCache hashCache(state.path(), executors);
     WebDavServer blocked(executors, hashCache);
     blocked.config().bindAddress = QHostAddress::LocalHost;
     blocked.config().port = base;

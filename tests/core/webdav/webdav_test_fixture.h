@@ -36,7 +36,7 @@ protected:
     QString root;
     // Declared before the server: requests still being served use them.
     Executors executors;
-    FileHashCache hashCache{state.path()};
+    FileHashCache hashCache{state.path(), executors};
     std::unique_ptr<WebDavServer> server;
 };
 
