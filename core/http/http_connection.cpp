@@ -142,6 +142,21 @@ int HttpConnection::onUrl(llhttp_t* parser, const char* at, size_t length)
 
 namespace {
 
+// Why a complete head cannot be served, or null. A request whose host is
+// missing or ambiguous could be read differently by a proxy in front of
+// this server; other HTTP versions speak another framing.
+const char* headFault(const HttpRequest& request)
+{
+    if (request.versionMajor != 1 || request.versionMinor > 1)
+        return "unsupported HTTP version";
+    const auto hosts = request.headers.count("Host");
+    if (hosts > 1)
+        return "more than one Host field";
+    if (hosts == 0 && request.versionMinor == 1)
+        return "an HTTP/1.1 request needs a Host field";
+    return nullptr;
+}
+
 int commitHeader(HttpRequest& request, QByteArray& field, QByteArray& value, int maxCount)
 {
     request.headers.add(field, value.trimmed());
@@ -192,6 +207,11 @@ int HttpConnection::onHeadersComplete(llhttp_t* parser)
     request.versionMajor = parser->http_major;
     request.versionMinor = parser->http_minor;
     request.peerAddress = self->_socket->peerAddress();
+    if (const char* fault = headFault(request)) {
+        self->_limitStatus = 400;
+        llhttp_set_error_reason(parser, fault);
+        return -1;
+    }
     self->_expectContinue = request.headers.value("Expect").compare("100-continue", Qt::CaseInsensitive) == 0;
     const bool http11 = parser->http_major == 1 && parser->http_minor >= 1;
     self->_keepAlive = http11 && llhttp_should_keep_alive(parser);

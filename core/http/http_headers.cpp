@@ -1,5 +1,7 @@
 #include "core/http/http_headers.h"
 
+#include <algorithm>
+
 namespace orbvane {
 namespace {
 
@@ -32,6 +34,12 @@ bool HttpHeaders::contains(const QByteArray& name) const
         if (sameName(field.first, name))
             return true;
     return false;
+}
+
+qsizetype HttpHeaders::count(const QByteArray& name) const
+{
+    return std::count_if(_fields.begin(), _fields.end(),
+                         [&](const auto& field) { return sameName(field.first, name); });
 }
 
 QByteArray HttpHeaders::value(const QByteArray& name) const

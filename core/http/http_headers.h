@@ -14,6 +14,7 @@ public:
     void set(const QByteArray& name, const QByteArray& value);
     void remove(const QByteArray& name);
     bool contains(const QByteArray& name) const;
+    qsizetype count(const QByteArray& name) const;
     // The first field of that name, or an empty value.
     QByteArray value(const QByteArray& name) const;
     const QList<QPair<QByteArray, QByteArray>>& fields() const { return _fields; }

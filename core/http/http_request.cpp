@@ -4,14 +4,18 @@ namespace orbvane {
 
 QByteArray HttpRequest::originForm() const
 {
+    // A fragment belongs to the client alone; a "?" after its "#" starts no
+    // query.
+    const auto fragment = target.indexOf('#');
+    const QByteArray sent = fragment < 0 ? target : target.left(fragment);
     // An absolute-form target ("http://host/path") carries the path after
     // its authority.
-    if (target.startsWith("http://") || target.startsWith("https://")) {
-        const auto authorityStart = target.indexOf("//") + 2;
-        const auto pathStart = target.indexOf('/', authorityStart);
-        return pathStart < 0 ? QByteArray("/") : target.mid(pathStart);
+    if (sent.startsWith("http://") || sent.startsWith("https://")) {
+        const auto authorityStart = sent.indexOf("//") + 2;
+        const auto pathStart = sent.indexOf('/', authorityStart);
+        return pathStart < 0 ? QByteArray("/") : sent.mid(pathStart);
     }
-    return target;
+    return sent;
 }
 
 QByteArray HttpRequest::path() const
@@ -20,9 +24,6 @@ QByteArray HttpRequest::path() const
     const auto cut = form.indexOf('?');
     if (cut >= 0)
         form.truncate(cut);
-    const auto fragment = form.indexOf('#');
-    if (fragment >= 0)
-        form.truncate(fragment);
     return form.isEmpty() ? QByteArray("/") : form;
 }
 
@@ -32,11 +33,7 @@ QByteArray HttpRequest::rawQuery() const
     const auto cut = form.indexOf('?');
     if (cut < 0)
         return {};
-    auto query = form.mid(cut + 1);
-    const auto fragment = query.indexOf('#');
-    if (fragment >= 0)
-        query.truncate(fragment);
-    return query;
+    return form.mid(cut + 1);
 }
 
 QString HttpRequest::queryValue(const QString& key) const

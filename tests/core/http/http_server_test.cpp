@@ -393,6 +393,48 @@ TEST_F(HttpServerTest, MalformedHeadsGetClearAnswers)
     }
 }
 
+TEST_F(HttpServerTest, HostAndVersionMustBeUnambiguous)
+{
+    const struct {
+        const char* name;
+        QByteArray request;
+        int status;
+    } cases[] = {
+        {"HTTP/1.1 without Host", "GET /a HTTP/1.1\r\n\r\n", 400},
+        {"two Host fields", "GET /a HTTP/1.1\r\nHost: x\r\nHost: y\r\n\r\n", 400},
+        {"two Host fields in HTTP/1.0", "GET /a HTTP/1.0\r\nHost: x\r\nhost: x\r\n\r\n", 400},
+        {"HTTP/2.0", "GET /a HTTP/2.0\r\nHost: x\r\n\r\n", 400},
+        {"HTTP/1.2", "GET /a HTTP/1.2\r\nHost: x\r\n\r\n", 400},
+        {"HTTP/0.9", "GET /a HTTP/0.9\r\nHost: x\r\n\r\n", 400},
+        {"HTTP/1.0 without Host", "GET /a HTTP/1.0\r\n\r\n", 200},
+        {"HTTP/1.1 with an empty Host", "GET /a HTTP/1.1\r\nHost:\r\nConnection: close\r\n\r\n", 200},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runBlockingClient(server.port(), [&](QTcpSocket& socket) {
+            socket.write(c.request);
+            const auto answer = readRawResponse(socket);
+            EXPECT_EQ(answer.status, c.status);
+            if (c.status == 200)
+                EXPECT_EQ(answer.body, "GET /a  ");
+            else
+                EXPECT_EQ(answer.header("Connection"), "close");
+        });
+    }
+}
+
+TEST_F(HttpServerTest, FragmentIsNeitherPathNorQuery)
+{
+    runBlockingClient(server.port(), [](QTcpSocket& socket) {
+        socket.write("GET /a#b?q=1 HTTP/1.1\r\nHost: x\r\n\r\n"
+                     "GET /c?q=2#d HTTP/1.1\r\nHost: x\r\n\r\n"
+                     "GET http://x/e#f HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_EQ(readRawResponse(socket).body, "GET /a  ");
+        EXPECT_EQ(readRawResponse(socket).body, "GET /c  2");
+        EXPECT_EQ(readRawResponse(socket).body, "GET /e  ");
+    });
+}
+
 TEST_F(HttpServerTest, BrokenChunkedBodyAnswers400)
 {
     runBlockingClient(server.port(), [](QTcpSocket& socket) {
