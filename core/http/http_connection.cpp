@@ -88,6 +88,10 @@ HttpConnection::HttpConnection(QTcpSocket* socket, HttpHandler handler, HttpLimi
     _idle.setInterval(_limits.idleTimeoutMs);
     connect(&_idle, &QTimer::timeout, this, &HttpConnection::onIdleTimeout);
     _idle.start();
+    _headDeadline.setSingleShot(true);
+    _headDeadline.setInterval(_limits.headTimeoutMs);
+    connect(&_headDeadline, &QTimer::timeout, this, &HttpConnection::onHeadTimeout);
+    startHeadDeadline();
     _lowWaterGuard.setSingleShot(true);
     _lowWaterGuard.setInterval(kLowWaterGuardMs);
     connect(&_lowWaterGuard, &QTimer::timeout, this, [this] { setReadLowWater(1); });
@@ -284,6 +288,11 @@ void HttpConnection::pump()
                 QByteArray more = _socket->read(std::min(kReadChunk, _socket->bytesAvailable()));
                 if (more.isEmpty())
                     break;
+                if (_state == State::ReadingHead && !_headBegun) {
+                    _headBegun = true;
+                    if (!_headDeadline.isActive())
+                        startHeadDeadline();
+                }
                 if (_input.isEmpty())
                     _input = std::move(more);
                 else
@@ -401,6 +410,9 @@ bool HttpConnection::parseInput()
 
 void HttpConnection::startRequest()
 {
+    _headDeadline.stop();
+    _headBegun = false;
+    _servedAny = true;
     _request = std::move(_pendingRequest);
     _requestBody = std::make_unique<HttpRequestBody>(this);
     _request->setBody(_requestBody.get());
@@ -475,6 +487,9 @@ void HttpConnection::nextRequest()
     _messageComplete = false;
     _expectContinue = false;
     _methodPending = true;
+    _headBegun = !_input.isEmpty();
+    if (_headBegun)
+        startHeadDeadline();
     llhttp_resume(&_parser);
     if (_pumping)
         _pumpAgain = true;
@@ -554,6 +569,7 @@ void HttpConnection::markClosed()
         return;
     _closed = true;
     _idle.stop();
+    _headDeadline.stop();
     _readWake.wake();
     _writeWake.wake();
     maybeFinish();
@@ -566,6 +582,27 @@ void HttpConnection::maybeFinish()
     _finished = true;
     emit closed();
     deleteLater();
+}
+
+void HttpConnection::startHeadDeadline()
+{
+    _headWaitSince = std::chrono::steady_clock::now();
+    _headDeadline.start();
+}
+
+bool HttpConnection::awaitsLateHead() const
+{
+    return !_closed && _state == State::ReadingHead && !_serving && (_headBegun || !_servedAny);
+}
+
+void HttpConnection::onHeadTimeout()
+{
+    if (!awaitsLateHead())
+        return;
+    if (_headBegun)
+        failRequestHead(408, "request head not complete in time");
+    else
+        closeGracefully();
 }
 
 void HttpConnection::onIdleTimeout()

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -36,6 +37,11 @@ public:
     // HttpConnectionClosed at its next read or write.
     void abort();
     bool isClosed() const { return _closed; }
+    // Whether the connection waits for a head that has begun, or for its
+    // first one: what a client that is slow on purpose looks like. Since
+    // when, for the oldest to go first.
+    bool awaitsLateHead() const;
+    std::chrono::steady_clock::time_point headWaitSince() const { return _headWaitSince; }
 
     // Used by HttpRequestBody and HttpResponse.
     QCoro::Task<QByteArray> readBodyChunk();
@@ -81,6 +87,8 @@ private:
     void markClosed();
     void maybeFinish();
     void onIdleTimeout();
+    void onHeadTimeout();
+    void startHeadDeadline();
     void tuneReadLowWater();
     void setReadLowWater(int bytes);
 
@@ -125,6 +133,10 @@ private:
     WakeSignal _readWake;
     WakeSignal _writeWake;
     QTimer _idle;
+    QTimer _headDeadline;
+    bool _headBegun = false; // bytes of the awaited head have come
+    bool _servedAny = false;
+    std::chrono::steady_clock::time_point _headWaitSince;
 };
 
 } // namespace orbvane

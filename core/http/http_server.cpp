@@ -60,14 +60,33 @@ void HttpServer::acceptPending()
 {
     while (QTcpSocket* socket = _server.nextPendingConnection()) {
         _connections.removeIf([](const auto& c) { return c.isNull() || c->isClosed(); });
-        if (_connections.size() >= _limits.maxConnections) {
+        if (_connections.size() >= _limits.maxConnections && !dropLongestLateHead()) {
             refuse(socket);
             continue;
         }
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto* connection = new HttpConnection(socket, _handler, _limits, this);
+        // A closed connection frees the descriptor a failed accept lacked.
+        connect(connection, &HttpConnection::closed, this, [this] {
+            if (_server.isListening())
+                _server.resumeAccepting();
+        });
         _connections.append(connection);
     }
+}
+
+bool HttpServer::dropLongestLateHead()
+{
+    HttpConnection* longest = nullptr;
+    for (const auto& connection : _connections)
+        if (connection && connection->awaitsLateHead() &&
+            (!longest || connection->headWaitSince() < longest->headWaitSince()))
+            longest = connection;
+    if (!longest)
+        return false;
+    longest->abort();
+    _connections.removeIf([](const auto& c) { return c.isNull() || c->isClosed(); });
+    return true;
 }
 
 namespace {

@@ -10,9 +10,10 @@
 
 namespace orbvane {
 
-// Accepts connections and serves each request through the handler. Past
-// the connection cap a new client gets "503 Service Unavailable" and is
-// closed at once. Closing the server drops every open connection at once.
+// Accepts connections and serves each request through the handler. At the
+// connection cap a new client takes the place of the one longest late with
+// its head; when none is, it gets "503 Service Unavailable" and is closed at
+// once. Closing the server drops every open connection at once.
 class HttpServer : public QObject {
     Q_OBJECT
 public:
@@ -37,6 +38,7 @@ public:
 private:
     void acceptPending();
     void refuse(QTcpSocket* socket);
+    bool dropLongestLateHead();
 
     HttpHandler _handler;
     HttpLimits _limits;

@@ -11,6 +11,8 @@
 #include <QDeadlineTimer>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 #include <netinet/in.h>
 #include <sys/resource.h>
@@ -231,6 +233,94 @@ TEST_F(HttpServerTest, ConnectionsPastTheCapAreAnswered503AndClosed)
         EXPECT_EQ(status, 200);
         first.write(request);
         EXPECT_EQ(readRawResponse(first).status, 200);
+    });
+}
+
+TEST_F(HttpServerTest, HeadTricklingInIsCutOffAtItsDeadline)
+{
+    // Every byte comes well within the idle limit; only the deadline of the
+    // whole head ends the wait.
+    server.close();
+    HttpLimits limits;
+    limits.headTimeoutMs = 300;
+    server.setLimits(limits);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    runBlockingClient(server.port(), [](QTcpSocket& socket) {
+        socket.write("GET /a HTTP/1.1\r\nHost: x\r\n");
+        int sent = 0;
+        for (; sent < 200 && socket.state() == QAbstractSocket::ConnectedState && socket.bytesAvailable() == 0;
+             ++sent) {
+            socket.write("X-Slow: y\r\n");
+            socket.waitForBytesWritten(1000);
+            socket.waitForReadyRead(50);
+        }
+        EXPECT_LT(sent, 200);
+        const auto answer = readRawResponse(socket);
+        EXPECT_EQ(answer.status, 408);
+        EXPECT_EQ(answer.header("Connection"), "close");
+    });
+}
+
+TEST_F(HttpServerTest, SilentNewConnectionIsClosedAtTheHeadDeadlineButAnIdleKeptOneIsNot)
+{
+    server.close();
+    HttpLimits limits;
+    limits.headTimeoutMs = 200;
+    server.setLimits(limits);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = server.port();
+    runBlockingClient(port, [&](QTcpSocket& kept) {
+        kept.write("GET /a HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_EQ(readRawResponse(kept).status, 200);
+        QTcpSocket silent;
+        silent.connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(silent.waitForConnected(5000));
+        EXPECT_TRUE(silent.waitForDisconnected(5000));
+        EXPECT_EQ(silent.readAll(), QByteArray());
+        // Well past the head deadline, the connection that was served waits
+        // for its next request under the idle limit alone.
+        EXPECT_EQ(kept.state(), QAbstractSocket::ConnectedState);
+        kept.write("GET /b HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_EQ(readRawResponse(kept).body, "GET /b  ");
+    });
+}
+
+TEST_F(HttpServerTest, SlowHeadsAtTheCapGiveWayToANewClient)
+{
+    server.close();
+    HttpLimits limits;
+    limits.maxConnections = 4;
+    server.setLimits(limits);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    const quint16 port = server.port();
+    runBlockingClient(port, [&](QTcpSocket& busy) {
+        // One client is being served (its body still to come): it keeps its
+        // place whatever the others do.
+        busy.write("PUT /a HTTP/1.1\r\nHost: x\r\nContent-Length: 6\r\nExpect: 100-continue\r\n\r\n");
+        ASSERT_TRUE(busy.waitForReadyRead(5000));
+        QByteArray interim;
+        while (!interim.endsWith("\r\n\r\n") && (busy.bytesAvailable() > 0 || busy.waitForReadyRead(5000)))
+            interim += busy.read(1);
+        ASSERT_EQ(interim, "HTTP/1.1 100 Continue\r\n\r\n");
+        std::vector<std::unique_ptr<QTcpSocket>> slow;
+        for (int i = 0; i < 3 * limits.maxConnections; ++i) {
+            auto socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(QHostAddress::LocalHost, port);
+            ASSERT_TRUE(socket->waitForConnected(5000));
+            if (i % 2 == 0)
+                socket->write("GET /slow HTTP/1.1\r\nHo");
+            socket->waitForBytesWritten(1000);
+            slow.push_back(std::move(socket));
+        }
+        QTcpSocket client;
+        client.connectToHost(QHostAddress::LocalHost, port);
+        ASSERT_TRUE(client.waitForConnected(5000));
+        client.write("GET /b HTTP/1.1\r\nHost: x\r\n\r\n");
+        const auto answer = readRawResponse(client);
+        EXPECT_EQ(answer.status, 200);
+        EXPECT_EQ(answer.body, "GET /b  ");
+        busy.write("firstX");
+        EXPECT_EQ(readRawResponse(busy).body, "PUT /a firstX ");
     });
 }
 
