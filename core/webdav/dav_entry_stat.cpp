@@ -16,6 +16,7 @@ DavEntryStat fromTarget(const struct stat& target, bool isLink)
     out.exists = true;
     out.isLink = isLink;
     out.isDir = S_ISDIR(target.st_mode);
+    out.isFile = S_ISREG(target.st_mode);
     out.size = out.isDir ? 0 : static_cast<qint64>(target.st_size);
     out.mtimeSecs = static_cast<qint64>(target.st_mtim.tv_sec);
     return out;

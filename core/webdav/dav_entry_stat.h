@@ -13,8 +13,13 @@ struct DavEntryStat {
     bool exists = false; // the entry, or what its link points to, is there
     bool isLink = false;
     bool isDir = false;
+    bool isFile = false; // a regular file
     qint64 size = 0;
     qint64 mtimeSecs = 0;
+
+    // Only folders and regular files are served: opening a FIFO, a socket
+    // or a device may block, or read what is not a file's content.
+    bool servable() const { return exists && (isDir || isFile); }
 
     static DavEntryStat of(const QString& path);
     // An entry of the folder open as `folderFd` (a descriptor from

@@ -57,6 +57,9 @@ nlohmann::ordered_json FolderListing::build(const QString& folder, const QString
         if (name.startsWith(QLatin1Char('.')))
             continue;
         const QFileInfo info = it.fileInfo();
+        // Only folders and regular files (links followed) are served.
+        if (!info.isDir() && !info.isFile())
+            continue;
         if (info.isSymLink() && (!info.exists() || !DavPath::resolvesInside(canonicalRoot, path)))
             continue;
         Entry entry;

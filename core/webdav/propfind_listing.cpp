@@ -47,7 +47,7 @@ PropfindListing::Batch renderBatch(const QString& folder, const QList<QByteArray
         const auto childPath = [&] {
             return folder + QLatin1Char('/') + (name.isNull() ? QString::fromLatin1(raw) : name);
         };
-        if (!stat.exists || (stat.isLink && !DavPath::resolvesInside(canonicalRoot, childPath())))
+        if (!stat.servable() || (stat.isLink && !DavPath::resolvesInside(canonicalRoot, childPath())))
             continue;
         const qsizetype hashOffset = writer.appendChild(xml, escapedFolderHref, utf8, stat);
         if (withHashSlots && hashOffset >= 0)

@@ -78,7 +78,9 @@ QCoro::Task<void> WebDavGetHandler::handle(DavRequest& dav)
         co_return;
     }
     const QFileInfo info(dav.path);
-    if (!info.exists() || !DavPath::resolvesInside(dav.canonicalRoot, dav.path)) {
+    // A FIFO, socket or device is never opened: it could block the loop.
+    const bool servable = info.isDir() || info.isFile();
+    if (!servable || !DavPath::resolvesInside(dav.canonicalRoot, dav.path)) {
         co_await dav.response.send(404);
         co_return;
     }

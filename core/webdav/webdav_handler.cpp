@@ -258,7 +258,7 @@ QCoro::Task<QString> WebDavHandler::hashFor(QString path, bool isDir, bool wante
 
 QCoro::Task<void> WebDavHandler::propfind(DavRequest& dav)
 {
-    if (!QFileInfo::exists(dav.path) || !DavPath::resolvesInside(dav.canonicalRoot, dav.path)) {
+    if (!DavEntryStat::of(dav.path).servable() || !DavPath::resolvesInside(dav.canonicalRoot, dav.path)) {
         try {
             co_await dav.http.body().discard();
         } catch (const HttpBadRequest&) {
