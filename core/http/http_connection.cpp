@@ -61,8 +61,10 @@ const llhttp_settings_t* HttpConnection::settings()
     return &s;
 }
 
-HttpConnection::HttpConnection(QTcpSocket* socket, HttpHandler handler, HttpLimits limits, QObject* parent)
-    : QObject(parent), _socket(socket), _handler(std::move(handler)), _limits(limits), _readWake(this), _writeWake(this)
+HttpConnection::HttpConnection(QTcpSocket* socket, HttpHandler handler, HttpLimits limits, WriteBudget& budget,
+                               QObject* parent)
+    : QObject(parent), _socket(socket), _handler(std::move(handler)), _limits(limits), _budget(budget), _readWake(this),
+      _writeWake(this)
 {
     _socket->setParent(this);
     // Qt stops reading from the kernel when this much waits unread, so a
@@ -74,9 +76,10 @@ HttpConnection::HttpConnection(QTcpSocket* socket, HttpHandler handler, HttpLimi
         _idle.start();
         pump();
     });
-    connect(_socket, &QTcpSocket::bytesWritten, this, [this] {
+    connect(_socket, &QTcpSocket::bytesWritten, this, [this](qint64 bytes) {
         _idle.start();
-        if (_socket->bytesToWrite() <= kWriteLowWater)
+        releaseUnsent(bytes);
+        if (_writeWake.hasWaiter())
             _writeWake.wake();
     });
     connect(_socket, &QTcpSocket::disconnected, this, &HttpConnection::markClosed);
@@ -98,7 +101,10 @@ HttpConnection::HttpConnection(QTcpSocket* socket, HttpHandler handler, HttpLimi
     QMetaObject::invokeMethod(this, &HttpConnection::pump, Qt::QueuedConnection);
 }
 
-HttpConnection::~HttpConnection() = default;
+HttpConnection::~HttpConnection()
+{
+    releaseUnsent(_unsent);
+}
 
 void HttpConnection::abort()
 {
@@ -501,7 +507,7 @@ QCoro::Task<QByteArray> HttpConnection::readBodyChunk()
 {
     if (_expectContinue && !_continueSent && !_messageComplete && !_closed) {
         _continueSent = true;
-        _socket->write("HTTP/1.1 100 Continue\r\n\r\n");
+        queue("HTTP/1.1 100 Continue\r\n\r\n");
     }
     for (;;) {
         if (!_body.isEmpty()) {
@@ -522,15 +528,60 @@ QCoro::Task<QByteArray> HttpConnection::readBodyChunk()
 
 // ---- writing
 
+void HttpConnection::releaseUnsent(qint64 bytes)
+{
+    bytes = std::min(bytes, _unsent);
+    _unsent -= bytes;
+    _budget.give(bytes);
+}
+
+// Bytes wait for room before they are queued, not after: a handler that is
+// told to wait then holds nothing more than what it was about to send.
+bool HttpConnection::mayQueue(qint64 bytes) const
+{
+    if (_unsent == 0)
+        return true;
+    return _unsent + bytes <= _limits.maxUnsentPerConnection && bytes <= _budget.free();
+}
+
 QCoro::Task<void> HttpConnection::send(QByteArray bytes)
 {
-    if (_closed)
-        throw HttpConnectionClosed();
-    _socket->write(bytes);
-    while (!_closed && _socket->bytesToWrite() > kWriteHighWater)
+    while (!_closed && !mayQueue(bytes.size()))
         co_await _writeWake.wait();
     if (_closed)
         throw HttpConnectionClosed();
+    queue(bytes);
+}
+
+void HttpConnection::queue(const QByteArray& bytes)
+{
+    _socket->write(bytes);
+    _unsent += bytes.size();
+    _budget.take(bytes.size());
+}
+
+// Room is offered once at least half the connection's share is free, so
+// that a streaming handler reads in large pieces.
+qint64 HttpConnection::roomNow() const
+{
+    const qint64 own = _limits.maxUnsentPerConnection - _unsent;
+    if (_unsent > _limits.maxUnsentPerConnection / 2)
+        return 0;
+    const qint64 shared = _budget.free();
+    if (shared >= _limits.unsentShareBeyondTotal)
+        return std::min(own, shared);
+    return _unsent == 0 ? _limits.unsentShareBeyondTotal : 0;
+}
+
+QCoro::Task<qint64> HttpConnection::writeRoom()
+{
+    for (;;) {
+        if (_closed)
+            throw HttpConnectionClosed();
+        if (const qint64 room = roomNow(); room > 0)
+            co_return room;
+        co_await _writeWake.wait();
+    }
 }
 
 bool HttpConnection::mustCloseAfterResponse() const
@@ -548,7 +599,7 @@ void HttpConnection::failRequestHead(int status, const QByteArray& reason)
     QByteArray out = "HTTP/1.1 " + QByteArray::number(status) + ' ' + httpReasonPhrase(status) + "\r\n";
     out += "Content-Type: text/plain; charset=utf-8\r\nContent-Length: " + QByteArray::number(body.size()) +
            "\r\nConnection: close\r\n\r\n" + body;
-    _socket->write(out);
+    queue(out);
     closeGracefully();
 }
 
@@ -568,6 +619,8 @@ void HttpConnection::markClosed()
     if (_closed)
         return;
     _closed = true;
+    // Whatever the socket still holds is dropped with it.
+    releaseUnsent(_unsent);
     _idle.stop();
     _headDeadline.stop();
     _readWake.wake();

@@ -5,6 +5,7 @@
 #include "core/http/http_request_body.h"
 #include "core/http/http_response.h"
 #include "core/http/wake_signal.h"
+#include "core/http/write_budget.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -30,7 +31,10 @@ using HttpHandler = std::function<QCoro::Task<void>(HttpRequest&, HttpResponse&)
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
-    HttpConnection(QTcpSocket* socket, HttpHandler handler, HttpLimits limits, QObject* parent = nullptr);
+    // `budget` is shared with the server's other connections and outlives
+    // this one.
+    HttpConnection(QTcpSocket* socket, HttpHandler handler, HttpLimits limits, WriteBudget& budget,
+                   QObject* parent = nullptr);
     ~HttpConnection() override;
 
     // Drops the connection at once; a request being served sees
@@ -46,13 +50,13 @@ public:
     // Used by HttpRequestBody and HttpResponse.
     QCoro::Task<QByteArray> readBodyChunk();
     QCoro::Task<void> send(QByteArray bytes);
+    // Waits until the connection may queue more answer bytes; how many.
+    QCoro::Task<qint64> writeRoom();
     bool mustCloseAfterResponse() const;
 
     static constexpr qint64 kBodyBufferLimit = 1024 * 1024;
     // As much as Qt buffers: a read then takes Qt's buffer whole.
     static constexpr qint64 kReadChunk = 1024 * 1024;
-    static constexpr qint64 kWriteHighWater = 4 * 1024 * 1024;
-    static constexpr qint64 kWriteLowWater = 1024 * 1024;
     // While a body of known length streams in: the bytes that must wait in
     // the kernel before the loop reads, and how long a slower sender may
     // keep fewer waiting before they are read anyway.
@@ -91,10 +95,16 @@ private:
     void startHeadDeadline();
     void tuneReadLowWater();
     void setReadLowWater(int bytes);
+    qint64 roomNow() const;
+    bool mayQueue(qint64 bytes) const;
+    void releaseUnsent(qint64 bytes);
+    void queue(const QByteArray& bytes);
 
     QTcpSocket* _socket;
     HttpHandler _handler;
     HttpLimits _limits;
+    WriteBudget& _budget;
+    qint64 _unsent = 0; // handed to the socket, not yet to the kernel
     llhttp_t _parser;
     State _state = State::ReadingHead;
     QByteArray _input; // read from the socket, not yet parsed

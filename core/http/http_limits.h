@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QtGlobal>
+
 namespace orbvane {
 
 // Limits of a server and of each of its connections.
@@ -17,6 +19,14 @@ struct HttpLimits {
     // one of a connection): slow heads cannot shut out clients that talk.
     int maxConnections = 256;
     int retryAfterSecs = 1; // the wait a refused client is told to keep
+    // Answer bytes held for the kernel, per connection and across all: a
+    // handler waits beyond them, so clients that stop reading cost little.
+    // Past the total, a connection whose bytes have all gone may still
+    // queue a small share, so that stalled clients cannot hold back those
+    // that read.
+    qint64 maxUnsentPerConnection = 1024 * 1024;
+    qint64 maxUnsentTotal = 64 * 1024 * 1024;
+    qint64 unsentShareBeyondTotal = 64 * 1024;
 };
 
 } // namespace orbvane

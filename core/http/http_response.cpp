@@ -143,6 +143,11 @@ QCoro::Task<void> HttpResponse::write(QByteArray data)
         co_await _connection->send(std::move(out));
 }
 
+QCoro::Task<qint64> HttpResponse::writeRoom()
+{
+    co_return co_await _connection->writeRoom();
+}
+
 QCoro::Task<void> HttpResponse::end(QByteArray last)
 {
     if (_ended)

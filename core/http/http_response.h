@@ -31,6 +31,9 @@ public:
     // Sends the head now (for answers whose body comes later or never).
     QCoro::Task<void> sendHead();
     QCoro::Task<void> write(QByteArray data);
+    // Waits until the connection may take more of the body; how many bytes
+    // (a streaming producer reads no more than that before writing).
+    QCoro::Task<qint64> writeRoom();
     // Finishes the answer; `last` is sent as (the rest of) the body. Without
     // a set length and with the head not yet sent, the length is last's size.
     QCoro::Task<void> end(QByteArray last = {});

@@ -28,6 +28,12 @@ HttpServer::~HttpServer()
     close();
 }
 
+void HttpServer::setLimits(const HttpLimits& limits)
+{
+    _limits = limits;
+    _budget.setLimit(limits.maxUnsentTotal);
+}
+
 bool HttpServer::listen(const QHostAddress& address, quint16 port)
 {
     return _server.listen(address, port);
@@ -65,7 +71,7 @@ void HttpServer::acceptPending()
             continue;
         }
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        auto* connection = new HttpConnection(socket, _handler, _limits, this);
+        auto* connection = new HttpConnection(socket, _handler, _limits, _budget, this);
         // A closed connection frees the descriptor a failed accept lacked.
         connect(connection, &HttpConnection::closed, this, [this] {
             if (_server.isListening())

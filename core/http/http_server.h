@@ -20,7 +20,7 @@ public:
     explicit HttpServer(HttpHandler handler, QObject* parent = nullptr);
     ~HttpServer() override;
 
-    void setLimits(const HttpLimits& limits) { _limits = limits; }
+    void setLimits(const HttpLimits& limits);
     // False on failure; error() and errorString() tell why.
     bool listen(const QHostAddress& address, quint16 port);
     void close();
@@ -30,6 +30,8 @@ public:
     QAbstractSocket::SocketError error() const { return _server.serverError(); }
     QString errorString() const { return _server.errorString(); }
     int openConnections() const;
+    // Answer bytes that connections hold for the kernel, all together.
+    qint64 unsentBytes() const { return _budget.used(); }
 
     static constexpr int kAcceptRetryMs = 200;
     // How long a refused client may take to read its answer.
@@ -42,6 +44,7 @@ private:
 
     HttpHandler _handler;
     HttpLimits _limits;
+    WriteBudget _budget{_limits.maxUnsentTotal};
     QTcpServer _server;
     QList<QPointer<HttpConnection>> _connections;
 };

@@ -16,7 +16,11 @@ QCoro::Task<void> FileStreamer::send(HttpResponse& response, QString path, qint6
         throw FileIoError("cannot open " + path.toStdString());
     qint64 left = length;
     while (left > 0) {
-        QByteArray chunk = file.read(std::min(kChunk, left));
+        // Read only what the client can be sent now: a stalled client
+        // then holds no chunk waiting in memory.
+        auto asking = response.writeRoom();
+        const qint64 room = co_await asking;
+        QByteArray chunk = file.read(std::min({kChunk, left, room}));
         if (chunk.isEmpty())
             throw FileIoError("file ended early: " + path.toStdString());
         left -= chunk.size();

@@ -419,10 +419,11 @@ TEST_F(HttpServerTest, KeepsAcceptingAfterRunningOutOfDescriptors)
 
 TEST(HttpServerIdle, PeerNotReadingTheLastAnswerIsDroppedWhenIdle)
 {
-    // The whole answer fits below the write limit, so the handler is done
-    // at once and the connection only waits to close.
+    // The whole answer is one write, which a connection with nothing queued
+    // always takes, so the handler is done at once and the connection only
+    // waits to close; it is more than the kernel buffers.
     HttpServer server([](HttpRequest&, HttpResponse& response) -> QCoro::Task<void> {
-        co_await response.end(QByteArray(HttpConnection::kWriteHighWater, 'x'));
+        co_await response.end(QByteArray(4 * 1024 * 1024, 'x'));
     });
     HttpLimits limits;
     limits.idleTimeoutMs = 200;
@@ -448,6 +449,66 @@ TEST(HttpServerIdle, PeerNotReadingTheLastAnswerIsDroppedWhenIdle)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(server.openConnections(), 0);
     ::close(fd);
+}
+
+TEST(HttpServerUnsent, StalledReadersHoldLittleAndDoNotHoldBackOneThatReads)
+{
+    HttpLimits limits;
+    limits.maxUnsentPerConnection = 256 * 1024;
+    limits.maxUnsentTotal = 1024 * 1024;
+    limits.unsentShareBeyondTotal = 16 * 1024;
+    constexpr qint64 kBody = 64 * 1024 * 1024;
+    qint64 produced = 0;
+    HttpServer server([&](HttpRequest&, HttpResponse& response) -> QCoro::Task<void> {
+        response.setContentLength(kBody);
+        for (qint64 sent = 0; sent < kBody;) {
+            auto asking = response.writeRoom();
+            const qint64 piece = std::min(co_await asking, kBody - sent);
+            co_await response.write(QByteArray(piece, 'd'));
+            sent += piece;
+            produced += piece;
+        }
+        co_await response.end();
+    });
+    server.setLimits(limits);
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+
+    // Far more clients than the total allows each a full share; none reads.
+    constexpr int kStalled = 12;
+    std::vector<int> stalled;
+    for (int i = 0; i < kStalled; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        const int small = 16 * 1024;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(server.port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const QByteArray request = "GET / HTTP/1.1\r\nHost: x\r\n\r\n";
+        ASSERT_EQ(::write(fd, request.constData(), static_cast<size_t>(request.size())), request.size());
+        stalled.push_back(fd);
+    }
+    // Until the kernel's buffers are full and nothing moves any more.
+    const qint64 bound = limits.maxUnsentTotal + kStalled * (limits.unsentShareBeyondTotal + 1024);
+    qint64 peak = 0;
+    for (int still = 0, round = 0; still < 30 && round < 3000; ++round) {
+        const qint64 before = produced;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        peak = std::max(peak, server.unsentBytes());
+        still = produced == before && produced > 0 ? still + 1 : 0;
+    }
+    EXPECT_LE(peak, bound);
+    EXPECT_LT(produced, kStalled * qint64(16) * 1024 * 1024);
+
+    runBlockingClient(server.port(), [&](QTcpSocket& socket) {
+        socket.write("GET / HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_EQ(readRawResponse(socket).body.size(), kBody);
+    });
+    EXPECT_LE(server.unsentBytes(), bound);
+    for (const int fd : stalled)
+        ::close(fd);
 }
 
 TEST_F(HttpServerTest, MalformedHeadsGetClearAnswers)
