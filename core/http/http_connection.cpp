@@ -623,6 +623,7 @@ void HttpConnection::markClosed()
     releaseUnsent(_unsent);
     _idle.stop();
     _headDeadline.stop();
+    emit socketClosed();
     _readWake.wake();
     _writeWake.wake();
     maybeFinish();

@@ -64,6 +64,10 @@ public:
     static constexpr int kLowWaterGuardMs = 50;
 
 signals:
+    // The socket is gone (the client left, or the connection was dropped),
+    // even while a request is still being served.
+    void socketClosed();
+    // The connection is done: closed, and no request is being served.
     void closed();
 
 private:

@@ -143,6 +143,16 @@ QCoro::Task<void> HttpResponse::write(QByteArray data)
         co_await _connection->send(std::move(out));
 }
 
+void HttpResponse::whenClientGone(QObject* context, std::function<void()> callback)
+{
+    if (_connection->isClosed()) {
+        callback();
+        return;
+    }
+    QObject::connect(_connection, &HttpConnection::socketClosed, context, std::move(callback),
+                     Qt::SingleShotConnection);
+}
+
 QCoro::Task<qint64> HttpResponse::writeRoom()
 {
     co_return co_await _connection->writeRoom();

@@ -5,7 +5,10 @@
 #include <QByteArray>
 #include <QCoroTask>
 
+#include <functional>
 #include <optional>
+
+class QObject;
 
 namespace orbvane {
 
@@ -39,6 +42,11 @@ public:
     QCoro::Task<void> end(QByteArray last = {});
     // A complete answer with no body beyond `body`, in one go.
     QCoro::Task<void> send(int status, QByteArray body = {}, QByteArray contentType = {});
+
+    // Calls `callback` once the client has gone (at once when it already
+    // has), unless `context` is gone first: work that only the client wanted
+    // can stop.
+    void whenClientGone(QObject* context, std::function<void()> callback);
 
     // Whether the connection closes after this answer.
     bool closesConnection() const { return _closeAfter; }

@@ -2,6 +2,7 @@
 
 #include "core/concurrency/executors.h"
 #include "core/fileserver/fs_e2e_crypto.h"
+#include "core/http/http_errors.h"
 #include "core/http/http_request.h"
 #include "core/http/http_response.h"
 #include "core/http/wake_signal.h"
@@ -141,27 +142,41 @@ QCoro::Task<void> WebDavGetHandler::jsonListing(DavRequest& dav)
 QCoro::Task<void> WebDavGetHandler::zip(DavRequest& dav)
 {
     const QString archiveName = dav.segments.isEmpty() ? QStringLiteral("files") : dav.segments.last();
+    auto& response = dav.response;
+    response.setHeader("Content-Type", "application/zip");
+    response.setHeader("Content-Disposition", contentDisposition(archiveName));
+    // Building would cost as much as for GET, only for a length: HEAD
+    // answers without one.
+    if (dav.http.isHead()) {
+        co_await response.sendHead();
+        co_await response.end();
+        co_return;
+    }
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/orbvane_zipXXXXXX"));
     if (!work.isValid())
         throw FileIoError("cannot create a temporary folder");
     const QString zipPath = work.filePath(QStringLiteral("archive.zip"));
     const QString folder = dav.path;
     const QString root = dav.canonicalRoot;
+    // A client that leaves stops the build: it would hold a worker and the
+    // disk for nobody.
+    std::stop_source stop;
+    QObject guard;
+    response.whenClientGone(&guard, [stop]() mutable { stop.request_stop(); });
     // The future is a named local: g++ 12 mishandles a lambda temporary
     // inside a co_await expression.
-    QFuture<bool> building = _owner.executors().runCpu(
-        [folder, zipPath, root] { return ZipArchiveWriter::write(folder, zipPath, root).has_value(); });
+    QFuture<bool> building = _owner.executors().runCpu([folder, zipPath, root, token = stop.get_token()] {
+        return ZipArchiveWriter::write(folder, zipPath, root, token).has_value();
+    });
     const bool written = co_await building;
+    if (stop.stop_requested())
+        throw HttpConnectionClosed();
     if (!written)
         throw FileIoError("cannot write the archive");
     const qint64 size = QFileInfo(zipPath).size();
-    auto& response = dav.response;
     response.setStatus(200);
-    response.setHeader("Content-Type", "application/zip");
-    response.setHeader("Content-Disposition", contentDisposition(archiveName));
     response.setContentLength(size);
-    if (!dav.http.isHead())
-        co_await FileStreamer::send(response, zipPath, 0, size);
+    co_await FileStreamer::send(response, zipPath, 0, size);
     co_await response.end();
 }
 

@@ -23,7 +23,13 @@ tl::unexpected<QString> archiveError(archive* zip)
     return tl::unexpected(QString::fromUtf8(archive_error_string(zip)));
 }
 
-tl::expected<void, QString> addFile(archive* zip, const QString& path, const QString& name, const QFileInfo& info)
+tl::unexpected<QString> stopped()
+{
+    return tl::unexpected(QStringLiteral("stopped"));
+}
+
+tl::expected<void, QString> addFile(archive* zip, const QString& path, const QString& name, const QFileInfo& info,
+                                    const std::stop_token& stop)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -39,6 +45,8 @@ tl::expected<void, QString> addFile(archive* zip, const QString& path, const QSt
     constexpr qint64 kChunk = 256 * 1024;
     qint64 left = info.size();
     while (left > 0) {
+        if (stop.stop_requested())
+            return stopped();
         const QByteArray chunk = file.read(std::min(kChunk, left));
         if (chunk.isEmpty())
             break;
@@ -64,7 +72,7 @@ tl::expected<void, QString> addFolder(archive* zip, const QString& name, const Q
 } // namespace
 
 tl::expected<void, QString> ZipArchiveWriter::write(const QString& folder, const QString& zipPath,
-                                                    const QString& canonicalRoot)
+                                                    const QString& canonicalRoot, std::stop_token stop)
 {
     ArchivePtr zip(archive_write_new(), &archive_write_free);
     archive_write_set_format_zip(zip.get());
@@ -78,17 +86,21 @@ tl::expected<void, QString> ZipArchiveWriter::write(const QString& folder, const
                     QDirIterator::Subdirectories);
     tl::expected<void, QString> added;
     while (added && it.hasNext()) {
+        if (stop.stop_requested()) {
+            added = stopped();
+            break;
+        }
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();
         const QString name = base.relativeFilePath(path);
         if (info.isSymLink()) {
             if (!info.isFile() || !DavPath::resolvesInside(canonicalRoot, path))
                 continue;
-            added = addFile(zip.get(), path, name, QFileInfo(info.canonicalFilePath()));
+            added = addFile(zip.get(), path, name, QFileInfo(info.canonicalFilePath()), stop);
         } else if (info.isDir()) {
             added = addFolder(zip.get(), name, info);
         } else if (info.isFile()) {
-            added = addFile(zip.get(), path, name, info);
+            added = addFile(zip.get(), path, name, info, stop);
         }
     }
     if (archive_write_close(zip.get()) != ARCHIVE_OK && added)

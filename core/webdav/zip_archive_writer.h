@@ -4,6 +4,8 @@
 
 #include <tl/expected.hpp>
 
+#include <stop_token>
+
 namespace orbvane {
 
 // Writes a folder tree into a ZIP file on disk (libarchive), streaming each
@@ -11,9 +13,10 @@ namespace orbvane {
 // stay inside `canonicalRoot`; links to folders are left out (no loops).
 class ZipArchiveWriter {
 public:
-    // Why the archive could not be written, on failure.
+    // Why the archive could not be written, on failure; a stop request
+    // ends the work between two pieces of a file.
     static tl::expected<void, QString> write(const QString& folder, const QString& zipPath,
-                                             const QString& canonicalRoot);
+                                             const QString& canonicalRoot, std::stop_token stop = {});
 };
 
 } // namespace orbvane
