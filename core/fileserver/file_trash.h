@@ -38,6 +38,10 @@ public:
     // shared root itself, and any folder holding it, is refused.
     QCoro::Task<bool> moveIn(QString path) const;
     QCoro::Task<MoveResult> moveInWithTarget(QString path) const;
+    // The same, done at once: a big folder, or one that must be copied to
+    // another file system, takes long, so callers on the loop run it on a
+    // worker.
+    MoveResult moveInNow(const QString& path) const;
     // Puts an item of the trash back where it was deleted from, with the
     // stamps taken out of its path. None when that place is taken, the item
     // is missing or lies outside the trash: nothing is overwritten.

@@ -295,15 +295,32 @@ std::optional<IndexEntry> FolderIndex::operator[](const QString& path) const
 
 json FolderIndex::toWire(bool includeDirs) const
 {
-    json files = json::array();
+    return wireSource(includeDirs).toWire();
+}
+
+FolderIndex::WireSource FolderIndex::wireSource(bool includeDirs) const
+{
+    WireSource source;
+    source.entries.reserve(static_cast<size_t>(_entries.size()));
     for (const IndexEntry& e : _entries) {
         if (includeDirs || !e.isDir)
-            files.push_back(e.toJson());
+            source.entries.push_back(e);
     }
+    source.deviceKey = _deviceKey;
+    source.version = _version;
+    source.includeDirs = includeDirs;
+    return source;
+}
+
+json FolderIndex::WireSource::toWire() const
+{
+    json files = json::array();
+    for (const IndexEntry& e : entries)
+        files.push_back(e.toJson());
     json wire = json::object();
     wire["v"] = includeDirs ? 2 : 1;
-    wire["device"] = _deviceKey.toStdString();
-    wire["version"] = _version;
+    wire["device"] = deviceKey.toStdString();
+    wire["version"] = version;
     wire["files"] = std::move(files);
     return wire;
 }

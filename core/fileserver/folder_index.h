@@ -70,6 +70,16 @@ public:
     std::optional<QString> relativePathOf(const QString& absolutePath) const;
 
     nlohmann::ordered_json toWire(bool includeDirs) const;
+    // What the wire form is made of, copied (much cheaper than building
+    // it), so that a large index is serialised off the loop.
+    struct WireSource {
+        std::vector<IndexEntry> entries;
+        QString deviceKey;
+        qint64 version = 0;
+        bool includeDirs = false;
+        nlohmann::ordered_json toWire() const;
+    };
+    WireSource wireSource(bool includeDirs) const;
     // None unless an object with "v" 1 or 2 and a "files" array; throws
     // IndexFormatError when an entry holds a value of the wrong type.
     static std::optional<RemoteIndex> parseWire(const nlohmann::ordered_json& wire);

@@ -1,5 +1,6 @@
 #include "core/webdav/dav_file_layer.h"
 
+#include "core/concurrency/executors.h"
 #include "core/fileserver/file_trash.h"
 #include "core/fileserver/folder_index.h"
 #include "core/fileserver/manual_delete.h"
@@ -7,6 +8,7 @@
 #include "core/http/http_request.h"
 #include "core/http/http_response.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -22,19 +24,26 @@ bool removeForGood(const QString& path)
     return QFile::remove(path) || !(info.exists() || info.isSymLink());
 }
 
-QByteArray syncIndexBody(const WebDavServerConfig& config, const HttpRequest& request)
+QCoro::Task<QByteArray> syncIndexBody(const WebDavServerConfig& config, Executors& executors,
+                                      const HttpRequest& request)
 {
     const auto& index = *config.index;
     if (request.queryValue(QStringLiteral("ver")) == QLatin1String("1"))
-        return QByteArray::fromStdString(nlohmann::ordered_json{{"version", index.version()}}.dump());
+        co_return QByteArray::fromStdString(nlohmann::ordered_json{{"version", index.version()}}.dump());
     bool ok = false;
     int wireVersion = request.queryValue(QStringLiteral("iv")).toInt(&ok);
     if (!ok)
         wireVersion = 1;
-    auto wire = index.toWire(wireVersion > 1);
-    if (!config.password.isEmpty())
-        wire["enc"] = 1;
-    return QByteArray::fromStdString(wire.dump());
+    // Copied on the loop, where the index changes; built and written out
+    // on a worker, which for a large index takes long.
+    QFuture<QByteArray> serialising =
+        executors.runCpu([source = index.wireSource(wireVersion > 1), enc = !config.password.isEmpty()] {
+            auto wire = source.toWire();
+            if (enc)
+                wire["enc"] = 1;
+            return QByteArray::fromStdString(wire.dump());
+        });
+    co_return co_await serialising;
 }
 
 } // namespace
@@ -44,19 +53,28 @@ bool DavFileLayer::isNestedServiceDir(const QString& relativePath)
     return ServiceDirs::nestedInside(relativePath);
 }
 
-QCoro::Task<bool> DavFileLayer::deletePath(const WebDavServerConfig& config, QString absolutePath)
+QCoro::Task<bool> DavFileLayer::deletePath(const WebDavServerConfig& config, Executors& executors, QString absolutePath)
 {
     // Hold both for the whole operation: the controller may swap the trash.
+    // The worker only reads the index's root, and never holds the last
+    // reference to it.
     const auto index = config.index;
     const auto trash = config.trash;
-    const auto doomed = doomedPathsOf(absolutePath, index.get());
-    if (trash) {
-        if (!co_await trash->moveIn(absolutePath))
-            co_return false;
-    } else if (!removeForGood(absolutePath)) {
+    struct Outcome {
+        QList<DoomedPath> doomed;
+        bool gone = false;
+    };
+    // Walking, deleting or copying a big tree takes long: not on the loop.
+    QFuture<Outcome> deleting = executors.runIo([path = absolutePath, indexView = index.get(), trash] {
+        Outcome out;
+        out.doomed = doomedPathsOf(path, indexView);
+        out.gone = trash ? trash->moveInNow(path).ok : removeForGood(path);
+        return out;
+    });
+    const Outcome outcome = co_await deleting;
+    if (!outcome.gone)
         co_return false;
-    }
-    co_await markDeletedInIndex(index.get(), doomed);
+    co_await markDeletedInIndex(index.get(), outcome.doomed);
     co_return true;
 }
 
@@ -68,7 +86,7 @@ QCoro::Task<bool> DavFileLayer::discard(const WebDavServerConfig& config, QStrin
     co_return removeForGood(absolutePath);
 }
 
-QCoro::Task<void> DavFileLayer::serveSyncIndex(const WebDavServerConfig& config, DavRequest& dav)
+QCoro::Task<void> DavFileLayer::serveSyncIndex(const WebDavServerConfig& config, Executors& executors, DavRequest& dav)
 {
     if (!config.index || !dav.segments.isEmpty() || !dav.http.headers.value("X-Orbvane-Base").trimmed().isEmpty()) {
         co_await dav.response.send(404);
@@ -79,7 +97,9 @@ QCoro::Task<void> DavFileLayer::serveSyncIndex(const WebDavServerConfig& config,
         dav.response.setHeader("X-Orbvane-Slot", config.slotIdentity.toUtf8());
     if (!config.directEndpoints.isEmpty())
         dav.response.setHeader("X-Orbvane-Direct", config.directEndpoints.join(QLatin1Char(',')).toUtf8());
-    co_await dav.response.send(200, syncIndexBody(config, dav.http), "application/json; charset=utf-8");
+    auto making = syncIndexBody(config, executors, dav.http);
+    const QByteArray body = co_await making;
+    co_await dav.response.send(200, body, "application/json; charset=utf-8");
 }
 
 } // namespace orbvane

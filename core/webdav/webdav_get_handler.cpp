@@ -120,7 +120,7 @@ QCoro::Task<void> WebDavGetHandler::handle(DavRequest& dav)
 
 QCoro::Task<void> WebDavGetHandler::syncIndex(DavRequest& dav)
 {
-    co_await DavFileLayer::serveSyncIndex(_owner.config(), dav);
+    co_await DavFileLayer::serveSyncIndex(_owner.config(), _owner.executors(), dav);
 }
 
 QCoro::Task<void> WebDavGetHandler::jsonListing(DavRequest& dav)

@@ -424,7 +424,7 @@ QCoro::Task<void> WebDavHandler::remove(DavRequest& dav)
         co_await dav.response.send(403);
         co_return;
     }
-    const bool gone = co_await DavFileLayer::deletePath(*_config, dav.path);
+    const bool gone = co_await DavFileLayer::deletePath(*_config, _executors, dav.path);
     co_await dav.response.send(gone ? 204 : 500);
 }
 
