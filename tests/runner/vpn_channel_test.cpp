@@ -4,6 +4,7 @@
 #include "runner/login_item.h"
 #include "runner/runner_defaults.h"
 #include "runner/vpn_channel.h"
+#include "tests/runner/support/runner_test_support.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 
@@ -14,6 +15,7 @@
 #include <memory>
 
 using namespace orbvane;
+using orbvane::test::layoutUnder;
 using orbvane::test::runTask;
 using orbvane::test::TempDir;
 
@@ -31,7 +33,8 @@ protected:
     InProcessMessenger messenger;
     RunnerDefaults defaults{dir.filePath(QStringLiteral("runner.json"))};
     LoginItem loginItem{entryPath(), QStringLiteral("/opt/halvora/halvora-connect")};
-    VpnChannel vpn{messenger.platformEnd(), defaults, loginItem};
+    // No daemon runs there: the daemon-backed calls answer their defaults.
+    VpnChannel vpn{messenger.platformEnd(), {defaults, loginItem, layoutUnder(dir.path())}};
     MethodChannel app{QStringLiteral("orbvane/vpn"), messenger.appEnd()};
 };
 
@@ -90,7 +93,11 @@ TEST_F(VpnChannelTest, SetLaunchMinimizedIsStoredInTheRunnerDefaults)
 
 TEST_F(VpnChannelTest, OtherMethodsAreNotImplemented)
 {
-    for (const char* method : {"startVpn", "getStatus", "setlaunchonboot", ""}) {
+    // The update, status-bar, sibling-tray and overlay rows come later; a
+    // name in another letter case is another name.
+    for (const char* method :
+         {"downloadAndInstall", "getUpdateState", "setShowNotification", "setFloatingOverlay", "setTallowickTray",
+          "setFolderLauncherOverlay", "refreshRemoteFloatingOverlay", "setlaunchonboot", "STARTVPN", "getstatus", ""}) {
         SCOPED_TRACE(method);
         EXPECT_THROW(call(QString::fromLatin1(method)), MissingPluginException);
     }
