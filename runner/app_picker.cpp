@@ -25,8 +25,10 @@ QCoro::Task<QVariant> AppPicker::pick()
     dialog->setDirectory(QString::fromLatin1(kStartFolder));
     // Our own dialog everywhere, so the title and the button text are ours.
     dialog->setOption(QFileDialog::DontUseNativeDialog);
+    // Modal for the whole application, without a loop of its own: the
+    // answer comes when the dialog finishes.
     dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->open();
+    dialog->show();
     auto finished = qCoro(dialog.get(), &QDialog::finished);
     const int result = co_await std::move(finished);
     const QStringList chosen = dialog->selectedFiles();
