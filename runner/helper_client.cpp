@@ -270,6 +270,17 @@ void HelperClient::close()
         _reader->wait();
 }
 
+void HelperClient::abort()
+{
+    std::shared_ptr<Connection> connection;
+    {
+        std::lock_guard lock(_stateLock);
+        connection = std::exchange(_connection, nullptr);
+    }
+    if (connection)
+        ::shutdown(connection->fd, SHUT_RDWR);
+}
+
 void HelperClient::endConnection(const std::shared_ptr<Connection>& connection)
 {
     {

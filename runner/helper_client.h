@@ -60,6 +60,9 @@ public:
     // Ends the connection (when there is one); its reader then reports
     // "disconnected". Returns once the reader has ended.
     void close();
+    // Ends the connection at once, from any thread and even while a request
+    // waits (it then answers kConnectionLost); does not wait for the reader.
+    void abort();
 
 private:
     struct Connection;

@@ -164,7 +164,7 @@ VpnChannel::~VpnChannel()
     _statusChannel->setStreamHandler({});
     // A request that waits answers at once; the job running now ends, the
     // queued ones are dropped (their calls answer as missing).
-    _helper->close();
+    _helper->abort();
     _work.reset();
     // Ends the connection a last job may have made, and with it the reader
     // that feeds the fan-out.

@@ -5,7 +5,7 @@
 
 namespace orbvane {
 
-WorkQueue::WorkQueue(const QString& name) : _name(name)
+WorkQueue::WorkQueue(const QString& name)
 {
     _thread.reset(QThread::create([this] { work(); }));
     _thread->setObjectName(name);

@@ -30,12 +30,9 @@ public:
     // when the queue goes first.
     QFuture<void> run(std::function<void()> job);
 
-    const QString& name() const { return _name; }
-
 private:
     void work();
 
-    const QString _name;
     std::mutex _mutex;
     std::condition_variable _queued;
     std::deque<std::function<void()>> _jobs;

@@ -413,3 +413,23 @@ TEST_F(DaemonMethodsTest, DaemonCallsRunInOrderWithoutHoldingUpTheOthers)
     EXPECT_TRUE(requests[0].starts_with("START\n"));
     EXPECT_EQ(requests[1], "STOP");
 }
+
+TEST_F(DaemonMethodsTest, ACallStillQueuedWhenTheChannelGoesAnswersAsMissing)
+{
+    InProcessMessenger otherMessenger;
+    auto channel =
+        std::make_unique<VpnChannel>(otherMessenger.platformEnd(), VpnChannelDependencies{defaults, loginItem, layout});
+    MethodChannel otherApp{QStringLiteral("orbvane/vpn"), otherMessenger.appEnd()};
+    daemon.queueReplies({std::nullopt});
+    auto start = otherApp.invokeMethod(QStringLiteral("startVpn"), map({{"config", QStringLiteral("{}")}}));
+    auto status = otherApp.invokeMethod(QStringLiteral("getStatus"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !daemon.requests().empty(); }, 5000));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    channel.reset();
+    // The waiting start ends with its connection; the queued call never ran.
+    EXPECT_THROW(runTask(std::move(start)), PlatformException);
+    EXPECT_THROW(runTask(std::move(status)), MissingPluginException);
+    EXPECT_LT(elapsed.elapsed(), 10'000);
+    EXPECT_EQ(daemon.requests().size(), 1u);
+}
