@@ -32,7 +32,8 @@ MainWindow::MainWindow(MainWindowDependencies deps, QWidget* parent) : QMainWind
     setCentralWidget(_appLibrary->createRootView(this));
     resize(size);
 
-    _vpnChannel = std::make_unique<VpnChannel>(deps.messenger.platformEnd(), deps.defaults, deps.loginItem);
+    _vpnChannel = std::make_unique<VpnChannel>(deps.messenger.platformEnd(),
+                                               VpnChannelDependencies{deps.defaults, deps.loginItem, deps.helper});
     _windowChannel = std::make_unique<WindowChannel>(deps.messenger.platformEnd(), this);
     _appWindow = std::make_unique<AppWindow>(*this, _vpnChannel->channel());
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_library.h"
+#include "runner/helper_layout.h"
 
 #include <QMainWindow>
 
@@ -24,6 +25,8 @@ struct MainWindowDependencies {
     RunnerDefaults& defaults;
     const LoginItem& loginItem;
     AppLibraryOptions library;
+    // Where the helper daemon is installed and reached.
+    HelperLayout helper = {};
 };
 
 // The application's one main window. Hosts the app library's root view and
