@@ -1,29 +1,39 @@
 #include "app/app_library.h"
 
 #include "channel/channel_messenger.h"
+#include "core/app/core_services.h"
 #include "core/storage/keychain_factory.h"
-#include "core/storage/preference_store.h"
-#include "core/util/clock.h"
+#include "core/util/log_categories.h"
 #include "features/providers/app_container.h"
 #include "features/shell/root_view.h"
 
 namespace orbvane {
+namespace {
+
+CoreServices::Options servicesOptions(const AppLibraryOptions& options)
+{
+    CoreServices::Options services;
+    if (!options.preferencesPath.isEmpty())
+        services.preferences = std::make_unique<PreferenceStore>(options.preferencesPath);
+    services.keychain = createKeychain(options.keychainKind);
+    return services;
+}
+
+} // namespace
 
 struct AppLibrary::Private {
     ChannelMessenger& messenger;
-    std::unique_ptr<PreferenceStore> preferences;
-    std::unique_ptr<Keychain> keychain;
-    SystemClock clock;
+    std::unique_ptr<CoreServices> core;
     std::unique_ptr<AppContainer> container;
 };
 
 AppLibrary::AppLibrary(ChannelMessenger& messenger, AppLibraryOptions options)
-    : _d(std::make_unique<Private>(Private{messenger, {}, {}, {}, {}}))
+    : _d(std::make_unique<Private>(Private{messenger, {}, {}}))
 {
-    const auto path = options.preferencesPath.isEmpty() ? PreferenceStore::defaultPath() : options.preferencesPath;
-    _d->preferences = std::make_unique<PreferenceStore>(path);
-    _d->keychain = createKeychain(options.keychainKind);
-    _d->container = std::make_unique<AppContainer>(*_d->preferences, *_d->keychain, _d->clock);
+    _d->core = std::make_unique<CoreServices>(servicesOptions(options));
+    // "orbvane-devtool paths" prints the same folder, to compare with.
+    qCInfo(lcApp, "state folder: %s", qPrintable(_d->core->paths().stateDir()));
+    _d->container = std::make_unique<AppContainer>(*_d->core);
 }
 
 AppLibrary::~AppLibrary() = default;

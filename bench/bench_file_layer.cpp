@@ -82,7 +82,7 @@ void benchHashing(const QString& dir)
 void benchScan(const QString& label, const QString& root, const QString& stateDir, qint64 files, qint64 bytes)
 {
     FileHashCache cache(stateDir);
-    FolderIndex index("dBench", root, {stateDir, nullptr, &cache});
+    FolderIndex index("dBench", root, cache, {stateDir, nullptr});
     QElapsedTimer t;
     t.start();
     waitForTask(index.scan());

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fstream>
+#include <utility>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -42,21 +43,10 @@ bool makeOwnerOnlyDir(const std::string& dir)
 
 } // namespace
 
-BootVpn::BootVpn(DaemonPaths paths, Tunnel& tunnel, std::chrono::milliseconds retryInterval)
-    : _paths(std::move(paths)), _tunnel(tunnel), _retryInterval(retryInterval)
+BootVpn::BootVpn(DaemonPaths paths, Tunnel& tunnel, Scheduler& scheduler, std::chrono::milliseconds retryInterval)
+    : _paths(std::move(paths)), _tunnel(tunnel), _retryInterval(retryInterval), _retry(scheduler)
 {
     load();
-}
-
-BootVpn::~BootVpn()
-{
-    {
-        std::lock_guard guard(_timerMutex);
-        _timerEnding = true;
-    }
-    _timerWake.notify_all();
-    if (_timer.joinable())
-        _timer.join();
 }
 
 std::string BootVpn::profilePath() const
@@ -84,18 +74,15 @@ void BootVpn::load()
 
 void BootVpn::startTimer()
 {
-    if (!_timer.joinable())
-        _timer = std::thread([this] { timerLoop(); });
+    if (std::exchange(_timerStarted, true))
+        return;
+    _retry.schedule(std::chrono::milliseconds(0), [this] { timerTick(); });
 }
 
-void BootVpn::timerLoop()
+void BootVpn::timerTick()
 {
-    for (;;) {
-        tick();
-        std::unique_lock guard(_timerMutex);
-        if (_timerWake.wait_for(guard, _retryInterval, [this] { return _timerEnding; }))
-            return;
-    }
+    tick();
+    _retry.schedule(_retryInterval, [this] { timerTick(); });
 }
 
 void BootVpn::tick()

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "daemon/daemon_paths.h"
+#include "daemon/delayed_task.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 
 namespace orbvane::daemon {
 
@@ -22,12 +21,12 @@ class Tunnel;
 // before the tunnel's own locks.
 class BootVpn {
 public:
-    BootVpn(DaemonPaths paths, Tunnel& tunnel, std::chrono::milliseconds retryInterval = std::chrono::seconds(5));
-    ~BootVpn();
+    BootVpn(DaemonPaths paths, Tunnel& tunnel, Scheduler& scheduler,
+            std::chrono::milliseconds retryInterval = std::chrono::seconds(5));
     BootVpn(const BootVpn&) = delete;
     BootVpn& operator=(const BootVpn&) = delete;
 
-    // Starts the retry timer; its first tick comes at once.
+    // Starts the retry timer; its first tick is due at once.
     void startTimer();
 
     // START: an empty text or "invalid_boot_profile",
@@ -49,7 +48,7 @@ public:
 private:
     void load();
     std::string save(const std::optional<std::string>& frame);
-    void timerLoop();
+    void timerTick();
     void tick();
 
     const DaemonPaths _paths;
@@ -61,10 +60,9 @@ private:
     bool _enabled = false;
     bool _paused = false;
 
-    std::mutex _timerMutex;
-    std::condition_variable _timerWake;
-    bool _timerEnding = false;
-    std::thread _timer;
+    bool _timerStarted = false;
+    // Last, so it is destroyed first: a running tick uses the members above.
+    DelayedTask _retry;
 };
 
 } // namespace orbvane::daemon

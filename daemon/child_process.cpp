@@ -172,6 +172,12 @@ void ChildProcess::sendSignal(int signal)
 
 int ChildProcess::waitExit()
 {
+    // Waits for the end without reaping and without the lock, so a signal
+    // can still be sent meanwhile: until it is reaped below, the pid stays
+    // this child's.
+    siginfo_t info{};
+    while (::waitid(P_PID, static_cast<id_t>(_pid), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+    }
     std::lock_guard guard(_mutex);
     if (_reaped)
         return _exitStatus;

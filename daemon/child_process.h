@@ -45,7 +45,7 @@ public:
     bool running();
     void sendSignal(int signal);
     // Waits for the child to end and reaps it; its exit status (0-255), or
-    // -1 when it ended by a signal.
+    // -1 when it ended by a signal. sendSignal() may be called meanwhile.
     int waitExit();
     // Stops the reader: nothing more reaches the output handler.
     void detachOutput();

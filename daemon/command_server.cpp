@@ -1,13 +1,12 @@
 #include "daemon/command_server.h"
 
-#include "daemon/boot_vpn.h"
-#include "daemon/command_table.h"
 #include "daemon/framing.h"
 #include "daemon/tunnel.h"
 
 #include <cerrno>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -16,27 +15,10 @@
 
 namespace orbvane::daemon {
 
-namespace {
-
-std::string reply(const std::string& reason)
-{
-    return reason.empty() ? "OK\n" : "ERR\n" + reason;
-}
-
-std::string joinedLines(const std::vector<std::string>& lines)
-{
-    std::string out;
-    for (std::size_t i = 0; i < lines.size(); ++i)
-        out += (i ? "\n" : "") + lines[i];
-    return out;
-}
-
-} // namespace
-
 CommandServer::CommandServer(DaemonPaths paths, Tunnel& tunnel, BootVpn& bootVpn, PeerPolicy policy,
                              ServerLimits limits)
-    : _paths(std::move(paths)), _tunnel(tunnel), _bootVpn(bootVpn), _policy(std::move(policy)), _limits(limits),
-      _frameBudget(limits.frameMemory)
+    : _paths(std::move(paths)), _tunnel(tunnel), _commands(tunnel, bootVpn), _policy(std::move(policy)),
+      _limits(limits), _frameBudget(limits.frameMemory)
 {
 }
 
@@ -92,18 +74,19 @@ void CommandServer::accepted(int fd)
         ::close(fd);
         return;
     }
-    auto connection = std::make_shared<Connection>(Connection{fd});
+    std::shared_ptr<Connection> connection;
     {
         std::lock_guard guard(_connectionsMutex);
         if (_shuttingDown || _connections.size() >= _limits.maxConnections) {
             ::close(fd);
             return;
         }
+        const auto ms = _limits.sendTimeout.count();
+        timeval timeout{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
+        ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        connection = std::make_shared<Connection>(fd, _limits.maxQueuedBytes);
         _connections.insert(connection);
     }
-    const auto ms = _limits.sendTimeout.count();
-    timeval timeout{static_cast<time_t>(ms / 1000), static_cast<suseconds_t>((ms % 1000) * 1000)};
-    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
     std::thread([this, connection] { handleClient(connection); }).detach();
 }
 
@@ -118,90 +101,35 @@ void CommandServer::shutdown()
     _connectionsDone.wait(guard, [this] { return _connections.empty(); });
 }
 
+void CommandServer::flush()
+{
+    std::vector<std::shared_ptr<Connection>> connections;
+    {
+        std::lock_guard guard(_connectionsMutex);
+        connections.assign(_connections.begin(), _connections.end());
+    }
+    for (const auto& connection : connections)
+        connection->writer.flush();
+}
+
 void CommandServer::handleClient(const std::shared_ptr<Connection>& connection)
 {
     const int fd = connection->fd;
-    _tunnel.addStatusCallback(
-        fd, [this, connection](const std::string& status) { writeFrameLocked(*connection, "EV\n" + status); });
+    // The tunnel may still call a copy of this after it was removed; the
+    // writer refuses it once closed.
+    _tunnel.addStatusCallback(fd,
+                              [connection](const std::string& status) { connection->writer.post("EV\n" + status); });
     while (const auto payload = readFrame(fd, &_frameBudget)) {
-        if (!writeFrameLocked(*connection, dispatch(fd, *payload)))
+        if (!connection->writer.send(_commands.dispatch(fd, *payload)))
             break;
     }
     _tunnel.removeStatusCallback(fd);
-    {
-        std::lock_guard guard(_writeLock);
-        connection->ended = true;
-    }
-    bool wasController = false;
-    {
-        std::lock_guard guard(_controlLock);
-        if (_controllerFd == fd) {
-            _controllerFd = -1;
-            wasController = true;
-        }
-    }
-    if (wasController)
-        _bootVpn.clientDisconnected();
+    _commands.connectionEnded(fd);
+    connection->writer.close();
     std::lock_guard guard(_connectionsMutex);
     ::close(fd);
     _connections.erase(connection);
     _connectionsDone.notify_all();
-}
-
-bool CommandServer::writeFrameLocked(Connection& connection, const std::string& payload)
-{
-    std::lock_guard guard(_writeLock);
-    if (connection.ended)
-        return false;
-    if (writeFrame(connection.fd, payload))
-        return true;
-    // A frame cut short cannot be resumed: end the connection so its reader
-    // stops and the client sees a closed socket rather than a torn frame.
-    ::shutdown(connection.fd, SHUT_RDWR);
-    return false;
-}
-
-void CommandServer::becomeController(int fd)
-{
-    std::lock_guard guard(_controlLock);
-    _controllerFd = fd;
-}
-
-std::string CommandServer::dispatch(int fd, const std::string& payload)
-{
-    switch (matchCommand(payload)) {
-    case Command::Start:
-        becomeController(fd);
-        return reply(_bootVpn.start(payload));
-    case Command::BootVpnGet:
-        return "OK\n" + _bootVpn.settings();
-    case Command::BootVpnSet: {
-        const std::string_view first = requestFirstLine(payload);
-        const std::size_t end = static_cast<std::size_t>(first.data() - payload.data()) + first.size();
-        const std::string value = end < payload.size() ? payload.substr(end + 1) : std::string();
-        if (value != "1" && value != "0")
-            return reply("invalid_boot_option");
-        return reply(_bootVpn.setEnabled(value == "1"));
-    }
-    case Command::Stop:
-        _bootVpn.stop();
-        return reply({});
-    case Command::Status:
-        if (payload == "STATUS\nATTACH=1")
-            becomeController(fd);
-        return "OK\n" + _tunnel.currentStatus();
-    case Command::GetLogs:
-        return "OK\n" + joinedLines(_tunnel.allLogs());
-    case Command::ClearLogs:
-        _tunnel.clearLogs();
-        return reply({});
-    case Command::XrayVersion:
-        return "OK\n" + _tunnel.xrayVersion();
-    default:
-        // The own servers and key generation are not part of this daemon
-        // yet; clients read this as an older daemon.
-        return reply("unknown command");
-    }
 }
 
 } // namespace orbvane::daemon

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "daemon/connection_writer.h"
+#include "daemon/daemon_commands.h"
 #include "daemon/daemon_paths.h"
 #include "daemon/frame_memory_budget.h"
 #include "daemon/peer_policy.h"
@@ -24,18 +26,22 @@ struct ServerLimits {
     // Bytes all connections together may hold as frames being read: room
     // for two of the largest frames a reader accepts.
     std::size_t frameMemory = 100'000'000;
-    // A client that stops reading is ended after this, so it cannot hold up
-    // the replies and pushes of every other client.
+    // A client whose socket stays unwritable this long is dropped.
     std::chrono::milliseconds sendTimeout{10'000};
+    // Bytes of pushes that may wait to be written to one connection; a
+    // client that lets more pile up is dropped.
+    std::size_t maxQueuedBytes = 1'048'576;
 };
 
 // The daemon's command socket: accepts connections from permitted peers,
-// reads length-prefixed requests, dispatches them and writes one reply per
-// request, pushes "EV\n<status>" to every connection on each tunnel status
-// change, and keeps the controller connection whose end stops the tunnel.
+// reads length-prefixed requests, hands them to the daemon's commands and
+// writes one reply per request, and pushes "EV\n<status>" to every
+// connection on each tunnel status change.
 //
-// _controlLock is always taken alone; _writeLock comes after every other
-// lock of the daemon.
+// Each connection has a reader thread and a writer of its own. A push only
+// queues (it comes from a status change, often under the tunnel's operation
+// lock), and a reader waits for its reply to be written before it reads the
+// next request, so one client that stops reading delays nobody else.
 class CommandServer {
 public:
     CommandServer(DaemonPaths paths, Tunnel& tunnel, BootVpn& bootVpn, PeerPolicy policy, ServerLimits limits = {});
@@ -51,31 +57,28 @@ public:
     void serve();
     // Stops accepting, ends every connection and waits for their threads.
     void shutdown();
-
-    // The reply to one request arriving on connection fd.
-    std::string dispatch(int fd, const std::string& payload);
+    // Waits until what is queued for every connection now is written (or
+    // the connection dropped), so pushes reach clients before the process
+    // ends.
+    void flush();
 
 private:
     struct Connection {
-        int fd;
-        bool ended = false; // guarded by _writeLock
+        Connection(int fd, std::size_t maxQueuedBytes) : fd(fd), writer(fd, maxQueuedBytes) {}
+
+        const int fd;
+        ConnectionWriter writer;
     };
 
     void accepted(int fd);
     void handleClient(const std::shared_ptr<Connection>& connection);
-    bool writeFrameLocked(Connection& connection, const std::string& payload);
-    void becomeController(int fd);
 
     const DaemonPaths _paths;
     Tunnel& _tunnel;
-    BootVpn& _bootVpn;
+    DaemonCommands _commands;
     const PeerPolicy _policy;
     const ServerLimits _limits;
     FrameMemoryBudget _frameBudget;
-
-    std::mutex _writeLock;
-    std::mutex _controlLock;
-    int _controllerFd = -1;
 
     std::mutex _connectionsMutex;
     std::condition_variable _connectionsDone;

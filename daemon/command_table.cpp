@@ -1,5 +1,7 @@
 #include "daemon/command_table.h"
 
+#include "daemon/daemon_commands.h"
+
 #include <array>
 #include <utility>
 
@@ -7,21 +9,24 @@ namespace orbvane::daemon {
 
 namespace {
 
-struct Row {
-    std::string_view word;
-    bool exact;
-    Command command;
-};
-
-constexpr std::array kTable{
-    Row{"START", false, Command::Start},          Row{"BOOTVPNGET", true, Command::BootVpnGet},
-    Row{"BOOTVPNSET", true, Command::BootVpnSet}, Row{"STOP", false, Command::Stop},
-    Row{"STATUS", false, Command::Status},        Row{"GETLOGS", false, Command::GetLogs},
-    Row{"CLEARLOGS", false, Command::ClearLogs},  Row{"WGSTART", false, Command::WgStart},
-    Row{"WGSTOP", false, Command::WgStop},        Row{"WGSTATUS", false, Command::WgStatus},
-    Row{"WGKEYS", false, Command::WgKeys},        Row{"SRVSTART", false, Command::SrvStart},
-    Row{"SRVSTOP", false, Command::SrvStop},      Row{"SRVSTATUS", false, Command::SrvStatus},
-    Row{"GENKEYS", false, Command::GenKeys},      Row{"XRAYVERSION", false, Command::XrayVersion},
+constexpr CommandRoute kRoutes[] = {
+    {.word = "START", .takesControl = true, .handler = &DaemonCommands::start},
+    {.word = "BOOTVPNGET", .match = WordMatch::Exact, .handler = &DaemonCommands::bootVpnGet},
+    {.word = "BOOTVPNSET", .match = WordMatch::Exact, .handler = &DaemonCommands::bootVpnSet},
+    {.word = "STOP", .handler = &DaemonCommands::stop},
+    {.word = "STATUS", .handler = &DaemonCommands::status},
+    {.word = "GETLOGS", .handler = &DaemonCommands::getLogs},
+    {.word = "CLEARLOGS", .handler = &DaemonCommands::clearLogs},
+    // The own servers and key generation are not part of this daemon yet.
+    {.word = "WGSTART"},
+    {.word = "WGSTOP"},
+    {.word = "WGSTATUS"},
+    {.word = "WGKEYS"},
+    {.word = "SRVSTART"},
+    {.word = "SRVSTOP"},
+    {.word = "SRVSTATUS"},
+    {.word = "GENKEYS"},
+    {.word = "XRAYVERSION", .handler = &DaemonCommands::xrayVersion},
 };
 
 // UTF-8 sequences whose full upper case holds ASCII letters. Letters whose
@@ -85,15 +90,20 @@ std::string upperCasedCommandWord(std::string_view word)
     return out;
 }
 
-Command matchCommand(std::string_view payload)
+std::span<const CommandRoute> commandRoutes()
+{
+    return kRoutes;
+}
+
+const CommandRoute* findCommandRoute(std::string_view payload)
 {
     const std::string first = upperCasedCommandWord(requestFirstLine(payload));
     const std::string_view line = first;
-    for (const Row& row : kTable) {
-        if (row.exact ? line == row.word : line.substr(0, row.word.size()) == row.word)
-            return row.command;
+    for (const CommandRoute& route : kRoutes) {
+        if (route.match == WordMatch::Exact ? line == route.word : line.substr(0, route.word.size()) == route.word)
+            return &route;
     }
-    return Command::Unknown;
+    return nullptr;
 }
 
 } // namespace orbvane::daemon

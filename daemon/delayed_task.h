@@ -1,21 +1,22 @@
 #pragma once
 
+#include "daemon/scheduler.h"
+
 #include <chrono>
-#include <condition_variable>
 #include <functional>
-#include <mutex>
-#include <optional>
-#include <thread>
+#include <memory>
 
 namespace orbvane::daemon {
 
-// At most one pending piece of work, run on a worker thread of its own after
-// a delay; scheduling again replaces (and so pushes back) what is pending.
-// cancel() never waits for work already running, so running work may call
-// cancel() and schedule() itself.
+// At most one pending piece of work, run by the scheduler after a delay;
+// scheduling again replaces (and so pushes back) what is pending. cancel()
+// never waits for work already running, so running work may call cancel()
+// and schedule() itself. The destructor drops what is pending and waits for
+// work that runs, so work may use its owner's members; it must not be
+// called from that work.
 class DelayedTask {
 public:
-    DelayedTask();
+    explicit DelayedTask(Scheduler& scheduler);
     ~DelayedTask();
     DelayedTask(const DelayedTask&) = delete;
     DelayedTask& operator=(const DelayedTask&) = delete;
@@ -24,14 +25,12 @@ public:
     void cancel();
 
 private:
-    void loop();
+    struct State;
 
-    std::mutex _mutex;
-    std::condition_variable _wake;
-    std::optional<std::chrono::steady_clock::time_point> _due;
-    std::function<void()> _work;
-    bool _ending = false;
-    std::thread _worker;
+    Scheduler& _scheduler;
+    // Shared with what is scheduled, which the scheduler may still hold
+    // after this is gone.
+    std::shared_ptr<State> _state;
 };
 
 } // namespace orbvane::daemon

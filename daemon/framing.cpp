@@ -106,13 +106,18 @@ bool writeAll(int fd, std::string_view bytes)
     return true;
 }
 
-bool writeFrame(int fd, std::string_view payload)
+std::string encodeFrame(std::string_view payload)
 {
     const auto length = static_cast<std::uint32_t>(payload.size());
-    std::string buffer(sizeof length, '\0');
-    std::memcpy(buffer.data(), &length, sizeof length);
-    buffer.append(payload);
-    return writeAll(fd, buffer);
+    std::string frame(sizeof length, '\0');
+    std::memcpy(frame.data(), &length, sizeof length);
+    frame.append(payload);
+    return frame;
+}
+
+bool writeFrame(int fd, std::string_view payload)
+{
+    return writeAll(fd, encodeFrame(payload));
 }
 
 } // namespace orbvane::daemon

@@ -30,6 +30,9 @@ std::optional<std::string> readFrame(int fd, FrameMemoryBudget* budget = nullptr
 // the kernel continues where it stopped, so framing is never corrupted.
 bool writeAll(int fd, std::string_view bytes);
 
+// The bytes of one frame: the length header, then the payload.
+std::string encodeFrame(std::string_view payload);
+
 // One frame in one buffer; false when the socket failed.
 bool writeFrame(int fd, std::string_view payload);
 

@@ -15,6 +15,7 @@
 #include "daemon/daemon_paths.h"
 #include "daemon/no_home_lan_routing.h"
 #include "daemon/peer_policy.h"
+#include "daemon/real_scheduler.h"
 #include "daemon/start_request.h"
 #include "daemon/system/linux_network_probe.h"
 #include "daemon/system/netlink_path_watch.h"
@@ -79,14 +80,16 @@ Options parseOptions(int argc, char** argv)
 }
 
 // SIGTERM and SIGINT are taken by a thread of their own (never inside a
-// signal handler), which stops the tunnel and ends the process.
-void handleSignals(const sigset_t& signals, Tunnel& tunnel)
+// signal handler), which stops the tunnel, lets the last pushes out and
+// ends the process.
+void handleSignals(const sigset_t& signals, Tunnel& tunnel, CommandServer& server)
 {
-    std::thread([signals, &tunnel] {
+    std::thread([signals, &tunnel, &server] {
         int received = 0;
         while (sigwait(&signals, &received) != 0) {
         }
         tunnel.stop(received == SIGTERM ? "SIGTERM" : "SIGINT");
+        server.flush();
         std::_Exit(0);
     }).detach();
 }
@@ -112,11 +115,13 @@ int main(int argc, char** argv)
     NetlinkPathWatch pathWatch;
     LinuxNetworkProbe networkProbe;
     NoHomeLanRouting homeLan;
-    Tunnel tunnel(paths, log, TunnelEnvironment{runner, tools, pathWatch, networkProbe, homeLan});
-    handleSignals(signals, tunnel);
-
-    BootVpn bootVpn(paths, tunnel);
+    RealScheduler scheduler;
+    Tunnel tunnel(paths, log, TunnelEnvironment{runner, tools, pathWatch, networkProbe, homeLan, scheduler});
+    BootVpn bootVpn(paths, tunnel, scheduler);
     CommandServer server(paths, tunnel, bootVpn, PeerPolicy::forDaemon(paths.allowedUidFile(), options.allowedUid));
+    // Signals stay blocked until now: one that came meanwhile waits for
+    // this thread.
+    handleSignals(signals, tunnel, server);
     if (const std::string error = server.listen(); !error.empty()) {
         std::cerr << error << "\n";
         return 1;

@@ -39,17 +39,23 @@ std::string joined(const std::vector<std::string>& items, const std::string& sep
 
 } // namespace
 
-// The health watch of one start: a thread ticking until it is cancelled or
-// has handled an engine death.
+// The health watch of one start: a tick every healthTick until it is
+// cancelled or has handled an engine death.
 struct Tunnel::Monitor {
+    explicit Monitor(Scheduler& scheduler) : startedAt(scheduler.now()), ticks(scheduler) {}
+
     std::mutex mutex;
     std::condition_variable wake;
     bool cancelled = false;
-    std::thread thread;
+    const Scheduler::Clock::time_point startedAt;
+    // Only ticks touch it, and they run one after another.
+    bool reported = false;
+    // Last, so it is destroyed first: it waits for a running tick.
+    DelayedTask ticks;
 };
 
 Tunnel::Tunnel(DaemonPaths paths, DaemonLog& log, TunnelEnvironment environment, TunnelTimings timings)
-    : _paths(std::move(paths)), _log(log), _env(environment), _timings(timings)
+    : _paths(std::move(paths)), _log(log), _env(environment), _timings(timings), _netDebounce(environment.scheduler)
 {
 }
 
@@ -229,11 +235,10 @@ void Tunnel::endEngine(std::unique_ptr<ChildProcess>& engine)
         return;
     if (engine->running()) {
         engine->sendSignal(SIGTERM);
-        const auto deadline = std::chrono::steady_clock::now() + _timings.stopGrace;
-        while (engine->running() && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(_timings.stopPoll);
-        if (engine->running())
-            engine->sendSignal(SIGKILL);
+        DelayedTask kill(_env.scheduler);
+        ChildProcess& child = *engine;
+        kill.schedule(_timings.stopGrace, [&child] { child.sendSignal(SIGKILL); });
+        child.waitExit();
     }
     engine->detachOutput();
     // Reaps the child, so no engine outlives the stop as a zombie.
@@ -314,9 +319,9 @@ std::optional<std::string> Tunnel::waitForTunInterface()
 void Tunnel::startMonitor()
 {
     stopMonitor();
-    _monitor = std::make_unique<Monitor>();
+    _monitor = std::make_unique<Monitor>(_env.scheduler);
     Monitor& monitor = *_monitor;
-    monitor.thread = std::thread([this, &monitor] { healthLoop(monitor); });
+    monitor.ticks.schedule(_timings.healthTick, [this, &monitor] { healthTick(monitor); });
 }
 
 void Tunnel::stopMonitor()
@@ -328,7 +333,6 @@ void Tunnel::stopMonitor()
         _monitor->cancelled = true;
     }
     _monitor->wake.notify_all();
-    _monitor->thread.join();
     _monitor.reset();
 }
 
@@ -351,35 +355,27 @@ bool Tunnel::lockForMonitor(Monitor& monitor)
     }
 }
 
-void Tunnel::healthLoop(Monitor& monitor)
+void Tunnel::healthTick(Monitor& monitor)
 {
-    const auto startedAt = std::chrono::steady_clock::now();
-    bool reported = false;
-    for (;;) {
-        {
-            std::unique_lock guard(monitor.mutex);
-            if (monitor.wake.wait_for(guard, _timings.healthTick, [&] { return monitor.cancelled; }))
-                return;
-        }
-        if (!lockForMonitor(monitor))
-            return;
-        std::lock_guard op(_opLock, std::adopt_lock);
-        const bool dead = !_singbox || !_singbox->running();
-        if (dead) {
-            if (!_stopRequested)
-                appendLog("helper", "sing-box exited unexpectedly");
-            setStatus("error");
-            killProcesses();
-            setStatus("disconnected");
-            std::lock_guard guard(monitor.mutex);
-            monitor.cancelled = true;
-            return;
-        }
-        if (!reported && std::chrono::steady_clock::now() - startedAt > _timings.connectedAfter) {
-            reported = true;
-            setStatus("connected");
-        }
+    if (!lockForMonitor(monitor))
+        return;
+    std::lock_guard op(_opLock, std::adopt_lock);
+    const bool dead = !_singbox || !_singbox->running();
+    if (dead) {
+        if (!_stopRequested)
+            appendLog("helper", "sing-box exited unexpectedly");
+        setStatus("error");
+        killProcesses();
+        setStatus("disconnected");
+        std::lock_guard guard(monitor.mutex);
+        monitor.cancelled = true;
+        return;
     }
+    if (!monitor.reported && _env.scheduler.now() - monitor.startedAt > _timings.connectedAfter) {
+        monitor.reported = true;
+        setStatus("connected");
+    }
+    monitor.ticks.schedule(_timings.healthTick, [this, &monitor] { healthTick(monitor); });
 }
 
 void Tunnel::startPathMonitor()

@@ -2,6 +2,7 @@
 
 #include "daemon/daemon_paths.h"
 #include "daemon/delayed_task.h"
+#include "daemon/scheduler.h"
 #include "daemon/system/system_tools.h"
 
 #include <atomic>
@@ -42,20 +43,20 @@ struct TunnelTimings {
     std::chrono::milliseconds healthTick{400};
     std::chrono::milliseconds connectedAfter{700};
     std::chrono::milliseconds stopGrace{3000};
-    std::chrono::milliseconds stopPoll{50};
     std::chrono::milliseconds reconnectDelay{1200};
     std::chrono::milliseconds tunScanInterval{100};
     int tunScans = 40;
 };
 
 // What the supervisor reaches outside itself: system tools, the network
-// path and the home-LAN steps.
+// path, the home-LAN steps and the clock its timers run on.
 struct TunnelEnvironment {
     CommandRunner& runner;
     SystemTools tools;
     NetworkPathWatch& pathWatch;
     PhysicalNetworkProbe& networkProbe;
     HomeLanRouting& homeLan;
+    Scheduler& scheduler;
 };
 
 // The tunnel supervisor: runs the sing-box engine as a child process with
@@ -66,7 +67,9 @@ struct TunnelEnvironment {
 //
 // Locks, outermost first: _opLock (recursive; held for the whole of every
 // start, stop and engine-death handling), then _lock (status, listeners,
-// network key). Listeners are called after _lock is released.
+// network key). Listeners are called after _lock is released but often with
+// _opLock held, so they must hand the word on without blocking (no socket
+// writes).
 class Tunnel {
 public:
     using StatusCallback = std::function<void(const std::string& status)>;
@@ -110,7 +113,7 @@ private:
 
     void startMonitor();
     void stopMonitor();
-    void healthLoop(Monitor& monitor);
+    void healthTick(Monitor& monitor);
     bool lockForMonitor(Monitor& monitor);
 
     void startPathMonitor();
@@ -145,7 +148,7 @@ private:
 
     std::atomic<bool> _stopRequested = false;
 
-    // Last, so it is destroyed first: its worker may still call into the
+    // Last, so it is destroyed first: its work may still call into the
     // members above.
     DelayedTask _netDebounce;
 };

@@ -8,7 +8,7 @@
 
 namespace orbvane {
 
-AppDelegate::AppDelegate(QApplication& app, QObject* parent) : QObject(parent)
+AppDelegate::AppDelegate(QApplication& app, AppWindow& window, QObject* parent) : QObject(parent), _window(window)
 {
     raiseFileDescriptorLimit();
     app.setQuitOnLastWindowClosed(false);
@@ -17,7 +17,7 @@ AppDelegate::AppDelegate(QApplication& app, QObject* parent) : QObject(parent)
 bool AppDelegate::applicationShouldHandleReopen(bool hasVisibleWindows)
 {
     if (!hasVisibleWindows)
-        AppWindow::raise();
+        _window.raise();
     return true;
 }
 
@@ -36,10 +36,8 @@ void AppDelegate::reopen()
     if (visible) {
         // What the desktop does for a click on a running application's
         // icon: its window comes to the front.
-        if (QWidget* window = AppWindow::mainWindow()) {
-            window->raise();
-            window->activateWindow();
-        }
+        _window.window().raise();
+        _window.window().activateWindow();
     }
     applicationShouldHandleReopen(visible);
 }

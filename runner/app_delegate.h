@@ -6,14 +6,16 @@ class QApplication;
 
 namespace orbvane {
 
+class AppWindow;
+
 // The application-wide behaviour of the runner: the process keeps running
 // with no window open, and a reopen request brings the main window back.
 class AppDelegate : public QObject {
     Q_OBJECT
 public:
     // Raises the open-file limit and keeps the application running after
-    // its last window is closed.
-    explicit AppDelegate(QApplication& app, QObject* parent = nullptr);
+    // its last window is closed. `window` must outlive the delegate.
+    AppDelegate(QApplication& app, AppWindow& window, QObject* parent = nullptr);
 
     // Raises the main window (and asks the app to repaint) only when no
     // normal window is visible. Always answers true.
@@ -26,6 +28,9 @@ public slots:
     // Another start of the application asked for this one: like a click on
     // the application's icon, it activates what is visible, else reopens.
     void reopen();
+
+private:
+    AppWindow& _window;
 };
 
 } // namespace orbvane

@@ -1,9 +1,8 @@
 #include "runner/app_window.h"
 
 #include "channel/method_channel.h"
+#include "runner/runner_log_category.h"
 
-#include <QApplication>
-#include <QMainWindow>
 #include <QWidget>
 
 namespace orbvane {
@@ -14,47 +13,27 @@ QCoro::Task<void> sendWithoutAnswer(QCoro::Task<QVariant> call)
     try {
         co_await std::move(call);
     } catch (const std::exception& e) {
-        qInfo("[window] forceRedraw not taken: %s", e.what());
+        qCInfo(lcRunner, "[window] forceRedraw not taken: %s", e.what());
     }
 }
 
 } // namespace
 
-std::weak_ptr<MethodChannel> AppWindow::channel;
+AppWindow::AppWindow(QWidget& window, MethodChannel& channel) : _window(window), _channel(channel) {}
 
-QWidget* AppWindow::mainWindow()
+void AppWindow::raise()
 {
-    // Top-level widgets come in no set order, so a main window wins over
-    // other normal windows.
-    QWidget* first = nullptr;
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (widget->windowType() != Qt::Window)
-            continue;
-        if (qobject_cast<QMainWindow*>(widget))
-            return widget;
-        if (!first)
-            first = widget;
-    }
-    return first;
+    raise(_channel);
 }
 
-void AppWindow::raise(MethodChannel* via)
+void AppWindow::raise(MethodChannel& via)
 {
-    if (QWidget* window = mainWindow()) {
-        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-        window->show();
-        window->raise();
-        window->activateWindow();
-        window->update();
-    }
-    std::shared_ptr<MethodChannel> stored;
-    if (!via) {
-        stored = channel.lock();
-        via = stored.get();
-    }
-    if (!via)
-        return;
-    sendWithoutAnswer(via->invokeMethod(QStringLiteral("forceRedraw")));
+    _window.setWindowState(_window.windowState() & ~Qt::WindowMinimized);
+    _window.show();
+    _window.raise();
+    _window.activateWindow();
+    _window.update();
+    sendWithoutAnswer(via.invokeMethod(QStringLiteral("forceRedraw")));
 }
 
 } // namespace orbvane

@@ -1,29 +1,32 @@
 #pragma once
 
-#include <memory>
-
 class QWidget;
 
 namespace orbvane {
 
 class MethodChannel;
 
-// Brings the main window forward and asks the app to repaint. No instances.
+// Brings the main window forward and asks the app to repaint. The main
+// window makes one over itself and its "orbvane/vpn" channel; whatever
+// raises the window (the application delegate, later the status-bar item
+// and the overlays) receives it by reference.
 class AppWindow {
 public:
-    AppWindow() = delete;
+    // Both must outlive this object.
+    AppWindow(QWidget& window, MethodChannel& channel);
 
-    // The "orbvane/vpn" channel, set by VpnChannel when it is created; empty
-    // before that and once that channel is gone.
-    static std::weak_ptr<MethodChannel> channel;
+    QWidget& window() const { return _window; }
+    // The channel "forceRedraw" goes out on by default.
+    MethodChannel& channel() const { return _channel; }
 
-    // Shows, raises and activates the main window, repaints it, then sends
-    // "forceRedraw" (no answer awaited) on `via`, or else on `channel`.
-    static void raise(MethodChannel* via = nullptr);
+    // Shows, raises and activates the window, repaints it, then sends
+    // "forceRedraw" (no answer awaited) on channel(), or on `via`.
+    void raise();
+    void raise(MethodChannel& via);
 
-    // The application's main window: its first top-level normal window
-    // (overlay panels and popups are skipped); null when there is none.
-    static QWidget* mainWindow();
+private:
+    QWidget& _window;
+    MethodChannel& _channel;
 };
 
 } // namespace orbvane

@@ -1,6 +1,6 @@
 #include "runner/fd_limit.h"
 
-#include <QtGlobal>
+#include "runner/runner_log_category.h"
 
 #include <atomic>
 
@@ -11,7 +11,7 @@ std::atomic<bool> fdLimitRaised{false};
 
 void systemLog(const std::string& line)
 {
-    qInfo("%s", line.c_str());
+    qCInfo(lcRunner, "%s", line.c_str());
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "runner/main_window.h"
 #include "runner/quit_signals.h"
 #include "runner/runner_defaults.h"
+#include "runner/runner_log_category.h"
 #include "runner/single_instance.h"
 
 #include <QApplication>
@@ -13,19 +14,19 @@ using namespace orbvane;
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    AppDelegate delegate(app);
 
     SingleInstance instance(SingleInstance::defaultServerName());
     if (instance.claim() == SingleInstance::Claim::AlreadyRunning)
         return 0;
-    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::reopen);
 
     InProcessMessenger messenger;
     RunnerDefaults defaults(RunnerDefaults::defaultPath());
     const LoginItem loginItem(LoginItem::defaultEntryPath(), QCoreApplication::applicationFilePath());
     MainWindow window({messenger, defaults, loginItem, {}});
+    AppDelegate delegate(app, window.appWindow());
+    QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::reopen);
     window.show();
     QuitSignals quitSignals;
-    qInfo("Halvora Connect started");
+    qCInfo(lcRunner, "Halvora Connect started");
     return app.exec();
 }

@@ -1,6 +1,7 @@
 #include "runner/main_window.h"
 
 #include "channel/in_process_messenger.h"
+#include "runner/app_window.h"
 #include "runner/fd_limit.h"
 #include "runner/runner_defaults.h"
 #include "runner/vpn_channel.h"
@@ -33,6 +34,7 @@ MainWindow::MainWindow(MainWindowDependencies deps, QWidget* parent) : QMainWind
 
     _vpnChannel = std::make_unique<VpnChannel>(deps.messenger.platformEnd(), deps.defaults, deps.loginItem);
     _windowChannel = std::make_unique<WindowChannel>(deps.messenger.platformEnd(), this);
+    _appWindow = std::make_unique<AppWindow>(*this, _vpnChannel->channel());
 
     setWindowTitle(QStringLiteral("Halvora Connect"));
 

@@ -8,6 +8,7 @@
 
 namespace orbvane {
 
+class AppWindow;
 class InProcessMessenger;
 class LoginItem;
 class RunnerDefaults;
@@ -36,11 +37,14 @@ public:
 
     AppLibrary& appLibrary() const { return *_appLibrary; }
     VpnChannel& vpnChannel() const { return *_vpnChannel; }
+    // This window over the "orbvane/vpn" channel, for whatever raises it.
+    AppWindow& appWindow() const { return *_appWindow; }
 
 private:
     std::unique_ptr<AppLibrary> _appLibrary;
     std::unique_ptr<VpnChannel> _vpnChannel;
     std::unique_ptr<WindowChannel> _windowChannel;
+    std::unique_ptr<AppWindow> _appWindow;
 };
 
 } // namespace orbvane

@@ -1,5 +1,7 @@
 #include "runner/quit_signals.h"
 
+#include "runner/runner_log_category.h"
+
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
@@ -20,7 +22,7 @@ constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
-        qWarning("[quit] cannot watch quit signals; they end the process at once");
+        qCWarning(lcRunner, "[quit] cannot watch quit signals; they end the process at once");
         return;
     }
     _notifier = new QSocketNotifier(signalPipe[1], QSocketNotifier::Read, this);
@@ -54,7 +56,7 @@ void QuitSignals::quit()
 {
     char byte = 0;
     [[maybe_unused]] const auto read = ::read(signalPipe[1], &byte, 1);
-    qInfo("[quit] signal %d, quitting", int(byte));
+    qCInfo(lcRunner, "[quit] signal %d, quitting", int(byte));
     QCoreApplication::quit();
 }
 

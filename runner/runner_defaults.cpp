@@ -1,5 +1,7 @@
 #include "runner/runner_defaults.h"
 
+#include "runner/runner_log_category.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -26,7 +28,7 @@ void RunnerDefaults::load()
     if (!file.exists())
         return;
     if (!file.open(QIODevice::ReadOnly)) {
-        qWarning("[runner-defaults] cannot read %s: %s", qPrintable(_path), qPrintable(file.errorString()));
+        qCWarning(lcRunner, "[runner-defaults] cannot read %s: %s", qPrintable(_path), qPrintable(file.errorString()));
         return;
     }
     const QByteArray data = file.readAll();
@@ -37,7 +39,7 @@ void RunnerDefaults::load()
         return;
     }
     const QString aside = _path + QStringLiteral(".corrupt-") + QString::number(QDateTime::currentMSecsSinceEpoch());
-    qWarning("[runner-defaults] %s is not a JSON object, moved to %s", qPrintable(_path), qPrintable(aside));
+    qCWarning(lcRunner, "[runner-defaults] %s is not a JSON object, moved to %s", qPrintable(_path), qPrintable(aside));
     QFile::rename(_path, aside);
 }
 
@@ -84,7 +86,7 @@ bool RunnerDefaults::save() const
     if (file.open(QIODevice::WriteOnly) && file.write(text.data(), qint64(text.size())) == qint64(text.size()) &&
         file.commit())
         return true;
-    qWarning("[runner-defaults] cannot write %s: %s", qPrintable(_path), qPrintable(file.errorString()));
+    qCWarning(lcRunner, "[runner-defaults] cannot write %s: %s", qPrintable(_path), qPrintable(file.errorString()));
     return false;
 }
 

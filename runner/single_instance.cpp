@@ -1,5 +1,7 @@
 #include "runner/single_instance.h"
 
+#include "runner/runner_log_category.h"
+
 #include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -45,7 +47,8 @@ bool SingleInstance::listen()
     auto* server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(_serverName)) {
-        qInfo("[single-instance] cannot listen on %s: %s", qPrintable(_serverName), qPrintable(server->errorString()));
+        qCInfo(lcRunner, "[single-instance] cannot listen on %s: %s", qPrintable(_serverName),
+               qPrintable(server->errorString()));
         delete server;
         return false;
     }

@@ -2,9 +2,9 @@
 
 #include "channel/method_channel.h"
 #include "channel/platform_exception.h"
-#include "runner/app_window.h"
 #include "runner/login_item.h"
 #include "runner/runner_defaults.h"
+#include "runner/runner_log_category.h"
 
 #include <QPointer>
 
@@ -20,12 +20,20 @@ bool boolArgument(const MethodCall& call, const QString& key)
 
 } // namespace
 
+const RouteTable<QString, VpnChannel::Method>& VpnChannel::methods()
+{
+    static const RouteTable<QString, Method> table{
+        {.name = QStringLiteral("setLaunchOnBoot"), .handler = &VpnChannel::setLaunchOnBoot},
+        {.name = QStringLiteral("setLaunchMinimized"), .handler = &VpnChannel::setLaunchMinimized},
+    };
+    return table;
+}
+
 VpnChannel::VpnChannel(ChannelMessenger& messenger, RunnerDefaults& defaults, const LoginItem& loginItem,
                        QObject* parent)
     : QObject(parent), _defaults(defaults), _loginItem(loginItem),
-      _channel(std::make_shared<MethodChannel>(QStringLiteral("orbvane/vpn"), messenger))
+      _channel(std::make_unique<MethodChannel>(QStringLiteral("orbvane/vpn"), messenger))
 {
-    AppWindow::channel = _channel;
     QPointer<VpnChannel> self(this);
     _channel->setMethodCallHandler([self](MethodCall call) -> QCoro::Task<QVariant> {
         if (!self)
@@ -38,28 +46,27 @@ VpnChannel::~VpnChannel() = default;
 
 QVariant VpnChannel::handle(const MethodCall& call)
 {
-    if (call.method == QLatin1String("setLaunchOnBoot")) {
-        setLaunchOnBoot(boolArgument(call, QStringLiteral("value")));
-        return {};
-    }
-    if (call.method == QLatin1String("setLaunchMinimized")) {
-        setLaunchMinimized(boolArgument(call, QStringLiteral("value")));
-        return {};
-    }
-    throw MissingPluginException(_channel->name(), call.method);
+    const Method method = methods().handlerFor(call.method);
+    if (!method)
+        throw MissingPluginException(_channel->name(), call.method);
+    return (this->*method)(call);
 }
 
-void VpnChannel::setLaunchOnBoot(bool value)
+QVariant VpnChannel::setLaunchOnBoot(const MethodCall& call)
 {
     // The answer is the same either way: a failed registration is only logged.
+    const bool value = boolArgument(call, QStringLiteral("value"));
     const QString error = value ? _loginItem.registerItem() : _loginItem.unregisterItem();
     if (!error.isEmpty())
-        qWarning("[login-item] %s", qPrintable(error));
+        qCWarning(lcRunner, "[login-item] %s", qPrintable(error));
+    return {};
 }
 
-void VpnChannel::setLaunchMinimized(bool value)
+QVariant VpnChannel::setLaunchMinimized(const MethodCall& call)
 {
-    _defaults.setBool(QString::fromLatin1(RunnerDefaults::kLaunchMinimized), value);
+    _defaults.setBool(QString::fromLatin1(RunnerDefaults::kLaunchMinimized),
+                      boolArgument(call, QStringLiteral("value")));
+    return {};
 }
 
 } // namespace orbvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "channel/method_call.h"
+#include "core/util/route_table.h"
 
 #include <QObject>
 
@@ -25,14 +26,17 @@ public:
     MethodChannel& channel() const { return *_channel; }
 
 private:
+    using Method = QVariant (VpnChannel::*)(const MethodCall&);
+    static const RouteTable<QString, Method>& methods();
+
     // Throws MissingPluginException for a method the runner does not handle.
     QVariant handle(const MethodCall& call);
-    void setLaunchOnBoot(bool value);
-    void setLaunchMinimized(bool value);
+    QVariant setLaunchOnBoot(const MethodCall& call);
+    QVariant setLaunchMinimized(const MethodCall& call);
 
     RunnerDefaults& _defaults;
     const LoginItem& _loginItem;
-    std::shared_ptr<MethodChannel> _channel;
+    std::unique_ptr<MethodChannel> _channel;
 };
 
 } // namespace orbvane

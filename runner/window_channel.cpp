@@ -14,6 +14,14 @@ const char* const kAppearanceProperty = "orbvaneAppearance";
 
 } // namespace
 
+const RouteTable<QString, WindowChannel::Method>& WindowChannel::methods()
+{
+    static const RouteTable<QString, Method> table{
+        {.name = QStringLiteral("setBrightness"), .handler = &WindowChannel::setBrightness},
+    };
+    return table;
+}
+
 WindowChannel::WindowChannel(ChannelMessenger& messenger, QWidget* window)
     : _channel(std::make_unique<MethodChannel>(kChannelName, messenger))
 {
@@ -26,8 +34,16 @@ WindowChannel::~WindowChannel() = default;
 
 QVariant WindowChannel::handle(const QPointer<QWidget>& window, const MethodCall& call)
 {
+    const Method method = methods().handlerFor(call.method);
+    if (!method)
+        throw MissingPluginException(kChannelName, call.method);
+    return method(window, call);
+}
+
+QVariant WindowChannel::setBrightness(const QPointer<QWidget>& window, const MethodCall& call)
+{
     const QVariant dark = call.argument(QStringLiteral("dark"));
-    if (call.method != QLatin1String("setBrightness") || dark.metaType().id() != QMetaType::Bool)
+    if (dark.metaType().id() != QMetaType::Bool)
         throw MissingPluginException(kChannelName, call.method);
     if (window) {
         window->setPalette(dark.toBool() ? darkPalette() : lightPalette());

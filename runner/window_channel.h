@@ -1,6 +1,7 @@
 #pragma once
 
 #include "channel/method_call.h"
+#include "core/util/route_table.h"
 
 #include <QPalette>
 #include <QPointer>
@@ -29,6 +30,10 @@ public:
     static QVariant handle(const QPointer<QWidget>& window, const MethodCall& call);
 
 private:
+    using Method = QVariant (*)(const QPointer<QWidget>& window, const MethodCall& call);
+    static const RouteTable<QString, Method>& methods();
+    static QVariant setBrightness(const QPointer<QWidget>& window, const MethodCall& call);
+
     std::unique_ptr<MethodChannel> _channel;
 };
 

@@ -3,10 +3,10 @@
 #include "core/fileserver/content_hash.h"
 #include "core/fileserver/file_stat.h"
 #include "core/util/atomic_file.h"
+#include "core/util/format_error.h"
 
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <QCoroFuture>
@@ -17,7 +17,8 @@ namespace orbvane {
 
 using json = nlohmann::ordered_json;
 
-FileHashCache::FileHashCache(QString stateDir, QObject* parent) : QObject(parent), _stateDir(std::move(stateDir))
+FileHashCache::FileHashCache(QString stateDir, Options options, QObject* parent)
+    : QObject(parent), _stateDir(std::move(stateDir)), _options(options)
 {
     _saveTimer.setSingleShot(true);
     _saveTimer.setInterval(kSaveDelayMs);
@@ -25,12 +26,6 @@ FileHashCache::FileHashCache(QString stateDir, QObject* parent) : QObject(parent
 }
 
 FileHashCache::~FileHashCache() = default;
-
-FileHashCache& FileHashCache::instance()
-{
-    static FileHashCache* cache = new FileHashCache(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
-    return *cache;
-}
 
 QString FileHashCache::filePath() const
 {
@@ -109,7 +104,7 @@ void FileHashCache::ensureLoaded()
             if (!value.is_array() || value.size() != 3)
                 continue;
             if (!value[0].is_number() || !value[1].is_number() || !value[2].is_string())
-                throw std::runtime_error("cache entry of the wrong type");
+                throw FormatError(QStringLiteral("cache entry of the wrong type"));
             put(QString::fromStdString(key), Entry{value[0].get<qint64>(), value[1].get<qint64>(),
                                                    QString::fromStdString(value[2].get<std::string>())});
         }
@@ -136,7 +131,7 @@ void FileHashCache::save()
     if (!_dirty || !_loaded)
         return;
     _dirty = false;
-    if (_entries.size() > kMaxEntries) {
+    if (_entries.size() > _options.maxEntries) {
         QStringList kept;
         for (const QString& path : std::as_const(_order)) {
             if (QFileInfo::exists(path))
@@ -145,7 +140,7 @@ void FileHashCache::save()
                 _entries.remove(path);
         }
         _order = kept;
-        if (_entries.size() > kMaxEntries) {
+        if (_entries.size() > _options.maxEntries) {
             _entries.clear();
             _order.clear();
         }

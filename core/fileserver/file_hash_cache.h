@@ -13,6 +13,12 @@
 
 namespace orbvane {
 
+struct FileHashCacheOptions {
+    // Past this many entries a save first drops the entries of files that
+    // are gone, then, when still past it, every entry.
+    int maxEntries = 20000;
+};
+
 // SHA-256 of file contents, remembered by absolute path, size and
 // modification time across runs in "fs_hash_cache.json", so an unchanged
 // file is never read twice. Files of 8 MiB and more are hashed on a worker
@@ -21,7 +27,6 @@ class FileHashCache : public QObject {
     Q_OBJECT
 public:
     static constexpr qint64 kBackgroundThreshold = 8388608;
-    static constexpr int kMaxEntries = 20000;
     static constexpr int kSaveDelayMs = 3000;
 
     struct Entry {
@@ -31,12 +36,11 @@ public:
         friend bool operator==(const Entry&, const Entry&) = default;
     };
 
-    // `stateDir` is the application support folder holding the cache file.
-    explicit FileHashCache(QString stateDir, QObject* parent = nullptr);
-    ~FileHashCache() override;
+    using Options = FileHashCacheOptions;
 
-    // The app's one cache, in the standard application data folder.
-    static FileHashCache& instance();
+    // `stateDir` is the application support folder holding the cache file.
+    explicit FileHashCache(QString stateDir, Options options = {}, QObject* parent = nullptr);
+    ~FileHashCache() override;
 
     // None when the path is not a regular file or cannot be read.
     QCoro::Task<std::optional<QString>> hashOf(QString path);
@@ -64,6 +68,7 @@ private:
     void put(const QString& path, Entry entry);
 
     QString _stateDir;
+    Options _options;
     bool _loaded = false;
     bool _dirty = false;
     QHash<QString, Entry> _entries;

@@ -3,6 +3,7 @@
 #include "core/fileserver/builtin_ignore.h"
 #include "core/fileserver/file_stat.h"
 #include "core/util/clock.h"
+#include "core/util/path_confinement.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -99,24 +100,16 @@ QString FileTrash::trashPath() const
 
 std::optional<QString> FileTrash::relativeToRoot(const QString& path) const
 {
-    const QString root = clean(_root);
-    const QString p = clean(path);
-    if (root.isEmpty() || !p.startsWith(root + QLatin1Char('/')))
-        return std::nullopt;
-    QString rel = p.mid(root.size());
-    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    while (rel.startsWith(QLatin1Char('/')))
-        rel.remove(0, 1);
-    if (rel.isEmpty())
-        return std::nullopt;
+    auto rel = PathConfinement::relativePath(_root, path);
+    if (rel)
+        rel->replace(QLatin1Char('\\'), QLatin1Char('/'));
     return rel;
 }
 
 bool FileTrash::isRootOrAbove(const QString& path) const
 {
-    const QString root = clean(_root);
-    const QString p = clean(path);
-    return p == root || p == QLatin1String("/") || root.startsWith(p + QLatin1Char('/'));
+    // The file system's root holds every root, even an unset one.
+    return clean(path) == QLatin1String("/") || PathConfinement::isLexicallyInside(path, _root);
 }
 
 QString FileTrash::stampOf(const QDateTime& local)
@@ -167,7 +160,7 @@ QCoro::Task<FileTrash::MoveResult> FileTrash::moveInWithTarget(QString path) con
         co_return MoveResult{false, {}};
     const QString trash = trashPath();
     const QString p = clean(path);
-    if (p == trash || p.startsWith(trash + QLatin1Char('/')) || _retentionDays <= 0)
+    if (PathConfinement::isLexicallyInside(trash, p) || _retentionDays <= 0)
         co_return MoveResult{removeForGood(p), {}};
 
     QString rel = relativeToRoot(p).value_or(QFileInfo(p).fileName());
@@ -194,11 +187,11 @@ QCoro::Task<FileTrash::MoveResult> FileTrash::moveInWithTarget(QString path) con
 
 QCoro::Task<std::optional<QString>> FileTrash::restore(QString item) const
 {
-    const QString trash = trashPath();
     const QString p = clean(item);
-    if (!p.startsWith(trash + QLatin1Char('/')))
+    auto below = PathConfinement::relativePath(trashPath(), p);
+    if (!below)
         co_return std::nullopt;
-    QString rel = p.mid(trash.size() + 1);
+    QString rel = *below;
     rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QStringList parts = rel.split(QLatin1Char('/'));
     for (QString& part : parts) {

@@ -6,6 +6,7 @@
 #include "core/fileserver/folder_walk.h"
 #include "core/util/atomic_file.h"
 #include "core/util/clock.h"
+#include "core/util/path_confinement.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -64,8 +65,9 @@ bool isRootlessIndex(const QString& path)
 
 } // namespace
 
-FolderIndex::FolderIndex(QString deviceKey, QString root, Options options, QObject* parent)
-    : QObject(parent), _deviceKey(std::move(deviceKey)), _root(std::move(root)), _options(std::move(options))
+FolderIndex::FolderIndex(QString deviceKey, QString root, FileHashCache& hashCache, Options options, QObject* parent)
+    : QObject(parent), _deviceKey(std::move(deviceKey)), _root(std::move(root)), _hashCache(hashCache),
+      _options(std::move(options))
 {
     if (_options.stateDir.isEmpty())
         _options.stateDir = defaultStateDir();
@@ -85,11 +87,6 @@ qint64 FolderIndex::nowMs() const
 {
     static const SystemClock systemClock;
     return (_options.clock ? _options.clock : &systemClock)->nowMs();
-}
-
-FileHashCache& FolderIndex::hashCache() const
-{
-    return _options.hashCache ? *_options.hashCache : FileHashCache::instance();
 }
 
 QString FolderIndex::walkFailureNote(const QString& root, const QString& error)
@@ -149,18 +146,9 @@ bool FolderIndex::isIgnoredPath(const QString& relativePath) const
 
 std::optional<QString> FolderIndex::relativePathOf(const QString& absolutePath) const
 {
-    if (!absolutePath.startsWith(_root))
-        return std::nullopt;
-    QString rel = absolutePath.mid(_root.size());
-    // "/root" must not claim "/rootOther/x".
-    if (!rel.isEmpty() && !_root.endsWith(QLatin1Char('/')) && !_root.endsWith(QLatin1Char('\\')) &&
-        rel[0] != QLatin1Char('/') && rel[0] != QLatin1Char('\\'))
-        return std::nullopt;
-    rel.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    while (rel.startsWith(QLatin1Char('/')))
-        rel.remove(0, 1);
-    if (rel.isEmpty())
-        return std::nullopt;
+    auto rel = PathConfinement::relativePath(_root, absolutePath);
+    if (rel)
+        rel->replace(QLatin1Char('\\'), QLatin1Char('/'));
     return rel;
 }
 
@@ -230,7 +218,7 @@ QCoro::Task<bool> FolderIndex::scan()
         const qint64 mtime = saneMtime(item.mtimeMs, old ? &*old : nullptr, item.size);
         if (old && !old->deleted && !old->isDir && old->size == item.size && old->mtimeMs == mtime)
             continue;
-        auto hashing = hashCache().hashOf(item.absolutePath);
+        auto hashing = _hashCache.hashOf(item.absolutePath);
         const QString hash = (co_await std::move(hashing)).value_or(QString());
         IndexEntry e;
         e.path = item.relativePath;

@@ -23,10 +23,8 @@ class FileHashCache;
 struct FolderIndexOptions {
     // The application support folder; empty means the standard one.
     QString stateDir;
-    // Both must outlive the index; none means the system clock and the app's
-    // one hash cache.
+    // Must outlive the index; none means the system clock.
     const Clock* clock = nullptr;
-    FileHashCache* hashCache = nullptr;
     int saveDelayMs = 3000;
 };
 
@@ -44,14 +42,15 @@ public:
 
     using Options = FolderIndexOptions;
 
-    FolderIndex(QString deviceKey, QString root, Options options = {}, QObject* parent = nullptr);
+    // `hashCache` (the run's one cache) must outlive the index.
+    FolderIndex(QString deviceKey, QString root, FileHashCache& hashCache, Options options = {},
+                QObject* parent = nullptr);
     ~FolderIndex() override;
 
     const QString& deviceKey() const { return _deviceKey; }
     const QString& root() const { return _root; }
     qint64 version() const { return _version; }
     bool deletionsSuppressed() const { return _deletionsSuppressed; }
-    bool isLoaded() const { return _loaded; }
     bool isDirty() const { return _dirty; }
     bool isSavePending() const { return _saveTimer.isActive(); }
     // The index file; known once the index has loaded.
@@ -100,7 +99,6 @@ Q_SIGNALS:
 
 private:
     qint64 nowMs() const;
-    FileHashCache& hashCache() const;
     void refreshRules();
     qint64 saneMtime(qint64 fileMs, const IndexEntry* old, qint64 size) const;
     void touch();
@@ -108,6 +106,7 @@ private:
 
     QString _deviceKey;
     QString _root;
+    FileHashCache& _hashCache;
     Options _options;
     IndexEntryMap _entries;
     StIgnore _rules;

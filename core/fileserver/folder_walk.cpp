@@ -1,6 +1,7 @@
 #include "core/fileserver/folder_walk.h"
 
 #include "core/fileserver/file_stat.h"
+#include "core/util/path_confinement.h"
 
 #include <QByteArray>
 #include <QList>
@@ -44,17 +45,12 @@ public:
             noteError(root.toUtf8(), code);
             return std::move(_result);
         }
-        _rootReal = *rootReal;
+        _rootReal = QString::fromUtf8(*rootReal);
         walk(root.toUtf8(), QString());
         return std::move(_result);
     }
 
 private:
-    bool insideRoot(const QByteArray& real) const
-    {
-        return real == _rootReal || real.startsWith(_rootReal.endsWith('/') ? _rootReal : _rootReal + '/');
-    }
-
     void noteError(const QByteArray& folder, int code)
     {
         if (_result.error)
@@ -126,7 +122,7 @@ private:
                 // lies inside the shared folder: a scan must never index or
                 // serve files from elsewhere.
                 const auto target = realPath(abs);
-                if (!target || !insideRoot(*target))
+                if (!target || !PathConfinement::isLexicallyInside(_rootReal, QString::fromUtf8(*target)))
                     return;
             }
             type = S_ISLNK(st.st_mode) ? DT_LNK : S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : 0;
@@ -153,7 +149,7 @@ private:
 
     const std::function<bool(const QString&)>& _skip;
     const std::function<bool(const QString&)>& _prune;
-    QByteArray _rootReal;
+    QString _rootReal;
     QList<QByteArray> _onTheWayDown;
     WalkResult _result;
 };

@@ -1,11 +1,12 @@
 #include "core/fileserver/fs_e2e_crypto.h"
 
+#include "core/fileserver/crypto_error.h"
+#include "core/models/json_conversion_error.h"
+
 #include <openssl/core_names.h>
 #include <openssl/evp.h>
 #include <openssl/kdf.h>
 #include <openssl/rand.h>
-
-#include <stdexcept>
 
 namespace orbvane {
 namespace {
@@ -18,11 +19,11 @@ QByteArray hkdfSha256(const QByteArray& secret)
 {
     EVP_KDF* kdf = EVP_KDF_fetch(nullptr, "HKDF", nullptr);
     if (!kdf)
-        throw std::runtime_error("HKDF is not available");
+        throw CryptoError("HKDF is not available");
     EVP_KDF_CTX* ctx = EVP_KDF_CTX_new(kdf);
     EVP_KDF_free(kdf);
     if (!ctx)
-        throw std::runtime_error("HKDF context could not be created");
+        throw CryptoError("HKDF context could not be created");
     char digest[] = "SHA256";
     QByteArray ikm = secret;
     QByteArray salt(kSalt, sizeof(kSalt) - 1);
@@ -38,7 +39,7 @@ QByteArray hkdfSha256(const QByteArray& secret)
     const int ok = EVP_KDF_derive(ctx, reinterpret_cast<unsigned char*>(out.data()), size_t(out.size()), params);
     EVP_KDF_CTX_free(ctx);
     if (ok != 1)
-        throw std::runtime_error("HKDF derivation failed");
+        throw CryptoError("HKDF derivation failed");
     return out;
 }
 
@@ -73,7 +74,7 @@ QCoro::Task<std::optional<FsE2eCrypto>> FsE2eCrypto::fromSecret(QString password
 FsE2eCrypto FsE2eCrypto::fromKey(const QByteArray& key)
 {
     if (key.size() != kKeyLength)
-        throw std::invalid_argument("an end-to-end key has 32 bytes");
+        throw ArgumentError(QStringLiteral("an end-to-end key has 32 bytes"));
     return FsE2eCrypto(key);
 }
 
@@ -81,7 +82,7 @@ QByteArray FsE2eCrypto::freshNonce()
 {
     QByteArray nonce(kNonceLength, '\0');
     if (RAND_bytes(reinterpret_cast<unsigned char*>(nonce.data()), kNonceLength) != 1)
-        throw std::runtime_error("no secure random bytes available");
+        throw CryptoError("no secure random bytes available");
     return nonce;
 }
 
@@ -89,16 +90,16 @@ FsE2eCrypto::Transform::Transform(const QByteArray& key, const QByteArray& nonce
     : _ctx(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free)
 {
     if (nonce.size() != kNonceLength)
-        throw std::invalid_argument("an end-to-end nonce has 16 bytes");
+        throw ArgumentError(QStringLiteral("an end-to-end nonce has 16 bytes"));
     if (offset < 0)
-        throw std::invalid_argument("negative offset into a message");
+        throw ArgumentError(QStringLiteral("negative offset into a message"));
     if (!_ctx)
-        throw std::runtime_error("cipher context could not be created");
+        throw CryptoError("cipher context could not be created");
     const QByteArray counter = addToCounter(nonce, quint64(offset) / kNonceLength);
     if (EVP_EncryptInit_ex(_ctx.get(), EVP_aes_256_ctr(), nullptr,
                            reinterpret_cast<const unsigned char*>(key.constData()),
                            reinterpret_cast<const unsigned char*>(counter.constData())) != 1)
-        throw std::runtime_error("cipher set-up failed");
+        throw CryptoError("cipher set-up failed");
     if (const int skip = int(offset % kNonceLength); skip > 0)
         update(QByteArray(skip, '\0'));
 }
@@ -124,7 +125,7 @@ QByteArray FsE2eCrypto::Transform::update(const char* data, qsizetype size)
         int written = 0;
         if (EVP_EncryptUpdate(_ctx.get(), reinterpret_cast<unsigned char*>(out.data() + done), &written,
                               reinterpret_cast<const unsigned char*>(data + done), n) != 1)
-            throw std::runtime_error("cipher update failed");
+            throw CryptoError("cipher update failed");
         done += written;
     }
     out.resize(done);
@@ -136,7 +137,7 @@ QByteArray FsE2eCrypto::Transform::finish()
     unsigned char tail[kNonceLength];
     int written = 0;
     if (EVP_EncryptFinal_ex(_ctx.get(), tail, &written) != 1)
-        throw std::runtime_error("cipher finish failed");
+        throw CryptoError("cipher finish failed");
     return QByteArray(reinterpret_cast<const char*>(tail), written);
 }
 

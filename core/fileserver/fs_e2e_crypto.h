@@ -25,7 +25,6 @@ class FsE2eCrypto {
 public:
     static constexpr int kKeyLength = 32;
     static constexpr int kNonceLength = 16;
-    static constexpr int nonceLength() { return kNonceLength; }
 
     // None for an empty password.
     static std::optional<FsE2eCrypto> derive(const QString& password);

@@ -1,21 +1,21 @@
 #pragma once
 
 #include "core/fileserver/version_vector.h"
+#include "core/util/app_error.h"
 
 #include <QString>
 
 #include <nlohmann/json.hpp>
 
 #include <optional>
-#include <stdexcept>
 
 namespace orbvane {
 
 // An index file or wire index holding a value of the wrong type where an
 // entry needs a number or a text: the whole index is unreadable.
-class IndexFormatError : public std::runtime_error {
+class IndexFormatError : public AppError {
 public:
-    using std::runtime_error::runtime_error;
+    using AppError::AppError;
 };
 
 // One path of a shared folder: a file, a folder or a tombstone. Copy-with is

@@ -5,6 +5,8 @@
 #include <QMetaObject>
 #include <QTcpSocket>
 
+#include <cstring>
+
 namespace orbvane {
 namespace {
 
@@ -12,6 +14,32 @@ HttpConnection* connectionOf(llhttp_t* parser)
 {
     return static_cast<HttpConnection*>(parser->data);
 }
+
+// A character of an HTTP token (a method name, for one).
+bool isTokenChar(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           (c != 0 && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr);
+}
+
+// Whether llhttp takes `token` for a method: it knows a fixed list and
+// refuses any other name.
+bool parserKnowsMethod(const QByteArray& token)
+{
+    static const llhttp_settings_t noCallbacks = [] {
+        llhttp_settings_t out;
+        llhttp_settings_init(&out);
+        return out;
+    }();
+    llhttp_t probe;
+    llhttp_init(&probe, HTTP_REQUEST, &noCallbacks);
+    const QByteArray start = token + ' ';
+    return llhttp_execute(&probe, start.constData(), static_cast<size_t>(start.size())) == HPE_OK;
+}
+
+// What llhttp is shown in place of a method it does not know. Request
+// framing does not depend on the method, so the request parses the same.
+const QByteArray kMethodStandIn = "GET";
 
 } // namespace
 
@@ -155,7 +183,7 @@ int HttpConnection::onHeadersComplete(llhttp_t* parser)
             return -1;
         }
     }
-    request.method = llhttp_method_name(static_cast<llhttp_method_t>(parser->method));
+    request.method = self->_method;
     request.target = self->_url;
     request.versionMajor = parser->http_major;
     request.versionMinor = parser->http_minor;
@@ -215,10 +243,11 @@ void HttpConnection::pump()
             }
             if (!wantBytes)
                 break;
-            if (_input.isEmpty()) {
-                _input = _socket->read(kReadChunk);
-                if (_input.isEmpty())
+            if (_input.isEmpty() || _inputEndsInMethod) {
+                const QByteArray more = _socket->read(kReadChunk);
+                if (more.isEmpty())
                     break;
+                _input += more;
             }
             if (!parseInput())
                 break;
@@ -227,8 +256,40 @@ void HttpConnection::pump()
     _pumping = false;
 }
 
+// A method is the handler's to judge (it answers an unknown one after its
+// own checks), so a well-formed token that llhttp does not know goes to
+// llhttp as a stand-in and to the handler as sent. False while the input
+// ends inside the token.
+bool HttpConnection::takeMethodToken()
+{
+    // Empty lines before a request line are ignored (llhttp skips them too).
+    qsizetype start = 0;
+    while (start < _input.size() && (_input[start] == '\r' || _input[start] == '\n'))
+        ++start;
+    _input.remove(0, start);
+    qsizetype end = 0;
+    while (end < _input.size() && isTokenChar(_input[end]))
+        ++end;
+    if (end == _input.size() && end <= _limits.maxHeaderBytes)
+        return false;
+    _methodPending = false;
+    _method.clear();
+    // Anything else is not a request line: llhttp refuses it.
+    if (end == 0 || end == _input.size() || _input[end] != ' ')
+        return true;
+    _method = _input.left(end);
+    if (!parserKnowsMethod(_method))
+        _input.replace(0, end, kMethodStandIn);
+    return true;
+}
+
 bool HttpConnection::parseInput()
 {
+    if (_state == State::ReadingHead && _methodPending) {
+        _inputEndsInMethod = !takeMethodToken();
+        if (_inputEndsInMethod)
+            return true;
+    }
     const char* data = _input.constData();
     const auto error = llhttp_execute(&_parser, data, static_cast<size_t>(_input.size()));
     if (error == HPE_OK) {
@@ -344,6 +405,7 @@ void HttpConnection::nextRequest()
     _state = State::ReadingHead;
     _messageComplete = false;
     _expectContinue = false;
+    _methodPending = true;
     llhttp_resume(&_parser);
     if (_pumping)
         _pumpAgain = true;

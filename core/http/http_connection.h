@@ -71,6 +71,7 @@ private:
     int countHeaderBytes(size_t length);
     void pump();
     bool parseInput();
+    bool takeMethodToken();
     void startRequest();
     QCoro::Task<void> serve();
     void requestFinished();
@@ -89,6 +90,9 @@ private:
     QByteArray _input; // read from the socket, not yet parsed
 
     // The head being parsed.
+    bool _methodPending = true; // its method token not looked at yet
+    bool _inputEndsInMethod = false;
+    QByteArray _method;
     QByteArray _url;
     QByteArray _field;
     QByteArray _value;

@@ -1,21 +1,21 @@
 #pragma once
 
-#include <stdexcept>
+#include "core/util/app_error.h"
 
 namespace orbvane {
 
 // The peer went away (or the server dropped it) while a request was being
 // served; nothing more can be sent.
-class HttpConnectionClosed : public std::runtime_error {
+class HttpConnectionClosed : public AppError {
 public:
-    HttpConnectionClosed() : std::runtime_error("connection closed") {}
+    HttpConnectionClosed() : AppError("connection closed") {}
 };
 
 // The request body could not be read as HTTP (a broken chunk, a body that
 // ended early).
-class HttpBadRequest : public std::runtime_error {
+class HttpBadRequest : public AppError {
 public:
-    using std::runtime_error::runtime_error;
+    using AppError::AppError;
 };
 
 } // namespace orbvane

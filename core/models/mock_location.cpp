@@ -1,11 +1,11 @@
 #include "core/models/mock_location.h"
 
+#include "core/models/json_conversion_error.h"
 #include "core/util/json_text.h"
 
 #include <QHashFunctions>
 
 #include <cmath>
-#include <stdexcept>
 
 namespace orbvane {
 namespace {
@@ -14,7 +14,7 @@ double coordinate(const nlohmann::ordered_json& json, const char* key)
 {
     const auto it = json.find(key);
     if (it == json.end() || !it->is_number())
-        throw std::invalid_argument(std::string("location needs a number \"") + key + "\"");
+        throw JsonTypeError(QStringLiteral("location needs a number \"%1\"").arg(QLatin1String(key)));
     return it->get<double>();
 }
 
@@ -28,12 +28,12 @@ nlohmann::ordered_json MockLocation::toJson() const
 MockLocation MockLocation::fromJson(const nlohmann::ordered_json& json)
 {
     if (!json.is_object())
-        throw std::invalid_argument("location is not a JSON object");
+        throw JsonTypeError(QStringLiteral("location is not a JSON object"));
     MockLocation location;
     const auto name = json.find("name");
     if (name != json.end() && !name->is_null()) {
         if (!name->is_string())
-            throw std::invalid_argument("location \"name\" is not a text");
+            throw JsonTypeError(QStringLiteral("location \"name\" is not a text"));
         location.name = fromStd(name->get<std::string>());
     }
     location.lat = coordinate(json, "lat");
@@ -55,7 +55,7 @@ std::optional<MockLocation> MockLocation::decode(const std::optional<QString>& t
         return std::nullopt;
     try {
         return fromJson(*json);
-    } catch (const std::invalid_argument&) {
+    } catch (const JsonTypeError&) {
         return std::nullopt;
     }
 }

@@ -18,7 +18,7 @@ struct MockLocation {
 
     nlohmann::ordered_json toJson() const;
     // "lat" and "lng" must be numbers, "name" a text when present; anything
-    // else throws std::invalid_argument.
+    // else throws JsonTypeError.
     static MockLocation fromJson(const nlohmann::ordered_json& json);
 
     QString encode() const;

@@ -1,17 +1,18 @@
 #pragma once
 
+#include "core/util/app_error.h"
+
 #include <QCoroTask>
 #include <QString>
 
 #include <optional>
-#include <stdexcept>
 
 namespace orbvane {
 
 // The keychain could not be reached or refused the operation.
-class KeychainError : public std::runtime_error {
+class KeychainError : public AppError {
 public:
-    using std::runtime_error::runtime_error;
+    using AppError::AppError;
 };
 
 // Secret storage: one generic-password item per name (the account name of

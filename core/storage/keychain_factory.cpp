@@ -1,9 +1,8 @@
 #include "core/storage/keychain_factory.h"
 
+#include "core/models/json_conversion_error.h"
 #include "core/storage/memory_keychain.h"
 #include "core/storage/secret_service_keychain.h"
-
-#include <stdexcept>
 
 namespace orbvane {
 
@@ -13,7 +12,7 @@ std::unique_ptr<Keychain> createKeychain(const QString& kind)
         return std::make_unique<SecretServiceKeychain>();
     if (kind == QLatin1String("memory"))
         return std::make_unique<MemoryKeychain>();
-    throw std::invalid_argument("unknown keychain kind \"" + kind.toStdString() + "\" (system or memory)");
+    throw ArgumentError(QStringLiteral("unknown keychain kind \"%1\" (system or memory)").arg(kind));
 }
 
 } // namespace orbvane

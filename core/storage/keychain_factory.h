@@ -9,7 +9,7 @@
 namespace orbvane {
 
 // "system": the Secret Service keychain; "memory": a keychain that lives
-// only as long as the process. Anything else is an std::invalid_argument.
+// only as long as the process. Anything else is an ArgumentError.
 std::unique_ptr<Keychain> createKeychain(const QString& kind);
 
 } // namespace orbvane

@@ -1,6 +1,7 @@
 #include "core/storage/preference_store.h"
 
 #include "core/util/atomic_file.h"
+#include "core/util/log_categories.h"
 
 #include <QCoroFuture>
 #include <QDateTime>
@@ -53,8 +54,8 @@ void PreferenceStore::load()
     if (doc.is_discarded() || !doc.is_object()) {
         const auto aside = _path + QStringLiteral(".corrupt-") + QString::number(QDateTime::currentMSecsSinceEpoch());
         QFile::rename(_path, aside);
-        qWarning("preferences: %s is not a JSON object; moved aside to %s, starting empty", qPrintable(_path),
-                 qPrintable(aside));
+        qCWarning(lcStorage, "preferences: %s is not a JSON object; moved aside to %s, starting empty",
+                  qPrintable(_path), qPrintable(aside));
         return;
     }
     const std::string prefix = kKeyPrefix;
@@ -197,14 +198,12 @@ QCoro::Task<void> PreferenceStore::persist()
                     snapshot.value(key));
             }
             const auto text = doc.dump(2) + "\n";
-            QString error;
-            if (!writeFileAtomically(path, QByteArray::fromStdString(text), &error))
-                return error;
-            return {};
+            const auto written = writeFileAtomically(path, QByteArray::fromStdString(text));
+            return written ? QString() : written.error();
         });
     const QString error = co_await future;
     if (!error.isEmpty()) {
-        qWarning("preferences: %s", qPrintable(error));
+        qCWarning(lcStorage, "preferences: %s", qPrintable(error));
         throw PreferenceWriteError(error.toStdString());
     }
 }

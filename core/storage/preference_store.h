@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/util/app_error.h"
+
 #include <QCoroTask>
 #include <QHash>
 #include <QString>
@@ -10,22 +12,21 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <variant>
 
 namespace orbvane {
 
 // A read of a key that holds a value of another type.
-class PreferenceTypeError : public std::runtime_error {
+class PreferenceTypeError : public AppError {
 public:
-    using std::runtime_error::runtime_error;
+    using AppError::AppError;
 };
 
 // The preference file could not be written; the in-memory copy still holds
 // the value, and the next successful write persists it.
-class PreferenceWriteError : public std::runtime_error {
+class PreferenceWriteError : public AppError {
 public:
-    using std::runtime_error::runtime_error;
+    using AppError::AppError;
 };
 
 // The app's one key-value preference store for the whole run.

@@ -5,6 +5,7 @@
 #include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
 #include "core/util/async_gate.h"
+#include "core/util/log_categories.h"
 
 #include <QSet>
 #include <QUuid>
@@ -77,7 +78,7 @@ QCoro::Task<void> moveSecrets(PreferenceStore& preferences, SecretValues secrets
         try {
             co_await secrets.moveToKeychain(name);
         } catch (const std::exception& e) {
-            qWarning("secrets: moving \"%s\" failed: %s", qPrintable(name), e.what());
+            qCWarning(lcStorage, "secrets: moving \"%s\" failed: %s", qPrintable(name), e.what());
         }
     }
     done->open();

@@ -2,6 +2,7 @@
 
 #include "core/storage/keychain.h"
 #include "core/storage/preference_store.h"
+#include "core/util/log_categories.h"
 
 namespace orbvane {
 
@@ -42,14 +43,14 @@ QCoro::Task<bool> SecretValues::moveToKeychain(QString name)
     const auto value = waitingValue(name);
     if (!value) {
         if (_preferences.contains(name))
-            qWarning("secrets: preference \"%s\" is not a text; left in place", qPrintable(name));
+            qCWarning(lcStorage, "secrets: preference \"%s\" is not a text; left in place", qPrintable(name));
         co_return !_preferences.contains(name);
     }
     try {
         co_await _keychain.write(name, *value);
     } catch (const KeychainError& e) {
-        qWarning("secrets: \"%s\" stays in the preference store until the keychain takes it: %s", qPrintable(name),
-                 e.what());
+        qCWarning(lcStorage, "secrets: \"%s\" stays in the preference store until the keychain takes it: %s",
+                  qPrintable(name), e.what());
         co_return false;
     }
     // A newer value written meanwhile by a setter has already replaced both.

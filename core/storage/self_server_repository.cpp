@@ -5,6 +5,7 @@
 #include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
 #include "core/util/json_text.h"
+#include "core/util/log_categories.h"
 
 #include <algorithm>
 
@@ -45,7 +46,7 @@ QCoro::Task<SelfServerParams> SelfServerRepository::load()
         if (json)
             co_return SelfServerParams::fromJson(*json);
     } catch (const std::exception& e) {
-        qWarning("own server: stored VLESS settings cannot be read (%s); using the defaults", e.what());
+        qCWarning(lcStorage, "own server: stored VLESS settings cannot be read (%s); using the defaults", e.what());
     }
     co_return SelfServerParams{};
 }
@@ -63,7 +64,7 @@ QCoro::Task<SelfServerWgParams> SelfServerRepository::loadWg()
     try {
         co_return SelfServerWgParams::decode(*text);
     } catch (const std::exception& e) {
-        qWarning("own server: stored WireGuard settings cannot be read (%s); using the defaults", e.what());
+        qCWarning(lcStorage, "own server: stored WireGuard settings cannot be read (%s); using the defaults", e.what());
     }
     co_return SelfServerWgParams{};
 }

@@ -3,6 +3,7 @@
 #include "core/storage/preference_store.h"
 #include "core/util/format_error.h"
 #include "core/util/json_qstring.h"
+#include "core/util/log_categories.h"
 
 namespace orbvane {
 
@@ -73,8 +74,9 @@ void ServerRepository::reportUnreadable(const Entry& entry, const char* why) con
         return;
     _reported.insert(entry.raw);
     // The element may hold passwords and keys: name it by id only.
-    qWarning("servers: skipping a stored server this version cannot read (id \"%s\"): %s; it is kept as stored",
-             qPrintable(entry.id.value_or(QStringLiteral("?"))), why);
+    qCWarning(lcStorage,
+              "servers: skipping a stored server this version cannot read (id \"%s\"): %s; it is kept as stored",
+              qPrintable(entry.id.value_or(QStringLiteral("?"))), why);
 }
 
 std::vector<ServerRepository::Entry> ServerRepository::readEntries() const

@@ -6,29 +6,20 @@
 
 namespace orbvane {
 
-bool writeFileAtomically(const QString& path, const QByteArray& data, QString* error,
-                         QFileDevice::Permissions permissions)
+tl::expected<void, QString> writeFileAtomically(const QString& path, const QByteArray& data,
+                                                QFileDevice::Permissions permissions)
 {
     const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
-        if (error)
-            *error = QStringLiteral("cannot create folder %1").arg(info.absolutePath());
-        return false;
-    }
+    if (!QDir().mkpath(info.absolutePath()))
+        return tl::unexpected(QStringLiteral("cannot create folder %1").arg(info.absolutePath()));
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
+    if (!file.open(QIODevice::WriteOnly))
+        return tl::unexpected(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
     if (permissions != QFileDevice::Permissions())
         file.setPermissions(permissions);
-    if (file.write(data) != data.size() || !file.commit()) {
-        if (error)
-            *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    return true;
+    if (file.write(data) != data.size() || !file.commit())
+        return tl::unexpected(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    return {};
 }
 
 } // namespace orbvane

@@ -2,11 +2,6 @@
 
 namespace orbvane {
 
-FormatError::FormatError(const QString& message) : std::runtime_error(message.toStdString()) {}
-
-QString FormatError::message() const
-{
-    return QString::fromUtf8(what());
-}
+FormatError::FormatError(const QString& message) : AppError(message) {}
 
 } // namespace orbvane

@@ -1,9 +1,9 @@
 #include "core/webdav/background_file_writer.h"
 
+#include "core/util/file_io_error.h"
+
 #include <QCoroFuture>
 #include <QtConcurrent>
-
-#include <stdexcept>
 
 namespace orbvane {
 
@@ -23,7 +23,7 @@ QCoro::Task<void> BackgroundFileWriter::write(QByteArray chunk)
     if (_hasPending) {
         _hasPending = false;
         if (!co_await _pending)
-            throw std::runtime_error("cannot write " + _file.fileName().toStdString());
+            throw FileIoError("cannot write " + _file.fileName().toStdString());
     }
     if (chunk.isEmpty())
         co_return;

@@ -42,8 +42,7 @@ QByteArray syncIndexBody(const WebDavServerConfig& config, const HttpRequest& re
 
 QCoro::Task<std::optional<QString>> DavFileLayer::contentHash(const WebDavServerConfig& config, QString path)
 {
-    FileHashCache& cache = config.hashCache ? *config.hashCache : FileHashCache::instance();
-    co_return co_await cache.hashOf(path);
+    co_return co_await config.hashCache.get().hashOf(path);
 }
 
 bool DavFileLayer::isNestedServiceDir(const QString& relativePath)

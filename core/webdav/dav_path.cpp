@@ -1,74 +1,24 @@
 #include "core/webdav/dav_path.h"
 
-#include <QFileInfo>
+#include "core/util/path_confinement.h"
+
 #include <QStringDecoder>
 #include <QUrl>
 
 namespace orbvane {
-namespace {
-
-void appendComponents(QStringList& out, const QString& decoded)
-{
-    const auto parts = decoded.split(QLatin1Char('/'));
-    for (const auto& part : parts) {
-        if (part.isEmpty() || part == QLatin1String("."))
-            continue;
-        if (part == QLatin1String("..")) {
-            if (!out.isEmpty())
-                out.removeLast();
-            continue;
-        }
-        out.append(part);
-    }
-}
-
-bool isInside(const QString& canonicalRoot, const QString& canonicalPath)
-{
-    if (canonicalRoot.isEmpty() || canonicalPath.isEmpty())
-        return false;
-    if (canonicalPath == canonicalRoot)
-        return true;
-    const QString rootWithSlash = canonicalRoot.endsWith(QLatin1Char('/')) ? canonicalRoot : canonicalRoot + '/';
-    return canonicalPath.startsWith(rootWithSlash);
-}
-
-// The path with links resolved; for a path that does not exist (yet), the
-// nearest existing folder resolved and the rest appended.
-QString resolved(const QString& path)
-{
-    QString probe = QFileInfo(path).absoluteFilePath();
-    QStringList missing;
-    for (;;) {
-        const QFileInfo info(probe);
-        if (info.exists()) {
-            QString out = info.canonicalFilePath();
-            for (auto it = missing.crbegin(); it != missing.crend(); ++it)
-                out += '/' + *it;
-            return out;
-        }
-        // A dangling link has nothing inside the root to point at.
-        if (info.isSymLink())
-            return {};
-        const auto slash = probe.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0)
-            return {};
-        missing.append(probe.mid(slash + 1));
-        probe.truncate(slash);
-    }
-}
-
-} // namespace
 
 QStringList DavPath::safeSegments(const QByteArray& encodedPath)
 {
-    QStringList out;
+    // Each segment is decoded on its own, so a "%2F" inside one splits it
+    // like a "/", and an encoded ".." climbs like a plain one: neither gets
+    // above the request root.
+    QStringList decoded;
     const auto raw = encodedPath.split('/');
     for (const auto& segment : raw) {
-        if (segment.isEmpty())
-            continue;
-        appendComponents(out, QString::fromUtf8(QByteArray::fromPercentEncoding(segment)));
+        if (!segment.isEmpty())
+            decoded.append(QString::fromUtf8(QByteArray::fromPercentEncoding(segment)));
     }
-    return out;
+    return PathConfinement::components(decoded.join(QLatin1Char('/')));
 }
 
 QString DavPath::requestRoot(const QString& root, const QByteArray& baseHeader)
@@ -153,7 +103,7 @@ QString DavPath::xmlEscape(const QString& text)
 
 bool DavPath::resolvesInside(const QString& canonicalRoot, const QString& path)
 {
-    return isInside(canonicalRoot, resolved(path));
+    return PathConfinement::resolvesInside(canonicalRoot, path);
 }
 
 bool DavPath::parentResolvesInside(const QString& canonicalRoot, const QString& path)
@@ -161,12 +111,12 @@ bool DavPath::parentResolvesInside(const QString& canonicalRoot, const QString& 
     const auto slash = path.lastIndexOf(QLatin1Char('/'));
     if (slash <= 0)
         return false;
-    return isInside(canonicalRoot, resolved(path.left(slash)));
+    return PathConfinement::resolvesInside(canonicalRoot, path.left(slash));
 }
 
 QString DavPath::canonicalRoot(const QString& root)
 {
-    return QFileInfo(root).canonicalFilePath();
+    return PathConfinement::canonical(root);
 }
 
 } // namespace orbvane

@@ -1,10 +1,9 @@
 #include "core/webdav/file_streamer.h"
 
 #include "core/http/http_response.h"
+#include "core/util/file_io_error.h"
 
 #include <QFile>
-
-#include <stdexcept>
 
 namespace orbvane {
 
@@ -14,12 +13,12 @@ QCoro::Task<void> FileStreamer::send(HttpResponse& response, QString path, qint6
     constexpr qint64 kChunk = 1024 * 1024;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || (start > 0 && !file.seek(start)))
-        throw std::runtime_error("cannot open " + path.toStdString());
+        throw FileIoError("cannot open " + path.toStdString());
     qint64 left = length;
     while (left > 0) {
         QByteArray chunk = file.read(std::min(kChunk, left));
         if (chunk.isEmpty())
-            throw std::runtime_error("file ended early: " + path.toStdString());
+            throw FileIoError("file ended early: " + path.toStdString());
         left -= chunk.size();
         if (transform)
             chunk = transform(chunk);

@@ -5,6 +5,7 @@
 #include "core/http/http_response.h"
 #include "core/http/wake_signal.h"
 #include "core/media/ffmpeg_locator.h"
+#include "core/util/file_io_error.h"
 #include "core/webdav/browser_page.h"
 #include "core/webdav/byte_range.h"
 #include "core/webdav/content_types.h"
@@ -132,17 +133,17 @@ QCoro::Task<void> WebDavGetHandler::zip(DavRequest& dav)
     const QString archiveName = dav.segments.isEmpty() ? QStringLiteral("files") : dav.segments.last();
     QTemporaryDir work(QDir::tempPath() + QStringLiteral("/orbvane_zipXXXXXX"));
     if (!work.isValid())
-        throw std::runtime_error("cannot create a temporary folder");
+        throw FileIoError("cannot create a temporary folder");
     const QString zipPath = work.filePath(QStringLiteral("archive.zip"));
     const QString folder = dav.path;
     const QString root = dav.canonicalRoot;
     // The future is a named local: g++ 12 mishandles a lambda temporary
     // inside a co_await expression.
-    QFuture<bool> building =
-        QtConcurrent::run([folder, zipPath, root] { return ZipArchiveWriter::write(folder, zipPath, root); });
+    QFuture<bool> building = QtConcurrent::run(
+        [folder, zipPath, root] { return ZipArchiveWriter::write(folder, zipPath, root).has_value(); });
     const bool written = co_await building;
     if (!written)
-        throw std::runtime_error("cannot write the archive");
+        throw FileIoError("cannot write the archive");
     const qint64 size = QFileInfo(zipPath).size();
     auto& response = dav.response;
     response.setStatus(200);

@@ -1,10 +1,12 @@
 #include "core/webdav/webdav_handler.h"
 
+#include "core/fileserver/file_trash.h"
 #include "core/http/http_date.h"
 #include "core/http/http_errors.h"
 #include "core/http/http_request.h"
 #include "core/http/http_request_body.h"
 #include "core/http/http_response.h"
+#include "core/util/path_confinement.h"
 #include "core/webdav/background_file_writer.h"
 #include "core/webdav/content_types.h"
 #include "core/webdav/dav_entry_stat.h"
@@ -21,7 +23,9 @@
 
 #include <openssl/crypto.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <fcntl.h>
 
 namespace orbvane {
 namespace {
@@ -30,6 +34,9 @@ const QByteArray kXmlType = "application/xml; charset=utf-8";
 const QByteArray kXmlHead = R"(<?xml version="1.0" encoding="utf-8"?>)";
 constexpr qint64 kMaxPropBody = 1024 * 1024;
 constexpr qsizetype kXmlFlushBytes = 256 * 1024;
+
+// A method that changes the share: refused in read-only mode.
+constexpr std::uint32_t kWrites = 1;
 
 bool existsHere(const QString& path)
 {
@@ -56,6 +63,27 @@ quint64 pathHash(const QByteArray& path)
 bool renamePath(const QString& from, const QString& to)
 {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
+}
+
+// Moves `from` onto `to`, replacing a file or an empty folder there, never a
+// folder that holds anything: then nothing moves and both stay as they were.
+bool renameOnto(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray destination = QFile::encodeName(to);
+    if (std::rename(source.constData(), destination.constData()) == 0)
+        return true;
+    // rename() replaces only an entry of its own kind. Across kinds the two
+    // swap places in one step, and the old destination, now where the source
+    // was, goes if it is a file or an empty folder, or else swaps back.
+    if (errno != ENOTDIR && errno != EISDIR)
+        return false;
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_EXCHANGE) != 0)
+        return false;
+    if (std::remove(source.constData()) == 0)
+        return true;
+    ::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_EXCHANGE);
+    return false;
 }
 
 QString uploadTempPath(const QString& folder)
@@ -94,6 +122,27 @@ QByteArray lockBody(const QByteArray& token)
 }
 
 } // namespace
+
+const RouteTable<QByteArray, WebDavHandler::Method>& WebDavHandler::methods()
+{
+    // COPY is known, so read-only mode refuses it like every write, but not
+    // served: clients copy by GET and PUT.
+    static const RouteTable<QByteArray, Method> table{
+        {.name = "OPTIONS", .handler = &WebDavHandler::options},
+        {.name = "GET", .handler = &WebDavHandler::get},
+        {.name = "HEAD", .handler = &WebDavHandler::get},
+        {.name = "PUT", .flags = kWrites, .handler = &WebDavHandler::put},
+        {.name = "DELETE", .flags = kWrites, .handler = &WebDavHandler::remove},
+        {.name = "PROPFIND", .handler = &WebDavHandler::propfind},
+        {.name = "PROPPATCH", .flags = kWrites, .handler = &WebDavHandler::proppatch},
+        {.name = "MKCOL", .flags = kWrites, .handler = &WebDavHandler::mkcol},
+        {.name = "MOVE", .flags = kWrites, .handler = &WebDavHandler::move},
+        {.name = "LOCK", .handler = &WebDavHandler::lock},
+        {.name = "UNLOCK", .handler = &WebDavHandler::unlock},
+        {.name = "COPY", .flags = kWrites},
+    };
+    return table;
+}
 
 WebDavHandler::WebDavHandler(std::shared_ptr<WebDavServerConfig> config)
     : _config(std::move(config)), _get(std::make_unique<WebDavGetHandler>(*this))
@@ -147,8 +196,7 @@ QCoro::Task<void> WebDavHandler::handle(HttpRequest& request, HttpResponse& resp
         co_return;
     }
     const bool readOnly = config.readOnly || request.headers.value("X-Orbvane-Readonly") == "1";
-    static const QList<QByteArray> writes = {"PUT", "MKCOL", "DELETE", "MOVE", "COPY", "PROPPATCH"};
-    if (readOnly && writes.contains(request.method)) {
+    if (readOnly && methods().has(request.method, kWrites)) {
         co_await response.send(403);
         co_return;
     }
@@ -168,37 +216,33 @@ QCoro::Task<void> WebDavHandler::handle(HttpRequest& request, HttpResponse& resp
 
 QCoro::Task<void> WebDavHandler::dispatch(DavRequest& dav)
 {
-    const auto& method = dav.http.method;
-    if (method == "GET" || method == "HEAD")
-        co_await _get->handle(dav);
-    else if (method == "OPTIONS")
-        co_await options(dav);
-    else if (method == "PROPFIND")
-        co_await propfind(dav);
-    else if (method == "PUT")
-        co_await put(dav);
-    else if (method == "MKCOL")
-        co_await mkcol(dav);
-    else if (method == "DELETE")
-        co_await remove(dav);
-    else if (method == "MOVE")
-        co_await move(dav);
-    else if (method == "LOCK")
-        co_await lock(dav);
-    else if (method == "UNLOCK")
-        co_await dav.response.send(204);
-    else if (method == "PROPPATCH")
-        co_await proppatch(dav);
-    else
+    const Method method = methods().handlerFor(dav.http.method);
+    if (!method) {
         co_await dav.response.send(405);
+        co_return;
+    }
+    auto handling = (this->*method)(dav);
+    co_await std::move(handling);
 }
 
 QCoro::Task<void> WebDavHandler::options(DavRequest& dav)
 {
+    static const QByteArray allow = [] {
+        QByteArrayList names;
+        for (const QByteArray& name : methods().servedNames())
+            names.append(name);
+        return names.join(", ");
+    }();
     dav.response.setHeader("DAV", "1, 2");
-    dav.response.setHeader("Allow", "OPTIONS, GET, HEAD, PUT, DELETE, PROPFIND, PROPPATCH, MKCOL, MOVE, LOCK, UNLOCK");
+    dav.response.setHeader("Allow", allow);
     dav.response.setHeader("MS-Author-Via", "DAV");
     co_await dav.response.send(200);
+}
+
+QCoro::Task<void> WebDavHandler::get(DavRequest& dav)
+{
+    auto handling = _get->handle(dav);
+    co_await std::move(handling);
 }
 
 // One <D:response> of a PROPFIND answer; `hash` is added when not empty.
@@ -424,8 +468,9 @@ QCoro::Task<void> WebDavHandler::move(DavRequest& dav)
     // Neither end may be the request root; a folder cannot move into itself;
     // a move onto itself, or onto a folder holding the source, would trash
     // (or delete) the source before it could be renamed.
-    if (dav.segments.isEmpty() || destinationSegments.isEmpty() || destination == source ||
-        destination.startsWith(source + '/') || source.startsWith(destination + '/')) {
+    if (dav.segments.isEmpty() || destinationSegments.isEmpty() ||
+        PathConfinement::isLexicallyInside(source, destination) ||
+        PathConfinement::isLexicallyInside(destination, source)) {
         co_await dav.response.send(403);
         co_return;
     }
@@ -443,11 +488,19 @@ QCoro::Task<void> WebDavHandler::move(DavRequest& dav)
         co_await dav.response.send(412);
         co_return;
     }
-    if (destinationExisted && !co_await DavFileLayer::discard(*_config, destination)) {
-        co_await dav.response.send(500);
-        co_return;
+    // Held for the whole move: the controller may detach the trash meanwhile.
+    const auto trash = _config->trash;
+    if (destinationExisted && trash) {
+        auto trashing = trash->moveIn(destination);
+        if (!co_await std::move(trashing)) {
+            co_await dav.response.send(500);
+            co_return;
+        }
     }
-    if (!renamePath(source, destination)) {
+    // Without a trash nothing is deleted for good beyond what the client
+    // names: a file (or an empty folder) in the way is replaced, a folder
+    // holding anything is not.
+    if (!renameOnto(source, destination)) {
         co_await dav.response.send(QFileInfo(destination).dir().exists() ? 500 : 409);
         co_return;
     }
@@ -460,6 +513,11 @@ QCoro::Task<void> WebDavHandler::lock(DavRequest& dav)
     dav.response.setHeader("Lock-Token", '<' + token + '>');
     const QByteArray body = lockBody(token);
     co_await dav.response.send(200, body, kXmlType);
+}
+
+QCoro::Task<void> WebDavHandler::unlock(DavRequest& dav)
+{
+    co_await dav.response.send(204);
 }
 
 } // namespace orbvane

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/fileserver/fs_e2e_crypto.h"
+#include "core/util/route_table.h"
 #include "core/webdav/dav_request.h"
 #include "core/webdav/webdav_server_config.h"
 
@@ -31,9 +32,14 @@ public:
     const WebDavServerConfig& config() const { return *_config; }
 
 private:
+    using Method = QCoro::Task<void> (WebDavHandler::*)(DavRequest&);
+    // Every method the server knows, in the order "Allow" lists them.
+    static const RouteTable<QByteArray, Method>& methods();
+
     bool authorized(const HttpRequest& request) const;
     QCoro::Task<void> dispatch(DavRequest& dav);
     QCoro::Task<void> options(DavRequest& dav);
+    QCoro::Task<void> get(DavRequest& dav);
     QCoro::Task<void> propfind(DavRequest& dav);
     QCoro::Task<void> proppatch(DavRequest& dav);
     QCoro::Task<void> put(DavRequest& dav);
@@ -41,9 +47,8 @@ private:
     QCoro::Task<void> remove(DavRequest& dav);
     QCoro::Task<void> move(DavRequest& dav);
     QCoro::Task<void> lock(DavRequest& dav);
+    QCoro::Task<void> unlock(DavRequest& dav);
 
-    // Moves `path` into the trash, or deletes it for good without one.
-    QCoro::Task<bool> discardExisting(const QString& path);
     static QByteArray propfindResponse(const QString& href, const QString& displayName, const DavEntryStat& stat,
                                        const QString& hash);
     QCoro::Task<QString> hashFor(QString path, bool isDir, bool wanted);

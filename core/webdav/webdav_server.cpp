@@ -5,8 +5,8 @@
 
 namespace orbvane {
 
-WebDavServer::WebDavServer(QObject* parent)
-    : QObject(parent), _config(std::make_shared<WebDavServerConfig>()),
+WebDavServer::WebDavServer(FileHashCache& hashCache, QObject* parent)
+    : QObject(parent), _config(std::make_shared<WebDavServerConfig>(hashCache)),
       _handler(std::make_shared<WebDavHandler>(_config))
 {
 }

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "core/util/app_error.h"
 #include "core/webdav/webdav_server_config.h"
 
 #include <QCoroTask>
 #include <QObject>
 
 #include <memory>
-#include <stdexcept>
 
 namespace orbvane {
 
@@ -14,9 +14,9 @@ class HttpServer;
 class WebDavHandler;
 
 // The server could not bind (any cause but a busy port, or 32 busy ports).
-class WebDavBindError : public std::runtime_error {
+class WebDavBindError : public AppError {
 public:
-    using std::runtime_error::runtime_error;
+    using AppError::AppError;
 };
 
 // One account slot's shared folder over WebDAV and the GET family, on a
@@ -24,7 +24,8 @@ public:
 class WebDavServer : public QObject {
     Q_OBJECT
 public:
-    explicit WebDavServer(QObject* parent = nullptr);
+    // `hashCache` must outlive the server and the requests it is serving.
+    explicit WebDavServer(FileHashCache& hashCache, QObject* parent = nullptr);
     ~WebDavServer() override;
 
     WebDavServerConfig& config() { return *_config; }

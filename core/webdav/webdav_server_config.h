@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -16,6 +17,8 @@ class FolderIndex;
 // What the file-server controller sets on a WebDAV server before it starts.
 // The server reads it live, so the trash may be swapped while it runs.
 struct WebDavServerConfig {
+    explicit WebDavServerConfig(FileHashCache& cache) : hashCache(cache) {}
+
     QString root;        // absolute path of the shared folder
     QString user;        // Basic credentials every request must carry
     QString password;    // also keys the end-to-end cipher
@@ -29,8 +32,8 @@ struct WebDavServerConfig {
 
     // All IPv4 addresses by default; tests and tools bind loopback only.
     QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
-    // The content-hash cache; none = the app's one cache.
-    FileHashCache* hashCache = nullptr;
+    // The run's content-hash cache, given to the server when it is made.
+    std::reference_wrapper<FileHashCache> hashCache;
     // The ffmpeg tool for remuxing; none = looked up at its trusted places.
     std::optional<QString> ffmpegPath;
 };

@@ -18,14 +18,16 @@ namespace {
 using ArchivePtr = std::unique_ptr<archive, decltype(&archive_write_free)>;
 using EntryPtr = std::unique_ptr<archive_entry, decltype(&archive_entry_free)>;
 
-bool addFile(archive* zip, const QString& path, const QString& name, const QFileInfo& info, QString* error)
+tl::unexpected<QString> archiveError(archive* zip)
+{
+    return tl::unexpected(QString::fromUtf8(archive_error_string(zip)));
+}
+
+tl::expected<void, QString> addFile(archive* zip, const QString& path, const QString& name, const QFileInfo& info)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("cannot read %1").arg(path);
-        return false;
-    }
+    if (!file.open(QIODevice::ReadOnly))
+        return tl::unexpected(QStringLiteral("cannot read %1").arg(path));
     EntryPtr entry(archive_entry_new(), &archive_entry_free);
     archive_entry_set_pathname_utf8(entry.get(), name.toUtf8().constData());
     archive_entry_set_filetype(entry.get(), AE_IFREG);
@@ -33,7 +35,7 @@ bool addFile(archive* zip, const QString& path, const QString& name, const QFile
     archive_entry_set_size(entry.get(), info.size());
     archive_entry_set_mtime(entry.get(), info.lastModified().toSecsSinceEpoch(), 0);
     if (archive_write_header(zip, entry.get()) != ARCHIVE_OK)
-        return false;
+        return archiveError(zip);
     constexpr qint64 kChunk = 256 * 1024;
     qint64 left = info.size();
     while (left > 0) {
@@ -41,60 +43,57 @@ bool addFile(archive* zip, const QString& path, const QString& name, const QFile
         if (chunk.isEmpty())
             break;
         if (archive_write_data(zip, chunk.constData(), static_cast<size_t>(chunk.size())) < 0)
-            return false;
+            return archiveError(zip);
         left -= chunk.size();
     }
-    return true;
+    return {};
 }
 
-bool addFolder(archive* zip, const QString& name, const QFileInfo& info)
+tl::expected<void, QString> addFolder(archive* zip, const QString& name, const QFileInfo& info)
 {
     EntryPtr entry(archive_entry_new(), &archive_entry_free);
     archive_entry_set_pathname_utf8(entry.get(), (name + '/').toUtf8().constData());
     archive_entry_set_filetype(entry.get(), AE_IFDIR);
     archive_entry_set_perm(entry.get(), 0755);
     archive_entry_set_mtime(entry.get(), info.lastModified().toSecsSinceEpoch(), 0);
-    return archive_write_header(zip, entry.get()) == ARCHIVE_OK;
+    if (archive_write_header(zip, entry.get()) != ARCHIVE_OK)
+        return archiveError(zip);
+    return {};
 }
 
 } // namespace
 
-bool ZipArchiveWriter::write(const QString& folder, const QString& zipPath, const QString& canonicalRoot,
-                             QString* error)
+tl::expected<void, QString> ZipArchiveWriter::write(const QString& folder, const QString& zipPath,
+                                                    const QString& canonicalRoot)
 {
     ArchivePtr zip(archive_write_new(), &archive_write_free);
     archive_write_set_format_zip(zip.get());
     // Speed matters more than size here: most shared files (photos, video)
     // do not compress anyway.
     archive_write_set_options(zip.get(), "zip:compression-level=1");
-    if (archive_write_open_filename(zip.get(), QFile::encodeName(zipPath).constData()) != ARCHIVE_OK) {
-        if (error)
-            *error = QString::fromUtf8(archive_error_string(zip.get()));
-        return false;
-    }
+    if (archive_write_open_filename(zip.get(), QFile::encodeName(zipPath).constData()) != ARCHIVE_OK)
+        return archiveError(zip.get());
     const QDir base(folder);
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
-    bool ok = true;
-    while (ok && it.hasNext()) {
+    tl::expected<void, QString> added;
+    while (added && it.hasNext()) {
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();
         const QString name = base.relativeFilePath(path);
         if (info.isSymLink()) {
             if (!info.isFile() || !DavPath::resolvesInside(canonicalRoot, path))
                 continue;
-            ok = addFile(zip.get(), path, name, QFileInfo(info.canonicalFilePath()), error);
+            added = addFile(zip.get(), path, name, QFileInfo(info.canonicalFilePath()));
         } else if (info.isDir()) {
-            ok = addFolder(zip.get(), name, info);
+            added = addFolder(zip.get(), name, info);
         } else if (info.isFile()) {
-            ok = addFile(zip.get(), path, name, info, error);
+            added = addFile(zip.get(), path, name, info);
         }
     }
-    if (!ok && error && error->isEmpty())
-        *error = QString::fromUtf8(archive_error_string(zip.get()));
-    if (archive_write_close(zip.get()) != ARCHIVE_OK)
-        ok = false;
-    return ok;
+    if (archive_write_close(zip.get()) != ARCHIVE_OK && added)
+        return archiveError(zip.get());
+    return added;
 }
 
 } // namespace orbvane

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <tl/expected.hpp>
+
 namespace orbvane {
 
 // Writes a folder tree into a ZIP file on disk (libarchive), streaming each
@@ -9,9 +11,9 @@ namespace orbvane {
 // stay inside `canonicalRoot`; links to folders are left out (no loops).
 class ZipArchiveWriter {
 public:
-    // False (and a reason) when the archive could not be written.
-    static bool write(const QString& folder, const QString& zipPath, const QString& canonicalRoot,
-                      QString* error = nullptr);
+    // Why the archive could not be written, on failure.
+    static tl::expected<void, QString> write(const QString& folder, const QString& zipPath,
+                                             const QString& canonicalRoot);
 };
 
 } // namespace orbvane

@@ -1,25 +1,56 @@
 #include "features/providers/app_container.h"
 
-#include "core/routing/home_lan_probes_notifier.h"
-#include "core/routing/home_lan_subnets_notifier.h"
-#include "core/routing/home_route_server_id_notifier.h"
-#include "core/routing/internet_route_server_ids_notifier.h"
-#include "core/routing/my_server_ids_notifier.h"
-#include "core/storage/routing_repository.h"
+#include "core/app/core_services.h"
 
 namespace orbvane {
 
-AppContainer::AppContainer(PreferenceStore& preferences, Keychain& keychain, Clock& clock)
-    : _preferences(preferences), _keychain(keychain), _clock(clock),
-      _routing(std::make_unique<RoutingRepository>(preferences, keychain, clock)),
-      _myServerIds(std::make_unique<MyServerIdsNotifier>(preferences, keychain)),
-      _homeLanSubnets(std::make_unique<HomeLanSubnetsNotifier>(preferences, keychain)),
-      _homeLanProbes(std::make_unique<HomeLanProbesNotifier>(preferences, keychain)),
-      _homeRouteServerId(std::make_unique<HomeRouteServerIdNotifier>(preferences, keychain)),
-      _internetRouteServerIds(std::make_unique<InternetRouteServerIdsNotifier>(preferences, keychain))
-{
-}
+AppContainer::AppContainer(CoreServices& core) : _core(core) {}
 
 AppContainer::~AppContainer() = default;
+
+PreferenceStore& AppContainer::preferences()
+{
+    return _core.preferences();
+}
+
+Keychain& AppContainer::keychain()
+{
+    return _core.keychain();
+}
+
+Clock& AppContainer::clock()
+{
+    return _core.clock();
+}
+
+RoutingRepository& AppContainer::routing()
+{
+    return _core.routing();
+}
+
+MyServerIdsNotifier& AppContainer::myServerIds()
+{
+    return _core.myServerIds();
+}
+
+HomeLanSubnetsNotifier& AppContainer::homeLanSubnets()
+{
+    return _core.homeLanSubnets();
+}
+
+HomeLanProbesNotifier& AppContainer::homeLanProbes()
+{
+    return _core.homeLanProbes();
+}
+
+HomeRouteServerIdNotifier& AppContainer::homeRouteServerId()
+{
+    return _core.homeRouteServerId();
+}
+
+InternetRouteServerIdsNotifier& AppContainer::internetRouteServerIds()
+{
+    return _core.internetRouteServerIds();
+}
 
 } // namespace orbvane

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <memory>
-
 namespace orbvane {
 
 class Clock;
+class CoreServices;
 class HomeLanProbesNotifier;
 class HomeLanSubnetsNotifier;
 class HomeRouteServerIdNotifier;
@@ -14,40 +13,31 @@ class MyServerIdsNotifier;
 class PreferenceStore;
 class RoutingRepository;
 
-// The composition root: creates every shared service of the app library
-// once, owns them for the whole run and hands them out by reference. The
-// preference store is opened before the container and passed in (it is the
-// container's only outside input besides the keychain and the clock).
+// What the screens are built over: the app library's services and, as
+// screens arrive, the state only the UI keeps. Holds no service of its own:
+// each accessor hands out the one in CoreServices.
 class AppContainer {
 public:
-    AppContainer(PreferenceStore& preferences, Keychain& keychain, Clock& clock);
+    // `core` must outlive the container.
+    explicit AppContainer(CoreServices& core);
     ~AppContainer();
     AppContainer(const AppContainer&) = delete;
     AppContainer& operator=(const AppContainer&) = delete;
 
-    PreferenceStore& preferences() { return _preferences; }
-    Keychain& keychain() { return _keychain; }
-    Clock& clock() { return _clock; }
-    // The one settings repository of the run, over the preference store.
-    RoutingRepository& routing() { return *_routing; }
-    // The published own-server route values; writers reload them after a
-    // change through SelfServerRepository.
-    MyServerIdsNotifier& myServerIds() { return *_myServerIds; }
-    HomeLanSubnetsNotifier& homeLanSubnets() { return *_homeLanSubnets; }
-    HomeLanProbesNotifier& homeLanProbes() { return *_homeLanProbes; }
-    HomeRouteServerIdNotifier& homeRouteServerId() { return *_homeRouteServerId; }
-    InternetRouteServerIdsNotifier& internetRouteServerIds() { return *_internetRouteServerIds; }
+    CoreServices& core() { return _core; }
+
+    PreferenceStore& preferences();
+    Keychain& keychain();
+    Clock& clock();
+    RoutingRepository& routing();
+    MyServerIdsNotifier& myServerIds();
+    HomeLanSubnetsNotifier& homeLanSubnets();
+    HomeLanProbesNotifier& homeLanProbes();
+    HomeRouteServerIdNotifier& homeRouteServerId();
+    InternetRouteServerIdsNotifier& internetRouteServerIds();
 
 private:
-    PreferenceStore& _preferences;
-    Keychain& _keychain;
-    Clock& _clock;
-    std::unique_ptr<RoutingRepository> _routing;
-    std::unique_ptr<MyServerIdsNotifier> _myServerIds;
-    std::unique_ptr<HomeLanSubnetsNotifier> _homeLanSubnets;
-    std::unique_ptr<HomeLanProbesNotifier> _homeLanProbes;
-    std::unique_ptr<HomeRouteServerIdNotifier> _homeRouteServerId;
-    std::unique_ptr<InternetRouteServerIdsNotifier> _internetRouteServerIds;
+    CoreServices& _core;
 };
 
 } // namespace orbvane

@@ -12,6 +12,8 @@ using namespace orbvane::daemon;
 using namespace orbvane::daemon::test;
 using namespace std::chrono_literals;
 
+using Statuses = std::vector<std::string>;
+
 namespace {
 
 void writeProfile(const TunnelHarness& h, const std::string& text)
@@ -25,7 +27,7 @@ void writeProfile(const TunnelHarness& h, const std::string& text)
 TEST(BootVpn, EnableBeforeAnyStartIsRefused)
 {
     TunnelHarness h;
-    BootVpn boot(h.dir.paths(), *h.tunnel);
+    BootVpn boot(h.dir.paths(), *h.tunnel, h.scheduler());
     EXPECT_EQ(boot.setEnabled(true), "connect_before_enabling_boot_vpn");
     EXPECT_EQ(boot.settings(), "0\n");
     // Disabling with no profile on disk succeeds.
@@ -35,7 +37,7 @@ TEST(BootVpn, EnableBeforeAnyStartIsRefused)
 TEST(BootVpn, InvalidStartChangesNothing)
 {
     TunnelHarness h;
-    BootVpn boot(h.dir.paths(), *h.tunnel);
+    BootVpn boot(h.dir.paths(), *h.tunnel, h.scheduler());
     EXPECT_EQ(boot.start("START\nOWNER=x\nCONFIG=9\nabc"), "invalid_boot_profile");
     EXPECT_EQ(boot.settings(), "0\n");
     EXPECT_TRUE(h.statuses().empty());
@@ -47,7 +49,7 @@ TEST(BootVpn, EnablingWritesAnOwnerOnlyProfile)
     // The folder exists with a wider mode; enabling narrows it.
     std::filesystem::create_directories(h.dir.paths().bootDir());
     ::chmod(h.dir.paths().bootDir().c_str(), 0755);
-    BootVpn boot(h.dir.paths(), *h.tunnel);
+    BootVpn boot(h.dir.paths(), *h.tunnel, h.scheduler());
     const std::string frame = startFrame("{\"secret\":\"key\"}", "ENGINE=singbox\nOWNER=slot-7");
     ASSERT_EQ(boot.start(frame), "");
     ASSERT_EQ(boot.setEnabled(true), "");
@@ -70,7 +72,7 @@ TEST(BootVpn, EnablingWritesAnOwnerOnlyProfile)
 TEST(BootVpn, OwnerIsNotTakenFromTheConfiguration)
 {
     TunnelHarness h;
-    BootVpn boot(h.dir.paths(), *h.tunnel);
+    BootVpn boot(h.dir.paths(), *h.tunnel, h.scheduler());
     ASSERT_EQ(boot.start(startFrame("x\nOWNER=intruder\n", "ENGINE=singbox")), "");
     EXPECT_EQ(boot.settings(), "0\n");
 }
@@ -79,21 +81,34 @@ TEST(BootVpn, ValidProfileBringsTheTunnelUpAtStart)
 {
     TunnelHarness h;
     writeProfile(h, startFrame("boot engine", "ENGINE=singbox\nOWNER=slot-2"));
-    BootVpn boot(h.dir.paths(), *h.tunnel, 100ms);
+    BootVpn boot(h.dir.paths(), *h.tunnel, h.scheduler(), 1s);
     EXPECT_EQ(boot.settings(), "1\nslot-2");
     boot.startTimer();
-    ASSERT_TRUE(h.waitForStatus("connected"));
+    EXPECT_TRUE(h.statuses().empty());
+    h.advance(0ms);
+    const auto firstTick = h.clock.now();
+    EXPECT_EQ(h.statuses(), Statuses{"connecting"});
     EXPECT_TRUE(h.logHas("[helper] boot VPN: started"));
+    h.passConnectedDelay();
+    ASSERT_EQ(h.tunnel->currentStatus(), "connected");
 
     // After an engine death the next tick brings it back.
-    ::kill(h.enginePid(), SIGKILL);
-    ASSERT_TRUE(eventually([&] { return h.statuses().size() >= 4; }));
-    ASSERT_TRUE(h.waitForStatus("connected"));
+    const pid_t pid = h.enginePid();
+    ::kill(pid, SIGKILL);
+    h.tickAfterEngineEnd(pid);
+    EXPECT_EQ(h.statuses(), (Statuses{"connecting", "connected", "error", "disconnected"}));
+    // The next tick is due 1 s after the first.
+    h.advance(std::chrono::duration_cast<std::chrono::milliseconds>(firstTick + 1s - h.clock.now()) - 1ms);
+    EXPECT_EQ(h.tunnel->currentStatus(), "disconnected");
+    h.advance(1ms);
+    EXPECT_EQ(h.tunnel->currentStatus(), "connecting");
+    h.passConnectedDelay();
+    ASSERT_EQ(h.tunnel->currentStatus(), "connected");
 
     // STOP pauses it: ticks leave the tunnel down.
     boot.stop();
     EXPECT_EQ(h.tunnel->currentStatus(), "disconnected");
-    std::this_thread::sleep_for(350ms);
+    h.advance(3500ms);
     EXPECT_EQ(h.tunnel->currentStatus(), "disconnected");
     // The controller's end does not stop anything while enabled.
     boot.clientDisconnected();
@@ -105,14 +120,20 @@ TEST(BootVpn, FailingTickIsLoggedAndRetried)
     TunnelHarness h;
     std::filesystem::remove(h.dir.paths().binDir() + "/sing-box");
     writeProfile(h, startFrame("x"));
-    BootVpn boot(h.dir.paths(), *h.tunnel, 50ms);
+    BootVpn boot(h.dir.paths(), *h.tunnel, h.scheduler(), 50ms);
     boot.startTimer();
-    ASSERT_TRUE(eventually([&] {
-        int failures = 0;
+    const auto failures = [&] {
+        int n = 0;
         for (const auto& line : h.log.lines())
-            failures += line == "[helper] boot VPN: retry after failure";
-        return failures >= 2;
-    }));
+            n += line == "[helper] boot VPN: retry after failure";
+        return n;
+    };
+    h.advance(0ms);
+    EXPECT_EQ(failures(), 1);
+    h.advance(49ms);
+    EXPECT_EQ(failures(), 1);
+    h.advance(1ms);
+    EXPECT_EQ(failures(), 2);
 }
 
 TEST(BootVpn, UnusableProfilesLeaveTheBootVpnOff)
@@ -130,9 +151,9 @@ TEST(BootVpn, UnusableProfilesLeaveTheBootVpnOff)
         SCOPED_TRACE(c.name);
         TunnelHarness h;
         writeProfile(h, c.text);
-        BootVpn boot(h.dir.paths(), *h.tunnel, 50ms);
+        BootVpn boot(h.dir.paths(), *h.tunnel, h.scheduler(), 50ms);
         boot.startTimer();
-        std::this_thread::sleep_for(120ms);
+        h.advance(120ms);
         EXPECT_EQ(boot.settings(), "0\n");
         EXPECT_TRUE(h.statuses().empty());
         // The file is left where it is.
@@ -143,7 +164,7 @@ TEST(BootVpn, UnusableProfilesLeaveTheBootVpnOff)
 TEST(BootVpn, ControllerEndStopsTheTunnelWhenDisabled)
 {
     TunnelHarness h;
-    BootVpn boot(h.dir.paths(), *h.tunnel);
+    BootVpn boot(h.dir.paths(), *h.tunnel, h.scheduler());
     ASSERT_EQ(boot.start(startFrame("x")), "");
     boot.clientDisconnected();
     EXPECT_EQ(h.tunnel->currentStatus(), "disconnected");
@@ -153,7 +174,7 @@ TEST(BootVpn, ControllerEndStopsTheTunnelWhenDisabled)
 TEST(BootVpn, ProfileThatCannotBeWrittenKeepsTheBootVpnOff)
 {
     TunnelHarness h;
-    BootVpn boot(h.dir.paths(), *h.tunnel);
+    BootVpn boot(h.dir.paths(), *h.tunnel, h.scheduler());
     ASSERT_EQ(boot.start(startFrame("x")), "");
     // A file where the boot folder should be.
     std::ofstream(h.dir.paths().bootDir()) << "in the way";

@@ -1,9 +1,11 @@
 #include "daemon/command_server.h"
+#include "daemon/framing.h"
 
 #include "tests/daemon/support/tunnel_harness.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -27,7 +29,7 @@ class ServerHarness {
 public:
     explicit ServerHarness(PeerPolicy policy = PeerPolicy({::geteuid()}), ServerLimits limits = {},
                            TunnelTimings timings = fastTimings())
-        : tunnel(timings), boot(tunnel.dir.paths(), *tunnel.tunnel),
+        : tunnel(timings), boot(tunnel.dir.paths(), *tunnel.tunnel, tunnel.scheduler()),
           server(tunnel.dir.paths(), *tunnel.tunnel, boot, std::move(policy), limits)
     {
         listenError = server.listen();
@@ -61,7 +63,7 @@ TEST(CommandServer, SocketIsPreparedOverAStaleFile)
     TunnelHarness probe;
     const DaemonPaths paths = probe.dir.paths();
     std::ofstream(paths.socketPath()) << "stale";
-    BootVpn boot(paths, *probe.tunnel);
+    BootVpn boot(paths, *probe.tunnel, probe.scheduler());
     CommandServer server(paths, *probe.tunnel, boot, PeerPolicy({::geteuid()}));
     ASSERT_EQ(server.listen(), "");
     EXPECT_TRUE(std::filesystem::is_socket(paths.socketPath()));
@@ -73,7 +75,7 @@ TEST(CommandServer, ListenFailureNamesTheCall)
     TunnelHarness probe;
     DaemonPaths paths = probe.dir.paths();
     paths.supportDir = probe.dir.root() + "/" + std::string(120, 'n');
-    BootVpn boot(paths, *probe.tunnel);
+    BootVpn boot(paths, *probe.tunnel, probe.scheduler());
     CommandServer server(paths, *probe.tunnel, boot, PeerPolicy({::geteuid()}));
     EXPECT_EQ(server.listen().rfind("bind() failed errno=", 0), 0u);
 }
@@ -110,8 +112,12 @@ TEST(CommandServer, Replies)
         {"XRAYVERSION", "OK\n"},
         // the own servers and key generation are not here
         {"WGSTART\nPORT=1\nCONFIG=1\na", "ERR\nunknown command"},
+        {"WGSTOP", "ERR\nunknown command"},
         {"WGSTATUS", "ERR\nunknown command"},
+        {"wgkeys", "ERR\nunknown command"},
         {"SRVSTART\nPORT=1\nCONFIG=1\na", "ERR\nunknown command"},
+        {"SRVSTOP", "ERR\nunknown command"},
+        {"SRVSTATUS", "ERR\nunknown command"},
         {"GENKEYS", "ERR\nunknown command"},
     };
     for (const auto& c : cases)
@@ -145,13 +151,16 @@ TEST(CommandServer, StartPushesConnectingBeforeTheReplyThenConnected)
     EXPECT_EQ(controller->request(startFrame("STANDIN_PRINT=up")), "OK\n");
     EXPECT_EQ(controller->pushes(), std::deque<std::string>{"EV\nconnecting"});
     controller->pushes().clear();
+    h.tunnel.passConnectedDelay();
     EXPECT_EQ(controller->nextPush(), "EV\nconnected");
     EXPECT_EQ(other->nextPush(), "EV\nconnecting");
     EXPECT_EQ(other->nextPush(), "EV\nconnected");
     EXPECT_EQ(controller->request("STATUS"), "OK\nconnected");
 
     // A killed engine gives error, then disconnected, and a log line.
-    ::kill(h.tunnel.enginePid(), SIGKILL);
+    const pid_t pid = h.tunnel.enginePid();
+    ::kill(pid, SIGKILL);
+    h.tunnel.tickAfterEngineEnd(pid);
     EXPECT_EQ(controller->nextPush(), "EV\nerror");
     EXPECT_EQ(controller->nextPush(), "EV\ndisconnected");
     const auto logs = controller->request("GETLOGS");
@@ -168,14 +177,20 @@ TEST(CommandServer, StopOfEngineIgnoringSigtermReturnsAfterTheGrace)
     ASSERT_EQ(client->request(startFrame("STANDIN_IGNORE_TERM")), "OK\n");
     const pid_t pid = h.tunnel.enginePid();
     auto stopper = h.connect();
-    const auto before = std::chrono::steady_clock::now();
-    EXPECT_EQ(stopper->request("STOP"), "OK\n");
-    const auto took = std::chrono::steady_clock::now() - before;
-    EXPECT_GE(took, 2900ms);
-    EXPECT_LT(took, 4500ms);
+    ASSERT_EQ(stopper->request("STATUS"), "OK\nconnecting");
+    stopper->send("STOP");
+    // The health tick is gone once the stop runs: what is pending then is
+    // the SIGKILL.
+    ASSERT_TRUE(eventually(
+        [&] { return h.tunnel.logHas("[helper] Stop: причина=команда STOP от UI") && h.tunnel.clock.pending() == 1; }));
+    h.tunnel.advance(2999ms);
+    EXPECT_TRUE(h.tunnel.engineAlive(pid));
+    EXPECT_EQ(stopper->next(50ms), std::nullopt);
+    h.tunnel.advance(1ms);
+    // The push reaches the stopper before its reply.
+    EXPECT_EQ(stopper->next(), "EV\ndisconnected");
+    EXPECT_EQ(stopper->next(), "OK\n");
     EXPECT_FALSE(h.tunnel.engineAlive(pid));
-    // The push reached the stopper before its reply.
-    EXPECT_EQ(stopper->pushes().back(), "EV\ndisconnected");
 }
 
 TEST(CommandServer, ControllerEndStopsTheTunnel)
@@ -303,4 +318,78 @@ TEST(CommandServer, ClientThatStopsReadingIsEnded)
     auto other = h.connect();
     EXPECT_TRUE(
         eventually([&] { return other->request("STATUS", 1000ms) == std::optional<std::string>("OK\ndisconnected"); }));
+}
+
+// Status pushes only queue, so a client that stops reading holds up nobody,
+// not even while its socket is full.
+TEST(CommandServer, ClientThatStopsReadingDelaysNoStop)
+{
+    ServerLimits limits;
+    limits.sendTimeout = 60s;
+    ServerHarness h(PeerPolicy({::geteuid()}), limits);
+    auto stuck = h.connect();
+    ASSERT_EQ(stuck->request("STATUS\nATTACH=1"), "OK\ndisconnected");
+    // Each failing start pushes "connecting" and "error" without an engine;
+    // a few hundred pushes fill the stuck client's socket.
+    std::filesystem::create_directories(h.tunnel.tunnel->singboxConfigPath() + "/blocker");
+    constexpr int kStarts = 500;
+    std::atomic<int> started = 0;
+    std::thread starts([&] {
+        for (int i = 0; i < kStarts; ++i, ++started)
+            h.tunnel.tunnel->start(h.tunnel.params("x"));
+    });
+    EXPECT_TRUE(eventually([&] { return started == kStarts; }, 20s));
+    // Not all of it fits: the rest waits in the daemon.
+    const std::size_t pushedBytes = kStarts * (encodeFrame("EV\nconnecting").size() + encodeFrame("EV\nerror").size());
+    EXPECT_LT(stuck->unreadBytes(), pushedBytes);
+
+    auto other = h.connect();
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(other->request("STOP"), "OK\n");
+    EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
+    starts.join();
+
+    // The stuck client was kept: once it reads, every push arrives whole
+    // and in order.
+    for (int i = 0; i < kStarts; ++i) {
+        ASSERT_EQ(stuck->next(), "EV\nconnecting") << i;
+        ASSERT_EQ(stuck->next(), "EV\nerror") << i;
+    }
+    EXPECT_EQ(stuck->request("STATUS"), "OK\nerror");
+}
+
+// A client that lets its pushes pile up is dropped, with every frame it
+// was sent whole, and nobody else notices.
+TEST(CommandServer, ClientWhosePushesPileUpIsDropped)
+{
+    struct Case {
+        const char* name;
+        std::size_t maxQueuedBytes;
+        std::chrono::milliseconds sendTimeout;
+    };
+    const Case cases[] = {
+        {"queue bound passed", 4096, 60s},
+        {"socket unwritable past the send timeout", ServerLimits{}.maxQueuedBytes, 200ms},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ServerLimits limits;
+        limits.maxQueuedBytes = c.maxQueuedBytes;
+        limits.sendTimeout = c.sendTimeout;
+        ServerHarness h(PeerPolicy({::geteuid()}), limits);
+        auto stuck = h.connect();
+        ASSERT_EQ(stuck->request("STATUS"), "OK\ndisconnected");
+        std::filesystem::create_directories(h.tunnel.tunnel->singboxConfigPath() + "/blocker");
+        for (int i = 0; i < 500; ++i)
+            h.tunnel.tunnel->start(h.tunnel.params("x"));
+        EXPECT_TRUE(stuck->hungUp(5s));
+
+        int frames = 0;
+        while (const auto frame = stuck->next(1s))
+            ASSERT_EQ(*frame, frames++ % 2 ? "EV\nerror" : "EV\nconnecting") << frames;
+        EXPECT_GT(frames, 0);
+        EXPECT_LT(frames, 1000);
+        EXPECT_TRUE(stuck->closedByPeer());
+        EXPECT_EQ(h.connect()->request("STATUS"), "OK\nerror");
+    }
 }

@@ -4,64 +4,75 @@
 
 using namespace orbvane::daemon;
 
+namespace {
+
+// The word of the route a request names; empty when none matches.
+std::string_view routeWord(std::string_view payload)
+{
+    const CommandRoute* route = findCommandRoute(payload);
+    return route ? route->word : std::string_view();
+}
+
+} // namespace
+
 TEST(CommandTable, Matching)
 {
     struct Case {
         std::string payload;
-        Command command;
+        std::string_view word;
     };
     const Case cases[] = {
         // each word
-        {"START\nPORT=1", Command::Start},
-        {"BOOTVPNGET", Command::BootVpnGet},
-        {"BOOTVPNSET\n1", Command::BootVpnSet},
-        {"STOP", Command::Stop},
-        {"STATUS\nATTACH=1", Command::Status},
-        {"GETLOGS", Command::GetLogs},
-        {"CLEARLOGS", Command::ClearLogs},
-        {"WGSTART\nPORT=1", Command::WgStart},
-        {"WGSTOP", Command::WgStop},
-        {"WGSTATUS", Command::WgStatus},
-        {"WGKEYS", Command::WgKeys},
-        {"SRVSTART", Command::SrvStart},
-        {"SRVSTOP", Command::SrvStop},
-        {"SRVSTATUS", Command::SrvStatus},
-        {"GENKEYS", Command::GenKeys},
-        {"XRAYVERSION", Command::XrayVersion},
+        {"START\nPORT=1", "START"},
+        {"BOOTVPNGET", "BOOTVPNGET"},
+        {"BOOTVPNSET\n1", "BOOTVPNSET"},
+        {"STOP", "STOP"},
+        {"STATUS\nATTACH=1", "STATUS"},
+        {"GETLOGS", "GETLOGS"},
+        {"CLEARLOGS", "CLEARLOGS"},
+        {"WGSTART\nPORT=1", "WGSTART"},
+        {"WGSTOP", "WGSTOP"},
+        {"WGSTATUS", "WGSTATUS"},
+        {"WGKEYS", "WGKEYS"},
+        {"SRVSTART", "SRVSTART"},
+        {"SRVSTOP", "SRVSTOP"},
+        {"SRVSTATUS", "SRVSTATUS"},
+        {"GENKEYS", "GENKEYS"},
+        {"XRAYVERSION", "XRAYVERSION"},
         // case and prefixes
-        {"start\nPORT=1", Command::Start},
-        {"StArTing", Command::Start},
-        {"bootvpnget", Command::BootVpnGet},
-        {"BOOTVPNGETX", Command::Unknown},
-        {"BOOTVPNSETX\n1", Command::Unknown},
-        {"STOPPED", Command::Stop},
-        {"STATUSES", Command::Status},
-        {"GETLOGSALL", Command::GetLogs},
+        {"start\nPORT=1", "START"},
+        {"StArTing", "START"},
+        {"bootvpnget", "BOOTVPNGET"},
+        {"BOOTVPNGETX", ""},
+        {"BOOTVPNSETX\n1", ""},
+        {"STOPPED", "STOP"},
+        {"STATUSES", "STATUS"},
+        {"GETLOGSALL", "GETLOGS"},
         // letters whose capitals are ASCII
-        {"\xC5\xBFtop", Command::Stop},           // long s
-        {"\xEF\xAC\x86op", Command::Stop},        // st ligature
-        {"bootvpnget\xC4\xB1", Command::Unknown}, // dotless i adds an I
-        {"statu\xC3\x9F", Command::Status},       // sharp s is SS
-        {"getlog\xC3\x9F", Command::GetLogs},
+        {"\xC5\xBFtop", "STOP"},     // long s
+        {"\xEF\xAC\x86op", "STOP"},  // st ligature
+        {"bootvpnget\xC4\xB1", ""},  // dotless i adds an I
+        {"statu\xC3\x9F", "STATUS"}, // sharp s is SS
+        {"getlog\xC3\x9F", "GETLOGS"},
         {"bootvpn\xC3\x9F"
          "et",
-         Command::Unknown},                // BOOTVPNSSET
-        {"\xC3\x9Ftop", Command::Unknown}, // SSTOP
+         ""},                // BOOTVPNSSET
+        {"\xC3\x9Ftop", ""}, // SSTOP
         {"\xEF\xAC\x86"
          "atus",
-         Command::Status}, // st ligature
+         "STATUS"}, // st ligature
         // a capital with a combining mark is not the plain letter
-        {"star\xE1\xBA\x97", Command::Unknown}, // t with diaeresis
+        {"star\xE1\xBA\x97", ""}, // t with diaeresis
         // line feeds before the command word
-        {"\n\nSTOP", Command::Stop},
+        {"\n\nSTOP", "STOP"},
         // no match
-        {"HELLO", Command::Unknown},
-        {"STAR", Command::Unknown},
-        {" START", Command::Unknown},
-        {"\n", Command::Unknown},
+        {"HELLO", ""},
+        {"STAR", ""},
+        {" START", ""},
+        {"\n", ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(matchCommand(c.payload), c.command) << '"' << c.payload << '"';
+        EXPECT_EQ(routeWord(c.payload), c.word) << '"' << c.payload << '"';
 }
 
 TEST(CommandTable, FirstLine)

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include <signal.h>
 
@@ -14,11 +16,14 @@ using Statuses = std::vector<std::string>;
 
 TEST(Tunnel, StartReportsConnectingThenConnected)
 {
-    TunnelHarness h;
+    TunnelHarness h(TunnelTimings{});
     EXPECT_EQ(h.tunnel->currentStatus(), "disconnected");
     EXPECT_EQ(h.tunnel->start(h.params("STANDIN_PRINT=engine says hi")), "");
     EXPECT_EQ(h.statuses(), Statuses{"connecting"});
-    ASSERT_TRUE(h.waitForStatus("connected"));
+    // The first health tick after 0.7 s (every 0.4 s) tells it.
+    h.advance(799ms);
+    EXPECT_EQ(h.statuses(), Statuses{"connecting"});
+    h.advance(1ms);
     EXPECT_EQ(h.statuses(), (Statuses{"connecting", "connected"}));
     EXPECT_TRUE(eventually([&] { return h.logHas("[singbox] engine says hi"); }));
     EXPECT_TRUE(h.logHas("[helper] Start: begin, engine=singbox, config=28b"));
@@ -58,9 +63,11 @@ TEST(Tunnel, EngineDeathReportsErrorThenDisconnected)
 {
     TunnelHarness h;
     ASSERT_EQ(h.tunnel->start(h.params("stays up")), "");
-    ASSERT_TRUE(h.waitForStatus("connected"));
-    ::kill(h.enginePid(), SIGKILL);
-    ASSERT_TRUE(eventually([&] { return h.statuses().size() == 4; }));
+    h.passConnectedDelay();
+    ASSERT_EQ(h.tunnel->currentStatus(), "connected");
+    const pid_t pid = h.enginePid();
+    ::kill(pid, SIGKILL);
+    h.tickAfterEngineEnd(pid);
     EXPECT_EQ(h.statuses(), (Statuses{"connecting", "connected", "error", "disconnected"}));
     EXPECT_TRUE(h.logHas("[helper] sing-box exited unexpectedly"));
     // A later STOP finds nothing running: no status change, no stop line.
@@ -73,7 +80,9 @@ TEST(Tunnel, EngineDyingBeforeConnectedNeverReportsConnected)
 {
     TunnelHarness h;
     ASSERT_EQ(h.tunnel->start(h.params("STANDIN_DIE_AFTER_MS=0")), "");
-    ASSERT_TRUE(eventually([&] { return h.statuses().size() == 3; }));
+    const pid_t pid = h.enginePid();
+    ASSERT_TRUE(eventually([&] { return !h.engineAlive(pid); }));
+    h.passConnectedDelay();
     EXPECT_EQ(h.statuses(), (Statuses{"connecting", "error", "disconnected"}));
 }
 
@@ -93,11 +102,19 @@ TEST(Tunnel, StopOfEngineIgnoringSigtermKillsItAfterTheGrace)
     TunnelHarness h(TunnelTimings{}); // the real 3 s grace
     ASSERT_EQ(h.tunnel->start(h.params("STANDIN_IGNORE_TERM")), "");
     const pid_t pid = h.enginePid();
-    const auto before = std::chrono::steady_clock::now();
-    h.tunnel->stop("test");
-    const auto took = std::chrono::steady_clock::now() - before;
-    EXPECT_GE(took, 2900ms);
-    EXPECT_LT(took, 4500ms);
+    std::atomic<bool> stopped = false;
+    std::thread stopper([&] {
+        h.tunnel->stop("test");
+        stopped = true;
+    });
+    // The health tick is gone once the stop runs: what is pending then is
+    // the SIGKILL.
+    ASSERT_TRUE(eventually([&] { return h.logHas("[helper] Stop: причина=test") && h.clock.pending() == 1; }));
+    h.advance(2999ms);
+    EXPECT_TRUE(h.engineAlive(pid));
+    EXPECT_FALSE(stopped);
+    h.advance(1ms);
+    stopper.join();
     EXPECT_FALSE(h.engineAlive(pid));
     EXPECT_EQ(h.tunnel->currentStatus(), "disconnected");
 }
@@ -115,11 +132,13 @@ TEST(Tunnel, SecondStartRestartsTheEngine)
     TunnelHarness h;
     ASSERT_EQ(h.tunnel->start(h.params("first")), "");
     const pid_t first = h.enginePid();
-    ASSERT_TRUE(h.waitForStatus("connected"));
+    h.passConnectedDelay();
+    ASSERT_EQ(h.tunnel->currentStatus(), "connected");
     ASSERT_EQ(h.tunnel->start(h.params("second")), "");
     EXPECT_FALSE(h.engineAlive(first));
     EXPECT_TRUE(h.logHas("[helper] Stop: причина=рестарт (новый START)"));
-    ASSERT_TRUE(h.waitForStatus("connected"));
+    h.passConnectedDelay();
+    ASSERT_EQ(h.tunnel->currentStatus(), "connected");
     EXPECT_EQ(h.statuses(), (Statuses{"connecting", "connected", "disconnected", "connecting", "connected"}));
 }
 
@@ -132,7 +151,8 @@ TEST(Tunnel, MissingEngineFailsTheStart)
     EXPECT_GT(error.size(), std::string("launch failed: ").size());
     EXPECT_EQ(h.statuses(), (Statuses{"connecting", "error"}));
     // No watch runs after a failed start.
-    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(h.clock.pending(), 0u);
+    h.advance(1s);
     EXPECT_EQ(h.tunnel->currentStatus(), "error");
     EXPECT_FALSE(h.pathWatch.watching());
 }
@@ -162,7 +182,7 @@ TEST(Tunnel, EngineOutputBecomesLogLines)
 // that replaced it.
 TEST(Tunnel, DeathOfAReplacedEngineLeavesTheNewOneRunning)
 {
-    TunnelHarness h;
+    TunnelHarness h(fastTimings(), TimeSource::Real);
     for (int round = 0; round < 5; ++round) {
         ASSERT_EQ(h.tunnel->start(h.params("STANDIN_DIE_AFTER_MS=30")), "");
         const pid_t dying = h.enginePid();
@@ -198,20 +218,25 @@ int restarts(const TunnelHarness& h)
 
 TEST(Tunnel, NetworkChangeRestartsAfterDebounce)
 {
-    TunnelHarness h;
+    TunnelHarness h(TunnelTimings{});
     h.probe.set(network("eth0", "192.168.1.5/24", "192.168.1.1"));
     ASSERT_EQ(h.tunnel->start(h.params("x")), "");
-    ASSERT_TRUE(h.waitForStatus("connected"));
+    h.passConnectedDelay();
+    ASSERT_EQ(h.tunnel->currentStatus(), "connected");
     h.pathWatch.fire(); // first observation only records
     h.pathWatch.fire();
-    std::this_thread::sleep_for(250ms);
+    h.advance(2s);
     EXPECT_EQ(restarts(h), 0);
 
     h.clearStatuses();
     h.probe.set(network("wlan0", "10.0.0.7/24", "10.0.0.1"));
     h.pathWatch.fire();
     EXPECT_TRUE(h.logHas("[helper] нижняя сеть сменилась (eth0→wlan0) → реконнект туннеля"));
-    ASSERT_TRUE(eventually([&] { return h.statuses().size() == 3; }));
+    h.advance(1199ms);
+    EXPECT_EQ(restarts(h), 0);
+    h.advance(1ms);
+    EXPECT_EQ(restarts(h), 1);
+    h.passConnectedDelay();
     EXPECT_EQ(h.statuses(), (Statuses{"disconnected", "connecting", "connected"}));
     EXPECT_EQ(restarts(h), 1);
 }
@@ -225,10 +250,14 @@ TEST(Tunnel, SeveralChangesWithinTheDebounceGiveOneRestart)
     for (const char* gateway : {"192.168.1.2", "192.168.1.3", "192.168.1.4"}) {
         h.probe.set(network("eth0", "192.168.1.5/24", gateway));
         h.pathWatch.fire();
-        std::this_thread::sleep_for(50ms);
+        h.advance(50ms);
     }
-    ASSERT_TRUE(eventually([&] { return restarts(h) == 1; }));
-    std::this_thread::sleep_for(300ms);
+    // Each change pushed the restart back: it is due 150 ms after the last.
+    h.advance(99ms);
+    EXPECT_EQ(restarts(h), 0);
+    h.advance(1ms);
+    EXPECT_EQ(restarts(h), 1);
+    h.advance(300ms);
     EXPECT_EQ(restarts(h), 1);
 }
 
@@ -237,23 +266,26 @@ TEST(Tunnel, NoReconnectAfterStopOrWhileDisconnected)
     TunnelHarness h;
     h.probe.set(network("eth0", "192.168.1.5/24", "192.168.1.1"));
     ASSERT_EQ(h.tunnel->start(h.params("x")), "");
+    const pid_t first = h.enginePid();
     h.pathWatch.fire();
     // A change is pending when the STOP comes: the STOP wins.
     h.probe.set(network("eth0", "192.168.1.6/24", "192.168.1.1"));
     h.pathWatch.fire();
     h.tunnel->stop("test");
-    std::this_thread::sleep_for(300ms);
+    EXPECT_FALSE(h.engineAlive(first));
+    h.advance(300ms);
     EXPECT_EQ(restarts(h), 0);
     EXPECT_EQ(h.tunnel->currentStatus(), "disconnected");
 
     // After an engine death the watch stays but does nothing.
     ASSERT_EQ(h.tunnel->start(h.params("STANDIN_DIE_AFTER_MS=0")), "");
-    ASSERT_TRUE(eventually([&] { return h.tunnel->currentStatus() == "disconnected"; }));
+    h.tickAfterEngineEnd(h.enginePid());
+    ASSERT_EQ(h.tunnel->currentStatus(), "disconnected");
     h.probe.set(network("eth1", "192.168.2.6/24", "192.168.2.1"));
     h.pathWatch.fire();
     h.probe.set(network("eth2", "192.168.3.6/24", "192.168.3.1"));
     h.pathWatch.fire();
-    std::this_thread::sleep_for(300ms);
+    h.advance(300ms);
     EXPECT_EQ(restarts(h), 0);
 }
 
@@ -303,7 +335,8 @@ TEST(Tunnel, HomeLanDecisionShapesTheStart)
         TunnelHarness h;
         ScriptedHomeLan homeLan;
         homeLan.local = c.local;
-        Tunnel tunnel(h.dir.paths(), h.log, TunnelEnvironment{h.runner, SystemTools{}, h.pathWatch, h.probe, homeLan},
+        Tunnel tunnel(h.dir.paths(), h.log,
+                      TunnelEnvironment{h.runner, SystemTools{}, h.pathWatch, h.probe, homeLan, h.scheduler()},
                       fastTimings());
         TunnelStart params = h.params("cfg");
         params.homeLanProbe = c.givenProbe;

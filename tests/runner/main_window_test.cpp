@@ -102,8 +102,8 @@ TEST_F(MainWindowTest, LaunchMinimizedHidesTheWindowWhileTheAppRuns)
 
 TEST_F(MainWindowTest, CloseOnlyHidesAndEverythingStays)
 {
-    AppDelegate delegate(*qobject_cast<QApplication*>(QCoreApplication::instance()));
     auto window = createWindow();
+    AppDelegate delegate(*qobject_cast<QApplication*>(QCoreApplication::instance()), window->appWindow());
     QPointer<QWidget> root = window->centralWidget();
 
     window->close();
@@ -125,7 +125,7 @@ TEST_F(MainWindowTest, RaiseShowsTheWindowAndSendsForceRedrawOnTheVpnChannel)
     AppSide vpn(messenger.appEnd(), QStringLiteral("orbvane/vpn"));
     window->hide();
 
-    AppWindow::raise();
+    window->appWindow().raise();
 
     EXPECT_TRUE(window->isVisible());
     ASSERT_TRUE(waitForCall(vpn));
@@ -142,7 +142,7 @@ TEST_F(MainWindowTest, RaiseWithAChannelSendsOnThatChannelOnly)
     MethodChannel trayChannel(QStringLiteral("orbvane/tray"), messenger.platformEnd());
     window->hide();
 
-    AppWindow::raise(&trayChannel);
+    window->appWindow().raise(trayChannel);
 
     EXPECT_TRUE(window->isVisible());
     ASSERT_TRUE(waitForCall(tray));
@@ -151,26 +151,26 @@ TEST_F(MainWindowTest, RaiseWithAChannelSendsOnThatChannelOnly)
     EXPECT_TRUE(vpn.calls.empty());
 }
 
-TEST_F(MainWindowTest, RaiseSkipsPanelsAndWorksWithoutAnyChannel)
+TEST_F(MainWindowTest, RaiseBringsBackTheMainWindowOverItsVpnChannelNotAPanel)
 {
-    auto window = createWindow();
     QWidget panel(nullptr, Qt::Tool);
     panel.show();
+    auto window = createWindow();
     window->hide();
-    // The "orbvane/vpn" channel goes with the window's VpnChannel.
-    window.reset();
-    EXPECT_TRUE(AppWindow::channel.expired());
 
-    EXPECT_EQ(AppWindow::mainWindow(), nullptr);
-    AppWindow::raise();
+    window->appWindow().raise();
+
+    EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(panel.isVisible());
     EXPECT_EQ(panel.windowType(), Qt::Tool);
+    EXPECT_EQ(&window->appWindow().window(), window.get());
+    EXPECT_EQ(&window->appWindow().channel(), &window->vpnChannel().channel());
 }
 
 TEST_F(MainWindowTest, ReopenRaisesOnlyWhenNoWindowIsVisible)
 {
-    AppDelegate delegate(*qobject_cast<QApplication*>(QCoreApplication::instance()));
     auto window = createWindow();
+    AppDelegate delegate(*qobject_cast<QApplication*>(QCoreApplication::instance()), window->appWindow());
     AppSide vpn(messenger.appEnd(), QStringLiteral("orbvane/vpn"));
 
     // A visible window: nothing is sent.

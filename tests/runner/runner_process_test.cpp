@@ -97,3 +97,26 @@ TEST_F(RunnerProcess, StartsAndStaysUpWithoutADisplay)
     EXPECT_EQ(app.exitCode(), 0);
     EXPECT_FALSE(QFile::exists(socket));
 }
+
+TEST_F(RunnerProcess, LogsTheStateFolderTheDevtoolPrints)
+{
+    const QString devtool = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("orbvane-devtool"));
+    ASSERT_TRUE(QFile::exists(devtool)) << devtool.toStdString();
+    start(app);
+    QByteArray log;
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            log += app.readAll();
+            return log.contains("Halvora Connect started");
+        },
+        10000))
+        << log.toStdString();
+    const QString expected = home.filePath(QStringLiteral("data/halvora-connect"));
+    EXPECT_TRUE(log.contains("state folder: " + expected.toUtf8() + "\n")) << log.toStdString();
+
+    QProcess tool;
+    tool.setProcessEnvironment(env);
+    tool.start(devtool, {QStringLiteral("paths")});
+    ASSERT_TRUE(tool.waitForFinished(10000));
+    EXPECT_TRUE(tool.readAllStandardOutput().contains("\nstate: " + expected.toUtf8() + "\n"));
+}

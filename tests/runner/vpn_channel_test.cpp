@@ -1,7 +1,6 @@
 #include "channel/in_process_messenger.h"
 #include "channel/method_channel.h"
 #include "channel/platform_exception.h"
-#include "runner/app_window.h"
 #include "runner/login_item.h"
 #include "runner/runner_defaults.h"
 #include "runner/vpn_channel.h"
@@ -53,11 +52,6 @@ const FlagCase kFlagCases[] = {
 };
 
 } // namespace
-
-TEST_F(VpnChannelTest, StoresItsChannelForRaising)
-{
-    EXPECT_EQ(AppWindow::channel.lock().get(), &vpn.channel());
-}
 
 TEST_F(VpnChannelTest, SetLaunchOnBootWritesOrRemovesTheAutostartEntry)
 {

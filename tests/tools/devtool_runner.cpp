@@ -6,9 +6,10 @@
 
 namespace orbvane::test {
 
-DevtoolResult runDevtool(const QStringList& args, const QByteArray& input)
+DevtoolResult runDevtool(const QStringList& args, const QByteArray& input, const QProcessEnvironment& env)
 {
     QProcess process;
+    process.setProcessEnvironment(env);
     process.setProgram(QDir::current().filePath(QStringLiteral("bin/orbvane-devtool")));
     process.setArguments(args);
     process.start();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -12,7 +13,8 @@ struct DevtoolResult {
 };
 
 // Runs build/bin/orbvane-devtool (tests run in the build folder) with the
-// given arguments and optional standard input.
-DevtoolResult runDevtool(const QStringList& args, const QByteArray& input = {});
+// given arguments, optional standard input and environment.
+DevtoolResult runDevtool(const QStringList& args, const QByteArray& input = {},
+                         const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment());
 
 } // namespace orbvane::test

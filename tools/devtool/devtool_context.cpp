@@ -1,8 +1,8 @@
 #include "tools/devtool/devtool_context.h"
 
+#include "core/app/core_services.h"
 #include "core/storage/keychain_factory.h"
 #include "core/storage/preference_store.h"
-#include "core/storage/routing_repository.h"
 
 #include <QFile>
 
@@ -10,17 +10,19 @@
 
 namespace orbvane::devtool {
 
-DevtoolContext::DevtoolContext() : _out(stdout), _err(stderr) {}
+DevtoolContext::DevtoolContext() : _paths(AppPaths::forCurrentUser()), _out(stdout), _err(stderr) {}
 
 DevtoolContext::~DevtoolContext()
 {
-    _routing.reset();
+    _services.reset();
     _out.flush();
     _err.flush();
 }
 
 PreferenceStore& DevtoolContext::prefs()
 {
+    if (_services)
+        return _services->preferences();
     if (!_prefs) {
         if (prefsPath.isEmpty())
             throw UsageError("this command needs --prefs FILE");
@@ -31,6 +33,8 @@ PreferenceStore& DevtoolContext::prefs()
 
 Keychain& DevtoolContext::keychain()
 {
+    if (_services)
+        return _services->keychain();
     if (!_keychain)
         _keychain = createKeychain(keychainKind);
     return *_keychain;
@@ -38,6 +42,8 @@ Keychain& DevtoolContext::keychain()
 
 Clock& DevtoolContext::clock()
 {
+    if (_services)
+        return _services->clock();
     if (!_clock) {
         if (fixedNowMs)
             _clock = std::make_unique<ManualClock>(*fixedNowMs);
@@ -47,11 +53,27 @@ Clock& DevtoolContext::clock()
     return *_clock;
 }
 
+CoreServices& DevtoolContext::services()
+{
+    if (!_services) {
+        // Made first, so that whatever a command already holds stays the
+        // one in use.
+        prefs();
+        keychain();
+        clock();
+        CoreServices::Options options;
+        options.paths = _paths;
+        options.preferences = std::move(_prefs);
+        options.keychain = std::move(_keychain);
+        options.clock = std::move(_clock);
+        _services = std::make_unique<CoreServices>(std::move(options));
+    }
+    return *_services;
+}
+
 RoutingRepository& DevtoolContext::routing()
 {
-    if (!_routing)
-        _routing = std::make_unique<RoutingRepository>(prefs(), keychain(), clock());
-    return *_routing;
+    return services().routing();
 }
 
 QByteArray DevtoolContext::readInput(const QString& fileOrDash)
@@ -75,9 +97,9 @@ void DevtoolContext::wait(QCoro::Task<void>&& task)
 
 void DevtoolContext::flush()
 {
-    if (_routing)
-        wait(_routing->secretsMoved());
-    if (_prefs)
+    if (_services)
+        wait(_services->flush());
+    else if (_prefs)
         wait(_prefs->flush());
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app/app_paths.h"
+#include "core/util/app_error.h"
 #include "core/util/clock.h"
 
 #include <QCoroTask>
@@ -8,9 +10,9 @@
 
 #include <memory>
 #include <optional>
-#include <stdexcept>
 
 namespace orbvane {
+class CoreServices;
 class Keychain;
 class PreferenceStore;
 class RoutingRepository;
@@ -19,13 +21,17 @@ class RoutingRepository;
 namespace orbvane::devtool {
 
 // A usage or input error of a subcommand: printed to stderr, exit code 2.
-class UsageError : public std::runtime_error {
+class UsageError : public AppError {
 public:
-    using std::runtime_error::runtime_error;
+    using AppError::AppError;
 };
 
-// What every subcommand shares: the global options, the preference store
-// they name, the clock, the keychain and the output streams.
+// What every subcommand shares: the global options, the services they
+// select and the output streams.
+//
+// Everything is made on first use, so a command pays only for what it
+// touches: the preference store, the keychain and the clock alone, or the
+// whole CoreServices over them (which then takes them over).
 class DevtoolContext {
 public:
     DevtoolContext();
@@ -36,10 +42,15 @@ public:
     std::optional<qint64> fixedNowMs;                // --now MS
     QString keychainKind = QStringLiteral("system"); // --keychain system|memory
 
+    // The app's folders for the user running the tool.
+    const AppPaths& paths() const { return _paths; }
+    // Throws UsageError without --prefs.
     PreferenceStore& prefs();
     Keychain& keychain();
     Clock& clock();
-    // The settings repository over prefs(), keychain() and clock().
+    // The app's services over prefs(), keychain() and clock().
+    CoreServices& services();
+    // The settings repository of services().
     RoutingRepository& routing();
 
     QTextStream& out() { return _out; }
@@ -58,10 +69,12 @@ public:
     void flush();
 
 private:
+    AppPaths _paths;
+    // Until services() is made; then it owns them.
     std::unique_ptr<PreferenceStore> _prefs;
     std::unique_ptr<Keychain> _keychain;
     std::unique_ptr<Clock> _clock;
-    std::unique_ptr<RoutingRepository> _routing;
+    std::unique_ptr<CoreServices> _services;
     QTextStream _out;
     QTextStream _err;
 };

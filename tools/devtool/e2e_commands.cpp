@@ -2,6 +2,7 @@
 // e2e key --password P: prints the derived key as hex (to check a message
 // with another implementation).
 #include "core/fileserver/fs_e2e_crypto.h"
+#include "core/util/file_io_error.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
@@ -23,7 +24,7 @@ void pumpStdin(Fn&& onChunk)
             onChunk(QByteArray::fromRawData(buffer.data(), qsizetype(n)));
         if (n < buffer.size()) {
             if (std::ferror(stdin))
-                throw std::runtime_error("cannot read standard input");
+                throw FileIoError("cannot read standard input");
             return;
         }
     }
@@ -32,7 +33,7 @@ void pumpStdin(Fn&& onChunk)
 void writeOut(const QByteArray& bytes)
 {
     if (!bytes.isEmpty() && std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout) != size_t(bytes.size()))
-        throw std::runtime_error("cannot write standard output");
+        throw FileIoError("cannot write standard output");
 }
 
 int e2eCommand(DevtoolContext& ctx, const QStringList& args)
@@ -61,7 +62,7 @@ int e2eCommand(DevtoolContext& ctx, const QStringList& args)
         throw UsageError(kUsage);
     }
     if (std::fflush(stdout) != 0)
-        throw std::runtime_error("cannot write standard output");
+        throw FileIoError("cannot write standard output");
     return 0;
 }
 

@@ -45,7 +45,7 @@ int indexScanCommand(DevtoolContext& ctx, const QStringList& args)
     if (stateDir.isEmpty())
         stateDir = scratch.path();
     FileHashCache hashes(stateDir);
-    FolderIndex index(device, root, {stateDir, &ctx.clock(), &hashes});
+    FolderIndex index(device, root, hashes, {stateDir, &ctx.clock()});
     QObject::connect(&index, &FolderIndex::walkFailed,
                      [&ctx](const QString&, int, const QString& note) { ctx.err() << note << "\n"; });
     ctx.wait(index.scan());

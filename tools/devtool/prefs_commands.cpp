@@ -2,6 +2,7 @@
 #include "core/storage/preference_store.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
+#include "tools/devtool/devtool_error.h"
 
 #include <nlohmann/json.hpp>
 
@@ -33,7 +34,7 @@ nlohmann::ordered_json storedValue(PreferenceStore& prefs, const QString& key)
         return arr;
     } catch (const PreferenceTypeError&) {
     }
-    throw std::runtime_error("value of unsupported type");
+    throw DevtoolError("value of unsupported type");
 }
 
 int prefsCommand(DevtoolContext& ctx, const QStringList& args)

@@ -8,6 +8,7 @@
 #include "core/storage/self_server_repository.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
+#include "tools/devtool/devtool_error.h"
 
 #include <nlohmann/json.hpp>
 
@@ -50,7 +51,7 @@ int selfServerCommand(DevtoolContext& ctx, const QStringList& args)
     if (args.size() == 1 && verb == QLatin1String("next-peer")) {
         const auto address = ctx.wait(repository.loadWg()).nextPeerAddress();
         if (address.isEmpty())
-            throw std::runtime_error("every peer address of the subnet is taken");
+            throw DevtoolError("every peer address of the subnet is taken");
         ctx.out() << address << "\n";
         return 0;
     }
@@ -58,7 +59,7 @@ int selfServerCommand(DevtoolContext& ctx, const QStringList& args)
         auto params = ctx.wait(repository.loadWg());
         const auto address = params.nextPeerAddress();
         if (address.isEmpty())
-            throw std::runtime_error("every peer address of the subnet is taken");
+            throw DevtoolError("every peer address of the subnet is taken");
         params.peers.append(WgPeer{args[1], {}, {}, address, {}, false});
         ctx.wait(repository.saveWg(params));
         ctx.out() << address << "\n";

@@ -1,6 +1,7 @@
 // Account slots over the preference file:
 //   slots list | slots active | slots add | slots switch ID | slots remove ID
 //   scoped-key KEY ID
+#include "core/app/core_services.h"
 #include "core/models/account_slot.h"
 #include "core/storage/keychain.h"
 #include "core/storage/routing_repository.h"
@@ -29,7 +30,7 @@ int slotsCommand(DevtoolContext& ctx, const QStringList& args)
         return 0;
     }
     if (args.size() == 1 && verb == QLatin1String("add")) {
-        ctx.out() << ctx.wait(routing.addAccountSlot()) << "\n";
+        ctx.out() << ctx.wait(ctx.services().addAccountSlot()) << "\n";
         return 0;
     }
     if (args.size() == 2 && verb == QLatin1String("switch")) {
@@ -44,7 +45,7 @@ int slotsCommand(DevtoolContext& ctx, const QStringList& args)
         if (!isListed(routing, args[1]))
             throw UsageError(QStringLiteral("no slot %1").arg(args[1]).toStdString());
         try {
-            ctx.wait(routing.removeAccountSlot(args[1]));
+            ctx.wait(ctx.services().removeAccountSlot(args[1]));
         } catch (const KeychainError& e) {
             ctx.err() << "orbvane-devtool: slot " << args[1] << " and its preferences were removed, but not its "
                       << "keychain items: " << e.what() << "\n(without a Secret Service, run with --keychain memory)\n";

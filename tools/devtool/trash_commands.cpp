@@ -5,6 +5,7 @@
 // trash purge --root DIR --days N: purges what is older than N days.
 #include "core/fileserver/builtin_ignore.h"
 #include "core/fileserver/file_trash.h"
+#include "core/util/path_confinement.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
@@ -51,10 +52,10 @@ TrashArgs parseArgs(const QStringList& args)
 // Joins a relative path to a folder, refusing anything that climbs out.
 QString inside(const QString& folder, const QString& rel)
 {
-    const QString joined = QDir::cleanPath(folder + QLatin1Char('/') + rel);
-    if (joined != folder && !joined.startsWith(folder + QLatin1Char('/')))
+    const auto joined = PathConfinement::join(folder, rel);
+    if (!joined)
         throw UsageError("the path leaves the shared folder");
-    return joined;
+    return *joined;
 }
 
 QString relativeTo(const QString& root, const QString& path)

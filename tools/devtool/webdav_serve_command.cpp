@@ -2,9 +2,11 @@
 //              [--identity ID] [--trash-days N]
 // Serves DIR over WebDAV on 127.0.0.1 until SIGTERM or SIGINT; prints the
 // address it listens on.
+#include "core/fileserver/file_hash_cache.h"
 #include "core/webdav/webdav_server.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
+#include "tools/devtool/devtool_error.h"
 #include "tools/devtool/webdav_serve_setup.h"
 
 #include <QDir>
@@ -82,7 +84,11 @@ ServeOptions parseOptions(const QStringList& args)
 int webdavServe(DevtoolContext& ctx, const QStringList& args)
 {
     const auto options = parseOptions(args);
-    WebDavServer server;
+    // The index and the hash cache land next to the preference file when one
+    // is named, else in the app's state folder.
+    const QString stateDir = ctx.prefsPath.isEmpty() ? ctx.paths().stateDir() : QFileInfo(ctx.prefsPath).absolutePath();
+    FileHashCache hashes(stateDir);
+    WebDavServer server(hashes);
     auto& config = server.config();
     config.root = QDir(options.root).absolutePath();
     config.port = static_cast<quint16>(options.port);
@@ -93,13 +99,11 @@ int webdavServe(DevtoolContext& ctx, const QStringList& args)
     config.lang = QStringLiteral("en");
     // A developer's tool: never reachable from the network.
     config.bindAddress = QHostAddress::LocalHost;
-    // The index file lands next to the preference file when one is named.
-    const QString stateDir = ctx.prefsPath.isEmpty() ? QString() : QFileInfo(ctx.prefsPath).absolutePath();
     WebDavServeSetup setup(config, options.device, options.trashDays, stateDir);
     ctx.wait(setup.prepare());
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        throw std::runtime_error("socketpair failed");
+        throw DevtoolError("socketpair failed");
     QEventLoop loop;
     QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
     // A signal during start-up is seen by the start-up's own waiting, before

@@ -1,5 +1,6 @@
 #include "tools/devtool/webdav_serve_setup.h"
 
+#include "core/fileserver/file_hash_cache.h"
 #include "core/fileserver/file_trash.h"
 #include "core/fileserver/folder_index.h"
 
@@ -19,7 +20,7 @@ QCoro::Task<void> WebDavServeSetup::prepare()
     if (!_device.isEmpty()) {
         FolderIndex::Options options;
         options.stateDir = _stateDir;
-        _config.index = std::make_shared<FolderIndex>(_device, _config.root, options);
+        _config.index = std::make_shared<FolderIndex>(_device, _config.root, _config.hashCache.get(), options);
         co_await _config.index->load();
         co_await _config.index->scan();
     }
@@ -29,6 +30,7 @@ QCoro::Task<void> WebDavServeSetup::finish()
 {
     if (_config.index)
         co_await _config.index->flush();
+    _config.hashCache.get().flush();
 }
 
 } // namespace orbvane::devtool

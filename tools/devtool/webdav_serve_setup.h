@@ -13,7 +13,7 @@ class WebDavServeSetup {
 public:
     WebDavServeSetup(WebDavServerConfig& config, QString device, int trashDays, QString stateDir);
     QCoro::Task<void> prepare();
-    // Writes the index out before the process ends.
+    // Writes the index and the hash cache out before the process ends.
     QCoro::Task<void> finish();
 
 private:

@@ -172,29 +172,36 @@ TEST(FileHashCache, LoadToleratesShapesButNotTypes)
 
 TEST(FileHashCache, CapDropsVanishedThenEverything)
 {
-    test::TempDir state, files;
-    const QString real = files.write("real", "x");
-    auto seeded = [&](int missing, int present) {
+    // The app's cap; the cases run with a small one.
+    EXPECT_EQ(FileHashCache::Options{}.maxEntries, 20000);
+    const FileHashCache::Options capped{.maxEntries = 5};
+
+    struct Case {
+        const char* name;
+        int missing;
+        int present;
+        qsizetype saved; // with the entry of the file hashed on top
+    };
+    const Case cases[] = {
+        {"at the cap: nothing goes", 2, 2, 5},
+        {"over the cap: only vanished files go", 5, 1, 2},
+        {"still over with living files only: everything goes", 0, 5, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir state, files;
         json entries = json::object();
-        for (int i = 0; i < missing; ++i)
+        for (int i = 0; i < c.missing; ++i)
             entries[files.filePath("gone" + QString::number(i)).toStdString()] = {1, 1, "h"};
-        for (int i = 0; i < present; ++i) {
-            const QString p = i == 0 ? real : files.write("p" + QString::number(i), "y");
-            entries[p.toStdString()] = {1, 1, "h"};
-        }
+        for (int i = 0; i < c.present; ++i)
+            entries[files.write("p" + QString::number(i), "y").toStdString()] = {1, 1, "h"};
         state.write("fs_hash_cache.json", QByteArray::fromStdString(json{{"v", 1}, {"e", entries}}.dump()));
-    };
-    auto savedCount = [&] {
-        FileHashCache cache(state.path());
-        test::runTask(cache.hashOf(files.write("trigger", "t")));
-        cache.flush();
-        FileHashCache reread(state.path());
-        return reread.size();
-    };
-    // Over the cap: only vanished files go.
-    seeded(FileHashCache::kMaxEntries, 1);
-    EXPECT_EQ(savedCount(), 2);
-    // Still over the cap with living files only: everything goes.
-    seeded(0, FileHashCache::kMaxEntries + 1);
-    EXPECT_EQ(savedCount(), 0);
+        {
+            FileHashCache cache(state.path(), capped);
+            test::runTask(cache.hashOf(files.write("trigger", "t")));
+            cache.flush();
+        }
+        FileHashCache reread(state.path(), capped);
+        EXPECT_EQ(reread.size(), c.saved);
+    }
 }

@@ -37,7 +37,7 @@ protected:
     // Files get real times, so the index's clock starts at the real now.
     ManualClock clock{QDateTime::currentMSecsSinceEpoch()};
     FileHashCache cache{state.path()};
-    FolderIndex index{"dA", root.path(), {state.path(), &clock, &cache}};
+    FolderIndex index{"dA", root.path(), cache, {state.path(), &clock}};
 
     bool scan() { return runTask(index.scan()); }
     IndexEntry entry(const QString& path)
@@ -49,7 +49,7 @@ protected:
     }
     std::unique_ptr<FolderIndex> reopened()
     {
-        return std::make_unique<FolderIndex>("dA", root.path(), FolderIndex::Options{state.path(), &clock, &cache});
+        return std::make_unique<FolderIndex>("dA", root.path(), cache, FolderIndex::Options{state.path(), &clock});
     }
 };
 
@@ -80,7 +80,7 @@ TEST_F(FolderIndexTest, MissingRootChangesNothing)
     root.write("a.txt", "x");
     scan();
     const qint64 v = index.version();
-    FolderIndex elsewhere("dA", root.filePath("missing"), {state.path(), &clock, &cache});
+    FolderIndex elsewhere("dA", root.filePath("missing"), cache, {state.path(), &clock});
     EXPECT_FALSE(runTask(elsewhere.scan()));
     EXPECT_TRUE(elsewhere.entries().isEmpty());
     QDir(root.path()).removeRecursively();
@@ -192,7 +192,7 @@ TEST_F(FolderIndexTest, MassDeleteGuardBounds)
         SCOPED_TRACE(c.name);
         test::TempDir dir, st;
         FileHashCache hashes(st.path());
-        FolderIndex idx("dA", dir.path(), {st.path(), &clock, &hashes});
+        FolderIndex idx("dA", dir.path(), hashes, {st.path(), &clock});
         for (int i = 0; i < c.vanished; ++i)
             dir.write(QStringLiteral("gone%1.txt").arg(i), "g");
         for (int i = 0; i < c.filesKept; ++i)
@@ -436,7 +436,7 @@ TEST_F(FolderIndexTest, LoadRules)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(QByteArray::fromStdString(c.file));
         f.close();
-        FolderIndex idx("dA", root.path(), {st.path(), &clock, &cache});
+        FolderIndex idx("dA", root.path(), cache, {st.path(), &clock});
         runTask(idx.load());
         EXPECT_EQ(idx.version(), c.version);
         QStringList paths;

@@ -125,6 +125,36 @@ TEST_F(HttpServerTest, UpgradeOffersAreAnsweredInHttp11AndTheConnectionGoesOn)
     });
 }
 
+TEST_F(HttpServerTest, MethodTokensTheParserDoesNotKnowReachTheHandler)
+{
+    runBlockingClient(server.port(), [](QTcpSocket& socket) {
+        socket.write("FOO /a HTTP/1.1\r\nHost: x\r\n\r\n"
+                     "\r\nQUERY /b HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\nxyz"
+                     "get /c HTTP/1.1\r\nHost: x\r\n\r\n"
+                     "GETX /d HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n"
+                     "M-SEARCH /e HTTP/1.1\r\nHost: x\r\n\r\n"
+                     "X!#$%&'*+-.^_`|~9 /f HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_EQ(readRawResponse(socket).body, "FOO /a  ");
+        EXPECT_EQ(readRawResponse(socket).body, "QUERY /b xyz ");
+        EXPECT_EQ(readRawResponse(socket).body, "get /c  ");
+        EXPECT_EQ(readRawResponse(socket).body, "GETX /d ok ");
+        EXPECT_EQ(readRawResponse(socket).body, "M-SEARCH /e  ");
+        EXPECT_EQ(readRawResponse(socket).body, "X!#$%&'*+-.^_`|~9 /f  ");
+    });
+}
+
+TEST_F(HttpServerTest, MethodTokenSplitAcrossReadsIsTakenWhole)
+{
+    runBlockingClient(server.port(), [](QTcpSocket& socket) {
+        for (const QByteArray part : {"\r\n", "PROP", "FINDX", " /a HTTP/1.1\r\nHost: x\r\n\r\n"}) {
+            socket.write(part);
+            socket.waitForBytesWritten(5000);
+            QThread::msleep(30);
+        }
+        EXPECT_EQ(readRawResponse(socket).body, "PROPFINDX /a  ");
+    });
+}
+
 TEST_F(HttpServerTest, ConnectIsAnsweredThenTheConnectionCloses)
 {
     runBlockingClient(server.port(), [](QTcpSocket& socket) {
@@ -260,6 +290,11 @@ TEST_F(HttpServerTest, MalformedHeadsGetClearAnswers)
         int status;
     } cases[] = {
         {"garbage", "HELLO\r\n\r\n", 400},
+        {"method with a character outside tokens", "GE(T / HTTP/1.1\r\n\r\n", 400},
+        {"method followed by a tab", "FOO\t/ HTTP/1.1\r\n\r\n", 400},
+        {"unknown method with a bad version", "FOO / HTTP/9.x\r\n\r\n", 400},
+        {"line starting with a space", " GET / HTTP/1.1\r\n\r\n", 400},
+        {"endless method", QByteArray(70 * 1024, 'A'), 400},
         {"bad version", "GET / HTTP/9.x\r\n\r\n", 400},
         {"header line without colon", "GET / HTTP/1.1\r\nNoColon\r\n\r\n", 400},
         {"bad content length", "PUT / HTTP/1.1\r\nContent-Length: abc\r\n\r\n", 400},

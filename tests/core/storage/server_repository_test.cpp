@@ -45,11 +45,12 @@ struct Store {
     QString text() const { return prefs.getString(ServerRepository::kKey).value_or("<absent>"); }
 };
 
-// Counts the log lines about skipped servers.
+// Counts the storage area's warnings about skipped servers.
 int gSkipWarnings = 0;
-void countSkips(QtMsgType, const QMessageLogContext&, const QString& message)
+void countSkips(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (message.startsWith("servers: skipping"))
+    if (type == QtWarningMsg && qstrcmp(context.category, "orbvane.storage") == 0 &&
+        message.startsWith("servers: skipping"))
         ++gSkipWarnings;
 }
 

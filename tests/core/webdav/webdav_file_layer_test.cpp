@@ -22,16 +22,13 @@ protected:
     void SetUp() override
     {
         WebDavFixture::SetUp();
-        hashCache = std::make_unique<FileHashCache>(state.path());
-        server->config().hashCache = hashCache.get();
         server->config().trash = std::make_shared<FileTrash>(root, 3);
     }
     void attachIndex()
     {
         FolderIndex::Options options;
         options.stateDir = state.path();
-        options.hashCache = hashCache.get();
-        server->config().index = std::make_shared<FolderIndex>(QStringLiteral("dev1"), root, options);
+        server->config().index = std::make_shared<FolderIndex>(QStringLiteral("dev1"), root, hashCache, options);
         runTask(server->config().index->load());
         runTask(server->config().index->scan());
     }
@@ -51,7 +48,6 @@ protected:
     }
 
     TempDir state;
-    std::unique_ptr<FileHashCache> hashCache;
 };
 
 TEST_F(WebDavFileLayer, OverwrittenAndDeletedFilesGoToTheTrash)

@@ -3,6 +3,7 @@
 #include "core/fileserver/fs_e2e_crypto.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -149,6 +150,86 @@ TEST_F(WebDavMethods, Move)
     EXPECT_EQ(dir.read("share/b.txt"), "A");
     EXPECT_EQ(request("MOVE", "/folder/", {{"Destination", "/renamed/"}}).status, 201);
     EXPECT_EQ(dir.read("share/renamed/in.txt"), "in");
+}
+
+// Without a trash an overwriting MOVE deletes nothing for good beyond the
+// file (or empty folder) it replaces: a folder holding anything stays, and so
+// does the source.
+TEST_F(WebDavMethods, MoveWithoutTrashNeverDeletesAFolderThatHoldsAnything)
+{
+    using Tree = QMap<QString, QByteArray>;
+    const QByteArray folder = "<folder>";
+    const Tree start{{"src", folder},        {"src/s.txt", "S"}, {"full", folder},
+                     {"full/keep.txt", "K"}, {"nest", folder},   {"nest/in", folder},
+                     {"empty", folder},      {"f.txt", "F"},     {"g.txt", "G"}};
+    const struct {
+        const char* name;
+        QByteArray source;
+        QByteArray destination;
+        int status;
+        Tree after;
+    } cases[] = {
+        {"folder onto a folder holding a file", "/src/", "/full/", 500, start},
+        {"file onto a folder holding a file", "/f.txt", "/full/", 500, start},
+        {"folder onto a folder holding a folder", "/src/", "/nest/", 500, start},
+        {"file onto a folder holding a folder", "/f.txt", "/nest", 500, start},
+        {"file onto a file", "/f.txt", "/g.txt", 204,
+         [&] {
+             Tree t = start;
+             t.remove("f.txt");
+             t["g.txt"] = "F";
+             return t;
+         }()},
+        {"folder onto an empty folder", "/src/", "/empty/", 204,
+         [&] {
+             Tree t = start;
+             t.remove("src");
+             t.remove("src/s.txt");
+             t["empty/s.txt"] = "S";
+             return t;
+         }()},
+        {"file onto an empty folder", "/f.txt", "/empty", 204,
+         [&] {
+             Tree t = start;
+             t.remove("f.txt");
+             t["empty"] = "F";
+             return t;
+         }()},
+        {"folder onto a file", "/src/", "/g.txt", 204,
+         [&] {
+             Tree t = start;
+             t.remove("src");
+             t.remove("src/s.txt");
+             t["g.txt"] = folder;
+             t["g.txt/s.txt"] = "S";
+             return t;
+         }()},
+    };
+    const auto tree = [&] {
+        Tree out;
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            const QFileInfo info(path);
+            out.insert(QDir(root).relativeFilePath(path),
+                       info.isDir() ? folder : (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray()));
+        }
+        return out;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root).removeRecursively();
+        for (auto it = start.cbegin(); it != start.cend(); ++it) {
+            if (it.value() == folder)
+                QDir().mkpath(root + '/' + it.key());
+            else
+                dir.write("share/" + it.key(), it.value());
+        }
+        ASSERT_EQ(tree(), start);
+        EXPECT_EQ(request("MOVE", c.source, {{"Destination", c.destination}, {"Overwrite", "T"}}).status, c.status);
+        EXPECT_EQ(tree(), c.after);
+    }
 }
 
 TEST_F(WebDavMethods, NamesWithNulAreRefused)

@@ -71,6 +71,22 @@ TEST_F(WebDavPipeline, ReadOnlyRefusesWritesAndUnknownMethodsAre405)
     EXPECT_EQ(dir.read("share/f.txt"), "x");
 }
 
+TEST_F(WebDavPipeline, MethodsTheParserDoesNotKnowAnswer405AfterSlotAndLogin)
+{
+    server->config().slotIdentity = "tok/dev1";
+    EXPECT_EQ(anonymous("FOO", "/", {{"X-Orbvane-Slot-Addr", "tok/dev2"}}).status, 404);
+    EXPECT_EQ(anonymous("FOO", "/").status, 401);
+    EXPECT_EQ(request("FOO", "/").status, 405);
+    EXPECT_EQ(request("FOO", "/", {{"X-Orbvane-Slot-Addr", "tok/dev1"}}).status, 405);
+    EXPECT_EQ(request("propfind", "/").status, 405) << "methods are case-sensitive";
+    RawHttpResponse garbage;
+    runBlockingClient(port(), [&](QTcpSocket& socket) {
+        socket.write("FO(O / HTTP/1.1\r\nHost: x\r\n\r\n");
+        garbage = readRawResponse(socket);
+    });
+    EXPECT_EQ(garbage.status, 400);
+}
+
 TEST_F(WebDavPipeline, OptionsAdvertisesTheMethods)
 {
     const auto answer = request("OPTIONS", "/");
@@ -106,7 +122,9 @@ TEST(WebDavServerBind, MovesPastBusyPortsAndFailsWhenAll32AreBusy)
     const quint16 base = occupyPortRun(busy);
     ASSERT_NE(base, 0) << "no run of 32 free ports";
 
-    WebDavServer blocked;
+    TempDir hashState;
+    FileHashCache hashCache(hashState.path());
+    WebDavServer blocked(hashCache);
     blocked.config().bindAddress = QHostAddress::LocalHost;
     blocked.config().port = base;
     EXPECT_THROW(runTask(blocked.start()), WebDavBindError);
@@ -114,7 +132,7 @@ TEST(WebDavServerBind, MovesPastBusyPortsAndFailsWhenAll32AreBusy)
 
     // Free all but the first: the next port is taken.
     busy.resize(1);
-    WebDavServer next;
+    WebDavServer next(hashCache);
     next.config().bindAddress = QHostAddress::LocalHost;
     next.config().port = base;
     runTask(next.start());

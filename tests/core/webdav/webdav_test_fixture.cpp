@@ -8,7 +8,7 @@ void WebDavFixture::SetUp()
 {
     root = dir.filePath(QStringLiteral("share"));
     QDir().mkpath(root);
-    server = std::make_unique<WebDavServer>();
+    server = std::make_unique<WebDavServer>(hashCache);
     auto& config = server->config();
     config.root = root;
     config.user = QStringLiteral("user");
@@ -29,7 +29,7 @@ void WebDavFixture::restart()
     runTask(server->stop());
     auto config = server->config();
     config.port = 0;
-    server = std::make_unique<WebDavServer>();
+    server = std::make_unique<WebDavServer>(hashCache);
     server->config() = config;
     runTask(server->start());
 }

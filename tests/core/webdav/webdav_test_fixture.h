@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/fileserver/file_hash_cache.h"
 #include "core/webdav/webdav_server.h"
 #include "tests/support/raw_http_client.h"
 #include "tests/support/run_task.h"
@@ -30,6 +31,8 @@ protected:
     TempDir dir;
     TempDir outside;
     QString root;
+    TempDir hashState;
+    FileHashCache hashCache{hashState.path()};
     std::unique_ptr<WebDavServer> server;
 };
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -200,6 +201,19 @@ bool Client::closedByPeer(std::chrono::milliseconds timeout)
     // still unread.
     char byte;
     return ::recv(_fd, &byte, 1, MSG_PEEK) <= 0;
+}
+
+bool Client::hungUp(std::chrono::milliseconds timeout)
+{
+    pollfd pfd{_fd, POLLRDHUP, 0};
+    return ::poll(&pfd, 1, static_cast<int>(timeout.count())) > 0 && (pfd.revents & (POLLRDHUP | POLLHUP));
+}
+
+std::size_t Client::unreadBytes() const
+{
+    int bytes = 0;
+    ::ioctl(_fd, FIONREAD, &bytes);
+    return static_cast<std::size_t>(bytes);
 }
 
 std::string startFrame(const std::string& config, const std::string& fields)

@@ -101,6 +101,11 @@ public:
     std::deque<std::string>& pushes() { return _pushes; }
     // True when the daemon closed the connection within the time-out.
     bool closedByPeer(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+    // True when the daemon ended the connection within the time-out, even
+    // with frames still unread.
+    bool hungUp(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+    // Bytes that arrived and are not read yet.
+    std::size_t unreadBytes() const;
     void close();
 
 private:

@@ -14,18 +14,18 @@ TunnelTimings fastTimings()
     t.healthTick = std::chrono::milliseconds(40);
     t.connectedAfter = std::chrono::milliseconds(70);
     t.stopGrace = std::chrono::milliseconds(1000);
-    t.stopPoll = std::chrono::milliseconds(10);
     t.reconnectDelay = std::chrono::milliseconds(150);
     t.tunScanInterval = std::chrono::milliseconds(5);
     t.tunScans = 4;
     return t;
 }
 
-TunnelHarness::TunnelHarness(TunnelTimings timings) : log(dir.paths().dataDir())
+TunnelHarness::TunnelHarness(TunnelTimings timings, TimeSource time)
+    : timings(timings), time(time), log(dir.paths().dataDir())
 {
     dir.installStandInEngine();
-    tunnel = std::make_unique<Tunnel>(dir.paths(), log,
-                                      TunnelEnvironment{runner, SystemTools{}, pathWatch, probe, homeLan}, timings);
+    tunnel = std::make_unique<Tunnel>(
+        dir.paths(), log, TunnelEnvironment{runner, SystemTools{}, pathWatch, probe, homeLan, scheduler()}, timings);
     tunnel->addStatusCallback(-100, [this](const std::string& status) {
         std::lock_guard guard(_mutex);
         _statuses.push_back(status);
@@ -35,6 +35,29 @@ TunnelHarness::TunnelHarness(TunnelTimings timings) : log(dir.paths().dataDir())
 TunnelHarness::~TunnelHarness()
 {
     tunnel.reset();
+}
+
+Scheduler& TunnelHarness::scheduler()
+{
+    if (time == TimeSource::Real)
+        return realTime;
+    return clock;
+}
+
+void TunnelHarness::advance(std::chrono::milliseconds by)
+{
+    clock.advance(by);
+}
+
+void TunnelHarness::tickAfterEngineEnd(pid_t pid)
+{
+    eventually([&] { return !engineAlive(pid); });
+    advance(timings.healthTick);
+}
+
+void TunnelHarness::passConnectedDelay()
+{
+    advance(timings.connectedAfter + timings.healthTick);
 }
 
 std::vector<std::string> TunnelHarness::statuses() const

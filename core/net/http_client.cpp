@@ -1,0 +1,109 @@
+#include "core/net/http_client.h"
+
+#include "core/net/http_redirect.h"
+#include "core/net/http_transfer.h"
+#include "core/util/log_categories.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSaveFile>
+
+namespace orbvane {
+namespace {
+
+using Kind = HttpClientError::Kind;
+
+void checkUrl(const HttpClientRequest& request)
+{
+    const QString scheme = request.url.scheme();
+    if (request.url.isValid() && !request.url.host().isEmpty() &&
+        (scheme == QLatin1String("http") || scheme == QLatin1String("https")))
+        return;
+    throw HttpClientError(Kind::InvalidUrl, QStringLiteral("%1: not an http or https address; check the server address")
+                                                .arg(describeRequest(request.method, request.url)));
+}
+
+void checkNotCancelled(const HttpClientRequest& request)
+{
+    if (request.cancel.stop_requested())
+        throw HttpClientError(Kind::Cancelled,
+                              QStringLiteral("%1: cancelled").arg(describeRequest(request.method, request.url)));
+}
+
+std::unique_ptr<QSaveFile> openResponseFile(const HttpClientRequest& request)
+{
+    if (request.responseFile.isEmpty())
+        return {};
+    auto file = std::make_unique<QSaveFile>(request.responseFile);
+    if (!file->open(QIODevice::WriteOnly))
+        throw HttpClientError(
+            Kind::FileIo,
+            QStringLiteral("%1: cannot write %2: %3; check the free space and the folder's permissions")
+                .arg(describeRequest(request.method, request.url), request.responseFile, file->errorString()));
+    return file;
+}
+
+void commit(QSaveFile& file, const HttpClientRequest& request)
+{
+    if (!file.commit())
+        throw HttpClientError(
+            Kind::FileIo,
+            QStringLiteral("%1: cannot write %2: %3; check the free space and the folder's permissions")
+                .arg(describeRequest(request.method, request.url), request.responseFile, file.errorString()));
+}
+
+HttpClientError statusError(const HttpClientRequest& request, HttpClientResponse response)
+{
+    const QString message = QStringLiteral("%1: the server answered %2 %3")
+                                .arg(describeRequest(request.method, response.url))
+                                .arg(response.status)
+                                .arg(QString::fromLatin1(response.reason));
+    return {message, std::move(response)};
+}
+
+} // namespace
+
+HttpClient::HttpClient() : _manager(std::make_unique<QNetworkAccessManager>()) {}
+
+HttpClient::~HttpClient()
+{
+    // Each reply's finished signal resumes its send(), which then throws
+    // Cancelled without touching this client again.
+    const auto running = _manager->findChildren<QNetworkReply*>();
+    for (QNetworkReply* reply : running)
+        reply->abort();
+}
+
+QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request)
+{
+    checkUrl(request);
+    checkNotCancelled(request);
+    const std::unique_ptr<QSaveFile> sink = openResponseFile(request);
+    HttpClientRequest hop = std::move(request);
+    for (int redirects = 0;; ++redirects) {
+        checkNotCancelled(hop);
+        HttpTransfer transfer(*_manager, hop, sink.get());
+        HttpClientResponse response = co_await transfer.run();
+        qCDebug(lcNet, "%s: %d", qPrintable(describeRequest(hop.method, hop.url)), response.status);
+        const QByteArray location = response.headers.value("Location");
+        if (hop.redirects != HttpRedirectPolicy::None && isRedirectStatus(response.status) && !location.isEmpty()) {
+            if (redirects == hop.maxRedirects)
+                throw HttpClientError(Kind::Redirect,
+                                      QStringLiteral("%1: more than %2 redirects; check the server address")
+                                          .arg(describeRequest(hop.method, hop.url))
+                                          .arg(hop.maxRedirects));
+            hop = redirectedRequest(hop, response.status, response.url.resolved(QUrl::fromEncoded(location)));
+            continue;
+        }
+        if (!response.isSuccess()) {
+            if (hop.throwOnHttpError)
+                throw statusError(hop, std::move(response));
+            co_return response;
+        }
+        if (sink)
+            commit(*sink, hop);
+        co_return response;
+    }
+}
+
+} // namespace orbvane

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/net/http_client_error.h"
+#include "core/net/http_client_request.h"
+#include "core/net/http_client_response.h"
+
+#include <QCoroTask>
+
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace orbvane {
+
+// The app's one way to make HTTP requests (account API, WebDAV client,
+// relay, update check): a coroutine send() over QNetworkAccessManager that
+// owns the idle timeout, redirects, cancellation and streaming of large
+// bodies to and from files, and reports every failure as HttpClientError.
+//
+//     HttpClientRequest request{.method = "POST", .url = url};
+//     request.headers.set("Content-Type", "application/json");
+//     request.body = json;
+//     request.throwOnHttpError = true;
+//     const HttpClientResponse answer = co_await client.send(std::move(request));
+//
+// Connections are kept alive and reused between requests to the same host.
+// Use it on the thread that created it. Destroying the client aborts the
+// requests still running: each throws Kind::Cancelled.
+class HttpClient {
+public:
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Sends the request and follows redirects under its policy. Returns the
+    // final answer, a non-2xx one included unless throwOnHttpError is set;
+    // throws HttpClientError otherwise.
+    QCoro::Task<HttpClientResponse> send(HttpClientRequest request);
+
+private:
+    std::unique_ptr<QNetworkAccessManager> _manager;
+};
+
+} // namespace orbvane

@@ -1,0 +1,268 @@
+#include "core/net/http_transfer.h"
+
+#include "core/net/http_redirect.h"
+
+#include <QCoroNetworkReply>
+#include <QFile>
+#include <QMetaObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+#include <stop_token>
+
+namespace orbvane {
+namespace {
+
+using Kind = HttpClientError::Kind;
+
+QString durationText(std::chrono::milliseconds duration)
+{
+    const auto ms = duration.count();
+    if (ms % 1000 == 0)
+        return QStringLiteral("%1 s").arg(ms / 1000);
+    return QStringLiteral("%1 ms").arg(ms);
+}
+
+QNetworkRequest networkRequest(const HttpClientRequest& request)
+{
+    QNetworkRequest out(request.url);
+    // Redirects are followed by HttpClient under its own policy; cookies are
+    // only what the caller puts in the headers.
+    out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    out.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    out.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    HttpHeaders joined;
+    for (const auto& [name, value] : request.headers.fields()) {
+        const QByteArray earlier = joined.value(name);
+        joined.set(name, joined.contains(name) ? earlier + ", " + value : value);
+    }
+    for (const auto& [name, value] : joined.fields())
+        out.setRawHeader(name, value);
+    return out;
+}
+
+// The errors Qt reports for an answer that arrived with a non-2xx status;
+// everything else is a failed transport.
+bool isStatusError(QNetworkReply::NetworkError error)
+{
+    switch (error) {
+    case QNetworkReply::ContentAccessDenied:
+    case QNetworkReply::ContentOperationNotPermittedError:
+    case QNetworkReply::ContentNotFoundError:
+    case QNetworkReply::AuthenticationRequiredError:
+    case QNetworkReply::ContentConflictError:
+    case QNetworkReply::ContentGoneError:
+    case QNetworkReply::UnknownContentError:
+    case QNetworkReply::ProtocolInvalidOperationError:
+    case QNetworkReply::InternalServerError:
+    case QNetworkReply::OperationNotImplementedError:
+    case QNetworkReply::ServiceUnavailableError:
+    case QNetworkReply::UnknownServerError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+HttpClientError transportError(const QNetworkReply& reply, const QString& request)
+{
+    const QUrl url = reply.url();
+    const QString host = url.host();
+    switch (reply.error()) {
+    case QNetworkReply::HostNotFoundError:
+        return {Kind::HostNotFound,
+                QStringLiteral("%1: cannot find the host %2; check the address and the network").arg(request, host)};
+    case QNetworkReply::ConnectionRefusedError:
+        return {Kind::ConnectionRefused,
+                QStringLiteral("%1: %2:%3 refused the connection; check that the server runs and the port is right")
+                    .arg(request, host)
+                    .arg(url.port(url.scheme() == QLatin1String("https") ? 443 : 80))};
+    case QNetworkReply::RemoteHostClosedError:
+        return {Kind::ConnectionClosed,
+                QStringLiteral("%1: the server closed the connection before the answer was complete; try again")
+                    .arg(request)};
+    case QNetworkReply::SslHandshakeFailedError:
+        return {Kind::Tls, QStringLiteral("%1: the secure connection failed (%2); check the server's certificate and "
+                                          "the system clock")
+                               .arg(request, reply.errorString())};
+    case QNetworkReply::TimeoutError:
+        return {Kind::Timeout,
+                QStringLiteral("%1: the connection timed out; check the network and try again").arg(request)};
+    case QNetworkReply::OperationCanceledError:
+        return {Kind::Cancelled, QStringLiteral("%1: cancelled as the HTTP client was shut down").arg(request)};
+    default:
+        return {Kind::Network,
+                QStringLiteral("%1: %2; check the network and try again").arg(request, reply.errorString())};
+    }
+}
+
+} // namespace
+
+HttpTransfer::HttpTransfer(QNetworkAccessManager& manager, HttpClientRequest request, QIODevice* sink)
+    : _manager(manager), _request(std::move(request)), _sink(sink)
+{
+    _idle.setSingleShot(true);
+    _idle.setInterval(_request.timeout);
+    connect(&_idle, &QTimer::timeout, this, [this] {
+        fail(Kind::Timeout, QStringLiteral("no data moved for %1; check the connection and try again")
+                                .arg(durationText(_request.timeout)));
+    });
+}
+
+HttpTransfer::~HttpTransfer()
+{
+    if (_reply) {
+        _reply->disconnect(this);
+        _reply->deleteLater();
+    }
+}
+
+QCoro::Task<HttpClientResponse> HttpTransfer::run()
+{
+    QNetworkReply* reply = start();
+    _reply = reply;
+    watch(reply);
+    _idle.start();
+    // The stop may come from another thread: the failure is recorded on
+    // this object's thread.
+    const std::stop_callback onStop(_request.cancel, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { fail(Kind::Cancelled, QStringLiteral("cancelled")); }, Qt::QueuedConnection);
+    });
+    co_await reply;
+    _idle.stop();
+    drain();
+    if (_failure)
+        throw *_failure;
+    const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
+    if (reply->error() != QNetworkReply::NoError && !(answered && isStatusError(reply->error())))
+        throw transportError(*reply, describe());
+    co_return answer();
+}
+
+QNetworkReply* HttpTransfer::start()
+{
+    const QNetworkRequest request = networkRequest(_request);
+    const QByteArray& method = _request.method;
+    if (const auto* file = std::get_if<HttpFileBody>(&_request.body)) {
+        QIODevice* device = openBodyFile(file->path);
+        QNetworkRequest sized = request;
+        sized.setHeader(QNetworkRequest::ContentLengthHeader, device->size());
+        QNetworkReply* reply = _manager.sendCustomRequest(sized, method, device);
+        device->setParent(reply);
+        return reply;
+    }
+    const QByteArray& bytes = std::get<QByteArray>(_request.body);
+    if (method == "HEAD")
+        return _manager.head(request);
+    if (method == "GET" && bytes.isEmpty())
+        return _manager.get(request);
+    return _manager.sendCustomRequest(request, method, bytes);
+}
+
+QIODevice* HttpTransfer::openBodyFile(const QString& path)
+{
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::ReadOnly))
+        throw HttpClientError(Kind::FileIo,
+                              QStringLiteral("%1: cannot read %2: %3; check that the file exists and is readable")
+                                  .arg(describe(), path, file->errorString()));
+    return file.release();
+}
+
+void HttpTransfer::watch(QNetworkReply* reply)
+{
+    if (_sink)
+        reply->setReadBufferSize(kReadBufferBytes);
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
+        _idle.start();
+        onHead();
+    });
+    connect(reply, &QNetworkReply::readyRead, this, [this] {
+        _idle.start();
+        drain();
+    });
+    connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        _idle.start();
+        if (_final && _request.onDownloadProgress)
+            _request.onDownloadProgress(received, total);
+    });
+    connect(reply, &QNetworkReply::uploadProgress, this, [this](qint64 sent, qint64 total) {
+        _idle.start();
+        // Qt reports (0, 0) once the request is out, with or without a body.
+        if ((sent != 0 || total != 0) && _request.onUploadProgress)
+            _request.onUploadProgress(sent, total);
+    });
+}
+
+void HttpTransfer::onHead()
+{
+    const int status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    _headSeen = status != 0;
+    _toSink = _sink && status >= 200 && status < 300;
+    const bool followed =
+        _request.redirects != HttpRedirectPolicy::None && isRedirectStatus(status) && _reply->hasRawHeader("Location");
+    _final = !followed;
+}
+
+void HttpTransfer::drain()
+{
+    if (!_reply)
+        return;
+    if (!_headSeen)
+        onHead();
+    while (_reply->bytesAvailable() > 0) {
+        const QByteArray chunk = _reply->read(kReadChunk);
+        if (_failure)
+            continue;
+        keep(chunk);
+    }
+}
+
+void HttpTransfer::keep(const QByteArray& chunk)
+{
+    if (_toSink) {
+        if (_sink->write(chunk) != chunk.size())
+            fail(Kind::FileIo, QStringLiteral("cannot write %1: %2; check the free space and the folder's permissions")
+                                   .arg(_request.responseFile, _sink->errorString()));
+        return;
+    }
+    if (_body.size() + chunk.size() > _request.maxBodyBytes) {
+        _body.clear();
+        fail(Kind::BodyTooLarge, QStringLiteral("the answer is larger than %1 bytes; stream it into a file instead")
+                                     .arg(_request.maxBodyBytes));
+        return;
+    }
+    _body += chunk;
+}
+
+void HttpTransfer::fail(HttpClientError::Kind kind, const QString& why)
+{
+    if (_failure || !_reply)
+        return;
+    _failure.emplace(kind, describe() + QStringLiteral(": ") + why);
+    // Aborting finishes the reply at once, which resumes run() and may end
+    // this object: never from inside one of its own handlers.
+    QMetaObject::invokeMethod(
+        _reply, [reply = _reply] { reply->abort(); }, Qt::QueuedConnection);
+}
+
+HttpClientResponse HttpTransfer::answer() const
+{
+    HttpClientResponse response;
+    response.status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    response.reason = _reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toByteArray();
+    for (const auto& [name, value] : _reply->rawHeaderPairs())
+        response.headers.add(name, value);
+    response.body = _body;
+    response.url = _reply->url();
+    return response;
+}
+
+QString HttpTransfer::describe() const
+{
+    return describeRequest(_request.method, _request.url);
+}
+
+} // namespace orbvane

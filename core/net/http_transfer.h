@@ -1,0 +1,61 @@
+#pragma once
+
+#include "core/net/http_client_error.h"
+#include "core/net/http_client_request.h"
+#include "core/net/http_client_response.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+
+#include <optional>
+
+class QIODevice;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+namespace orbvane {
+
+// One exchange of HttpClient::send(): sends one request over the manager and
+// collects its answer, without following redirects. Owns the idle timeout,
+// cancellation and the streaming of the body in both directions. Private to
+// core/net.
+class HttpTransfer : public QObject {
+public:
+    // A 2xx body goes to `sink` when one is given; anything else to memory.
+    HttpTransfer(QNetworkAccessManager& manager, HttpClientRequest request, QIODevice* sink);
+    ~HttpTransfer() override;
+
+    // The answer, whatever its status; throws HttpClientError for anything
+    // that is not an answer.
+    QCoro::Task<HttpClientResponse> run();
+
+    static constexpr qint64 kReadChunk = 256 * 1024;
+    // Held back from the socket while the sink catches up.
+    static constexpr qint64 kReadBufferBytes = 1024 * 1024;
+
+private:
+    QNetworkReply* start();
+    QIODevice* openBodyFile(const QString& path);
+    void watch(QNetworkReply* reply);
+    void onHead();
+    void drain();
+    void keep(const QByteArray& chunk);
+    void fail(HttpClientError::Kind kind, const QString& why);
+    HttpClientResponse answer() const;
+    QString describe() const;
+
+    QNetworkAccessManager& _manager;
+    HttpClientRequest _request;
+    QIODevice* _sink;
+    QPointer<QNetworkReply> _reply;
+    QTimer _idle;
+    bool _headSeen = false;
+    bool _toSink = false;
+    bool _final = true;
+    QByteArray _body;
+    std::optional<HttpClientError> _failure;
+};
+
+} // namespace orbvane

@@ -1,0 +1,106 @@
+#include "daemon/daemon_commands.h"
+
+#include "daemon/boot_vpn.h"
+#include "daemon/tunnel.h"
+
+namespace orbvane::daemon {
+
+namespace {
+
+std::string reply(const std::string& reason)
+{
+    return reason.empty() ? "OK\n" : "ERR\n" + reason;
+}
+
+std::string joinedLines(const std::vector<std::string>& lines)
+{
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        out += (i ? "\n" : "") + lines[i];
+    return out;
+}
+
+} // namespace
+
+DaemonCommands::DaemonCommands(Tunnel& tunnel, BootVpn& bootVpn) : _tunnel(tunnel), _bootVpn(bootVpn) {}
+
+std::string DaemonCommands::dispatch(int connection, const std::string& payload)
+{
+    const CommandRoute* route = findCommandRoute(payload);
+    if (!route || !route->handler)
+        return reply("unknown command");
+    if (route->takesControl)
+        becomeController(connection);
+    return (this->*route->handler)({connection, payload});
+}
+
+void DaemonCommands::connectionEnded(int connection)
+{
+    {
+        std::lock_guard guard(_controlLock);
+        if (_controller != connection)
+            return;
+        _controller = -1;
+    }
+    _bootVpn.clientDisconnected();
+}
+
+void DaemonCommands::becomeController(int connection)
+{
+    std::lock_guard guard(_controlLock);
+    _controller = connection;
+}
+
+std::string DaemonCommands::start(const CommandRequest& request)
+{
+    return reply(_bootVpn.start(request.payload));
+}
+
+std::string DaemonCommands::bootVpnGet(const CommandRequest&)
+{
+    return "OK\n" + _bootVpn.settings();
+}
+
+std::string DaemonCommands::bootVpnSet(const CommandRequest& request)
+{
+    const std::string& payload = request.payload;
+    const std::string_view first = requestFirstLine(payload);
+    const std::size_t end = static_cast<std::size_t>(first.data() - payload.data()) + first.size();
+    const std::string value = end < payload.size() ? payload.substr(end + 1) : std::string();
+    if (value != "1" && value != "0")
+        return reply("invalid_boot_option");
+    return reply(_bootVpn.setEnabled(value == "1"));
+}
+
+std::string DaemonCommands::stop(const CommandRequest&)
+{
+    _bootVpn.stop();
+    return reply({});
+}
+
+std::string DaemonCommands::status(const CommandRequest& request)
+{
+    // Only the app's exact attach frame takes control; a plain STATUS is a
+    // question anyone may ask.
+    if (request.payload == "STATUS\nATTACH=1")
+        becomeController(request.connection);
+    return "OK\n" + _tunnel.currentStatus();
+}
+
+std::string DaemonCommands::getLogs(const CommandRequest&)
+{
+    return "OK\n" + joinedLines(_tunnel.allLogs());
+}
+
+std::string DaemonCommands::clearLogs(const CommandRequest&)
+{
+    _tunnel.clearLogs();
+    return reply({});
+}
+
+std::string DaemonCommands::xrayVersion(const CommandRequest&)
+{
+    return "OK\n" + _tunnel.xrayVersion();
+}
+
+} // namespace orbvane::daemon

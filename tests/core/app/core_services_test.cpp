@@ -1,0 +1,124 @@
+#include "core/app/core_services.h"
+#include "core/app/slot_services.h"
+#include "core/models/server.h"
+#include "core/storage/routing_repository.h"
+#include "core/storage/server_repository.h"
+#include "core/vpn/server_liveness_notifier.h"
+#include "core/vpn/servers_notifier.h"
+#include "tests/support/core_services_fixture.h"
+#include "tests/support/qt_printers.h"
+#include "tests/support/run_task.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+using namespace orbvane;
+using orbvane::test::CoreServicesFixture;
+using orbvane::test::runTask;
+
+namespace {
+
+// Refuses to drop items, as a locked keychain does.
+class RefusingKeychain : public MemoryKeychain {
+public:
+    QCoro::Task<void> remove(const QString&) override { throw KeychainError("keychain locked"); }
+};
+
+} // namespace
+
+// --- the shared services --------------------------------------------------------
+
+TEST(CoreServices, KeepEveryFileInTheFoldersItWasGiven)
+{
+    CoreServicesFixture fixture;
+    auto& services = fixture.services();
+    EXPECT_EQ(services.paths(), AppPaths::under(fixture.dir.path()));
+    EXPECT_EQ(services.preferences().path(), fixture.dir.filePath("config/com.halvoraconnect.app.json"));
+    EXPECT_EQ(services.hashCache().filePath(), fixture.dir.filePath("state/fs_hash_cache.json"));
+
+    runTask(services.routing().setLaunchOnBoot(true));
+    const QString file = fixture.dir.write("files/a", "content");
+    runTask(services.hashCache().hashOf(file));
+    fixture.flush();
+    EXPECT_TRUE(QFile::exists(fixture.dir.filePath("config/com.halvoraconnect.app.json")));
+    EXPECT_TRUE(QFile::exists(fixture.dir.filePath("state/fs_hash_cache.json")));
+}
+
+TEST(CoreServices, ServicesShareTheInjectedStoreKeychainAndClock)
+{
+    CoreServicesFixture fixture(1000000);
+    auto& services = fixture.services();
+    EXPECT_EQ(&services.routing().preferences(), &services.preferences());
+    EXPECT_EQ(&services.keychain(), &fixture.keychain());
+    EXPECT_EQ(&services.clock(), &fixture.clock());
+
+    // A mark lives 30 minutes on the injected clock.
+    runTask(services.serverLiveness().mark(QStringLiteral("s1"), true));
+    EXPECT_EQ(services.serverLiveness().state(), QStringList{"s1"});
+    fixture.clock().advance(30 * 60 * 1000 + 1);
+    EXPECT_TRUE(services.routing().getDeadServerIds().isEmpty());
+
+    // The server list notifier and the repository are over the same store.
+    const Server server = serverFromJson(nlohmann::ordered_json::parse(
+        R"({"id":"a","name":"n","address":"h","port":1,"method":"m","password":"p","runtimeType":"shadowsocks"})"));
+    runTask(services.serverList().add(server));
+    EXPECT_EQ(services.servers().getAll().size(), 1u);
+}
+
+TEST(CoreServices, MakingThemWritesNothing)
+{
+    CoreServicesFixture fixture;
+    EXPECT_TRUE(fixture.services().preferences().keys().isEmpty());
+    EXPECT_FALSE(QFile::exists(fixture.services().preferences().path()));
+    EXPECT_TRUE(fixture.services().slotIds().isEmpty());
+}
+
+// --- slot services ----------------------------------------------------------------
+
+TEST(CoreServices, SlotServicesFollowTheSlotList)
+{
+    CoreServicesFixture fixture;
+    auto& services = fixture.services();
+    services.reconcileSlots();
+    const QString first = services.routing().getOrCreateClientId();
+    ASSERT_EQ(services.slotIds(), QStringList{first});
+    SlotServices* firstServices = services.slotServices(first);
+    ASSERT_NE(firstServices, nullptr);
+    EXPECT_EQ(firstServices->clientId(), first);
+
+    const QString second = runTask(services.addAccountSlot());
+    EXPECT_EQ(services.slotIds().size(), 2);
+    ASSERT_NE(services.slotServices(second), nullptr);
+    // A slot that stays keeps its services.
+    EXPECT_EQ(services.slotServices(first), firstServices);
+
+    runTask(services.removeAccountSlot(second));
+    EXPECT_EQ(services.slotIds(), QStringList{first});
+    EXPECT_EQ(services.slotServices(second), nullptr);
+    EXPECT_EQ(services.slotServices(first), firstServices);
+
+    // A change made past CoreServices shows after a reconcile.
+    const QString third = runTask(services.routing().addAccountSlot());
+    EXPECT_EQ(services.slotServices(third), nullptr);
+    services.reconcileSlots();
+    EXPECT_NE(services.slotServices(third), nullptr);
+    EXPECT_EQ(services.slotServices(QStringLiteral("not-a-slot")), nullptr);
+}
+
+TEST(CoreServices, ARemovalThatFailsLateStillDropsTheSlotServices)
+{
+    test::TempDir dir;
+    CoreServices::Options options;
+    options.paths = AppPaths::under(dir.path());
+    options.keychain = std::make_unique<RefusingKeychain>();
+    options.clock = std::make_unique<ManualClock>();
+    CoreServices services(std::move(options));
+    const QString added = runTask(services.addAccountSlot());
+    ASSERT_NE(services.slotServices(added), nullptr);
+
+    EXPECT_THROW(runTask(services.removeAccountSlot(added)), KeychainError);
+    EXPECT_EQ(services.slotServices(added), nullptr);
+    EXPECT_EQ(services.slotIds().size(), 1);
+    runTask(services.flush());
+}
