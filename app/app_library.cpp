@@ -28,7 +28,7 @@ struct AppLibrary::Private {
 };
 
 AppLibrary::AppLibrary(ChannelMessenger& messenger, AppLibraryOptions options)
-    : _d(std::make_unique<Private>(Private{messenger, {}, {}}))
+    : _d(std::make_unique<Private>(Private{.messenger = messenger}))
 {
     _d->core = std::make_unique<CoreServices>(servicesOptions(options));
     // "orbvane-devtool paths" prints the same folder, to compare with.

@@ -116,7 +116,13 @@ int main(int argc, char** argv)
     LinuxNetworkProbe networkProbe;
     NoHomeLanRouting homeLan;
     RealScheduler scheduler;
-    Tunnel tunnel(paths, log, TunnelEnvironment{runner, tools, pathWatch, networkProbe, homeLan, scheduler});
+    Tunnel tunnel(paths, log,
+                  TunnelEnvironment{.runner = runner,
+                                    .tools = tools,
+                                    .pathWatch = pathWatch,
+                                    .networkProbe = networkProbe,
+                                    .homeLan = homeLan,
+                                    .scheduler = scheduler});
     BootVpn bootVpn(paths, tunnel, scheduler);
     CommandServer server(paths, tunnel, bootVpn, PeerPolicy::forDaemon(paths.allowedUidFile(), options.allowedUid));
     // Signals stay blocked until now: one that came meanwhile waits for

@@ -1,5 +1,7 @@
 #include "core/fileserver/index_entry.h"
 
+#include <nlohmann/json.hpp>
+
 namespace orbvane {
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <nlohmann/json.hpp>
+
 namespace orbvane {
 
 VersionVector::VersionVector(std::initializer_list<Item> items)

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <nlohmann/json.hpp>
+
 namespace orbvane {
 namespace {
 

@@ -106,7 +106,8 @@ std::optional<PhysicalNetwork> LinuxNetworkProbe::current()
         if (!route.gateway.empty())
             gateway = route.gateway;
         const auto mac = gateway ? arpEntry(*gateway, route.interfaceName) : std::nullopt;
-        return PhysicalNetwork{route.interfaceName, makeKey(route.interfaceName, networks, gateway, mac)};
+        return PhysicalNetwork{.interfaceName = route.interfaceName,
+                               .key = makeKey(route.interfaceName, networks, gateway, mac)};
     }
     return std::nullopt;
 }

@@ -8,8 +8,10 @@ CommandResult PosixCommandRunner::run(const std::string& path, const std::vector
 {
     CommandResult result;
     std::string output;
-    ChildProcess::Options options{path, args, {}, {}, [&output](std::string_view chunk) { output.append(chunk); },
-                                  true};
+    ChildProcess::Options options{.path = path,
+                                  .args = args,
+                                  .onOutput = [&output](std::string_view chunk) { output.append(chunk); },
+                                  .discardStderr = true};
     std::string error;
     auto child = ChildProcess::launch(options, error);
     if (!child) {

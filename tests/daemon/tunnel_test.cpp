@@ -336,7 +336,12 @@ TEST(Tunnel, HomeLanDecisionShapesTheStart)
         ScriptedHomeLan homeLan;
         homeLan.local = c.local;
         Tunnel tunnel(h.dir.paths(), h.log,
-                      TunnelEnvironment{h.runner, SystemTools{}, h.pathWatch, h.probe, homeLan, h.scheduler()},
+                      TunnelEnvironment{.runner = h.runner,
+                                        .tools = SystemTools{},
+                                        .pathWatch = h.pathWatch,
+                                        .networkProbe = h.probe,
+                                        .homeLan = homeLan,
+                                        .scheduler = h.scheduler()},
                       fastTimings());
         TunnelStart params = h.params("cfg");
         params.homeLanProbe = c.givenProbe;

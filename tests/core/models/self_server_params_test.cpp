@@ -15,7 +15,7 @@ SelfServerWgParams withPeersAt(const QString& subnet, const QStringList& address
     SelfServerWgParams params;
     params.subnet = subnet;
     for (const auto& address : addresses)
-        params.peers.append(WgPeer{"p", {}, {}, address, {}, false});
+        params.peers.append(WgPeer{.name = "p", .address = address, .fullTunnel = false});
     return params;
 }
 

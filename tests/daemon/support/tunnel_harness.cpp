@@ -24,8 +24,14 @@ TunnelHarness::TunnelHarness(TunnelTimings timings, TimeSource time)
     : timings(timings), time(time), log(dir.paths().dataDir())
 {
     dir.installStandInEngine();
-    tunnel = std::make_unique<Tunnel>(
-        dir.paths(), log, TunnelEnvironment{runner, SystemTools{}, pathWatch, probe, homeLan, scheduler()}, timings);
+    tunnel = std::make_unique<Tunnel>(dir.paths(), log,
+                                      TunnelEnvironment{.runner = runner,
+                                                        .tools = SystemTools{},
+                                                        .pathWatch = pathWatch,
+                                                        .networkProbe = probe,
+                                                        .homeLan = homeLan,
+                                                        .scheduler = scheduler()},
+                                      timings);
     tunnel->addStatusCallback(-100, [this](const std::string& status) {
         std::lock_guard guard(_mutex);
         _statuses.push_back(status);
