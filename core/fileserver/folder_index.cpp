@@ -4,6 +4,7 @@
 #include "core/fileserver/file_hash_cache.h"
 #include "core/fileserver/file_stat.h"
 #include "core/fileserver/folder_walk.h"
+#include "core/fileserver/index_number.h"
 #include "core/util/atomic_file.h"
 #include "core/util/clock.h"
 #include "core/util/path_confinement.h"
@@ -118,7 +119,7 @@ QCoro::Task<void> FolderIndex::load()
             co_return;
         }
         const json version = doc.value("version", json(0));
-        _version = version.is_number() ? version.get<qint64>() : 0;
+        _version = indexNumber(version).value_or(0);
         if (doc.contains("files") && doc["files"].is_array()) {
             for (const json& element : doc["files"]) {
                 if (auto entry = IndexEntry::fromJson(element))
@@ -315,9 +316,8 @@ std::optional<RemoteIndex> FolderIndex::parseWire(const json& wire)
         !wire["files"].is_array())
         return std::nullopt;
     RemoteIndex remote;
-    if (wire.contains("version") && wire["version"].is_number())
-        remote.version =
-            wire["version"].is_number_float() ? qint64(wire["version"].get<double>()) : wire["version"].get<qint64>();
+    if (wire.contains("version"))
+        remote.version = indexNumber(wire["version"]).value_or(0);
     if (wire.contains("enc"))
         remote.enc = wire["enc"] == 1 || wire["enc"] == true;
     for (const json& element : wire["files"]) {

@@ -1,5 +1,7 @@
 #include "core/fileserver/index_entry.h"
 
+#include "core/fileserver/index_number.h"
+
 #include <nlohmann/json.hpp>
 
 namespace orbvane {
@@ -7,15 +9,16 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-qint64 numberAt(const json& array, size_t i)
+// Element i as a 64-bit integer; absent and null read as 0. Throws
+// IndexFormatError for a value that is not a number; none for a number
+// outside the 64-bit range.
+std::optional<qint64> numberAt(const json& array, size_t i)
 {
     if (i >= array.size() || array[i].is_null())
         return 0;
     if (!array[i].is_number())
         throw IndexFormatError("index entry: element " + std::to_string(i) + " is not a number");
-    if (array[i].is_number_float())
-        return qint64(array[i].get<double>());
-    return array[i].get<qint64>();
+    return indexNumber(array[i]);
 }
 
 } // namespace
@@ -31,18 +34,28 @@ std::optional<IndexEntry> IndexEntry::fromJson(const json& value)
     if (!value.is_array() || value.size() < 7 || !value[0].is_string() ||
         value[0].get_ref<const std::string&>().empty())
         return std::nullopt;
+    const auto size = numberAt(value, 1);
+    const auto mtimeMs = numberAt(value, 2);
+    if (!value[3].is_string() && !value[3].is_null())
+        throw IndexFormatError("index entry: the hash is not a text");
+    const auto version = VersionVector::fromJson(value[4]);
+    const auto deleted = numberAt(value, 5);
+    const auto deletedAtMs = numberAt(value, 6);
+    const auto isDir = numberAt(value, 7);
+    // A number that does not fit where it goes (beyond 64 bits, or a
+    // negative size) makes the entry unreadable, like a malformed one.
+    if (!size || *size < 0 || !mtimeMs || !version || !deleted || !deletedAtMs || !isDir)
+        return std::nullopt;
     IndexEntry e;
     e.path = QString::fromStdString(value[0].get<std::string>());
-    e.size = numberAt(value, 1);
-    e.mtimeMs = numberAt(value, 2);
+    e.size = *size;
+    e.mtimeMs = *mtimeMs;
     if (value[3].is_string())
         e.hash = QString::fromStdString(value[3].get<std::string>());
-    else if (!value[3].is_null())
-        throw IndexFormatError("index entry: the hash is not a text");
-    e.version = VersionVector::fromJson(value[4]);
-    e.deleted = numberAt(value, 5) == 1 && value[5].get<double>() == 1.0;
-    e.deletedAtMs = numberAt(value, 6);
-    e.isDir = value.size() > 7 && numberAt(value, 7) == 1 && value[7].get<double>() == 1.0;
+    e.version = *version;
+    e.deleted = *deleted == 1 && value[5].get<double>() == 1.0;
+    e.deletedAtMs = *deletedAtMs;
+    e.isDir = value.size() > 7 && *isDir == 1 && value[7].get<double>() == 1.0;
     return e;
 }
 

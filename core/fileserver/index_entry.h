@@ -34,8 +34,9 @@ struct IndexEntry {
     // [path, size, mtimeMs, hash, version, deleted 1|0, deletedAtMs, isDir 1|0].
     nlohmann::ordered_json toJson() const;
     // None for an element that is not an array of at least seven elements
-    // with a non-empty text path (the caller skips it). Throws
-    // IndexFormatError for a wrong type at positions 1 to 7.
+    // with a non-empty text path, or that holds a number outside the 64-bit
+    // range, a negative size or a negative counter (the caller skips it).
+    // Throws IndexFormatError for a wrong type at positions 1 to 7.
     static std::optional<IndexEntry> fromJson(const nlohmann::ordered_json& value);
     QString toString() const;
 

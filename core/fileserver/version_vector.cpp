@@ -1,8 +1,13 @@
 #include "core/fileserver/version_vector.h"
 
+#include "core/fileserver/index_number.h"
+#include "core/util/log_categories.h"
+
 #include <QStringList>
 
 #include <nlohmann/json.hpp>
+
+#include <limits>
 
 namespace orbvane {
 
@@ -35,8 +40,16 @@ qint64 VersionVector::counter(const QString& device) const
 VersionVector VersionVector::bump(const QString& device, qint64 nowMs) const
 {
     VersionVector out = *this;
-    const qint64 next = counter(device) + 1;
-    const qint64 value = next < nowMs ? nowMs : next;
+    const qint64 old = counter(device);
+    qint64 value = old;
+    if (old == std::numeric_limits<qint64>::max()) {
+        // Wrapping would make every later change of this device look older
+        // than its past ones; staying put keeps it at least as new as all of
+        // them. Only a counter from a peer or a damaged index gets here.
+        qCWarning(lcFileServer, "version vector: the counter of \"%s\" is at its largest value and stays there", qPrintable(device));
+    } else {
+        value = old + 1 < nowMs ? nowMs : old + 1;
+    }
     for (Item& item : out._items) {
         if (item.first == device) {
             item.second = value;
@@ -94,7 +107,7 @@ nlohmann::ordered_json VersionVector::toJson() const
     return out;
 }
 
-VersionVector VersionVector::fromJson(const nlohmann::ordered_json& value)
+std::optional<VersionVector> VersionVector::fromJson(const nlohmann::ordered_json& value)
 {
     VersionVector out;
     if (!value.is_object())
@@ -102,7 +115,10 @@ VersionVector VersionVector::fromJson(const nlohmann::ordered_json& value)
     for (const auto& [key, counter] : value.items()) {
         if (!counter.is_number())
             continue;
-        out._items.emplace_back(QString::fromStdString(key), counter.get<qint64>());
+        const auto number = indexNumber(counter);
+        if (!number || *number < 0)
+            return std::nullopt;
+        out._items.emplace_back(QString::fromStdString(key), *number);
     }
     return out;
 }

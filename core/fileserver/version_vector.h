@@ -4,6 +4,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -29,7 +30,8 @@ public:
     const std::vector<Item>& items() const { return _items; }
 
     // The device's counter becomes now, or old + 1 when that is not below
-    // now, so one device's counters never go backwards.
+    // now, so one device's counters never go backwards; a counter at the
+    // largest value stays there (logged).
     VersionVector bump(const QString& device, qint64 nowMs) const;
     VvOrder compareTo(const VersionVector& other) const;
     // The larger counter of each key; this vector's keys keep their order,
@@ -37,9 +39,11 @@ public:
     VersionVector merge(const VersionVector& other) const;
 
     // {device: counter}. Reading skips values that are not numbers; anything
-    // but an object reads as the empty vector.
+    // but an object reads as the empty vector. None when a counter is a
+    // number outside 0 to the largest 64-bit value: the entry holding it is
+    // unreadable.
     nlohmann::ordered_json toJson() const;
-    static VersionVector fromJson(const nlohmann::ordered_json& value);
+    static std::optional<VersionVector> fromJson(const nlohmann::ordered_json& value);
     QString toString() const;
 
     // Same counters for the same keys, whatever the order.

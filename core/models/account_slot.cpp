@@ -1,17 +1,17 @@
 #include "core/models/account_slot.h"
 
+#include "core/models/record_fields.h"
 #include "core/util/json_text.h"
-
-#include <QHashFunctions>
 
 namespace orbvane {
 namespace {
 
-QString textAt(const nlohmann::ordered_json& json, const char* key)
-{
-    const auto it = json.find(key);
-    return it == json.end() ? QString() : jsonToText(*it);
-}
+constexpr RecordFields kFields{
+    "AccountSlot",
+    field("client_id", &AccountSlot::clientId).shownAs("clientId"),
+    field("email", &AccountSlot::email),
+    field("label", &AccountSlot::label),
+};
 
 } // namespace
 
@@ -35,12 +35,12 @@ AccountSlot AccountSlot::copyWith(const QString& newEmail) const
 
 nlohmann::ordered_json AccountSlot::toJson() const
 {
-    return {{"client_id", toStd(clientId)}, {"email", toStd(email)}, {"label", toStd(label)}};
+    return recordToJson(kFields, *this);
 }
 
 AccountSlot AccountSlot::fromJson(const nlohmann::ordered_json& json)
 {
-    return AccountSlot{textAt(json, "client_id"), textAt(json, "email"), textAt(json, "label")};
+    return recordFromLooseJson(kFields, json);
 }
 
 QString AccountSlot::encodeList(const QList<AccountSlot>& slotList)
@@ -71,13 +71,12 @@ QList<AccountSlot> AccountSlot::decodeList(const std::optional<QString>& text)
 
 QString AccountSlot::toString() const
 {
-    return QStringLiteral("AccountSlot(clientId: ") + clientId + QStringLiteral(", email: ") + email +
-           QStringLiteral(", label: ") + label + QStringLiteral(")");
+    return recordToText(kFields, *this);
 }
 
 size_t qHash(const AccountSlot& slot, size_t seed)
 {
-    return qHashMulti(seed, slot.clientId, slot.email, slot.label);
+    return recordHash(kFields, slot, seed);
 }
 
 } // namespace orbvane

@@ -1,56 +1,42 @@
 #include "core/models/hysteria2_server.h"
 
-#include "core/models/json_fields.h"
-#include "core/util/json_qstring.h"
+#include "core/models/record_fields.h"
 
 namespace orbvane {
 
+namespace {
+
+constexpr RecordFields kFields{
+    "Hysteria2Server",
+    "Server.hysteria2",
+    requiredField("id", &Hysteria2Server::id),
+    requiredField("name", &Hysteria2Server::name),
+    requiredField("address", &Hysteria2Server::address),
+    requiredField("port", &Hysteria2Server::port),
+    requiredField("password", &Hysteria2Server::password),
+    field("sni", &Hysteria2Server::sni),
+    field("insecure", &Hysteria2Server::insecure),
+    field("obfs", &Hysteria2Server::obfs),
+    field("obfsPassword", &Hysteria2Server::obfsPassword),
+    field("upMbps", &Hysteria2Server::upMbps),
+    field("downMbps", &Hysteria2Server::downMbps),
+};
+
+} // namespace
+
 nlohmann::ordered_json Hysteria2Server::toJson() const
 {
-    nlohmann::ordered_json json;
-    json["id"] = id;
-    json["name"] = name;
-    json["address"] = address;
-    json["port"] = port;
-    json["password"] = password;
-    json["sni"] = optionalToJson(sni);
-    json["insecure"] = insecure;
-    json["obfs"] = obfs;
-    json["obfsPassword"] = obfsPassword;
-    json["upMbps"] = optionalToJson(upMbps);
-    json["downMbps"] = optionalToJson(downMbps);
-    json["runtimeType"] = kRuntimeType;
-    return json;
+    return recordToJson(kFields, *this);
 }
 
 Hysteria2Server Hysteria2Server::fromJson(const nlohmann::ordered_json& json)
 {
-    const JsonFields fields(json, QStringLiteral("Hysteria2Server"));
-    Hysteria2Server server;
-    server.id = fields.requiredText("id");
-    server.name = fields.requiredText("name");
-    server.address = fields.requiredText("address");
-    server.port = int(fields.requiredInt("port"));
-    server.password = fields.requiredText("password");
-    server.sni = fields.optionalText("sni");
-    server.insecure = fields.boolean("insecure", server.insecure);
-    server.obfs = fields.text("obfs", server.obfs);
-    server.obfsPassword = fields.text("obfsPassword", server.obfsPassword);
-    server.upMbps = fields.optionalInt32("upMbps");
-    server.downMbps = fields.optionalInt32("downMbps");
-    return server;
+    return recordFromJson(kFields, json);
 }
 
 QString Hysteria2Server::toString() const
 {
-    return QStringLiteral("Server.hysteria2(id: ") + id + QStringLiteral(", name: ") + name +
-           QStringLiteral(", address: ") + address + QStringLiteral(", port: ") + QString::number(port) +
-           QStringLiteral(", password: ") + password + QStringLiteral(", sni: ") + optionalToText(sni) +
-           QStringLiteral(", insecure: ") + (insecure ? QStringLiteral("true") : QStringLiteral("false")) +
-           QStringLiteral(", obfs: ") + obfs + QStringLiteral(", obfsPassword: ") + obfsPassword +
-           QStringLiteral(", upMbps: ") + (upMbps ? QString::number(*upMbps) : QStringLiteral("null")) +
-           QStringLiteral(", downMbps: ") + (downMbps ? QString::number(*downMbps) : QStringLiteral("null")) +
-           QStringLiteral(")");
+    return recordToText(kFields, *this);
 }
 
 } // namespace orbvane

@@ -120,6 +120,16 @@ QStringList JsonFields::textList(const char* key, const QStringList& absent) con
     return list;
 }
 
+const nlohmann::ordered_json* JsonFields::optionalList(const char* key) const
+{
+    const auto& value = raw(key);
+    if (value.is_null())
+        return nullptr;
+    if (!value.is_array())
+        fail(key, "a list");
+    return &value;
+}
+
 int enumIndexFromJson(const nlohmann::ordered_json& value, const QStringList& names)
 {
     const QString accepted = names.join(QStringLiteral(", "));
@@ -131,36 +141,6 @@ int enumIndexFromJson(const nlohmann::ordered_json& value, const QStringList& na
         throw ArgumentError(QStringLiteral("`") + text + QStringLiteral("` is not one of the supported values: ") +
                             accepted);
     return int(index);
-}
-
-nlohmann::ordered_json optionalToJson(const std::optional<QString>& value)
-{
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json();
-}
-
-nlohmann::ordered_json optionalToJson(const std::optional<qint64>& value)
-{
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json();
-}
-
-QString optionalToText(const std::optional<QString>& value)
-{
-    return value ? *value : QStringLiteral("null");
-}
-
-QString optionalToText(const std::optional<qint64>& value)
-{
-    return value ? QString::number(*value) : QStringLiteral("null");
-}
-
-QString listToText(const QStringList& list)
-{
-    return QLatin1Char('[') + list.join(QStringLiteral(", ")) + QLatin1Char(']');
-}
-
-nlohmann::ordered_json optionalToJson(const std::optional<int>& value)
-{
-    return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json();
 }
 
 } // namespace orbvane

@@ -28,6 +28,8 @@ public:
     std::optional<int> optionalInt32(const char* key) const;
     bool boolean(const char* key, bool absent) const;
     QStringList textList(const char* key, const QStringList& absent) const;
+    // The list under `key`; nullptr when absent or null.
+    const nlohmann::ordered_json* optionalList(const char* key) const;
     // The raw value, null when absent.
     const nlohmann::ordered_json& raw(const char* key) const;
 
@@ -43,16 +45,5 @@ private:
 // text, another JSON type, null) is an ArgumentError naming the value and
 // the accepted names.
 int enumIndexFromJson(const nlohmann::ordered_json& value, const QStringList& names);
-
-// Writes an optional text as the text or JSON null.
-nlohmann::ordered_json optionalToJson(const std::optional<QString>& value);
-nlohmann::ordered_json optionalToJson(const std::optional<qint64>& value);
-nlohmann::ordered_json optionalToJson(const std::optional<int>& value);
-
-// Diagnostic text pieces: a text as it stands, "null" for no value, a list
-// as "[a, b]".
-QString optionalToText(const std::optional<QString>& value);
-QString optionalToText(const std::optional<qint64>& value);
-QString listToText(const QStringList& list);
 
 } // namespace orbvane

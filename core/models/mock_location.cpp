@@ -1,14 +1,22 @@
 #include "core/models/mock_location.h"
 
 #include "core/models/json_conversion_error.h"
+#include "core/models/record_fields.h"
 #include "core/util/json_text.h"
-
-#include <QHashFunctions>
 
 #include <cmath>
 
 namespace orbvane {
 namespace {
+
+// Reading has rules of its own (below): every failure is one
+// JsonTypeError, which decode() turns into "no location".
+constexpr RecordFields kFields{
+    "MockLocation",
+    field("name", &MockLocation::name),
+    field("lat", &MockLocation::lat),
+    field("lng", &MockLocation::lng),
+};
 
 double coordinate(const nlohmann::ordered_json& json, const char* key)
 {
@@ -22,7 +30,7 @@ double coordinate(const nlohmann::ordered_json& json, const char* key)
 
 nlohmann::ordered_json MockLocation::toJson() const
 {
-    return {{"name", toStd(name)}, {"lat", lat}, {"lng", lng}};
+    return recordToJson(kFields, *this);
 }
 
 MockLocation MockLocation::fromJson(const nlohmann::ordered_json& json)
@@ -73,7 +81,7 @@ QString MockLocation::toString() const
 
 size_t qHash(const MockLocation& location, size_t seed)
 {
-    return qHashMulti(seed, location.name, location.lat, location.lng);
+    return recordHash(kFields, location, seed);
 }
 
 } // namespace orbvane

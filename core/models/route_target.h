@@ -1,20 +1,17 @@
 #pragma once
 
 #include <QString>
-
-#include <nlohmann/json.hpp>
+#include <QStringList>
 
 namespace orbvane {
 
 // Where the traffic of one application goes.
 enum class RouteTarget { server, direct, block, useDefault };
 
-// "server", "direct", "block", "useDefault".
-QString routeTargetName(RouteTarget target);
+// The stored names in declaration order: "server", "direct", "block",
+// "useDefault".
+const QStringList& enumNames(RouteTarget);
 // "RouteTarget." + the name.
 QString toString(RouteTarget target);
-nlohmann::ordered_json routeTargetToJson(RouteTarget target);
-// Throws ArgumentError for anything but one of the four names.
-RouteTarget routeTargetFromJson(const nlohmann::ordered_json& value);
 
 } // namespace orbvane

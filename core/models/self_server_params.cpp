@@ -1,11 +1,25 @@
 #include "core/models/self_server_params.h"
 
-#include "core/models/json_fields.h"
-#include "core/util/json_qstring.h"
-
-#include <QHashFunctions>
+#include "core/models/record_fields.h"
 
 namespace orbvane {
+
+namespace {
+
+constexpr RecordFields kFields{
+    "SelfServerParams",
+    field("uuid", &SelfServerParams::uuid),
+    field("privateKey", &SelfServerParams::privateKey).keptOutOfText(),
+    field("publicKey", &SelfServerParams::publicKey),
+    field("shortId", &SelfServerParams::shortId),
+    field("port", &SelfServerParams::port),
+    field("decoy", &SelfServerParams::decoy),
+    field("name", &SelfServerParams::name),
+    field("allowLan", &SelfServerParams::allowLan),
+    field("lanSubnet", &SelfServerParams::lanSubnet),
+};
+
+} // namespace
 
 bool SelfServerParams::isComplete() const
 {
@@ -14,49 +28,22 @@ bool SelfServerParams::isComplete() const
 
 nlohmann::ordered_json SelfServerParams::toJson() const
 {
-    nlohmann::ordered_json json;
-    json["uuid"] = uuid;
-    json["privateKey"] = privateKey;
-    json["publicKey"] = publicKey;
-    json["shortId"] = shortId;
-    json["port"] = port;
-    json["decoy"] = decoy;
-    json["name"] = name;
-    json["allowLan"] = allowLan;
-    json["lanSubnet"] = lanSubnet;
-    return json;
+    return recordToJson(kFields, *this);
 }
 
 SelfServerParams SelfServerParams::fromJson(const nlohmann::ordered_json& json)
 {
-    const JsonFields fields(json, QStringLiteral("SelfServerParams"));
-    const SelfServerParams defaults;
-    SelfServerParams params;
-    params.uuid = fields.text("uuid", defaults.uuid);
-    params.privateKey = fields.text("privateKey", defaults.privateKey);
-    params.publicKey = fields.text("publicKey", defaults.publicKey);
-    params.shortId = fields.text("shortId", defaults.shortId);
-    params.port = fields.integer("port", defaults.port);
-    params.decoy = fields.text("decoy", defaults.decoy);
-    params.name = fields.text("name", defaults.name);
-    params.allowLan = fields.boolean("allowLan", defaults.allowLan);
-    params.lanSubnet = fields.text("lanSubnet", defaults.lanSubnet);
-    return params;
+    return recordFromJson(kFields, json);
 }
 
 QString SelfServerParams::toString() const
 {
-    return QStringLiteral("SelfServerParams(uuid: ") + uuid + QStringLiteral(", publicKey: ") + publicKey +
-           QStringLiteral(", shortId: ") + shortId + QStringLiteral(", port: ") + QString::number(port) +
-           QStringLiteral(", decoy: ") + decoy + QStringLiteral(", name: ") + name + QStringLiteral(", allowLan: ") +
-           (allowLan ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", lanSubnet: ") + lanSubnet +
-           QStringLiteral(")");
+    return recordToText(kFields, *this);
 }
 
 size_t qHash(const SelfServerParams& params, size_t seed)
 {
-    return qHashMulti(seed, params.uuid, params.privateKey, params.publicKey, params.shortId, params.port, params.decoy,
-                      params.name, params.allowLan, params.lanSubnet);
+    return recordHash(kFields, params, seed);
 }
 
 } // namespace orbvane

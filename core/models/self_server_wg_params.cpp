@@ -1,16 +1,29 @@
 #include "core/models/self_server_wg_params.h"
 
-#include "core/models/json_conversion_error.h"
-#include "core/models/json_fields.h"
+#include "core/models/record_fields.h"
 #include "core/util/format_error.h"
-#include "core/util/json_qstring.h"
 #include "core/util/json_text.h"
 
-#include <QHashFunctions>
 #include <QSet>
-#include <QStringList>
 
 namespace orbvane {
+
+namespace {
+
+constexpr RecordFields kFields{
+    "SelfServerWgParams",
+    field("privateKey", &SelfServerWgParams::privateKey).keptOutOfText(),
+    field("publicKey", &SelfServerWgParams::publicKey),
+    field("subnet", &SelfServerWgParams::subnet),
+    field("port", &SelfServerWgParams::port),
+    field("mtu", &SelfServerWgParams::mtu),
+    field("name", &SelfServerWgParams::name),
+    field("allowLan", &SelfServerWgParams::allowLan),
+    field("lanSubnet", &SelfServerWgParams::lanSubnet),
+    field("peers", &SelfServerWgParams::peers),
+};
+
+} // namespace
 
 bool SelfServerWgParams::isComplete() const
 {
@@ -52,45 +65,12 @@ QString SelfServerWgParams::nextPeerAddress() const
 
 nlohmann::ordered_json SelfServerWgParams::toJson() const
 {
-    nlohmann::ordered_json json;
-    json["privateKey"] = privateKey;
-    json["publicKey"] = publicKey;
-    json["subnet"] = subnet;
-    json["port"] = port;
-    json["mtu"] = mtu;
-    json["name"] = name;
-    json["allowLan"] = allowLan;
-    json["lanSubnet"] = lanSubnet;
-    auto array = nlohmann::ordered_json::array();
-    for (const auto& peer : peers)
-        array.push_back(peer.toJson());
-    json["peers"] = std::move(array);
-    return json;
+    return recordToJson(kFields, *this);
 }
 
 SelfServerWgParams SelfServerWgParams::fromJson(const nlohmann::ordered_json& json)
 {
-    const JsonFields fields(json, QStringLiteral("SelfServerWgParams"));
-    const SelfServerWgParams defaults;
-    SelfServerWgParams params;
-    params.privateKey = fields.text("privateKey", defaults.privateKey);
-    params.publicKey = fields.text("publicKey", defaults.publicKey);
-    params.subnet = fields.text("subnet", defaults.subnet);
-    params.port = fields.integer("port", defaults.port);
-    params.mtu = fields.integer("mtu", defaults.mtu);
-    params.name = fields.text("name", defaults.name);
-    params.allowLan = fields.boolean("allowLan", defaults.allowLan);
-    params.lanSubnet = fields.text("lanSubnet", defaults.lanSubnet);
-    const auto& peers = fields.raw("peers");
-    if (!peers.is_null() && !peers.is_array())
-        throw JsonTypeError(QStringLiteral("SelfServerWgParams: \"peers\" must be a list"));
-    if (peers.is_array()) {
-        for (const auto& peer : peers) {
-            if (peer.is_object())
-                params.peers.append(WgPeer::fromJson(peer));
-        }
-    }
-    return params;
+    return recordFromJson(kFields, json);
 }
 
 QString SelfServerWgParams::encode() const
@@ -108,23 +88,12 @@ SelfServerWgParams SelfServerWgParams::decode(const QString& text)
 
 QString SelfServerWgParams::toString() const
 {
-    QStringList peerTexts;
-    for (const auto& peer : peers)
-        peerTexts.append(peer.toString());
-    return QStringLiteral("SelfServerWgParams(publicKey: ") + publicKey + QStringLiteral(", subnet: ") + subnet +
-           QStringLiteral(", port: ") + QString::number(port) + QStringLiteral(", mtu: ") + QString::number(mtu) +
-           QStringLiteral(", name: ") + name + QStringLiteral(", allowLan: ") +
-           (allowLan ? QStringLiteral("true") : QStringLiteral("false")) + QStringLiteral(", lanSubnet: ") + lanSubnet +
-           QStringLiteral(", peers: [") + peerTexts.join(QStringLiteral(", ")) + QStringLiteral("])");
+    return recordToText(kFields, *this);
 }
 
 size_t qHash(const SelfServerWgParams& params, size_t seed)
 {
-    seed = qHashMulti(seed, params.privateKey, params.publicKey, params.subnet, params.port, params.mtu, params.name,
-                      params.allowLan, params.lanSubnet);
-    for (const auto& peer : params.peers)
-        seed = qHash(peer, seed);
-    return seed;
+    return recordHash(kFields, params, seed);
 }
 
 } // namespace orbvane

@@ -1,41 +1,37 @@
 #include "core/models/shadowsocks_server.h"
 
-#include "core/models/json_fields.h"
-#include "core/util/json_qstring.h"
+#include "core/models/record_fields.h"
 
 namespace orbvane {
 
+namespace {
+
+constexpr RecordFields kFields{
+    "ShadowsocksServer",
+    "Server.shadowsocks",
+    requiredField("id", &ShadowsocksServer::id),
+    requiredField("name", &ShadowsocksServer::name),
+    requiredField("address", &ShadowsocksServer::address),
+    requiredField("port", &ShadowsocksServer::port),
+    requiredField("method", &ShadowsocksServer::method),
+    requiredField("password", &ShadowsocksServer::password),
+};
+
+} // namespace
+
 nlohmann::ordered_json ShadowsocksServer::toJson() const
 {
-    nlohmann::ordered_json json;
-    json["id"] = id;
-    json["name"] = name;
-    json["address"] = address;
-    json["port"] = port;
-    json["method"] = method;
-    json["password"] = password;
-    json["runtimeType"] = kRuntimeType;
-    return json;
+    return recordToJson(kFields, *this);
 }
 
 ShadowsocksServer ShadowsocksServer::fromJson(const nlohmann::ordered_json& json)
 {
-    const JsonFields fields(json, QStringLiteral("ShadowsocksServer"));
-    ShadowsocksServer server;
-    server.id = fields.requiredText("id");
-    server.name = fields.requiredText("name");
-    server.address = fields.requiredText("address");
-    server.port = int(fields.requiredInt("port"));
-    server.method = fields.requiredText("method");
-    server.password = fields.requiredText("password");
-    return server;
+    return recordFromJson(kFields, json);
 }
 
 QString ShadowsocksServer::toString() const
 {
-    return QStringLiteral("Server.shadowsocks(id: ") + id + QStringLiteral(", name: ") + name +
-           QStringLiteral(", address: ") + address + QStringLiteral(", port: ") + QString::number(port) +
-           QStringLiteral(", method: ") + method + QStringLiteral(", password: ") + password + QStringLiteral(")");
+    return recordToText(kFields, *this);
 }
 
 } // namespace orbvane

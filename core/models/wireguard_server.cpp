@@ -1,58 +1,43 @@
 #include "core/models/wireguard_server.h"
 
-#include "core/models/json_fields.h"
-#include "core/util/json_qstring.h"
+#include "core/models/record_fields.h"
 
 namespace orbvane {
 
+namespace {
+
+constexpr RecordFields kFields{
+    "WireGuardServer",
+    "Server.wireGuard",
+    requiredField("id", &WireGuardServer::id),
+    requiredField("name", &WireGuardServer::name),
+    requiredField("address", &WireGuardServer::address),
+    requiredField("port", &WireGuardServer::port),
+    requiredField("privateKey", &WireGuardServer::privateKey),
+    requiredField("peerPublicKey", &WireGuardServer::peerPublicKey),
+    field("preSharedKey", &WireGuardServer::preSharedKey),
+    field("localAddresses", &WireGuardServer::localAddresses),
+    field("allowedIps", &WireGuardServer::allowedIps),
+    field("dns", &WireGuardServer::dns),
+    field("mtu", &WireGuardServer::mtu),
+    field("persistentKeepalive", &WireGuardServer::persistentKeepalive),
+};
+
+} // namespace
+
 nlohmann::ordered_json WireGuardServer::toJson() const
 {
-    nlohmann::ordered_json json;
-    json["id"] = id;
-    json["name"] = name;
-    json["address"] = address;
-    json["port"] = port;
-    json["privateKey"] = privateKey;
-    json["peerPublicKey"] = peerPublicKey;
-    json["preSharedKey"] = optionalToJson(preSharedKey);
-    json["localAddresses"] = localAddresses;
-    json["allowedIps"] = allowedIps;
-    json["dns"] = dns;
-    json["mtu"] = optionalToJson(mtu);
-    json["persistentKeepalive"] = optionalToJson(persistentKeepalive);
-    json["runtimeType"] = kRuntimeType;
-    return json;
+    return recordToJson(kFields, *this);
 }
 
 WireGuardServer WireGuardServer::fromJson(const nlohmann::ordered_json& json)
 {
-    const JsonFields fields(json, QStringLiteral("WireGuardServer"));
-    WireGuardServer server;
-    server.id = fields.requiredText("id");
-    server.name = fields.requiredText("name");
-    server.address = fields.requiredText("address");
-    server.port = int(fields.requiredInt("port"));
-    server.privateKey = fields.requiredText("privateKey");
-    server.peerPublicKey = fields.requiredText("peerPublicKey");
-    server.preSharedKey = fields.optionalText("preSharedKey");
-    server.localAddresses = fields.textList("localAddresses", server.localAddresses);
-    server.allowedIps = fields.textList("allowedIps", server.allowedIps);
-    server.dns = fields.textList("dns", server.dns);
-    server.mtu = fields.optionalInt32("mtu");
-    server.persistentKeepalive = fields.optionalInt32("persistentKeepalive");
-    return server;
+    return recordFromJson(kFields, json);
 }
 
 QString WireGuardServer::toString() const
 {
-    return QStringLiteral("Server.wireGuard(id: ") + id + QStringLiteral(", name: ") + name +
-           QStringLiteral(", address: ") + address + QStringLiteral(", port: ") + QString::number(port) +
-           QStringLiteral(", privateKey: ") + privateKey + QStringLiteral(", peerPublicKey: ") + peerPublicKey +
-           QStringLiteral(", preSharedKey: ") + optionalToText(preSharedKey) + QStringLiteral(", localAddresses: ") +
-           listToText(localAddresses) + QStringLiteral(", allowedIps: ") + listToText(allowedIps) +
-           QStringLiteral(", dns: ") + listToText(dns) + QStringLiteral(", mtu: ") +
-           (mtu ? QString::number(*mtu) : QStringLiteral("null")) + QStringLiteral(", persistentKeepalive: ") +
-           (persistentKeepalive ? QString::number(*persistentKeepalive) : QStringLiteral("null")) + QStringLiteral(")");
+    return recordToText(kFields, *this);
 }
 
 } // namespace orbvane

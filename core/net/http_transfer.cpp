@@ -138,6 +138,13 @@ QCoro::Task<HttpClientResponse> HttpTransfer::run()
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
     if (reply->error() != QNetworkReply::NoError && !(answered && isStatusError(reply->error())))
         throw transportError(*reply, describe());
+    // Qt may report a body cut off by a reset as complete; the announced
+    // length tells.
+    if (cutShort())
+        throw HttpClientError(Kind::ConnectionClosed,
+                              QStringLiteral("%1: the server closed the connection before the answer was complete; "
+                                             "try again")
+                                  .arg(describe()));
     co_return answer();
 }
 
@@ -216,6 +223,7 @@ void HttpTransfer::drain()
         const QByteArray chunk = _reply->read(kReadChunk);
         if (_failure)
             continue;
+        _received += chunk.size();
         keep(chunk);
     }
 }
@@ -258,6 +266,14 @@ HttpClientResponse HttpTransfer::answer() const
     response.body = _body;
     response.url = _reply->url();
     return response;
+}
+
+bool HttpTransfer::cutShort() const
+{
+    if (_request.method == "HEAD" || _reply->hasRawHeader("Content-Encoding"))
+        return false;
+    const QVariant announced = _reply->header(QNetworkRequest::ContentLengthHeader);
+    return announced.isValid() && _received < announced.toLongLong();
 }
 
 QString HttpTransfer::describe() const

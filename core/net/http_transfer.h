@@ -44,6 +44,8 @@ private:
     void keep(const QByteArray& chunk);
     void fail(HttpClientError::Kind kind, const QString& why);
     HttpClientResponse answer() const;
+    // True when a Content-Length was announced and fewer bytes arrived.
+    bool cutShort() const;
     QString describe() const;
 
     QNetworkAccessManager& _manager;
@@ -55,6 +57,7 @@ private:
     bool _toSink = false;
     bool _final = true;
     QByteArray _body;
+    qint64 _received = 0; // body bytes of the final answer
     std::optional<HttpClientError> _failure;
 };
 

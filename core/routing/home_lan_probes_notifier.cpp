@@ -3,14 +3,8 @@
 namespace orbvane {
 
 HomeLanProbesNotifier::HomeLanProbesNotifier(PreferenceStore& preferences, Keychain& keychain, QObject* parent)
-    : SelfServerStateNotifier(preferences, keychain, parent), _state(repository().lanProbes())
+    : SelfServerStateNotifier(preferences, keychain, &SelfServerRepository::lanProbes, parent)
 {
-}
-
-void HomeLanProbesNotifier::reload()
-{
-    _state = repository().lanProbes();
-    emit changed();
 }
 
 } // namespace orbvane

@@ -3,14 +3,8 @@
 namespace orbvane {
 
 HomeLanSubnetsNotifier::HomeLanSubnetsNotifier(PreferenceStore& preferences, Keychain& keychain, QObject* parent)
-    : SelfServerStateNotifier(preferences, keychain, parent), _state(repository().lanSubnets())
+    : SelfServerStateNotifier(preferences, keychain, &SelfServerRepository::lanSubnets, parent)
 {
-}
-
-void HomeLanSubnetsNotifier::reload()
-{
-    _state = repository().lanSubnets();
-    emit changed();
 }
 
 } // namespace orbvane

@@ -3,14 +3,8 @@
 namespace orbvane {
 
 HomeRouteServerIdNotifier::HomeRouteServerIdNotifier(PreferenceStore& preferences, Keychain& keychain, QObject* parent)
-    : SelfServerStateNotifier(preferences, keychain, parent), _state(repository().homeRouteServerId())
+    : SelfServerStateNotifier(preferences, keychain, &SelfServerRepository::homeRouteServerId, parent)
 {
-}
-
-void HomeRouteServerIdNotifier::reload()
-{
-    _state = repository().homeRouteServerId();
-    emit changed();
 }
 
 } // namespace orbvane

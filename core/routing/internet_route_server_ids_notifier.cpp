@@ -4,14 +4,8 @@ namespace orbvane {
 
 InternetRouteServerIdsNotifier::InternetRouteServerIdsNotifier(PreferenceStore& preferences, Keychain& keychain,
                                                                QObject* parent)
-    : SelfServerStateNotifier(preferences, keychain, parent), _state(repository().internetRouteServerIds())
+    : SelfServerStateNotifier(preferences, keychain, &SelfServerRepository::internetRouteServerIds, parent)
 {
-}
-
-void InternetRouteServerIdsNotifier::reload()
-{
-    _state = repository().internetRouteServerIds();
-    emit changed();
 }
 
 } // namespace orbvane

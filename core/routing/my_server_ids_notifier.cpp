@@ -3,14 +3,8 @@
 namespace orbvane {
 
 MyServerIdsNotifier::MyServerIdsNotifier(PreferenceStore& preferences, Keychain& keychain, QObject* parent)
-    : SelfServerStateNotifier(preferences, keychain, parent), _state(repository().myServerIds())
+    : SelfServerStateNotifier(preferences, keychain, &SelfServerRepository::myServerIds, parent)
 {
-}
-
-void MyServerIdsNotifier::reload()
-{
-    _state = repository().myServerIds();
-    emit changed();
 }
 
 } // namespace orbvane

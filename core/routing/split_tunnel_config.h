@@ -11,8 +11,8 @@ namespace orbvane {
 // ones in it.
 enum class SplitTunnelMode { exclude, include };
 
-// "exclude", "include".
-QString splitTunnelModeName(SplitTunnelMode mode);
+// The stored names in declaration order: "exclude", "include".
+const QStringList& enumNames(SplitTunnelMode);
 // "SplitTunnelMode." + the name.
 QString toString(SplitTunnelMode mode);
 

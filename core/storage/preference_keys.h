@@ -1,113 +1,126 @@
 #pragma once
 
-// Names of the preference keys of the settings repository. Keys marked
-// "per slot" are only used in their scoped form (RoutingRepository::
-// scopedKeyFor); the others are global.
+#include "core/storage/preference_key.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// Every key of the settings repositories, with the type of its value, what
+// an absent key reads as, and its scope: global, per slot (SlotKey, stored
+// under scopedKey()) or the keychain (SecretKey). A new setting is one line
+// here; its getter and setter read and write it through PreferenceStore's
+// value()/setValue().
 namespace orbvane::prefkeys {
 
-// The suffix marker of a key scoped to a slot other than the legacy one.
-inline constexpr const char* kScopeMarker = "::a::";
+using OptionalText = std::optional<QString>;
 
 // Account slots.
-inline constexpr const char* kAccountsList = "orbvane.accounts.list.v1";
-inline constexpr const char* kAccountsActive = "orbvane.accounts.active.v1";
-inline constexpr const char* kLegacyClientId = "orbvane.accounts.legacy_client_id.v1";
-inline constexpr const char* kProvisioningClientId = "orbvane.provisioning.client_id.v1";
-inline constexpr const char* kVpnOwner = "orbvane.accounts.vpn_owner.v1";
-inline constexpr const char* kAccountEmail = "orbvane.billing.account_email.v1";                // per slot
-inline constexpr const char* kAccessToken = "orbvane.billing.access_token.v1";                  // per slot, keychain
-inline constexpr const char* kRefreshToken = "orbvane.billing.refresh_token.v1";                // per slot, keychain
-inline constexpr const char* kAccountPassword = "orbvane.billing.account_password.v1";          // per slot, keychain
-inline constexpr const char* kDeviceId = "orbvane.billing.device_id.v1";                        // per slot
-inline constexpr const char* kRemoteAccessAutostart = "orbvane.app.remote_access_autostart.v1"; // per slot
-inline constexpr const char* kAutoConnectOnLaunch = "orbvane.app.auto_connect_on_launch.v1";    // per slot
+inline const PreferenceKey<QString> kAccountsList{"orbvane.accounts.list.v1"};
+inline const PreferenceKey<OptionalText> kAccountsActive{"orbvane.accounts.active.v1"};
+inline const PreferenceKey<QString> kLegacyClientId{"orbvane.accounts.legacy_client_id.v1"};
+inline const PreferenceKey<QString> kProvisioningClientId{"orbvane.provisioning.client_id.v1"};
+inline const PreferenceKey<OptionalText> kVpnOwner{"orbvane.accounts.vpn_owner.v1"};
+inline const SlotKey<OptionalText> kAccountEmail{"orbvane.billing.account_email.v1"};
+inline constexpr SecretKey kAccessToken{"orbvane.billing.access_token.v1", KeyScope::perSlot};
+inline constexpr SecretKey kRefreshToken{"orbvane.billing.refresh_token.v1", KeyScope::perSlot};
+inline constexpr SecretKey kAccountPassword{"orbvane.billing.account_password.v1", KeyScope::perSlot};
+inline const SlotKey<std::optional<qint64>> kDeviceId{"orbvane.billing.device_id.v1"};
+inline const SlotKey<bool> kRemoteAccessAutostart{"orbvane.app.remote_access_autostart.v1"};
+inline const SlotKey<bool> kAutoConnectOnLaunch{"orbvane.app.auto_connect_on_launch.v1"};
 
-// Quick buttons (per slot) and their placement.
-inline constexpr const char* kFloatingButton = "orbvane.app.floating_button.v1";
-inline constexpr const char* kRemoteFloatingButton = "orbvane.app.remote_floating_button.v1";
-inline constexpr const char* kFolderLauncher = "orbvane.app.folder_launcher.v1";
-inline constexpr const char* kScreenshotButton = "orbvane.app.screenshot_button.v1";
-inline constexpr const char* kPhotoButton = "orbvane.app.photo_button.v1";
-inline constexpr const char* kNotesButton = "orbvane.app.notes_button.v1";
-inline constexpr const char* kTextNoteButton = "orbvane.app.text_note_button.v1";
-inline constexpr const char* kVoiceButton = "orbvane.app.voice_button.v1";
-inline constexpr const char* kFloatingFlagsMigrated = "orbvane.app.floating_flags_migrated.v2";
-inline constexpr const char* kButtonsPlace = "orbvane.app.buttons_place.v1";
+// Quick buttons and their placement.
+inline const SlotKey<bool> kFloatingButton{"orbvane.app.floating_button.v1"};
+inline const SlotKey<bool> kRemoteFloatingButton{"orbvane.app.remote_floating_button.v1"};
+inline const SlotKey<bool> kFolderLauncher{"orbvane.app.folder_launcher.v1"};
+inline const SlotKey<bool> kScreenshotButton{"orbvane.app.screenshot_button.v1"};
+inline const SlotKey<bool> kPhotoButton{"orbvane.app.photo_button.v1"};
+inline const SlotKey<bool> kNotesButton{"orbvane.app.notes_button.v1"};
+inline const SlotKey<bool> kTextNoteButton{"orbvane.app.text_note_button.v1"};
+inline const SlotKey<bool> kVoiceButton{"orbvane.app.voice_button.v1"};
+inline const PreferenceKey<bool> kFloatingFlagsMigrated{"orbvane.app.floating_flags_migrated.v2"};
+inline const ChoiceKey kButtonsPlace{"orbvane.app.buttons_place.v1", QStringLiteral("both"), {"float", "tray", "both"}};
 
-// Routing.
-inline constexpr const char* kDefaultServer = "orbvane.routing.default_server.v1";
-inline constexpr const char* kLastAutoResolvedId = "orbvane.auto.lastResolvedId.v1";
-inline constexpr const char* kKillSwitch = "orbvane.routing.kill_switch.v1";
-inline constexpr const char* kAdBlock = "orbvane.routing.ad_block.v1";
-inline constexpr const char* kForceTunnel = "orbvane.routing.force_tunnel_server.v1";
-inline constexpr const char* kRuRouteTarget = "orbvane.routing.ru_route_target.v1";
-inline constexpr const char* kRussiaRouteMode = "orbvane.routing.russia_route_mode.v1"; // older, read only
-inline constexpr const char* kBypassRussia = "orbvane.routing.bypass_russia.v1";        // older, read only
-inline constexpr const char* kRuDomainsServer = "orbvane.routing.ru_domains_server.v1";
-inline constexpr const char* kRuDomains = "orbvane.routing.ru_domains.v1"; // older, read only
-inline constexpr const char* kRuDomainsAdded = "orbvane.routing.ru_domains_added.v1";
-inline constexpr const char* kRuDomainsRemoved = "orbvane.routing.ru_domains_removed.v1";
-inline constexpr const char* kRuWideDomains = "orbvane.routing.ru_wide_domains.v1";
-inline constexpr const char* kRuAppsAuto = "orbvane.routing.ru_apps_auto.v1";
-inline constexpr const char* kRuBypassPackages = "orbvane.routing.ru_bypass_packages.v1"; // older, read only
-inline constexpr const char* kRuAppsAdded = "orbvane.routing.ru_apps_added.v1";
-inline constexpr const char* kRuAppsRemoved = "orbvane.routing.ru_apps_removed.v1";
-inline constexpr const char* kRuRuleApplied = "orbvane.routing.ru_rule_applied.v1";
-inline constexpr const char* kRules = "orbvane.routing.rules.v1";
-inline constexpr const char* kWhitelistServers = "orbvane.routing.whitelist_servers.v1";
-inline constexpr const char* kProxyServers = "orbvane.routing.proxy_servers.v1";
-inline constexpr const char* kManagedServers = "orbvane.servers.managed.v1";
-inline constexpr const char* kRuServers = "orbvane.servers.ru.v1";
-inline constexpr const char* kNonForeignServers = "orbvane.servers.nonforeign.v1";
-inline constexpr const char* kServerGroups = "orbvane.servers.groups.v1";
-inline constexpr const char* kLiveness = "orbvane.servers.liveness.v1";
-inline constexpr const char* kNetTransport = "orbvane.net.transport.v1";
-inline constexpr const char* kSplitTunnel = "orbvane.split_tunnel.v1";
+// Routing. Keys marked "older" are only read, as the fallback of their
+// successor.
+inline const PreferenceKey<OptionalText> kDefaultServer{"orbvane.routing.default_server.v1"};
+inline const PreferenceKey<OptionalText> kLastAutoResolvedId{"orbvane.auto.lastResolvedId.v1"};
+inline const PreferenceKey<bool> kKillSwitch{"orbvane.routing.kill_switch.v1"};
+inline const PreferenceKey<OptionalText> kAdBlock{"orbvane.routing.ad_block.v1"};
+inline const PreferenceKey<QStringList> kForceTunnel{"orbvane.routing.force_tunnel_server.v1"};
+inline const PreferenceKey<OptionalText> kRuRouteTarget{"orbvane.routing.ru_route_target.v1"};
+inline const PreferenceKey<OptionalText> kRussiaRouteMode{"orbvane.routing.russia_route_mode.v1"}; // older
+inline const PreferenceKey<std::optional<bool>> kBypassRussia{"orbvane.routing.bypass_russia.v1"}; // older
+inline const PreferenceKey<std::optional<QStringList>> kRuDomainsServer{"orbvane.routing.ru_domains_server.v1"};
+inline const PreferenceKey<QStringList> kRuDomains{"orbvane.routing.ru_domains.v1"}; // older
+inline const PreferenceKey<QStringList> kRuDomainsAdded{"orbvane.routing.ru_domains_added.v1"};
+inline const PreferenceKey<QStringList> kRuDomainsRemoved{"orbvane.routing.ru_domains_removed.v1"};
+inline const PreferenceKey<bool> kRuWideDomains{"orbvane.routing.ru_wide_domains.v1"};
+inline const PreferenceKey<std::optional<QStringList>> kRuAppsAuto{"orbvane.routing.ru_apps_auto.v1"};
+inline const PreferenceKey<QStringList> kRuBypassPackages{"orbvane.routing.ru_bypass_packages.v1"}; // older
+inline const PreferenceKey<QStringList> kRuAppsAdded{"orbvane.routing.ru_apps_added.v1"};
+inline const PreferenceKey<QStringList> kRuAppsRemoved{"orbvane.routing.ru_apps_removed.v1"};
+inline const PreferenceKey<QStringList> kRuRuleApplied{"orbvane.routing.ru_rule_applied.v1"};
+inline const PreferenceKey<QString> kRules{"orbvane.routing.rules.v1"};
+inline const PreferenceKey<QStringList> kWhitelistServers{"orbvane.routing.whitelist_servers.v1"};
+inline const PreferenceKey<QStringList> kProxyServers{"orbvane.routing.proxy_servers.v1"};
+inline const PreferenceKey<QStringList> kManagedServers{"orbvane.servers.managed.v1"};
+inline const PreferenceKey<QStringList> kRuServers{"orbvane.servers.ru.v1"};
+inline const PreferenceKey<QStringList> kNonForeignServers{"orbvane.servers.nonforeign.v1"};
+inline const PreferenceKey<QString> kServerGroups{"orbvane.servers.groups.v1"};
+inline const PreferenceKey<QString> kLiveness{"orbvane.servers.liveness.v1"};
+inline const PreferenceKey<QString> kNetTransport{"orbvane.net.transport.v1"};
+inline const PreferenceKey<QString> kSplitTunnel{"orbvane.split_tunnel.v1"};
 
 // App preferences.
-inline constexpr const char* kManualStop = "orbvane.app.user_manually_stopped.v1";
-inline constexpr const char* kLocale = "orbvane.app.locale.v1";
-inline constexpr const char* kThemeMode = "orbvane.app.theme_mode.v1";
-inline constexpr const char* kLaunchOnBoot = "orbvane.app.launch_on_boot.v1";
-inline constexpr const char* kLaunchMinimized = "orbvane.app.launch_minimized.v1";
-inline constexpr const char* kShowNotification = "orbvane.app.show_notification.v1";
-inline constexpr const char* kAutoUpdate = "orbvane.app.auto_update.v1";
-inline constexpr const char* kBetaChannel = "orbvane.app.beta_channel.v1";
-inline constexpr const char* kAutostartSeeded = "orbvane.app.autostart_seeded.v1";
-inline constexpr const char* kDataNoticeSeen = "orbvane.app.data_notice_seen.v1";
-inline constexpr const char* kNotifiedSystemMessageId = "orbvane.app.notified_system_message_id.v1";
-inline constexpr const char* kPasteTextFormat = "orbvane.app.paste_text_fmt.v1";
-inline constexpr const char* kPasteImageFormat = "orbvane.app.paste_image_fmt.v1";
-inline constexpr const char* kPasteAsFile = "orbvane.app.paste_as_file.v1";
-inline constexpr const char* kPhotoFit = "orbvane.app.photo_fit.v1";
-inline constexpr const char* kAmsterdamDone = "orbvane.provisioning.amsterdam_done.v1";
-inline constexpr const char* kActiveMock = "orbvane.mock.active.v1";
-inline constexpr const char* kMockFavorites = "orbvane.mock.favorites.v1";
-inline constexpr const char* kLastShareDir = "fs_last_share_dir";
-inline constexpr const char* kDefaultCameraName = "camera_default_name";
+inline const PreferenceKey<bool> kManualStop{"orbvane.app.user_manually_stopped.v1"};
+inline const PreferenceKey<OptionalText> kLocale{"orbvane.app.locale.v1"};
+inline const PreferenceKey<QString> kThemeMode{"orbvane.app.theme_mode.v1", QStringLiteral("system")};
+inline const PreferenceKey<bool> kLaunchOnBoot{"orbvane.app.launch_on_boot.v1"};
+inline const PreferenceKey<bool> kLaunchMinimized{"orbvane.app.launch_minimized.v1"};
+inline const PreferenceKey<bool> kShowNotification{"orbvane.app.show_notification.v1", true};
+inline const PreferenceKey<bool> kAutoUpdate{"orbvane.app.auto_update.v1"};
+inline const PreferenceKey<bool> kBetaChannel{"orbvane.app.beta_channel.v1"};
+inline const PreferenceKey<bool> kAutostartSeeded{"orbvane.app.autostart_seeded.v1"};
+inline const PreferenceKey<bool> kDataNoticeSeen{"orbvane.app.data_notice_seen.v1"};
+inline const PreferenceKey<qint64> kNotifiedSystemMessageId{"orbvane.app.notified_system_message_id.v1"};
+inline const ChoiceKey kPasteTextFormat{"orbvane.app.paste_text_fmt.v1", QStringLiteral("txt"), {"txt", "md"}};
+inline const ChoiceKey kPasteImageFormat{"orbvane.app.paste_image_fmt.v1", QStringLiteral("jpg"), {"jpg", "png"}};
+inline const PreferenceKey<bool> kPasteAsFile{"orbvane.app.paste_as_file.v1", true};
+inline const ChoiceKey kPhotoFit{"orbvane.app.photo_fit.v1", QStringLiteral("fit"), {"fit", "width", "height", "auto"}};
+inline const PreferenceKey<bool> kAmsterdamDone{"orbvane.provisioning.amsterdam_done.v1"};
+inline const PreferenceKey<OptionalText> kActiveMock{"orbvane.mock.active.v1"};
+inline const PreferenceKey<QStringList> kMockFavorites{"orbvane.mock.favorites.v1"};
+inline const PreferenceKey<QString> kLastShareDir{"fs_last_share_dir"};
+inline const PreferenceKey<QString> kDefaultCameraName{"camera_default_name"};
 
-// The file-server controller's keys (per slot; read here).
-inline constexpr const char* kFsRoot = "fs_root";
-inline constexpr const char* kFsRunning = "fs_running";
-inline constexpr const char* kFsRemoteEnabled = "fs_remote_enabled";
-inline constexpr const char* kFsSyncDevices = "fs_sync_devices";
+// The file-server controller's keys (read here).
+inline const SlotKey<QString> kFsRoot{"fs_root"};
+inline const SlotKey<bool> kFsRunning{"fs_running"};
+inline const SlotKey<bool> kFsRemoteEnabled{"fs_remote_enabled"};
+inline const SlotKey<bool> kFsSyncDevices{"fs_sync_devices", true};
 
-// The own-server settings, held by SelfServerRepository. The two parameter
-// records live in the keychain; the daemon reads the probe list from the
-// preference file.
-inline constexpr const char* kSelfServerParams = "orbvane.selfserver.params.v1";
-inline constexpr const char* kSelfServerWgParams = "orbvane.selfserver.wg_params.v1";
-inline constexpr const char* kSelfServerWanted = "orbvane.selfserver.wanted.v1";
-inline constexpr const char* kSelfServerWgWanted = "orbvane.selfserver.wg_wanted.v1";
-inline constexpr const char* kSelfServerAutostart = "orbvane.selfserver.autostart.v1";
-inline constexpr const char* kSelfServerWgAutostart = "orbvane.selfserver.wg_autostart.v1";
-inline constexpr const char* kSelfServerExternalHost = "orbvane.selfserver.external_host.v1";
-inline constexpr const char* kSelfServerLocalServerId = "orbvane.selfserver.local_server_id.v1";
-inline constexpr const char* kSelfServerHomeRoute = "orbvane.selfserver.home_route.v1";
-inline constexpr const char* kSelfServerInternetRouteIds = "orbvane.selfserver.internet_route_ids.v1";
-inline constexpr const char* kSelfServerMyServerIds = "orbvane.selfserver.my_server_ids.v1";
-inline constexpr const char* kSelfServerLanSubnets = "orbvane.selfserver.lan_subnets.v1";
-inline constexpr const char* kSelfServerLanProbes = "orbvane.selfserver.lan_probes.v1";
-inline constexpr const char* kSelfServerActiveLan = "orbvane.selfserver.active_lan.v1";
+// The own-server settings, held by SelfServerRepository. The daemon reads
+// the probe list from the preference file.
+inline constexpr SecretKey kSelfServerParams{"orbvane.selfserver.params.v1", KeyScope::global};
+inline constexpr SecretKey kSelfServerWgParams{"orbvane.selfserver.wg_params.v1", KeyScope::global};
+inline const PreferenceKey<bool> kSelfServerWanted{"orbvane.selfserver.wanted.v1"};
+inline const PreferenceKey<bool> kSelfServerWgWanted{"orbvane.selfserver.wg_wanted.v1"};
+inline const PreferenceKey<bool> kSelfServerAutostart{"orbvane.selfserver.autostart.v1"};
+inline const PreferenceKey<bool> kSelfServerWgAutostart{"orbvane.selfserver.wg_autostart.v1"};
+inline const PreferenceKey<OptionalText> kSelfServerExternalHost{"orbvane.selfserver.external_host.v1"};
+inline const PreferenceKey<OptionalText> kSelfServerLocalServerId{"orbvane.selfserver.local_server_id.v1"};
+inline const PreferenceKey<OptionalText> kSelfServerHomeRoute{"orbvane.selfserver.home_route.v1"};
+inline const PreferenceKey<QStringList> kSelfServerInternetRouteIds{"orbvane.selfserver.internet_route_ids.v1"};
+inline const PreferenceKey<QStringList> kSelfServerMyServerIds{"orbvane.selfserver.my_server_ids.v1"};
+inline const PreferenceKey<QStringList> kSelfServerLanSubnets{"orbvane.selfserver.lan_subnets.v1"};
+inline const PreferenceKey<QStringList> kSelfServerLanProbes{"orbvane.selfserver.lan_probes.v1"};
+inline const PreferenceKey<OptionalText> kSelfServerActiveLan{"orbvane.selfserver.active_lan.v1"};
+
+// Every secret: values of these keys (in any scoped form) found in the
+// preference store by older versions are moved to the keychain.
+inline constexpr SecretKey kSecrets[] = {kAccessToken, kRefreshToken, kAccountPassword, kSelfServerParams,
+                                         kSelfServerWgParams};
 
 } // namespace orbvane::prefkeys

@@ -8,9 +8,10 @@
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
-#include <QtConcurrent>
+#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace orbvane {
 namespace {
@@ -18,6 +19,48 @@ namespace {
 nlohmann::ordered_json toJson(const QString& s)
 {
     return s.toStdString();
+}
+
+// Writes the whole file; returns the error text, empty on success.
+template <typename Values>
+QString writeFile(const QString& path, const Values& values, const nlohmann::ordered_json& foreign)
+{
+    nlohmann::ordered_json doc = foreign;
+    auto keys = values.keys();
+    keys.sort();
+    for (const auto& key : keys) {
+        const auto full = std::string(PreferenceStore::kKeyPrefix) + key.toStdString();
+        std::visit(
+            [&](const auto& v) {
+                using T = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<T, QString>) {
+                    doc[full] = toJson(v);
+                } else if constexpr (std::is_same_v<T, QStringList>) {
+                    auto arr = nlohmann::ordered_json::array();
+                    for (const auto& s : v)
+                        arr.push_back(toJson(s));
+                    doc[full] = std::move(arr);
+                } else {
+                    doc[full] = v;
+                }
+            },
+            values.value(key));
+    }
+    const auto text = doc.dump(2) + "\n";
+    const auto written = writeFileAtomically(path, QByteArray::fromStdString(text));
+    if (!written) {
+        qCWarning(lcStorage, "preferences: %s", qPrintable(written.error()));
+        return written.error();
+    }
+    return {};
+}
+
+// Holds nothing of the store, which may be gone when the write ends.
+QCoro::Task<void> awaitWrite(QFuture<QString> written)
+{
+    const QString error = co_await written;
+    if (!error.isEmpty())
+        throw PreferenceWriteError(error.toStdString());
 }
 
 } // namespace
@@ -28,7 +71,8 @@ QString PreferenceStore::defaultPath()
     return QDir(dir).filePath(QString::fromLatin1(kBundleId) + QStringLiteral(".json"));
 }
 
-PreferenceStore::PreferenceStore(QString path) : _path(std::move(path)), _writer(std::make_unique<QThreadPool>())
+PreferenceStore::PreferenceStore(QString path)
+    : _path(std::move(path)), _writer(std::make_unique<QThreadPool>()), _events(std::make_unique<QObject>())
 {
     // One writer thread: jobs run in the order they were queued.
     _writer->setMaxThreadCount(1);
@@ -39,6 +83,12 @@ PreferenceStore::PreferenceStore(QString path) : _path(std::move(path)), _writer
 PreferenceStore::~PreferenceStore()
 {
     _writer->waitForDone();
+    // Changes that had not reached a file write yet go now.
+    if (_nextWrite) {
+        ++_fileWrites;
+        _nextWrite->addResult(writeFile(_path, _values, _foreign));
+        _nextWrite->finish();
+    }
 }
 
 void PreferenceStore::load()
@@ -54,8 +104,8 @@ void PreferenceStore::load()
     if (doc.is_discarded() || !doc.is_object()) {
         const auto aside = _path + QStringLiteral(".corrupt-") + QString::number(QDateTime::currentMSecsSinceEpoch());
         QFile::rename(_path, aside);
-        qCWarning(lcStorage, "preferences: %s is not a JSON object; moved aside to %s, starting empty",
-                  qPrintable(_path), qPrintable(aside));
+        qCWarning(lcStorage, "preferences: %s is not a JSON object; moved aside to %s, starting empty", qPrintable(_path),
+                 qPrintable(aside));
         return;
     }
     const std::string prefix = kKeyPrefix;
@@ -128,6 +178,17 @@ std::optional<QStringList> PreferenceStore::getStringList(const QString& key) co
     return get<QStringList>(key, "List<String>");
 }
 
+QString PreferenceStore::value(const ChoiceKey& key) const
+{
+    const auto stored = getString(key.bareName());
+    return stored && key.words.contains(*stored) ? *stored : key.fallback;
+}
+
+QCoro::Task<void> PreferenceStore::setValue(const ChoiceKey& key, const QString& value)
+{
+    return setString(key.bareName(), value);
+}
+
 QCoro::Task<void> PreferenceStore::setBool(const QString& key, bool value)
 {
     return put(key, value);
@@ -168,44 +229,42 @@ QCoro::Task<void> PreferenceStore::flush()
 
 QCoro::Task<void> PreferenceStore::persist()
 {
-    // Snapshot now (cheap: implicitly shared), serialise and write on the
-    // writer thread.
-    auto snapshot = _values;
-    auto foreign = _foreign;
-    auto path = _path;
-    auto future = QtConcurrent::run(
-        _writer.get(),
-        [snapshot = std::move(snapshot), foreign = std::move(foreign), path = std::move(path)]() -> QString {
-            nlohmann::ordered_json doc = foreign;
-            auto keys = snapshot.keys();
-            keys.sort();
-            for (const auto& key : keys) {
-                const auto full = std::string(kKeyPrefix) + key.toStdString();
-                std::visit(
-                    [&](const auto& v) {
-                        using T = std::decay_t<decltype(v)>;
-                        if constexpr (std::is_same_v<T, QString>) {
-                            doc[full] = toJson(v);
-                        } else if constexpr (std::is_same_v<T, QStringList>) {
-                            auto arr = nlohmann::ordered_json::array();
-                            for (const auto& s : v)
-                                arr.push_back(toJson(s));
-                            doc[full] = std::move(arr);
-                        } else {
-                            doc[full] = v;
-                        }
-                    },
-                    snapshot.value(key));
-            }
-            const auto text = doc.dump(2) + "\n";
-            const auto written = writeFileAtomically(path, QByteArray::fromStdString(text));
-            return written ? QString() : written.error();
-        });
-    const QString error = co_await future;
-    if (!error.isEmpty()) {
-        qCWarning(lcStorage, "preferences: %s", qPrintable(error));
-        throw PreferenceWriteError(error.toStdString());
+    return awaitWrite(joinNextWrite());
+}
+
+QFuture<QString> PreferenceStore::joinNextWrite()
+{
+    if (!_nextWrite) {
+        _nextWrite = std::make_shared<QPromise<QString>>();
+        _nextWrite->start();
+        // Deferred to the next turn of the loop, so the rest of a burst made
+        // in one go joins this write.
+        if (!_writing)
+            QTimer::singleShot(0, _events.get(), [this] { startNextWrite(); });
     }
+    return _nextWrite->future();
+}
+
+void PreferenceStore::startNextWrite()
+{
+    if (_writing || !_nextWrite)
+        return;
+    _writing = true;
+    // Snapshot now (cheap: implicitly shared); serialise and write on the
+    // writer thread.
+    _writer->start(
+        [this, done = std::exchange(_nextWrite, nullptr), values = _values, foreign = _foreign, path = _path] {
+            ++_fileWrites;
+            done->addResult(writeFile(path, values, foreign));
+            done->finish();
+            QMetaObject::invokeMethod(
+                _events.get(),
+                [this] {
+                    _writing = false;
+                    startNextWrite();
+                },
+                Qt::QueuedConnection);
+        });
 }
 
 } // namespace orbvane

@@ -13,15 +13,6 @@ namespace orbvane {
 
 using namespace prefkeys;
 
-namespace {
-
-QString key(const char* name)
-{
-    return QString::fromLatin1(name);
-}
-
-} // namespace
-
 SelfServerRepository::SelfServerRepository(PreferenceStore& preferences, Keychain& keychain)
     : _preferences(preferences), _keychain(keychain), _secrets(preferences, keychain)
 {
@@ -38,7 +29,7 @@ QCoro::Task<std::optional<QString>> SelfServerRepository::readSecret(QString nam
 
 QCoro::Task<SelfServerParams> SelfServerRepository::load()
 {
-    const auto text = co_await readSecret(key(kSelfServerParams));
+    const auto text = co_await readSecret(kSelfServerParams.bareName());
     if (!text || text->isEmpty())
         co_return SelfServerParams{};
     const auto json = parseJson(*text);
@@ -53,12 +44,12 @@ QCoro::Task<SelfServerParams> SelfServerRepository::load()
 
 QCoro::Task<void> SelfServerRepository::save(SelfServerParams params)
 {
-    co_await _secrets.write(key(kSelfServerParams), fromStd(params.toJson().dump()));
+    co_await _secrets.write(kSelfServerParams.bareName(), fromStd(params.toJson().dump()));
 }
 
 QCoro::Task<SelfServerWgParams> SelfServerRepository::loadWg()
 {
-    const auto text = co_await readSecret(key(kSelfServerWgParams));
+    const auto text = co_await readSecret(kSelfServerWgParams.bareName());
     if (!text || text->isEmpty())
         co_return SelfServerWgParams{};
     try {
@@ -71,37 +62,62 @@ QCoro::Task<SelfServerWgParams> SelfServerRepository::loadWg()
 
 QCoro::Task<void> SelfServerRepository::saveWg(SelfServerWgParams params)
 {
-    co_await _secrets.write(key(kSelfServerWgParams), params.encode());
+    co_await _secrets.write(kSelfServerWgParams.bareName(), params.encode());
 }
 
 // --- switches and texts -----------------------------------------------------------------
 
-#define ORBVANE_SELF_SERVER_FLAG(Getter, Setter, Key)                                                                  \
-    bool SelfServerRepository::Getter()                                                                                \
-    {                                                                                                                  \
-        return _preferences.getBool(key(Key)).value_or(false);                                                         \
-    }                                                                                                                  \
-    QCoro::Task<void> SelfServerRepository::Setter(bool value)                                                         \
-    {                                                                                                                  \
-        return _preferences.setBool(key(Key), value);                                                                  \
-    }
-
-ORBVANE_SELF_SERVER_FLAG(wanted, setWanted, kSelfServerWanted)
-ORBVANE_SELF_SERVER_FLAG(wgWanted, setWgWanted, kSelfServerWgWanted)
-ORBVANE_SELF_SERVER_FLAG(autostart, setAutostart, kSelfServerAutostart)
-ORBVANE_SELF_SERVER_FLAG(wgAutostart, setWgAutostart, kSelfServerWgAutostart)
-#undef ORBVANE_SELF_SERVER_FLAG
-
-QCoro::Task<void> SelfServerRepository::setTextOrRemove(const char* name, std::optional<QString> value)
+bool SelfServerRepository::wanted()
 {
-    if (value && !value->isEmpty())
-        return _preferences.setString(key(name), *value);
-    return _preferences.remove(key(name));
+    return _preferences.value(kSelfServerWanted);
+}
+
+QCoro::Task<void> SelfServerRepository::setWanted(bool value)
+{
+    return _preferences.setValue(kSelfServerWanted, value);
+}
+
+bool SelfServerRepository::wgWanted()
+{
+    return _preferences.value(kSelfServerWgWanted);
+}
+
+QCoro::Task<void> SelfServerRepository::setWgWanted(bool value)
+{
+    return _preferences.setValue(kSelfServerWgWanted, value);
+}
+
+bool SelfServerRepository::autostart()
+{
+    return _preferences.value(kSelfServerAutostart);
+}
+
+QCoro::Task<void> SelfServerRepository::setAutostart(bool value)
+{
+    return _preferences.setValue(kSelfServerAutostart, value);
+}
+
+bool SelfServerRepository::wgAutostart()
+{
+    return _preferences.value(kSelfServerWgAutostart);
+}
+
+QCoro::Task<void> SelfServerRepository::setWgAutostart(bool value)
+{
+    return _preferences.setValue(kSelfServerWgAutostart, value);
+}
+
+QCoro::Task<void> SelfServerRepository::setTextOrRemove(const TextKey& key, std::optional<QString> value)
+{
+    // An empty text means none here.
+    if (value && value->isEmpty())
+        value.reset();
+    return _preferences.setValue(key, std::move(value));
 }
 
 std::optional<QString> SelfServerRepository::externalHost()
 {
-    return _preferences.getString(key(kSelfServerExternalHost));
+    return _preferences.value(kSelfServerExternalHost);
 }
 
 QCoro::Task<void> SelfServerRepository::setExternalHost(std::optional<QString> host)
@@ -111,7 +127,7 @@ QCoro::Task<void> SelfServerRepository::setExternalHost(std::optional<QString> h
 
 std::optional<QString> SelfServerRepository::localServerId()
 {
-    return _preferences.getString(key(kSelfServerLocalServerId));
+    return _preferences.value(kSelfServerLocalServerId);
 }
 
 QCoro::Task<void> SelfServerRepository::setLocalServerId(std::optional<QString> id)
@@ -121,7 +137,7 @@ QCoro::Task<void> SelfServerRepository::setLocalServerId(std::optional<QString> 
 
 std::optional<QString> SelfServerRepository::homeRouteServerId()
 {
-    return _preferences.getString(key(kSelfServerHomeRoute));
+    return _preferences.value(kSelfServerHomeRoute);
 }
 
 QCoro::Task<void> SelfServerRepository::setHomeRouteServerId(std::optional<QString> id)
@@ -138,7 +154,7 @@ QCoro::Task<void> SelfServerRepository::setActiveLan(std::optional<QString> subn
 
 QStringList SelfServerRepository::internetRouteServerIds()
 {
-    return _preferences.getStringList(key(kSelfServerInternetRouteIds)).value_or(QStringList{});
+    return _preferences.value(kSelfServerInternetRouteIds);
 }
 
 QCoro::Task<void> SelfServerRepository::setInternetRouteEnabled(QString serverId, bool enabled)
@@ -152,12 +168,12 @@ QCoro::Task<void> SelfServerRepository::setInternetRouteEnabled(QString serverId
         ids.append(serverId);
     if (!enabled)
         ids.removeAll(serverId);
-    co_await _preferences.setStringList(key(kSelfServerInternetRouteIds), ids);
+    co_await _preferences.setValue(kSelfServerInternetRouteIds, ids);
 }
 
 QStringList SelfServerRepository::myServerIds()
 {
-    return _preferences.getStringList(key(kSelfServerMyServerIds)).value_or(QStringList{});
+    return _preferences.value(kSelfServerMyServerIds);
 }
 
 QCoro::Task<void> SelfServerRepository::markMyServer(QString serverId)
@@ -166,14 +182,14 @@ QCoro::Task<void> SelfServerRepository::markMyServer(QString serverId)
     if (ids.contains(serverId))
         co_return;
     ids.append(serverId);
-    co_await _preferences.setStringList(key(kSelfServerMyServerIds), ids);
+    co_await _preferences.setValue(kSelfServerMyServerIds, ids);
 }
 
 QCoro::Task<void> SelfServerRepository::unmarkMyServer(QString serverId)
 {
     auto ids = myServerIds();
     ids.removeOne(serverId);
-    co_await _preferences.setStringList(key(kSelfServerMyServerIds), ids);
+    co_await _preferences.setValue(kSelfServerMyServerIds, ids);
     co_await setLanSubnet(serverId, std::nullopt);
     co_await setLanProbe(serverId, std::nullopt);
     if (homeRouteServerId() == serverId)
@@ -211,15 +227,15 @@ QStringList SelfServerRepository::formatEntries(const ServerIdEntries& entries)
 
 ServerIdEntries SelfServerRepository::lanSubnets()
 {
-    return parseEntries(_preferences.getStringList(key(kSelfServerLanSubnets)).value_or(QStringList{}));
+    return parseEntries(_preferences.value(kSelfServerLanSubnets));
 }
 
 ServerIdEntries SelfServerRepository::lanProbes()
 {
-    return parseEntries(_preferences.getStringList(key(kSelfServerLanProbes)).value_or(QStringList{}));
+    return parseEntries(_preferences.value(kSelfServerLanProbes));
 }
 
-QCoro::Task<void> SelfServerRepository::setEntry(const char* name, QString serverId, std::optional<QString> value)
+QCoro::Task<void> SelfServerRepository::setEntry(const ListKey& key, QString serverId, std::optional<QString> value)
 {
     // The id is the part before the first "=": one containing "=" could not
     // be read back as itself. Such an id never has an entry, so removing
@@ -227,7 +243,7 @@ QCoro::Task<void> SelfServerRepository::setEntry(const char* name, QString serve
     const bool storing = value && !value->isEmpty();
     if (storing && (serverId.isEmpty() || serverId.contains(QLatin1Char('='))))
         throw ArgumentError(QStringLiteral("server id \"%1\" cannot be stored in an \"id=value\" entry").arg(serverId));
-    auto entries = parseEntries(_preferences.getStringList(key(name)).value_or(QStringList{}));
+    auto entries = parseEntries(_preferences.value(key));
     const auto existing =
         std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.first == serverId; });
     if (storing) {
@@ -238,7 +254,7 @@ QCoro::Task<void> SelfServerRepository::setEntry(const char* name, QString serve
     } else if (existing != entries.end()) {
         entries.erase(existing);
     }
-    co_await _preferences.setStringList(key(name), formatEntries(entries));
+    co_await _preferences.setValue(key, formatEntries(entries));
 }
 
 QCoro::Task<void> SelfServerRepository::setLanSubnet(QString serverId, std::optional<QString> cidr)

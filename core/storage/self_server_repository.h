@@ -2,6 +2,7 @@
 
 #include "core/models/self_server_params.h"
 #include "core/models/self_server_wg_params.h"
+#include "core/storage/preference_key.h"
 #include "core/storage/secret_values.h"
 
 #include <QCoroTask>
@@ -81,8 +82,11 @@ public:
 
 private:
     QCoro::Task<std::optional<QString>> readSecret(QString key);
-    QCoro::Task<void> setEntry(const char* key, QString serverId, std::optional<QString> value);
-    QCoro::Task<void> setTextOrRemove(const char* key, std::optional<QString> value);
+    using ListKey = PreferenceKey<QStringList>;
+    using TextKey = PreferenceKey<std::optional<QString>>;
+
+    QCoro::Task<void> setEntry(const ListKey& key, QString serverId, std::optional<QString> value);
+    QCoro::Task<void> setTextOrRemove(const TextKey& key, std::optional<QString> value);
 
     PreferenceStore& _preferences;
     Keychain& _keychain;

@@ -51,20 +51,32 @@ std::optional<QString> nonEmpty(const std::optional<QString>& text)
     return trimmed;
 }
 
-std::optional<int> parseDecimalInt(const QString& text)
+bool isDecimalInteger(const QString& text)
 {
     const auto trimmed = text.trimmed();
     qsizetype i = 0;
     if (i < trimmed.size() && (trimmed[i] == QLatin1Char('+') || trimmed[i] == QLatin1Char('-')))
         ++i;
     if (i == trimmed.size())
-        return std::nullopt;
+        return false;
     for (qsizetype j = i; j < trimmed.size(); ++j)
         if (trimmed[j] < QLatin1Char('0') || trimmed[j] > QLatin1Char('9'))
-            return std::nullopt;
+            return false;
+    return true;
+}
+
+std::optional<int> parseDecimalInt(const QString& text)
+{
+    if (!isDecimalInteger(text))
+        return std::nullopt;
     bool ok = false;
-    const int value = trimmed.toInt(&ok, 10);
+    const int value = text.trimmed().toInt(&ok, 10);
     return ok ? std::optional<int>(value) : std::nullopt;
+}
+
+bool isUsablePort(int port)
+{
+    return port >= 1 && port <= 65535;
 }
 
 QString percentDecode(const QString& text)

@@ -5,14 +5,13 @@
 namespace orbvane {
 
 ServerLivenessNotifier::ServerLivenessNotifier(RoutingRepository& routing, QObject* parent)
-    : QObject(parent), _routing(routing), _dead(routing.getDeadServerIds())
+    : ValueNotifier(routing.getDeadServerIds(), parent), _routing(routing)
 {
 }
 
 void ServerLivenessNotifier::reload()
 {
-    _dead = _routing.getDeadServerIds();
-    emit changed();
+    publish(_routing.getDeadServerIds());
 }
 
 QCoro::Task<void> ServerLivenessNotifier::mark(QString serverId, bool dead)

@@ -5,10 +5,10 @@
 namespace orbvane {
 
 ServersNotifier::ServersNotifier(ServerRepository& repository, QObject* parent)
-    : QObject(parent), _repository(repository)
+    : ValueNotifier(ServerList(), parent), _repository(repository)
 {
     try {
-        _state = _repository.getAll();
+        publish(_repository.getAll());
     } catch (...) {
         _buildError = std::current_exception();
     }
@@ -18,41 +18,38 @@ const ServerList& ServersNotifier::state() const
 {
     if (_buildError)
         std::rethrow_exception(_buildError);
-    return _state;
+    return ValueNotifier::state();
 }
 
 void ServersNotifier::reload()
 {
     try {
-        auto servers = _repository.getAll();
-        _buildError = nullptr;
-        publish(std::move(servers));
+        publishStored(_repository.getAll());
     } catch (...) {
         _buildError = std::current_exception();
         emit changed();
     }
 }
 
-void ServersNotifier::publish(ServerList servers)
+void ServersNotifier::publishStored(ServerList servers)
 {
-    _state = std::move(servers);
     _buildError = nullptr;
-    emit changed();
+    publish(std::move(servers));
 }
 
 QCoro::Task<void> ServersNotifier::add(Server server)
 {
-    publish(co_await _repository.add(std::move(server)));
+    publishStored(co_await _repository.add(std::move(server)));
 }
 
 QCoro::Task<void> ServersNotifier::update(Server server)
 {
-    publish(co_await _repository.update(std::move(server)));
+    publishStored(co_await _repository.update(std::move(server)));
 }
 
 QCoro::Task<void> ServersNotifier::remove(QString id)
 {
-    publish(co_await _repository.remove(std::move(id)));
+    publishStored(co_await _repository.remove(std::move(id)));
 }
 
 } // namespace orbvane

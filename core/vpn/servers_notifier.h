@@ -1,9 +1,9 @@
 #pragma once
 
 #include "core/models/server.h"
+#include "core/util/value_notifier.h"
 
 #include <QCoroTask>
-#include <QObject>
 
 #include <exception>
 
@@ -13,8 +13,7 @@ class ServerRepository;
 
 // The app's published server list. Every change goes through it: it awaits
 // the store and then publishes exactly what was stored.
-class ServersNotifier : public QObject {
-    Q_OBJECT
+class ServersNotifier : public ValueNotifier<ServerList> {
 public:
     // Reads the stored list. When that fails, state() rethrows the failure
     // until an operation succeeds or reload() reads the list.
@@ -27,14 +26,10 @@ public:
     QCoro::Task<void> update(Server server);
     QCoro::Task<void> remove(QString id);
 
-signals:
-    void changed();
-
 private:
-    void publish(ServerList servers);
+    void publishStored(ServerList servers);
 
     ServerRepository& _repository;
-    ServerList _state;
     std::exception_ptr _buildError;
 };
 

@@ -66,6 +66,8 @@ ShadowsocksServer parseShadowsocksUri(const QString& link)
     }
     if (address.isEmpty() || port == 0)
         throw FormatError(QStringLiteral("ss://: не разобраны host/port"));
+    if (!isUsablePort(port))
+        throw FormatError(QStringLiteral("ss://: порт вне диапазона 1–65535"));
 
     ShadowsocksServer server;
     server.id = newServerId();

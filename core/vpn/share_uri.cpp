@@ -15,15 +15,30 @@ bool isAscii(const QString& text)
     return std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
 }
 
-// Whether the host (and port) part of the link is written in ASCII only.
-bool hostWrittenInAscii(const QString& text)
+// The authority of the link as written: from "://" to the path, query or
+// fragment.
+QString authorityAsWritten(const QString& text)
 {
     auto authority = text.mid(text.indexOf(QLatin1String("://")) + 3);
     for (const auto stop : {QLatin1Char('/'), QLatin1Char('?'), QLatin1Char('#')})
         if (const auto at = authority.indexOf(stop); at >= 0)
             authority.truncate(at);
-    const auto hostPort = authority.mid(authority.lastIndexOf(QLatin1Char('@')) + 1);
-    return isAscii(hostPort);
+    return authority;
+}
+
+// Whether the host (and port) part of the link is written in ASCII only.
+bool hostWrittenInAscii(const QString& authority)
+{
+    return isAscii(authority.mid(authority.lastIndexOf(QLatin1Char('@')) + 1));
+}
+
+// The user information exactly as the link writes it. QUrl normalises it
+// even in its fully encoded form ("%2D" comes back as "-"), and a VLESS
+// uuid must reach the server as it was given.
+QString userInfoAsWritten(const QString& authority)
+{
+    const auto at = authority.indexOf(QLatin1Char('@'));
+    return at < 0 ? QString() : authority.left(at);
 }
 
 QString formDecode(QString text)
@@ -38,12 +53,13 @@ ShareUri ShareUri::parse(const QString& text)
     const QUrl url(text, QUrl::TolerantMode);
     if (!url.isValid())
         throw FormatError(QStringLiteral("Некорректная ссылка: ") + url.errorString().section(QLatin1Char(';'), 0, 0));
+    const auto authority = authorityAsWritten(text);
     ShareUri uri;
-    uri.userInfo = url.userInfo(QUrl::FullyEncoded);
+    uri.userInfo = userInfoAsWritten(authority);
     // QUrl shows an internationalised name in Unicode; one written in its
     // "xn--" form stays so, as that is the name the engine can resolve.
     uri.host = url.host(QUrl::FullyDecoded).toLower();
-    if (!isAscii(uri.host) && hostWrittenInAscii(text))
+    if (!isAscii(uri.host) && hostWrittenInAscii(authority))
         uri.host = url.host(QUrl::EncodeUnicode).toLower();
     uri.port = url.port(0);
     uri.fragment = percentDecode(url.fragment(QUrl::FullyEncoded));

@@ -9,7 +9,7 @@ namespace orbvane {
 
 // The parts of a URI-shaped share link (vless, trojan, hysteria2, tuic).
 struct ShareUri {
-    QString userInfo; // raw, still percent-encoded
+    QString userInfo; // as written in the link, not decoded
     QString host;     // lower case; IPv6 without brackets
     int port = 0;     // 0 when the link has none
     QString fragment; // percent-decoded

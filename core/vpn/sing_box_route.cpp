@@ -2,7 +2,8 @@
 
 #include "core/routing/builtin_ad_domains.h"
 #include "core/util/json_qstring.h"
-#include "core/vpn/link_text.h"
+#include "core/util/log_categories.h"
+#include "core/vpn/ip_prefix.h"
 #include "core/vpn/sing_box_config_builder.h"
 
 #include <QRegularExpression>
@@ -41,17 +42,6 @@ SingBoxRoute::SingBoxRoute(const SingBoxConfigBuilder& inputs, const ServerList&
 {
 }
 
-bool SingBoxRoute::looksLikeCidr(const QString& text)
-{
-    // Anchored at the very end: "$" alone would let a trailing line feed through.
-    static const QRegularExpression dottedDigits(QRegularExpression::anchoredPattern(QStringLiteral("[0-9.]+")));
-    const auto slash = text.indexOf(QLatin1Char('/'));
-    if (slash < 1 || !parseDecimalInt(text.mid(slash + 1)))
-        return false;
-    const auto address = text.left(slash);
-    return dottedDigits.match(address).hasMatch() || address.contains(QLatin1Char(':'));
-}
-
 bool SingBoxRoute::domainOk(const QString& text)
 {
     static const QRegularExpression pattern(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9._-]+")));
@@ -66,6 +56,19 @@ std::optional<QString> SingBoxRoute::tagOfServer(const std::optional<QString>& i
         if (serverId(server) == *id)
             return outboundTag(server);
     return std::nullopt;
+}
+
+QStringList SingBoxRoute::homeLanNetworks() const
+{
+    QStringList networks;
+    for (const auto& raw : _inputs.homeLanCidrs) {
+        const auto entry = raw.trimmed();
+        if (isIpPrefix(entry))
+            networks.push_back(entry);
+        else
+            qCWarning(lcVpn, "routing: home-LAN entry \"%s\" is not a network; left out", qPrintable(entry));
+    }
+    return networks;
 }
 
 std::optional<QString> SingBoxRoute::russiaOutboundTag() const
@@ -83,10 +86,15 @@ void SingBoxRoute::addForcedTunnelRules(json& rules, const QString& defaultTag) 
         const auto entry = raw.trimmed();
         if (entry.isEmpty() || entry.startsWith(QLatin1Char('#')))
             continue;
-        if (looksLikeCidr(entry))
+        // One unreadable network makes the engine refuse the whole
+        // configuration; a "/" never appears in a host name either.
+        if (isIpPrefix(entry))
             cidrs.push_back(entry);
-        else
+        else if (!entry.contains(QLatin1Char('/')))
             domains.push_back(entry.toLower());
+        else
+            qCWarning(lcVpn, "routing: forced-tunnel entry \"%s\" is neither a network nor a host name; left out",
+                     qPrintable(entry));
     }
     if (!cidrs.isEmpty())
         rules.push_back(json{{"ip_cidr", cidrs}, {"outbound", defaultTag}});
@@ -146,9 +154,9 @@ json SingBoxRoute::build(const QString& defaultTag, const QStringList& altProbeT
         rules.push_back(json{{"inbound", json::array({inbound})}, {"outbound", altProbeTags[i]}});
     }
     // The daemon finds this rule by its place right before the LAN bypass.
-    if (!_inputs.homeLanCidrs.isEmpty()) {
+    if (const auto homeLan = homeLanNetworks(); !homeLan.isEmpty()) {
         const auto homeTag = tagOfServer(_inputs.homeLanServerId).value_or(defaultTag);
-        rules.push_back(json{{"ip_cidr", _inputs.homeLanCidrs}, {"outbound", homeTag}});
+        rules.push_back(json{{"ip_cidr", homeLan}, {"outbound", homeTag}});
     }
     rules.push_back(json{{"ip_cidr", json::array({"10.0.0.0/8", "172.16.0.0/12", "192.168.0.0/16", "169.254.0.0/16"})},
                          {"outbound", SingBoxConfigBuilder::kDirectTag}});

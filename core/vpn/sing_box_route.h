@@ -24,12 +24,12 @@ public:
 
     nlohmann::ordered_json build(const QString& defaultTag, const QStringList& altProbeTags) const;
 
-    // "10.0.0.0/8" and IPv6 prefixes count; a bare address is a domain.
-    static bool looksLikeCidr(const QString& text);
     // Plain host names only: letters, digits, ".", "_" and "-".
     static bool domainOk(const QString& text);
 
 private:
+    // The home-LAN entries that are networks the engine can read.
+    QStringList homeLanNetworks() const;
     std::optional<QString> russiaOutboundTag() const;
     std::optional<QString> tagOfServer(const std::optional<QString>& id) const;
     void addForcedTunnelRules(nlohmann::ordered_json& rules, const QString& defaultTag) const;

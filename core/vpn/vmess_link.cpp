@@ -42,6 +42,8 @@ VmessServer parseVmessUri(const QString& link)
     server.port = parseDecimalInt(textOf(object, "port")).value_or(0);
     if (server.address.isEmpty() || server.port == 0)
         throw FormatError(QStringLiteral("vmess://: не разобраны add/port"));
+    if (!isUsablePort(server.port))
+        throw FormatError(QStringLiteral("vmess://: порт вне диапазона 1–65535"));
     const auto ps = textOf(object, "ps");
     server.name = ps.isEmpty() ? server.address + QLatin1Char(':') + QString::number(server.port) : ps;
     server.uuid = textOf(object, "id");

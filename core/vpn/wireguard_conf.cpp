@@ -1,6 +1,7 @@
 #include "core/vpn/wireguard_conf.h"
 
 #include "core/util/format_error.h"
+#include "core/vpn/ip_prefix.h"
 #include "core/vpn/link_text.h"
 
 #include <QHash>
@@ -9,7 +10,12 @@ namespace orbvane {
 
 namespace {
 
-using Table = QHash<QString, QString>;
+struct ConfValue {
+    QString text;
+    int line = 0; // counted from 1, for messages
+};
+
+using Table = QHash<QString, ConfValue>;
 
 struct ConfTables {
     Table interface;
@@ -21,7 +27,9 @@ ConfTables readTables(const QString& text)
     ConfTables tables;
     Table* current = nullptr;
     int peerSections = 0;
+    int lineNumber = 0;
     for (const auto& rawLine : text.split(QLatin1Char('\n'))) {
+        ++lineNumber;
         const auto line = rawLine.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
@@ -40,7 +48,7 @@ ConfTables readTables(const QString& text)
         const auto eq = line.indexOf(QLatin1Char('='));
         if (eq < 0 || !current)
             continue;
-        current->insert(line.left(eq).trimmed().toLower(), line.mid(eq + 1).trimmed());
+        current->insert(line.left(eq).trimmed().toLower(), ConfValue{line.mid(eq + 1).trimmed(), lineNumber});
     }
     return tables;
 }
@@ -48,13 +56,38 @@ ConfTables readTables(const QString& text)
 std::optional<QString> valueOf(const Table& table, const char* key)
 {
     const auto it = table.constFind(QLatin1String(key));
-    return it == table.cend() ? std::nullopt : std::optional<QString>(*it);
+    return it == table.cend() ? std::nullopt : std::optional<QString>(it->text);
 }
 
-std::optional<int> intOf(const Table& table, const char* key)
+// A number the engine takes as 0 to 65535. Words ("off") are no value; a
+// number outside that range cannot be configured and fails the import.
+std::optional<int> shortNumberOf(const Table& table, const char* key, const char* message)
 {
     const auto value = valueOf(table, key);
-    return value ? parseDecimalInt(*value) : std::nullopt;
+    if (!value || !isDecimalInteger(*value))
+        return std::nullopt;
+    const auto number = parseDecimalInt(*value);
+    if (!number || *number < 0 || *number > 65535)
+        throw FormatError(QString::fromUtf8(message));
+    return number;
+}
+
+// Addresses and networks of a comma list, each given its prefix length;
+// the engine refuses a configuration holding one it cannot read.
+QStringList networksOf(const Table& table, const char* key, const char* keyName, const QStringList& absent)
+{
+    const auto it = table.constFind(QLatin1String(key));
+    if (it == table.cend())
+        return absent;
+    QStringList networks;
+    for (const auto& item : splitCsv(it->text, absent)) {
+        const auto network = withPrefixLength(item);
+        if (!network)
+            throw FormatError(QStringLiteral("Строка %1: адрес «%2» в %3 не разобран")
+                                  .arg(QString::number(it->line), item, QLatin1String(keyName)));
+        networks.push_back(*network);
+    }
+    return networks;
 }
 
 } // namespace
@@ -74,6 +107,8 @@ WireGuardServer parseWireGuardConf(const QString& text, const std::optional<QStr
     const auto port = parseDecimalInt(parts.takeLast());
     if (!port)
         throw FormatError(QStringLiteral("Порт в Endpoint не является числом"));
+    if (!isUsablePort(*port))
+        throw FormatError(QStringLiteral("Порт в Endpoint вне диапазона 1–65535"));
     const auto host = parts.join(QLatin1Char(':'));
 
     WireGuardServer server;
@@ -84,12 +119,13 @@ WireGuardServer parseWireGuardConf(const QString& text, const std::optional<QStr
     server.privateKey = *privateKey;
     server.peerPublicKey = *publicKey;
     server.preSharedKey = nonEmpty(valueOf(tables.peer, "presharedkey"));
-    server.localAddresses = splitCsv(valueOf(tables.interface, "address"), {QStringLiteral("10.0.0.2/32")});
+    server.localAddresses = networksOf(tables.interface, "address", "Address", {QStringLiteral("10.0.0.2/32")});
     server.allowedIps =
-        splitCsv(valueOf(tables.peer, "allowedips"), {QStringLiteral("0.0.0.0/0"), QStringLiteral("::/0")});
+        networksOf(tables.peer, "allowedips", "AllowedIPs", {QStringLiteral("0.0.0.0/0"), QStringLiteral("::/0")});
     server.dns = splitCsv(valueOf(tables.interface, "dns"), {});
-    server.mtu = intOf(tables.interface, "mtu");
-    server.persistentKeepalive = intOf(tables.peer, "persistentkeepalive");
+    server.mtu = shortNumberOf(tables.interface, "mtu", "MTU вне диапазона 0–65535");
+    server.persistentKeepalive =
+        shortNumberOf(tables.peer, "persistentkeepalive", "PersistentKeepalive вне диапазона 0–65535");
     return server;
 }
 

@@ -1,3 +1,4 @@
+#include "tests/support/sing_box_config_checker.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/devtool_runner.h"
 
@@ -114,4 +115,35 @@ TEST(DevtoolServers, ListSurvivesAnUnreadableElementAndStillAccepts)
     const auto bad = runDevtool({"--prefs", prefs, "servers", "add", "vless://u@h"});
     EXPECT_NE(bad.exitCode, 0);
     EXPECT_EQ(bad.err, "Не указан uuid, host или port\n");
+}
+
+TEST(DevtoolServers, ConfigurationsHoldNothingTheEngineRefuses)
+{
+    orbvane::test::TempDir dir;
+    writeFile(dir.filePath("home.conf"),
+              "[Interface]\nPrivateKey = k=\nAddress = 10.8.0.2, fd00:8::2\n"
+              "[Peer]\nPublicKey = p=\nAllowedIPs = 10.8.0.1\nEndpoint = h.example.com:51820\n");
+    const auto wg = parseOut(runDevtool({"parse-wg", dir.filePath("home.conf")}));
+    EXPECT_EQ(wg["localAddresses"].dump(), R"(["10.8.0.2/32","fd00:8::2/128"])");
+    EXPECT_EQ(wg["allowedIps"].dump(), R"(["10.8.0.1/32"])");
+
+    const auto bad = runDevtool({"parse-wg", "-"}, "[Interface]\nPrivateKey=k\nAddress=10.8.0.2/33\n"
+                                                   "[Peer]\nPublicKey=p\nEndpoint=h:1\n");
+    EXPECT_NE(bad.exitCode, 0);
+    EXPECT_EQ(bad.err, "Строка 3: адрес «10.8.0.2/33» в Address не разобран\n");
+
+    writeFile(dir.filePath("servers.json"), QByteArray::fromStdString("[" + wg.dump() + "]"));
+    writeFile(dir.filePath("options.json"),
+              R"({"forceTunnel":["10.0.0.0/33","10.0.0.0/ 8","10.9.0.0/16","example.com"],)"
+              R"("homeLanCidrs":["192.168.1.0/33","192.168.1.0/24"]})");
+    const auto result =
+        runDevtool({"build-config", dir.filePath("servers.json"), "--options", dir.filePath("options.json")});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const auto config = orbvane::test::expectEngineAccepts(json::parse(result.out.toStdString()));
+    EXPECT_EQ(config["endpoints"][0]["address"].dump(), R"(["10.8.0.2/32","fd00:8::2/128"])");
+    const auto& rules = config["route"]["rules"];
+    EXPECT_EQ(rules[2]["ip_cidr"].dump(), R"(["192.168.1.0/24"])");
+    EXPECT_EQ(rules[5]["ip_cidr"].dump(), R"(["10.9.0.0/16"])");
+    EXPECT_EQ(rules[6]["domain"].dump(), R"(["example.com"])");
+    EXPECT_TRUE(result.err.contains("10.0.0.0/33")); // the log line naming what was left out
 }

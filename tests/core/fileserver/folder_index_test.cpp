@@ -429,6 +429,15 @@ TEST_F(FolderIndexTest, LoadRules)
          0,
          {}},
         {"not json", "{", 0, {}},
+        {"numbers beyond 64 bits skip their entry",
+         R"({"v":1,"root":)" + r + R"(,"version":5,"files":[["big",92233720368547758070,2,"h",{},0,0],)" + good +
+             R"(,["neg",-1,2,"h",{},0,0],["vv",1,2,"h",{"dB":18446744073709551615},0,0]]})",
+         5,
+         {"a.txt"}},
+        {"index version beyond 64 bits reads as 0",
+         R"({"v":1,"root":)" + r + R"(,"version":1e300,"files":[)" + good + "]}",
+         0,
+         {"a.txt"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -484,6 +493,17 @@ TEST_F(FolderIndexTest, WireForms)
     ASSERT_EQ(dup->files.size(), 1);
     EXPECT_EQ(dup->files.find("a")->size, 2);
     EXPECT_THROW(parsed(R"({"v":1,"files":[["a",1,0,7,{},0,0]]})"), IndexFormatError);
+
+    // Numbers no 64-bit integer holds: the version reads as missing, the
+    // entries holding them are skipped.
+    const auto huge = parsed(R"({"v":2,"version":92233720368547758070,"files":[["a",1,0,"",{"dB":1e19},0,0],)"
+                             R"(["b",1,18446744073709551615,"",{},0,0],["c",1,0,"",{"dB":2},0,0]]})");
+    ASSERT_TRUE(huge);
+    EXPECT_EQ(huge->version, 0);
+    ASSERT_EQ(huge->files.size(), 1);
+    EXPECT_EQ(huge->files.find("c")->version, VersionVector({{"dB", 2}}));
+    EXPECT_EQ(parsed(R"({"v":1,"version":9223372036854775808,"files":[]})")->version, 0);
+    EXPECT_EQ(parsed(R"({"v":1,"version":41.9,"files":[]})")->version, 41);
 }
 
 TEST_F(FolderIndexTest, ResetAndSweep)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace orbvane;
 using VV = VersionVector;
 
@@ -68,8 +70,25 @@ TEST(VersionVector, OrderBumpAndMerge)
 TEST(VersionVector, JsonSkipsWhatIsNotACounter)
 {
     const auto read = VV::fromJson(nlohmann::ordered_json::parse(R"({"a":3,"b":"x","c":2.9,"d":null})"));
-    EXPECT_EQ(read.toJson().dump(), R"({"a":3,"c":2})");
-    EXPECT_TRUE(VV::fromJson(nlohmann::ordered_json::parse("[1,2]")).isEmpty());
-    EXPECT_TRUE(VV::fromJson(nlohmann::ordered_json("x")).isEmpty());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->toJson().dump(), R"({"a":3,"c":2})");
+    EXPECT_TRUE(VV::fromJson(nlohmann::ordered_json::parse("[1,2]"))->isEmpty());
+    EXPECT_TRUE(VV::fromJson(nlohmann::ordered_json("x"))->isEmpty());
     EXPECT_EQ(VV({{"a", 1}}).counter("missing"), 0);
+}
+
+TEST(VersionVector, BumpAtTheLargestCounterStaysThere)
+{
+    constexpr qint64 kMax = std::numeric_limits<qint64>::max();
+    const VV before{{"x", 3}, {"d", kMax}};
+    const VV after = before.bump("d", 1000);
+    EXPECT_EQ(after.counter("d"), kMax);
+    EXPECT_EQ(after.counter("x"), 3);
+    // Never older than what it was bumped from, and still newer than any
+    // earlier version of this device.
+    EXPECT_EQ(after.compareTo(before), VvOrder::equal);
+    const VV earlier{{"x", 3}, {"d", kMax - 1}};
+    EXPECT_EQ(after.compareTo(earlier), VvOrder::newer);
+    const VV oneBelow{{"d", kMax - 1}};
+    EXPECT_EQ(oneBelow.bump("d", 5).counter("d"), kMax);
 }

@@ -40,7 +40,7 @@ TEST(SelfServerNotifiers, PublishTheStoreAndRepublishOnReload)
     runTask(writer.setHomeRouteServerId(QStringLiteral("s1")));
     runTask(writer.setInternetRouteEnabled("s1", true));
     EXPECT_EQ(homeRoute.state(), std::nullopt) << "published only on reload";
-    QSignalSpy changed(&homeRoute, &SelfServerStateNotifier::changed);
+    QSignalSpy changed(&homeRoute, &HomeRouteServerIdNotifier::changed);
     homeRoute.reload();
     internet.reload();
     EXPECT_EQ(changed.count(), 1);

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -117,4 +118,71 @@ TEST(PreferenceStore, FailedPersistFailsTheWriteButKeepsTheValueInMemory)
     PreferenceStore store(dir.filePath("blocker/p.json"));
     EXPECT_THROW(runTask(store.setBool("k", true)), PreferenceWriteError);
     EXPECT_EQ(store.getBool("k"), true);
+}
+
+// --- write bursts ---------------------------------------------------------------
+
+TEST(PreferenceStore, BurstOfWritesIsOneFileWrite)
+{
+    TempDir dir;
+    const auto path = dir.filePath("p.json");
+    PreferenceStore store(path);
+    runTask(store.flush());
+    const auto before = store.fileWrites();
+    std::vector<QCoro::Task<void>> burst;
+    for (int i = 0; i < 5; ++i)
+        burst.push_back(store.setInt(QStringLiteral("k%1").arg(i), i));
+    burst.push_back(store.remove("k0"));
+    for (auto& write : burst)
+        runTask(std::move(write));
+    EXPECT_EQ(store.fileWrites() - before, 1);
+    PreferenceStore onDisk(path);
+    EXPECT_FALSE(onDisk.contains("k0"));
+    EXPECT_EQ(onDisk.getInt("k4"), 4);
+}
+
+TEST(PreferenceStore, WriteMadeWhileTheFileIsWrittenWaitsForTheNextWrite)
+{
+    TempDir dir;
+    const auto path = dir.filePath("p.json");
+    PreferenceStore store(path);
+    auto first = store.setString("a", "1");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return store.fileWrites() == 1; }));
+    auto during = store.setString("b", "2");
+    auto after = store.setString("a", "3");
+    runTask(std::move(during));
+    EXPECT_EQ(PreferenceStore(path).getString("b"), QStringLiteral("2"));
+    runTask(std::move(first));
+    runTask(std::move(after));
+    EXPECT_EQ(PreferenceStore(path).getString("a"), QStringLiteral("3"));
+    EXPECT_EQ(store.fileWrites(), 2);
+}
+
+TEST(PreferenceStore, EveryWriteOfAFailedBurstFails)
+{
+    TempDir dir;
+    dir.write("blocker", "a file where the folder should be");
+    PreferenceStore store(dir.filePath("blocker/p.json"));
+    std::vector<QCoro::Task<void>> burst;
+    for (int i = 0; i < 3; ++i)
+        burst.push_back(store.setInt(QStringLiteral("k%1").arg(i), i));
+    for (auto& write : burst)
+        EXPECT_THROW(runTask(std::move(write)), PreferenceWriteError);
+    EXPECT_EQ(store.fileWrites(), 1);
+    EXPECT_EQ(store.getInt("k2"), 2);
+}
+
+TEST(PreferenceStore, WritesQueuedBeforeTheStoreGoesAreOnDisk)
+{
+    TempDir dir;
+    const auto path = dir.filePath("p.json");
+    {
+        PreferenceStore store(path);
+        // Not awaited, as the repositories do for one-time copies.
+        store.setBool("unawaited", true);
+        store.setInt("also", 7);
+    }
+    PreferenceStore again(path);
+    EXPECT_EQ(again.getBool("unawaited"), true);
+    EXPECT_EQ(again.getInt("also"), 7);
 }

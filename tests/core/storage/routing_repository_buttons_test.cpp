@@ -13,11 +13,11 @@ protected:
     // Legacy slot "L" plus the given ids, "L" active unless told otherwise.
     void slotsOf(const QList<AccountSlot>& others, const QString& active = "L")
     {
-        runTask(store->setString(prefkeys::kLegacyClientId, "L"));
+        runTask(store->setString(prefkeys::kLegacyClientId.name, "L"));
         QList<AccountSlot> list{{"L", "legacy@example.org", ""}};
         list.append(others);
-        runTask(store->setString(prefkeys::kAccountsList, AccountSlot::encodeList(list)));
-        runTask(store->setString(prefkeys::kAccountsActive, active));
+        runTask(store->setString(prefkeys::kAccountsList.name, AccountSlot::encodeList(list)));
+        runTask(store->setString(prefkeys::kAccountsActive.name, active));
     }
 
     QString scoped(const char* key, const QString& id)
@@ -34,9 +34,9 @@ protected:
 TEST_F(QuickButtons, CaptureTargetsCountEverySlot)
 {
     slotsOf({{"b", "b@example.org", ""}, {"c", "c@example.org", "C label"}});
-    set(prefkeys::kTextNoteButton, "b", true);
+    set(prefkeys::kTextNoteButton.name, "b", true);
     root("b", "/srv/b");
-    set(prefkeys::kTextNoteButton, "c", true); // no served folder: left out
+    set(prefkeys::kTextNoteButton.name, "c", true); // no served folder: left out
     const auto targets = routing().textNoteTargetsByAccount();
     ASSERT_EQ(targets.size(), 1);
     EXPECT_EQ(targets[0].toMap(),
@@ -49,9 +49,9 @@ TEST_F(QuickButtons, CaptureTargetsCountEverySlot)
 TEST_F(QuickButtons, PhotoAndScreenshotFallBackToTheBareFolder)
 {
     slotsOf({{"b", "", ""}}, "b");
-    set(prefkeys::kPhotoButton, "b", true);
-    set(prefkeys::kScreenshotButton, "b", true);
-    set(prefkeys::kNotesButton, "b", true);
+    set(prefkeys::kPhotoButton.name, "b", true);
+    set(prefkeys::kScreenshotButton.name, "b", true);
+    set(prefkeys::kNotesButton.name, "b", true);
     root("L", "/srv/legacy");
     const QVariantMap fallback{{"n", qint64(1)}, {"path", "/srv/legacy"}, {"clientId", "b"}, {"label", ""}};
     EXPECT_EQ(routing().photoTargetsByAccount(), QVariantList{fallback});
@@ -62,12 +62,13 @@ TEST_F(QuickButtons, PhotoAndScreenshotFallBackToTheBareFolder)
 TEST_F(QuickButtons, SlotTargetsCarryOwnerOrPath)
 {
     slotsOf({{"b", "", ""}, {"c", "", ""}});
-    for (const char* key : {prefkeys::kFloatingButton, prefkeys::kRemoteFloatingButton, prefkeys::kFolderLauncher}) {
+    for (const char* key :
+         {prefkeys::kFloatingButton.name, prefkeys::kRemoteFloatingButton.name, prefkeys::kFolderLauncher.name}) {
         set(key, "L", true);
         set(key, "c", true);
     }
     root("c", "/srv/c");
-    runTask(store->setBool(prefkeys::kFloatingFlagsMigrated, true));
+    runTask(store->setBool(prefkeys::kFloatingFlagsMigrated.name, true));
 
     EXPECT_EQ(routing().vpnFloatingSlots(),
               (QVariantList{QVariantMap{{"n", qint64(1)}, {"clientId", "L"}, {"owner", false}},
@@ -112,11 +113,11 @@ TEST_F(QuickButtons, TraySlotsReportEverySlotWithDefaults)
 TEST_F(QuickButtons, BareSwitchesAreCopiedToEverySlotOnce)
 {
     slotsOf({{"b", "", ""}});
-    set(prefkeys::kScreenshotButton, "L", true);
-    set(prefkeys::kPhotoButton, "L", true); // not one of the copied switches
+    set(prefkeys::kScreenshotButton.name, "L", true);
+    set(prefkeys::kPhotoButton.name, "L", true); // not one of the copied switches
 
     EXPECT_TRUE(routing().getScreenshotButtonForSlot("b"));
-    EXPECT_EQ(store->getBool(prefkeys::kFloatingFlagsMigrated), true);
+    EXPECT_EQ(store->getBool(prefkeys::kFloatingFlagsMigrated.name), true);
     EXPECT_FALSE(routing().getPhotoButtonForSlot("b"));
     EXPECT_FALSE(routing().getFloatingButtonForSlot("b"));
 
@@ -128,9 +129,9 @@ TEST_F(QuickButtons, BareSwitchesAreCopiedToEverySlotOnce)
 TEST_F(QuickButtons, ReadersOfUnmigratedButtonsDoNotCopy)
 {
     slotsOf({{"b", "", ""}});
-    set(prefkeys::kFloatingButton, "L", true);
+    set(prefkeys::kFloatingButton.name, "L", true);
     routing().getPhotoButton();
-    EXPECT_FALSE(store->contains(prefkeys::kFloatingFlagsMigrated));
+    EXPECT_FALSE(store->contains(prefkeys::kFloatingFlagsMigrated.name));
     EXPECT_FALSE(routing().getFolderLauncherForSlot("b"));
     EXPECT_TRUE(routing().getFloatingButtonForSlot("b")) << "the folder launcher's reader ran the copy";
 }
@@ -149,7 +150,7 @@ TEST_F(QuickButtons, PlacementDecidesWhereButtonsGo)
         if (c.stored)
             runTask(routing().setButtonsPlace(*c.stored));
         else
-            runTask(store->remove(prefkeys::kButtonsPlace));
+            runTask(store->remove(prefkeys::kButtonsPlace.name));
         EXPECT_EQ(routing().floatingButtonsAllowed(), c.floating);
         EXPECT_EQ(routing().tallowickTrayAllowed(), c.tray);
     }
@@ -185,30 +186,30 @@ TEST_F(QuickButtons, ValuesThatMeanDefaultRemoveTheirKey)
     runTask(r.setThemeMode("dark"));
     EXPECT_EQ(r.getThemeMode(), QStringLiteral("dark"));
     runTask(r.setThemeMode("system"));
-    EXPECT_FALSE(store->contains(prefkeys::kThemeMode));
+    EXPECT_FALSE(store->contains(prefkeys::kThemeMode.name));
     EXPECT_EQ(r.getThemeMode(), QStringLiteral("system"));
 
     runTask(r.setDefaultCameraName("FaceTime HD"));
     runTask(r.setDefaultCameraName(""));
-    EXPECT_FALSE(store->contains(prefkeys::kDefaultCameraName));
+    EXPECT_FALSE(store->contains(prefkeys::kDefaultCameraName.name));
     EXPECT_EQ(r.getDefaultCameraName(), QString());
 
     runTask(r.setAppLocale(QStringLiteral("ru")));
     EXPECT_EQ(r.getAppLocale(), QStringLiteral("ru"));
     runTask(r.setAppLocale(std::nullopt));
-    EXPECT_FALSE(store->contains(prefkeys::kLocale));
+    EXPECT_FALSE(store->contains(prefkeys::kLocale.name));
 
     runTask(r.setLastShareDir("   "));
-    EXPECT_FALSE(store->contains(prefkeys::kLastShareDir));
+    EXPECT_FALSE(store->contains(prefkeys::kLastShareDir.name));
     runTask(r.setLastShareDir(" /home/u/Shared "));
-    EXPECT_EQ(store->getString(prefkeys::kLastShareDir), QStringLiteral(" /home/u/Shared "));
+    EXPECT_EQ(store->getString(prefkeys::kLastShareDir.name), QStringLiteral(" /home/u/Shared "));
 }
 
 TEST_F(QuickButtons, PreferenceOfAnotherTypeIsATypeError)
 {
-    runTask(store->setString(prefkeys::kShowNotification, "true"));
-    runTask(store->setBool(prefkeys::kThemeMode, true));
-    runTask(store->setString(prefkeys::kNotifiedSystemMessageId, "3"));
+    runTask(store->setString(prefkeys::kShowNotification.name, "true"));
+    runTask(store->setBool(prefkeys::kThemeMode.name, true));
+    runTask(store->setString(prefkeys::kNotifiedSystemMessageId.name, "3"));
     EXPECT_THROW(routing().getShowNotification(), PreferenceTypeError);
     EXPECT_THROW(routing().getThemeMode(), PreferenceTypeError);
     EXPECT_THROW(routing().getNotifiedSystemMessageId(), PreferenceTypeError);
@@ -216,20 +217,20 @@ TEST_F(QuickButtons, PreferenceOfAnotherTypeIsATypeError)
 
 TEST_F(QuickButtons, LocationsSkipWhatCannotBeRead)
 {
-    runTask(store->setStringList(prefkeys::kMockFavorites,
+    runTask(store->setStringList(prefkeys::kMockFavorites.name,
                                  {R"({"name":"Home","lat":55.75,"lng":37.61})", R"({"name":"No lat","lng":1})",
                                   "not json", R"({"lat":1,"lng":2})"}));
     EXPECT_EQ(routing().getMockFavorites(), (QList<MockLocation>{{"Home", 55.75, 37.61}, {"", 1, 2}}));
-    runTask(store->setString(prefkeys::kActiveMock, R"({"name":"x","lat":"55","lng":37})"));
+    runTask(store->setString(prefkeys::kActiveMock.name, R"({"name":"x","lat":"55","lng":37})"));
     EXPECT_EQ(routing().getActiveMock(), std::nullopt);
 
     runTask(routing().setActiveMock(MockLocation{.name = "Work", .lat = 1.5, .lng = -2.25}));
     EXPECT_EQ(routing().getActiveMock(), (MockLocation{.name = "Work", .lat = 1.5, .lng = -2.25}));
     runTask(routing().setMockFavorites({{"A", 1, 2}, {"B", 3, 4}}));
-    EXPECT_EQ(persisted().getStringList(prefkeys::kMockFavorites),
+    EXPECT_EQ(persisted().getStringList(prefkeys::kMockFavorites.name),
               (QStringList{R"({"name":"A","lat":1.0,"lng":2.0})", R"({"name":"B","lat":3.0,"lng":4.0})"}));
     runTask(routing().setActiveMock(std::nullopt));
-    EXPECT_FALSE(store->contains(prefkeys::kActiveMock));
+    EXPECT_FALSE(store->contains(prefkeys::kActiveMock.name));
 }
 
 } // namespace

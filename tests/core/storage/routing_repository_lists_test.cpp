@@ -24,23 +24,23 @@ protected:
 
 TEST_F(RoutingLists, IdSetsKeepInsertionOrderAndAlwaysWrite)
 {
-    list(prefkeys::kRuServers, {"b", "a", "b"});
+    list(prefkeys::kRuServers.name, {"b", "a", "b"});
     EXPECT_EQ(routing().getRuServerIds(), (QStringList{"b", "a"}));
     runTask(routing().addRuServerId("c"));
     runTask(routing().addRuServerId("a"));
-    EXPECT_EQ(store->getStringList(prefkeys::kRuServers), (QStringList{"b", "a", "c"}));
+    EXPECT_EQ(store->getStringList(prefkeys::kRuServers.name), (QStringList{"b", "a", "c"}));
     runTask(routing().removeRuServerId("b"));
     EXPECT_EQ(routing().getRuServerIds(), (QStringList{"a", "c"}));
 
     // Unchanged sets are written back too: a stored duplicate disappears.
-    list(prefkeys::kWhitelistServers, {"x", "x"});
+    list(prefkeys::kWhitelistServers.name, {"x", "x"});
     runTask(routing().removeWhitelistServerId("absent"));
-    EXPECT_EQ(store->getStringList(prefkeys::kWhitelistServers), QStringList{"x"});
+    EXPECT_EQ(store->getStringList(prefkeys::kWhitelistServers.name), QStringList{"x"});
 
     runTask(routing().addManagedServerId("m"));
     runTask(routing().addNonForeignServerId("n"));
     runTask(routing().addProxyServerId("p"));
-    EXPECT_EQ(persisted().getStringList(prefkeys::kManagedServers), QStringList{"m"});
+    EXPECT_EQ(persisted().getStringList(prefkeys::kManagedServers.name), QStringList{"m"});
     EXPECT_EQ(routing().getNonForeignServerIds(), QStringList{"n"});
     EXPECT_EQ(routing().getProxyServerIds(), QStringList{"p"});
 }
@@ -53,13 +53,13 @@ TEST_F(RoutingLists, GroupsSetReplaceAndRemove)
     runTask(routing().setServerGroup("s2", "Asia"));
     EXPECT_EQ(routing().getServerGroups(), (QMap<QString, QString>{{"s1", "Europe"}, {"s2", "Asia"}}));
     runTask(routing().setServerGroup("s1", "  "));
-    EXPECT_EQ(stored(prefkeys::kServerGroups), QStringLiteral(R"({"s2":"Asia"})"));
+    EXPECT_EQ(stored(prefkeys::kServerGroups.name), QStringLiteral(R"({"s2":"Asia"})"));
 
-    runTask(store->remove(prefkeys::kServerGroups));
+    runTask(store->remove(prefkeys::kServerGroups.name));
     runTask(routing().setServerGroup("s1", " "));
-    EXPECT_FALSE(store->contains(prefkeys::kServerGroups)) << "nothing to remove, nothing written";
+    EXPECT_FALSE(store->contains(prefkeys::kServerGroups.name)) << "nothing to remove, nothing written";
 
-    text(prefkeys::kServerGroups, R"({"a":"G","b":7})");
+    text(prefkeys::kServerGroups.name, R"({"a":"G","b":7})");
     EXPECT_EQ(routing().getServerGroups(), (QMap<QString, QString>{{"a", "G"}, {"b", "7"}}));
 }
 
@@ -90,18 +90,18 @@ TEST_F(RoutingLists, WritesDropMarksOlderThanAnHour)
 
     clock.set(start + 3'600'000);
     runTask(routing().setServerDead("new", true));
-    auto liveness = QString(stored(prefkeys::kLiveness));
+    auto liveness = QString(stored(prefkeys::kLiveness.name));
     EXPECT_TRUE(liveness.contains("\"old\"")) << "exactly an hour old is kept";
 
     clock.set(start + 3'601'000 + 1);
     runTask(routing().setServerDead("newer", false));
-    liveness = stored(prefkeys::kLiveness);
+    liveness = stored(prefkeys::kLiveness.name);
     EXPECT_FALSE(liveness.contains("\"old\"")) << liveness.toStdString();
     EXPECT_FALSE(liveness.contains("\"edge\"")) << liveness.toStdString();
     EXPECT_TRUE(liveness.contains("\"new\""));
 
     runTask(routing().setServerDead("", true));
-    EXPECT_EQ(stored(prefkeys::kLiveness), liveness) << "an empty id is ignored";
+    EXPECT_EQ(stored(prefkeys::kLiveness.name), liveness) << "an empty id is ignored";
 }
 
 TEST_F(RoutingLists, ALiveMarkClearsADeadOne)
@@ -120,9 +120,9 @@ TEST_F(RoutingLists, NetworkMemoryLastsThirtyDaysFromTheFirstRecord)
     clock.set(start + 30 * kDay);
     EXPECT_EQ(routing().getNetworkTransport("wifi:home"), QStringLiteral("s1"));
 
-    const auto before = stored(prefkeys::kNetTransport);
+    const auto before = stored(prefkeys::kNetTransport.name);
     runTask(routing().setNetworkTransport("wifi:home", "s1"));
-    EXPECT_EQ(stored(prefkeys::kNetTransport), before) << "the same server again is not renewed";
+    EXPECT_EQ(stored(prefkeys::kNetTransport.name), before) << "the same server again is not renewed";
 
     clock.set(start + 31 * kDay);
     EXPECT_EQ(routing().getNetworkTransport("wifi:home"), std::nullopt);
@@ -132,7 +132,7 @@ TEST_F(RoutingLists, NetworkMemoryLastsThirtyDaysFromTheFirstRecord)
     EXPECT_EQ(routing().getNetworkTransport(""), std::nullopt);
     runTask(routing().setNetworkTransport("", "s3"));
     runTask(routing().setNetworkTransport("wifi:cafe", ""));
-    EXPECT_FALSE(stored(prefkeys::kNetTransport).contains("cafe"));
+    EXPECT_FALSE(stored(prefkeys::kNetTransport.name).contains("cafe"));
 }
 
 TEST_F(RoutingLists, NetworkEntriesOlderThanSixtyDaysGoWithTheNextWrite)
@@ -141,7 +141,7 @@ TEST_F(RoutingLists, NetworkEntriesOlderThanSixtyDaysGoWithTheNextWrite)
     runTask(routing().setNetworkTransport("old", "s1"));
     clock.set(start + 60 * kDay + 1);
     runTask(routing().setNetworkTransport("new", "s2"));
-    EXPECT_FALSE(stored(prefkeys::kNetTransport).contains("\"old\""));
+    EXPECT_FALSE(stored(prefkeys::kNetTransport.name).contains("\"old\""));
 }
 
 // --- damaged stored values ----------------------------------------------------------------
@@ -151,9 +151,9 @@ TEST_F(RoutingLists, UndecodableMapsReadEmptyAndAreReplacedByTheNextWrite)
     const char* damaged[] = {"not json", "[1,2]", "\"text\"", ""};
     for (const auto* value : damaged) {
         SCOPED_TRACE(value);
-        text(prefkeys::kServerGroups, value);
-        text(prefkeys::kLiveness, value);
-        text(prefkeys::kNetTransport, value);
+        text(prefkeys::kServerGroups.name, value);
+        text(prefkeys::kLiveness.name, value);
+        text(prefkeys::kNetTransport.name, value);
         EXPECT_TRUE(routing().getServerGroups().isEmpty());
         EXPECT_TRUE(routing().getDeadServerIds().isEmpty());
         EXPECT_EQ(routing().getNetworkTransport("n"), std::nullopt);
@@ -165,7 +165,7 @@ TEST_F(RoutingLists, UndecodableMapsReadEmptyAndAreReplacedByTheNextWrite)
         runTask(routing().setServerGroup("s", "G"));
         EXPECT_EQ(routing().getServerGroups().value("s"), QStringLiteral("G"));
     }
-    text(prefkeys::kLiveness, R"({"a":5,"b":{"dead":"yes"},"c":{"dead":true}})");
+    text(prefkeys::kLiveness.name, R"({"a":5,"b":{"dead":"yes"},"c":{"dead":true}})");
     EXPECT_EQ(routing().getDeadServerIds(), QStringList{}) << "c without \"at\" counts as marked at 0";
 }
 
@@ -176,28 +176,28 @@ TEST_F(RoutingLists, DamagedRulesAndSplitTunnelReachTheCallerAndNothingIsWritten
                                   R"([{"packageName":"a","target":"direct"}])"};
     for (const auto* value : damagedRules) {
         SCOPED_TRACE(value);
-        text(prefkeys::kRules, value);
+        text(prefkeys::kRules.name, value);
         EXPECT_THROW(routing().getRules(), FormatError);
         EXPECT_THROW(runTask(routing().upsertRule({"b", 2, RouteTarget::block, std::nullopt})), FormatError);
         EXPECT_THROW(runTask(routing().removeRule("a")), FormatError);
-        list(prefkeys::kRuAppsAuto, {"ru.app"});
+        list(prefkeys::kRuAppsAuto.name, {"ru.app"});
         EXPECT_THROW(runTask(routing().reconcileRuAppRules("__direct__", {}, {})), FormatError);
-        EXPECT_EQ(stored(prefkeys::kRules), QString::fromUtf8(value));
-        EXPECT_FALSE(store->contains(prefkeys::kRuRuleApplied));
+        EXPECT_EQ(stored(prefkeys::kRules.name), QString::fromUtf8(value));
+        EXPECT_FALSE(store->contains(prefkeys::kRuRuleApplied.name));
     }
     const char* damagedSplit[] = {"nope", "[]", R"({"mode":"sideways"})", R"({"enabled":"yes"})"};
     for (const auto* value : damagedSplit) {
         SCOPED_TRACE(value);
-        text(prefkeys::kSplitTunnel, value);
+        text(prefkeys::kSplitTunnel.name, value);
         EXPECT_THROW(routing().getSplitTunnel(), FormatError);
     }
 }
 
 TEST_F(RoutingLists, ValueOfAnotherTypeIsATypeError)
 {
-    text(prefkeys::kKillSwitch, "true");
-    text(prefkeys::kForceTunnel, "google.com");
-    runTask(store->setBool(prefkeys::kAdBlock, true));
+    text(prefkeys::kKillSwitch.name, "true");
+    text(prefkeys::kForceTunnel.name, "google.com");
+    runTask(store->setBool(prefkeys::kAdBlock.name, true));
     EXPECT_THROW(routing().getKillSwitch(), PreferenceTypeError);
     EXPECT_THROW(routing().getForceTunnel(), PreferenceTypeError);
     EXPECT_THROW(routing().getAdBlockMode(), PreferenceTypeError);
@@ -207,27 +207,27 @@ TEST_F(RoutingLists, ValueOfAnotherTypeIsATypeError)
 
 TEST_F(RoutingLists, OlderAutoIdReadsAsForeignAndStaysStored)
 {
-    text(prefkeys::kDefaultServer, "__auto__");
+    text(prefkeys::kDefaultServer.name, "__auto__");
     EXPECT_EQ(routing().getDefaultServerId(), QStringLiteral("__auto_foreign__"));
-    EXPECT_EQ(stored(prefkeys::kDefaultServer), QStringLiteral("__auto__"));
+    EXPECT_EQ(stored(prefkeys::kDefaultServer.name), QStringLiteral("__auto__"));
     runTask(routing().setDefaultServerId(QStringLiteral("__group__:Europe")));
     EXPECT_EQ(routing().getDefaultServerId(), QStringLiteral("__group__:Europe"));
     runTask(routing().setDefaultServerId(std::nullopt));
-    EXPECT_FALSE(store->contains(prefkeys::kDefaultServer));
+    EXPECT_FALSE(store->contains(prefkeys::kDefaultServer.name));
 
     runTask(routing().setLastAutoResolvedId(QStringLiteral("s9")));
     EXPECT_EQ(routing().getLastAutoResolvedId(), QStringLiteral("s9"));
     runTask(routing().setLastAutoResolvedId(QString()));
-    EXPECT_FALSE(store->contains(prefkeys::kLastAutoResolvedId));
+    EXPECT_FALSE(store->contains(prefkeys::kLastAutoResolvedId.name));
 }
 
 TEST_F(RoutingLists, AdBlockModeByName)
 {
     EXPECT_EQ(routing().getAdBlockMode(), AdBlockMode::off);
     runTask(routing().setAdBlockMode(AdBlockMode::builtinDomains));
-    EXPECT_EQ(stored(prefkeys::kAdBlock), QStringLiteral("builtinDomains"));
+    EXPECT_EQ(stored(prefkeys::kAdBlock.name), QStringLiteral("builtinDomains"));
     EXPECT_EQ(routing().getAdBlockMode(), AdBlockMode::builtinDomains);
-    text(prefkeys::kAdBlock, "AdguardDNS");
+    text(prefkeys::kAdBlock.name, "AdguardDNS");
     EXPECT_EQ(routing().getAdBlockMode(), AdBlockMode::off);
     EXPECT_FALSE(routing().getKillSwitch());
 }
@@ -249,7 +249,7 @@ TEST_F(RoutingLists, BuiltInForceTunnelListStandsInForAnEmptyOne)
 
     EXPECT_EQ(routing().getForceTunnel(), builtin);
     runTask(routing().setForceTunnelServer({}));
-    EXPECT_EQ(store->getStringList(prefkeys::kForceTunnel), QStringList{});
+    EXPECT_EQ(store->getStringList(prefkeys::kForceTunnel.name), QStringList{});
     EXPECT_EQ(routing().getForceTunnel(), builtin);
     runTask(routing().setForceTunnelServer({" example.org ", "", "  ", "10.0.0.0/8"}));
     EXPECT_EQ(routing().getForceTunnel(), (QStringList{"example.org", "10.0.0.0/8"}));
@@ -277,33 +277,34 @@ TEST_F(RoutingLists, RuRouteTargetFromOlderKeys)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        for (const auto* k : {prefkeys::kRuRouteTarget, prefkeys::kRussiaRouteMode, prefkeys::kBypassRussia})
+        for (const auto* k :
+             {prefkeys::kRuRouteTarget.name, prefkeys::kRussiaRouteMode.name, prefkeys::kBypassRussia.name})
             runTask(store->remove(k));
         if (c.target)
-            text(prefkeys::kRuRouteTarget, *c.target);
+            text(prefkeys::kRuRouteTarget.name, *c.target);
         if (c.mode)
-            text(prefkeys::kRussiaRouteMode, *c.mode);
+            text(prefkeys::kRussiaRouteMode.name, *c.mode);
         if (c.bypass)
-            runTask(store->setBool(prefkeys::kBypassRussia, *c.bypass));
+            runTask(store->setBool(prefkeys::kBypassRussia.name, *c.bypass));
         EXPECT_EQ(routing().getRuRouteTarget(), c.expected);
     }
     runTask(routing().setRuRouteTarget("__auto_ru__"));
-    EXPECT_EQ(store->getBool(prefkeys::kBypassRussia), false) << "older keys are never rewritten";
+    EXPECT_EQ(store->getBool(prefkeys::kBypassRussia.name), false) << "older keys are never rewritten";
 }
 
 TEST_F(RoutingLists, EffectiveRuDomainsAreNormalisedAndFiltered)
 {
-    list(prefkeys::kRuDomainsServer, {" Yandex.RU"});
-    list(prefkeys::kRuDomainsAdded, {"yandex.ru", "vk.com"});
-    list(prefkeys::kRuDomainsRemoved, {"VK.COM"});
+    list(prefkeys::kRuDomainsServer.name, {" Yandex.RU"});
+    list(prefkeys::kRuDomainsAdded.name, {"yandex.ru", "vk.com"});
+    list(prefkeys::kRuDomainsRemoved.name, {"VK.COM"});
     EXPECT_EQ(routing().getEffectiveRuDomains(), QStringList{"yandex.ru"});
 }
 
 TEST_F(RoutingLists, RuDomainListsFallBackAndMoveEntries)
 {
-    list(prefkeys::kRuDomains, {"old.ru"});
+    list(prefkeys::kRuDomains.name, {"old.ru"});
     EXPECT_EQ(routing().getRuDomainsServer(), QStringList{"old.ru"});
-    list(prefkeys::kRuDomainsServer, {});
+    list(prefkeys::kRuDomainsServer.name, {});
     EXPECT_EQ(routing().getRuDomainsServer(), QStringList{}) << "present, even empty, wins";
     runTask(routing().setRuDomainsServer({" Mail.RU ", " ", "ok.ru"}));
     EXPECT_EQ(routing().getRuDomainsServer(), (QStringList{"mail.ru", "ok.ru"}));
@@ -319,7 +320,7 @@ TEST_F(RoutingLists, RuDomainListsFallBackAndMoveEntries)
 
 TEST_F(RoutingLists, RuAppsFallBackAndAreNotNormalised)
 {
-    list(prefkeys::kRuBypassPackages, {"ru.sber"});
+    list(prefkeys::kRuBypassPackages.name, {"ru.sber"});
     EXPECT_EQ(routing().getRuAppsAuto(), QStringList{"ru.sber"});
     runTask(routing().setRuAppsAuto({"ru.Sber", "ru.vtb"}));
     runTask(routing().addRuApp("ru.gosuslugi"));
@@ -342,14 +343,14 @@ TEST_F(RoutingLists, UpsertKeepsOneRulePerPackage)
     EXPECT_EQ(routing().getRules(), rules);
     EXPECT_EQ(runTask(routing().removeRule("b")),
               (QList<AppRouteRule>{{"a", 3, RouteTarget::useDefault, std::nullopt}}));
-    EXPECT_EQ(stored(prefkeys::kRules),
+    EXPECT_EQ(stored(prefkeys::kRules.name),
               QStringLiteral(R"([{"packageName":"a","uid":3,"target":"useDefault","serverId":null}])"));
 }
 
 TEST_F(RoutingLists, ReconciliationFollowsTheRuRouteTarget)
 {
-    list(prefkeys::kRuAppsAuto, {"ru.bank", "com.yandex.browser", "ru.quillet.wendrix", "ru.maps"});
-    list(prefkeys::kRuAppsAdded, {"ru.taxi"});
+    list(prefkeys::kRuAppsAuto.name, {"ru.bank", "com.yandex.browser", "ru.quillet.wendrix", "ru.maps"});
+    list(prefkeys::kRuAppsAdded.name, {"ru.taxi"});
     runTask(routing().saveRules(
         {{"other.app", 9, RouteTarget::block, std::nullopt}, {"ru.maps", 4, RouteTarget::block, std::nullopt}}));
     const QHash<QString, qint64> uids{{"ru.bank", 501}};
@@ -379,7 +380,7 @@ TEST_F(RoutingLists, ReconciliationFollowsTheRuRouteTarget)
 
 TEST_F(RoutingLists, ReconciliationLeavesRulesItDidNotMake)
 {
-    list(prefkeys::kRuAppsAuto, {"ru.bank"});
+    list(prefkeys::kRuAppsAuto.name, {"ru.bank"});
     runTask(routing().saveRules({{"ru.bank", 7, RouteTarget::block, std::nullopt}}));
     const auto rules = runTask(routing().reconcileRuAppRules("__group__:Europe", {"s1"}, {}));
     EXPECT_EQ(rules, (QList<AppRouteRule>{{"ru.bank", 7, RouteTarget::block, std::nullopt}}));
@@ -394,7 +395,7 @@ TEST_F(RoutingLists, SplitTunnelRoundTrip)
         .enabled = true, .mode = SplitTunnelMode::include, .packages = {"org.telegram", "ru.bank"}};
     runTask(routing().setSplitTunnel(config));
     EXPECT_EQ(routing().getSplitTunnel(), config);
-    EXPECT_EQ(persisted().getString(prefkeys::kSplitTunnel),
+    EXPECT_EQ(persisted().getString(prefkeys::kSplitTunnel.name),
               QStringLiteral(R"({"enabled":true,"mode":"include","packages":["org.telegram","ru.bank"]})"));
 }
 

@@ -24,8 +24,8 @@ class Secrets : public orbvane::test::RoutingFixture {
 protected:
     QString secondSlot()
     {
-        runTask(store->setString(prefkeys::kLegacyClientId, "legacy-id"));
-        runTask(store->setString(prefkeys::kAccountsList,
+        runTask(store->setString(prefkeys::kLegacyClientId.name, "legacy-id"));
+        runTask(store->setString(prefkeys::kAccountsList.name,
                                  AccountSlot::encodeList({{"legacy-id", "", ""}, {"second-id", "", ""}})));
         return QStringLiteral("second-id");
     }
@@ -35,24 +35,25 @@ TEST_F(Secrets, OldValuesMoveToTheKeychainAtCreationInEveryScope)
 {
     const auto second = secondSlot();
     const auto scopedRefresh = QStringLiteral("orbvane.billing.refresh_token.v1::a::") + second;
-    runTask(store->setString(prefkeys::kRefreshToken, "legacy-refresh"));
+    runTask(store->setString(prefkeys::kRefreshToken.name, "legacy-refresh"));
     runTask(store->setString(scopedRefresh, "second-refresh"));
-    runTask(store->setString(prefkeys::kAccountPassword, "pw"));
-    runTask(store->setString(prefkeys::kSelfServerWgParams, R"({"privateKey":"k"})"));
-    runTask(store->setString(prefkeys::kAccountEmail, "not-a-secret@example.org"));
+    runTask(store->setString(prefkeys::kAccountPassword.name, "pw"));
+    runTask(store->setString(prefkeys::kSelfServerWgParams.name, R"({"privateKey":"k"})"));
+    runTask(store->setString(prefkeys::kAccountEmail.name, "not-a-secret@example.org"));
 
     routing();
     runTask(repo->secretsMoved());
 
-    EXPECT_EQ(runTask(keychain.read(prefkeys::kRefreshToken)), QStringLiteral("legacy-refresh"));
+    EXPECT_EQ(runTask(keychain.read(prefkeys::kRefreshToken.name)), QStringLiteral("legacy-refresh"));
     EXPECT_EQ(runTask(keychain.read(scopedRefresh)), QStringLiteral("second-refresh"));
-    EXPECT_EQ(runTask(keychain.read(prefkeys::kAccountPassword)), QStringLiteral("pw"));
-    EXPECT_EQ(runTask(keychain.read(prefkeys::kSelfServerWgParams)), QStringLiteral(R"({"privateKey":"k"})"));
+    EXPECT_EQ(runTask(keychain.read(prefkeys::kAccountPassword.name)), QStringLiteral("pw"));
+    EXPECT_EQ(runTask(keychain.read(prefkeys::kSelfServerWgParams.name)), QStringLiteral(R"({"privateKey":"k"})"));
     const auto onDisk = persisted();
-    for (const auto* key : {prefkeys::kRefreshToken, prefkeys::kAccountPassword, prefkeys::kSelfServerWgParams})
+    for (const auto* key :
+         {prefkeys::kRefreshToken.name, prefkeys::kAccountPassword.name, prefkeys::kSelfServerWgParams.name})
         EXPECT_FALSE(onDisk.contains(key)) << key;
     EXPECT_FALSE(onDisk.contains(scopedRefresh));
-    EXPECT_TRUE(onDisk.contains(prefkeys::kAccountEmail));
+    EXPECT_TRUE(onDisk.contains(prefkeys::kAccountEmail.name));
 
     runTask(routing().switchActiveSlot(second));
     EXPECT_EQ(runTask(routing().getRefreshToken()), QStringLiteral("second-refresh"));
@@ -62,8 +63,8 @@ TEST_F(Secrets, AValueOnItsWayIsStillReadAndANewerWriteWins)
 {
     HeldKeychain held;
     held.standsInForSystem = true;
-    runTask(store->setString(prefkeys::kAccessToken, "old"));
-    runTask(store->setString(prefkeys::kRefreshToken, "old-refresh"));
+    runTask(store->setString(prefkeys::kAccessToken.name, "old"));
+    runTask(store->setString(prefkeys::kRefreshToken.name, "old-refresh"));
     RoutingRepository routing(*store, held, clock);
 
     EXPECT_EQ(runTask(routing.getAccessToken()), QStringLiteral("old"));
@@ -74,17 +75,17 @@ TEST_F(Secrets, AValueOnItsWayIsStillReadAndANewerWriteWins)
     runTask(std::move(write));
     runTask(routing.secretsMoved());
     EXPECT_EQ(runTask(routing.getAccessToken()), QStringLiteral("new"));
-    EXPECT_EQ(runTask(held.read(prefkeys::kRefreshToken)), QStringLiteral("new-refresh"));
-    EXPECT_FALSE(store->contains(prefkeys::kAccessToken));
+    EXPECT_EQ(runTask(held.read(prefkeys::kRefreshToken.name)), QStringLiteral("new-refresh"));
+    EXPECT_FALSE(store->contains(prefkeys::kAccessToken.name));
 }
 
 TEST_F(Secrets, AKeychainThatRefusesKeepsTheValueInThePreferences)
 {
     keychain.failWrites = true;
-    runTask(store->setString(prefkeys::kAccountPassword, "pw"));
+    runTask(store->setString(prefkeys::kAccountPassword.name, "pw"));
     routing();
     runTask(repo->secretsMoved());
-    EXPECT_EQ(persisted().getString(prefkeys::kAccountPassword), QStringLiteral("pw"));
+    EXPECT_EQ(persisted().getString(prefkeys::kAccountPassword.name), QStringLiteral("pw"));
     EXPECT_EQ(runTask(routing().getAccountPassword()), QStringLiteral("pw"));
     EXPECT_THROW(runTask(routing().setAccountPassword(QStringLiteral("other"))), KeychainError);
     EXPECT_EQ(runTask(routing().getAccountPassword()), QStringLiteral("pw"));
@@ -93,14 +94,14 @@ TEST_F(Secrets, AKeychainThatRefusesKeepsTheValueInThePreferences)
     keychain.failWrites = false;
     freshRouting();
     runTask(repo->secretsMoved());
-    EXPECT_FALSE(store->contains(prefkeys::kAccountPassword));
-    EXPECT_EQ(runTask(keychain.read(prefkeys::kAccountPassword)), QStringLiteral("pw"));
+    EXPECT_FALSE(store->contains(prefkeys::kAccountPassword.name));
+    EXPECT_EQ(runTask(keychain.read(prefkeys::kAccountPassword.name)), QStringLiteral("pw"));
 }
 
 TEST_F(Secrets, AKeychainThatForgetsAtExitGetsNothingMoved)
 {
     keychain.standsInForSystem = false;
-    runTask(store->setString(prefkeys::kRefreshToken, "r"));
+    runTask(store->setString(prefkeys::kRefreshToken.name, "r"));
     routing();
     runTask(repo->secretsMoved());
     EXPECT_TRUE(keychain.names().isEmpty());
@@ -134,13 +135,13 @@ TEST(SecretsOnAFailingDisk, TheMoveStillEndsAndTheKeychainHoldsTheValue)
     orbvane::test::TempDir dir;
     dir.write("blocker", "a file where the folder should be");
     PreferenceStore store(dir.filePath("blocker/prefs.json"));
-    EXPECT_THROW(runTask(store.setString(prefkeys::kAccessToken, "t")), PreferenceWriteError);
+    EXPECT_THROW(runTask(store.setString(prefkeys::kAccessToken.name, "t")), PreferenceWriteError);
     MemoryKeychain keychain;
     keychain.standsInForSystem = true;
     ManualClock clock;
     RoutingRepository routing(store, keychain, clock);
     runTask(routing.secretsMoved());
-    EXPECT_EQ(runTask(keychain.read(prefkeys::kAccessToken)), QStringLiteral("t"));
+    EXPECT_EQ(runTask(keychain.read(prefkeys::kAccessToken.name)), QStringLiteral("t"));
     EXPECT_EQ(runTask(routing.getAccessToken()), QStringLiteral("t"));
 }
 

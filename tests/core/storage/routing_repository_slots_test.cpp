@@ -25,7 +25,7 @@ protected:
 
     void setSlots(const QList<AccountSlot>& list)
     {
-        runTask(store->setString(prefkeys::kAccountsList, AccountSlot::encodeList(list)));
+        runTask(store->setString(prefkeys::kAccountsList.name, AccountSlot::encodeList(list)));
     }
 };
 
@@ -43,48 +43,48 @@ TEST_F(AccountSlots, FreshStoreMakesOneLegacySlotThatIsActive)
     EXPECT_EQ(list.first().display(), QStringLiteral("Аккаунт ") + id.left(6));
 
     const auto onDisk = persisted();
-    EXPECT_EQ(onDisk.getString(prefkeys::kLegacyClientId), id);
-    EXPECT_EQ(onDisk.getString(prefkeys::kProvisioningClientId), id);
-    EXPECT_EQ(onDisk.getString(prefkeys::kAccountsActive), id);
+    EXPECT_EQ(onDisk.getString(prefkeys::kLegacyClientId.name), id);
+    EXPECT_EQ(onDisk.getString(prefkeys::kProvisioningClientId.name), id);
+    EXPECT_EQ(onDisk.getString(prefkeys::kAccountsActive.name), id);
 }
 
 TEST_F(AccountSlots, ProvisionedIdAndBareEmailBecomeTheLegacySlot)
 {
-    runTask(store->setString(prefkeys::kProvisioningClientId, "11111111-2222-4333-8444-555555555555"));
-    runTask(store->setString(prefkeys::kAccountEmail, "old@example.org"));
+    runTask(store->setString(prefkeys::kProvisioningClientId.name, "11111111-2222-4333-8444-555555555555"));
+    runTask(store->setString(prefkeys::kAccountEmail.name, "old@example.org"));
     const auto list = routing().listAccountSlots();
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list.first(), (AccountSlot{"11111111-2222-4333-8444-555555555555", "old@example.org", ""}));
-    EXPECT_EQ(store->getString(prefkeys::kLegacyClientId), list.first().clientId);
+    EXPECT_EQ(store->getString(prefkeys::kLegacyClientId.name), list.first().clientId);
 }
 
 TEST_F(AccountSlots, ScopedKeysAreBareForTheLegacySlotAndMarkedForOthers)
 {
     const auto legacy = routing().getOrCreateClientId();
     const auto second = runTask(routing().addAccountSlot());
-    EXPECT_EQ(routing().scopedKeyFor(prefkeys::kDeviceId, legacy), QString(prefkeys::kDeviceId));
-    EXPECT_EQ(routing().scopedKeyFor(prefkeys::kDeviceId, second), "orbvane.billing.device_id.v1::a::" + second);
-    EXPECT_EQ(routing().accountScopedKey(prefkeys::kDeviceId), "orbvane.billing.device_id.v1::a::" + second);
+    EXPECT_EQ(routing().scopedKeyFor(prefkeys::kDeviceId.name, legacy), QString(prefkeys::kDeviceId.name));
+    EXPECT_EQ(routing().scopedKeyFor(prefkeys::kDeviceId.name, second), "orbvane.billing.device_id.v1::a::" + second);
+    EXPECT_EQ(routing().accountScopedKey(prefkeys::kDeviceId.name), "orbvane.billing.device_id.v1::a::" + second);
 
     runTask(routing().setDeviceId(42));
-    EXPECT_EQ(store->getInt(scoped(prefkeys::kDeviceId, second)), 42);
-    EXPECT_FALSE(store->contains(prefkeys::kDeviceId));
+    EXPECT_EQ(store->getInt(scoped(prefkeys::kDeviceId.name, second)), 42);
+    EXPECT_FALSE(store->contains(prefkeys::kDeviceId.name));
     runTask(routing().switchActiveSlot(legacy));
     EXPECT_EQ(routing().getDeviceId(), std::nullopt);
 }
 
 TEST_F(AccountSlots, UndecodableListReadsEmptyAndIsNotRebuilt)
 {
-    runTask(store->setString(prefkeys::kAccountsList, "{ not a list"));
+    runTask(store->setString(prefkeys::kAccountsList.name, "{ not a list"));
     EXPECT_TRUE(routing().listAccountSlots().isEmpty());
     EXPECT_EQ(routing().accountCount(), 0);
-    EXPECT_EQ(store->getString(prefkeys::kAccountsList), QStringLiteral("{ not a list"));
+    EXPECT_EQ(store->getString(prefkeys::kAccountsList.name), QStringLiteral("{ not a list"));
 }
 
 TEST_F(AccountSlots, ValueOfAnotherTypeIsATypeError)
 {
-    runTask(store->setString(prefkeys::kDeviceId, "7"));
-    runTask(store->setString(prefkeys::kAutoConnectOnLaunch, "yes"));
+    runTask(store->setString(prefkeys::kDeviceId.name, "7"));
+    runTask(store->setString(prefkeys::kAutoConnectOnLaunch.name, "yes"));
     EXPECT_THROW(routing().getDeviceId(), PreferenceTypeError);
     EXPECT_THROW(routing().getAutoConnectOnLaunch(), PreferenceTypeError);
 }
@@ -100,7 +100,7 @@ TEST_F(AccountSlots, AddedSlotsAreActiveAndSwitchIgnoresUnknownIds)
     runTask(routing().switchActiveSlot("not-a-slot"));
     EXPECT_EQ(routing().getOrCreateClientId(), second);
     runTask(routing().switchActiveSlot(legacy));
-    EXPECT_EQ(persisted().getString(prefkeys::kAccountsActive), legacy);
+    EXPECT_EQ(persisted().getString(prefkeys::kAccountsActive.name), legacy);
 }
 
 TEST_F(AccountSlots, SlotsAddedTogetherAreAllKept)
@@ -132,7 +132,7 @@ TEST_F(AccountSlots, RemovingASlotRemovesEveryScopedKeyAndKeychainItem)
     runTask(store->setString(scoped("fs_root", gone), "/srv/gone"));
     runTask(store->setBool(scoped("some.other.feature.v1", gone), true)); // another part of the app
     runTask(store->setString(scoped("fs_root", keep), "/srv/keep"));
-    runTask(store->setString(prefkeys::kAccessToken, "legacy-token"));
+    runTask(store->setString(prefkeys::kAccessToken.name, "legacy-token"));
     runTask(routing().setVpnOwnerSlot(gone));
 
     runTask(routing().removeAccountSlot(gone));
@@ -178,7 +178,7 @@ TEST_F(AccountSlots, AKeychainThatCannotRemoveStillLetsTheRestOfTheSlotGo)
     runTask(routing.setVpnOwnerSlot(gone));
 
     EXPECT_THROW(runTask(routing.removeAccountSlot(gone)), KeychainError);
-    EXPECT_EQ(AccountSlot::decodeList(store->getString(prefkeys::kAccountsList)).size(), 1);
+    EXPECT_EQ(AccountSlot::decodeList(store->getString(prefkeys::kAccountsList.name)).size(), 1);
     EXPECT_EQ(routing.getOrCreateClientId(), legacy);
     EXPECT_FALSE(store->contains(scoped("fs_root", gone)));
     EXPECT_EQ(routing.getVpnOwnerSlot(), std::nullopt) << "the tunnel is not left to a removed slot";
@@ -188,7 +188,7 @@ TEST_F(AccountSlots, AKeychainThatCannotRemoveStillLetsTheRestOfTheSlotGo)
 TEST_F(AccountSlots, RemovalWithOnlyTheRemovedSlotListedChangesNothing)
 {
     setSlots({{"only", "", ""}});
-    runTask(store->setString(prefkeys::kLegacyClientId, "legacy"));
+    runTask(store->setString(prefkeys::kLegacyClientId.name, "legacy"));
     runTask(store->setString(scoped("fs_root", "only"), "/srv"));
     runTask(routing().removeAccountSlot("only"));
     EXPECT_EQ(ids(), QStringList{"only"});
@@ -209,7 +209,7 @@ TEST_F(AccountSlots, EmailHeldByAnotherSlotIsRefusedForTheListOnly)
     EXPECT_EQ(routing().listAccountSlots().at(1).email, QStringLiteral("B@example.org"));
     runTask(routing().setAccountEmail(std::nullopt));
     EXPECT_EQ(routing().listAccountSlots().at(1).email, QString());
-    EXPECT_FALSE(store->contains(scoped(prefkeys::kAccountEmail, second)));
+    EXPECT_FALSE(store->contains(scoped(prefkeys::kAccountEmail.name, second)));
 }
 
 TEST_F(AccountSlots, SwitchToExistingDropsAnEmptyCurrentSlot)
@@ -313,7 +313,7 @@ TEST_F(AccountSlots, DedupeMergesSlotsOfOneEmail)
         SCOPED_TRACE(c.name);
         store = std::make_unique<PreferenceStore>(dir.filePath(QString("dedupe-%1.json").arg(&c - cases)));
         repo.reset();
-        runTask(store->setString(prefkeys::kLegacyClientId, "L"));
+        runTask(store->setString(prefkeys::kLegacyClientId.name, "L"));
         QList<AccountSlot> list{{"L", c.legacyEmail, ""}};
         for (const auto& [id, email, root] : c.others)
             list.append({id, email, ""});
@@ -321,7 +321,7 @@ TEST_F(AccountSlots, DedupeMergesSlotsOfOneEmail)
         setRoot("L", c.legacyRoot);
         for (const auto& [id, email, root] : c.others)
             setRoot(id, root);
-        runTask(store->setString(prefkeys::kAccountsActive, c.active));
+        runTask(store->setString(prefkeys::kAccountsActive.name, c.active));
 
         EXPECT_EQ(runTask(routing().dedupeSlots()), c.removed);
         EXPECT_EQ(ids(), c.remaining);
@@ -346,18 +346,38 @@ TEST_F(AccountSlots, AutoConnectIsExclusiveToTheActiveSlot)
     runTask(routing().setAccountEmail(QStringLiteral(" first@example.org ")));
     const auto second = runTask(routing().addAccountSlot());
     const auto third = runTask(routing().addAccountSlot());
-    runTask(store->setBool(prefkeys::kAutoConnectOnLaunch, true));
-    runTask(store->setBool(scoped(prefkeys::kAutoConnectOnLaunch, second), true));
+    runTask(store->setBool(prefkeys::kAutoConnectOnLaunch.name, true));
+    runTask(store->setBool(scoped(prefkeys::kAutoConnectOnLaunch.name, second), true));
 
     EXPECT_EQ(runTask(routing().enableAutoConnectOnLaunchExclusive()), (QStringList{"first@example.org", second}));
     EXPECT_TRUE(routing().getAutoConnectOnLaunch());
-    EXPECT_EQ(store->getBool(prefkeys::kAutoConnectOnLaunch), false);
-    EXPECT_EQ(store->getBool(scoped(prefkeys::kAutoConnectOnLaunch, second)), false);
+    EXPECT_EQ(store->getBool(prefkeys::kAutoConnectOnLaunch.name), false);
+    EXPECT_EQ(store->getBool(scoped(prefkeys::kAutoConnectOnLaunch.name, second)), false);
 
     runTask(routing().setAutoConnectOnLaunch());
     EXPECT_FALSE(routing().getAutoConnectOnLaunch());
     EXPECT_TRUE(routing().isLegacySlot(legacy));
     Q_UNUSED(third);
+}
+
+TEST_F(AccountSlots, ExclusiveAutoConnectIsOneFileWrite)
+{
+    const auto legacy = routing().getOrCreateClientId();
+    QStringList others;
+    for (int i = 0; i < 4; ++i)
+        others.append(runTask(routing().addAccountSlot()));
+    for (const auto& id : others)
+        runTask(store->setBool(scoped(prefkeys::kAutoConnectOnLaunch.name, id), true));
+    runTask(routing().switchActiveSlot(legacy));
+    runTask(store->flush());
+    const auto before = store->fileWrites();
+
+    EXPECT_EQ(runTask(routing().enableAutoConnectOnLaunchExclusive()), others);
+    EXPECT_EQ(store->fileWrites() - before, 1);
+    const auto onDisk = persisted();
+    EXPECT_EQ(onDisk.getBool(prefkeys::kAutoConnectOnLaunch.name), true);
+    for (const auto& id : others)
+        EXPECT_EQ(onDisk.getBool(scoped(prefkeys::kAutoConnectOnLaunch.name, id)), false);
 }
 
 TEST_F(AccountSlots, RemoteAccessAutostartPerSlot)
@@ -377,8 +397,8 @@ TEST_F(AccountSlots, VpnOwnerEmptyMeansNone)
     runTask(routing().setVpnOwnerSlot(QStringLiteral("abc")));
     EXPECT_EQ(routing().getVpnOwnerSlot(), QStringLiteral("abc"));
     runTask(routing().setVpnOwnerSlot(QString()));
-    EXPECT_FALSE(store->contains(prefkeys::kVpnOwner));
-    runTask(store->setString(prefkeys::kVpnOwner, ""));
+    EXPECT_FALSE(store->contains(prefkeys::kVpnOwner.name));
+    runTask(store->setString(prefkeys::kVpnOwner.name, ""));
     EXPECT_EQ(routing().getVpnOwnerSlot(), std::nullopt);
 }
 

@@ -27,10 +27,11 @@ protected:
 
 TEST_F(SelfServer, ProbeEntriesSplitAtTheFirstEquals)
 {
-    runTask(store.setStringList(prefkeys::kSelfServerLanProbes, {"a=192.168.1.10:22", "b", "=x", "c=10.0.0.5:8080=y"}));
+    runTask(store.setStringList(prefkeys::kSelfServerLanProbes.name,
+                                {"a=192.168.1.10:22", "b", "=x", "c=10.0.0.5:8080=y"}));
     EXPECT_EQ(repository.lanProbes(), (ServerIdEntries{{"a", "192.168.1.10:22"}, {"c", "10.0.0.5:8080=y"}}));
     runTask(repository.setLanProbe("b", QStringLiteral("10.1.1.1:22")));
-    EXPECT_EQ(store.getStringList(prefkeys::kSelfServerLanProbes),
+    EXPECT_EQ(store.getStringList(prefkeys::kSelfServerLanProbes.name),
               (QStringList{"a=192.168.1.10:22", "c=10.0.0.5:8080=y", "b=10.1.1.1:22"}));
 }
 
@@ -51,11 +52,11 @@ TEST_F(SelfServer, IdsThatArePrefixesOfOthersStayApart)
         EXPECT_EQ(SelfServerRepository::parseEntries(c.stored), c.expected);
     }
 
-    runTask(store.setStringList(prefkeys::kSelfServerLanProbes, {"srv=10.0.0.1:22", "srv-2=10.0.0.2:22"}));
+    runTask(store.setStringList(prefkeys::kSelfServerLanProbes.name, {"srv=10.0.0.1:22", "srv-2=10.0.0.2:22"}));
     runTask(repository.setLanProbe("srv", std::nullopt));
     EXPECT_EQ(repository.lanProbes(), (ServerIdEntries{{"srv-2", "10.0.0.2:22"}}));
     runTask(repository.setLanProbe("srv-2", QString()));
-    EXPECT_EQ(store.getStringList(prefkeys::kSelfServerLanProbes), QStringList{});
+    EXPECT_EQ(store.getStringList(prefkeys::kSelfServerLanProbes.name), QStringList{});
 }
 
 TEST_F(SelfServer, IdsThatCannotBeStoredAreRefused)
@@ -64,14 +65,14 @@ TEST_F(SelfServer, IdsThatCannotBeStoredAreRefused)
         SCOPED_TRACE(id);
         EXPECT_THROW(runTask(repository.setLanProbe(id, QStringLiteral("10.0.0.1:22"))), ArgumentError);
     }
-    EXPECT_FALSE(store.contains(prefkeys::kSelfServerLanProbes));
+    EXPECT_FALSE(store.contains(prefkeys::kSelfServerLanProbes.name));
 }
 
 TEST_F(SelfServer, ForgettingAServerWhoseIdCannotBeAnEntryStillClearsItsRoutes)
 {
     for (const auto* id : {"", "odd=id"}) {
         SCOPED_TRACE(id);
-        runTask(store.setStringList(prefkeys::kSelfServerLanSubnets, {"s2=10.0.0.0/24"}));
+        runTask(store.setStringList(prefkeys::kSelfServerLanSubnets.name, {"s2=10.0.0.0/24"}));
         runTask(repository.markMyServer(id));
         runTask(repository.setHomeRouteServerId(QString::fromLatin1(id)));
         runTask(repository.setInternetRouteEnabled(id, true));
@@ -114,7 +115,7 @@ TEST_F(SelfServer, TextsAndSwitches)
     runTask(repository.setExternalHost(QStringLiteral("home.example.org")));
     EXPECT_EQ(repository.externalHost(), QStringLiteral("home.example.org"));
     runTask(repository.setExternalHost(QString()));
-    EXPECT_FALSE(store.contains(prefkeys::kSelfServerExternalHost));
+    EXPECT_FALSE(store.contains(prefkeys::kSelfServerExternalHost.name));
     runTask(repository.setLocalServerId(QStringLiteral("local")));
     runTask(repository.setLocalServerId(std::nullopt));
     EXPECT_EQ(repository.localServerId(), std::nullopt);
@@ -122,14 +123,14 @@ TEST_F(SelfServer, TextsAndSwitches)
 
 TEST_F(SelfServer, RecordsLiveInTheKeychainAndMoveThereOnFirstLoad)
 {
-    runTask(
-        store.setString(prefkeys::kSelfServerParams, R"({"uuid":"u","privateKey":"k","publicKey":"p","port":8443})"));
+    runTask(store.setString(prefkeys::kSelfServerParams.name,
+                            R"({"uuid":"u","privateKey":"k","publicKey":"p","port":8443})"));
     const auto params = runTask(repository.load());
     EXPECT_TRUE(params.isComplete());
     EXPECT_EQ(params.port, 8443);
     EXPECT_EQ(params.decoy, QStringLiteral("www.microsoft.com"));
-    EXPECT_FALSE(store.contains(prefkeys::kSelfServerParams));
-    EXPECT_TRUE(keychain.names().contains(prefkeys::kSelfServerParams));
+    EXPECT_FALSE(store.contains(prefkeys::kSelfServerParams.name));
+    EXPECT_TRUE(keychain.names().contains(prefkeys::kSelfServerParams.name));
 
     auto wg = runTask(repository.loadWg());
     EXPECT_EQ(wg, SelfServerWgParams{});
@@ -153,11 +154,11 @@ TEST_F(SelfServer, UnreadableRecordsReadAsDefaults)
         const char* key;
         const char* text;
     } cases[] = {
-        {prefkeys::kSelfServerParams, R"({"uuid":"u","port":"443"})"},
-        {prefkeys::kSelfServerParams, "not json"},
-        {prefkeys::kSelfServerParams, "[1]"},
-        {prefkeys::kSelfServerWgParams, R"({"mtu":true})"},
-        {prefkeys::kSelfServerWgParams, "{"},
+        {prefkeys::kSelfServerParams.name, R"({"uuid":"u","port":"443"})"},
+        {prefkeys::kSelfServerParams.name, "not json"},
+        {prefkeys::kSelfServerParams.name, "[1]"},
+        {prefkeys::kSelfServerWgParams.name, R"({"mtu":true})"},
+        {prefkeys::kSelfServerWgParams.name, "{"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -171,9 +172,9 @@ TEST_F(SelfServer, UnreadableRecordsReadAsDefaults)
 TEST_F(SelfServer, ARefusingKeychainKeepsTheRecordReadable)
 {
     keychain.failWrites = true;
-    runTask(store.setString(prefkeys::kSelfServerWgParams, R"({"privateKey":"k","publicKey":"p"})"));
+    runTask(store.setString(prefkeys::kSelfServerWgParams.name, R"({"privateKey":"k","publicKey":"p"})"));
     EXPECT_TRUE(runTask(repository.loadWg()).isComplete());
-    EXPECT_TRUE(store.contains(prefkeys::kSelfServerWgParams));
+    EXPECT_TRUE(store.contains(prefkeys::kSelfServerWgParams.name));
 }
 
 } // namespace

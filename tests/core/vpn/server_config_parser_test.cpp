@@ -277,3 +277,99 @@ TEST(ParseServerConfig, MalformedLinksFailCleanly)
         EXPECT_THROW(parseServerConfig(text), FormatError) << text.toStdString();
     }
 }
+
+// --- numbers and addresses the engine would refuse ---------------------------
+
+namespace {
+
+QString wgWith(const QString& interfaceLines, const QString& peerLines)
+{
+    return QStringLiteral("[Interface]\nPrivateKey = k\n") + interfaceLines +
+           QStringLiteral("\n[Peer]\nPublicKey = p\n") + peerLines;
+}
+
+} // namespace
+
+TEST(ParseServerConfig, WireGuardAddressesGetTheirPrefixLength)
+{
+    const struct {
+        const char* address;
+        QStringList local;
+    } cases[] = {
+        {"10.8.0.2", {"10.8.0.2/32"}},
+        {"fd00::2", {"fd00::2/128"}},
+        {"10.8.0.2, fd00:8::2/64", {"10.8.0.2/32", "fd00:8::2/64"}},
+        {"10.8.0.2/24", {"10.8.0.2/24"}},
+        {"::ffff:10.8.0.2", {"::ffff:10.8.0.2/128"}},
+    };
+    for (const auto& c : cases) {
+        const auto text = wgWith(QStringLiteral("Address = ") + c.address, "Endpoint = h.example.com:51820");
+        const auto server = std::get<WireGuardServer>(parseServerConfig(text));
+        EXPECT_EQ(server.localAddresses.join(' ').toStdString(), c.local.join(' ').toStdString());
+    }
+    const auto allowed = std::get<WireGuardServer>(
+        parseServerConfig(wgWith({}, "AllowedIPs = 192.168.7.1, 10.0.0.0/8, 2001:db8::1\nEndpoint = h:1")));
+    EXPECT_EQ(allowed.allowedIps.join(' ').toStdString(), "192.168.7.1/32 10.0.0.0/8 2001:db8::1/128");
+}
+
+TEST(ParseServerConfig, OutOfRangeNumbersAreImportErrors)
+{
+    const QString wgPort = QStringLiteral("Порт в Endpoint вне диапазона 1–65535");
+    const struct {
+        QString text;
+        QString message;
+    } cases[] = {
+        // Line numbers count every line, blank and comment lines included.
+        {wgWith("Address = 10.8.0.256", "Endpoint = h:1"), "Строка 3: адрес «10.8.0.256» в Address не разобран"},
+        {wgWith("Address = 10.8.0.2/33", "Endpoint = h:1"), "Строка 3: адрес «10.8.0.2/33» в Address не разобран"},
+        {wgWith("Address = 10.8.0.2/24, fd00::2/129", "Endpoint = h:1"),
+         "Строка 3: адрес «fd00::2/129» в Address не разобран"},
+        {wgWith("Address = vpn.example.com", "Endpoint = h:1"),
+         "Строка 3: адрес «vpn.example.com» в Address не разобран"},
+        {wgWith({}, "Endpoint = h:1\n# note\nAllowedIPs = 0.0.0.0/0, 10.0.0.0/ 8"),
+         "Строка 8: адрес «10.0.0.0/ 8» в AllowedIPs не разобран"},
+        {wgWith({}, "Endpoint = h:99999"), wgPort},
+        {wgWith({}, "Endpoint = h:0"), wgPort},
+        {wgWith({}, "Endpoint = h:-1"), wgPort},
+        {wgWith("MTU = -1", "Endpoint = h:1"), "MTU вне диапазона 0–65535"},
+        {wgWith("MTU = 70000", "Endpoint = h:1"), "MTU вне диапазона 0–65535"},
+        {wgWith("MTU = 99999999999", "Endpoint = h:1"), "MTU вне диапазона 0–65535"},
+        {wgWith({}, "Endpoint = h:1\nPersistentKeepalive = -25"), "PersistentKeepalive вне диапазона 0–65535"},
+        {wgWith({}, "Endpoint = h:1\nPersistentKeepalive = 65536"), "PersistentKeepalive вне диапазона 0–65535"},
+        {"ss://m:p@h.example.com:99999", "ss://: порт вне диапазона 1–65535"},
+        {"ss://" + b64("m:p@h.example.com:65536"), "ss://: порт вне диапазона 1–65535"},
+        {"vmess://" + b64(R"({"add":"h","port":99999})"), "vmess://: порт вне диапазона 1–65535"},
+        {"vmess://" + b64(R"({"add":"h","port":"-443"})"), "vmess://: порт вне диапазона 1–65535"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parseError(c.text).toStdString(), c.message.toStdString());
+
+    // The edges themselves are fine; "off" and other words still read as no value.
+    const auto edges = std::get<WireGuardServer>(
+        parseServerConfig(wgWith("MTU = 65535", "Endpoint = h:65535\nPersistentKeepalive = off")));
+    EXPECT_EQ(edges.port, 65535);
+    EXPECT_EQ(edges.mtu, 65535);
+    EXPECT_EQ(edges.persistentKeepalive, std::nullopt);
+    EXPECT_EQ(std::get<WireGuardServer>(parseServerConfig(wgWith("MTU = 0", "Endpoint = h:1\nPersistentKeepalive = 0")))
+                  .persistentKeepalive,
+              0);
+    EXPECT_EQ(serverPort(parseServerConfig("ss://m:p@h.example.com:65535")), 65535);
+    EXPECT_EQ(serverPort(parseServerConfig("vmess://" + b64(R"({"add":"h","port":1})"))), 1);
+}
+
+TEST(ParseServerConfig, VlessUserPartIsTakenAsItStands)
+{
+    const struct {
+        const char* link;
+        const char* uuid;
+    } cases[] = {
+        {"vless://b831381d%2D6324-4d53-ad4f-8cda48b30811@h.example.com:443", "b831381d%2D6324-4d53-ad4f-8cda48b30811"},
+        {"vless://a%2db@h.example.com:443", "a%2db"},
+        {"vless://u%40x:y@h.example.com:443/p@th?q=@#f@", "u%40x:y"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(std::get<VlessServer>(parseServerConfig(c.link)).uuid.toStdString(), c.uuid);
+    // The kinds that decode their user part still see it decoded once.
+    EXPECT_EQ(std::get<TrojanServer>(parseServerConfig("trojan://p%2Dw%25@h.example.com:443")).password.toStdString(),
+              "p-w%");
+}

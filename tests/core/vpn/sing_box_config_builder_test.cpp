@@ -1,11 +1,14 @@
 #include "core/util/json_qstring.h"
+#include "core/vpn/server_config_parser.h"
 #include "core/vpn/sing_box_config_builder.h"
+#include "tests/support/sing_box_config_checker.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 using namespace orbvane;
+using orbvane::test::expectEngineAccepts;
 using json = nlohmann::ordered_json;
 
 namespace {
@@ -56,6 +59,7 @@ const json* findTagged(const json& list, const char* tag)
 void expectGolden(const SingBoxConfigBuilder& builder, const char* name)
 {
     const QString path = QStringLiteral(ORBVANE_TESTS_DIR "/core/vpn/golden/") + name;
+    expectEngineAccepts(builder.buildJson());
     const QByteArray actual = builder.buildJsonString().toUtf8() + '\n';
     QFile file(path);
     if (qEnvironmentVariableIsSet("ORBVANE_UPDATE_GOLDEN")) {
@@ -126,7 +130,7 @@ TEST(SingBoxConfigBuilder, GoldenHomeLanRuleBeforeLanBypass)
 
 TEST(SingBoxConfigBuilder, NoServersGivesTheSmallestConfiguration)
 {
-    const auto config = SingBoxConfigBuilder().buildJson();
+    const auto config = expectEngineAccepts(SingBoxConfigBuilder().buildJson());
     EXPECT_EQ(config["outbounds"].dump(), R"([{"type":"direct","tag":"direct"}])");
     EXPECT_FALSE(config.contains("endpoints"));
     EXPECT_EQ(config["dns"]["servers"].dump(), R"([{"type":"udp","tag":"dns-remote","server":"1.1.1.1"}])");
@@ -144,7 +148,7 @@ TEST(SingBoxConfigBuilder, RepeatedIdsKeepTheFirstServer)
     auto second = vless("vl1");
     second.address = "other.example.com";
     b.servers = {vless("vl1"), second};
-    const auto config = b.buildJson();
+    const auto config = expectEngineAccepts(b.buildJson());
     EXPECT_EQ(tagsOf(config["outbounds"]), (QStringList{"srv-vl1", "direct"}));
     EXPECT_EQ(config["outbounds"][0]["server"], "vl1.example.com");
 }
@@ -184,7 +188,7 @@ TEST(SingBoxConfigBuilder, DefaultTagFollowsSelectionPoolAndDirectChoice)
         b.selectedServerId = c.selected;
         b.directDefault = c.directDefault;
         b.autoPoolIds = c.pool;
-        const auto config = b.buildJson();
+        const auto config = expectEngineAccepts(b.buildJson());
         EXPECT_EQ(config["route"]["final"], c.defaultTag);
         const auto* group = findTagged(config["outbounds"], "auto-select");
         if (c.group.isEmpty()) {
@@ -203,7 +207,7 @@ TEST(SingBoxConfigBuilder, AtMostThreeAlternativeProbes)
     b.servers = {vless("a"), vless("b"), vless("c"), vless("d"), vless("e")};
     b.selectedServerId = "a";
     b.altProbeIds = {"a", "b", "b", "c", "d", "e"};
-    const auto config = b.buildJson();
+    const auto config = expectEngineAccepts(b.buildJson());
     EXPECT_EQ(tagsOf(config["inbounds"]),
               (QStringList{"tun-in", "probe-in", "probe-alt-in-0", "probe-alt-in-1", "probe-alt-in-2"}));
     EXPECT_EQ(config["inbounds"][4]["listen_port"], 10812);
@@ -219,7 +223,7 @@ TEST(SingBoxConfigBuilder, AdGuardDnsUsesTwoResolvers)
     SingBoxConfigBuilder b;
     b.servers = {vless("vl1")};
     b.adBlockMode = AdBlockMode::adguardDns;
-    const auto dns = b.buildJson()["dns"];
+    const auto dns = expectEngineAccepts(b.buildJson())["dns"];
     EXPECT_EQ(dns.dump(), R"({"servers":[{"type":"udp","tag":"dns-0","server":"94.140.14.14","detour":"srv-vl1"},)"
                           R"({"type":"udp","tag":"dns-1","server":"94.140.15.15","detour":"srv-vl1"}],)"
                           R"("final":"dns-0","strategy":"ipv4_only"})");
@@ -251,7 +255,7 @@ TEST(SingBoxConfigBuilder, OutboundShapesPerKind)
     SingBoxConfigBuilder b;
     b.servers = {ipv6Only, tlsNoFp, vm, hy, hyNoObfs, tu, trPlain};
     b.tunMtu = 1400;
-    const auto config = b.buildJson();
+    const auto config = expectEngineAccepts(b.buildJson());
     const auto& out = config["outbounds"];
     const struct {
         const char* tag;
@@ -280,4 +284,34 @@ TEST(SingBoxConfigBuilder, OutboundShapesPerKind)
               R"({"type":"wireguard","tag":"srv-w6","system":false,"mtu":1280,"address":["10.0.0.2/32"],)"
               R"("private_key":"cPriv=","peers":[{"address":"203.0.113.10","port":51820,"public_key":"sPub=",)"
               R"("allowed_ips":["0.0.0.0/0"],"persistent_keepalive_interval":5}]})");
+}
+
+// --- imported servers -------------------------------------------------------
+
+TEST(SingBoxConfigBuilder, ImportedServersGiveAConfigurationTheEngineTakes)
+{
+    const QString texts[] = {
+        "[Interface]\nPrivateKey = k=\nAddress = 10.8.0.2, fd00:8::2\nMTU = 1380\n"
+        "[Peer]\nPublicKey = p=\nAllowedIPs = 10.8.0.1, 10.9.0.0/16\nEndpoint = wg.example.com:51820\n",
+        "vless://b831381d-6324-4d53-ad4f-8cda48b30811@vl.example.com:443?security=reality&pbk=K&sid=6ba85179e30d4fc2"
+        "&fp=chrome&flow=xtls-rprx-vision&type=ws&path=%2Fws#VL",
+        "trojan://pw@tr.example.com:443?type=grpc&serviceName=svc&sni=tr.example.com",
+        "ss://aes-256-gcm:pw@ss.example.com:8388",
+        "hy2://pw@hy.example.com:443?obfs=salamander&obfs-password=o&upmbps=50",
+        "tuic://u:p@tu.example.com:443?congestion_control=cubic&alpn=h3",
+    };
+    SingBoxConfigBuilder b;
+    for (const auto& text : texts)
+        b.servers.push_back(parseServerConfig(text));
+    b.selectedServerId = serverId(b.servers.first());
+    b.autoPoolIds = {serverId(b.servers[1]), serverId(b.servers[2])};
+    b.altProbeIds = {serverId(b.servers[3])};
+    b.homeLanCidrs = {"192.168.1.0/24"};
+    b.homeLanServerId = serverId(b.servers.first());
+    b.forceTunnel = {"10.20.0.0/16", "10.0.0.0/33", "example.com"};
+    b.ruDirect = true;
+    b.adBlockMode = AdBlockMode::geosite;
+    const auto config = expectEngineAccepts(b.buildJson());
+    EXPECT_EQ(config["endpoints"][0]["address"].dump(), R"(["10.8.0.2/32","fd00:8::2/128"])");
+    EXPECT_EQ(config["endpoints"][0]["peers"][0]["allowed_ips"].dump(), R"(["10.8.0.1/32","10.9.0.0/16"])");
 }

@@ -2,12 +2,14 @@
 #include "core/util/json_qstring.h"
 #include "core/vpn/sing_box_config_builder.h"
 #include "core/vpn/sing_box_route.h"
+#include "tests/support/sing_box_config_checker.h"
 
 #include <QSet>
 
 #include <gtest/gtest.h>
 
 using namespace orbvane;
+using orbvane::test::expectEngineAccepts;
 using json = nlohmann::ordered_json;
 
 namespace {
@@ -33,7 +35,7 @@ SingBoxConfigBuilder withTwoServers()
 std::vector<std::string> rulesOf(const SingBoxConfigBuilder& b)
 {
     std::vector<std::string> rules;
-    const auto config = b.buildJson();
+    const auto config = expectEngineAccepts(b.buildJson());
     for (const auto& rule : config["route"]["rules"])
         rules.push_back(rule.dump());
     return rules;
@@ -46,7 +48,7 @@ std::vector<std::string> rulesOf(const SingBoxConfigBuilder& b)
 TEST(SingBoxRoute, BareRouteHasTheFourFixedRules)
 {
     const auto b = withTwoServers();
-    const auto route = b.buildJson()["route"];
+    const auto route = expectEngineAccepts(b.buildJson())["route"];
     EXPECT_EQ(rulesOf(b), (std::vector<std::string>{kSniff, kHijack, kLanBypass, kIpv6Reject}));
     EXPECT_EQ(route["final"], "srv-a");
     EXPECT_EQ(route["auto_detect_interface"], true);
@@ -91,20 +93,42 @@ TEST(SingBoxRoute, ForcedEntriesSplitIntoNetworksAndDomains)
                         R"("domain_suffix":[".mixed.example.com",".bad domain!"],"outbound":"srv-a"})");
 }
 
-TEST(SingBoxRoute, LooksLikeCidr)
+TEST(SingBoxRoute, OnlyValidNetworksReachIpCidr)
 {
     const struct {
-        const char* text;
-        bool cidr;
+        const char* what;
+        QStringList forced;
+        QStringList home;
+        std::vector<std::string> homeRule;    // between the two fixed rules and the bypass
+        std::vector<std::string> forcedRules; // after the IPv6 reject
     } cases[] = {
-        {"10.0.0.0/8", true},    {"192.168.1.1/32", true}, {"2001:db8::/32", true},
-        {"fe80::1/64", true},    {"10.0.0.1", false},      {"/8", false},
-        {"10.0.0.0/x", false},   {"example.com/8", false}, {"10.0.0.0/", false},
-        {"1.2.3.4/8/9", false},  {"a:b/12", true},         {"example.com", false},
-        {"10.0.0.0\n/8", false},
+        {"malformed forced networks are left out, names stay",
+         {"10.0.0.0/33", "10.0.0.0/-1", "300.1.1.1/8", "10.0.0.0/ 8", "10.0.0.0/08", "a:b/12", "fe80::1%eth0/64",
+          "https://example.com/x", "10.1.0.0/16", "::ffff:10.0.0.0/104", "Example.COM"},
+         {},
+         {},
+         {R"({"ip_cidr":["10.1.0.0/16","::ffff:10.0.0.0/104"],"outbound":"srv-a"})",
+          R"({"domain":["example.com"],"domain_suffix":[".example.com"],"outbound":"srv-a"})"}},
+        {"nothing valid: no network rule at all", {"10.0.0.0/33", "1.2.3.4/8/9"}, {}, {}, {}},
+        {"home networks: valid ones kept, trimmed; names and bare addresses are no networks",
+         {},
+         {" 192.168.1.0/24 ", "192.168.1.0/33", "home.lan", "192.168.2.7", "fd00:1::/64"},
+         {R"({"ip_cidr":["192.168.1.0/24","fd00:1::/64"],"outbound":"srv-ru"})"},
+         {}},
+        {"home networks all malformed: no home rule", {}, {"192.168.1.0/ 24", "300.1.1.0/24"}, {}, {}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(SingBoxRoute::looksLikeCidr(QString::fromLatin1(c.text)), c.cidr) << c.text;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto b = withTwoServers();
+        b.forceTunnel = c.forced;
+        b.homeLanCidrs = c.home;
+        b.homeLanServerId = "ru";
+        std::vector<std::string> expected{kSniff, kHijack};
+        expected.insert(expected.end(), c.homeRule.begin(), c.homeRule.end());
+        expected.insert(expected.end(), {kLanBypass, kIpv6Reject});
+        expected.insert(expected.end(), c.forcedRules.begin(), c.forcedRules.end());
+        EXPECT_EQ(rulesOf(b), expected);
+    }
 }
 
 // --- Russian traffic --------------------------------------------------------
@@ -157,7 +181,7 @@ TEST(SingBoxRoute, RussianRulesFollowTheRussianOutbound)
         auto expected = std::vector<std::string>{kSniff, kHijack, kLanBypass, kIpv6Reject};
         expected.insert(expected.end(), c.extraRules.begin(), c.extraRules.end());
         EXPECT_EQ(rulesOf(b), expected);
-        const auto route = b.buildJson()["route"];
+        const auto route = expectEngineAccepts(b.buildJson())["route"];
         if (c.declared)
             EXPECT_EQ(route["rule_set"].dump(),
                       R"([{"type":"local","tag":"geoip-ru","format":"binary","path":"__GEOIP_RU_SRS__"}])");
@@ -174,14 +198,14 @@ TEST(SingBoxRoute, AdBlockRuleComesLast)
     b.ruDirect = true;
     b.forceTunnel = {"example.com"};
     b.adBlockMode = AdBlockMode::geosite;
-    const auto route = b.buildJson()["route"];
+    const auto route = expectEngineAccepts(b.buildJson())["route"];
     EXPECT_EQ(route["rules"].back().dump(), R"({"rule_set":["geosite-ads"],"action":"reject"})");
     EXPECT_EQ(route["rule_set"].dump(),
               R"([{"type":"local","tag":"geoip-ru","format":"binary","path":"__GEOIP_RU_SRS__"},)"
               R"({"type":"local","tag":"geosite-ads","format":"binary","path":"__GEOSITE_ADS_SRS__"}])");
 
     b.adBlockMode = AdBlockMode::builtinDomains;
-    const auto builtin = b.buildJson()["route"];
+    const auto builtin = expectEngineAccepts(b.buildJson())["route"];
     EXPECT_EQ(builtin["rule_set"].size(), 1u);
     const auto& rule = builtin["rules"].back();
     EXPECT_EQ(rule["action"], "reject");
@@ -191,7 +215,8 @@ TEST(SingBoxRoute, AdBlockRuleComesLast)
 
     for (auto mode : {AdBlockMode::off, AdBlockMode::adguardDns}) {
         b.adBlockMode = mode;
-        EXPECT_EQ(b.buildJson()["route"]["rules"].back().dump(), R"({"rule_set":["geoip-ru"],"outbound":"direct"})");
+        EXPECT_EQ(expectEngineAccepts(b.buildJson())["route"]["rules"].back().dump(),
+                  R"({"rule_set":["geoip-ru"],"outbound":"direct"})");
     }
 }
 
