@@ -23,8 +23,8 @@ CoreServices::Options servicesOptions(const AppLibraryOptions& options)
 
 struct AppLibrary::Private {
     ChannelMessenger& messenger;
-    std::unique_ptr<CoreServices> core;
-    std::unique_ptr<AppContainer> container;
+    std::unique_ptr<CoreServices> core{};
+    std::unique_ptr<AppContainer> container{};
 };
 
 AppLibrary::AppLibrary(ChannelMessenger& messenger, AppLibraryOptions options)

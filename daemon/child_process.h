@@ -23,10 +23,10 @@ public:
     struct Options {
         std::string path;
         std::vector<std::string> args;
-        std::string workDir;
+        std::string workDir{};
         // "NAME=value" entries added to (or replacing in) the daemon's own
         // environment.
-        std::vector<std::string> extraEnv;
+        std::vector<std::string> extraEnv{};
         OutputHandler onOutput;
         // Standard error to the null device instead of the output pipe.
         bool discardStderr = false;

@@ -278,7 +278,7 @@ QCoro::Task<QList<AppRouteRule>> RuRouting::reconcileRuAppRules(QString target, 
     }
     QStringList nowApplied;
     for (const auto& app : eligible) {
-        AppRouteRule rule{app, uidFor.value(app, 0), RouteTarget::direct, std::nullopt};
+        AppRouteRule rule{.packageName = app, .uid = uidFor.value(app, 0), .target = RouteTarget::direct};
         if (target == QLatin1String("__direct__")) {
             rule.target = RouteTarget::direct;
         } else if (serverIds.contains(target)) {

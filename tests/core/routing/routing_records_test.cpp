@@ -3,6 +3,7 @@
 #include "core/routing/split_tunnel_config.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace orbvane;
 using json = nlohmann::ordered_json;

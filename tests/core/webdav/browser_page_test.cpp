@@ -2,6 +2,7 @@
 #include "core/webdav/browser_page.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <QFile>
 #include <QRegularExpression>
