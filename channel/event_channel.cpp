@@ -86,7 +86,7 @@ void EventChannel::setStreamHandler(StreamHandler handler)
 }
 
 QCoro::Task<void> EventChannel::listen(EventCallback onEvent, ErrorCallback onError, DoneCallback onDone,
-                                       const QVariant& arguments)
+                                       QVariant arguments)
 {
     if (_listener)
         _listener->active = false;
@@ -119,7 +119,7 @@ QCoro::Task<void> EventChannel::listen(EventCallback onEvent, ErrorCallback onEr
                              MethodCall{.method = QStringLiteral("listen"), .arguments = toCodecValue(arguments)});
 }
 
-QCoro::Task<void> EventChannel::cancel(const QVariant& arguments)
+QCoro::Task<void> EventChannel::cancel(QVariant arguments)
 {
     if (_listener)
         _listener->active = false;

@@ -44,6 +44,8 @@ QCoro::Task<void> markDeletedInIndex(FolderIndex* index, QList<DoomedPath> doome
     co_await index->flush();
 }
 
+// The trash is one of the slot's services, which outlive every request.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)
 QCoro::Task<bool> deleteToTrashAndMarkIndex(QString absolutePath, FolderIndex* index, const FileTrash& trash)
 {
     const QList<DoomedPath> doomed = doomedPathsOf(absolutePath, index);

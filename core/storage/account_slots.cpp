@@ -92,7 +92,7 @@ QCoro::Task<std::optional<QString>> AccountSlots::readSecret(const SecretKey& ke
     return _secrets.read(accountScopedKey(key.bareName()));
 }
 
-QCoro::Task<void> AccountSlots::writeSecret(const SecretKey& key, std::optional<QString> value)
+QCoro::Task<void> AccountSlots::writeSecret(SecretKey key, std::optional<QString> value)
 {
     const auto name = accountScopedKey(key.bareName());
     auto gate = _secretsMoved;

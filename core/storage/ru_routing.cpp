@@ -121,8 +121,7 @@ QStringList RuRouting::getRuDomainsRemoved()
     return _preferences.value(kRuDomainsRemoved);
 }
 
-QCoro::Task<void> RuRouting::moveBetweenLists(const ListKey& into, const ListKey& outOf, const QString& entry,
-                                              bool normalise)
+QCoro::Task<void> RuRouting::moveBetweenLists(ListKey into, ListKey outOf, QString entry, bool normalise)
 {
     const auto value = normalise ? normDomain(entry) : entry;
     if (value.isEmpty())

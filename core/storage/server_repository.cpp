@@ -5,6 +5,8 @@
 #include "core/util/json_qstring.h"
 #include "core/util/log_categories.h"
 
+#include <cstddef>
+
 namespace orbvane {
 
 namespace {
@@ -149,7 +151,7 @@ QCoro::Task<void> ServerRepository::save(ServerList servers)
         entries.push_back(Entry{.server = server, .raw = {}, .id = serverId(server)});
     for (size_t i = 0; i < stored.size(); ++i)
         if (!stored[i].server)
-            entries.insert(entries.begin() + qMin(i, entries.size()), stored[i]);
+            entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(qMin(i, entries.size())), stored[i]);
     co_await write(std::move(entries));
 }
 

@@ -42,6 +42,9 @@ QByteArray syncIndexBody(const WebDavServerConfig& config, const HttpRequest& re
 
 } // namespace
 
+// The configuration these take is the server's own, which outlives every
+// request it serves.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)
 QCoro::Task<std::optional<QString>> DavFileLayer::contentHash(const WebDavServerConfig& config, QString path)
 {
     co_return co_await config.hashCache.get().hashOf(path);
@@ -52,6 +55,7 @@ bool DavFileLayer::isNestedServiceDir(const QString& relativePath)
     return ServiceDirs::nestedInside(relativePath);
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)
 QCoro::Task<bool> DavFileLayer::deletePath(const WebDavServerConfig& config, QString absolutePath)
 {
     // Hold both for the whole operation: the controller may swap the trash.
@@ -68,6 +72,7 @@ QCoro::Task<bool> DavFileLayer::deletePath(const WebDavServerConfig& config, QSt
     co_return true;
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)
 QCoro::Task<bool> DavFileLayer::discard(const WebDavServerConfig& config, QString absolutePath)
 {
     const auto trash = config.trash;
@@ -76,6 +81,7 @@ QCoro::Task<bool> DavFileLayer::discard(const WebDavServerConfig& config, QStrin
     co_return removeForGood(absolutePath);
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)
 QCoro::Task<void> DavFileLayer::serveSyncIndex(const WebDavServerConfig& config, DavRequest& dav)
 {
     if (!config.index || !dav.segments.isEmpty() || !dav.http.headers.value("X-Orbvane-Base").trimmed().isEmpty()) {

@@ -165,7 +165,7 @@ TEST_F(AccountSlots, AKeychainThatCannotRemoveStillLetsTheRestOfTheSlotGo)
     // Removal of items fails; everything else of the slot must still go.
     class StuckKeychain : public MemoryKeychain {
     public:
-        QCoro::Task<void> remove(const QString&) override
+        QCoro::Task<void> remove(QString) override
         {
             throw KeychainError("keychain remove refused");
             co_return;
