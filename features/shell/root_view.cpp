@@ -1,7 +1,6 @@
 #include "features/shell/root_view.h"
 
 #include "features/providers/app_container.h"
-#include "l10n/app_localizations.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -12,7 +11,8 @@ RootView::RootView(AppContainer& container, QWidget* parent) : QWidget(parent), 
 {
     setObjectName(QStringLiteral("rootView"));
     auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(AppLocalizations().appTitle(), this);
+    // The product's name is the same in every language, so no message holds it.
+    auto* title = new QLabel(QStringLiteral("Halvora Connect"), this);
     title->setObjectName(QStringLiteral("appTitle"));
     title->setAlignment(Qt::AlignCenter);
     layout->addWidget(title);

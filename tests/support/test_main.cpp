@@ -1,7 +1,7 @@
-// The main of every Qt-based test program: no display needed. Core, tools
-// and channel programs run on a QCoreApplication, which proves that core
-// needs no widgets; features and runner programs build this file with
-// ORBVANE_TEST_WIDGETS for a QApplication.
+// The main of every Qt-based test program: no display needed. Features and
+// runner programs build this file with ORBVANE_TEST_WIDGETS for a
+// QApplication; the others (core, channel, l10n, tools) run on a
+// QCoreApplication, which proves that they need no widgets.
 #ifdef ORBVANE_TEST_WIDGETS
 #include <QApplication>
 using TestApplication = QApplication;
