@@ -153,15 +153,15 @@ QCoro::Task<bool> FileTrash::moveIn(QString path) const
 QCoro::Task<FileTrash::MoveResult> FileTrash::moveInWithTarget(QString path) const
 {
     if (!exists(path))
-        co_return MoveResult{true, {}};
+        co_return MoveResult{.ok = true};
     // Moving the shared root (or a folder holding it) into its own trash
     // would take every file with it, and cannot land inside itself.
     if (isRootOrAbove(path))
-        co_return MoveResult{false, {}};
+        co_return MoveResult{.ok = false};
     const QString trash = trashPath();
     const QString p = clean(path);
     if (PathConfinement::isLexicallyInside(trash, p) || _retentionDays <= 0)
-        co_return MoveResult{removeForGood(p), {}};
+        co_return MoveResult{.ok = removeForGood(p)};
 
     QString rel = relativeToRoot(p).value_or(QFileInfo(p).fileName());
     const qsizetype slash = rel.lastIndexOf(QLatin1Char('/'));
@@ -177,12 +177,12 @@ QCoro::Task<FileTrash::MoveResult> FileTrash::moveInWithTarget(QString path) con
             break;
     }
     if (exists(target))
-        co_return MoveResult{false, {}};
+        co_return MoveResult{.ok = false};
     if (!QDir().mkpath(QFileInfo(target).path()))
-        co_return MoveResult{false, {}};
+        co_return MoveResult{.ok = false};
     if (!relocate(p, target))
-        co_return MoveResult{false, {}};
-    co_return MoveResult{true, target};
+        co_return MoveResult{.ok = false};
+    co_return MoveResult{.ok = true, .target = target};
 }
 
 QCoro::Task<std::optional<QString>> FileTrash::restore(QString item) const

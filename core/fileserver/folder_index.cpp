@@ -19,6 +19,8 @@
 #include <QCoroFuture>
 #include <QCoroTimer>
 
+#include <nlohmann/json.hpp>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 

@@ -2,6 +2,10 @@
 
 #include "core/http/http_request.h"
 
+#include <QFile>
+
+#include <nlohmann/json.hpp>
+
 namespace orbvane {
 namespace {
 
@@ -46,7 +50,29 @@ QByteArray scriptSafe(const std::string& json)
     return out;
 }
 
+QByteArray resourceText(const char* name)
+{
+    QFile file(QStringLiteral(":/orbvane/webdav/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("The browser page resource %s is not linked in", name);
+    return file.readAll();
+}
+
 } // namespace
+
+// The page is self-contained: style and script inline, every text from the
+// map "T", every request to origin + BASE + server path. Its markup, style
+// and script are kept as files (core/webdav/resources) and joined once.
+const QByteArray& BrowserPage::pageTemplate()
+{
+    static const QByteArray page = [] {
+        QByteArray html = resourceText("browser_page.html");
+        html.replace("__ORBVANE_STYLE__\n", resourceText("browser_page.css"));
+        html.replace("__ORBVANE_SCRIPT__\n", resourceText("browser_page.js"));
+        return html;
+    }();
+    return page;
+}
 
 QByteArray BrowserPage::scriptString(const QString& value)
 {

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <nlohmann/json.hpp>
+
 namespace orbvane {
 namespace {
 
@@ -44,6 +46,7 @@ bool DavFileLayer::isNestedServiceDir(const QString& relativePath)
     return ServiceDirs::nestedInside(relativePath);
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)
 QCoro::Task<bool> DavFileLayer::deletePath(const WebDavServerConfig& config, QString absolutePath)
 {
     // Hold both for the whole operation: the controller may swap the trash.
@@ -60,6 +63,7 @@ QCoro::Task<bool> DavFileLayer::deletePath(const WebDavServerConfig& config, QSt
     co_return true;
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)
 QCoro::Task<bool> DavFileLayer::discard(const WebDavServerConfig& config, QString absolutePath)
 {
     const auto trash = config.trash;
@@ -68,6 +72,7 @@ QCoro::Task<bool> DavFileLayer::discard(const WebDavServerConfig& config, QStrin
     co_return removeForGood(absolutePath);
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)
 QCoro::Task<void> DavFileLayer::serveSyncIndex(const WebDavServerConfig& config, DavRequest& dav)
 {
     if (!config.index || !dav.segments.isEmpty() || !dav.http.headers.value("X-Orbvane-Base").trimmed().isEmpty()) {

@@ -227,6 +227,8 @@ QCoro::Task<void> WebDavGetHandler::plainFile(DavRequest& dav)
     co_await response.end();
 }
 
+// The cipher is the slot's, which outlives the request.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)
 QCoro::Task<void> WebDavGetHandler::encryptedFile(DavRequest& dav, const FsE2eCrypto& cipher)
 {
     const qint64 size = QFileInfo(dav.path).size();
@@ -263,7 +265,7 @@ QCoro::Task<void> WebDavGetHandler::encryptedFile(DavRequest& dav, const FsE2eCr
     co_await response.end();
 }
 
-QCoro::Task<void> WebDavGetHandler::remux(DavRequest& dav, const QString& ffmpeg)
+QCoro::Task<void> WebDavGetHandler::remux(DavRequest& dav, QString ffmpeg)
 {
     auto& response = dav.response;
     response.setStatus(200);

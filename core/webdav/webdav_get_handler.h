@@ -23,7 +23,7 @@ private:
     QCoro::Task<void> zip(DavRequest& dav);
     QCoro::Task<void> browserPage(DavRequest& dav);
     QCoro::Task<bool> thumbnail(DavRequest& dav, int size);
-    QCoro::Task<void> remux(DavRequest& dav, const QString& ffmpeg);
+    QCoro::Task<void> remux(DavRequest& dav, QString ffmpeg);
     QCoro::Task<void> plainFile(DavRequest& dav);
     QCoro::Task<void> encryptedFile(DavRequest& dav, const FsE2eCrypto& cipher);
     QCoro::Task<void> wholeFileNoRanges(DavRequest& dav);

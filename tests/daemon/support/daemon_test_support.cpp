@@ -171,7 +171,7 @@ void Client::sendRaw(const std::string& bytes)
 
 std::optional<std::string> Client::next(std::chrono::milliseconds timeout)
 {
-    pollfd pfd{_fd, POLLIN, 0};
+    pollfd pfd{.fd = _fd, .events = POLLIN, .revents = 0};
     if (::poll(&pfd, 1, static_cast<int>(timeout.count())) <= 0)
         return std::nullopt;
     return readFrame(_fd);
@@ -205,7 +205,7 @@ std::optional<std::string> Client::nextPush(std::chrono::milliseconds timeout)
 
 bool Client::closedByPeer(std::chrono::milliseconds timeout)
 {
-    pollfd pfd{_fd, POLLIN, 0};
+    pollfd pfd{.fd = _fd, .events = POLLIN, .revents = 0};
     if (::poll(&pfd, 1, static_cast<int>(timeout.count())) <= 0)
         return false;
     // End of stream, or a reset when the daemon closed with our request
@@ -216,7 +216,7 @@ bool Client::closedByPeer(std::chrono::milliseconds timeout)
 
 bool Client::hungUp(std::chrono::milliseconds timeout)
 {
-    pollfd pfd{_fd, POLLRDHUP, 0};
+    pollfd pfd{.fd = _fd, .events = POLLRDHUP, .revents = 0};
     return ::poll(&pfd, 1, static_cast<int>(timeout.count())) > 0 && (pfd.revents & (POLLRDHUP | POLLHUP));
 }
 
