@@ -316,7 +316,7 @@ void Tunnel::setStatus(const std::string& status)
 void Tunnel::killProcesses()
 {
     for (const auto& cidr : _overlapHomeLanRoutes) {
-        if (!routeCommand({"-n", "delete", "-net", cidr}))
+        if (!routeCommand(_env.tools.deleteTunRoute(cidr, _overlapTun)))
             appendLog("route", "could not remove temporary overlap route " + cidr);
     }
     _overlapHomeLanRoutes.clear();
@@ -387,8 +387,9 @@ void Tunnel::routeOverlappingHomeLan(const std::vector<std::string>& routes)
         appendLog("route", "overlapping home LAN detected, but utun interface was not found");
         return;
     }
+    _overlapTun = *tun;
     for (const auto& cidr : routes) {
-        if (routeCommand({"-n", "add", "-net", cidr, "-interface", *tun}))
+        if (routeCommand(_env.tools.addTunRoute(cidr, *tun)))
             _overlapHomeLanRoutes.push_back(cidr);
         else
             appendLog("route", "could not add overlapping home LAN route " + cidr + " via " + *tun);
@@ -408,7 +409,10 @@ std::optional<std::string> Tunnel::waitForTunInterface()
         if (::getifaddrs(&list) == 0) {
             std::optional<std::string> found;
             for (ifaddrs* i = list; i && !found; i = i->ifa_next) {
-                if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || std::string_view(i->ifa_name).rfind("utun", 0))
+                // macOS names its TUN interfaces utun*, Linux tun*.
+                const std::string_view name(i->ifa_name);
+                if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET ||
+                    (name.rfind("utun", 0) != 0 && name.rfind("tun", 0) != 0))
                     continue;
                 if (reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr == tunAddress.s_addr)
                     found = i->ifa_name;
@@ -554,9 +558,9 @@ void Tunnel::runNetReconnect()
     start(again);
 }
 
-bool Tunnel::routeCommand(const std::vector<std::string>& args)
+bool Tunnel::routeCommand(const ToolCall& call)
 {
-    const CommandResult result = _env.runner.run(_env.tools.route, args);
+    const CommandResult result = _env.runner.run(call.path, call.args);
     if (!result.started) {
         appendLog("route", "route command failed: " + result.error);
         return false;

@@ -138,7 +138,7 @@ private:
     void scheduleNetReconnect();
     void runNetReconnect();
 
-    bool routeCommand(const std::vector<std::string>& args);
+    bool routeCommand(const ToolCall& call);
     void widenEphemeralPorts();
 
     const SupportFolder& _folder;
@@ -161,6 +161,7 @@ private:
     const EnginePidFile _singboxRecord;
     const EnginePidFile _xrayRecord;
     std::vector<std::string> _overlapHomeLanRoutes;
+    std::string _overlapTun;
     std::optional<TunnelStart> _lastStart;
     std::unique_ptr<Monitor> _monitor;
     bool _pathWatching = false;
