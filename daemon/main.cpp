@@ -164,7 +164,7 @@ int main(int argc, char** argv)
     DaemonLog log(folder->runFd(), paths.dataDir());
     PosixCommandRunner runner;
     NetlinkPathWatch pathWatch;
-    LinuxNetworkProbe networkProbe;
+    LinuxNetworkProbe networkProbe(runner, options.tools);
     // The user allowed at install is the app's user, whose preferences
     // name the home servers' probes.
     std::optional<uid_t> appUser = options.allowedUid;

@@ -1,5 +1,7 @@
 #include "daemon/system/system_tools.h"
 
+#include <string_view>
+
 namespace orbvane::daemon {
 
 namespace {
@@ -18,6 +20,7 @@ SystemTools SystemTools::fromDir(const std::string& dir)
     tools.sysctl = inDir(dir, tools.sysctl);
     tools.ip = inDir(dir, tools.ip);
     tools.ping = inDir(dir, tools.ping);
+    tools.arp = inDir(dir, tools.arp);
     return tools;
 }
 
@@ -34,6 +37,34 @@ ToolCall SystemTools::deleteTunRoute(const std::string& cidr, const std::string&
     if (platform == Platform::MacOS)
         return {route, {"-n", "delete", "-net", cidr}};
     return {ip, {"-4", "route", "del", cidr, "dev", tun}};
+}
+
+ToolCall SystemTools::neighbourLookup(const std::string& gateway, const std::string& interfaceName) const
+{
+    if (platform == Platform::MacOS)
+        return {arp, {"-n", gateway}};
+    return {ip, {"neigh", "show", gateway, "dev", interfaceName}};
+}
+
+std::string SystemTools::neighbourPattern(const std::string& interfaceName) const
+{
+    const std::string mac = "([0-9a-fA-F]{2}(?::[0-9a-fA-F]{2}){5})";
+    if (platform == Platform::Linux)
+        return "\\blladdr\\s+" + mac + "\\b";
+    std::string escaped;
+    for (const char c : interfaceName) {
+        if (std::string_view("\\^$.|?*+()[]{}").find(c) != std::string_view::npos)
+            escaped += '\\';
+        escaped += c;
+    }
+    return "\\b[aA][tT]\\s+" + mac + "\\s+[oO][nN]\\s+" + escaped + "\\b";
+}
+
+ToolCall SystemTools::neighbourFill(const std::string& source, const std::string& gateway) const
+{
+    if (platform == Platform::MacOS)
+        return {ping, {"-n", "-c", "1", "-S", source, "-W", "1000", gateway}};
+    return {ping, {"-n", "-c", "1", "-I", source, "-W", "1", gateway}};
 }
 
 } // namespace orbvane::daemon

@@ -23,6 +23,7 @@ struct SystemTools {
     std::string sysctl = "/usr/sbin/sysctl";
     std::string ip = "/usr/sbin/ip";
     std::string ping = "/usr/bin/ping";
+    std::string arp = "/usr/sbin/arp";
 
     // Every tool from dir by its base name (for tests and stand-ins).
     static SystemTools fromDir(const std::string& dir);
@@ -30,6 +31,13 @@ struct SystemTools {
     // A route sending cidr into the TUN interface tun, and its removal.
     ToolCall addTunRoute(const std::string& cidr, const std::string& tun) const;
     ToolCall deleteTunRoute(const std::string& cidr, const std::string& tun) const;
+
+    // The neighbour table's entry for gateway on interface, and the pattern
+    // whose first group is the hardware address in what that prints.
+    ToolCall neighbourLookup(const std::string& gateway, const std::string& interfaceName) const;
+    std::string neighbourPattern(const std::string& interfaceName) const;
+    // One ping from source to gateway, only to get the gateway resolved.
+    ToolCall neighbourFill(const std::string& source, const std::string& gateway) const;
 };
 
 } // namespace orbvane::daemon
