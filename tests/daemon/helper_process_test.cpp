@@ -229,3 +229,21 @@ TEST(HelperProcess, BootProfileThatIsNoRegularFileCountsAsAbsent)
         EXPECT_EQ(client->request("STATUS", 3s), "OK\ndisconnected");
     }
 }
+
+// With --tool-dir every system tool runs from that folder by its base name.
+TEST(HelperProcess, ToolDirHoldsTheSystemTools)
+{
+    SupportDir dir;
+    dir.installStandInEngine();
+    const std::string tools = dir.root() + "/tools";
+    std::filesystem::create_directories(tools);
+    const std::string called = dir.root() + "/sysctl-called";
+    std::ofstream(tools + "/sysctl") << "#!/bin/sh\necho \"$@\" > " << called << "\n";
+    ::chmod((tools + "/sysctl").c_str(), 0755);
+    HelperDaemon helper({"--support-dir", dir.paths().supportDir, "--tool-dir", tools});
+    auto client = helper.connect(dir.paths().socketPath());
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->request("START\nENGINE=singbox\nOWNER=me\nCONFIG=2\n{}"), "OK\n");
+    EXPECT_EQ(readFile(called), "-w net.inet.ip.portrange.first=32768\n");
+    EXPECT_EQ(client->request("STOP"), "OK\n");
+}
