@@ -5,9 +5,7 @@
 
 #include <filesystem>
 
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 
 using namespace orbvane::daemon;
 using namespace orbvane::daemon::test;
@@ -16,20 +14,6 @@ using namespace std::chrono_literals;
 using Statuses = std::vector<std::string>;
 
 namespace {
-
-// A port nothing listens on now, for the stand-in to take.
-int freePort()
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 // Whether any process runs the executable at path; the start may end Xray
 // before it had time to write its pid anywhere.
@@ -63,7 +47,7 @@ const char* kServer = R"("outbounds":[{"tag":"srv-a","protocol":"vless",)"
 TEST(XrayMode, WritesBothConfigurationsAndConnectsOnceTheSocksPortAnswers)
 {
     XrayHarness h;
-    const int port = freePort();
+    const int port = freeLoopbackPort();
     const std::string config =
         std::string("{") + kServer + R"(,"x":"STANDIN_LISTEN_TCP=)" + std::to_string(port) + "\"}";
     TunnelStart start = h.xrayParams(config, port);
@@ -106,7 +90,7 @@ TEST(XrayMode, WritesBothConfigurationsAndConnectsOnceTheSocksPortAnswers)
 TEST(XrayMode, StaysConnectingWhileNothingListensOnTheSocksPort)
 {
     XrayHarness h;
-    ASSERT_EQ(h.tunnel->start(h.xrayParams("{}", freePort())), "");
+    ASSERT_EQ(h.tunnel->start(h.xrayParams("{}", freeLoopbackPort())), "");
     EXPECT_TRUE(h.logHas("[helper] Start: bypass server IPs (route_exclude): "));
     EXPECT_TRUE(h.logHas("[helper] Start: default protocol=?, blockQuic=false"));
     for (int tick = 0; tick < 5; ++tick)
@@ -117,7 +101,7 @@ TEST(XrayMode, StaysConnectingWhileNothingListensOnTheSocksPort)
 TEST(XrayMode, XrayDeathEndsSingBoxToo)
 {
     XrayHarness h;
-    ASSERT_EQ(h.tunnel->start(h.xrayParams("{}", freePort())), "");
+    ASSERT_EQ(h.tunnel->start(h.xrayParams("{}", freeLoopbackPort())), "");
     ASSERT_TRUE(eventually([&] { return h.recordedPid("xray") > 0 && h.recordedPid("singbox") > 0; }));
     const pid_t xray = h.recordedPid("xray");
     const pid_t singbox = h.recordedPid("singbox");
@@ -132,7 +116,7 @@ TEST(XrayMode, XrayDeathEndsSingBoxToo)
 TEST(XrayMode, SingBoxDeathIsReportedAsSuch)
 {
     XrayHarness h;
-    ASSERT_EQ(h.tunnel->start(h.xrayParams("{}", freePort())), "");
+    ASSERT_EQ(h.tunnel->start(h.xrayParams("{}", freeLoopbackPort())), "");
     ASSERT_TRUE(eventually([&] { return h.recordedPid("xray") > 0 && h.recordedPid("singbox") > 0; }));
     const pid_t xray = h.recordedPid("xray");
     const pid_t singbox = h.recordedPid("singbox");
@@ -148,7 +132,7 @@ TEST(XrayMode, EveryEngineNameButExactlySingboxRunsIt)
     for (const std::string engine : {"xray", "", "Xray", "SINGBOX", "sing-box"}) {
         SCOPED_TRACE("engine \"" + engine + "\"");
         XrayHarness h;
-        TunnelStart start = h.xrayParams("{}", freePort());
+        TunnelStart start = h.xrayParams("{}", freeLoopbackPort());
         start.engine = engine;
         ASSERT_EQ(h.tunnel->start(start), "");
         EXPECT_TRUE(h.logHas("[helper] Start: xray launched"));
@@ -164,7 +148,7 @@ TEST(XrayMode, FailedSingBoxLaunchEndsXray)
 {
     XrayHarness h;
     std::filesystem::remove(h.dir.paths().binDir() + "/sing-box");
-    const std::string error = h.tunnel->start(h.xrayParams("{}", freePort()));
+    const std::string error = h.tunnel->start(h.xrayParams("{}", freeLoopbackPort()));
     EXPECT_EQ(error.rfind("launch failed: ", 0), 0u) << error;
     EXPECT_EQ(h.tunnel->currentStatus(), "error");
     EXPECT_TRUE(h.logHas("[helper] Start: xray launched"));
