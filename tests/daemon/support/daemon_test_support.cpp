@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
@@ -53,6 +54,19 @@ void SupportDir::installStandInEngine(const std::string& name) const
 std::string standInEnginePath()
 {
     return std::string(ORBVANE_TEST_ENGINES_DIR) + "/standin_engine";
+}
+
+int freeLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
 }
 
 std::string readFile(const std::string& path)
