@@ -111,8 +111,8 @@ const RouteTable<QString, VpnChannel::WorkMethod>& VpnChannel::daemonMethods()
 
 const RouteTable<QString, VpnChannel::Method>& VpnChannel::methods()
 {
-    // The update, status-bar, sibling-tray and overlay methods are not
-    // handled by this runner yet: they get the missing-method answer.
+    // The overlay methods are not handled by this runner yet: they get the
+    // missing-method answer.
     static const RouteTable<QString, Method> table{
         {.name = QStringLiteral("getInstalledApps"), .handler = &VpnChannel::getInstalledApps},
         {.name = QStringLiteral("pickAppFromDisk"), .handler = &VpnChannel::pickAppFromDisk},
@@ -124,6 +124,8 @@ const RouteTable<QString, VpnChannel::Method>& VpnChannel::methods()
         {.name = QStringLiteral("moveToBackground"), .handler = &VpnChannel::moveToBackground},
         {.name = QStringLiteral("setLaunchOnBoot"), .handler = &VpnChannel::setLaunchOnBoot},
         {.name = QStringLiteral("setLaunchMinimized"), .handler = &VpnChannel::setLaunchMinimized},
+        {.name = QStringLiteral("downloadAndInstall"), .handler = &VpnChannel::downloadAndInstall},
+        {.name = QStringLiteral("getUpdateState"), .handler = &VpnChannel::getUpdateState},
         {.name = QStringLiteral("requestIgnoreBatteryOptimizations"), .handler = &VpnChannel::answerNull},
         {.name = QStringLiteral("notifyUpdateAvailable"), .handler = &VpnChannel::answerNull},
         {.name = QStringLiteral("stopMockLocation"), .handler = &VpnChannel::answerNull},
@@ -144,7 +146,8 @@ VpnChannel::VpnChannel(ChannelMessenger& messenger, VpnChannelDependencies deps,
       _operations(std::make_unique<DaemonOperations>(*_helper, *_installer, deps.timings)),
       _work(std::make_unique<WorkQueue>(QString::fromLatin1(kWorkQueueName))),
       _channel(std::make_unique<MethodChannel>(kChannelName, messenger)),
-      _statusChannel(std::make_unique<EventChannel>(kStatusChannelName, messenger))
+      _statusChannel(std::make_unique<EventChannel>(kStatusChannelName, messenger)),
+      _update(std::make_unique<UpdateManager>(std::move(deps.update)))
 {
     _statusChannel->setStreamHandler(_streamHandler->streamHandler());
     // The helper's reader ends before this object does (see the
@@ -275,6 +278,20 @@ QCoro::Task<QVariant> VpnChannel::setLaunchMinimized(MethodCall call)
     _defaults.setBool(QString::fromLatin1(RunnerDefaults::kLaunchMinimized),
                       CallArguments(call).flag(QStringLiteral("value"), false));
     co_return QVariant();
+}
+
+QCoro::Task<QVariant> VpnChannel::downloadAndInstall(MethodCall call)
+{
+    // The app also sends "version" and "size"; the digest is what binds.
+    const CallArguments arguments(call);
+    const QString sha = arguments.text(QStringLiteral("sha"));
+    co_return _update->start(arguments.text(QStringLiteral("url")),
+                             sha.isNull() ? std::nullopt : std::optional<QString>(sha));
+}
+
+QCoro::Task<QVariant> VpnChannel::getUpdateState(MethodCall)
+{
+    co_return _update->state();
 }
 
 QCoro::Task<QVariant> VpnChannel::answerNull(MethodCall)

@@ -6,6 +6,7 @@
 #include "runner/daemon_installer.h"
 #include "runner/daemon_timings.h"
 #include "runner/helper_layout.h"
+#include "runner/update_manager.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -32,6 +33,7 @@ struct VpnChannelDependencies {
     HelperLayout helper;
     DaemonTimings timings = {};
     DaemonInstaller::Options installer = {};
+    UpdateManager::Options update = {};
 };
 
 // The runner's side of "orbvane/vpn" and "orbvane/vpn_status": answers the
@@ -52,6 +54,7 @@ public:
     ~VpnChannel() override;
 
     MethodChannel& channel() const { return *_channel; }
+    UpdateManager& updateManager() const { return *_update; }
 
 signals:
     // The status fan-out, on the main thread: each word the daemon pushes,
@@ -80,6 +83,8 @@ private:
     QCoro::Task<QVariant> moveToBackground(MethodCall call);
     QCoro::Task<QVariant> setLaunchOnBoot(MethodCall call);
     QCoro::Task<QVariant> setLaunchMinimized(MethodCall call);
+    QCoro::Task<QVariant> downloadAndInstall(MethodCall call);
+    QCoro::Task<QVariant> getUpdateState(MethodCall call);
     // Calls that have no effect here and answer a fixed value.
     QCoro::Task<QVariant> answerNull(MethodCall call);
     QCoro::Task<QVariant> answerTrue(MethodCall call);
@@ -94,6 +99,7 @@ private:
     std::unique_ptr<WorkQueue> _work;
     std::unique_ptr<MethodChannel> _channel;
     std::unique_ptr<EventChannel> _statusChannel;
+    std::unique_ptr<UpdateManager> _update;
 };
 
 } // namespace orbvane
