@@ -126,6 +126,8 @@ const RouteTable<QString, VpnChannel::Method>& VpnChannel::methods()
         {.name = QStringLiteral("setLaunchMinimized"), .handler = &VpnChannel::setLaunchMinimized},
         {.name = QStringLiteral("downloadAndInstall"), .handler = &VpnChannel::downloadAndInstall},
         {.name = QStringLiteral("getUpdateState"), .handler = &VpnChannel::getUpdateState},
+        {.name = QStringLiteral("setShowNotification"), .handler = &VpnChannel::setShowNotification},
+        {.name = QStringLiteral("setVpnOwnedByOther"), .handler = &VpnChannel::setVpnOwnedByOther},
         {.name = QStringLiteral("requestIgnoreBatteryOptimizations"), .handler = &VpnChannel::answerNull},
         {.name = QStringLiteral("notifyUpdateAvailable"), .handler = &VpnChannel::answerNull},
         {.name = QStringLiteral("stopMockLocation"), .handler = &VpnChannel::answerNull},
@@ -150,6 +152,10 @@ VpnChannel::VpnChannel(ChannelMessenger& messenger, VpnChannelDependencies deps,
       _update(std::make_unique<UpdateManager>(std::move(deps.update)))
 {
     _statusChannel->setStreamHandler(_streamHandler->streamHandler());
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        _tray = std::make_unique<TrayController>(messenger, TrayController::Options{deps.raiseWindow, {}});
+        connect(this, &VpnChannel::statusChanged, _tray.get(), &TrayController::setStatus);
+    }
     // The helper's reader ends before this object does (see the
     // destructor), so the fan-out never outlives it.
     _helper->setOnStatus([this](const QString& word) { fanOutStatus(word); });
@@ -292,6 +298,20 @@ QCoro::Task<QVariant> VpnChannel::downloadAndInstall(MethodCall call)
 QCoro::Task<QVariant> VpnChannel::getUpdateState(MethodCall)
 {
     co_return _update->state();
+}
+
+QCoro::Task<QVariant> VpnChannel::setShowNotification(MethodCall call)
+{
+    if (_tray)
+        _tray->setVisible(CallArguments(call).flag(QStringLiteral("value"), false));
+    co_return QVariant();
+}
+
+QCoro::Task<QVariant> VpnChannel::setVpnOwnedByOther(MethodCall call)
+{
+    if (_tray)
+        _tray->setOwnedByOther(CallArguments(call).flag(QStringLiteral("value"), false));
+    co_return QVariant();
 }
 
 QCoro::Task<QVariant> VpnChannel::answerNull(MethodCall)
