@@ -128,6 +128,7 @@ const RouteTable<QString, VpnChannel::Method>& VpnChannel::methods()
         {.name = QStringLiteral("getUpdateState"), .handler = &VpnChannel::getUpdateState},
         {.name = QStringLiteral("setShowNotification"), .handler = &VpnChannel::setShowNotification},
         {.name = QStringLiteral("setVpnOwnedByOther"), .handler = &VpnChannel::setVpnOwnedByOther},
+        {.name = QStringLiteral("setTallowickTray"), .handler = &VpnChannel::setTallowickTray},
         {.name = QStringLiteral("requestIgnoreBatteryOptimizations"), .handler = &VpnChannel::answerNull},
         {.name = QStringLiteral("notifyUpdateAvailable"), .handler = &VpnChannel::answerNull},
         {.name = QStringLiteral("stopMockLocation"), .handler = &VpnChannel::answerNull},
@@ -156,6 +157,9 @@ VpnChannel::VpnChannel(ChannelMessenger& messenger, VpnChannelDependencies deps,
         _tray = std::make_unique<TrayController>(messenger, TrayController::Options{deps.raiseWindow, {}});
         connect(this, &VpnChannel::statusChanged, _tray.get(), &TrayController::setStatus);
     }
+    _bridge = std::make_unique<TallowickTrayBridge>(messenger, _defaults,
+                                                    TallowickTrayBridge::Options{.raiseWindow = deps.raiseWindow});
+    connect(this, &VpnChannel::statusChanged, _bridge.get(), &TallowickTrayBridge::setVpnStatus);
     // The helper's reader ends before this object does (see the
     // destructor), so the fan-out never outlives it.
     _helper->setOnStatus([this](const QString& word) { fanOutStatus(word); });
@@ -311,6 +315,16 @@ QCoro::Task<QVariant> VpnChannel::setVpnOwnedByOther(MethodCall call)
 {
     if (_tray)
         _tray->setOwnedByOther(CallArguments(call).flag(QStringLiteral("value"), false));
+    co_return QVariant();
+}
+
+QCoro::Task<QVariant> VpnChannel::setTallowickTray(MethodCall call)
+{
+    const CallArguments arguments(call);
+    const QString vpnStatus = arguments.text(QStringLiteral("vpnStatus"));
+    _bridge->setState(arguments.flag(QStringLiteral("enabled"), false),
+                      arguments.integer(QStringLiteral("accounts"), 1), arguments.maps(QStringLiteral("slots")),
+                      vpnStatus.isNull() ? std::nullopt : std::optional<QString>(vpnStatus));
     co_return QVariant();
 }
 

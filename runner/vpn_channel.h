@@ -6,6 +6,7 @@
 #include "runner/daemon_installer.h"
 #include "runner/daemon_timings.h"
 #include "runner/helper_layout.h"
+#include "runner/tallowick_tray_bridge.h"
 #include "runner/tray_controller.h"
 #include "runner/update_manager.h"
 
@@ -61,6 +62,7 @@ public:
     UpdateManager& updateManager() const { return *_update; }
     // The status-bar item; none without a widget application (a tool).
     TrayController* trayController() const { return _tray.get(); }
+    TallowickTrayBridge& trayBridge() const { return *_bridge; }
 
 signals:
     // The status fan-out, on the main thread: each word the daemon pushes,
@@ -93,6 +95,7 @@ private:
     QCoro::Task<QVariant> getUpdateState(MethodCall call);
     QCoro::Task<QVariant> setShowNotification(MethodCall call);
     QCoro::Task<QVariant> setVpnOwnedByOther(MethodCall call);
+    QCoro::Task<QVariant> setTallowickTray(MethodCall call);
     // Calls that have no effect here and answer a fixed value.
     QCoro::Task<QVariant> answerNull(MethodCall call);
     QCoro::Task<QVariant> answerTrue(MethodCall call);
@@ -109,6 +112,7 @@ private:
     std::unique_ptr<EventChannel> _statusChannel;
     std::unique_ptr<UpdateManager> _update;
     std::unique_ptr<TrayController> _tray;
+    std::unique_ptr<TallowickTrayBridge> _bridge;
 };
 
 } // namespace orbvane
