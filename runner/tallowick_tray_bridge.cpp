@@ -112,8 +112,6 @@ TallowickTrayBridge::TallowickTrayBridge(ChannelMessenger& messenger, RunnerDefa
         const QString interface = QString::fromLatin1(kInterface);
         _bus.connect({}, path, interface, QStringLiteral("command"), this, SLOT(onCommandSignal(QDBusMessage)));
         _bus.connect({}, path, interface, QStringLiteral("query"), this, SLOT(onQuerySignal(QDBusMessage)));
-    } else {
-        qCInfo(lcRunner, "[tray-bridge] no session bus: the sibling tray is not reached");
     }
     if (QCoreApplication::instance())
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &TallowickTrayBridge::postGone);
@@ -162,6 +160,10 @@ QByteArray TallowickTrayBridge::stateText() const
 
 void TallowickTrayBridge::post()
 {
+    if (!_bus.isConnected() && !_noBusLogged) {
+        _noBusLogged = true;
+        qCInfo(lcRunner, "[tray-bridge] no session bus: the sibling tray is not reached");
+    }
     send(stateText());
 }
 

@@ -98,6 +98,7 @@ private:
     bool _enabled = false;
     QString _vpnStatus = QStringLiteral("disconnected");
     bool _gone = false;
+    bool _noBusLogged = false;
 };
 
 } // namespace orbvane
