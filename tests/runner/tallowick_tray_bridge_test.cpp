@@ -126,7 +126,8 @@ TEST_F(TallowickTrayBridgeTest, NothingIsSentAtStartWithoutCachedSlots)
 TEST_F(TallowickTrayBridgeTest, SetStateCachesAndSendsKnownStatusWordsOnly)
 {
     start();
-    const QVariantList slotMaps{QVariantMap{{QStringLiteral("n"), qint64(1)}, {QStringLiteral("clientId"), QStringLiteral("c1")}}};
+    const QVariantList slotMaps{
+        QVariantMap{{QStringLiteral("n"), qint64(1)}, {QStringLiteral("clientId"), QStringLiteral("c1")}}};
     bridge->setState(true, 3, slotMaps, QStringLiteral("paused"));
     bridge->setState(true, 3, slotMaps, QStringLiteral("busy"));
     bridge->setState(false, 1, {}, std::nullopt);
