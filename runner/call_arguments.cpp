@@ -34,4 +34,17 @@ QStringList CallArguments::texts(const QString& key) const
     return items;
 }
 
+QVariantList CallArguments::maps(const QString& key) const
+{
+    const QVariant value = _call.argument(key);
+    if (value.metaType().id() != QMetaType::QVariantList)
+        return {};
+    const QVariantList items = value.toList();
+    for (const QVariant& item : items) {
+        if (item.metaType().id() != QMetaType::QVariantMap)
+            return {};
+    }
+    return items;
+}
+
 } // namespace orbvane

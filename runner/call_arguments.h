@@ -19,6 +19,8 @@ public:
     qint64 integer(const QString& key, qint64 fallback) const;
     // A list whose every item is text; anything else gives the empty list.
     QStringList texts(const QString& key) const;
+    // A list whose every item is a map; anything else gives the empty list.
+    QVariantList maps(const QString& key) const;
 
 private:
     const MethodCall& _call;

@@ -9,7 +9,9 @@
 
 namespace orbvane {
 
+class AppBiometrics;
 class AppWindow;
+class Authenticator;
 class InProcessMessenger;
 class LoginItem;
 class RunnerDefaults;
@@ -48,6 +50,8 @@ private:
     std::unique_ptr<VpnChannel> _vpnChannel;
     std::unique_ptr<WindowChannel> _windowChannel;
     std::unique_ptr<AppWindow> _appWindow;
+    std::unique_ptr<Authenticator> _authenticator;
+    std::unique_ptr<AppBiometrics> _biometrics;
 };
 
 } // namespace orbvane

@@ -111,8 +111,8 @@ const RouteTable<QString, VpnChannel::WorkMethod>& VpnChannel::daemonMethods()
 
 const RouteTable<QString, VpnChannel::Method>& VpnChannel::methods()
 {
-    // The update, status-bar, sibling-tray and overlay methods are not
-    // handled by this runner yet: they get the missing-method answer.
+    // The overlay methods are not handled by this runner yet: they get the
+    // missing-method answer.
     static const RouteTable<QString, Method> table{
         {.name = QStringLiteral("getInstalledApps"), .handler = &VpnChannel::getInstalledApps},
         {.name = QStringLiteral("pickAppFromDisk"), .handler = &VpnChannel::pickAppFromDisk},
@@ -124,6 +124,11 @@ const RouteTable<QString, VpnChannel::Method>& VpnChannel::methods()
         {.name = QStringLiteral("moveToBackground"), .handler = &VpnChannel::moveToBackground},
         {.name = QStringLiteral("setLaunchOnBoot"), .handler = &VpnChannel::setLaunchOnBoot},
         {.name = QStringLiteral("setLaunchMinimized"), .handler = &VpnChannel::setLaunchMinimized},
+        {.name = QStringLiteral("downloadAndInstall"), .handler = &VpnChannel::downloadAndInstall},
+        {.name = QStringLiteral("getUpdateState"), .handler = &VpnChannel::getUpdateState},
+        {.name = QStringLiteral("setShowNotification"), .handler = &VpnChannel::setShowNotification},
+        {.name = QStringLiteral("setVpnOwnedByOther"), .handler = &VpnChannel::setVpnOwnedByOther},
+        {.name = QStringLiteral("setTallowickTray"), .handler = &VpnChannel::setTallowickTray},
         {.name = QStringLiteral("requestIgnoreBatteryOptimizations"), .handler = &VpnChannel::answerNull},
         {.name = QStringLiteral("notifyUpdateAvailable"), .handler = &VpnChannel::answerNull},
         {.name = QStringLiteral("stopMockLocation"), .handler = &VpnChannel::answerNull},
@@ -144,9 +149,17 @@ VpnChannel::VpnChannel(ChannelMessenger& messenger, VpnChannelDependencies deps,
       _operations(std::make_unique<DaemonOperations>(*_helper, *_installer, deps.timings)),
       _work(std::make_unique<WorkQueue>(QString::fromLatin1(kWorkQueueName))),
       _channel(std::make_unique<MethodChannel>(kChannelName, messenger)),
-      _statusChannel(std::make_unique<EventChannel>(kStatusChannelName, messenger))
+      _statusChannel(std::make_unique<EventChannel>(kStatusChannelName, messenger)),
+      _update(std::make_unique<UpdateManager>(std::move(deps.update)))
 {
     _statusChannel->setStreamHandler(_streamHandler->streamHandler());
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        _tray = std::make_unique<TrayController>(messenger, TrayController::Options{deps.raiseWindow, {}});
+        connect(this, &VpnChannel::statusChanged, _tray.get(), &TrayController::setStatus);
+    }
+    _bridge = std::make_unique<TallowickTrayBridge>(messenger, _defaults,
+                                                    TallowickTrayBridge::Options{.raiseWindow = deps.raiseWindow});
+    connect(this, &VpnChannel::statusChanged, _bridge.get(), &TallowickTrayBridge::setVpnStatus);
     // The helper's reader ends before this object does (see the
     // destructor), so the fan-out never outlives it.
     _helper->setOnStatus([this](const QString& word) { fanOutStatus(word); });
@@ -274,6 +287,44 @@ QCoro::Task<QVariant> VpnChannel::setLaunchMinimized(MethodCall call)
 {
     _defaults.setBool(QString::fromLatin1(RunnerDefaults::kLaunchMinimized),
                       CallArguments(call).flag(QStringLiteral("value"), false));
+    co_return QVariant();
+}
+
+QCoro::Task<QVariant> VpnChannel::downloadAndInstall(MethodCall call)
+{
+    // The app also sends "version" and "size"; the digest is what binds.
+    const CallArguments arguments(call);
+    const QString sha = arguments.text(QStringLiteral("sha"));
+    co_return _update->start(arguments.text(QStringLiteral("url")),
+                             sha.isNull() ? std::nullopt : std::optional<QString>(sha));
+}
+
+QCoro::Task<QVariant> VpnChannel::getUpdateState(MethodCall)
+{
+    co_return _update->state();
+}
+
+QCoro::Task<QVariant> VpnChannel::setShowNotification(MethodCall call)
+{
+    if (_tray)
+        _tray->setVisible(CallArguments(call).flag(QStringLiteral("value"), false));
+    co_return QVariant();
+}
+
+QCoro::Task<QVariant> VpnChannel::setVpnOwnedByOther(MethodCall call)
+{
+    if (_tray)
+        _tray->setOwnedByOther(CallArguments(call).flag(QStringLiteral("value"), false));
+    co_return QVariant();
+}
+
+QCoro::Task<QVariant> VpnChannel::setTallowickTray(MethodCall call)
+{
+    const CallArguments arguments(call);
+    const QString vpnStatus = arguments.text(QStringLiteral("vpnStatus"));
+    _bridge->setState(arguments.flag(QStringLiteral("enabled"), false),
+                      arguments.integer(QStringLiteral("accounts"), 1), arguments.maps(QStringLiteral("slots")),
+                      vpnStatus.isNull() ? std::nullopt : std::optional<QString>(vpnStatus));
     co_return QVariant();
 }
 

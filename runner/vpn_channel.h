@@ -6,6 +6,9 @@
 #include "runner/daemon_installer.h"
 #include "runner/daemon_timings.h"
 #include "runner/helper_layout.h"
+#include "runner/tallowick_tray_bridge.h"
+#include "runner/tray_controller.h"
+#include "runner/update_manager.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -32,6 +35,10 @@ struct VpnChannelDependencies {
     HelperLayout helper;
     DaemonTimings timings = {};
     DaemonInstaller::Options installer = {};
+    UpdateManager::Options update = {};
+    // Brings the main window forward for the status-bar item and the
+    // sibling tray; without one only "forceRedraw" goes to the app.
+    TrayController::RaiseWindow raiseWindow = {};
 };
 
 // The runner's side of "orbvane/vpn" and "orbvane/vpn_status": answers the
@@ -52,6 +59,10 @@ public:
     ~VpnChannel() override;
 
     MethodChannel& channel() const { return *_channel; }
+    UpdateManager& updateManager() const { return *_update; }
+    // The status-bar item; none without a widget application (a tool).
+    TrayController* trayController() const { return _tray.get(); }
+    TallowickTrayBridge& trayBridge() const { return *_bridge; }
 
 signals:
     // The status fan-out, on the main thread: each word the daemon pushes,
@@ -80,6 +91,11 @@ private:
     QCoro::Task<QVariant> moveToBackground(MethodCall call);
     QCoro::Task<QVariant> setLaunchOnBoot(MethodCall call);
     QCoro::Task<QVariant> setLaunchMinimized(MethodCall call);
+    QCoro::Task<QVariant> downloadAndInstall(MethodCall call);
+    QCoro::Task<QVariant> getUpdateState(MethodCall call);
+    QCoro::Task<QVariant> setShowNotification(MethodCall call);
+    QCoro::Task<QVariant> setVpnOwnedByOther(MethodCall call);
+    QCoro::Task<QVariant> setTallowickTray(MethodCall call);
     // Calls that have no effect here and answer a fixed value.
     QCoro::Task<QVariant> answerNull(MethodCall call);
     QCoro::Task<QVariant> answerTrue(MethodCall call);
@@ -94,6 +110,9 @@ private:
     std::unique_ptr<WorkQueue> _work;
     std::unique_ptr<MethodChannel> _channel;
     std::unique_ptr<EventChannel> _statusChannel;
+    std::unique_ptr<UpdateManager> _update;
+    std::unique_ptr<TrayController> _tray;
+    std::unique_ptr<TallowickTrayBridge> _bridge;
 };
 
 } // namespace orbvane

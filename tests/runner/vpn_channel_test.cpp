@@ -105,10 +105,10 @@ TEST_F(VpnChannelTest, SetLaunchMinimizedIsStoredInTheRunnerDefaults)
 
 TEST_F(VpnChannelTest, OtherMethodsAreNotImplemented)
 {
-    // The update, status-bar, sibling-tray and overlay rows come later; a
-    // name in another letter case is another name.
+    // The status-bar, sibling-tray and overlay rows come later; a name in
+    // another letter case is another name.
     for (const char* method :
-         {"downloadAndInstall", "getUpdateState", "setShowNotification", "setFloatingOverlay", "setTallowickTray",
+         {"downloadandinstall", "setshownotification", "setFloatingOverlay", "settallowicktray",
           "setFolderLauncherOverlay", "refreshRemoteFloatingOverlay", "setlaunchonboot", "STARTVPN", "getstatus", ""}) {
         SCOPED_TRACE(method);
         EXPECT_THROW(call(QString::fromLatin1(method)), MissingPluginException);
@@ -292,4 +292,21 @@ TEST_F(VpnChannelTest, MoveToBackgroundHidesTheApplicationsWindows)
     ASSERT_TRUE(window.isVisible());
     EXPECT_FALSE(call(QStringLiteral("moveToBackground")).isValid());
     EXPECT_FALSE(window.isVisible());
+}
+
+// --- the self-updater's rows ------------------------------------------------
+
+TEST_F(VpnChannelTest, DownloadAndInstallReadsItsArgumentsAsText)
+{
+    EXPECT_EQ(call(QStringLiteral("getUpdateState")),
+              QVariant(QVariantMap{{QStringLiteral("status"), QStringLiteral("idle")}, {QStringLiteral("pct"), 0}}));
+    // A missing map, a missing or non-text "url": the empty address.
+    for (const QVariant& arguments :
+         {QVariant(), QVariant(QVariantMap{}), QVariant(QVariantMap{{"url", 42}, {"sha", QStringLiteral("ab")}}),
+          QVariant(QVariantList{QStringLiteral("https://example.org/p.deb")})}) {
+        EXPECT_EQ(call(QStringLiteral("downloadAndInstall"), arguments), QVariant(QStringLiteral("error")));
+        EXPECT_EQ(
+            call(QStringLiteral("getUpdateState")),
+            QVariant(QVariantMap{{QStringLiteral("status"), QStringLiteral("error")}, {QStringLiteral("pct"), 0}}));
+    }
 }

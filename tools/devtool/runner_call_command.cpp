@@ -2,13 +2,17 @@
 // the runner's own VpnChannel hosted here (daemon-backed calls reach the
 // helper daemon over its socket, as in the application):
 //
-//   runner-call [--support-dir DIR] [--listen-status] [--stay MS] METHOD [ARGS-JSON]
+//   runner-call [--support-dir DIR] [--listen-status] [--watch-update] [--stay MS] METHOD [ARGS-JSON]
 //
 // Prints the answer as one line of JSON. With --listen-status it listens on
 // "orbvane/vpn_status" first and prints each event as {"status":"word"} as
-// it comes; --stay keeps listening MS milliseconds after the answer. A
-// platform error prints {"code","message","details"} on stderr and exits 1;
-// a method the runner does not handle exits 3.
+// it comes; with --watch-update it prints each new state of the self-updater
+// as {"update":{"status":…,"pct":…}}; --stay keeps listening MS milliseconds
+// after the answer. Every call the runner makes on "orbvane/tray" prints as
+// {"tray":"method","args":…}. A platform error prints
+// {"code","message","details"} on stderr and exits 1; a method the runner
+// does not handle exits 3. When the updater has handed over its package it
+// ends the stay, as it ends the application.
 #include "channel/event_channel.h"
 #include "channel/in_process_messenger.h"
 #include "channel/method_channel.h"
@@ -91,17 +95,21 @@ Json optionalText(const QString& text)
     return text.isNull() ? Json(nullptr) : Json(text.toStdString());
 }
 
-QCoro::Task<void> sleepFor(int ms)
+QCoro::Task<void> untilTimeout(QTimer& timer)
 {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(ms);
     co_await timer;
+}
+
+void printLine(DevtoolContext& ctx, const Json& line)
+{
+    ctx.out() << QString::fromStdString(line.dump()) << "\n";
+    ctx.out().flush();
 }
 
 struct Options {
     QString supportDir;
     bool listenStatus = false;
+    bool watchUpdate = false;
     int stayMs = 0;
     QString method;
     QVariant arguments;
@@ -109,13 +117,16 @@ struct Options {
 
 Options parseOptions(const DevtoolContext& ctx, QStringList args)
 {
-    const char* usage = "usage: runner-call [--support-dir DIR] [--listen-status] [--stay MS] METHOD [ARGS-JSON]";
+    const char* usage =
+        "usage: runner-call [--support-dir DIR] [--listen-status] [--watch-update] [--stay MS] METHOD [ARGS-JSON]";
     Options options;
     options.supportDir = ctx.supportDir;
     while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
         const QString option = args.takeFirst();
         if (option == QLatin1String("--listen-status")) {
             options.listenStatus = true;
+        } else if (option == QLatin1String("--watch-update")) {
+            options.watchUpdate = true;
         } else if (option == QLatin1String("--support-dir") && !args.isEmpty()) {
             options.supportDir = args.takeFirst();
         } else if (option == QLatin1String("--stay") && !args.isEmpty()) {
@@ -147,7 +158,20 @@ int runnerCallCommand(DevtoolContext& ctx, const QStringList& args)
     // The runner's own entry, as the application would register it.
     const LoginItem loginItem(LoginItem::defaultEntryPath(),
                               QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("halvora-connect")));
-    VpnChannel vpn(messenger.platformEnd(), {defaults, loginItem, HelperLayout::fromEnvironment(options.supportDir)});
+    QTimer stay;
+    stay.setSingleShot(true);
+    VpnChannelDependencies dependencies{defaults, loginItem, HelperLayout::fromEnvironment(options.supportDir)};
+    bool quit = false;
+    dependencies.update.quit = [&stay, &quit] {
+        quit = true;
+        stay.start(0);
+    };
+    VpnChannel vpn(messenger.platformEnd(), std::move(dependencies));
+    MethodChannel tray(QStringLiteral("orbvane/tray"), messenger.appEnd());
+    tray.setMethodCallHandler([&ctx](MethodCall call) -> QCoro::Task<QVariant> {
+        printLine(ctx, Json{{"tray", call.method.toStdString()}, {"args", toJson(call.arguments)}});
+        co_return QVariant();
+    });
 
     EventChannel status(QStringLiteral("orbvane/vpn_status"), messenger.appEnd());
     if (options.listenStatus) {
@@ -160,8 +184,7 @@ int runnerCallCommand(DevtoolContext& ctx, const QStringList& args)
     int exitCode = 0;
     try {
         const QVariant answer = ctx.wait(channel.invokeMethod(options.method, options.arguments));
-        ctx.out() << QString::fromStdString(toJson(answer).dump()) << "\n";
-        ctx.out().flush();
+        printLine(ctx, toJson(answer));
     } catch (const PlatformException& e) {
         const Json error{
             {"code", e.code().toStdString()}, {"message", optionalText(e.message())}, {"details", toJson(e.details())}};
@@ -173,16 +196,30 @@ int runnerCallCommand(DevtoolContext& ctx, const QStringList& args)
         ctx.err().flush();
         exitCode = 3;
     }
-    if (options.stayMs > 0)
-        ctx.wait(sleepFor(options.stayMs));
+    // States are printed after the answer: the current one, then each change.
+    const auto printUpdateState = [&ctx, &vpn] {
+        const QVariantMap state = vpn.updateManager().state();
+        printLine(ctx, Json{{"update",
+                             {{"status", state.value(QStringLiteral("status")).toString().toStdString()},
+                              {"pct", state.value(QStringLiteral("pct")).toLongLong()}}}});
+    };
+    if (options.watchUpdate) {
+        printUpdateState();
+        QObject::connect(&vpn.updateManager(), &UpdateManager::stateChanged, printUpdateState);
+    }
+    if (options.stayMs > 0 && !quit) {
+        stay.start(options.stayMs);
+        ctx.wait(untilTimeout(stay));
+    }
     return exitCode;
 }
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("runner-call",
-                        "runner-call [--support-dir DIR] [--listen-status] [--stay MS] METHOD [ARGS-JSON]   one "
-                        "\"orbvane/vpn\" call answered by the runner's channel, printed as JSON",
-                        runnerCallCommand);
+ORBVANE_DEVTOOL_COMMAND(
+    "runner-call",
+    "runner-call [--support-dir DIR] [--listen-status] [--watch-update] [--stay MS] METHOD [ARGS-JSON]   one "
+    "\"orbvane/vpn\" call answered by the runner's channel, printed as JSON",
+    runnerCallCommand);
 
 } // namespace orbvane::devtool
