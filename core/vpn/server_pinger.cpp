@@ -2,8 +2,8 @@
 
 #include "core/util/log_categories.h"
 #include "core/vpn/random_source.h"
+#include "core/vpn/socket_connect.h"
 
-#include <QCoroAbstractSocket>
 #include <QElapsedTimer>
 #include <QTcpSocket>
 
@@ -35,13 +35,10 @@ ServerPinger::ServerPinger(Options options) : _options(std::move(options))
 
 QCoro::Task<std::optional<qint64>> ServerPinger::measureTcp(QString host, int port, std::chrono::milliseconds limit)
 {
-    if (port <= 0 || port > 65535)
-        co_return std::nullopt;
     QTcpSocket socket;
     QElapsedTimer watch;
     watch.start();
-    auto connecting =
-        qCoro(socket).connectToHost(host, quint16(port), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol, limit);
+    auto connecting = connectWithin(socket, std::move(host), port, limit);
     const bool connected = co_await std::move(connecting);
     const qint64 elapsed = watch.elapsed();
     socket.abort();

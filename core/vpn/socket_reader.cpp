@@ -26,7 +26,8 @@ QCoro::Task<QByteArray> SocketReader::read(qsizetype n, QDeadlineTimer deadline)
         }
         if (deadline.hasExpired())
             throw AppError("timed out");
-        auto ready = qCoro(_socket).waitForReadyRead(std::chrono::milliseconds(deadline.remainingTime()));
+        auto ready =
+            qCoro(_socket).waitForReadyRead(std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())));
         co_await std::move(ready);
     }
 }

@@ -1,6 +1,7 @@
 #include "core/vpn/tunnel_probes.h"
 
 #include "core/util/log_categories.h"
+#include "core/vpn/socket_connect.h"
 #include "core/vpn/socket_reader.h"
 #include "core/vpn/time_limit.h"
 
@@ -49,8 +50,7 @@ QCoro::Task<void> skipBoundAddress(SocketReader& reader, char addressType, QDead
 
 QCoro::Task<bool> openLocal(QTcpSocket& socket, const QString& host, int port, std::chrono::milliseconds limit)
 {
-    auto connecting =
-        qCoro(socket).connectToHost(host, quint16(port), QIODevice::ReadWrite, QAbstractSocket::AnyIPProtocol, limit);
+    auto connecting = connectWithin(socket, host, port, limit);
     co_return co_await std::move(connecting);
 }
 
@@ -119,7 +119,8 @@ QCoro::Task<bool> TunnelProbes::exchange204(QTcpSocket& socket)
 
 QCoro::Task<bool> TunnelProbes::socks5Connect(QTcpSocket& socket, SocketReader& reader, QString address, int port)
 {
-    const QDeadlineTimer deadline(QDeadlineTimer::Forever);
+    // The caller bounds the whole exchange; the reads share that bound.
+    const QDeadlineTimer deadline = after(_settings.messengerLimit);
     auto greeted = send(socket, QByteArray::fromHex("05020002"));
     co_await std::move(greeted);
     auto chosen = reader.read(2, deadline);
@@ -222,8 +223,7 @@ QCoro::Task<bool> TunnelProbes::probeAltCandidateWorks(int index)
 QCoro::Task<bool> TunnelProbes::reach(QString host, int port)
 {
     QTcpSocket socket;
-    auto connecting = qCoro(socket).connectToHost(host, quint16(port), QIODevice::ReadWrite,
-                                                  QAbstractSocket::AnyIPProtocol, _settings.reachLimit);
+    auto connecting = connectWithin(socket, std::move(host), port, _settings.reachLimit);
     const bool reached = co_await std::move(connecting);
     socket.abort();
     co_return reached;
