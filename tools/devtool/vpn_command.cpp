@@ -123,17 +123,17 @@ QCoro::Task<QString> run(const QString& operation, AppContainer& app)
         auto repairing = controller.repairConnection();
         co_await std::move(repairing);
     }
-    // A starting engine reports "connecting" first; the state printed is
-    // where it settles.
-    VpnState state = VpnState::connecting;
-    for (int waited = 0; state == VpnState::connecting && waited <= 10000; waited += 100) {
-        if (waited > 0) {
-            auto pausing = pause(100);
-            co_await std::move(pausing);
-        }
+    // A starting engine reports "connecting" first. The state printed is
+    // where the tunnel settles, as "orbvane/vpn_status" delivered it.
+    for (int waited = 0; waited <= 10000; waited += 100) {
         auto asked = app.vpnChannel().getStatus();
-        state = co_await std::move(asked);
+        const VpnState reported = co_await std::move(asked);
+        if (reported != VpnState::connecting && app.vpnStatus().state() == reported)
+            break;
+        auto pausing = pause(100);
+        co_await std::move(pausing);
     }
+    const VpnState state = app.vpnStatus().state().value_or(VpnState::disconnected);
     co_return enumNames(state).at(int(state));
 }
 
