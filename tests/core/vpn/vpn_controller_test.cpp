@@ -369,3 +369,43 @@ TEST(VpnController, ReapplyRestartsOnlyARunningTunnel)
 
 } // namespace
 } // namespace orbvane::test
+
+namespace orbvane::test {
+namespace {
+
+TEST(VpnController, BootVpnEnableConnectsFirstAndRefusesAnotherAccountsTunnel)
+{
+    F f;
+    f.setDefault(QStringLiteral("__direct__"));
+    f.runner->script(QStringLiteral("setBootVpn"), FakeRunnerAnswer::reply({}));
+    f.runner->script(QStringLiteral("getBootVpn"), FakeRunnerAnswer::reply(QStringLiteral("1\nslot")));
+    runTask(f.controller->setBootVpnEnabled(true));
+    EXPECT_EQ(f.starts().size(), 1);
+    ASSERT_EQ(f.runner->callsOf(QStringLiteral("setBootVpn")).size(), 1);
+    EXPECT_EQ(f.bootVpn->state(), (BootVpnStatus{.enabled = true, .ownerSlot = QStringLiteral("slot")}));
+
+    f.runner->script(QStringLiteral("getStatus"), FakeRunnerAnswer::reply(QStringLiteral("connected")));
+    runTask(f.core->routing().setVpnOwnerSlot(QStringLiteral("other-slot")));
+    EXPECT_THROW(runTask(f.controller->setBootVpnEnabled(true)), VpnOwnedByOtherAccount);
+    EXPECT_EQ(f.runner->callsOf(QStringLiteral("setBootVpn")).size(), 1);
+}
+
+TEST(VpnController, SwitchToServerReconnectsOnlyFromAnAutomaticDefault)
+{
+    F f;
+    f.addServers({F::vless(QStringLiteral("A"), QStringLiteral("10.0.0.1")),
+                  F::vless(QStringLiteral("B"), QStringLiteral("10.0.0.2"))});
+    f.setDefault(QStringLiteral("A"));
+    EXPECT_FALSE(runTask(f.controller->switchToServer(QStringLiteral("B"))));
+    f.setDefault(QStringLiteral("__auto__"));
+    f.controller->setLastAuto(QStringLiteral("A"));
+    EXPECT_FALSE(runTask(f.controller->switchToServer(QStringLiteral("A"))));
+    EXPECT_FALSE(runTask(f.controller->switchToServer(QStringLiteral("missing"))));
+    f.controller->setAutoAttempt(4);
+    EXPECT_TRUE(runTask(f.controller->switchToServer(QStringLiteral("B"))));
+    EXPECT_EQ(f.controller->autoAttempt(), 1);
+    EXPECT_EQ(f.starts().size(), 1);
+}
+
+} // namespace
+} // namespace orbvane::test
