@@ -116,7 +116,7 @@ TEST(PeerBridge, ClientAndResponderCarryRequestsBothWays)
     local.on("PUT", "/up", FakeHttpReply{.status = 201, .headers = {{"ETag", "\"e1\""}}});
     const QByteArray download(20 * 1024 * 1024 + 17, 'd');
     local.on("GET", "/big", FakeHttpReply{.status = 200, .body = download});
-    auto [near, far] = InProcessDataChannel::create(400'000'000);
+    auto [near, far] = InProcessDataChannel::create(50'000'000);
     WebRtcPeerLink clientLink(*near);
     WebRtcPeerLink responderLink(*far);
     PeerBridgeResponder responder(responderLink, local.port());
