@@ -220,6 +220,8 @@ void RemoteAccessAgent::scheduleReconnect()
         _backoffMs = kMinBackoffMs;
     _connectedAtMs.reset();
     _reconnectTimer = _services.timers.oneShot(_backoffMs, [this] { connectLoop(); });
+    if (_config.onRetryScheduled)
+        _config.onRetryScheduled(_backoffMs);
     _backoffMs = std::clamp(_backoffMs * 2, kMinBackoffMs, kMaxBackoffMs);
 }
 
@@ -565,10 +567,7 @@ void RemoteAccessAgent::postWake()
     if (!_currentRelay.isEmpty() && !hosts.contains(_currentRelay))
         hosts.append(_currentRelay);
     for (const QString& host : hosts) {
-        const QUrl url(QStringLiteral("https://") + host + QStringLiteral("/fs-wake/") +
-                       componentEncoded(_config.token) + QStringLiteral("?from=") +
-                       componentEncoded(_config.deviceKey));
-        fireAndForgetPost(_client, url, _services.fdExhaustion);
+        fireAndForgetPost(_client, wakeUrl(host, _config.token, _config.deviceKey), _services.fdExhaustion);
     }
 }
 
@@ -587,19 +586,30 @@ QCoro::Task<void> RemoteAccessAgent::fireAndForgetPost(HttpClient& client, QUrl 
     }
 }
 
+QUrl RemoteAccessAgent::wakeUrl(const QString& host, const QString& token, const QString& deviceKey)
+{
+    return QUrl(QStringLiteral("https://") + host + QStringLiteral("/fs-wake/") + componentEncoded(token) +
+                QStringLiteral("?from=") + componentEncoded(deviceKey));
+}
+
 QCoro::Task<std::optional<bool>> RemoteAccessAgent::probeAddressable()
 {
     if (_currentRelay.isEmpty() || _config.token.isEmpty() || _config.deviceKey.isEmpty())
         co_return std::nullopt;
-    const QUrl url(QStringLiteral("https://") + _currentRelay + QStringLiteral("/fs/") +
-                   componentEncoded(_config.token) + QStringLiteral("/") + componentEncoded(_config.deviceKey) +
-                   QStringLiteral("/?syncindex=1&ver=1"));
+    auto probing = probeRelay(_client, _currentRelay, _config.token, _config.deviceKey, _services.fdExhaustion);
+    co_return co_await probing;
+}
+
+QCoro::Task<std::optional<bool>> RemoteAccessAgent::probeRelay(HttpClient& client, QString relay, QString token,
+                                                               QString deviceKey, FdExhaustion& fdExhaustion)
+{
+    const QUrl url(QStringLiteral("https://") + relay + QStringLiteral("/fs/") + componentEncoded(token) +
+                   QStringLiteral("/") + componentEncoded(deviceKey) + QStringLiteral("/?syncindex=1&ver=1"));
     HttpClientRequest request{.method = "GET", .url = url};
     request.timeout = std::chrono::milliseconds(kProbeLimitMs);
     request.redirects = HttpRedirectPolicy::None;
-    FdExhaustion& fdExhaustion = _services.fdExhaustion;
     try {
-        auto sending = _client.send(std::move(request));
+        auto sending = client.send(std::move(request));
         const HttpClientResponse response = co_await sending;
         co_return !(response.status == 404 || response.status == 502);
     } catch (const HttpClientError& error) {

@@ -70,6 +70,11 @@ public:
     // Milliseconds the relay took to answer its health check, or kRelayDown.
     static QCoro::Task<qint64> pingRelayHealth(QString host);
     static QCoro::Task<void> fireAndForgetPost(HttpClient& client, QUrl url, FdExhaustion& fdExhaustion);
+    static QUrl wakeUrl(const QString& host, const QString& token, const QString& deviceKey);
+    // The probe against a given relay: false for 404 and 502, true for any
+    // other answer, nothing when there was none.
+    static QCoro::Task<std::optional<bool>> probeRelay(HttpClient& client, QString relay, QString token,
+                                                       QString deviceKey, FdExhaustion& fdExhaustion);
 
     // The relay used when the list is empty; set by the build.
     static QString defaultApiHost();

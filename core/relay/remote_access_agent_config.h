@@ -36,6 +36,8 @@ struct RemoteAccessAgentConfig {
     std::function<void()> onRelayReachable;
     std::function<void(const QString& relay)> onRelayUnreachable;
     std::function<void(const QVariantMap& signal)> onP2pSignal;
+    // Each time a retry is scheduled, with its delay; for diagnostics.
+    std::function<void(qint64 delayMs)> onRetryScheduled;
 };
 
 } // namespace orbvane
