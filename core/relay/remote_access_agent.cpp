@@ -9,6 +9,7 @@
 #include <QCoroWebSocket>
 #include <QElapsedTimer>
 #include <QNetworkAccessManager>
+#include <QSslSocket>
 #include <QWebSocket>
 
 #include <nlohmann/json.hpp>
@@ -25,6 +26,17 @@ constexpr qint64 kProbeLimitMs = 8000;
 bool isCallerOrbvaneHeader(const QByteArray& lowerName)
 {
     return lowerName.startsWith("x-orbvane-");
+}
+
+// What the socket still holds unsent. Over TLS, QWebSocket::bytesToWrite()
+// counts only plaintext not yet encrypted; the encrypted bytes waiting for
+// the network sit in the TLS socket it owns.
+qint64 unsentBytes(const QWebSocket& socket)
+{
+    qint64 unsent = socket.bytesToWrite();
+    if (const auto* tls = socket.findChild<QSslSocket*>())
+        unsent += tls->encryptedBytesToWrite();
+    return unsent;
 }
 
 QString componentEncoded(const QString& text)
@@ -470,9 +482,9 @@ bool RemoteAccessAgent::sendFrame(const QPointer<QWebSocket>& socket, RelayFrame
 QCoro::Task<bool> RemoteAccessAgent::waitForRoom(QPointer<QWebSocket> socket)
 {
     QPointer<RemoteAccessAgent> self(this);
-    if (!socket || socket->bytesToWrite() <= kPauseAboveBytes)
+    if (!socket || unsentBytes(*socket) <= kPauseAboveBytes)
         co_return self&& socket&& socket == _socket.get();
-    while (self && socket && socket == _socket.get() && socket->bytesToWrite() > kResumeBelowBytes) {
+    while (self && socket && socket == _socket.get() && unsentBytes(*socket) > kResumeBelowBytes) {
         auto pause = QCoro::sleepFor(20ms);
         co_await pause;
     }
