@@ -40,6 +40,8 @@ PeerBridgeResponder::~PeerBridgeResponder() = default;
 void PeerBridgeResponder::start()
 {
     connect(&_link, &WebRtcPeerLink::received, this, &PeerBridgeResponder::onFrame);
+    // Bodies still waiting for their end frame never get one now.
+    connect(&_link, &WebRtcPeerLink::ended, this, [this] { _inFlight.clear(); });
 }
 
 QCoro::Task<void> PeerBridgeResponder::stop()

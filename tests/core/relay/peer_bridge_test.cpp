@@ -114,6 +114,7 @@ TEST(PeerBridge, ClientAndResponderCarryRequestsBothWays)
 {
     FakeHttpServer local;
     local.on("PUT", "/up", FakeHttpReply{.status = 201, .headers = {{"ETag", "\"e1\""}}});
+    local.setBodyRecordLimit(64 * 1024 * 1024);
     const QByteArray download(20 * 1024 * 1024 + 17, 'd');
     local.on("GET", "/big", FakeHttpReply{.status = 200, .body = download});
     auto [near, far] = InProcessDataChannel::create(50'000'000);
@@ -124,7 +125,9 @@ TEST(PeerBridge, ClientAndResponderCarryRequestsBothWays)
     PeerBridgeClient client(clientLink);
     const QString base = runTask(client.start());
 
-    const QByteArray upload(3 * 1024 * 1024 + 5, 'u');
+    // Both ways larger than the link's queue limit: client and responder
+    // must pause their sources rather than overrun the link.
+    const QByteArray upload(20 * 1024 * 1024 + 5, 'u');
     HttpClientResponse answer = fetch(base, "up", "PUT", upload);
     EXPECT_EQ(answer.status, 201);
     EXPECT_EQ(answer.headers.value("ETag"), "\"e1\"");
@@ -132,8 +135,6 @@ TEST(PeerBridge, ClientAndResponderCarryRequestsBothWays)
     EXPECT_EQ(local.requests()[0].bodySize, upload.size());
     EXPECT_EQ(local.requests()[0].body, upload);
 
-    // Larger than the link's queue limit: the responder must pause its
-    // source rather than overrun the link.
     answer = fetch(base, "big");
     EXPECT_EQ(answer.status, 200);
     EXPECT_EQ(answer.body.size(), download.size());
