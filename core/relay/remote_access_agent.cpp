@@ -289,6 +289,11 @@ QCoro::Task<void> RemoteAccessAgent::connectOnce()
     const QString relay = _order.at(_nextIndex);
     auto socket = std::make_unique<QWebSocket>();
     QPointer<RemoteAccessAgent> self(this);
+    // A relay may send frames right behind its handshake, before this
+    // coroutine resumes; they are held and handled once the socket is ours.
+    auto early = std::make_shared<QList<QByteArray>>();
+    const auto holding = connect(socket.get(), &QWebSocket::binaryMessageReceived, this,
+                                 [early](const QByteArray& message) { early->append(message); });
     auto opening = qCoro(*socket).open(agentUrl(relay), std::chrono::milliseconds(kConnectTimeoutMs));
     const bool opened = co_await opening;
     if (!self)
@@ -311,7 +316,21 @@ QCoro::Task<void> RemoteAccessAgent::connectOnce()
     }
     if (!_running)
         co_return;
+    disconnect(holding);
+    QWebSocket* raw = socket.get();
     adopt(std::move(socket), relay);
+    for (const QByteArray& message : *early) {
+        if (_socket.get() != raw)
+            break;
+        onBinaryMessage(message);
+    }
+}
+
+void RemoteAccessAgent::onBinaryMessage(const QByteArray& message)
+{
+    _lastActivityMs = _services.clock.nowMs();
+    if (const auto frame = unpackFrame(message))
+        dispatchFrame(frame->type, frame->id, frame->payload);
 }
 
 void RemoteAccessAgent::adopt(std::unique_ptr<QWebSocket> socket, const QString& relay)
@@ -326,11 +345,7 @@ void RemoteAccessAgent::adopt(std::unique_ptr<QWebSocket> socket, const QString&
     _preferredFailures = 0;
     _pongAwaited = false;
     _pingTimer = _services.timers.periodic(kPingIntervalMs, [this] { onPingTick(); });
-    connect(raw, &QWebSocket::binaryMessageReceived, this, [this](const QByteArray& message) {
-        _lastActivityMs = _services.clock.nowMs();
-        if (const auto frame = unpackFrame(message))
-            dispatchFrame(frame->type, frame->id, frame->payload);
-    });
+    connect(raw, &QWebSocket::binaryMessageReceived, this, &RemoteAccessAgent::onBinaryMessage);
     connect(raw, &QWebSocket::textMessageReceived, this, [this] { _lastActivityMs = _services.clock.nowMs(); });
     connect(raw, &QWebSocket::pong, this, [this] { _pongAwaited = false; });
     connect(raw, &QWebSocket::disconnected, this, [this, raw] { onSocketGone(raw); });

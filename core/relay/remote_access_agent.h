@@ -109,6 +109,7 @@ private:
     void scheduleReconnect();
     void onSocketGone(QWebSocket* socket);
     void dropSocket();
+    void onBinaryMessage(const QByteArray& message);
     void onPingTick();
     void postWake();
     QUrl agentUrl(const QString& relay) const;
