@@ -301,6 +301,33 @@ TEST_F(AgentOverRelay, UnreachableRelayBacksOffToThirtySecondsAndReportsThePrefe
     test::runTask(fixture.agent.stop());
 }
 
+TEST_F(AgentOverRelay, KickAndForceReconnectStartTheBackOffAgain)
+{
+    int connects = 0;
+    RemoteAccessAgentConfig c = config();
+    c.onConnected = [&] { ++connects; };
+    AgentFixture fixture(std::move(c));
+    fixture.agent.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connects == 1; }, 5000));
+    test::runTask(fixture.agent.forceReconnect());
+    EXPECT_FALSE(fixture.agent.isConnected());
+    EXPECT_EQ(fixture.timers.pendingDelays(), std::vector<qint64>{1000});
+
+    relay.close();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const qint64 delay = fixture.timers.pendingDelays().front();
+        fixture.timers.advance(delay);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return fixture.timers.pendingDelays() == std::vector<qint64>{delay * 2}; }, 5000));
+    }
+    fixture.agent.kick();
+    EXPECT_EQ(fixture.timers.pendingDelays(), std::vector<qint64>{1000});
+    test::runTask(fixture.agent.stop());
+    EXPECT_TRUE(fixture.timers.pendingDelays().empty());
+    fixture.agent.kick();
+    EXPECT_TRUE(fixture.timers.pendingDelays().empty());
+}
+
 TEST_F(AgentOverRelay, HealthCountsClientErrorsAsUpAndServerErrorsAsDown)
 {
     for (const auto& [status, up] : std::vector<std::pair<int, bool>>{{200, true}, {404, true}, {503, false}}) {
