@@ -13,8 +13,14 @@ sleep 0.5
 "$DEVTOOL" runner-call --stay 3000 setTallowickTray '{"enabled":true,"accounts":1,"slots":[]}' >"$WORK/devtool.out" &
 DEVTOOL_PID=$!
 for _ in $(seq 1 100); do grep -q '"vpnStatus"' "$WORK/monitor.log" && break; sleep 0.05; done
-gdbus emit --session --object-path /com/halvoraconnect/tray \
-  --signal com.halvoraconnect.tray.command "'{\"action\":\"openApp\",\"clientId\":\"c1\",\"target\":\"folder\"}'" >/dev/null
+# The bridge asks the bus for the sender's user after the signal arrives;
+# gdbus may be gone by then (the command is then dropped, as it must be), so
+# the command is sent again until it lands.
+for _ in 1 2 3 4 5; do
+  gdbus emit --session --object-path /com/halvoraconnect/tray \
+    --signal com.halvoraconnect.tray.command "'{\"action\":\"openApp\",\"clientId\":\"c1\",\"target\":\"folder\"}'" >/dev/null
+  for _ in $(seq 1 10); do grep -q activateSlot "$WORK/devtool.out" && break 2; sleep 0.05; done
+done
 wait $DEVTOOL_PID
 sleep 0.5
 
