@@ -335,6 +335,12 @@ QCoro::Task<void> WebDavHandler::put(DavRequest& dav)
         co_await dav.response.send(403);
         co_return;
     }
+    // A PUT replaces the whole file: a fragment would silently become the
+    // file, so a partial upload is refused rather than taken as one.
+    if (dav.http.headers.contains("Content-Range")) {
+        co_await dav.response.send(400);
+        co_return;
+    }
     std::optional<FsE2eCrypto::StreamDecryptor> decryptor;
     if (dav.http.queryValue(QStringLiteral("enc")) == QLatin1String("1")) {
         const auto& key = cipher();

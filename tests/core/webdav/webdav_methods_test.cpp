@@ -79,6 +79,18 @@ TEST_F(WebDavMethods, DroppedUploadLeavesTheOldFile)
     EXPECT_TRUE(hiddenLeftovers("").isEmpty());
 }
 
+// A PUT carrying a fragment must not become the whole file.
+TEST_F(WebDavMethods, PutWithContentRangeChangesNothing)
+{
+    dir.write("share/big.bin", "0123456789");
+    const auto answer = request("PUT", "/big.bin", {{"Content-Range", "bytes 2-4/10"}}, "xyz");
+    EXPECT_EQ(answer.status, 400);
+    EXPECT_EQ(dir.read("share/big.bin"), "0123456789");
+    EXPECT_EQ(request("PUT", "/fresh.bin", {{"Content-Range", "bytes 0-2/3"}}, "abc").status, 400);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("share/fresh.bin")));
+    EXPECT_TRUE(hiddenLeftovers("").isEmpty());
+}
+
 TEST_F(WebDavMethods, PutWithEncDecryptsOnTheWay)
 {
     const auto cipher = FsE2eCrypto::derive(QStringLiteral("sécret"));
