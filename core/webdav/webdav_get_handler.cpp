@@ -13,6 +13,7 @@
 #include "core/webdav/dav_file_layer.h"
 #include "core/webdav/dav_path.h"
 #include "core/webdav/file_streamer.h"
+#include "core/webdav/file_validators.h"
 #include "core/webdav/folder_listing.h"
 #include "core/webdav/thumbnailer.h"
 #include "core/webdav/webdav_handler.h"
@@ -56,6 +57,26 @@ QByteArray contentDisposition(const QString& archiveName)
         ascii += (c.unicode() < 0x20 || c.unicode() > 0x7e || c == QLatin1Char('"')) ? QLatin1Char('_') : c;
     return "attachment; filename=\"" + ascii.toLatin1() + ".zip\"; filename*=UTF-8''" +
            QUrl::toPercentEncoding(archiveName) + ".zip";
+}
+
+// A cached copy the client already holds is still good.
+bool notModified(const HttpRequest& request, const FileValidators& validators)
+{
+    if (request.headers.contains("If-None-Match"))
+        return validators.matchesIfNoneMatch(request.headers.value("If-None-Match"));
+    return request.headers.contains("If-Modified-Since") &&
+           validators.unmodifiedSince(request.headers.value("If-Modified-Since"));
+}
+
+// The range asked for, unless "If-Range" says the file changed since the
+// client's first part: then the whole file goes out again.
+QByteArray usableRange(const HttpRequest& request, const std::optional<FileValidators>& validators)
+{
+    const QByteArray range = request.headers.value("range");
+    if (request.headers.contains("If-Range") &&
+        !(validators && validators->rangeStillValid(request.headers.value("If-Range"))))
+        return {};
+    return range;
 }
 
 QByteArray unsatisfiedRange(qint64 size)
@@ -207,9 +228,18 @@ QCoro::Task<void> WebDavGetHandler::plainFile(DavRequest& dav)
 {
     const qint64 size = QFileInfo(dav.path).size();
     auto& response = dav.response;
+    const auto validators = FileValidators::of(dav.path);
+    if (validators) {
+        response.setHeader("ETag", validators->etag());
+        response.setHeader("Last-Modified", validators->lastModified());
+        if (notModified(dav.http, *validators)) {
+            co_await response.send(304);
+            co_return;
+        }
+    }
     response.setHeader("accept-ranges", "bytes");
     response.setHeader("Content-Type", contentTypeForName(dav.path));
-    const auto range = ByteRange::parse(dav.http.headers.value("range"), size);
+    const auto range = ByteRange::parse(usableRange(dav.http, validators), size);
     if (!range) {
         co_await wholeFileNoRanges(dav);
         co_return;

@@ -13,6 +13,7 @@
 #include "core/webdav/dav_entry_stat.h"
 #include "core/webdav/dav_file_layer.h"
 #include "core/webdav/dav_path.h"
+#include "core/webdav/file_validators.h"
 #include "core/webdav/propfind_listing.h"
 #include "core/webdav/propfind_xml.h"
 #include "core/webdav/webdav_get_handler.h"
@@ -93,6 +94,19 @@ QString uploadTempPath(const QString& folder)
 {
     return folder + QStringLiteral("/.orbvane-upload-") +
            QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".part");
+}
+
+// "If-Match" and "If-None-Match" of a PUT, against the file it would replace:
+// a client that uploads over a copy it saw must not silently lose someone
+// else's newer one.
+bool putPreconditionsHold(const DavRequest& dav)
+{
+    const auto current = FileValidators::of(dav.path);
+    const auto& headers = dav.http.headers;
+    if (headers.contains("If-Match") && !(current && current->matchesIfMatch(headers.value("If-Match"))))
+        return false;
+    return !(headers.contains("If-None-Match") && current &&
+             current->matchesIfNoneMatch(headers.value("If-None-Match")));
 }
 
 // Built outside the coroutines: g++ 12 cannot keep the string-builder
@@ -339,6 +353,10 @@ QCoro::Task<void> WebDavHandler::put(DavRequest& dav)
     // file, so a partial upload is refused rather than taken as one.
     if (dav.http.headers.contains("Content-Range")) {
         co_await dav.response.send(400);
+        co_return;
+    }
+    if (!putPreconditionsHold(dav)) {
+        co_await dav.response.send(412);
         co_return;
     }
     std::optional<FsE2eCrypto::StreamDecryptor> decryptor;

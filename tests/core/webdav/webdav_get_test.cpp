@@ -81,6 +81,54 @@ TEST_F(WebDavGet, RangesOfAPlainFile)
     EXPECT_EQ(request("GET", "/missing.txt").status, 404);
 }
 
+// Clients resume with "If-Range" and revalidate with "If-None-Match" or
+// "If-Modified-Since"; the tag and the date come with every plain answer.
+TEST_F(WebDavGet, ConditionalRequestsOfAPlainFile)
+{
+    const auto content = digits();
+    dir.write("share/d.txt", content);
+    const auto first = request("HEAD", "/d.txt");
+    const QByteArray etag = first.header("ETag");
+    const QByteArray date = first.header("Last-Modified");
+    ASSERT_TRUE(etag.startsWith('"') && etag.endsWith('"')) << etag.toStdString();
+    ASSERT_FALSE(date.isEmpty());
+    EXPECT_EQ(request("GET", "/d.txt").header("ETag"), etag);
+    const struct {
+        const char* name;
+        Headers headers;
+        int status;
+        QByteArray body;
+    } cases[] = {
+        {"same tag", {{"If-None-Match", etag}}, 304, ""},
+        {"weak form of the tag", {{"If-None-Match", "W/" + etag}}, 304, ""},
+        {"tag among others", {{"If-None-Match", "\"x\", " + etag}}, 304, ""},
+        {"star", {{"If-None-Match", "*"}}, 304, ""},
+        {"other tag", {{"If-None-Match", "\"x\""}}, 200, content},
+        {"other tag wins over the date", {{"If-None-Match", "\"x\""}, {"If-Modified-Since", date}}, 200, content},
+        {"not modified since", {{"If-Modified-Since", date}}, 304, ""},
+        {"modified since", {{"If-Modified-Since", "Sun, 06 Nov 1994 08:49:37 GMT"}}, 200, content},
+        {"unreadable date", {{"If-Modified-Since", "yesterday"}}, 200, content},
+        {"range with the tag", {{"range", "bytes=10-14"}, {"If-Range", etag}}, 206, "01234"},
+        {"range with the date", {{"range", "bytes=10-14"}, {"If-Range", date}}, 206, "01234"},
+        {"range of a changed file", {{"range", "bytes=10-14"}, {"If-Range", "\"old\""}}, 200, content},
+        {"range with a weak tag", {{"range", "bytes=10-14"}, {"If-Range", "W/" + etag}}, 200, content},
+        {"range with an old date",
+         {{"range", "bytes=10-14"}, {"If-Range", "Sun, 06 Nov 1994 08:49:37 GMT"}},
+         200,
+         content},
+    };
+    for (const auto& c : cases) {
+        const auto answer = request("GET", "/d.txt", c.headers);
+        EXPECT_EQ(answer.status, c.status) << c.name;
+        EXPECT_EQ(answer.body, c.body) << c.name;
+        EXPECT_EQ(answer.header("ETag"), etag) << c.name;
+    }
+    EXPECT_EQ(request("HEAD", "/d.txt", {{"If-None-Match", etag}}).status, 304);
+    dir.write("share/d.txt", content + "more");
+    EXPECT_NE(request("HEAD", "/d.txt").header("ETag"), etag);
+    EXPECT_EQ(request("GET", "/d.txt", {{"If-None-Match", etag}}).status, 200);
+}
+
 TEST_F(WebDavGet, EncryptedBodiesAndRangesDecryptOnTheirOwn)
 {
     const auto content = digits();

@@ -91,6 +91,38 @@ TEST_F(WebDavMethods, PutWithContentRangeChangesNothing)
     EXPECT_TRUE(hiddenLeftovers("").isEmpty());
 }
 
+TEST_F(WebDavMethods, PutPreconditions)
+{
+    dir.write("share/f.txt", "old");
+    const QByteArray etag = request("HEAD", "/f.txt").header("ETag");
+    ASSERT_FALSE(etag.isEmpty());
+    const struct {
+        const char* name;
+        QByteArray target;
+        Headers headers;
+        int status;
+    } cases[] = {
+        {"create-only over an existing file", "/f.txt", {{"If-None-Match", "*"}}, 412},
+        {"stale tag", "/f.txt", {{"If-Match", "\"stale\""}}, 412},
+        {"weak tag never matches If-Match", "/f.txt", {{"If-Match", "W/" + etag}}, 412},
+        {"If-None-Match naming the current tag", "/f.txt", {{"If-None-Match", etag}}, 412},
+        {"If-Match on a missing file", "/none.txt", {{"If-Match", "*"}}, 412},
+        {"create-only of a new file", "/new.txt", {{"If-None-Match", "*"}}, 201},
+        {"current tag", "/f.txt", {{"If-Match", etag}}, 204},
+    };
+    for (const auto& c : cases) {
+        const QByteArray before = dir.read("share/f.txt");
+        const auto answer = request("PUT", c.target, c.headers, "new");
+        EXPECT_EQ(answer.status, c.status) << c.name;
+        if (c.status == 412) {
+            EXPECT_EQ(dir.read("share/f.txt"), before) << c.name;
+        }
+    }
+    EXPECT_EQ(dir.read("share/f.txt"), "new");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("share/none.txt")));
+    EXPECT_TRUE(hiddenLeftovers("").isEmpty());
+}
+
 TEST_F(WebDavMethods, PutWithEncDecryptsOnTheWay)
 {
     const auto cipher = FsE2eCrypto::derive(QStringLiteral("sécret"));
