@@ -72,6 +72,53 @@ bool FileValidators::matchesIfNoneMatch(const QByteArray& header) const
     return false;
 }
 
+bool FileValidators::ifHeaderHolds(const QByteArray& header, const std::optional<FileValidators>& current)
+{
+    bool inList = false;
+    bool listHolds = true;
+    bool negate = false;
+    qsizetype i = 0;
+    const auto until = [&](char close) {
+        const qsizetype end = header.indexOf(close, i + 1);
+        const QByteArray inner = header.mid(i + 1, end < 0 ? -1 : end - i - 1).trimmed();
+        i = end < 0 ? header.size() : end + 1;
+        return inner;
+    };
+    while (i < header.size()) {
+        const char c = header.at(i);
+        if (c == '(') {
+            inList = true;
+            listHolds = true;
+            negate = false;
+            ++i;
+        } else if (c == ')') {
+            if (inList && listHolds)
+                return true;
+            inList = false;
+            ++i;
+        } else if (c == '<') {
+            const QByteArray token = until('>');
+            if (inList) {
+                listHolds = listHolds && ((token != "DAV:no-lock") != negate);
+                negate = false;
+            }
+        } else if (c == '[') {
+            const QByteArray tag = withoutWeakMark(until(']'));
+            if (inList) {
+                const bool same = current && tag == current->_etag;
+                listHolds = listHolds && (same != negate);
+                negate = false;
+            }
+        } else if (inList && header.mid(i, 3).compare("Not", Qt::CaseInsensitive) == 0) {
+            negate = true;
+            i += 3;
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
 bool FileValidators::unmodifiedSince(const QByteArray& header) const
 {
     const auto since = parseHttpDate(header);

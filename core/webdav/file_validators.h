@@ -23,6 +23,11 @@ public:
     // "If-None-Match": "*" or a listed tag equal to this one, weak tags
     // included (weak compare).
     bool matchesIfNoneMatch(const QByteArray& header) const;
+    // The WebDAV "If" header: true when one of its lists holds. Entity tags
+    // are compared with this file's (weakly); no lock is ever held, so a
+    // lock token always stands, except "DAV:no-lock", which never does.
+    // Resource tags before a list are not told apart: they name this file.
+    static bool ifHeaderHolds(const QByteArray& header, const std::optional<FileValidators>& current);
     // "If-Modified-Since": true when the file has not changed since the date
     // (a date that cannot be read counts as changed).
     bool unmodifiedSince(const QByteArray& header) const;

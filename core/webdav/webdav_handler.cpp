@@ -90,19 +90,31 @@ bool renameOnto(const QString& from, const QString& to)
     return false;
 }
 
+// The nearest existing entry above `path` is not a folder: the path cannot be
+// made, whatever the client does next.
+bool blockedByAFile(const QString& path)
+{
+    QFileInfo info(QFileInfo(path).absolutePath());
+    while (!info.exists() && !info.isRoot())
+        info.setFile(info.absolutePath());
+    return info.exists() && !info.isDir();
+}
+
 QString uploadTempPath(const QString& folder)
 {
     return folder + QStringLiteral("/.orbvane-upload-") +
            QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".part");
 }
 
-// "If-Match" and "If-None-Match" of a PUT, against the file it would replace:
+// "If", "If-Match" and "If-None-Match" of a PUT, against the file it would replace:
 // a client that uploads over a copy it saw must not silently lose someone
 // else's newer one.
 bool putPreconditionsHold(const DavRequest& dav)
 {
     const auto current = FileValidators::of(dav.path);
     const auto& headers = dav.http.headers;
+    if (headers.contains("If") && !FileValidators::ifHeaderHolds(headers.value("If"), current))
+        return false;
     if (headers.contains("If-Match") && !(current && current->matchesIfMatch(headers.value("If-Match"))))
         return false;
     return !(headers.contains("If-None-Match") && current &&
@@ -369,7 +381,13 @@ QCoro::Task<void> WebDavHandler::put(DavRequest& dav)
         decryptor.emplace(key->decryptor());
     }
     const QString folder = QFileInfo(dav.path).absolutePath();
-    if (!QDir().mkpath(folder) || QFileInfo(dav.path).isDir()) {
+    // A file where a folder should be is the client's conflict to resolve
+    // (409); clients that create parents on demand rely on telling it apart.
+    if (!QDir().mkpath(folder)) {
+        co_await dav.response.send(blockedByAFile(dav.path) ? 409 : 500);
+        co_return;
+    }
+    if (QFileInfo(dav.path).isDir()) {
         co_await dav.response.send(500);
         co_return;
     }
@@ -428,8 +446,14 @@ QCoro::Task<void> WebDavHandler::mkcol(DavRequest& dav)
         co_await dav.response.send(403);
         co_return;
     }
+    // A missing parent is a conflict (409): clients such as rclone create
+    // the parents then and try again, where a 500 makes them retry as is.
     const QFileInfo info(dav.path);
-    const bool made = info.dir().exists() && QDir(info.absolutePath()).mkdir(info.fileName());
+    if (!info.dir().exists()) {
+        co_await dav.response.send(409);
+        co_return;
+    }
+    const bool made = QDir(info.absolutePath()).mkdir(info.fileName());
     co_await dav.response.send(made ? 201 : 500);
 }
 

@@ -91,11 +91,10 @@ TEST_F(WebDavMethods, PutWithContentRangeChangesNothing)
     EXPECT_TRUE(hiddenLeftovers("").isEmpty());
 }
 
+// "ETAG" in a header stands for the file's tag just before the request.
 TEST_F(WebDavMethods, PutPreconditions)
 {
     dir.write("share/f.txt", "old");
-    const QByteArray etag = request("HEAD", "/f.txt").header("ETag");
-    ASSERT_FALSE(etag.isEmpty());
     const struct {
         const char* name;
         QByteArray target;
@@ -104,21 +103,40 @@ TEST_F(WebDavMethods, PutPreconditions)
     } cases[] = {
         {"create-only over an existing file", "/f.txt", {{"If-None-Match", "*"}}, 412},
         {"stale tag", "/f.txt", {{"If-Match", "\"stale\""}}, 412},
-        {"weak tag never matches If-Match", "/f.txt", {{"If-Match", "W/" + etag}}, 412},
-        {"If-None-Match naming the current tag", "/f.txt", {{"If-None-Match", etag}}, 412},
+        {"weak tag never matches If-Match", "/f.txt", {{"If-Match", "W/ETAG"}}, 412},
+        {"If-None-Match naming the current tag", "/f.txt", {{"If-None-Match", "ETAG"}}, 412},
         {"If-Match on a missing file", "/none.txt", {{"If-Match", "*"}}, 412},
+        {"If lists with a stale tag",
+         "/f.txt",
+         {{"If", "(<opaquelocktoken:a> [\"x\"]) (Not <DAV:no-lock> [\"x\"])"}},
+         412},
+        {"If naming no-lock", "/f.txt", {{"If", "(<DAV:no-lock>)"}}, 412},
+        {"If with the tag negated", "/f.txt", {{"If", "(Not [ETAG])"}}, 412},
         {"create-only of a new file", "/new.txt", {{"If-None-Match", "*"}}, 201},
-        {"current tag", "/f.txt", {{"If-Match", etag}}, 204},
+        {"current tag", "/f.txt", {{"If-Match", "ETAG"}}, 204},
+        {"If with a lock token", "/f.txt", {{"If", "(<opaquelocktoken:a>)"}}, 204},
+        {"If with the current tag in its second list",
+         "/f.txt",
+         {{"If", "([\"x\"]) (<opaquelocktoken:a> [ETAG])"}},
+         204},
+        {"If tagged with the resource", "/f.txt", {{"If", "<http://h/f.txt> (Not <DAV:no-lock>)"}}, 204},
     };
+    int round = 0;
     for (const auto& c : cases) {
         const QByteArray before = dir.read("share/f.txt");
-        const auto answer = request("PUT", c.target, c.headers, "new");
-        EXPECT_EQ(answer.status, c.status) << c.name;
+        const QByteArray etag = request("HEAD", "/f.txt").header("ETag");
+        ASSERT_FALSE(etag.isEmpty());
+        Headers headers;
+        for (const auto& [name, value] : c.headers)
+            headers.append({name, QByteArray(value).replace("ETAG", etag)});
+        const QByteArray body = "new" + QByteArray::number(++round);
+        EXPECT_EQ(request("PUT", c.target, headers, body).status, c.status) << c.name;
         if (c.status == 412) {
             EXPECT_EQ(dir.read("share/f.txt"), before) << c.name;
+        } else if (c.target == "/f.txt") {
+            EXPECT_EQ(dir.read("share/f.txt"), body) << c.name;
         }
     }
-    EXPECT_EQ(dir.read("share/f.txt"), "new");
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("share/none.txt")));
     EXPECT_TRUE(hiddenLeftovers("").isEmpty());
 }
@@ -143,7 +161,18 @@ TEST_F(WebDavMethods, Mkcol)
     EXPECT_EQ(request("MKCOL", "/a").status, 405);
     dir.write("share/file", "f");
     EXPECT_EQ(request("MKCOL", "/file").status, 405);
-    EXPECT_EQ(request("MKCOL", "/missing/child").status, 500);
+    EXPECT_EQ(request("MKCOL", "/missing/child").status, 409);
+    EXPECT_EQ(request("MKCOL", "/file/child").status, 409);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("share/missing")));
+}
+
+// Below a file nothing can be made: a conflict, not a server fault.
+TEST_F(WebDavMethods, PutBelowAFileIsAConflict)
+{
+    dir.write("share/file", "f");
+    EXPECT_EQ(request("PUT", "/file/x.txt", {}, "x").status, 409);
+    EXPECT_EQ(request("PUT", "/file/deeper/x.txt", {}, "x").status, 409);
+    EXPECT_EQ(dir.read("share/file"), "f");
 }
 
 TEST_F(WebDavMethods, DeleteWithoutTrash)
