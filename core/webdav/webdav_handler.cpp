@@ -361,6 +361,10 @@ QCoro::Task<void> WebDavHandler::put(DavRequest& dav)
         co_await dav.response.send(403);
         co_return;
     }
+    if (DavPath::hasControlCharacter(dav.segments)) {
+        co_await dav.response.send(400);
+        co_return;
+    }
     // A PUT replaces the whole file: a fragment would silently become the
     // file, so a partial upload is refused rather than taken as one.
     if (dav.http.headers.contains("Content-Range")) {
@@ -434,6 +438,10 @@ QCoro::Task<void> WebDavHandler::put(DavRequest& dav)
 
 QCoro::Task<void> WebDavHandler::mkcol(DavRequest& dav)
 {
+    if (DavPath::hasControlCharacter(dav.segments)) {
+        co_await dav.response.send(400);
+        co_return;
+    }
     if (DavFileLayer::isNestedServiceDir(dav.segments.join(QLatin1Char('/')))) {
         co_await dav.response.send(403);
         co_return;
@@ -490,8 +498,9 @@ QCoro::Task<void> WebDavHandler::move(DavRequest& dav)
     const QString destination = DavPath::fsPath(dav.requestRoot, destinationSegments);
     const QString source = dav.path;
     // System calls end a name at its first NUL: the move would land on
-    // another (existing) file than the one checked below.
-    if (destination.contains(QChar(0))) {
+    // another (existing) file than the one checked below. The other control
+    // characters would make the name unlistable in XML.
+    if (DavPath::hasControlCharacter(destinationSegments)) {
         co_await dav.response.send(400);
         co_return;
     }

@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QXmlStreamReader>
 
 namespace orbvane::test {
 namespace {
@@ -139,6 +140,43 @@ TEST_F(WebDavMethods, PutPreconditions)
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("share/none.txt")));
     EXPECT_TRUE(hiddenLeftovers("").isEmpty());
+}
+
+// XML cannot carry C0 control characters: such names are never made, and
+// one made behind the server's back still leaves the folder listable.
+TEST_F(WebDavMethods, NamesWithControlCharacters)
+{
+    dir.write("share/a.txt", "A");
+    const struct {
+        QByteArray method;
+        QByteArray target;
+        Headers headers;
+    } refused[] = {
+        {"PUT", "/bad%01name.txt", {}},
+        {"PUT", "/line%0Abreak/x.txt", {}},
+        {"PUT", "/tab%09.txt", {}},
+        {"MKCOL", "/esc%1B", {}},
+        {"MKCOL", "/ok/cr%0D", {}},
+        {"MOVE", "/a.txt", {{"Destination", "/bell%07.txt"}}},
+        {"MOVE", "/a.txt", {{"Destination", "http://h/sub%1F/a.txt"}}},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(request(c.method, c.target, c.headers, "x").status, 400)
+            << c.method.toStdString() << ' ' << c.target.toStdString();
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"a.txt"});
+    EXPECT_EQ(request("PUT", "/caf%C3%A9.txt", {}, "x").status, 201);
+
+    dir.write(QStringLiteral("share/odd\x01name.txt"), "o");
+    const auto answer = request("PROPFIND", "/", {{"Depth", "1"}});
+    EXPECT_EQ(answer.status, 207);
+    QXmlStreamReader xml(answer.body);
+    QStringList hrefs;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("href"))
+            hrefs.append(xml.readElementText());
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_TRUE(hrefs.contains("/odd%01name.txt")) << hrefs.join(' ').toStdString();
+    EXPECT_EQ(hrefs.size(), 4);
 }
 
 TEST_F(WebDavMethods, PutWithEncDecryptsOnTheWay)
