@@ -30,6 +30,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace orbvane {
 namespace {
@@ -98,6 +99,31 @@ bool blockedByAFile(const QString& path)
     while (!info.exists() && !info.isRoot())
         info.setFile(info.absolutePath());
     return info.exists() && !info.isDir();
+}
+
+// What a MOVE between two names of one file may do.
+enum class SameFileMove { different, caseChange, refused };
+
+// Two names can lead to one file: a case-only rename on a case-insensitive
+// file system, a path through a link inside the root, a link and its
+// target. Discarding the "existing destination" would then discard the
+// source itself.
+SameFileMove sameFileMove(const QString& source, const QString& destination)
+{
+    struct stat from {};
+    struct stat to {};
+    struct stat sourceEntry {};
+    if (::stat(QFile::encodeName(source).constData(), &from) != 0 ||
+        ::stat(QFile::encodeName(destination).constData(), &to) != 0 || from.st_dev != to.st_dev ||
+        from.st_ino != to.st_ino)
+        return SameFileMove::different;
+    if (::lstat(QFile::encodeName(source).constData(), &sourceEntry) != 0 || S_ISLNK(sourceEntry.st_mode))
+        return SameFileMove::refused;
+    const QFileInfo sourceInfo(source);
+    const QFileInfo destinationInfo(destination);
+    const bool sameFolder = sourceInfo.dir().canonicalPath() == destinationInfo.dir().canonicalPath();
+    const bool sameNameButCase = sourceInfo.fileName().compare(destinationInfo.fileName(), Qt::CaseInsensitive) == 0;
+    return sameFolder && sameNameButCase ? SameFileMove::caseChange : SameFileMove::refused;
 }
 
 QString uploadTempPath(const QString& folder)
@@ -522,6 +548,16 @@ QCoro::Task<void> WebDavHandler::move(DavRequest& dav)
         !DavPath::parentResolvesInside(dav.canonicalRoot, destination)) {
         co_await dav.response.send(403);
         co_return;
+    }
+    switch (sameFileMove(source, destination)) {
+    case SameFileMove::refused:
+        co_await dav.response.send(403);
+        co_return;
+    case SameFileMove::caseChange:
+        co_await dav.response.send(renamePath(source, destination) ? 201 : 500);
+        co_return;
+    case SameFileMove::different:
+        break;
     }
     const bool destinationExisted = existsHere(destination);
     if (destinationExisted && dav.http.headers.value("Overwrite").trimmed().toUpper() == "F") {

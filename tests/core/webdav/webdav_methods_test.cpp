@@ -1,5 +1,6 @@
 #include "tests/core/webdav/webdav_test_fixture.h"
 
+#include "core/fileserver/file_trash.h"
 #include "core/fileserver/fs_e2e_crypto.h"
 
 #include <QDir>
@@ -261,6 +262,46 @@ TEST_F(WebDavMethods, Move)
     EXPECT_EQ(dir.read("share/b.txt"), "A");
     EXPECT_EQ(request("MOVE", "/folder/", {{"Destination", "/renamed/"}}).status, 201);
     EXPECT_EQ(dir.read("share/renamed/in.txt"), "in");
+}
+
+// Two names of one file: the "existing destination" is the source itself,
+// and must not be trashed or replaced. A case-insensitive file system is
+// played by a hard link, which shows one file under two names just as such
+// a system does for "a.txt" and "A.txt".
+TEST_F(WebDavMethods, MoveBetweenTwoNamesOfOneFile)
+{
+    const struct {
+        const char* name;
+        QByteArray source;
+        QByteArray destination;
+        int status;
+    } cases[] = {
+        {"case-only rename", "/dir/note.txt", "/dir/NOTE.txt", 201},
+        {"through a link to the same folder", "/dir/note.txt", "/alias-dir/note.txt", 201},
+        {"a link onto its own target", "/alias.txt", "/dir/note.txt", 403},
+        {"a file onto a link to itself", "/dir/note.txt", "/alias.txt", 403},
+        {"onto another name of the file", "/dir/note.txt", "/other.txt", 403},
+    };
+    for (const bool withTrash : {true, false}) {
+        for (const auto& c : cases) {
+            QDir(root).removeRecursively();
+            QDir().mkpath(root);
+            server->config().trash = withTrash ? std::make_shared<FileTrash>(root, 3) : nullptr;
+            dir.write("share/dir/note.txt", "precious");
+            ASSERT_EQ(::link(QFile::encodeName(dir.filePath("share/dir/note.txt")).constData(),
+                             QFile::encodeName(dir.filePath("share/dir/NOTE.txt")).constData()),
+                      0);
+            ASSERT_EQ(::link(QFile::encodeName(dir.filePath("share/dir/note.txt")).constData(),
+                             QFile::encodeName(dir.filePath("share/other.txt")).constData()),
+                      0);
+            ASSERT_TRUE(QFile::link("dir/note.txt", dir.filePath("share/alias.txt")));
+            ASSERT_TRUE(QFile::link("dir", dir.filePath("share/alias-dir")));
+            const auto answer = request("MOVE", c.source, {{"Destination", c.destination}});
+            EXPECT_EQ(answer.status, c.status) << c.name << (withTrash ? " with trash" : "");
+            EXPECT_EQ(dir.read("share/" + QString::fromUtf8(c.destination)), "precious") << c.name;
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath("share/Корзина"))) << c.name;
+        }
+    }
 }
 
 // Without a trash an overwriting MOVE deletes nothing for good beyond the
