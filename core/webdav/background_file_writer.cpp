@@ -5,6 +5,7 @@
 #include <QCoroFuture>
 #include <QFile>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@ struct BackgroundFileWriter::File {
     QByteArray path;
     int fd = -1;
     bool failed = false;
+    std::atomic<int> error = 0;
 
     bool write(const QByteArray& chunk)
     {
@@ -25,9 +27,10 @@ struct BackgroundFileWriter::File {
             const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
             if (written < 0 && errno == EINTR)
                 continue;
-            if (written <= 0)
+            if (written <= 0) {
+                error = written < 0 ? errno : ENOSPC;
                 failed = true;
-            else {
+            } else {
                 data += written;
                 left -= written;
             }
@@ -36,8 +39,10 @@ struct BackgroundFileWriter::File {
     }
     bool close()
     {
-        if (fd >= 0 && ::close(fd) != 0)
+        if (fd >= 0 && ::close(fd) != 0) {
+            error = errno;
             failed = true;
+        }
         fd = -1;
         return !failed;
     }
@@ -58,6 +63,8 @@ bool BackgroundFileWriter::open()
 {
     _file->fd = ::open(_file->path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     _open = _file->fd >= 0;
+    if (!_open)
+        _file->error = errno;
     return _open;
 }
 
@@ -84,6 +91,12 @@ QCoro::Task<void> BackgroundFileWriter::finish()
     while (!_queued.empty())
         co_await awaitOldest();
     _done = true;
+}
+
+bool BackgroundFileWriter::outOfSpace() const
+{
+    const int error = _file->error;
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
 }
 
 void BackgroundFileWriter::discard()

@@ -35,6 +35,9 @@ public:
     // Removes the file now and closes it once the queued chunks are
     // through, without waiting for them.
     void discard();
+    // Whether the file failed for want of space (a full disk, a quota, or a
+    // limit on file size), which the client may fix, unlike other failures.
+    bool outOfSpace() const;
 
     static constexpr size_t kMaxQueued = 4;
 

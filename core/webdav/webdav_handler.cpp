@@ -28,6 +28,7 @@
 #include <openssl/crypto.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -99,6 +100,25 @@ bool blockedByAFile(const QString& path)
     while (!info.exists() && !info.isRoot())
         info.setFile(info.absolutePath());
     return info.exists() && !info.isDir();
+}
+
+// A name the file system cannot hold: refused before any byte of a body is
+// read, rather than failing once the upload is through.
+bool nameTooLong(const QStringList& segments)
+{
+    for (const QString& segment : segments)
+        if (segment.toUtf8().size() > NAME_MAX)
+            return true;
+    return false;
+}
+
+// The replacement takes over the permissions the user gave the old file
+// (an executable script stays executable, a private file private).
+void keepMode(const QString& oldFile, const QString& replacement)
+{
+    struct stat old {};
+    if (::stat(QFile::encodeName(oldFile).constData(), &old) == 0 && S_ISREG(old.st_mode))
+        ::chmod(QFile::encodeName(replacement).constData(), old.st_mode & 07777);
 }
 
 // What a MOVE between two names of one file may do.
@@ -387,7 +407,7 @@ QCoro::Task<void> WebDavHandler::put(DavRequest& dav)
         co_await dav.response.send(403);
         co_return;
     }
-    if (DavPath::hasControlCharacter(dav.segments)) {
+    if (DavPath::hasControlCharacter(dav.segments) || nameTooLong(dav.segments)) {
         co_await dav.response.send(400);
         co_return;
     }
@@ -428,9 +448,10 @@ QCoro::Task<void> WebDavHandler::put(DavRequest& dav)
     const QString temp = uploadTempPath(folder);
     BackgroundFileWriter file(temp, _executors.serialLane());
     if (!file.open()) {
-        co_await dav.response.send(500);
+        co_await dav.response.send(file.outOfSpace() ? 507 : 500);
         co_return;
     }
+    bool outOfSpace = false;
     try {
         for (;;) {
             QByteArray chunk = co_await dav.http.body().read();
@@ -445,8 +466,17 @@ QCoro::Task<void> WebDavHandler::put(DavRequest& dav)
         co_await file.finish();
     } catch (...) {
         file.discard();
-        throw;
+        if (!file.outOfSpace())
+            throw;
+        outOfSpace = true;
     }
+    // The old file is untouched: the body never got past the hidden file.
+    if (outOfSpace) {
+        co_await dav.response.send(507);
+        co_return;
+    }
+    if (existed)
+        keepMode(dav.path, temp);
     if (existed && dav.http.queryValue(QStringLiteral("conflict")) == QLatin1String("1") && _config->trash) {
         if (!co_await DavFileLayer::discard(*_config, dav.path)) {
             QFile::remove(temp);
@@ -464,7 +494,7 @@ QCoro::Task<void> WebDavHandler::put(DavRequest& dav)
 
 QCoro::Task<void> WebDavHandler::mkcol(DavRequest& dav)
 {
-    if (DavPath::hasControlCharacter(dav.segments)) {
+    if (DavPath::hasControlCharacter(dav.segments) || nameTooLong(dav.segments)) {
         co_await dav.response.send(400);
         co_return;
     }
@@ -526,7 +556,7 @@ QCoro::Task<void> WebDavHandler::move(DavRequest& dav)
     // System calls end a name at its first NUL: the move would land on
     // another (existing) file than the one checked below. The other control
     // characters would make the name unlistable in XML.
-    if (DavPath::hasControlCharacter(destinationSegments)) {
+    if (DavPath::hasControlCharacter(destinationSegments) || nameTooLong(destinationSegments)) {
         co_await dav.response.send(400);
         co_return;
     }

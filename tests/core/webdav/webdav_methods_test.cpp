@@ -9,6 +9,9 @@
 #include <QFileInfo>
 #include <QXmlStreamReader>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace orbvane::test {
 namespace {
 
@@ -178,6 +181,56 @@ TEST_F(WebDavMethods, NamesWithControlCharacters)
     EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
     EXPECT_TRUE(hrefs.contains("/odd%01name.txt")) << hrefs.join(' ').toStdString();
     EXPECT_EQ(hrefs.size(), 4);
+}
+
+TEST_F(WebDavMethods, PutOverAFileKeepsItsMode)
+{
+    dir.write("share/run.sh", "old");
+    QFile::setPermissions(dir.filePath("share/run.sh"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    const auto before = QFileInfo(dir.filePath("share/run.sh")).permissions();
+    EXPECT_EQ(request("PUT", "/run.sh", {}, "new").status, 204);
+    EXPECT_EQ(dir.read("share/run.sh"), "new");
+    EXPECT_EQ(QFileInfo(dir.filePath("share/run.sh")).permissions(), before);
+}
+
+// The answer comes before the (large) body: nothing of it is read.
+TEST_F(WebDavMethods, NameTooLongIsRefusedBeforeTheBody)
+{
+    const QByteArray longName = QByteArray(256, 'n') + ".txt";
+    const QByteArray fits = QByteArray(251, 'n') + ".txt";
+    RawHttpResponse answer;
+    runBlockingClient(port(), [&](QTcpSocket& socket) {
+        socket.write("PUT /" + longName + " HTTP/1.1\r\nHost: x\r\nAuthorization: " +
+                     basicAuth("user", QStringLiteral("sécret").toUtf8()) + "\r\nContent-Length: 1000000000\r\n\r\n");
+        socket.waitForBytesWritten(5000);
+        answer = readRawResponse(socket);
+    });
+    EXPECT_EQ(answer.status, 400);
+    EXPECT_EQ(request("MKCOL", "/" + longName).status, 400);
+    EXPECT_EQ(request("PUT", "/" + fits, {}, "x").status, 201);
+    EXPECT_EQ(request("MOVE", "/" + fits, {{"Destination", "/" + longName}}).status, 400);
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QString::fromLatin1(fits)});
+}
+
+// A disk that fills during the upload is played by a limit on file size,
+// which fails the writes the same way.
+TEST_F(WebDavMethods, UploadThatRunsOutOfSpaceKeepsTheOldFile)
+{
+    dir.write("share/f.bin", "old content");
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto answer = request("PUT", "/f.bin", {}, QByteArray(1024 * 1024, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(answer.status, 507);
+    EXPECT_EQ(dir.read("share/f.bin"), "old content");
+    EXPECT_TRUE(hiddenLeftovers("").isEmpty());
 }
 
 TEST_F(WebDavMethods, PutWithEncDecryptsOnTheWay)
