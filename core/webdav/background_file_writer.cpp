@@ -8,13 +8,16 @@
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orbvane {
 
 // Shared with the jobs on the lane, which may run after the writer is gone.
 struct BackgroundFileWriter::File {
-    QByteArray path;
+    QByteArray folder;
+    QByteArray name;
+    int folderFd = -1;
     int fd = -1;
     bool failed = false;
     std::atomic<int> error = 0;
@@ -46,12 +49,20 @@ struct BackgroundFileWriter::File {
         fd = -1;
         return !failed;
     }
+    ~File()
+    {
+        if (fd >= 0)
+            ::close(fd);
+        if (folderFd >= 0)
+            ::close(folderFd);
+    }
 };
 
-BackgroundFileWriter::BackgroundFileWriter(QString path, SerialExecutor lane)
+BackgroundFileWriter::BackgroundFileWriter(QString folder, QString name, SerialExecutor lane)
     : _file(std::make_shared<File>()), _lane(std::move(lane))
 {
-    _file->path = QFile::encodeName(path);
+    _file->folder = QFile::encodeName(folder);
+    _file->name = QFile::encodeName(name);
 }
 
 BackgroundFileWriter::~BackgroundFileWriter()
@@ -61,7 +72,13 @@ BackgroundFileWriter::~BackgroundFileWriter()
 
 bool BackgroundFileWriter::open()
 {
-    _file->fd = ::open(_file->path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    _file->folderFd = ::open(_file->folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (_file->folderFd < 0) {
+        _file->error = errno;
+        return false;
+    }
+    _file->fd =
+        ::openat(_file->folderFd, _file->name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
     _open = _file->fd >= 0;
     if (!_open)
         _file->error = errno;
@@ -73,7 +90,7 @@ QCoro::Task<void> BackgroundFileWriter::awaitOldest()
     QFuture<bool> oldest = _queued.front();
     _queued.pop_front();
     if (!co_await oldest)
-        throw FileIoError("cannot write " + _file->path.toStdString());
+        throw FileIoError("cannot write " + _file->name.toStdString());
 }
 
 QCoro::Task<void> BackgroundFileWriter::write(QByteArray chunk)
@@ -93,6 +110,22 @@ QCoro::Task<void> BackgroundFileWriter::finish()
     _done = true;
 }
 
+void BackgroundFileWriter::copyModeFrom(const QString& model)
+{
+    struct stat old {};
+    if (::fstatat(_file->folderFd, QFile::encodeName(model).constData(), &old, 0) == 0 && S_ISREG(old.st_mode))
+        ::fchmodat(_file->folderFd, _file->name.constData(), old.st_mode & 07777, 0);
+}
+
+bool BackgroundFileWriter::commitAs(const QString& name)
+{
+    _named = true;
+    if (::renameat(_file->folderFd, _file->name.constData(), _file->folderFd, QFile::encodeName(name).constData()) == 0)
+        return true;
+    ::unlinkat(_file->folderFd, _file->name.constData(), 0);
+    return false;
+}
+
 bool BackgroundFileWriter::outOfSpace() const
 {
     const int error = _file->error;
@@ -101,13 +134,16 @@ bool BackgroundFileWriter::outOfSpace() const
 
 void BackgroundFileWriter::discard()
 {
-    if (_done || !_open)
+    if (_named || !_open)
+        return;
+    _named = true;
+    // The name goes at once; chunks still queued land in the nameless file,
+    // which the system frees when the lane closes it.
+    ::unlinkat(_file->folderFd, _file->name.constData(), 0);
+    if (_done)
         return;
     _done = true;
     _queued.clear();
-    // The name goes at once; chunks still queued land in the nameless file,
-    // which the system frees when the lane closes it.
-    ::unlink(_file->path.constData());
     (void)_lane.run([file = _file] { return file->close(); });
 }
 

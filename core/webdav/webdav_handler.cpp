@@ -16,12 +16,12 @@
 #include "core/webdav/file_validators.h"
 #include "core/webdav/propfind_listing.h"
 #include "core/webdav/propfind_xml.h"
+#include "core/webdav/upload_temp_files.h"
 #include "core/webdav/webdav_get_handler.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QUrl>
 
@@ -112,15 +112,6 @@ bool nameTooLong(const QStringList& segments)
     return false;
 }
 
-// The replacement takes over the permissions the user gave the old file
-// (an executable script stays executable, a private file private).
-void keepMode(const QString& oldFile, const QString& replacement)
-{
-    struct stat old {};
-    if (::stat(QFile::encodeName(oldFile).constData(), &old) == 0 && S_ISREG(old.st_mode))
-        ::chmod(QFile::encodeName(replacement).constData(), old.st_mode & 07777);
-}
-
 // What a MOVE between two names of one file may do.
 enum class SameFileMove { different, caseChange, refused };
 
@@ -144,12 +135,6 @@ SameFileMove sameFileMove(const QString& source, const QString& destination)
     const bool sameFolder = sourceInfo.dir().canonicalPath() == destinationInfo.dir().canonicalPath();
     const bool sameNameButCase = sourceInfo.fileName().compare(destinationInfo.fileName(), Qt::CaseInsensitive) == 0;
     return sameFolder && sameNameButCase ? SameFileMove::caseChange : SameFileMove::refused;
-}
-
-QString uploadTempPath(const QString& folder)
-{
-    return folder + QStringLiteral("/.orbvane-upload-") +
-           QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".part");
 }
 
 // "If", "If-Match" and "If-None-Match" of a PUT, against the file it would replace:
@@ -447,8 +432,8 @@ QCoro::Task<void> WebDavHandler::put(DavRequest& dav)
 
     // The body goes to a hidden file first: a dropped upload leaves the old
     // file as it was.
-    const QString temp = uploadTempPath(folder);
-    BackgroundFileWriter file(temp, _executors.serialLane());
+    const QString name = QFileInfo(dav.path).fileName();
+    BackgroundFileWriter file(folder, UploadTempFiles::newName(), _executors.serialLane());
     if (!file.open()) {
         co_await dav.response.send(file.outOfSpace() ? 507 : 500);
         co_return;
@@ -477,17 +462,18 @@ QCoro::Task<void> WebDavHandler::put(DavRequest& dav)
         co_await dav.response.send(507);
         co_return;
     }
+    // The replacement takes over the permissions the user gave the old file
+    // (an executable script stays executable, a private file private).
     if (existed)
-        keepMode(dav.path, temp);
+        file.copyModeFrom(name);
     if (existed && dav.http.queryValue(QStringLiteral("conflict")) == QLatin1String("1") && _config->trash) {
         if (!co_await DavFileLayer::discard(*_config, dav.path)) {
-            QFile::remove(temp);
+            file.discard();
             co_await dav.response.send(500);
             co_return;
         }
     }
-    if (!renamePath(temp, dav.path)) {
-        QFile::remove(temp);
+    if (!file.commitAs(name)) {
         co_await dav.response.send(500);
         co_return;
     }

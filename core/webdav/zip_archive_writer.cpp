@@ -1,6 +1,7 @@
 #include "core/webdav/zip_archive_writer.h"
 
 #include "core/webdav/dav_path.h"
+#include "core/webdav/upload_temp_files.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -81,6 +82,9 @@ tl::expected<void, QString> ZipArchiveWriter::write(const QString& folder, const
         const QString path = it.next();
         const QFileInfo info = it.fileInfo();
         const QString name = base.relativeFilePath(path);
+        // A half-written upload is not part of the folder yet.
+        if (UploadTempFiles::isTempName(info.fileName()))
+            continue;
         if (info.isSymLink()) {
             if (!info.isFile() || !DavPath::resolvesInside(canonicalRoot, path))
                 continue;

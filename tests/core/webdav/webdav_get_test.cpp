@@ -200,6 +200,7 @@ TEST_F(WebDavGet, ZipOfAFolder)
 {
     dir.write("share/Фото/a.txt", "alpha");
     dir.write("share/Фото/sub/b.txt", "beta");
+    dir.write("share/Фото/sub/.orbvane-upload-1a2b.part", "half an upload");
     const auto zipFolders = [] { return QDir(QDir::tempPath()).entryList({"orbvane_zip*"}, QDir::Dirs).size(); };
     const auto before = zipFolders();
     const auto answer = request("GET", "/%D0%A4%D0%BE%D1%82%D0%BE/?zip=1");

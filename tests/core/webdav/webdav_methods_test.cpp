@@ -3,10 +3,12 @@
 #include "core/fileserver/file_trash.h"
 #include "core/fileserver/fs_e2e_crypto.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 #include <QXmlStreamReader>
 
 #include <csignal>
@@ -231,6 +233,66 @@ TEST_F(WebDavMethods, UploadThatRunsOutOfSpaceKeepsTheOldFile)
     EXPECT_EQ(answer.status, 507);
     EXPECT_EQ(dir.read("share/f.bin"), "old content");
     EXPECT_TRUE(hiddenLeftovers("").isEmpty());
+}
+
+// The upload's hidden file goes with its folder and is finished there.
+TEST_F(WebDavMethods, FolderMovedDuringAnUploadTakesTheUploadAlong)
+{
+    QDir().mkpath(dir.filePath("share/up"));
+    const QByteArray auth = basicAuth("user", QStringLiteral("sécret").toUtf8());
+    RawHttpResponse put;
+    RawHttpResponse move;
+    runBlockingClient(port(), [&](QTcpSocket& socket) {
+        socket.write("PUT /up/f.bin HTTP/1.1\r\nHost: x\r\nAuthorization: " + auth +
+                     "\r\nContent-Length: 8\r\n\r\nfirst");
+        socket.waitForBytesWritten(5000);
+        QDeadlineTimer deadline(5000);
+        while (hiddenLeftovers("up").isEmpty() && !deadline.hasExpired())
+            QThread::msleep(5);
+        QTcpSocket other;
+        other.connectToHost(QHostAddress::LocalHost, port());
+        other.waitForConnected(5000);
+        other.write("MOVE /up/ HTTP/1.1\r\nHost: x\r\nAuthorization: " + auth +
+                    "\r\nDestination: /moved/\r\nContent-Length: 0\r\n\r\n");
+        other.waitForBytesWritten(5000);
+        move = readRawResponse(other);
+        socket.write("end");
+        socket.waitForBytesWritten(5000);
+        put = readRawResponse(socket);
+    });
+    EXPECT_EQ(move.status, 201);
+    EXPECT_EQ(put.status, 201);
+    EXPECT_EQ(dir.read("share/moved/f.bin"), "firstend");
+    EXPECT_TRUE(hiddenLeftovers("moved").isEmpty()) << hiddenLeftovers("moved").join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("share/up")));
+}
+
+// Upload files left by a run that died are swept at start once a day old;
+// a recent one may belong to an upload still on its way.
+TEST_F(WebDavMethods, StaleUploadFilesAreSweptAtStart)
+{
+    const auto age = [&](const QString& relative, int days) {
+        const QString path = dir.write(relative, "half");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-days), QFileDevice::FileModificationTime));
+    };
+    age("share/.orbvane-upload-aa.part", 2);
+    age("share/deep/er/.orbvane-upload-bb.part", 3);
+    age("share/deep/.orbvane-upload-cc.part", 0);
+    age("share/deep/.orbvane-upload-dd.txt", 5);
+    age("share/deep/old.part", 5);
+    restart();
+    QDeadlineTimer deadline(5000);
+    while ((QFileInfo::exists(dir.filePath("share/.orbvane-upload-aa.part")) ||
+            QFileInfo::exists(dir.filePath("share/deep/er/.orbvane-upload-bb.part"))) &&
+           !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("share/.orbvane-upload-aa.part")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("share/deep/er/.orbvane-upload-bb.part")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("share/deep/.orbvane-upload-cc.part")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("share/deep/.orbvane-upload-dd.txt")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("share/deep/old.part")));
 }
 
 TEST_F(WebDavMethods, PutWithEncDecryptsOnTheWay)
