@@ -45,6 +45,19 @@ std::optional<FileValidators> FileValidators::of(const QString& path)
     struct stat info {};
     if (::stat(QFile::encodeName(path).constData(), &info) != 0)
         return std::nullopt;
+    return fromStat(info);
+}
+
+std::optional<FileValidators> FileValidators::ofDescriptor(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return std::nullopt;
+    return fromStat(info);
+}
+
+FileValidators FileValidators::fromStat(const struct stat& info)
+{
     const QByteArray etag = '"' + QByteArray::number(static_cast<qint64>(info.st_size), 16) + '-' +
                             QByteArray::number(static_cast<qint64>(info.st_mtim.tv_sec), 16) + '.' +
                             QByteArray::number(static_cast<qint64>(info.st_mtim.tv_nsec), 16) + '"';

@@ -5,6 +5,8 @@
 
 #include <optional>
 
+struct stat;
+
 namespace orbvane {
 
 // What HTTP clients compare to tell whether a file changed: a strong entity
@@ -14,6 +16,8 @@ class FileValidators {
 public:
     // None when nothing is at the path.
     static std::optional<FileValidators> of(const QString& path);
+    // The same for an open file.
+    static std::optional<FileValidators> ofDescriptor(int fd);
 
     QByteArray etag() const { return _etag; }
     QByteArray lastModified() const;
@@ -36,6 +40,7 @@ public:
     bool rangeStillValid(const QByteArray& header) const;
 
 private:
+    static FileValidators fromStat(const struct stat& info);
     FileValidators(QByteArray etag, qint64 mtimeSecs) : _etag(std::move(etag)), _mtimeSecs(mtimeSecs) {}
 
     QByteArray _etag;

@@ -9,6 +9,7 @@
 #include "core/util/file_io_error.h"
 #include "core/webdav/browser_page.h"
 #include "core/webdav/byte_range.h"
+#include "core/webdav/confined_file.h"
 #include "core/webdav/content_types.h"
 #include "core/webdav/dav_file_layer.h"
 #include "core/webdav/dav_path.h"
@@ -112,18 +113,23 @@ QCoro::Task<void> WebDavGetHandler::handle(DavRequest& dav)
             co_await browserPage(dav);
         co_return;
     }
+    const File file = ConfinedFile::open(dav.canonicalRoot, dav.path);
+    if (!file) {
+        co_await dav.response.send(404);
+        co_return;
+    }
     if (switchOn(request, "enc")) {
         const auto& cipher = _owner.cipher();
         if (cipher) {
-            co_await encryptedFile(dav, *cipher);
+            co_await encryptedFile(dav, *cipher, file);
             co_return;
         }
     }
     const auto thumb = request.queryValue(QStringLiteral("thumb"));
     if ((thumb == QLatin1String("1") || thumb == QLatin1String("2")) && Thumbnailer::isImageName(info.fileName())) {
-        if (co_await thumbnail(dav, thumb.toInt()))
+        if (co_await thumbnail(dav, file, thumb.toInt()))
             co_return;
-        co_await wholeFileNoRanges(dav);
+        co_await wholeFileNoRanges(dav, file);
         co_return;
     }
     if (switchOn(request, "remux") && isRemuxable(dav.path)) {
@@ -133,7 +139,7 @@ QCoro::Task<void> WebDavGetHandler::handle(DavRequest& dav)
             co_return;
         }
     }
-    co_await plainFile(dav);
+    co_await plainFile(dav, file);
 }
 
 QCoro::Task<void> WebDavGetHandler::syncIndex(DavRequest& dav)
@@ -192,15 +198,14 @@ QCoro::Task<void> WebDavGetHandler::browserPage(DavRequest& dav)
     co_await dav.response.send(200, page, "text/html; charset=utf-8");
 }
 
-QCoro::Task<bool> WebDavGetHandler::thumbnail(DavRequest& dav, int size)
+QCoro::Task<bool> WebDavGetHandler::thumbnail(DavRequest& dav, File file, int size)
 {
     const int width = size == 1 ? 720 : 1600;
     const int quality = size == 1 ? 72 : 86;
-    const QString path = dav.path;
     std::optional<QByteArray> jpeg;
     try {
         QFuture<std::optional<QByteArray>> making =
-            _owner.executors().runCpu([path, width, quality] { return Thumbnailer::make(path, width, quality); });
+            _owner.executors().runCpu([file, width, quality] { return Thumbnailer::make(*file, width, quality); });
         jpeg = co_await making;
     } catch (...) {
         jpeg.reset();
@@ -212,23 +217,23 @@ QCoro::Task<bool> WebDavGetHandler::thumbnail(DavRequest& dav, int size)
     co_return true;
 }
 
-QCoro::Task<void> WebDavGetHandler::wholeFileNoRanges(DavRequest& dav)
+QCoro::Task<void> WebDavGetHandler::wholeFileNoRanges(DavRequest& dav, File file)
 {
-    const qint64 size = QFileInfo(dav.path).size();
+    const qint64 size = file->size();
     auto& response = dav.response;
     response.setStatus(200);
     response.setHeader("Content-Type", contentTypeForName(dav.path));
     response.setContentLength(size);
     if (!dav.http.isHead())
-        co_await FileStreamer::send(response, dav.path, 0, size);
+        co_await FileStreamer::send(response, file, 0, size);
     co_await response.end();
 }
 
-QCoro::Task<void> WebDavGetHandler::plainFile(DavRequest& dav)
+QCoro::Task<void> WebDavGetHandler::plainFile(DavRequest& dav, File file)
 {
-    const qint64 size = QFileInfo(dav.path).size();
+    const qint64 size = file->size();
     auto& response = dav.response;
-    const auto validators = FileValidators::of(dav.path);
+    const auto validators = FileValidators::ofDescriptor(file->descriptor());
     if (validators) {
         response.setHeader("ETag", validators->etag());
         response.setHeader("Last-Modified", validators->lastModified());
@@ -241,7 +246,7 @@ QCoro::Task<void> WebDavGetHandler::plainFile(DavRequest& dav)
     response.setHeader("Content-Type", contentTypeForName(dav.path));
     const auto range = ByteRange::parse(usableRange(dav.http, validators), size);
     if (!range) {
-        co_await wholeFileNoRanges(dav);
+        co_await wholeFileNoRanges(dav, file);
         co_return;
     }
     if (!range->satisfiable) {
@@ -253,13 +258,13 @@ QCoro::Task<void> WebDavGetHandler::plainFile(DavRequest& dav)
     response.setHeader("content-range", contentRange(range->start, range->end, size));
     response.setContentLength(range->length());
     if (!dav.http.isHead())
-        co_await FileStreamer::send(response, dav.path, range->start, range->length());
+        co_await FileStreamer::send(response, file, range->start, range->length());
     co_await response.end();
 }
 
-QCoro::Task<void> WebDavGetHandler::encryptedFile(DavRequest& dav, const FsE2eCrypto& cipher)
+QCoro::Task<void> WebDavGetHandler::encryptedFile(DavRequest& dav, const FsE2eCrypto& cipher, File file)
 {
-    const qint64 size = QFileInfo(dav.path).size();
+    const qint64 size = file->size();
     auto& response = dav.response;
     response.setHeader("Content-Type", contentTypeForName(dav.path));
     response.setHeader("X-Orbvane-Enc", "1");
@@ -288,7 +293,7 @@ QCoro::Task<void> WebDavGetHandler::encryptedFile(DavRequest& dav, const FsE2eCr
     const QByteArray nonce = FsE2eCrypto::freshNonce();
     auto transform = std::make_shared<FsE2eCrypto::Transform>(cipher.transform(nonce, 0));
     co_await response.write(nonce);
-    co_await FileStreamer::send(response, dav.path, start, length,
+    co_await FileStreamer::send(response, file, start, length,
                                 [transform](const QByteArray& chunk) { return transform->update(chunk); });
     co_await response.end();
 }

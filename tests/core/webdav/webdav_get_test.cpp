@@ -10,10 +10,12 @@
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
+#include <QSemaphore>
 #include <QThread>
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <csignal>
 
 namespace orbvane::test {
@@ -254,6 +256,50 @@ TEST_F(WebDavGet, ThumbnailsScaleWideImagesAndFallBackToTheFile)
     EXPECT_FALSE(fallback.hasHeader("cache-control"));
     dir.write("share/t.txt", "text");
     EXPECT_EQ(request("GET", "/t.txt?thumb=1").body, "text");
+}
+
+// The file is opened and checked once. Here every CPU worker is held, so
+// the decode waits while the name is swapped for a link that leads out of
+// the share; what is served is still the file that was opened (the decode
+// fails, and the fallback sends that file, not the link's target).
+TEST_F(WebDavGet, ThumbnailServesTheFileItOpenedWhenTheNameIsSwapped)
+{
+    dir.write("share/pic.jpg", "not really an image");
+    const QString secret = outside.write("secret.txt", "outside the share");
+    QSemaphore gate;
+    std::atomic<int> held = 0;
+    const int workers = executors.cpuPool().maxThreadCount();
+    struct Release {
+        QSemaphore& gate;
+        int workers;
+        ~Release() { gate.release(workers); }
+    } release{gate, workers};
+    for (int i = 0; i < workers; ++i)
+        (void)executors.runCpu([&] {
+            ++held;
+            gate.acquire();
+        });
+    QDeadlineTimer allHeld(5000);
+    while (held < workers && !allHeld.hasExpired())
+        QThread::msleep(5);
+    ASSERT_EQ(held, workers);
+    RawHttpResponse answer;
+    runBlockingClient(port(), [&](QTcpSocket& socket) {
+        socket.write("GET /pic.jpg?thumb=1 HTTP/1.1\r\nHost: x\r\nAuthorization: " +
+                     basicAuth("user", QStringLiteral("sécret").toUtf8()) + "\r\n\r\n");
+        socket.waitForBytesWritten(5000);
+        // Time for the server to read the request and queue the decode.
+        QThread::msleep(300);
+        QFile::rename(dir.filePath("share/pic.jpg"), dir.filePath("share/moved.jpg"));
+        QFile::link(secret, dir.filePath("share/pic.jpg"));
+        gate.release(workers);
+        answer = readRawResponse(socket);
+    });
+    release.workers = 0;
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, "not really an image");
+    EXPECT_EQ(request("GET", "/pic.jpg?thumb=1").status, 404);
+    EXPECT_EQ(request("GET", "/pic.jpg").status, 404);
 }
 
 TEST_F(WebDavGet, RemuxStreamsTheToolsOutput)
