@@ -28,13 +28,24 @@ QString openedPath(int fd)
 
 std::shared_ptr<ConfinedFile> ConfinedFile::open(const QString& canonicalRoot, const QString& path)
 {
+    return openAt(canonicalRoot, AT_FDCWD, QFile::encodeName(path), true);
+}
+
+bool ConfinedFile::descriptorInside(const QString& canonicalRoot, int fd)
+{
+    return !canonicalRoot.isEmpty() && PathConfinement::isLexicallyInside(canonicalRoot, openedPath(fd));
+}
+
+std::shared_ptr<ConfinedFile> ConfinedFile::openAt(const QString& canonicalRoot, int folderFd, const QByteArray& name,
+                                                   bool followLinks)
+{
     // Non-blocking: opening a FIFO for reading would wait for a writer.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = ::openat(folderFd, name.constData(),
+                            O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | (followLinks ? 0 : O_NOFOLLOW));
     if (fd < 0)
         return nullptr;
     struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || canonicalRoot.isEmpty() ||
-        !PathConfinement::isLexicallyInside(canonicalRoot, openedPath(fd))) {
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !descriptorInside(canonicalRoot, fd)) {
         ::close(fd);
         return nullptr;
     }

@@ -17,6 +17,12 @@ public:
     // None when nothing is there, it is not a regular file (a FIFO is never
     // waited on), or what was opened lies outside `canonicalRoot`.
     static std::shared_ptr<ConfinedFile> open(const QString& canonicalRoot, const QString& path);
+    // The same for `name` in the folder open as `folderFd`; with
+    // `followLinks` false a link there is refused.
+    static std::shared_ptr<ConfinedFile> openAt(const QString& canonicalRoot, int folderFd, const QByteArray& name,
+                                                bool followLinks);
+    // Whether what the descriptor leads to lies inside `canonicalRoot`.
+    static bool descriptorInside(const QString& canonicalRoot, int fd);
     ~ConfinedFile();
     ConfinedFile(const ConfinedFile&) = delete;
     ConfinedFile& operator=(const ConfinedFile&) = delete;
