@@ -29,6 +29,7 @@
 #include <QUrl>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace orbvane {
 namespace {
@@ -49,6 +50,14 @@ bool isRemuxable(const QString& path)
     const QString lower = path.toLower();
     const auto dot = lower.lastIndexOf(QLatin1Char('.'));
     return dot >= 0 && extensions.contains(lower.mid(dot + 1));
+}
+
+// A playlist names other files for the tool to read, anywhere on the
+// machine: it is never remuxed, whatever its name says.
+bool isPlaylist(const ConfinedFile& file)
+{
+    const QByteArray head = file.read(0, 64).trimmed();
+    return head.startsWith("#EXTM3U") || head.startsWith("ffconcat");
 }
 
 QByteArray contentDisposition(const QString& archiveName)
@@ -132,10 +141,10 @@ QCoro::Task<void> WebDavGetHandler::handle(DavRequest& dav)
         co_await wholeFileNoRanges(dav, file);
         co_return;
     }
-    if (switchOn(request, "remux") && isRemuxable(dav.path)) {
+    if (switchOn(request, "remux") && isRemuxable(dav.path) && !isPlaylist(*file)) {
         const auto ffmpeg = _owner.config().ffmpegPath ? _owner.config().ffmpegPath : FfmpegLocator::findBinary();
         if (ffmpeg && QFileInfo(*ffmpeg).isExecutable()) {
-            co_await remux(dav, *ffmpeg);
+            co_await remux(dav, *ffmpeg, file);
             co_return;
         }
     }
@@ -298,7 +307,7 @@ QCoro::Task<void> WebDavGetHandler::encryptedFile(DavRequest& dav, const FsE2eCr
     co_await response.end();
 }
 
-QCoro::Task<void> WebDavGetHandler::remux(DavRequest& dav, const QString& ffmpeg)
+QCoro::Task<void> WebDavGetHandler::remux(DavRequest& dav, const QString& ffmpeg, File file)
 {
     auto& response = dav.response;
     response.setStatus(200);
@@ -319,6 +328,11 @@ QCoro::Task<void> WebDavGetHandler::remux(DavRequest& dav, const QString& ffmpeg
     auto process = std::make_unique<QProcess>();
     process->setStandardErrorFile(QProcess::nullDevice());
     process->setStandardInputFile(QProcess::nullDevice());
+    // The tool reads the file that was opened and checked, as its standard
+    // input, and may open nothing else: no name it could be tricked into
+    // following (by a link swapped in, or references inside the file).
+    const int input = file->descriptor();
+    process->setChildProcessModifier([input] { ::dup2(input, STDIN_FILENO); });
     WakeSignal wake(process.get());
     const auto signalTool = [&process](int signal) {
         if (process->processId() > 0)
@@ -333,8 +347,8 @@ QCoro::Task<void> WebDavGetHandler::remux(DavRequest& dav, const QString& ffmpeg
     });
     QObject::connect(process.get(), &QProcess::finished, process.get(), [&wake] { wake.wake(); });
     QObject::connect(process.get(), &QProcess::errorOccurred, process.get(), [&wake] { wake.wake(); });
-    process->start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-i", dav.path, "-c", "copy", "-movflags",
-                            "frag_keyframe+empty_moov+default_base_moof", "-f", "mp4", "pipe:1"});
+    process->start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-protocol_whitelist", "pipe", "-i", "pipe:0", "-c",
+                            "copy", "-movflags", "frag_keyframe+empty_moov+default_base_moof", "-f", "mp4", "pipe:1"});
     std::exception_ptr failure;
     try {
         co_await response.sendHead();

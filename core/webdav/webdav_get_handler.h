@@ -28,7 +28,7 @@ private:
     // A file is opened (and checked) once; every answer reads that.
     using File = std::shared_ptr<const ConfinedFile>;
     QCoro::Task<bool> thumbnail(DavRequest& dav, File file, int size);
-    QCoro::Task<void> remux(DavRequest& dav, const QString& ffmpeg);
+    QCoro::Task<void> remux(DavRequest& dav, const QString& ffmpeg, File file);
     QCoro::Task<void> plainFile(DavRequest& dav, File file);
     QCoro::Task<void> encryptedFile(DavRequest& dav, const FsE2eCrypto& cipher, File file);
     QCoro::Task<void> wholeFileNoRanges(DavRequest& dav, File file);

@@ -304,8 +304,9 @@ TEST_F(WebDavGet, ThumbnailServesTheFileItOpenedWhenTheNameIsSwapped)
 
 TEST_F(WebDavGet, RemuxStreamsTheToolsOutput)
 {
-    // A stand-in for ffmpeg: prints its arguments, then a large body.
-    const QString tool = outside.write("ffmpeg", "#!/bin/sh\necho \"$@\"\nhead -c 3000000 /dev/zero\n");
+    // A stand-in for ffmpeg: prints its arguments and its input, then a
+    // large body.
+    const QString tool = outside.write("ffmpeg", "#!/bin/sh\necho \"$@\"\ncat\nhead -c 3000000 /dev/zero\n");
     QFile::setPermissions(tool, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     server->config().ffmpegPath = tool;
     dir.write("share/v.mkv", "matroska");
@@ -315,10 +316,17 @@ TEST_F(WebDavGet, RemuxStreamsTheToolsOutput)
     EXPECT_EQ(answer.header("Content-Type"), "video/mp4");
     EXPECT_EQ(answer.header("accept-ranges"), "none");
     EXPECT_EQ(answer.header("cache-control"), "no-store");
-    const QByteArray args = "-hide_banner -loglevel error -i " + dir.filePath("share/v.mkv").toUtf8() +
-                            " -c copy -movflags frag_keyframe+empty_moov+default_base_moof -f mp4 pipe:1\n";
-    EXPECT_TRUE(answer.body.startsWith(args));
+    // The tool reads the opened file on its standard input and may open
+    // nothing else.
+    const QByteArray args = "-hide_banner -loglevel error -protocol_whitelist pipe -i pipe:0 -c copy -movflags "
+                            "frag_keyframe+empty_moov+default_base_moof -f mp4 pipe:1\nmatroska";
+    EXPECT_TRUE(answer.body.startsWith(args)) << answer.body.left(200).toStdString();
     EXPECT_EQ(answer.body.size(), args.size() + 3000000);
+    // A playlist under a video's name would have the tool read other files.
+    for (const QByteArray playlist : {"#EXTM3U\n/etc/hostname\n", "ffconcat version 1.0\nfile ../../x.mkv\n"}) {
+        dir.write("share/list.mkv", playlist);
+        EXPECT_EQ(request("GET", "/list.mkv?remux=1").body, playlist);
+    }
     EXPECT_EQ(request("HEAD", "/v.mkv?remux=1").status, 200);
     EXPECT_EQ(request("GET", "/v.mp4?remux=1").body, "mp4");
     server->config().ffmpegPath = outside.filePath("missing");
