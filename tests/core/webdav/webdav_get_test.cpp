@@ -277,7 +277,7 @@ TEST_F(WebDavGet, ThumbnailServesTheFileItOpenedWhenTheNameIsSwapped)
     for (int i = 0; i < workers; ++i)
         (void)executors.runCpu([&] {
             ++held;
-            gate.acquire();
+            gate.tryAcquire(1, 20000);
         });
     QDeadlineTimer allHeld(5000);
     while (held < workers && !allHeld.hasExpired())
