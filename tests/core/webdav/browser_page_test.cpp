@@ -81,6 +81,26 @@ TEST(BrowserPage, TokensCarryTheRequestSafely)
     EXPECT_EQ(hostile.count("<script>"), 1);
 }
 
+// A header value holding another token's text stays text: it is never
+// expanded (the read-only style or the device list would land inside the
+// script's string and end it).
+TEST(BrowserPage, HeaderValuesAreNeverExpandedAgain)
+{
+    const QByteArray tokens[] = {"__ORBVANE_DEVICES__", "__ORBVANE_ROSTYLE__", "__ORBVANE_AUTH__", "{{close}}"};
+    for (const auto& token : tokens) {
+        const QByteArray prefix = "/relay/" + token + "/dev1/";
+        const auto page = BrowserPage::render(
+            "en",
+            requestWith({{"X-Forwarded-Prefix", prefix}, {"X-Fs-Devices", "3"}, {"authorization", "Basic " + token}}),
+            true);
+        EXPECT_TRUE(page.contains("const BASE=\"/relay/" + token + "/dev1\";")) << token.toStdString();
+        EXPECT_TRUE(page.contains("const DEVICES=\"/relay/" + token + "/\";")) << token.toStdString();
+        EXPECT_TRUE(page.contains("const AUTH=\"Basic " + token + "\";")) << token.toStdString();
+        EXPECT_EQ(page.count("<style>#uplabel"), 1) << token.toStdString();
+        EXPECT_TRUE(page.contains("const RO=\"1\"===\"1\";")) << token.toStdString();
+    }
+}
+
 TEST(BrowserPage, DeviceListAddress)
 {
     const struct {
