@@ -369,6 +369,12 @@ void FolderIndex::mergeVersion(const QString& path, const VersionVector& version
     touch();
 }
 
+void FolderIndex::putEntry(IndexEntry entry)
+{
+    _entries.put(std::move(entry));
+    touch();
+}
+
 void FolderIndex::reintroduce(const QString& path, const VersionVector& version)
 {
     const IndexEntry* current = _entries.find(path);
