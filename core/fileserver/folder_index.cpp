@@ -316,6 +316,8 @@ std::optional<RemoteIndex> FolderIndex::parseWire(const json& wire)
     RemoteIndex remote;
     if (wire.contains("version"))
         remote.version = indexNumber(wire["version"]).value_or(0);
+    if (wire.contains("device") && wire["device"].is_string())
+        remote.device = QString::fromStdString(wire["device"].get<std::string>());
     if (wire.contains("enc"))
         remote.enc = wire["enc"] == 1 || wire["enc"] == true;
     for (const json& element : wire["files"]) {

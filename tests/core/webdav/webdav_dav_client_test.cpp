@@ -296,6 +296,7 @@ TEST_F(WebDavDavClientServer, FetchesTheIndexWithItsHeaders)
         url(QString()), [&](const QStringList& list) { direct = list; }, [&](const QString& s) { slot = s; }));
     ASSERT_TRUE(index);
     EXPECT_TRUE(index->files.contains(QStringLiteral("a.txt")));
+    EXPECT_EQ(index->device, QStringLiteral("dev1"));
     EXPECT_EQ(slot, QStringLiteral("tok/dev1"));
     EXPECT_EQ(direct, QStringList{QStringLiteral("10.0.0.2:8080")});
     EXPECT_EQ(runTask(client.fetchIndexVersion(url(QString()))), server->config().index->version());
