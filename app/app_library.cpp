@@ -23,12 +23,12 @@ CoreServices::Options servicesOptions(const AppLibraryOptions& options)
 
 struct AppLibrary::Private {
     ChannelMessenger& messenger;
-    std::unique_ptr<CoreServices> core;
-    std::unique_ptr<AppContainer> container;
+    std::unique_ptr<CoreServices> core{};
+    std::unique_ptr<AppContainer> container{};
 };
 
 AppLibrary::AppLibrary(ChannelMessenger& messenger, AppLibraryOptions options)
-    : _d(std::make_unique<Private>(Private{messenger, {}, {}}))
+    : _d(std::make_unique<Private>(Private{.messenger = messenger}))
 {
     _d->core = std::make_unique<CoreServices>(servicesOptions(options));
     // "orbvane-devtool paths" prints the same folder, to compare with.

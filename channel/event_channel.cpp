@@ -67,7 +67,7 @@ void EventChannel::setStreamHandler(StreamHandler handler)
                         } catch (const std::exception&) {
                             // Nobody listens any more; events are dropped.
                         }
-                    }(messenger, name, MethodCall{kind, payload});
+                    }(messenger, name, MethodCall{.method = kind, .arguments = payload});
                 });
                 shared->onListen(call.arguments, sink);
                 co_return QVariant();
@@ -86,7 +86,7 @@ void EventChannel::setStreamHandler(StreamHandler handler)
 }
 
 QCoro::Task<void> EventChannel::listen(EventCallback onEvent, ErrorCallback onError, DoneCallback onDone,
-                                       const QVariant& arguments)
+                                       QVariant arguments)
 {
     if (_listener)
         _listener->active = false;
@@ -115,16 +115,18 @@ QCoro::Task<void> EventChannel::listen(EventCallback onEvent, ErrorCallback onEr
         }
         co_return QVariant();
     });
-    co_await _messenger.send(_name, MethodCall{QStringLiteral("listen"), toCodecValue(arguments)});
+    co_await _messenger.send(_name,
+                             MethodCall{.method = QStringLiteral("listen"), .arguments = toCodecValue(arguments)});
 }
 
-QCoro::Task<void> EventChannel::cancel(const QVariant& arguments)
+QCoro::Task<void> EventChannel::cancel(QVariant arguments)
 {
     if (_listener)
         _listener->active = false;
     _listener.reset();
     _messenger.setMessageHandler(_name, {});
-    co_await _messenger.send(_name, MethodCall{QStringLiteral("cancel"), toCodecValue(arguments)});
+    co_await _messenger.send(_name,
+                             MethodCall{.method = QStringLiteral("cancel"), .arguments = toCodecValue(arguments)});
 }
 
 } // namespace orbvane

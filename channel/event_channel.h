@@ -37,8 +37,8 @@ public:
     // when the producer has taken the listen call (it throws the producer's
     // error, or MissingPluginException when nobody produces).
     QCoro::Task<void> listen(EventCallback onEvent, ErrorCallback onError = {}, DoneCallback onDone = {},
-                             const QVariant& arguments = {});
-    QCoro::Task<void> cancel(const QVariant& arguments = {});
+                             QVariant arguments = {});
+    QCoro::Task<void> cancel(QVariant arguments = {});
 
 private:
     struct ListenerState;

@@ -12,7 +12,7 @@ QCoro::Task<QVariant> MethodChannel::invokeMethod(const QString& method, const Q
 {
     // Validate before the coroutine starts so the caller sees the error at
     // the call itself, not only when it awaits.
-    MethodCall call{method, toCodecValue(arguments)};
+    MethodCall call{.method = method, .arguments = toCodecValue(arguments)};
     return _messenger.send(_name, std::move(call));
 }
 

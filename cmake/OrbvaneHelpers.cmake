@@ -10,9 +10,38 @@ function(orbvane_collect_sources var dir)
   set(${var} ${found} PARENT_SCOPE)
 endfunction()
 
-# One GoogleTest program: every test source below DIR (and the shared test
-# support) compiled into NAME, discovered by CTest at test time.
-# LABELS are attached to every discovered test.
+# Precompiled headers: the heavy headers nearly every file pulls in. One
+# header is compiled per set and shared by every target of the set (GCC only
+# takes a precompiled header built with the same -fPIC/-fPIE, so libraries
+# and programs need sets of their own). Keep the lists to stable third-party
+# headers: a change to one of them recompiles everything that uses the set.
+set(ORBVANE_PCH_QT
+  <QByteArray> <QDir> <QFile> <QFileInfo> <QHash> <QList> <QObject> <QString>
+  <QStringList> <QVariant> <QCoroTask> <nlohmann/json.hpp>
+  <functional> <memory> <optional> <stdexcept> <string> <vector>)
+set(ORBVANE_PCH_QT_LIB ${ORBVANE_PCH_QT})
+set(ORBVANE_PCH_QT_PROGRAM ${ORBVANE_PCH_QT})
+set(ORBVANE_PCH_QT_TEST ${ORBVANE_PCH_QT} <gmock/gmock.h> <gtest/gtest.h>)
+# The daemon links no Qt: the standard library and nlohmann/json only.
+set(ORBVANE_PCH_DAEMON
+  <nlohmann/json.hpp> <filesystem> <functional> <mutex> <optional> <string> <thread> <vector>)
+
+# Gives TARGET the precompiled header of SET: the first target of a set
+# builds it, the others reuse it (their compile flags must match).
+function(orbvane_precompile target set)
+  get_property(donor GLOBAL PROPERTY ORBVANE_PCH_DONOR_${set})
+  if(donor)
+    target_precompile_headers(${target} REUSE_FROM ${donor})
+  else()
+    target_precompile_headers(${target} PRIVATE ${ORBVANE_PCH_${set}})
+    set_property(GLOBAL PROPERTY ORBVANE_PCH_DONOR_${set} ${target})
+  endif()
+endfunction()
+
+# One GoogleTest program: every test source below DIR compiled into NAME,
+# discovered by CTest at test time. LIBS names the test main as well
+# (orbvane_test_main_core or orbvane_test_main_widgets). LABELS are
+# attached to every discovered test.
 function(orbvane_add_test_program name dir)
   cmake_parse_arguments(ARG "" "" "LIBS;LABELS;EXCLUDE" ${ARGN})
   orbvane_collect_sources(sources ${dir} EXCLUDE ${ARG_EXCLUDE})
@@ -21,6 +50,9 @@ function(orbvane_add_test_program name dir)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest)
+  # Golden files and other fixtures are read from the source tree.
+  target_compile_definitions(${name} PRIVATE ORBVANE_TESTS_DIR="${CMAKE_SOURCE_DIR}/tests")
+  orbvane_precompile(${name} QT_TEST)
   set(props)
   if(ARG_LABELS)
     set(props PROPERTIES LABELS "${ARG_LABELS}")

@@ -1,13 +1,19 @@
 // orbvane-helper: the root helper daemon. Runs the tunnel engine for the
 // app and answers on its Unix-domain command socket.
 //
-//   orbvane-helper [--support-dir DIR] [--allowed-uid UID]
+//   orbvane-helper [--support-dir DIR] [--allowed-uid UID] [--tool-dir DIR]
+//                  [--console-prefs FILE]
 //
 // --support-dir DIR  keep bin/, run/ and helper.sock under DIR instead of the
 //                    installed support folder (for tests and unprivileged runs)
 // --allowed-uid UID  serve this user besides root and the daemon's own user;
 //                    the installer instead writes the uid into the root-owned
-//                    file "allowed-uid" in the support folder
+//                    file "allowed-uid" in the support folder. That user's
+//                    app preferences give the home servers' probe addresses.
+// --tool-dir DIR     run every system tool (ip, ping, ...) from DIR by its
+//                    base name, for stand-ins
+// --console-prefs FILE  read that user's preferences from FILE instead of
+//                    ~/.config/com.halvoraconnect.app.json (for tests)
 //
 // The support folder, bin/, run/ and run/boot/ must belong to the daemon's
 // user alone (see SupportFolder); otherwise the daemon says why and exits
@@ -17,7 +23,6 @@
 #include "daemon/command_server.h"
 #include "daemon/daemon_log.h"
 #include "daemon/daemon_paths.h"
-#include "daemon/no_home_lan_routing.h"
 #include "daemon/peer_policy.h"
 #include "daemon/real_scheduler.h"
 #include "daemon/start_request.h"
@@ -25,6 +30,7 @@
 #include "daemon/system/linux_network_probe.h"
 #include "daemon/system/netlink_path_watch.h"
 #include "daemon/system/posix_command_runner.h"
+#include "daemon/system_home_lan_routing.h"
 #include "daemon/tunnel.h"
 
 #include <cstdio>
@@ -46,12 +52,15 @@ namespace {
 struct Options {
     DaemonPaths paths;
     std::optional<uid_t> allowedUid;
+    SystemTools tools;
+    std::optional<std::string> consolePrefs;
 };
 
 [[noreturn]] void usage(const char* problem)
 {
     std::cerr << "orbvane-helper: " << problem << "\n"
-              << "usage: orbvane-helper [--support-dir DIR] [--allowed-uid UID]\n";
+              << "usage: orbvane-helper [--support-dir DIR] [--allowed-uid UID] [--tool-dir DIR] "
+                 "[--console-prefs FILE]\n";
     std::exit(2);
 }
 
@@ -80,6 +89,14 @@ Options parseOptions(int argc, char** argv)
             if (!uid || *uid < 0 || *uid > kLargestUid || value.front() == '+' || value.front() == '-')
                 usage("--allowed-uid takes a decimal user id up to 4294967294");
             options.allowedUid = static_cast<uid_t>(*uid);
+        } else if (arg == "--tool-dir") {
+            if (value.empty())
+                usage("empty tool folder");
+            options.tools = SystemTools::fromDir(std::filesystem::absolute(value).lexically_normal().string());
+        } else if (arg == "--console-prefs") {
+            if (value.empty())
+                usage("empty preference file");
+            options.consolePrefs = std::filesystem::absolute(value).string();
         } else {
             usage(("unknown option " + arg).c_str());
         }
@@ -146,12 +163,16 @@ int main(int argc, char** argv)
     const DaemonPaths& paths = folder->paths();
     DaemonLog log(folder->runFd(), paths.dataDir());
     PosixCommandRunner runner;
-    SystemTools tools;
     NetlinkPathWatch pathWatch;
-    LinuxNetworkProbe networkProbe;
-    NoHomeLanRouting homeLan;
+    LinuxNetworkProbe networkProbe(runner, options.tools);
+    // The user allowed at install is the app's user, whose preferences
+    // name the home servers' probes.
+    std::optional<uid_t> appUser = options.allowedUid;
+    if (!appUser)
+        appUser = PeerPolicy::readAllowedUidFile(folder->supportFd(), "allowed-uid");
+    SystemHomeLanRouting homeLan(LanProbePreferences(appUser, options.consolePrefs));
     RealScheduler scheduler;
-    Tunnel tunnel(*folder, log, TunnelEnvironment{runner, tools, pathWatch, networkProbe, homeLan, scheduler});
+    Tunnel tunnel(*folder, log, TunnelEnvironment{runner, options.tools, pathWatch, networkProbe, homeLan, scheduler});
     tunnel.endLeftoverEngines();
     BootVpn bootVpn(*folder, tunnel, scheduler);
     CommandServer server(*folder, tunnel, bootVpn, PeerPolicy::forDaemon(*folder, options.allowedUid), scheduler);

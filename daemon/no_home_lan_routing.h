@@ -4,9 +4,9 @@
 
 namespace orbvane::daemon {
 
-// Stands in until home-LAN detection is built: no probe from the
-// preferences, the configuration unchanged (the home server counts as
-// remote) and no overlapping networks.
+// Home-LAN detection switched off, for supervisor tests that look at other
+// things: no probe from the preferences, the configuration unchanged (the
+// home server counts as remote) and no overlapping networks.
 class NoHomeLanRouting : public HomeLanRouting {
 public:
     std::optional<std::string> probeFromPreferences(const std::string& config) override;

@@ -1,5 +1,6 @@
 #include "daemon/tunnel.h"
 
+#include "daemon/can_connect.h"
 #include "daemon/child_process.h"
 #include "daemon/daemon_log.h"
 #include "daemon/folder_files.h"
@@ -8,6 +9,7 @@
 #include "daemon/home_lan_routing.h"
 #include "daemon/network_path_watch.h"
 #include "daemon/output_lines.h"
+#include "daemon/singbox_front_end.h"
 #include "daemon/support_folder.h"
 #include "daemon/system/command_runner.h"
 
@@ -44,12 +46,16 @@ std::string joined(const std::vector<std::string>& items, const std::string& sep
 // The health watch of one start: a tick every healthTick until it is
 // cancelled or has handled an engine death.
 struct Tunnel::Monitor {
-    explicit Monitor(Scheduler& scheduler) : startedAt(scheduler.now()), ticks(scheduler) {}
+    Monitor(Scheduler& scheduler, std::int64_t socksPort)
+        : startedAt(scheduler.now()), socksPort(socksPort), ticks(scheduler)
+    {
+    }
 
     std::mutex mutex;
     std::condition_variable wake;
     bool cancelled = false;
     const Scheduler::Clock::time_point startedAt;
+    const std::int64_t socksPort;
     // Only ticks touch it, and they run one after another.
     bool reported = false;
     // Last, so it is destroyed first: it waits for a running tick.
@@ -58,7 +64,7 @@ struct Tunnel::Monitor {
 
 Tunnel::Tunnel(const SupportFolder& folder, DaemonLog& log, TunnelEnvironment environment, TunnelTimings timings)
     : _folder(folder), _log(log), _env(environment), _timings(timings), _singboxRecord(folder.runFd(), "singbox.pid"),
-      _netDebounce(environment.scheduler)
+      _xrayRecord(folder.runFd(), "xray.pid"), _netDebounce(environment.scheduler)
 {
 }
 
@@ -75,6 +81,11 @@ Tunnel::~Tunnel()
 std::string Tunnel::singboxConfigPath() const
 {
     return _folder.paths().dataDir() + "/singbox-config.json";
+}
+
+std::string Tunnel::xrayConfigPath() const
+{
+    return _folder.paths().dataDir() + "/xray-config.json";
 }
 
 std::string Tunnel::xrayVersion(int watchedConnection)
@@ -136,17 +147,23 @@ std::string Tunnel::xrayVersion(int watchedConnection)
 std::string Tunnel::start(const TunnelStart& params)
 {
     std::lock_guard op(_opLock);
-    if (_singbox)
+    if (_singbox || _xray)
         stop("рестарт (новый START)");
     _stopRequested = false;
-    // Only the sing-box engine runs here: every engine name takes the
-    // sing-box path (and the health watch looks at sing-box alone) until the
-    // Xray front end exists.
+    _singboxOnly = params.engine == "singbox";
     setStatus("connecting");
     appendLog("helper",
               "Start: begin, engine=" + params.engine + ", config=" + std::to_string(params.xrayConfig.size()) + "b");
     widenEphemeralPorts();
+    if (std::string error = _singboxOnly ? startSingbox(params) : startXray(params); !error.empty())
+        return error;
+    startMonitor(params.socksPort);
+    startPathMonitor();
+    return {};
+}
 
+std::string Tunnel::startSingbox(const TunnelStart& params)
+{
     std::string probe = params.homeLanProbe;
     if (probe.empty())
         probe = _env.homeLan.probeFromPreferences(params.xrayConfig).value_or("");
@@ -185,8 +202,50 @@ std::string Tunnel::start(const TunnelStart& params)
     TunnelStart remembered = params;
     remembered.homeLanProbe = probe;
     _lastStart = std::move(remembered);
-    startMonitor();
-    startPathMonitor();
+    return {};
+}
+
+std::string Tunnel::startXray(const TunnelStart& params)
+{
+    // The Xray configuration carries the server's credentials: owner-only.
+    if (const std::string error = writeFileAtomically(_folder.runFd(), "xray-config.json", params.xrayConfig, 0600);
+        !error.empty()) {
+        setStatus("error");
+        return "write xray-config failed: " + error;
+    }
+    const std::vector<std::string> bypass = extractServerIps(params.xrayConfig);
+    appendLog("helper", "Start: bypass server IPs (route_exclude): " + joined(bypass, " "));
+    const std::string protocol = extractDefaultProtocol(params.xrayConfig).value_or("");
+    // These protocols run over TCP; QUIC would leave the tunnel as plain UDP.
+    const bool blockQuic = protocol == "vless" || protocol == "trojan" || protocol == "vmess";
+    appendLog("helper", "Start: default protocol=" + (protocol.empty() ? std::string("?") : protocol) +
+                            ", blockQuic=" + (blockQuic ? "true" : "false"));
+    const std::string frontEnd =
+        buildSingBoxConfig(params.socksPort, params.dnsServers, params.splitMode, params.splitProcs, bypass, blockQuic);
+    if (const std::string error = writeFileAtomically(_folder.runFd(), "singbox-config.json", frontEnd, 0600);
+        !error.empty()) {
+        setStatus("error");
+        return "write singbox-config failed: " + error;
+    }
+    appendLog("helper", "Start: configs written");
+
+    std::string error;
+    _xray = launchChild("xray", {"-c", xrayConfigPath()}, "xray", error);
+    if (_xray) {
+        if (const std::string recordError = _xrayRecord.record(_xray->pid()); !recordError.empty())
+            appendLog("helper", "Start: xray could not be recorded: " + recordError);
+        appendLog("helper", "Start: xray launched");
+        _singbox = launchChild("sing-box", {"run", "-c", singboxConfigPath()}, "singbox", error);
+    }
+    if (!_xray || !_singbox) {
+        killProcesses();
+        setStatus("error");
+        return "launch failed: " + error;
+    }
+    if (const std::string recordError = _singboxRecord.record(_singbox->pid()); !recordError.empty())
+        appendLog("helper", "Start: the engine could not be recorded: " + recordError);
+    appendLog("helper", "Start: sing-box launched, monitor starting");
+    _lastStart = params;
     return {};
 }
 
@@ -197,7 +256,7 @@ void Tunnel::stop(const std::string& reason)
     stopMonitor();
     stopPathMonitor();
     _lastStart.reset();
-    if (_singbox) {
+    if (_singbox || _xray) {
         appendLog("helper", "Stop: причина=" + reason);
         killProcesses();
         setStatus("disconnected");
@@ -257,11 +316,12 @@ void Tunnel::setStatus(const std::string& status)
 void Tunnel::killProcesses()
 {
     for (const auto& cidr : _overlapHomeLanRoutes) {
-        if (!routeCommand({"-n", "delete", "-net", cidr}))
+        if (!routeCommand(_env.tools.deleteTunRoute(cidr, _overlapTun)))
             appendLog("route", "could not remove temporary overlap route " + cidr);
     }
     _overlapHomeLanRoutes.clear();
     endEngine(_singbox, _singboxRecord);
+    endEngine(_xray, _xrayRecord);
 }
 
 void Tunnel::endLeftoverEngines()
@@ -269,6 +329,8 @@ void Tunnel::endLeftoverEngines()
     std::lock_guard op(_opLock);
     if (const auto pid = _singboxRecord.endLeftover(_env.scheduler, _timings.stopGrace))
         appendLog("helper", "ended the engine an earlier run left (pid " + std::to_string(*pid) + ")");
+    if (const auto pid = _xrayRecord.endLeftover(_env.scheduler, _timings.stopGrace))
+        appendLog("helper", "ended the xray engine an earlier run left (pid " + std::to_string(*pid) + ")");
 }
 
 void Tunnel::endEngine(std::unique_ptr<ChildProcess>& engine, const EnginePidFile& record)
@@ -325,8 +387,9 @@ void Tunnel::routeOverlappingHomeLan(const std::vector<std::string>& routes)
         appendLog("route", "overlapping home LAN detected, but utun interface was not found");
         return;
     }
+    _overlapTun = *tun;
     for (const auto& cidr : routes) {
-        if (routeCommand({"-n", "add", "-net", cidr, "-interface", *tun}))
+        if (routeCommand(_env.tools.addTunRoute(cidr, *tun)))
             _overlapHomeLanRoutes.push_back(cidr);
         else
             appendLog("route", "could not add overlapping home LAN route " + cidr + " via " + *tun);
@@ -346,7 +409,10 @@ std::optional<std::string> Tunnel::waitForTunInterface()
         if (::getifaddrs(&list) == 0) {
             std::optional<std::string> found;
             for (ifaddrs* i = list; i && !found; i = i->ifa_next) {
-                if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || std::string_view(i->ifa_name).rfind("utun", 0))
+                // macOS names its TUN interfaces utun*, Linux tun*.
+                const std::string_view name(i->ifa_name);
+                if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET ||
+                    (name.rfind("utun", 0) != 0 && name.rfind("tun", 0) != 0))
                     continue;
                 if (reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr == tunAddress.s_addr)
                     found = i->ifa_name;
@@ -360,10 +426,10 @@ std::optional<std::string> Tunnel::waitForTunInterface()
     return std::nullopt;
 }
 
-void Tunnel::startMonitor()
+void Tunnel::startMonitor(std::int64_t socksPort)
 {
     stopMonitor();
-    _monitor = std::make_unique<Monitor>(_env.scheduler);
+    _monitor = std::make_unique<Monitor>(_env.scheduler, socksPort);
     Monitor& monitor = *_monitor;
     monitor.ticks.schedule(_timings.healthTick, [this, &monitor] { healthTick(monitor); });
 }
@@ -404,10 +470,11 @@ void Tunnel::healthTick(Monitor& monitor)
     if (!lockForMonitor(monitor))
         return;
     std::lock_guard op(_opLock, std::adopt_lock);
-    const bool dead = !_singbox || !_singbox->running();
+    const bool singboxDead = !_singbox || !_singbox->running();
+    const bool dead = singboxDead || (!_singboxOnly && (!_xray || !_xray->running()));
     if (dead) {
         if (!_stopRequested)
-            appendLog("helper", "sing-box exited unexpectedly");
+            appendLog("helper", singboxDead ? "sing-box exited unexpectedly" : "xray exited unexpectedly");
         setStatus("error");
         killProcesses();
         setStatus("disconnected");
@@ -415,7 +482,10 @@ void Tunnel::healthTick(Monitor& monitor)
         monitor.cancelled = true;
         return;
     }
-    if (!monitor.reported && _env.scheduler.now() - monitor.startedAt > _timings.connectedAfter) {
+    // In the Xray mode the tunnel carries nothing until Xray's SOCKS port
+    // takes connections.
+    if (!monitor.reported && _env.scheduler.now() - monitor.startedAt > _timings.connectedAfter &&
+        (_singboxOnly || canConnect(monitor.socksPort, 300))) {
         monitor.reported = true;
         setStatus("connected");
     }
@@ -488,9 +558,9 @@ void Tunnel::runNetReconnect()
     start(again);
 }
 
-bool Tunnel::routeCommand(const std::vector<std::string>& args)
+bool Tunnel::routeCommand(const ToolCall& call)
 {
-    const CommandResult result = _env.runner.run(_env.tools.route, args);
+    const CommandResult result = _env.runner.run(call.path, call.args);
     if (!result.started) {
         appendLog("route", "route command failed: " + result.error);
         return false;

@@ -62,8 +62,9 @@ struct TunnelEnvironment {
     Scheduler& scheduler;
 };
 
-// The tunnel supervisor: runs the sing-box engine as a child process with
-// the configuration it is given, keeps the status word ("disconnected",
+// The tunnel supervisor: runs the engines as child processes (sing-box
+// alone with the configuration it is given when the engine is "singbox";
+// otherwise Xray with it and sing-box in front as the TUN front end), keeps the status word ("disconnected",
 // "connecting", "connected", "error") and tells every listener of each
 // change, watches the engine's health and the physical network, and holds
 // the daemon log. Engines run only from the trusted bin/ folder, and each
@@ -110,6 +111,7 @@ public:
     void endLeftoverEngines();
 
     std::string singboxConfigPath() const;
+    std::string xrayConfigPath() const;
 
 private:
     struct Monitor;
@@ -123,7 +125,9 @@ private:
     void routeOverlappingHomeLan(const std::vector<std::string>& routes);
     std::optional<std::string> waitForTunInterface();
 
-    void startMonitor();
+    std::string startSingbox(const TunnelStart& params);
+    std::string startXray(const TunnelStart& params);
+    void startMonitor(std::int64_t socksPort);
     void stopMonitor();
     void healthTick(Monitor& monitor);
     bool lockForMonitor(Monitor& monitor);
@@ -134,7 +138,7 @@ private:
     void scheduleNetReconnect();
     void runNetReconnect();
 
-    bool routeCommand(const std::vector<std::string>& args);
+    bool routeCommand(const ToolCall& call);
     void widenEphemeralPorts();
 
     const SupportFolder& _folder;
@@ -152,8 +156,12 @@ private:
 
     // Guarded by _opLock.
     std::unique_ptr<ChildProcess> _singbox;
+    std::unique_ptr<ChildProcess> _xray;
+    bool _singboxOnly = false;
     const EnginePidFile _singboxRecord;
+    const EnginePidFile _xrayRecord;
     std::vector<std::string> _overlapHomeLanRoutes;
+    std::string _overlapTun;
     std::optional<TunnelStart> _lastStart;
     std::unique_ptr<Monitor> _monitor;
     bool _pathWatching = false;

@@ -22,7 +22,7 @@ MessageCall::MessageCall(QStringView key, QStringList arguments) : _arguments(st
         throw MessageCallError(
             QStringLiteral("%1 takes %2 argument(s), not %3").arg(key).arg(expected.size()).arg(_arguments.size()));
     }
-    for (std::size_t i = 0; i < expected.size(); ++i) {
+    for (qsizetype i = 0; i < qsizetype(expected.size()); ++i) {
         bool ok = true;
         if (expected[i].integer)
             _arguments[i].toLongLong(&ok);

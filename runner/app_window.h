@@ -24,6 +24,10 @@ public:
     void raise();
     void raise(MethodChannel& via);
 
+    // Only the app's part of raise(): what a process without a window (the
+    // developer tool) does in its place.
+    static void sendForceRedraw(MethodChannel& via);
+
 private:
     QWidget& _window;
     MethodChannel& _channel;

@@ -29,7 +29,7 @@ void raiseFileDescriptorLimitWith(const FdLimitSystem& system)
     if (oldSoft >= target)
         return;
     while (true) {
-        const rlimit wanted{target, limit.rlim_max};
+        const rlimit wanted{.rlim_cur = target, .rlim_max = limit.rlim_max};
         if (system.set(&wanted) == 0) {
             log("[fd-limit] лимит дескрипторов поднят: " + std::to_string(oldSoft) + " → " + std::to_string(target));
             return;

@@ -1,5 +1,6 @@
 #include "channel/in_process_messenger.h"
 #include "runner/app_delegate.h"
+#include "runner/helper_layout.h"
 #include "runner/login_item.h"
 #include "runner/main_window.h"
 #include "runner/quit_signals.h"
@@ -8,12 +9,21 @@
 #include "runner/single_instance.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 
 using namespace orbvane;
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QCommandLineParser options;
+    const QCommandLineOption supportDir(
+        QStringLiteral("support-dir"),
+        QStringLiteral("The helper daemon's support folder (its socket), as the daemon's own --support-dir."),
+        QStringLiteral("DIR"));
+    options.addOption(supportDir);
+    options.addHelpOption();
+    options.process(app);
 
     SingleInstance instance(SingleInstance::defaultServerName());
     if (instance.claim() == SingleInstance::Claim::AlreadyRunning)
@@ -22,7 +32,7 @@ int main(int argc, char** argv)
     InProcessMessenger messenger;
     RunnerDefaults defaults(RunnerDefaults::defaultPath());
     const LoginItem loginItem(LoginItem::defaultEntryPath(), QCoreApplication::applicationFilePath());
-    MainWindow window({messenger, defaults, loginItem, {}});
+    MainWindow window({messenger, defaults, loginItem, {}, HelperLayout::fromEnvironment(options.value(supportDir))});
     AppDelegate delegate(app, window.appWindow());
     QObject::connect(&instance, &SingleInstance::reopenRequested, &delegate, &AppDelegate::reopen);
     window.show();

@@ -1,9 +1,12 @@
 #include "runner/main_window.h"
 
 #include "channel/in_process_messenger.h"
+#include "channel/method_channel.h"
+#include "runner/app_biometrics.h"
 #include "runner/app_window.h"
 #include "runner/fd_limit.h"
 #include "runner/runner_defaults.h"
+#include "runner/unavailable_authenticator.h"
 #include "runner/vpn_channel.h"
 #include "runner/window_channel.h"
 
@@ -32,9 +35,16 @@ MainWindow::MainWindow(MainWindowDependencies deps, QWidget* parent) : QMainWind
     setCentralWidget(_appLibrary->createRootView(this));
     resize(size);
 
-    _vpnChannel = std::make_unique<VpnChannel>(deps.messenger.platformEnd(), deps.defaults, deps.loginItem);
+    // The window is raised through _appWindow, made right after the channel
+    // it sends "forceRedraw" on.
+    VpnChannelDependencies vpn{deps.defaults, deps.loginItem, deps.helper};
+    vpn.raiseWindow = [this](MethodChannel& via) { _appWindow->raise(via); };
+    _vpnChannel = std::make_unique<VpnChannel>(deps.messenger.platformEnd(), std::move(vpn));
     _windowChannel = std::make_unique<WindowChannel>(deps.messenger.platformEnd(), this);
     _appWindow = std::make_unique<AppWindow>(*this, _vpnChannel->channel());
+    _authenticator = std::make_unique<UnavailableAuthenticator>();
+    _biometrics = std::make_unique<AppBiometrics>(*_authenticator);
+    _biometrics->registerWith(deps.messenger.platformEnd());
 
     setWindowTitle(QStringLiteral("Halvora Connect"));
 

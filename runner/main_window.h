@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/app_library.h"
+#include "runner/helper_layout.h"
 
 #include <QMainWindow>
 
@@ -8,7 +9,9 @@
 
 namespace orbvane {
 
+class AppBiometrics;
 class AppWindow;
+class Authenticator;
 class InProcessMessenger;
 class LoginItem;
 class RunnerDefaults;
@@ -24,6 +27,8 @@ struct MainWindowDependencies {
     RunnerDefaults& defaults;
     const LoginItem& loginItem;
     AppLibraryOptions library;
+    // Where the helper daemon is installed and reached.
+    HelperLayout helper = {};
 };
 
 // The application's one main window. Hosts the app library's root view and
@@ -45,6 +50,8 @@ private:
     std::unique_ptr<VpnChannel> _vpnChannel;
     std::unique_ptr<WindowChannel> _windowChannel;
     std::unique_ptr<AppWindow> _appWindow;
+    std::unique_ptr<Authenticator> _authenticator;
+    std::unique_ptr<AppBiometrics> _biometrics;
 };
 
 } // namespace orbvane

@@ -75,7 +75,7 @@ QCoro::Task<std::optional<QString>> FileHashCache::hashOf(QString path, Place pl
     // A file that changed while it was read gets its answer but no entry.
     const auto after = statPath(path);
     if (after && after->size == before->size && after->mtimeMs == before->mtimeMs) {
-        put(path, Entry{before->size, before->mtimeMs, *hash});
+        put(path, Entry{.size = before->size, .mtimeMs = before->mtimeMs, .hash = *hash});
         markDirty();
     }
     co_return hash;
@@ -105,8 +105,9 @@ void FileHashCache::ensureLoaded()
                 continue;
             if (!value[0].is_number() || !value[1].is_number() || !value[2].is_string())
                 throw FormatError(QStringLiteral("cache entry of the wrong type"));
-            put(QString::fromStdString(key), Entry{value[0].get<qint64>(), value[1].get<qint64>(),
-                                                   QString::fromStdString(value[2].get<std::string>())});
+            put(QString::fromStdString(key), Entry{.size = value[0].get<qint64>(),
+                                                   .mtimeMs = value[1].get<qint64>(),
+                                                   .hash = QString::fromStdString(value[2].get<std::string>())});
         }
     } catch (const std::exception&) {
         _entries.clear();

@@ -158,15 +158,15 @@ QCoro::Task<FileTrash::MoveResult> FileTrash::moveInWithTarget(QString path) con
 FileTrash::MoveResult FileTrash::moveInNow(const QString& path) const
 {
     if (!exists(path))
-        return MoveResult{true, {}};
+        return MoveResult{.ok = true};
     // Moving the shared root (or a folder holding it) into its own trash
     // would take every file with it, and cannot land inside itself.
     if (isRootOrAbove(path))
-        return MoveResult{false, {}};
+        return MoveResult{.ok = false};
     const QString trash = trashPath();
     const QString p = clean(path);
     if (PathConfinement::isLexicallyInside(trash, p) || _retentionDays <= 0)
-        return MoveResult{removeForGood(p), {}};
+        return MoveResult{.ok = removeForGood(p)};
 
     QString rel = relativeToRoot(p).value_or(QFileInfo(p).fileName());
     const qsizetype slash = rel.lastIndexOf(QLatin1Char('/'));
@@ -182,12 +182,12 @@ FileTrash::MoveResult FileTrash::moveInNow(const QString& path) const
             break;
     }
     if (exists(target))
-        return MoveResult{false, {}};
+        return MoveResult{.ok = false};
     if (!QDir().mkpath(QFileInfo(target).path()))
-        return MoveResult{false, {}};
+        return MoveResult{.ok = false};
     if (!relocate(p, target))
-        return MoveResult{false, {}};
-    return MoveResult{true, target};
+        return MoveResult{.ok = false};
+    return MoveResult{.ok = true, .target = target};
 }
 
 QCoro::Task<std::optional<QString>> FileTrash::restore(QString item) const

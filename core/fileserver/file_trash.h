@@ -30,7 +30,7 @@ public:
     // trash, or empty when the item was deleted for good or was not there.
     struct MoveResult {
         bool ok = false;
-        QString target;
+        QString target{};
     };
 
     QCoro::Task<void> ensureChrome() const;

@@ -19,6 +19,8 @@
 #include <QCoroFuture>
 #include <QCoroTimer>
 
+#include <nlohmann/json.hpp>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -333,6 +335,8 @@ std::optional<RemoteIndex> FolderIndex::parseWire(const json& wire)
     RemoteIndex remote;
     if (wire.contains("version"))
         remote.version = indexNumber(wire["version"]).value_or(0);
+    if (wire.contains("device") && wire["device"].is_string())
+        remote.device = QString::fromStdString(wire["device"].get<std::string>());
     if (wire.contains("enc"))
         remote.enc = wire["enc"] == 1 || wire["enc"] == true;
     for (const json& element : wire["files"]) {
@@ -383,6 +387,12 @@ void FolderIndex::mergeVersion(const QString& path, const VersionVector& version
     IndexEntry e = *current;
     e.version = e.version.merge(version);
     _entries.put(std::move(e));
+    touch();
+}
+
+void FolderIndex::putEntry(IndexEntry entry)
+{
+    _entries.put(std::move(entry));
     touch();
 }
 

@@ -10,7 +10,7 @@
 
 #include <QCoroTask>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 #include <vector>
@@ -88,6 +88,8 @@ public:
                            bool isDir = false);
     QCoro::Task<void> applyRemoteAsync(QString path, IndexEntry winning, QString localFile);
     void mergeVersion(const QString& path, const VersionVector& version);
+    // Replaces the path's entry as a whole (a folder the sync created).
+    void putEntry(IndexEntry entry);
     void reintroduce(const QString& path, const VersionVector& version);
     void seedTombstone(const QString& path, bool isDir = false);
     void gcTombstones();

@@ -103,7 +103,8 @@ private:
     void keepListed(const QString& rel, const QByteArray& abs)
     {
         if (!_skip(rel))
-            _result.items.push_back(WalkItem{rel, QString::fromUtf8(abs), false, 0, 0, true});
+            _result.items.push_back(
+                WalkItem{.relativePath = rel, .absolutePath = QString::fromUtf8(abs), .unreadable = true});
     }
 
     void visit(const QByteArray& folder, const QString& relFolder, const char* name, unsigned char type)
@@ -141,8 +142,11 @@ private:
             return;
         const bool skipped = _skip(rel);
         if (!skipped)
-            _result.items.push_back(
-                WalkItem{rel, QString::fromUtf8(abs), isDir, info ? info->size : 0, info ? info->mtimeMs : 0});
+            _result.items.push_back(WalkItem{.relativePath = rel,
+                                             .absolutePath = QString::fromUtf8(abs),
+                                             .isDir = isDir,
+                                             .size = info ? info->size : 0,
+                                             .mtimeMs = info ? info->mtimeMs : 0});
         if (isDir && !(skipped && _prune(rel)))
             walk(abs, rel);
     }

@@ -2,6 +2,8 @@
 
 #include "core/fileserver/index_number.h"
 
+#include <nlohmann/json.hpp>
+
 namespace orbvane {
 namespace {
 

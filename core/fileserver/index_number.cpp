@@ -1,5 +1,7 @@
 #include "core/fileserver/index_number.h"
 
+#include <nlohmann/json.hpp>
+
 #include <cstdint>
 #include <limits>
 

@@ -17,7 +17,7 @@ QList<DoomedPath> doomedPathsOf(const QString& absolutePath, const FolderIndex* 
     const auto st = statPath(absolutePath, false);
     if (!rel || !st)
         return {};
-    QList<DoomedPath> doomed{DoomedPath{*rel, st->isDir}};
+    QList<DoomedPath> doomed{DoomedPath{.path = *rel, .isDir = st->isDir}};
     if (!st->isDir)
         return doomed;
     QDirIterator it(absolutePath, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -28,7 +28,7 @@ QList<DoomedPath> doomedPathsOf(const QString& absolutePath, const FolderIndex* 
         if (!below)
             continue;
         const auto entity = statPath(path, false);
-        doomed.append(DoomedPath{*below, entity && entity->isDir});
+        doomed.append(DoomedPath{.path = *below, .isDir = entity && entity->isDir});
     }
     return doomed;
 }
@@ -44,6 +44,8 @@ QCoro::Task<void> markDeletedInIndex(FolderIndex* index, QList<DoomedPath> doome
     co_await index->flush();
 }
 
+// The trash is one of the slot's services, which outlive every request.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)
 QCoro::Task<bool> deleteToTrashAndMarkIndex(QString absolutePath, FolderIndex* index, const FileTrash& trash)
 {
     const QList<DoomedPath> doomed = doomedPathsOf(absolutePath, index);

@@ -7,6 +7,8 @@ namespace orbvane {
 // Another device's index as read from its wire form.
 struct RemoteIndex {
     qint64 version = 0;
+    // The key the peer's index names as its own; empty when not sent.
+    QString device;
     IndexEntryMap files;
     // The peer sends file bodies end-to-end encrypted.
     bool enc = false;

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <nlohmann/json.hpp>
+
 #include <limits>
 
 namespace orbvane {
@@ -44,7 +46,8 @@ VersionVector VersionVector::bump(const QString& device, qint64 nowMs) const
         // Wrapping would make every later change of this device look older
         // than its past ones; staying put keeps it at least as new as all of
         // them. Only a counter from a peer or a damaged index gets here.
-        qCWarning(lcFileServer, "version vector: the counter of \"%s\" is at its largest value and stays there", qPrintable(device));
+        qCWarning(lcFileServer, "version vector: the counter of \"%s\" is at its largest value and stays there",
+                  qPrintable(device));
     } else {
         value = old + 1 < nowMs ? nowMs : old + 1;
     }

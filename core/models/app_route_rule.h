@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 #include <optional>
 
@@ -16,7 +16,7 @@ struct AppRouteRule {
     QString packageName;
     qint64 uid = 0;
     RouteTarget target = RouteTarget::useDefault;
-    std::optional<QString> serverId;
+    std::optional<QString> serverId{};
 
     friend bool operator==(const AppRouteRule&, const AppRouteRule&) = default;
 

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace orbvane {
 
@@ -10,10 +10,10 @@ namespace orbvane {
 // the device's configuration file can be made again.
 struct WgPeer {
     QString name;
-    QString publicKey;
-    QString privateKey;
+    QString publicKey{};
+    QString privateKey{};
     QString address; // dotted IPv4 tunnel address, no prefix length
-    QString presharedKey;
+    QString presharedKey{};
     bool fullTunnel = false;
 
     friend bool operator==(const WgPeer&, const WgPeer&) = default;

@@ -92,7 +92,7 @@ QCoro::Task<std::optional<QString>> AccountSlots::readSecret(const SecretKey& ke
     return _secrets.read(accountScopedKey(key.bareName()));
 }
 
-QCoro::Task<void> AccountSlots::writeSecret(const SecretKey& key, std::optional<QString> value)
+QCoro::Task<void> AccountSlots::writeSecret(SecretKey key, std::optional<QString> value)
 {
     const auto name = accountScopedKey(key.bareName());
     auto gate = _secretsMoved;
@@ -169,7 +169,8 @@ void AccountSlots::ensureAccounts()
     if (!_preferences.value(kAccountsList).isEmpty())
         return;
     const auto legacyId = legacyClientId();
-    const AccountSlot legacy{legacyId, slotValue(kAccountEmail, legacyId).value_or(QString()), {}};
+    const AccountSlot legacy{
+        .clientId = legacyId, .email = slotValue(kAccountEmail, legacyId).value_or(QString()), .label = {}};
     // Not awaited: the in-memory copy already holds the values.
     saveSlots({legacy});
     _preferences.setValue(kAccountsActive, legacy.clientId);
@@ -214,7 +215,7 @@ QCoro::Task<QString> AccountSlots::addAccountSlot()
     ensureAccounts();
     const auto id = newClientId();
     auto slotList = listAccountSlots();
-    slotList.append(AccountSlot{id, {}, {}});
+    slotList.append(AccountSlot{.clientId = id, .email = {}, .label = {}});
     auto saved = saveSlots(slotList);
     auto activated = setActiveClientId(id);
     co_await std::move(saved);

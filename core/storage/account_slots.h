@@ -90,7 +90,7 @@ private:
     QCoro::Task<void> removeSlotKeys(QString clientId);
 
     QCoro::Task<std::optional<QString>> readSecret(const SecretKey& key);
-    QCoro::Task<void> writeSecret(const SecretKey& key, std::optional<QString> value);
+    QCoro::Task<void> writeSecret(SecretKey key, std::optional<QString> value);
     void startSecretMove();
 
     PreferenceStore& _preferences;

@@ -23,10 +23,10 @@ public:
     virtual ~Keychain() = default;
 
     // The item's text, or nullopt when there is no such item.
-    virtual QCoro::Task<std::optional<QString>> read(const QString& name) = 0;
-    virtual QCoro::Task<void> write(const QString& name, const QString& value) = 0;
+    virtual QCoro::Task<std::optional<QString>> read(QString name) = 0;
+    virtual QCoro::Task<void> write(QString name, QString value) = 0;
     // Removing an absent item is not an error.
-    virtual QCoro::Task<void> remove(const QString& name) = 0;
+    virtual QCoro::Task<void> remove(QString name) = 0;
     // Whether items outlive the process. Secrets are only ever moved out of
     // the preference store into a keychain that keeps them.
     virtual bool keepsItemsAfterExit() const { return true; }

@@ -2,7 +2,7 @@
 
 namespace orbvane {
 
-QCoro::Task<std::optional<QString>> MemoryKeychain::read(const QString& name)
+QCoro::Task<std::optional<QString>> MemoryKeychain::read(QString name)
 {
     const auto it = _items.constFind(name);
     if (it == _items.cend())
@@ -10,7 +10,7 @@ QCoro::Task<std::optional<QString>> MemoryKeychain::read(const QString& name)
     co_return *it;
 }
 
-QCoro::Task<void> MemoryKeychain::write(const QString& name, const QString& value)
+QCoro::Task<void> MemoryKeychain::write(QString name, QString value)
 {
     if (failWrites)
         throw KeychainError("keychain write refused");
@@ -18,7 +18,7 @@ QCoro::Task<void> MemoryKeychain::write(const QString& name, const QString& valu
     co_return;
 }
 
-QCoro::Task<void> MemoryKeychain::remove(const QString& name)
+QCoro::Task<void> MemoryKeychain::remove(QString name)
 {
     _items.remove(name);
     co_return;

@@ -13,9 +13,9 @@ namespace orbvane {
 // keychain that outlives the process (so secrets are moved into it).
 class MemoryKeychain : public Keychain {
 public:
-    QCoro::Task<std::optional<QString>> read(const QString& name) override;
-    QCoro::Task<void> write(const QString& name, const QString& value) override;
-    QCoro::Task<void> remove(const QString& name) override;
+    QCoro::Task<std::optional<QString>> read(QString name) override;
+    QCoro::Task<void> write(QString name, QString value) override;
+    QCoro::Task<void> remove(QString name) override;
     bool keepsItemsAfterExit() const override { return standsInForSystem; }
 
     QStringList names() const { return _items.keys(); }

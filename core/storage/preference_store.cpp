@@ -104,8 +104,8 @@ void PreferenceStore::load()
     if (doc.is_discarded() || !doc.is_object()) {
         const auto aside = _path + QStringLiteral(".corrupt-") + QString::number(QDateTime::currentMSecsSinceEpoch());
         QFile::rename(_path, aside);
-        qCWarning(lcStorage, "preferences: %s is not a JSON object; moved aside to %s, starting empty", qPrintable(_path),
-                 qPrintable(aside));
+        qCWarning(lcStorage, "preferences: %s is not a JSON object; moved aside to %s, starting empty",
+                  qPrintable(_path), qPrintable(aside));
         return;
     }
     const std::string prefix = kKeyPrefix;

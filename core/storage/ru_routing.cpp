@@ -121,8 +121,7 @@ QStringList RuRouting::getRuDomainsRemoved()
     return _preferences.value(kRuDomainsRemoved);
 }
 
-QCoro::Task<void> RuRouting::moveBetweenLists(const ListKey& into, const ListKey& outOf, const QString& entry,
-                                              bool normalise)
+QCoro::Task<void> RuRouting::moveBetweenLists(ListKey into, ListKey outOf, QString entry, bool normalise)
 {
     const auto value = normalise ? normDomain(entry) : entry;
     if (value.isEmpty())
@@ -278,7 +277,7 @@ QCoro::Task<QList<AppRouteRule>> RuRouting::reconcileRuAppRules(QString target, 
     }
     QStringList nowApplied;
     for (const auto& app : eligible) {
-        AppRouteRule rule{app, uidFor.value(app, 0), RouteTarget::direct, std::nullopt};
+        AppRouteRule rule{.packageName = app, .uid = uidFor.value(app, 0), .target = RouteTarget::direct};
         if (target == QLatin1String("__direct__")) {
             rule.target = RouteTarget::direct;
         } else if (serverIds.contains(target)) {

@@ -59,7 +59,7 @@ public:
 private:
     using ListKey = PreferenceKey<QStringList>;
 
-    QCoro::Task<void> moveBetweenLists(const ListKey& into, const ListKey& outOf, const QString& entry, bool normalise);
+    QCoro::Task<void> moveBetweenLists(ListKey into, ListKey outOf, QString entry, bool normalise);
 
     PreferenceStore& _preferences;
 };

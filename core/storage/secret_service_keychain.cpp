@@ -27,7 +27,7 @@ KeychainError errorOf(const char* what, const QString& name, QKeychain::Job* job
 
 SecretServiceKeychain::SecretServiceKeychain(QString service) : _service(std::move(service)) {}
 
-QCoro::Task<std::optional<QString>> SecretServiceKeychain::read(const QString& name)
+QCoro::Task<std::optional<QString>> SecretServiceKeychain::read(QString name)
 {
     auto* job = new QKeychain::ReadPasswordJob(_service);
     job->setKey(name);
@@ -39,7 +39,7 @@ QCoro::Task<std::optional<QString>> SecretServiceKeychain::read(const QString& n
     co_return job->textData();
 }
 
-QCoro::Task<void> SecretServiceKeychain::write(const QString& name, const QString& value)
+QCoro::Task<void> SecretServiceKeychain::write(QString name, QString value)
 {
     auto* job = new QKeychain::WritePasswordJob(_service);
     job->setKey(name);
@@ -49,7 +49,7 @@ QCoro::Task<void> SecretServiceKeychain::write(const QString& name, const QStrin
         throw errorOf("write", name, job);
 }
 
-QCoro::Task<void> SecretServiceKeychain::remove(const QString& name)
+QCoro::Task<void> SecretServiceKeychain::remove(QString name)
 {
     auto* job = new QKeychain::DeletePasswordJob(_service);
     job->setKey(name);

@@ -12,9 +12,9 @@ public:
 
     explicit SecretServiceKeychain(QString service = QString::fromLatin1(kDefaultService));
 
-    QCoro::Task<std::optional<QString>> read(const QString& name) override;
-    QCoro::Task<void> write(const QString& name, const QString& value) override;
-    QCoro::Task<void> remove(const QString& name) override;
+    QCoro::Task<std::optional<QString>> read(QString name) override;
+    QCoro::Task<void> write(QString name, QString value) override;
+    QCoro::Task<void> remove(QString name) override;
 
 private:
     QString _service;

@@ -235,7 +235,7 @@ ServerIdEntries SelfServerRepository::lanProbes()
     return parseEntries(_preferences.value(kSelfServerLanProbes));
 }
 
-QCoro::Task<void> SelfServerRepository::setEntry(const ListKey& key, QString serverId, std::optional<QString> value)
+QCoro::Task<void> SelfServerRepository::setEntry(ListKey key, QString serverId, std::optional<QString> value)
 {
     // The id is the part before the first "=": one containing "=" could not
     // be read back as itself. Such an id never has an entry, so removing

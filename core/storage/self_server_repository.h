@@ -85,7 +85,7 @@ private:
     using ListKey = PreferenceKey<QStringList>;
     using TextKey = PreferenceKey<std::optional<QString>>;
 
-    QCoro::Task<void> setEntry(const ListKey& key, QString serverId, std::optional<QString> value);
+    QCoro::Task<void> setEntry(ListKey key, QString serverId, std::optional<QString> value);
     QCoro::Task<void> setTextOrRemove(const TextKey& key, std::optional<QString> value);
 
     PreferenceStore& _preferences;

@@ -5,6 +5,8 @@
 #include "core/util/json_qstring.h"
 #include "core/util/log_categories.h"
 
+#include <cstddef>
+
 namespace orbvane {
 
 namespace {
@@ -146,10 +148,10 @@ QCoro::Task<void> ServerRepository::save(ServerList servers)
     const auto stored = readEntries();
     std::vector<Entry> entries;
     for (const auto& server : servers)
-        entries.push_back(Entry{server, {}, serverId(server)});
+        entries.push_back(Entry{.server = server, .raw = {}, .id = serverId(server)});
     for (size_t i = 0; i < stored.size(); ++i)
         if (!stored[i].server)
-            entries.insert(entries.begin() + qMin(i, entries.size()), stored[i]);
+            entries.insert(entries.begin() + static_cast<std::ptrdiff_t>(qMin(i, entries.size())), stored[i]);
     co_await write(std::move(entries));
 }
 
@@ -159,9 +161,9 @@ QCoro::Task<ServerList> ServerRepository::add(Server server)
     const auto id = serverId(server);
     const auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.id == id; });
     if (it != entries.end())
-        *it = Entry{server, {}, id};
+        *it = Entry{.server = server, .raw = {}, .id = id};
     else
-        entries.push_back(Entry{server, {}, id});
+        entries.push_back(Entry{.server = server, .raw = {}, .id = id});
     co_return co_await write(std::move(entries));
 }
 
@@ -171,7 +173,7 @@ QCoro::Task<ServerList> ServerRepository::update(Server server)
     const auto id = serverId(server);
     const auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.id == id; });
     if (it != entries.end())
-        *it = Entry{server, {}, id};
+        *it = Entry{.server = server, .raw = {}, .id = id};
     co_return co_await write(std::move(entries));
 }
 

@@ -1,5 +1,7 @@
 #include "core/util/json_text.h"
 
+#include <nlohmann/json.hpp>
+
 namespace orbvane {
 
 std::string toStd(const QString& text)

@@ -94,7 +94,7 @@ void SingBoxRoute::addForcedTunnelRules(json& rules, const QString& defaultTag) 
             domains.push_back(entry.toLower());
         else
             qCWarning(lcVpn, "routing: forced-tunnel entry \"%s\" is neither a network nor a host name; left out",
-                     qPrintable(entry));
+                      qPrintable(entry));
     }
     if (!cidrs.isEmpty())
         rules.push_back(json{{"ip_cidr", cidrs}, {"outbound", defaultTag}});

@@ -2,6 +2,11 @@
 
 #include "core/http/http_request.h"
 
+#include <QFile>
+
+#include <QHash>
+#include <nlohmann/json.hpp>
+
 namespace orbvane {
 namespace {
 
@@ -12,11 +17,36 @@ QString htmlEscape(const QString& text)
     return out;
 }
 
-void replaceFirst(QByteArray& page, const QByteArray& token, const QByteArray& value)
+// The template with every "{{key}}" text marker and "__ORBVANE_NAME__" token
+// replaced in a single pass over the template: a value is never scanned
+// again, so a request header that carries another token's text stays plain
+// text instead of being expanded into script.
+QByteArray filled(const QByteArray& page, const QHash<QByteArray, QByteArray>& values)
 {
-    const auto at = page.indexOf(token);
-    if (at >= 0)
-        page.replace(at, token.size(), value);
+    QByteArray out;
+    out.reserve(page.size() + 8 * 1024);
+    qsizetype at = 0;
+    while (at < page.size()) {
+        const auto marker = page.indexOf("{{", at);
+        const auto token = page.indexOf("__ORBVANE_", at);
+        const bool markerFirst = marker >= 0 && (token < 0 || marker < token);
+        const auto start = markerFirst ? marker : token;
+        if (start < 0)
+            break;
+        const auto close = markerFirst ? page.indexOf("}}", start + 2) : page.indexOf("__", start + 10);
+        const auto end = close < 0 ? -1 : close + 2;
+        const auto value = end < 0 ? values.constEnd() : values.constFind(page.mid(start, end - start));
+        if (value == values.constEnd()) {
+            out.append(page.constData() + at, start + 2 - at);
+            at = start + 2;
+            continue;
+        }
+        out.append(page.constData() + at, start - at);
+        out.append(*value);
+        at = end;
+    }
+    out.append(page.constData() + at, page.size() - at);
+    return out;
 }
 
 // JSON text made safe to stand inside a <script> element.
@@ -46,7 +76,29 @@ QByteArray scriptSafe(const std::string& json)
     return out;
 }
 
+QByteArray resourceText(const char* name)
+{
+    QFile file(QStringLiteral(":/orbvane/webdav/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("The browser page resource %s is not linked in", name);
+    return file.readAll();
+}
+
 } // namespace
+
+// The page is self-contained: style and script inline, every text from the
+// map "T", every request to origin + BASE + server path. Its markup, style
+// and script are kept as files (core/webdav/resources) and joined once.
+const QByteArray& BrowserPage::pageTemplate()
+{
+    static const QByteArray page = [] {
+        QByteArray html = resourceText("browser_page.html");
+        html.replace("__ORBVANE_STYLE__\n", resourceText("browser_page.css"));
+        html.replace("__ORBVANE_SCRIPT__\n", resourceText("browser_page.js"));
+        return html;
+    }();
+    return page;
+}
 
 QByteArray BrowserPage::scriptString(const QString& value)
 {
@@ -72,26 +124,24 @@ QString BrowserPage::devicesAddress(const QByteArray& devicesHeader, const QStri
 QByteArray BrowserPage::render(const QString& lang, const HttpRequest& request, bool readOnly)
 {
     const auto& map = texts(lang);
-    QByteArray page(pageTemplate());
+    QHash<QByteArray, QByteArray> values;
     for (const auto& [key, value] : map.items()) {
-        if (!value.is_string())
-            continue;
-        const QByteArray marker = "{{" + QByteArray::fromStdString(key) + "}}";
-        page.replace(marker, htmlEscape(QString::fromStdString(value.get<std::string>())).toUtf8());
+        if (value.is_string())
+            values.insert("{{" + QByteArray::fromStdString(key) + "}}",
+                          htmlEscape(QString::fromStdString(value.get<std::string>())).toUtf8());
     }
     const bool shareMode = request.headers.value("X-Orbvane-Share") == "1";
     const QString prefix = QString::fromUtf8(request.headers.value("X-Forwarded-Prefix"));
     const QString auth = shareMode ? QString() : QString::fromUtf8(request.headers.value("authorization"));
 
-    replaceFirst(page, "__ORBVANE_T__", scriptSafe(map.dump()));
-    replaceFirst(page, "__ORBVANE_AUTH__", scriptString(auth));
-    replaceFirst(page, "__ORBVANE_BASE__", scriptString(prefix.endsWith('/') ? prefix.chopped(1) : prefix));
-    replaceFirst(page, "__ORBVANE_DEVICES__",
-                 scriptString(devicesAddress(request.headers.value("X-Fs-Devices"), prefix)));
-    replaceFirst(page, "__ORBVANE_ROSTYLE__",
-                 readOnly ? "<style>#uplabel,#mkdir,#del,#mact,#tip,#drop{display:none!important}</style>" : "");
-    replaceFirst(page, "__ORBVANE_RO__", scriptString(readOnly ? QStringLiteral("1") : QString()));
-    return page;
+    values.insert("__ORBVANE_T__", scriptSafe(map.dump()));
+    values.insert("__ORBVANE_AUTH__", scriptString(auth));
+    values.insert("__ORBVANE_BASE__", scriptString(prefix.endsWith('/') ? prefix.chopped(1) : prefix));
+    values.insert("__ORBVANE_DEVICES__", scriptString(devicesAddress(request.headers.value("X-Fs-Devices"), prefix)));
+    values.insert("__ORBVANE_ROSTYLE__",
+                  readOnly ? "<style>#uplabel,#mkdir,#del,#mact,#tip,#drop{display:none!important}</style>" : "");
+    values.insert("__ORBVANE_RO__", scriptString(readOnly ? QStringLiteral("1") : QString()));
+    return filled(QByteArray(pageTemplate()), values);
 }
 
 } // namespace orbvane

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace orbvane {
 
@@ -23,7 +23,7 @@ public:
     static QByteArray scriptString(const QString& value);
 
 private:
-    static const char* pageTemplate();
+    static const QByteArray& pageTemplate();
 };
 
 } // namespace orbvane

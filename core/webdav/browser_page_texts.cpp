@@ -1,5 +1,7 @@
 #include "core/webdav/browser_page.h"
 
+#include <nlohmann/json.hpp>
+
 namespace orbvane {
 namespace {
 

@@ -13,6 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <nlohmann/json.hpp>
+
 namespace orbvane {
 namespace {
 
@@ -53,6 +55,7 @@ bool DavFileLayer::isNestedServiceDir(const QString& relativePath)
     return ServiceDirs::nestedInside(relativePath);
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)
 QCoro::Task<bool> DavFileLayer::deletePath(const WebDavServerConfig& config, Executors& executors, QString absolutePath)
 {
     // Hold both for the whole operation: the controller may swap the trash.
@@ -78,6 +81,7 @@ QCoro::Task<bool> DavFileLayer::deletePath(const WebDavServerConfig& config, Exe
     co_return true;
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)
 QCoro::Task<bool> DavFileLayer::discard(const WebDavServerConfig& config, QString absolutePath)
 {
     const auto trash = config.trash;
@@ -86,6 +90,7 @@ QCoro::Task<bool> DavFileLayer::discard(const WebDavServerConfig& config, QStrin
     co_return removeForGood(absolutePath);
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)
 QCoro::Task<void> DavFileLayer::serveSyncIndex(const WebDavServerConfig& config, Executors& executors, DavRequest& dav)
 {
     if (!config.index || !dav.segments.isEmpty() || !dav.http.headers.value("X-Orbvane-Base").trimmed().isEmpty()) {

@@ -119,4 +119,21 @@ QString DavPath::canonicalRoot(const QString& root)
     return PathConfinement::canonical(root);
 }
 
+bool DavPath::hasControlCharacter(QByteArrayView utf8Name)
+{
+    for (const char c : utf8Name)
+        if (static_cast<unsigned char>(c) < 0x20)
+            return true;
+    return false;
+}
+
+bool DavPath::hasControlCharacter(const QStringList& segments)
+{
+    for (const QString& segment : segments)
+        for (const QChar c : segment)
+            if (c.unicode() < 0x20)
+                return true;
+    return false;
+}
+
 } // namespace orbvane

@@ -25,6 +25,10 @@ public:
     // are all there.
     static QStringList stripPrefix(const QStringList& segments, const QString& prefix);
     static QString xmlEscape(const QString& text);
+    // Whether a name (UTF-8) holds a C0 control character, which XML cannot
+    // carry: such names are never created, and never shown as display names.
+    static bool hasControlCharacter(QByteArrayView utf8Name);
+    static bool hasControlCharacter(const QStringList& segments);
 
     // Whether `path` (followed through links when it exists, else through
     // its nearest existing folder) lies inside `canonicalRoot`.

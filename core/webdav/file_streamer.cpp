@@ -2,15 +2,35 @@
 
 #include "core/http/http_response.h"
 #include "core/util/file_io_error.h"
+#include "core/webdav/confined_file.h"
 
 #include <QFile>
 
 namespace orbvane {
 
+namespace {
+constexpr qint64 kChunk = 1024 * 1024;
+} // namespace
+
+QCoro::Task<void> FileStreamer::send(HttpResponse& response, std::shared_ptr<const ConfinedFile> file, qint64 start,
+                                     qint64 length, Transform transform)
+{
+    qint64 offset = start;
+    const qint64 end = start + length;
+    while (offset < end) {
+        QByteArray chunk = file->read(offset, std::min(kChunk, end - offset));
+        if (chunk.isEmpty())
+            throw FileIoError("file ended early");
+        offset += chunk.size();
+        if (transform)
+            chunk = transform(chunk);
+        co_await response.write(std::move(chunk));
+    }
+}
+
 QCoro::Task<void> FileStreamer::send(HttpResponse& response, QString path, qint64 start, qint64 length,
                                      Transform transform)
 {
-    constexpr qint64 kChunk = 1024 * 1024;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || (start > 0 && !file.seek(start)))
         throw FileIoError("cannot open " + path.toStdString());

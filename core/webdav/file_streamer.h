@@ -4,9 +4,11 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace orbvane {
 
+class ConfinedFile;
 class HttpResponse;
 
 // Sends part of a file as (the rest of) a response body, chunk by chunk,
@@ -19,6 +21,9 @@ public:
     // Throws when the file cannot be read to the end.
     static QCoro::Task<void> send(HttpResponse& response, QString path, qint64 start, qint64 length,
                                   Transform transform = {});
+    // The same from a file of the share already opened and checked.
+    static QCoro::Task<void> send(HttpResponse& response, std::shared_ptr<const ConfinedFile> file, qint64 start,
+                                  qint64 length, Transform transform = {});
 };
 
 } // namespace orbvane

@@ -2,6 +2,7 @@
 
 #include "core/http/http_date.h"
 #include "core/webdav/content_types.h"
+#include "core/webdav/dav_path.h"
 
 #include <charconv>
 
@@ -41,9 +42,16 @@ qsizetype PropfindXml::appendProperties(std::string& out, QByteArrayView display
         _dateSecs = stat.mtimeSecs;
         _date = httpDateFromEpoch(stat.mtimeSecs);
     }
-    out += "</D:href><D:propstat><D:prop><D:displayname>";
-    appendEscaped(out, displayName);
-    out += "</D:displayname><D:getlastmodified>";
+    out += "</D:href><D:propstat><D:prop>";
+    // Control characters cannot appear in XML 1.0 at all: such a name
+    // would make the whole answer unreadable, so it goes without a display
+    // name (the href, percent-encoded, still names it).
+    if (!DavPath::hasControlCharacter(displayName)) {
+        out += "<D:displayname>";
+        appendEscaped(out, displayName);
+        out += "</D:displayname>";
+    }
+    out += "<D:getlastmodified>";
     append(out, _date);
     out += "</D:getlastmodified>";
     qsizetype hashOffset = -1;

@@ -1,6 +1,9 @@
 #include "core/webdav/thumbnailer.h"
 
+#include "core/webdav/confined_file.h"
+
 #include <QBuffer>
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
@@ -17,9 +20,12 @@ bool Thumbnailer::isImageName(const QString& name)
     return false;
 }
 
-std::optional<QByteArray> Thumbnailer::make(const QString& path, int maxWidth, int quality)
+std::optional<QByteArray> Thumbnailer::make(const ConfinedFile& file, int maxWidth, int quality)
 {
-    QImageReader reader(path);
+    QFile source;
+    if (!source.open(file.descriptor(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle) || !source.seek(0))
+        return std::nullopt;
+    QImageReader reader(&source);
     reader.setAutoTransform(true);
     QImage image = reader.read();
     if (image.isNull())

@@ -10,10 +10,12 @@
 #include "core/util/file_io_error.h"
 #include "core/webdav/browser_page.h"
 #include "core/webdav/byte_range.h"
+#include "core/webdav/confined_file.h"
 #include "core/webdav/content_types.h"
 #include "core/webdav/dav_file_layer.h"
 #include "core/webdav/dav_path.h"
 #include "core/webdav/file_streamer.h"
+#include "core/webdav/file_validators.h"
 #include "core/webdav/folder_listing.h"
 #include "core/webdav/thumbnailer.h"
 #include "core/webdav/webdav_handler.h"
@@ -28,6 +30,7 @@
 #include <QUrl>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace orbvane {
 namespace {
@@ -50,6 +53,14 @@ bool isRemuxable(const QString& path)
     return dot >= 0 && extensions.contains(lower.mid(dot + 1));
 }
 
+// A playlist names other files for the tool to read, anywhere on the
+// machine: it is never remuxed, whatever its name says.
+bool isPlaylist(const ConfinedFile& file)
+{
+    const QByteArray head = file.read(0, 64).trimmed();
+    return head.startsWith("#EXTM3U") || head.startsWith("ffconcat");
+}
+
 QByteArray contentDisposition(const QString& archiveName)
 {
     QString ascii;
@@ -57,6 +68,26 @@ QByteArray contentDisposition(const QString& archiveName)
         ascii += (c.unicode() < 0x20 || c.unicode() > 0x7e || c == QLatin1Char('"')) ? QLatin1Char('_') : c;
     return "attachment; filename=\"" + ascii.toLatin1() + ".zip\"; filename*=UTF-8''" +
            QUrl::toPercentEncoding(archiveName) + ".zip";
+}
+
+// A cached copy the client already holds is still good.
+bool notModified(const HttpRequest& request, const FileValidators& validators)
+{
+    if (request.headers.contains("If-None-Match"))
+        return validators.matchesIfNoneMatch(request.headers.value("If-None-Match"));
+    return request.headers.contains("If-Modified-Since") &&
+           validators.unmodifiedSince(request.headers.value("If-Modified-Since"));
+}
+
+// The range asked for, unless "If-Range" says the file changed since the
+// client's first part: then the whole file goes out again.
+QByteArray usableRange(const HttpRequest& request, const std::optional<FileValidators>& validators)
+{
+    const QByteArray range = request.headers.value("range");
+    if (request.headers.contains("If-Range") &&
+        !(validators && validators->rangeStillValid(request.headers.value("If-Range"))))
+        return {};
+    return range;
 }
 
 QByteArray unsatisfiedRange(qint64 size)
@@ -94,28 +125,33 @@ QCoro::Task<void> WebDavGetHandler::handle(DavRequest& dav)
             co_await browserPage(dav);
         co_return;
     }
+    const File file = ConfinedFile::open(dav.canonicalRoot, dav.path);
+    if (!file) {
+        co_await dav.response.send(404);
+        co_return;
+    }
     if (switchOn(request, "enc")) {
         const auto& cipher = _owner.cipher();
         if (cipher) {
-            co_await encryptedFile(dav, *cipher);
+            co_await encryptedFile(dav, *cipher, file);
             co_return;
         }
     }
     const auto thumb = request.queryValue(QStringLiteral("thumb"));
     if ((thumb == QLatin1String("1") || thumb == QLatin1String("2")) && Thumbnailer::isImageName(info.fileName())) {
-        if (co_await thumbnail(dav, thumb.toInt()))
+        if (co_await thumbnail(dav, file, thumb.toInt()))
             co_return;
-        co_await wholeFileNoRanges(dav);
+        co_await wholeFileNoRanges(dav, file);
         co_return;
     }
-    if (switchOn(request, "remux") && isRemuxable(dav.path)) {
+    if (switchOn(request, "remux") && isRemuxable(dav.path) && !isPlaylist(*file)) {
         const auto ffmpeg = _owner.config().ffmpegPath ? _owner.config().ffmpegPath : FfmpegLocator::findBinary();
         if (ffmpeg && QFileInfo(*ffmpeg).isExecutable()) {
-            co_await remux(dav, *ffmpeg);
+            co_await remux(dav, *ffmpeg, file);
             co_return;
         }
     }
-    co_await plainFile(dav);
+    co_await plainFile(dav, file);
 }
 
 QCoro::Task<void> WebDavGetHandler::syncIndex(DavRequest& dav)
@@ -188,15 +224,14 @@ QCoro::Task<void> WebDavGetHandler::browserPage(DavRequest& dav)
     co_await dav.response.send(200, page, "text/html; charset=utf-8");
 }
 
-QCoro::Task<bool> WebDavGetHandler::thumbnail(DavRequest& dav, int size)
+QCoro::Task<bool> WebDavGetHandler::thumbnail(DavRequest& dav, File file, int size)
 {
     const int width = size == 1 ? 720 : 1600;
     const int quality = size == 1 ? 72 : 86;
-    const QString path = dav.path;
     std::optional<QByteArray> jpeg;
     try {
         QFuture<std::optional<QByteArray>> making =
-            _owner.executors().runCpu([path, width, quality] { return Thumbnailer::make(path, width, quality); });
+            _owner.executors().runCpu([file, width, quality] { return Thumbnailer::make(*file, width, quality); });
         jpeg = co_await making;
     } catch (...) {
         jpeg.reset();
@@ -208,27 +243,36 @@ QCoro::Task<bool> WebDavGetHandler::thumbnail(DavRequest& dav, int size)
     co_return true;
 }
 
-QCoro::Task<void> WebDavGetHandler::wholeFileNoRanges(DavRequest& dav)
+QCoro::Task<void> WebDavGetHandler::wholeFileNoRanges(DavRequest& dav, File file)
 {
-    const qint64 size = QFileInfo(dav.path).size();
+    const qint64 size = file->size();
     auto& response = dav.response;
     response.setStatus(200);
     response.setHeader("Content-Type", contentTypeForName(dav.path));
     response.setContentLength(size);
     if (!dav.http.isHead())
-        co_await FileStreamer::send(response, dav.path, 0, size);
+        co_await FileStreamer::send(response, file, 0, size);
     co_await response.end();
 }
 
-QCoro::Task<void> WebDavGetHandler::plainFile(DavRequest& dav)
+QCoro::Task<void> WebDavGetHandler::plainFile(DavRequest& dav, File file)
 {
-    const qint64 size = QFileInfo(dav.path).size();
+    const qint64 size = file->size();
     auto& response = dav.response;
+    const auto validators = FileValidators::ofDescriptor(file->descriptor());
+    if (validators) {
+        response.setHeader("ETag", validators->etag());
+        response.setHeader("Last-Modified", validators->lastModified());
+        if (notModified(dav.http, *validators)) {
+            co_await response.send(304);
+            co_return;
+        }
+    }
     response.setHeader("accept-ranges", "bytes");
     response.setHeader("Content-Type", contentTypeForName(dav.path));
-    const auto range = ByteRange::parse(dav.http.headers.value("range"), size);
+    const auto range = ByteRange::parse(usableRange(dav.http, validators), size);
     if (!range) {
-        co_await wholeFileNoRanges(dav);
+        co_await wholeFileNoRanges(dav, file);
         co_return;
     }
     if (!range->satisfiable) {
@@ -240,13 +284,15 @@ QCoro::Task<void> WebDavGetHandler::plainFile(DavRequest& dav)
     response.setHeader("content-range", contentRange(range->start, range->end, size));
     response.setContentLength(range->length());
     if (!dav.http.isHead())
-        co_await FileStreamer::send(response, dav.path, range->start, range->length());
+        co_await FileStreamer::send(response, file, range->start, range->length());
     co_await response.end();
 }
 
-QCoro::Task<void> WebDavGetHandler::encryptedFile(DavRequest& dav, const FsE2eCrypto& cipher)
+// The cipher is the slot's, which outlives the request.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)
+QCoro::Task<void> WebDavGetHandler::encryptedFile(DavRequest& dav, const FsE2eCrypto& cipher, File file)
 {
-    const qint64 size = QFileInfo(dav.path).size();
+    const qint64 size = file->size();
     auto& response = dav.response;
     response.setHeader("Content-Type", contentTypeForName(dav.path));
     response.setHeader("X-Orbvane-Enc", "1");
@@ -275,12 +321,12 @@ QCoro::Task<void> WebDavGetHandler::encryptedFile(DavRequest& dav, const FsE2eCr
     const QByteArray nonce = FsE2eCrypto::freshNonce();
     auto transform = std::make_shared<FsE2eCrypto::Transform>(cipher.transform(nonce, 0));
     co_await response.write(nonce);
-    co_await FileStreamer::send(response, dav.path, start, length,
+    co_await FileStreamer::send(response, file, start, length,
                                 [transform](const QByteArray& chunk) { return transform->update(chunk); });
     co_await response.end();
 }
 
-QCoro::Task<void> WebDavGetHandler::remux(DavRequest& dav, const QString& ffmpeg)
+QCoro::Task<void> WebDavGetHandler::remux(DavRequest& dav, QString ffmpeg, File file)
 {
     auto& response = dav.response;
     response.setStatus(200);
@@ -301,6 +347,11 @@ QCoro::Task<void> WebDavGetHandler::remux(DavRequest& dav, const QString& ffmpeg
     auto process = std::make_unique<QProcess>();
     process->setStandardErrorFile(QProcess::nullDevice());
     process->setStandardInputFile(QProcess::nullDevice());
+    // The tool reads the file that was opened and checked, as its standard
+    // input, and may open nothing else: no name it could be tricked into
+    // following (by a link swapped in, or references inside the file).
+    const int input = file->descriptor();
+    process->setChildProcessModifier([input] { ::dup2(input, STDIN_FILENO); });
     WakeSignal wake(process.get());
     const auto signalTool = [&process](int signal) {
         if (process->processId() > 0)
@@ -315,8 +366,8 @@ QCoro::Task<void> WebDavGetHandler::remux(DavRequest& dav, const QString& ffmpeg
     });
     QObject::connect(process.get(), &QProcess::finished, process.get(), [&wake] { wake.wake(); });
     QObject::connect(process.get(), &QProcess::errorOccurred, process.get(), [&wake] { wake.wake(); });
-    process->start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-i", dav.path, "-c", "copy", "-movflags",
-                            "frag_keyframe+empty_moov+default_base_moof", "-f", "mp4", "pipe:1"});
+    process->start(ffmpeg, {"-hide_banner", "-loglevel", "error", "-protocol_whitelist", "pipe", "-i", "pipe:0", "-c",
+                            "copy", "-movflags", "frag_keyframe+empty_moov+default_base_moof", "-f", "mp4", "pipe:1"});
     std::exception_ptr failure;
     try {
         co_await response.sendHead();

@@ -4,8 +4,11 @@
 
 #include <QCoroTask>
 
+#include <memory>
+
 namespace orbvane {
 
+class ConfinedFile;
 class FsE2eCrypto;
 class WebDavHandler;
 
@@ -22,11 +25,13 @@ private:
     QCoro::Task<void> jsonListing(DavRequest& dav);
     QCoro::Task<void> zip(DavRequest& dav);
     QCoro::Task<void> browserPage(DavRequest& dav);
-    QCoro::Task<bool> thumbnail(DavRequest& dav, int size);
-    QCoro::Task<void> remux(DavRequest& dav, const QString& ffmpeg);
-    QCoro::Task<void> plainFile(DavRequest& dav);
-    QCoro::Task<void> encryptedFile(DavRequest& dav, const FsE2eCrypto& cipher);
-    QCoro::Task<void> wholeFileNoRanges(DavRequest& dav);
+    // A file is opened (and checked) once; every answer reads that.
+    using File = std::shared_ptr<const ConfinedFile>;
+    QCoro::Task<bool> thumbnail(DavRequest& dav, File file, int size);
+    QCoro::Task<void> remux(DavRequest& dav, QString ffmpeg, File file);
+    QCoro::Task<void> plainFile(DavRequest& dav, File file);
+    QCoro::Task<void> encryptedFile(DavRequest& dav, const FsE2eCrypto& cipher, File file);
+    QCoro::Task<void> wholeFileNoRanges(DavRequest& dav, File file);
 
     WebDavHandler& _owner;
 };

@@ -13,22 +13,25 @@
 #include "core/webdav/dav_entry_stat.h"
 #include "core/webdav/dav_file_layer.h"
 #include "core/webdav/dav_path.h"
+#include "core/webdav/file_validators.h"
 #include "core/webdav/propfind_listing.h"
 #include "core/webdav/propfind_xml.h"
+#include "core/webdav/upload_temp_files.h"
 #include "core/webdav/webdav_get_handler.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QStringDecoder>
 #include <QUrl>
 
 #include <openssl/crypto.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace orbvane {
 namespace {
@@ -89,10 +92,64 @@ bool renameOnto(const QString& from, const QString& to)
     return false;
 }
 
-QString uploadTempPath(const QString& folder)
+// The nearest existing entry above `path` is not a folder: the path cannot be
+// made, whatever the client does next.
+bool blockedByAFile(const QString& path)
 {
-    return folder + QStringLiteral("/.orbvane-upload-") +
-           QString::number(QRandomGenerator::system()->generate64(), 16) + QStringLiteral(".part");
+    QFileInfo info(QFileInfo(path).absolutePath());
+    while (!info.exists() && !info.isRoot())
+        info.setFile(info.absolutePath());
+    return info.exists() && !info.isDir();
+}
+
+// A name the file system cannot hold: refused before any byte of a body is
+// read, rather than failing once the upload is through.
+bool nameTooLong(const QStringList& segments)
+{
+    for (const QString& segment : segments)
+        if (segment.toUtf8().size() > NAME_MAX)
+            return true;
+    return false;
+}
+
+// What a MOVE between two names of one file may do.
+enum class SameFileMove { different, caseChange, refused };
+
+// Two names can lead to one file: a case-only rename on a case-insensitive
+// file system, a path through a link inside the root, a link and its
+// target. Discarding the "existing destination" would then discard the
+// source itself.
+SameFileMove sameFileMove(const QString& source, const QString& destination)
+{
+    struct stat from {};
+    struct stat to {};
+    struct stat sourceEntry {};
+    if (::stat(QFile::encodeName(source).constData(), &from) != 0 ||
+        ::stat(QFile::encodeName(destination).constData(), &to) != 0 || from.st_dev != to.st_dev ||
+        from.st_ino != to.st_ino)
+        return SameFileMove::different;
+    if (::lstat(QFile::encodeName(source).constData(), &sourceEntry) != 0 || S_ISLNK(sourceEntry.st_mode))
+        return SameFileMove::refused;
+    const QFileInfo sourceInfo(source);
+    const QFileInfo destinationInfo(destination);
+    const bool sameFolder = sourceInfo.dir().canonicalPath() == destinationInfo.dir().canonicalPath();
+    const bool sameNameButCase = sourceInfo.fileName().compare(destinationInfo.fileName(), Qt::CaseInsensitive) == 0;
+    return sameFolder && sameNameButCase ? SameFileMove::caseChange : SameFileMove::refused;
+}
+
+// "If", "If-Match" and "If-None-Match" of a PUT, against the file it would replace:
+// a client that uploads over a copy it saw must not silently lose someone
+// else's newer one.
+bool putPreconditionsHold(const DavRequest& dav)
+{
+    const auto current = FileValidators::of(dav.path);
+    const auto& headers = dav.http.headers;
+    if (headers.contains("If") && !FileValidators::ifHeaderHolds(headers.value("If"), current))
+        return false;
+    if (headers.contains("If-Match") && !(current && current->matchesIfMatch(headers.value("If-Match"))))
+        return false;
+    return !(headers.contains("If-None-Match") && current &&
+             current->matchesIfNoneMatch(headers.value("If-None-Match")));
 }
 
 // Built outside the coroutines: g++ 12 cannot keep the string-builder
@@ -173,7 +230,9 @@ bool WebDavHandler::authorized(const HttpRequest& request) const
         QByteArray::fromBase64Encoding(header.mid(6).trimmed(), QByteArray::AbortOnBase64DecodingErrors);
     if (!decoded)
         return false;
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    // Stateless: a sequence cut at the end is an error, not held back for
+    // input that never comes.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = utf8(*decoded);
     if (utf8.hasError())
         return false;
@@ -335,6 +394,20 @@ QCoro::Task<void> WebDavHandler::put(DavRequest& dav)
         co_await dav.response.send(403);
         co_return;
     }
+    if (DavPath::hasControlCharacter(dav.segments) || nameTooLong(dav.segments)) {
+        co_await dav.response.send(400);
+        co_return;
+    }
+    // A PUT replaces the whole file: a fragment would silently become the
+    // file, so a partial upload is refused rather than taken as one.
+    if (dav.http.headers.contains("Content-Range")) {
+        co_await dav.response.send(400);
+        co_return;
+    }
+    if (!putPreconditionsHold(dav)) {
+        co_await dav.response.send(412);
+        co_return;
+    }
     std::optional<FsE2eCrypto::StreamDecryptor> decryptor;
     if (dav.http.queryValue(QStringLiteral("enc")) == QLatin1String("1")) {
         const auto& key = cipher();
@@ -345,7 +418,13 @@ QCoro::Task<void> WebDavHandler::put(DavRequest& dav)
         decryptor.emplace(key->decryptor());
     }
     const QString folder = QFileInfo(dav.path).absolutePath();
-    if (!QDir().mkpath(folder) || QFileInfo(dav.path).isDir()) {
+    // A file where a folder should be is the client's conflict to resolve
+    // (409); clients that create parents on demand rely on telling it apart.
+    if (!QDir().mkpath(folder)) {
+        co_await dav.response.send(blockedByAFile(dav.path) ? 409 : 500);
+        co_return;
+    }
+    if (QFileInfo(dav.path).isDir()) {
         co_await dav.response.send(500);
         co_return;
     }
@@ -353,12 +432,13 @@ QCoro::Task<void> WebDavHandler::put(DavRequest& dav)
 
     // The body goes to a hidden file first: a dropped upload leaves the old
     // file as it was.
-    const QString temp = uploadTempPath(folder);
-    BackgroundFileWriter file(temp, _executors.serialLane());
+    const QString name = QFileInfo(dav.path).fileName();
+    BackgroundFileWriter file(folder, UploadTempFiles::newName(), _executors.serialLane());
     if (!file.open()) {
-        co_await dav.response.send(500);
+        co_await dav.response.send(file.outOfSpace() ? 507 : 500);
         co_return;
     }
+    bool outOfSpace = false;
     try {
         for (;;) {
             QByteArray chunk = co_await dav.http.body().read();
@@ -373,17 +453,27 @@ QCoro::Task<void> WebDavHandler::put(DavRequest& dav)
         co_await file.finish();
     } catch (...) {
         file.discard();
-        throw;
+        if (!file.outOfSpace())
+            throw;
+        outOfSpace = true;
     }
+    // The old file is untouched: the body never got past the hidden file.
+    if (outOfSpace) {
+        co_await dav.response.send(507);
+        co_return;
+    }
+    // The replacement takes over the permissions the user gave the old file
+    // (an executable script stays executable, a private file private).
+    if (existed)
+        file.copyModeFrom(name);
     if (existed && dav.http.queryValue(QStringLiteral("conflict")) == QLatin1String("1") && _config->trash) {
         if (!co_await DavFileLayer::discard(*_config, dav.path)) {
-            QFile::remove(temp);
+            file.discard();
             co_await dav.response.send(500);
             co_return;
         }
     }
-    if (!renamePath(temp, dav.path)) {
-        QFile::remove(temp);
+    if (!file.commitAs(name)) {
         co_await dav.response.send(500);
         co_return;
     }
@@ -392,6 +482,10 @@ QCoro::Task<void> WebDavHandler::put(DavRequest& dav)
 
 QCoro::Task<void> WebDavHandler::mkcol(DavRequest& dav)
 {
+    if (DavPath::hasControlCharacter(dav.segments) || nameTooLong(dav.segments)) {
+        co_await dav.response.send(400);
+        co_return;
+    }
     if (DavFileLayer::isNestedServiceDir(dav.segments.join(QLatin1Char('/')))) {
         co_await dav.response.send(403);
         co_return;
@@ -404,8 +498,14 @@ QCoro::Task<void> WebDavHandler::mkcol(DavRequest& dav)
         co_await dav.response.send(403);
         co_return;
     }
+    // A missing parent is a conflict (409): clients such as rclone create
+    // the parents then and try again, where a 500 makes them retry as is.
     const QFileInfo info(dav.path);
-    const bool made = info.dir().exists() && QDir(info.absolutePath()).mkdir(info.fileName());
+    if (!info.dir().exists()) {
+        co_await dav.response.send(409);
+        co_return;
+    }
+    const bool made = QDir(info.absolutePath()).mkdir(info.fileName());
     co_await dav.response.send(made ? 201 : 500);
 }
 
@@ -442,8 +542,9 @@ QCoro::Task<void> WebDavHandler::move(DavRequest& dav)
     const QString destination = DavPath::fsPath(dav.requestRoot, destinationSegments);
     const QString source = dav.path;
     // System calls end a name at its first NUL: the move would land on
-    // another (existing) file than the one checked below.
-    if (destination.contains(QChar(0))) {
+    // another (existing) file than the one checked below. The other control
+    // characters would make the name unlistable in XML.
+    if (DavPath::hasControlCharacter(destinationSegments) || nameTooLong(destinationSegments)) {
         co_await dav.response.send(400);
         co_return;
     }
@@ -465,6 +566,16 @@ QCoro::Task<void> WebDavHandler::move(DavRequest& dav)
         !DavPath::parentResolvesInside(dav.canonicalRoot, destination)) {
         co_await dav.response.send(403);
         co_return;
+    }
+    switch (sameFileMove(source, destination)) {
+    case SameFileMove::refused:
+        co_await dav.response.send(403);
+        co_return;
+    case SameFileMove::caseChange:
+        co_await dav.response.send(renamePath(source, destination) ? 201 : 500);
+        co_return;
+    case SameFileMove::different:
+        break;
     }
     const bool destinationExisted = existsHere(destination);
     if (destinationExisted && dav.http.headers.value("Overwrite").trimmed().toUpper() == "F") {

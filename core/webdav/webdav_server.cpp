@@ -1,6 +1,8 @@
 #include "core/webdav/webdav_server.h"
 
+#include "core/concurrency/executors.h"
 #include "core/http/http_server.h"
+#include "core/webdav/upload_temp_files.h"
 #include "core/webdav/webdav_handler.h"
 
 namespace orbvane {
@@ -31,6 +33,7 @@ QCoro::Task<void> WebDavServer::start()
             break;
         if (listener->listen(_config->bindAddress, static_cast<quint16>(port))) {
             _listener = std::move(listener);
+            sweepUploadLeftovers();
             co_return;
         }
         lastError = listener->errorString();
@@ -40,6 +43,15 @@ QCoro::Task<void> WebDavServer::start()
             break;
     }
     throw WebDavBindError(lastError.toStdString());
+}
+
+void WebDavServer::sweepUploadLeftovers()
+{
+    // Only a process that died mid-upload leaves one behind, so a sweep at
+    // start finds them all; old ones only, an upload of this run may
+    // already be on its way. Nothing waits for it.
+    (void)_handler->executors().runIo(
+        [root = _config->root] { return UploadTempFiles::sweepStale(root, UploadTempFiles::kStaleAfterSecs); });
 }
 
 QCoro::Task<void> WebDavServer::stop()

@@ -45,6 +45,9 @@ public:
     static constexpr int kPortAttempts = 32;
 
 private:
+    // Removes upload files left over by an earlier run, off the loop.
+    void sweepUploadLeftovers();
+
     std::shared_ptr<WebDavServerConfig> _config;
     std::shared_ptr<WebDavHandler> _handler;
     std::unique_ptr<HttpServer> _listener;

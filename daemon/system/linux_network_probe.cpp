@@ -1,10 +1,15 @@
 #include "daemon/system/linux_network_probe.h"
 
+#include "daemon/framing.h"
+#include "daemon/system/command_runner.h"
+
 #include <algorithm>
 #include <bit>
 #include <cctype>
 #include <fstream>
+#include <regex>
 #include <sstream>
+#include <utility>
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
@@ -75,26 +80,44 @@ std::vector<std::string> ipv4Networks(const std::string& interfaceName)
     return networks;
 }
 
-std::optional<std::string> arpEntry(const std::string& ip, const std::string& interfaceName)
+} // namespace
+
+std::optional<std::string> resolvedMac(CommandRunner& runner, const ToolCall& call, const std::string& pattern)
 {
-    std::ifstream in("/proc/net/arp");
-    std::string line;
-    std::getline(in, line);
-    while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string address, hwType, flags, mac, mask, device;
-        if (!(fields >> address >> hwType >> flags >> mac >> mask >> device))
-            continue;
-        if (address == ip && device == interfaceName && mac != "00:00:00:00:00:00") {
-            for (auto& c : mac)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            return mac;
-        }
+    const CommandResult result = runner.run(call.path, call.args);
+    if (!result.started || result.exitStatus != 0 || !isValidUtf8(result.output))
+        return std::nullopt;
+    std::smatch match;
+    try {
+        if (!std::regex_search(result.output, match, std::regex(pattern)) || !match[1].matched)
+            return std::nullopt;
+    } catch (const std::regex_error&) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    std::string mac = match[1].str();
+    for (auto& c : mac)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return mac;
 }
 
-} // namespace
+LinuxNetworkProbe::LinuxNetworkProbe(CommandRunner& runner, SystemTools tools)
+    : _runner(runner), _tools(std::move(tools))
+{
+}
+
+std::optional<std::string> gatewayMac(CommandRunner& runner, const SystemTools& tools, const std::string& gateway,
+                                      const std::string& interfaceName, const std::vector<std::string>& networks)
+{
+    const ToolCall lookup = tools.neighbourLookup(gateway, interfaceName);
+    const std::string pattern = tools.neighbourPattern(interfaceName);
+    if (auto mac = resolvedMac(runner, lookup, pattern))
+        return mac;
+    if (networks.empty())
+        return std::nullopt;
+    const ToolCall fill = tools.neighbourFill(networks.front().substr(0, networks.front().find('/')), gateway);
+    runner.run(fill.path, fill.args);
+    return resolvedMac(runner, lookup, pattern);
+}
 
 std::optional<PhysicalNetwork> LinuxNetworkProbe::current()
 {
@@ -105,7 +128,7 @@ std::optional<PhysicalNetwork> LinuxNetworkProbe::current()
         std::optional<std::string> gateway;
         if (!route.gateway.empty())
             gateway = route.gateway;
-        const auto mac = gateway ? arpEntry(*gateway, route.interfaceName) : std::nullopt;
+        const auto mac = gateway ? gatewayMac(_runner, _tools, *gateway, route.interfaceName, networks) : std::nullopt;
         return PhysicalNetwork{route.interfaceName, networks, gateway, mac};
     }
     return std::nullopt;

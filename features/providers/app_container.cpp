@@ -21,7 +21,10 @@
 #include "core/routing/server_groups_notifier.h"
 #include "core/routing/split_tunnel_notifier.h"
 #include "core/routing/whitelist_server_ids_notifier.h"
+#include "core/vpn/flag_notifier.h"
+#include "core/vpn/vpn_controller.h"
 #include "core/vpn/vpn_platform_channel.h"
+#include "core/vpn/vpn_status_notifier.h"
 
 namespace orbvane {
 
@@ -45,8 +48,17 @@ AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger)
       _proxyServerIds(std::make_unique<ProxyServerIdsNotifier>(core.routing())),
       _serverGroups(std::make_unique<ServerGroupsNotifier>(core.routing())),
       _bootVpn(std::make_unique<BootVpnNotifier>(*_vpnChannel)), _bootVpnBusy(std::make_unique<BootVpnBusyNotifier>()),
-      _alwaysOnEnabled(std::make_unique<AlwaysOnEnabledNotifier>())
+      _alwaysOnEnabled(std::make_unique<AlwaysOnEnabledNotifier>()),
+      _vpnStatus(std::make_unique<VpnStatusNotifier>(*_vpnChannel, core.routing())),
+      _vpnController(std::make_unique<VpnController>(VpnControllerDeps{
+          core, *_vpnChannel, *_vpnStatus, *_defaultServerId, *_routingRules, *_splitTunnel, *_adBlockMode,
+          *_ruRouteTarget, *_ruDomains, *_ruWideDomains, *_forceTunnel, *_managedServerIds, *_ruServerIds,
+          *_nonForeignServerIds, *_whitelistServerIds, *_proxyServerIds, *_serverGroups, *_bootVpn})),
+      _vpnBusy(std::make_unique<FlagNotifier>()), _vpnStartupAutoconnectPending(std::make_unique<FlagNotifier>()),
+      _vpnStartupAutoconnectSucceeded(std::make_unique<FlagNotifier>())
 {
+    _vpnStatus->listen();
+    _splitTunnel->setReapplyHook([controller = _vpnController.get()] { return controller->reapplyIfActive(); });
 }
 
 AppContainer::~AppContainer() = default;

@@ -13,6 +13,7 @@ class ChannelMessenger;
 class Clock;
 class CoreServices;
 class DefaultServerNotifier;
+class FlagNotifier;
 class ForceTunnelNotifier;
 class HomeLanProbesNotifier;
 class HomeLanSubnetsNotifier;
@@ -36,7 +37,9 @@ class RuWideDomainsNotifier;
 class ServerGroupsNotifier;
 class ServersNotifier;
 class SplitTunnelNotifier;
+class VpnController;
 class VpnPlatformChannel;
+class VpnStatusNotifier;
 class WhitelistServerIdsNotifier;
 
 // What the screens are built over: the app library's services (each
@@ -89,6 +92,16 @@ public:
     BootVpnNotifier& bootVpn() { return *_bootVpn; }
     BootVpnBusyNotifier& bootVpnBusy() { return *_bootVpnBusy; }
     AlwaysOnEnabledNotifier& alwaysOnEnabled() { return *_alwaysOnEnabled; }
+    // --- the tunnel -----------------------------------------------------------
+    // Listens from the start; restores the owner slot of a boot VPN tunnel.
+    VpnStatusNotifier& vpnStatus() { return *_vpnStatus; }
+    // The one controller; fills the split tunnel's re-apply hook.
+    VpnController& vpnController() { return *_vpnController; }
+    // Set by the connect button while its connect or disconnect runs.
+    FlagNotifier& vpnBusy() { return *_vpnBusy; }
+    // Set by the pre-UI auto-connect, read and reset by the home screen.
+    FlagNotifier& vpnStartupAutoconnectPending() { return *_vpnStartupAutoconnectPending; }
+    FlagNotifier& vpnStartupAutoconnectSucceeded() { return *_vpnStartupAutoconnectSucceeded; }
 
 private:
     // Declared in the order of construction: later members use earlier ones.
@@ -114,6 +127,11 @@ private:
     std::unique_ptr<BootVpnNotifier> _bootVpn;
     std::unique_ptr<BootVpnBusyNotifier> _bootVpnBusy;
     std::unique_ptr<AlwaysOnEnabledNotifier> _alwaysOnEnabled;
+    std::unique_ptr<VpnStatusNotifier> _vpnStatus;
+    std::unique_ptr<VpnController> _vpnController;
+    std::unique_ptr<FlagNotifier> _vpnBusy;
+    std::unique_ptr<FlagNotifier> _vpnStartupAutoconnectPending;
+    std::unique_ptr<FlagNotifier> _vpnStartupAutoconnectSucceeded;
 };
 
 } // namespace orbvane

@@ -229,3 +229,48 @@ TEST(HelperProcess, BootProfileThatIsNoRegularFileCountsAsAbsent)
         EXPECT_EQ(client->request("STATUS", 3s), "OK\ndisconnected");
     }
 }
+
+// With --tool-dir every system tool runs from that folder by its base name.
+TEST(HelperProcess, ToolDirHoldsTheSystemTools)
+{
+    SupportDir dir;
+    dir.installStandInEngine();
+    const std::string tools = dir.root() + "/tools";
+    std::filesystem::create_directories(tools);
+    const std::string called = dir.root() + "/sysctl-called";
+    std::ofstream(tools + "/sysctl") << "#!/bin/sh\necho \"$@\" > " << called << "\n";
+    ::chmod((tools + "/sysctl").c_str(), 0755);
+    HelperDaemon helper({"--support-dir", dir.paths().supportDir, "--tool-dir", tools});
+    auto client = helper.connect(dir.paths().socketPath());
+    ASSERT_TRUE(client);
+    EXPECT_EQ(client->request("START\nENGINE=singbox\nOWNER=me\nCONFIG=2\n{}"), "OK\n");
+    EXPECT_EQ(readFile(called), "-w net.inet.ip.portrange.first=32768\n");
+    EXPECT_EQ(client->request("STOP"), "OK\n");
+}
+
+// A START that names no engine runs Xray with its configuration and
+// sing-box with the front end; it connects once Xray's SOCKS port answers.
+TEST(HelperProcess, StartWithoutEngineRunsXrayBehindTheFrontEnd)
+{
+    SupportDir dir;
+    dir.installStandInEngine();
+    dir.installStandInEngine("xray");
+    HelperDaemon helper({"--support-dir", dir.paths().supportDir});
+    auto client = helper.connect(dir.paths().socketPath());
+    ASSERT_TRUE(client);
+    const std::string port = std::to_string(freeLoopbackPort());
+    const std::string config = R"({"outbounds":[{"tag":"srv-a","protocol":"vless","settings":{"vnext":[)"
+                               R"({"address":"203.0.113.7","port":443}]}}],"_meta_default_server":"a",)"
+                               R"("x":"STANDIN_LISTEN_TCP=)" +
+                               port + "\"}";
+    EXPECT_EQ(
+        client->request("START\nOWNER=me\nPORT=" + port + "\nCONFIG=" + std::to_string(config.size()) + "\n" + config),
+        "OK\n");
+    EXPECT_EQ(client->nextPush(), "EV\nconnecting");
+    EXPECT_EQ(client->nextPush(), "EV\nconnected");
+    EXPECT_EQ(readFile(dir.paths().dataDir() + "/xray-config.json"), config);
+    EXPECT_EQ(fileMode(dir.paths().dataDir() + "/xray-config.json"), 0600u);
+    EXPECT_NE(readFile(dir.paths().dataDir() + "/singbox-config.json").find("\"203.0.113.7/32\""), std::string::npos);
+    EXPECT_EQ(client->request("STOP"), "OK\n");
+    EXPECT_EQ(client->nextPush(), "EV\ndisconnected");
+}

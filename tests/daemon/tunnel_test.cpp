@@ -381,8 +381,10 @@ TEST(Tunnel, HomeLanDecisionShapesTheStart)
             // is added and the start still succeeds.
             EXPECT_TRUE(h.logHas("[route] home LAN probe 10.0.0.9: no answer"));
             EXPECT_TRUE(h.logHas("[route] overlapping home LAN detected, but utun interface was not found"));
-            for (const auto& call : h.runner.calls())
+            for (const auto& call : h.runner.calls()) {
                 EXPECT_NE(call.front(), "/sbin/route");
+                EXPECT_NE(call.front(), "/usr/sbin/ip");
+            }
         }
         tunnel.stop("test");
     }

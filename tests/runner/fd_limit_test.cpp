@@ -96,7 +96,7 @@ TEST(FdLimit, ProcessWideCallActsOnlyOnce)
     rlimit original{};
     ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &original), 0);
     const rlim_t target = original.rlim_max < 10240 ? original.rlim_max : 10240;
-    const rlimit lowered{target / 2, original.rlim_max};
+    const rlimit lowered{.rlim_cur = target / 2, .rlim_max = original.rlim_max};
     if (lowered.rlim_cur < 128)
         GTEST_SKIP() << "hard limit too low to lower safely";
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &lowered), 0);

@@ -40,8 +40,11 @@ protected:
     std::unique_ptr<MainWindow> createWindow()
     {
         auto window = std::make_unique<MainWindow>(MainWindowDependencies{
-            messenger, defaults, loginItem,
-            AppLibraryOptions{dir.filePath(QStringLiteral("prefs.json")), QStringLiteral("memory")}});
+            .messenger = messenger,
+            .defaults = defaults,
+            .loginItem = loginItem,
+            .library = AppLibraryOptions{.preferencesPath = dir.filePath(QStringLiteral("prefs.json")),
+                                         .keychainKind = QStringLiteral("memory")}});
         window->show();
         // Let the deferred start-up steps run.
         QTest::qWait(0);

@@ -16,9 +16,9 @@ DevtoolResult runDevtool(const QStringList& args, const QByteArray& input, const
     process.write(input);
     process.closeWriteChannel();
     process.waitForFinished(30000);
-    return DevtoolResult{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                         QString::fromUtf8(process.readAllStandardOutput()),
-                         QString::fromUtf8(process.readAllStandardError())};
+    return DevtoolResult{.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                         .out = QString::fromUtf8(process.readAllStandardOutput()),
+                         .err = QString::fromUtf8(process.readAllStandardError())};
 }
 
 } // namespace orbvane::test

@@ -23,7 +23,6 @@ declare -A expected=(
   [notowner_modify]="no lock is held"
   [notowner_lock]="no lock is held"
   [cond_put_corrupt_token]="no lock is held, so lock tokens are not checked"
-  [fail_cond_put_unlocked]="no lock is held, so lock tokens are not checked"
   [lock_shared]="every lock is answered as exclusive"
   [indirect_refresh]="no lock is held, so a refresh finds no active lock"
 )

@@ -29,4 +29,11 @@ back="$WORK/back"
 rclone copy "${opts[@]}" dav:up "$back" || fail "rclone copy down"
 rclone check --download dav:up "$back" || fail "rclone check after download"
 diff -r "$src" "$back" || fail "round trip differs"
-echo "rclone: copy and check both ways"
+# Into a folder whose parents do not exist yet: rclone makes the parents
+# only after a 409 to MKCOL, and with any other answer keeps retrying.
+started=$(date +%s%N)
+timeout 60 rclone copy "$src/nested" dav:newdest/one/two || fail "rclone copy into a new nested folder"
+elapsed_ms=$((($(date +%s%N) - started) / 1000000))
+((elapsed_ms < 5000)) || fail "rclone copy into a new nested folder took ${elapsed_ms} ms"
+rclone check --download "$src/nested" dav:newdest/one/two || fail "rclone check of the new nested folder"
+echo "rclone: copy and check both ways, copy into a new nested folder in ${elapsed_ms} ms"

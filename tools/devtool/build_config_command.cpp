@@ -19,6 +19,8 @@
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
+#include <nlohmann/json.hpp>
+
 namespace orbvane::devtool {
 namespace {
 

@@ -22,7 +22,8 @@ const Command* CommandRegistry::find(const QString& name) const
 
 CommandRegistrar::CommandRegistrar(const char* name, const char* usage, CommandFn run)
 {
-    CommandRegistry::instance().add(Command{QString::fromUtf8(name), QString::fromUtf8(usage), std::move(run)});
+    CommandRegistry::instance().add(
+        Command{.name = QString::fromUtf8(name), .usage = QString::fromUtf8(usage), .run = std::move(run)});
 }
 
 } // namespace orbvane::devtool

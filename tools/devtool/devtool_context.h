@@ -41,6 +41,7 @@ public:
     QString prefsPath;                               // --prefs FILE
     std::optional<qint64> fixedNowMs;                // --now MS
     QString keychainKind = QStringLiteral("system"); // --keychain system|memory
+    QString supportDir;                              // --support-dir DIR (the helper daemon's)
 
     // The app's folders for the user running the tool.
     const AppPaths& paths() const { return _paths; }

@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include <nlohmann/json.hpp>
+
 namespace orbvane::devtool {
 namespace {
 

@@ -1,6 +1,6 @@
 // orbvane-devtool: the developer's shell access to the core operations.
 //
-//   orbvane-devtool [--prefs FILE] [--now MS] [--keychain system|memory] COMMAND [ARGS...]
+//   orbvane-devtool [--prefs FILE] [--now MS] [--keychain system|memory] [--support-dir DIR] COMMAND [ARGS...]
 //
 // Output goes to stdout; errors go to stderr with a non-zero exit code.
 #include "tools/devtool/command_registry.h"
@@ -16,12 +16,15 @@ namespace {
 
 void printUsage(QTextStream& to)
 {
-    to << "usage: orbvane-devtool [--prefs FILE] [--now MS] [--keychain system|memory] COMMAND [ARGS...]\n\n"
+    to << "usage: orbvane-devtool [--prefs FILE] [--now MS] [--keychain system|memory] [--support-dir DIR]\n"
+       << "                       COMMAND [ARGS...]\n\n"
        << "  --prefs FILE      the preference file to work on\n"
        << "  --now MS          a fixed clock: milliseconds since the epoch\n"
        << "  --keychain KIND   system (the Secret Service, default) or memory: a keychain that lives\n"
        << "                    only as long as the command, for machines without a Secret Service;\n"
-       << "                    secrets found in the preference file then stay there\n\n"
+       << "                    secrets found in the preference file then stay there\n"
+       << "  --support-dir DIR the helper daemon's support folder, as the daemon's own option\n"
+       << "                    (also ORBVANE_SUPPORT_DIR)\n\n"
        << "commands:\n";
     for (const auto& [name, command] : CommandRegistry::instance().all())
         to << "  " << command.usage << "\n";
@@ -57,6 +60,8 @@ int main(int argc, char** argv)
                 ctx.fixedNowMs = ms;
             } else if (option == QLatin1String("--keychain")) {
                 ctx.keychainKind = value;
+            } else if (option == QLatin1String("--support-dir")) {
+                ctx.supportDir = value;
             } else {
                 throw UsageError(QStringLiteral("unknown option %1").arg(option).toStdString());
             }

@@ -60,7 +60,7 @@ int selfServerCommand(DevtoolContext& ctx, const QStringList& args)
         const auto address = params.nextPeerAddress();
         if (address.isEmpty())
             throw DevtoolError("every peer address of the subnet is taken");
-        params.peers.append(WgPeer{args[1], {}, {}, address, {}, false});
+        params.peers.append(WgPeer{.name = args[1], .address = address, .fullTunnel = false});
         ctx.wait(repository.saveWg(params));
         ctx.out() << address << "\n";
         return 0;

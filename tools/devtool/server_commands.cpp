@@ -9,6 +9,8 @@
 
 #include <QStringDecoder>
 
+#include <nlohmann/json.hpp>
+
 namespace orbvane::devtool {
 namespace {
 

@@ -1,5 +1,5 @@
 // webdav-serve --root DIR [--port N] --user U --pass P [--readonly] [--device KEY]
-//              [--identity ID] [--trash-days N]
+//              [--identity ID] [--trash-days N] [--state DIR]
 // Serves DIR over WebDAV on 127.0.0.1 until SIGTERM or SIGINT; prints the
 // address it listens on.
 #include "core/concurrency/executors.h"
@@ -8,6 +8,7 @@
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 #include "tools/devtool/devtool_error.h"
+#include "tools/devtool/index_lock.h"
 #include "tools/devtool/webdav_serve_setup.h"
 
 #include <QDir>
@@ -40,6 +41,7 @@ struct ServeOptions {
     QString device;
     QString identity;
     int trashDays = -1;
+    QString stateDir;
 };
 
 ServeOptions parseOptions(const QStringList& args)
@@ -67,6 +69,8 @@ ServeOptions parseOptions(const QStringList& args)
             options.device = value;
         else if (arg == QLatin1String("--identity"))
             options.identity = value;
+        else if (arg == QLatin1String("--state"))
+            options.stateDir = QDir(value).absolutePath();
         else if (arg == QLatin1String("--trash-days"))
             options.trashDays = value.toInt(&ok);
         else
@@ -86,9 +90,14 @@ ServeOptions parseOptions(const QStringList& args)
 int webdavServe(DevtoolContext& ctx, const QStringList& args)
 {
     const auto options = parseOptions(args);
-    // The index and the hash cache land next to the preference file when one
-    // is named, else in the app's state folder.
-    const QString stateDir = ctx.prefsPath.isEmpty() ? ctx.paths().stateDir() : QFileInfo(ctx.prefsPath).absolutePath();
+    // The index and the hash cache land in --state, else next to the
+    // preference file when one is named, else in the app's state folder.
+    const QString stateDir = !options.stateDir.isEmpty() ? options.stateDir
+                             : ctx.prefsPath.isEmpty()   ? ctx.paths().stateDir()
+                                                         : QFileInfo(ctx.prefsPath).absolutePath();
+    std::optional<IndexLock> lock;
+    if (!options.device.isEmpty())
+        lock.emplace(stateDir, options.device);
     Executors executors;
     FileHashCache hashCache(stateDir, executors);
     WebDavServer server(executors, hashCache);
@@ -136,7 +145,7 @@ int webdavServe(DevtoolContext& ctx, const QStringList& args)
 
 ORBVANE_DEVTOOL_COMMAND("webdav-serve",
                         "webdav-serve --root DIR [--port N] --user U --pass P [--readonly] [--device KEY] "
-                        "[--identity ID] [--trash-days N]",
+                        "[--identity ID] [--trash-days N] [--state DIR]",
                         webdavServe);
 
 } // namespace orbvane::devtool

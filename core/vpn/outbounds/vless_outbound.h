@@ -2,7 +2,7 @@
 
 #include "core/models/vless_server.h"
 
-#include <nlohmann/json.hpp>
+#include <nlohmann/json_fwd.hpp>
 
 namespace orbvane {
 

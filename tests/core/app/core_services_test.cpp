@@ -24,7 +24,7 @@ namespace {
 // Refuses to drop items, as a locked keychain does.
 class RefusingKeychain : public MemoryKeychain {
 public:
-    QCoro::Task<void> remove(const QString&) override { throw KeychainError("keychain locked"); }
+    QCoro::Task<void> remove(QString) override { throw KeychainError("keychain locked"); }
 };
 
 } // namespace

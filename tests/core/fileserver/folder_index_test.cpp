@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -51,7 +52,8 @@ protected:
     }
     std::unique_ptr<FolderIndex> reopened()
     {
-        return std::make_unique<FolderIndex>("dA", root.path(), cache, FolderIndex::Options{state.path(), &clock});
+        return std::make_unique<FolderIndex>("dA", root.path(), cache,
+                                             FolderIndex::Options{.stateDir = state.path(), .clock = &clock});
     }
 };
 
@@ -547,10 +549,10 @@ TEST_F(FolderIndexTest, ManualDeleteMarksTheIndex)
     root.write("docs/.hidden", "h");
     const auto doomed = doomedPathsOf(root.filePath("docs"), &index);
     ASSERT_FALSE(doomed.isEmpty());
-    EXPECT_EQ(doomed.first(), (DoomedPath{"docs", true}));
+    EXPECT_EQ(doomed.first(), (DoomedPath{.path = "docs", .isDir = true}));
     EXPECT_EQ(doomed.size(), 6);
-    EXPECT_TRUE(doomed.contains(DoomedPath{"docs/sub", true}));
-    EXPECT_TRUE(doomed.contains(DoomedPath{"docs/new.txt", false}));
+    EXPECT_TRUE(doomed.contains(DoomedPath{.path = "docs/sub", .isDir = true}));
+    EXPECT_TRUE(doomed.contains(DoomedPath{.path = "docs/new.txt", .isDir = false}));
     EXPECT_TRUE(doomedPathsOf(root.filePath("docs"), nullptr).isEmpty());
     EXPECT_TRUE(doomedPathsOf(root.filePath("missing"), &index).isEmpty());
     EXPECT_TRUE(doomedPathsOf(root.path(), &index).isEmpty());

@@ -1,6 +1,7 @@
 #include "core/fileserver/index_entry.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <limits>
 

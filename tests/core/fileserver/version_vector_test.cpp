@@ -1,6 +1,7 @@
 #include "core/fileserver/version_vector.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <limits>
 

@@ -50,5 +50,6 @@ TEST(AccountSlot, DisplayPrefersLabelThenEmailThenIdStart)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.slot.display(), c.expected);
-    EXPECT_EQ((AccountSlot{"id", "old", "L"}).copyWith("new"), (AccountSlot{"id", "new", "L"}));
+    EXPECT_EQ((AccountSlot{.clientId = "id", .email = "old", .label = "L"}).copyWith("new"),
+              (AccountSlot{.clientId = "id", .email = "new", .label = "L"}));
 }

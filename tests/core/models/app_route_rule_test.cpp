@@ -2,6 +2,7 @@
 #include "core/models/json_conversion_error.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace orbvane;
 using json = nlohmann::ordered_json;
@@ -10,7 +11,7 @@ using json = nlohmann::ordered_json;
 
 TEST(AppRouteRule, WritesKeysInOrderWithNullServerId)
 {
-    const AppRouteRule rule{"org.example.app", 10123, RouteTarget::direct, std::nullopt};
+    const AppRouteRule rule{.packageName = "org.example.app", .uid = 10123, .target = RouteTarget::direct};
     EXPECT_EQ(rule.toJson().dump(),
               R"({"packageName":"org.example.app","uid":10123,"target":"direct","serverId":null})");
     EXPECT_EQ(AppRouteRule::fromJson(rule.toJson()), rule);
@@ -26,7 +27,7 @@ TEST(AppRouteRule, EveryTargetRoundTripsByName)
                  {RouteTarget::block, "block"},
                  {RouteTarget::useDefault, "useDefault"}};
     for (const auto& c : cases) {
-        const AppRouteRule rule{"a.b", 1, c.target, QStringLiteral("srv1")};
+        const AppRouteRule rule{.packageName = "a.b", .uid = 1, .target = c.target, .serverId = QStringLiteral("srv1")};
         EXPECT_EQ(rule.toJson()["target"], c.name);
         EXPECT_EQ(AppRouteRule::fromJson(rule.toJson()), rule) << c.name;
         EXPECT_EQ(toString(c.target), QStringLiteral("RouteTarget.") + c.name);
@@ -35,15 +36,19 @@ TEST(AppRouteRule, EveryTargetRoundTripsByName)
 
 TEST(AppRouteRule, TextForm)
 {
-    EXPECT_EQ((AppRouteRule{"a.b", 7, RouteTarget::server, QStringLiteral("managed-3")}.toString()),
-              "AppRouteRule(packageName: a.b, uid: 7, target: RouteTarget.server, serverId: managed-3)");
-    EXPECT_EQ((AppRouteRule{"a.b", 7, RouteTarget::block, std::nullopt}.toString()),
+    EXPECT_EQ(
+        (AppRouteRule{
+            .packageName = "a.b", .uid = 7, .target = RouteTarget::server, .serverId = QStringLiteral("managed-3")}
+             .toString()),
+        "AppRouteRule(packageName: a.b, uid: 7, target: RouteTarget.server, serverId: managed-3)");
+    EXPECT_EQ((AppRouteRule{.packageName = "a.b", .uid = 7, .target = RouteTarget::block}.toString()),
               "AppRouteRule(packageName: a.b, uid: 7, target: RouteTarget.block, serverId: null)");
 }
 
 TEST(AppRouteRule, EqualityAndHashCoverEveryField)
 {
-    const AppRouteRule base{"a.b", 7, RouteTarget::server, QStringLiteral("x")};
+    const AppRouteRule base{
+        .packageName = "a.b", .uid = 7, .target = RouteTarget::server, .serverId = QStringLiteral("x")};
     auto other = base;
     EXPECT_EQ(base, other);
     EXPECT_EQ(qHash(base), qHash(other));

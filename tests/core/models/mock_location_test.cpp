@@ -18,20 +18,21 @@ TEST(MockLocation, DecodeNeedsNumericCoordinates)
         {"not an object", "[1,2]", std::nullopt},
         {"no lat", R"({"name":"a","lng":1})", std::nullopt},
         {"lat as text", R"({"name":"a","lat":"1","lng":1})", std::nullopt},
-        {"integers are degrees", R"({"name":"a","lat":55,"lng":-37})", MockLocation{"a", 55, -37}},
-        {"no name", R"({"lat":1.5,"lng":2.5})", MockLocation{"", 1.5, 2.5}},
+        {"integers are degrees", R"({"name":"a","lat":55,"lng":-37})",
+         MockLocation{.name = "a", .lat = 55, .lng = -37}},
+        {"no name", R"({"lat":1.5,"lng":2.5})", MockLocation{.name = "", .lat = 1.5, .lng = 2.5}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(MockLocation::decode(c.text), c.expected);
     }
-    const MockLocation spot{"Дом", 55.755826, 37.6173};
+    const MockLocation spot{.name = "Дом", .lat = 55.755826, .lng = 37.6173};
     EXPECT_EQ(MockLocation::decode(spot.encode()), spot);
 }
 
 TEST(MockLocation, SameSpotWithinAMillionthOfADegree)
 {
-    const MockLocation a{"a", 10.0, 20.0};
+    const MockLocation a{.name = "a", .lat = 10.0, .lng = 20.0};
     EXPECT_TRUE(a.sameSpot({"other name", 10.0000005, 20.0000005}));
     EXPECT_FALSE(a.sameSpot({"a", 10.000002, 20.0}));
     EXPECT_FALSE(a.sameSpot({"a", 10.0, 19.999998}));
@@ -39,6 +40,6 @@ TEST(MockLocation, SameSpotWithinAMillionthOfADegree)
 
 TEST(MockLocation, TextFormHasFourDecimals)
 {
-    EXPECT_EQ((MockLocation{"Moscow %1", 55.755826, 37.6173}).toString(),
+    EXPECT_EQ((MockLocation{.name = "Moscow %1", .lat = 55.755826, .lng = 37.6173}).toString(),
               QStringLiteral("Moscow %1 (55.7558, 37.6173)"));
 }

@@ -11,6 +11,7 @@
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 
@@ -101,18 +102,29 @@ TEST(RecordTextForms, StoredJsonAndTextFormOfEveryRecord)
 {
     const auto servers = filled();
     const auto bare = ::bare();
-    const AccountSlot slot{"c-1", "a@b", "Работа"};
-    const AppRouteRule rule{"org.x", 10123, RouteTarget::useDefault, QStringLiteral("srv")};
-    const MockLocation location{"Москва", 55.7558, 37.6173};
+    const AccountSlot slot{.clientId = "c-1", .email = "a@b", .label = "Работа"};
+    const AppRouteRule rule{
+        .packageName = "org.x", .uid = 10123, .target = RouteTarget::useDefault, .serverId = QStringLiteral("srv")};
+    const MockLocation location{.name = "Москва", .lat = 55.7558, .lng = 37.6173};
     SelfServerParams params;
     params.uuid = "u", params.privateKey = "priv", params.publicKey = "pub", params.shortId = "ab", params.port = 8443;
     params.name = "n", params.allowLan = false, params.lanSubnet = "192.168.1.0/24";
     SelfServerWgParams wg;
     wg.privateKey = "wpriv", wg.publicKey = "wpub", wg.subnet = "10.9.0.0/24", wg.port = 1, wg.mtu = 1300;
     wg.name = "wn", wg.allowLan = false, wg.lanSubnet = "10.1.0.0/16";
-    wg.peers = {WgPeer{"phone", "pp", "ppriv", "10.9.0.2", "psk", true},
-                WgPeer{"laptop", "lp", "lpriv", "10.9.0.3", "", false}};
-    const SplitTunnelConfig split{true, SplitTunnelMode::include, {"a.b", "c.d"}};
+    wg.peers = {WgPeer{.name = "phone",
+                       .publicKey = "pp",
+                       .privateKey = "ppriv",
+                       .address = "10.9.0.2",
+                       .presharedKey = "psk",
+                       .fullTunnel = true},
+                WgPeer{.name = "laptop",
+                       .publicKey = "lp",
+                       .privateKey = "lpriv",
+                       .address = "10.9.0.3",
+                       .presharedKey = "",
+                       .fullTunnel = false}};
+    const SplitTunnelConfig split{.enabled = true, .mode = SplitTunnelMode::include, .packages = {"a.b", "c.d"}};
 
     const Case cases[] = {
         caseOf("wireGuard, every field set", servers[0],

@@ -5,6 +5,7 @@
 #include "tests/support/qt_printers.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace orbvane;
 
@@ -15,7 +16,7 @@ SelfServerWgParams withPeersAt(const QString& subnet, const QStringList& address
     SelfServerWgParams params;
     params.subnet = subnet;
     for (const auto& address : addresses)
-        params.peers.append(WgPeer{"p", {}, {}, address, {}, false});
+        params.peers.append(WgPeer{.name = "p", .address = address, .fullTunnel = false});
     return params;
 }
 

@@ -2,6 +2,7 @@
 #include "core/models/server.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace orbvane;
 using json = nlohmann::ordered_json;

@@ -344,7 +344,7 @@ TEST_F(HttpClientTest, RedirectPolicyDecidesWhatIsFollowed)
     EXPECT_EQ(answer.status, 302);
     EXPECT_EQ(answer.headers.value("Location"), other.url("/there").toEncoded());
 
-    const int before = server.requests().size();
+    const qsizetype before = server.requests().size();
     auto loop = request("GET", "/loop");
     loop.maxRedirects = 3;
     const auto capped = failureOf(loop);

@@ -365,7 +365,8 @@ TEST_F(BillingApiEndpointsTest, RequiredKeysMissingOrMistypedAreTypeErrors)
         {RESULT(linkInfo("A")), R"({"kind":"login","app_version":2})"},
         {RESULT(getWebDavConnections("c1")), R"([{"url":"u"},"x"])"},
     };
-    for (const auto& [call, answer] : rows) {
+    for (const auto& [call, answerText] : rows) {
+        const QByteArray answer = answerText;
         SCOPED_TRACE(answer.toStdString());
         for (const QByteArray method : {"GET", "POST"}) {
             for (const QByteArray path :

@@ -31,7 +31,8 @@ QCoro::Task<CurlRun> curl(QStringList args)
     co_await std::move(started);
     auto finished = qCoro(process).waitForFinished(30s);
     co_await std::move(finished);
-    co_return CurlRun{process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+    co_return CurlRun{
+        .exitCode = process.exitCode(), .out = process.readAllStandardOutput(), .err = process.readAllStandardError()};
 }
 
 TEST(FakeHttpServerPeer, CurlReadsScriptedAnswersAndSeesInjectedFaults)

@@ -3,6 +3,7 @@
 #include "core/routing/split_tunnel_config.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace orbvane;
 using json = nlohmann::ordered_json;
@@ -24,7 +25,7 @@ TEST(AdBlockMode, NamesRoundTripAndAnythingElseIsOff)
 
 TEST(SplitTunnelConfig, WritesKeysInOrderAndRoundTrips)
 {
-    const SplitTunnelConfig config{true, SplitTunnelMode::include, {"a.b", "c.d"}};
+    const SplitTunnelConfig config{.enabled = true, .mode = SplitTunnelMode::include, .packages = {"a.b", "c.d"}};
     EXPECT_EQ(config.toJson().dump(), R"({"enabled":true,"mode":"include","packages":["a.b","c.d"]})");
     EXPECT_EQ(SplitTunnelConfig::fromJson(config.toJson()), config);
 }
@@ -56,11 +57,12 @@ TEST(SplitTunnelConfig, MistypedValuesFail)
 
 TEST(SplitTunnelConfig, TextFormAndEquality)
 {
-    const SplitTunnelConfig config{false, SplitTunnelMode::exclude, {"a", "b"}};
+    const SplitTunnelConfig config{.enabled = false, .mode = SplitTunnelMode::exclude, .packages = {"a", "b"}};
     EXPECT_EQ(config.toString(), "SplitTunnelConfig(enabled: false, mode: SplitTunnelMode.exclude, packages: [a, b])");
     EXPECT_EQ(toString(SplitTunnelMode::include), "SplitTunnelMode.include");
     auto reordered = config;
     reordered.packages = {"b", "a"};
     EXPECT_NE(config, reordered);
-    EXPECT_EQ(qHash(config), qHash(SplitTunnelConfig{false, SplitTunnelMode::exclude, {"a", "b"}}));
+    EXPECT_EQ(qHash(config),
+              qHash(SplitTunnelConfig{.enabled = false, .mode = SplitTunnelMode::exclude, .packages = {"a", "b"}}));
 }

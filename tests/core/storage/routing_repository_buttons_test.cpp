@@ -224,8 +224,8 @@ TEST_F(QuickButtons, LocationsSkipWhatCannotBeRead)
     runTask(store->setString(prefkeys::kActiveMock.name, R"({"name":"x","lat":"55","lng":37})"));
     EXPECT_EQ(routing().getActiveMock(), std::nullopt);
 
-    runTask(routing().setActiveMock(MockLocation{"Work", 1.5, -2.25}));
-    EXPECT_EQ(routing().getActiveMock(), (MockLocation{"Work", 1.5, -2.25}));
+    runTask(routing().setActiveMock(MockLocation{.name = "Work", .lat = 1.5, .lng = -2.25}));
+    EXPECT_EQ(routing().getActiveMock(), (MockLocation{.name = "Work", .lat = 1.5, .lng = -2.25}));
     runTask(routing().setMockFavorites({{"A", 1, 2}, {"B", 3, 4}}));
     EXPECT_EQ(persisted().getStringList(prefkeys::kMockFavorites.name),
               (QStringList{R"({"name":"A","lat":1.0,"lng":2.0})", R"({"name":"B","lat":3.0,"lng":4.0})"}));

@@ -363,7 +363,8 @@ TEST_F(RoutingLists, ReconciliationFollowsTheRuRouteTarget)
     EXPECT_EQ(routing().getRuRuleApplied(), (QStringList{"ru.bank", "ru.maps", "ru.taxi"}));
 
     rules = runTask(routing().reconcileRuAppRules("s1", {"s1"}, uids));
-    EXPECT_EQ(rules.at(1), (AppRouteRule{"ru.bank", 501, RouteTarget::server, "s1"}));
+    EXPECT_EQ(rules.at(1),
+              (AppRouteRule{.packageName = "ru.bank", .uid = 501, .target = RouteTarget::server, .serverId = "s1"}));
 
     // The user takes one app off the list: its rule goes, the others stay.
     runTask(routing().removeRuApp("ru.taxi"));
@@ -390,7 +391,8 @@ TEST_F(RoutingLists, ReconciliationLeavesRulesItDidNotMake)
 TEST_F(RoutingLists, SplitTunnelRoundTrip)
 {
     EXPECT_EQ(routing().getSplitTunnel(), SplitTunnelConfig{});
-    const SplitTunnelConfig config{true, SplitTunnelMode::include, {"org.telegram", "ru.bank"}};
+    const SplitTunnelConfig config{
+        .enabled = true, .mode = SplitTunnelMode::include, .packages = {"org.telegram", "ru.bank"}};
     runTask(routing().setSplitTunnel(config));
     EXPECT_EQ(routing().getSplitTunnel(), config);
     EXPECT_EQ(persisted().getString(prefkeys::kSplitTunnel.name),

@@ -11,7 +11,7 @@ namespace {
 // can look at the moment a secret is on its way.
 class HeldKeychain : public MemoryKeychain {
 public:
-    QCoro::Task<void> write(const QString& name, const QString& value) override
+    QCoro::Task<void> write(QString name, QString value) override
     {
         auto gate = release;
         co_await gate->wait();

@@ -54,7 +54,9 @@ TEST_F(AccountSlots, ProvisionedIdAndBareEmailBecomeTheLegacySlot)
     runTask(store->setString(prefkeys::kAccountEmail.name, "old@example.org"));
     const auto list = routing().listAccountSlots();
     ASSERT_EQ(list.size(), 1);
-    EXPECT_EQ(list.first(), (AccountSlot{"11111111-2222-4333-8444-555555555555", "old@example.org", ""}));
+    EXPECT_EQ(
+        list.first(),
+        (AccountSlot{.clientId = "11111111-2222-4333-8444-555555555555", .email = "old@example.org", .label = ""}));
     EXPECT_EQ(store->getString(prefkeys::kLegacyClientId.name), list.first().clientId);
 }
 
@@ -163,7 +165,7 @@ TEST_F(AccountSlots, AKeychainThatCannotRemoveStillLetsTheRestOfTheSlotGo)
     // Removal of items fails; everything else of the slot must still go.
     class StuckKeychain : public MemoryKeychain {
     public:
-        QCoro::Task<void> remove(const QString&) override
+        QCoro::Task<void> remove(QString) override
         {
             throw KeychainError("keychain remove refused");
             co_return;

@@ -136,7 +136,12 @@ TEST_F(SelfServer, RecordsLiveInTheKeychainAndMoveThereOnFirstLoad)
     EXPECT_EQ(wg, SelfServerWgParams{});
     wg.privateKey = "wk";
     wg.publicKey = "wp";
-    wg.peers.append(WgPeer{"phone", "pp", "pk", wg.nextPeerAddress(), "", true});
+    wg.peers.append(WgPeer{.name = "phone",
+                           .publicKey = "pp",
+                           .privateKey = "pk",
+                           .address = wg.nextPeerAddress(),
+                           .presharedKey = "",
+                           .fullTunnel = true});
     runTask(repository.saveWg(wg));
     EXPECT_EQ(runTask(repository.loadWg()), wg);
     for (const auto& key : store.keys())

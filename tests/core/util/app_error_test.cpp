@@ -10,6 +10,7 @@
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <functional>
 

@@ -5,6 +5,7 @@
 #include <QUuid>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using namespace orbvane;
 using json = nlohmann::ordered_json;

@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 using orbvane::test::singBoxConfigProblems;
 using json = nlohmann::ordered_json;

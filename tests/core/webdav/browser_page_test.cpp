@@ -2,7 +2,9 @@
 #include "core/webdav/browser_page.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
+#include <QFile>
 #include <QRegularExpression>
 
 namespace orbvane {
@@ -79,6 +81,26 @@ TEST(BrowserPage, TokensCarryTheRequestSafely)
     EXPECT_EQ(hostile.count("<script>"), 1);
 }
 
+// A header value holding another token's text stays text: it is never
+// expanded (the read-only style or the device list would land inside the
+// script's string and end it).
+TEST(BrowserPage, HeaderValuesAreNeverExpandedAgain)
+{
+    const QByteArray tokens[] = {"__ORBVANE_DEVICES__", "__ORBVANE_ROSTYLE__", "__ORBVANE_AUTH__", "{{close}}"};
+    for (const auto& token : tokens) {
+        const QByteArray prefix = "/relay/" + token + "/dev1/";
+        const auto page = BrowserPage::render(
+            "en",
+            requestWith({{"X-Forwarded-Prefix", prefix}, {"X-Fs-Devices", "3"}, {"authorization", "Basic " + token}}),
+            true);
+        EXPECT_TRUE(page.contains("const BASE=\"/relay/" + token + "/dev1\";")) << token.toStdString();
+        EXPECT_TRUE(page.contains("const DEVICES=\"/relay/" + token + "/\";")) << token.toStdString();
+        EXPECT_TRUE(page.contains("const AUTH=\"Basic " + token + "\";")) << token.toStdString();
+        EXPECT_EQ(page.count("<style>#uplabel"), 1) << token.toStdString();
+        EXPECT_TRUE(page.contains("const RO=\"1\"===\"1\";")) << token.toStdString();
+    }
+}
+
 TEST(BrowserPage, DeviceListAddress)
 {
     const struct {
@@ -101,6 +123,40 @@ TEST(BrowserPage, DeviceListAddress)
         "en", requestWith({{"X-Fs-Devices", "3"}, {"X-Forwarded-Prefix", "/relay/acct/dev1/"}}), false);
     EXPECT_TRUE(page.contains("const DEVICES=\"/relay/acct/\";"));
     EXPECT_TRUE(page.contains("const BASE=\"/relay/acct/dev1\";"));
+}
+
+// The served page, byte for byte, against tests/core/webdav/golden/NAME:
+// the markup, style and script live in resource files, and joining them
+// must give the page the browser always got. ORBVANE_UPDATE_GOLDEN=1
+// rewrites the files instead.
+TEST(BrowserPage, PageIsTheGoldenPage)
+{
+    const struct {
+        const char* name;
+        const char* lang;
+        QList<QPair<QByteArray, QByteArray>> headers;
+        bool readOnly;
+    } cases[] = {
+        {"browser_page_en.html",
+         "en",
+         {{"authorization", "Basic dXNlcjpwYXNz"}, {"X-Forwarded-Prefix", "/relay/dev1/"}, {"X-Fs-Devices", "2"}},
+         false},
+        {"browser_page_ru_read_only.html",
+         "ru",
+         {{"authorization", "Basic dXNlcjpwYXNz"}, {"X-Orbvane-Share", "1"}},
+         true},
+    };
+    for (const auto& c : cases) {
+        const QByteArray page = BrowserPage::render(c.lang, requestWith(c.headers), c.readOnly);
+        QFile file(QStringLiteral(ORBVANE_TESTS_DIR "/core/webdav/golden/") + c.name);
+        if (qEnvironmentVariableIsSet("ORBVANE_UPDATE_GOLDEN")) {
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(page);
+            continue;
+        }
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_EQ(file.readAll().toStdString(), page.toStdString()) << c.name;
+    }
 }
 
 } // namespace

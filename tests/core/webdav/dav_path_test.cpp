@@ -63,16 +63,16 @@ TEST(ByteRange, ParsesTheForms)
     } cases[] = {
         {"", std::nullopt},
         {"items=0-1", std::nullopt},
-        {"bytes=0-", ByteRange{0, 99, true}},
-        {"bytes=10-19", ByteRange{10, 19, true}},
-        {"bytes=90-500", ByteRange{90, 99, true}},
-        {"bytes=-10", ByteRange{90, 99, true}},
-        {"bytes=-500", ByteRange{0, 99, true}},
-        {"bytes=x-5", ByteRange{0, 5, true}},
-        {"bytes=5-x", ByteRange{5, 99, true}},
-        {"bytes=20-10", ByteRange{20, 10, false}},
-        {"bytes=150-", ByteRange{150, 99, false}},
-        {"bytes=-0", ByteRange{0, 0, false}},
+        {"bytes=0-", ByteRange{.start = 0, .end = 99, .satisfiable = true}},
+        {"bytes=10-19", ByteRange{.start = 10, .end = 19, .satisfiable = true}},
+        {"bytes=90-500", ByteRange{.start = 90, .end = 99, .satisfiable = true}},
+        {"bytes=-10", ByteRange{.start = 90, .end = 99, .satisfiable = true}},
+        {"bytes=-500", ByteRange{.start = 0, .end = 99, .satisfiable = true}},
+        {"bytes=x-5", ByteRange{.start = 0, .end = 5, .satisfiable = true}},
+        {"bytes=5-x", ByteRange{.start = 5, .end = 99, .satisfiable = true}},
+        {"bytes=20-10", ByteRange{.start = 20, .end = 10, .satisfiable = false}},
+        {"bytes=150-", ByteRange{.start = 150, .end = 99, .satisfiable = false}},
+        {"bytes=-0", ByteRange{.start = 0, .end = 0, .satisfiable = false}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ByteRange::parse(c.header, size), c.range) << c.header.toStdString();

@@ -10,10 +10,12 @@
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
+#include <QSemaphore>
 #include <QThread>
 
 #include <nlohmann/json.hpp>
 
+#include <atomic>
 #include <csignal>
 
 namespace orbvane::test {
@@ -79,6 +81,54 @@ TEST_F(WebDavGet, RangesOfAPlainFile)
     EXPECT_EQ(head.status, 200);
     EXPECT_EQ(head.header("Content-Length"), "1000");
     EXPECT_EQ(request("GET", "/missing.txt").status, 404);
+}
+
+// Clients resume with "If-Range" and revalidate with "If-None-Match" or
+// "If-Modified-Since"; the tag and the date come with every plain answer.
+TEST_F(WebDavGet, ConditionalRequestsOfAPlainFile)
+{
+    const auto content = digits();
+    dir.write("share/d.txt", content);
+    const auto first = request("HEAD", "/d.txt");
+    const QByteArray etag = first.header("ETag");
+    const QByteArray date = first.header("Last-Modified");
+    ASSERT_TRUE(etag.startsWith('"') && etag.endsWith('"')) << etag.toStdString();
+    ASSERT_FALSE(date.isEmpty());
+    EXPECT_EQ(request("GET", "/d.txt").header("ETag"), etag);
+    const struct {
+        const char* name;
+        Headers headers;
+        int status;
+        QByteArray body;
+    } cases[] = {
+        {"same tag", {{"If-None-Match", etag}}, 304, ""},
+        {"weak form of the tag", {{"If-None-Match", "W/" + etag}}, 304, ""},
+        {"tag among others", {{"If-None-Match", "\"x\", " + etag}}, 304, ""},
+        {"star", {{"If-None-Match", "*"}}, 304, ""},
+        {"other tag", {{"If-None-Match", "\"x\""}}, 200, content},
+        {"other tag wins over the date", {{"If-None-Match", "\"x\""}, {"If-Modified-Since", date}}, 200, content},
+        {"not modified since", {{"If-Modified-Since", date}}, 304, ""},
+        {"modified since", {{"If-Modified-Since", "Sun, 06 Nov 1994 08:49:37 GMT"}}, 200, content},
+        {"unreadable date", {{"If-Modified-Since", "yesterday"}}, 200, content},
+        {"range with the tag", {{"range", "bytes=10-14"}, {"If-Range", etag}}, 206, "01234"},
+        {"range with the date", {{"range", "bytes=10-14"}, {"If-Range", date}}, 206, "01234"},
+        {"range of a changed file", {{"range", "bytes=10-14"}, {"If-Range", "\"old\""}}, 200, content},
+        {"range with a weak tag", {{"range", "bytes=10-14"}, {"If-Range", "W/" + etag}}, 200, content},
+        {"range with an old date",
+         {{"range", "bytes=10-14"}, {"If-Range", "Sun, 06 Nov 1994 08:49:37 GMT"}},
+         200,
+         content},
+    };
+    for (const auto& c : cases) {
+        const auto answer = request("GET", "/d.txt", c.headers);
+        EXPECT_EQ(answer.status, c.status) << c.name;
+        EXPECT_EQ(answer.body, c.body) << c.name;
+        EXPECT_EQ(answer.header("ETag"), etag) << c.name;
+    }
+    EXPECT_EQ(request("HEAD", "/d.txt", {{"If-None-Match", etag}}).status, 304);
+    dir.write("share/d.txt", content + "more");
+    EXPECT_NE(request("HEAD", "/d.txt").header("ETag"), etag);
+    EXPECT_EQ(request("GET", "/d.txt", {{"If-None-Match", etag}}).status, 200);
 }
 
 TEST_F(WebDavGet, EncryptedBodiesAndRangesDecryptOnTheirOwn)
@@ -152,6 +202,7 @@ TEST_F(WebDavGet, ZipOfAFolder)
 {
     dir.write("share/Фото/a.txt", "alpha");
     dir.write("share/Фото/sub/b.txt", "beta");
+    dir.write("share/Фото/sub/.orbvane-upload-1a2b.part", "half an upload");
     const auto zipFolders = [] { return QDir(QDir::tempPath()).entryList({"orbvane_zip*"}, QDir::Dirs).size(); };
     const auto before = zipFolders();
     const auto answer = request("GET", "/%D0%A4%D0%BE%D1%82%D0%BE/?zip=1");
@@ -207,10 +258,55 @@ TEST_F(WebDavGet, ThumbnailsScaleWideImagesAndFallBackToTheFile)
     EXPECT_EQ(request("GET", "/t.txt?thumb=1").body, "text");
 }
 
+// The file is opened and checked once. Here every CPU worker is held, so
+// the decode waits while the name is swapped for a link that leads out of
+// the share; what is served is still the file that was opened (the decode
+// fails, and the fallback sends that file, not the link's target).
+TEST_F(WebDavGet, ThumbnailServesTheFileItOpenedWhenTheNameIsSwapped)
+{
+    dir.write("share/pic.jpg", "not really an image");
+    const QString secret = outside.write("secret.txt", "outside the share");
+    QSemaphore gate;
+    std::atomic<int> held = 0;
+    const int workers = executors.cpuPool().maxThreadCount();
+    struct Release {
+        QSemaphore& gate;
+        int workers;
+        ~Release() { gate.release(workers); }
+    } release{gate, workers};
+    for (int i = 0; i < workers; ++i)
+        (void)executors.runCpu([&] {
+            ++held;
+            gate.tryAcquire(1, 20000);
+        });
+    QDeadlineTimer allHeld(5000);
+    while (held < workers && !allHeld.hasExpired())
+        QThread::msleep(5);
+    ASSERT_EQ(held, workers);
+    RawHttpResponse answer;
+    runBlockingClient(port(), [&](QTcpSocket& socket) {
+        socket.write("GET /pic.jpg?thumb=1 HTTP/1.1\r\nHost: x\r\nAuthorization: " +
+                     basicAuth("user", QStringLiteral("sécret").toUtf8()) + "\r\n\r\n");
+        socket.waitForBytesWritten(5000);
+        // Time for the server to read the request and queue the decode.
+        QThread::msleep(300);
+        QFile::rename(dir.filePath("share/pic.jpg"), dir.filePath("share/moved.jpg"));
+        QFile::link(secret, dir.filePath("share/pic.jpg"));
+        gate.release(workers);
+        answer = readRawResponse(socket);
+    });
+    release.workers = 0;
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, "not really an image");
+    EXPECT_EQ(request("GET", "/pic.jpg?thumb=1").status, 404);
+    EXPECT_EQ(request("GET", "/pic.jpg").status, 404);
+}
+
 TEST_F(WebDavGet, RemuxStreamsTheToolsOutput)
 {
-    // A stand-in for ffmpeg: prints its arguments, then a large body.
-    const QString tool = outside.write("ffmpeg", "#!/bin/sh\necho \"$@\"\nhead -c 3000000 /dev/zero\n");
+    // A stand-in for ffmpeg: prints its arguments and its input, then a
+    // large body.
+    const QString tool = outside.write("ffmpeg", "#!/bin/sh\necho \"$@\"\ncat\nhead -c 3000000 /dev/zero\n");
     QFile::setPermissions(tool, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     server->config().ffmpegPath = tool;
     dir.write("share/v.mkv", "matroska");
@@ -220,10 +316,17 @@ TEST_F(WebDavGet, RemuxStreamsTheToolsOutput)
     EXPECT_EQ(answer.header("Content-Type"), "video/mp4");
     EXPECT_EQ(answer.header("accept-ranges"), "none");
     EXPECT_EQ(answer.header("cache-control"), "no-store");
-    const QByteArray args = "-hide_banner -loglevel error -i " + dir.filePath("share/v.mkv").toUtf8() +
-                            " -c copy -movflags frag_keyframe+empty_moov+default_base_moof -f mp4 pipe:1\n";
-    EXPECT_TRUE(answer.body.startsWith(args));
+    // The tool reads the opened file on its standard input and may open
+    // nothing else.
+    const QByteArray args = "-hide_banner -loglevel error -protocol_whitelist pipe -i pipe:0 -c copy -movflags "
+                            "frag_keyframe+empty_moov+default_base_moof -f mp4 pipe:1\nmatroska";
+    EXPECT_TRUE(answer.body.startsWith(args)) << answer.body.left(200).toStdString();
     EXPECT_EQ(answer.body.size(), args.size() + 3000000);
+    // A playlist under a video's name would have the tool read other files.
+    for (const QByteArray playlist : {"#EXTM3U\n/etc/hostname\n", "ffconcat version 1.0\nfile ../../x.mkv\n"}) {
+        dir.write("share/list.mkv", playlist);
+        EXPECT_EQ(request("GET", "/list.mkv?remux=1").body, playlist);
+    }
     EXPECT_EQ(request("HEAD", "/v.mkv?remux=1").status, 200);
     EXPECT_EQ(request("GET", "/v.mp4?remux=1").body, "mp4");
     server->config().ffmpegPath = outside.filePath("missing");

@@ -1,11 +1,18 @@
 #include "tests/core/webdav/webdav_test_fixture.h"
 
+#include "core/fileserver/file_trash.h"
 #include "core/fileserver/fs_e2e_crypto.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
+#include <QXmlStreamReader>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace orbvane::test {
 namespace {
@@ -79,6 +86,215 @@ TEST_F(WebDavMethods, DroppedUploadLeavesTheOldFile)
     EXPECT_TRUE(hiddenLeftovers("").isEmpty());
 }
 
+// A PUT carrying a fragment must not become the whole file.
+TEST_F(WebDavMethods, PutWithContentRangeChangesNothing)
+{
+    dir.write("share/big.bin", "0123456789");
+    const auto answer = request("PUT", "/big.bin", {{"Content-Range", "bytes 2-4/10"}}, "xyz");
+    EXPECT_EQ(answer.status, 400);
+    EXPECT_EQ(dir.read("share/big.bin"), "0123456789");
+    EXPECT_EQ(request("PUT", "/fresh.bin", {{"Content-Range", "bytes 0-2/3"}}, "abc").status, 400);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("share/fresh.bin")));
+    EXPECT_TRUE(hiddenLeftovers("").isEmpty());
+}
+
+// "ETAG" in a header stands for the file's tag just before the request.
+TEST_F(WebDavMethods, PutPreconditions)
+{
+    dir.write("share/f.txt", "old");
+    const struct {
+        const char* name;
+        QByteArray target;
+        Headers headers;
+        int status;
+    } cases[] = {
+        {"create-only over an existing file", "/f.txt", {{"If-None-Match", "*"}}, 412},
+        {"stale tag", "/f.txt", {{"If-Match", "\"stale\""}}, 412},
+        {"weak tag never matches If-Match", "/f.txt", {{"If-Match", "W/ETAG"}}, 412},
+        {"If-None-Match naming the current tag", "/f.txt", {{"If-None-Match", "ETAG"}}, 412},
+        {"If-Match on a missing file", "/none.txt", {{"If-Match", "*"}}, 412},
+        {"If lists with a stale tag",
+         "/f.txt",
+         {{"If", "(<opaquelocktoken:a> [\"x\"]) (Not <DAV:no-lock> [\"x\"])"}},
+         412},
+        {"If naming no-lock", "/f.txt", {{"If", "(<DAV:no-lock>)"}}, 412},
+        {"If with the tag negated", "/f.txt", {{"If", "(Not [ETAG])"}}, 412},
+        {"create-only of a new file", "/new.txt", {{"If-None-Match", "*"}}, 201},
+        {"current tag", "/f.txt", {{"If-Match", "ETAG"}}, 204},
+        {"If with a lock token", "/f.txt", {{"If", "(<opaquelocktoken:a>)"}}, 204},
+        {"If with the current tag in its second list",
+         "/f.txt",
+         {{"If", "([\"x\"]) (<opaquelocktoken:a> [ETAG])"}},
+         204},
+        {"If tagged with the resource", "/f.txt", {{"If", "<http://h/f.txt> (Not <DAV:no-lock>)"}}, 204},
+    };
+    int round = 0;
+    for (const auto& c : cases) {
+        const QByteArray before = dir.read("share/f.txt");
+        const QByteArray etag = request("HEAD", "/f.txt").header("ETag");
+        ASSERT_FALSE(etag.isEmpty());
+        Headers headers;
+        for (const auto& [name, value] : c.headers)
+            headers.append({name, QByteArray(value).replace("ETAG", etag)});
+        const QByteArray body = "new" + QByteArray::number(++round);
+        EXPECT_EQ(request("PUT", c.target, headers, body).status, c.status) << c.name;
+        if (c.status == 412) {
+            EXPECT_EQ(dir.read("share/f.txt"), before) << c.name;
+        } else if (c.target == "/f.txt") {
+            EXPECT_EQ(dir.read("share/f.txt"), body) << c.name;
+        }
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("share/none.txt")));
+    EXPECT_TRUE(hiddenLeftovers("").isEmpty());
+}
+
+// XML cannot carry C0 control characters: such names are never made, and
+// one made behind the server's back still leaves the folder listable.
+TEST_F(WebDavMethods, NamesWithControlCharacters)
+{
+    dir.write("share/a.txt", "A");
+    const struct {
+        QByteArray method;
+        QByteArray target;
+        Headers headers;
+    } refused[] = {
+        {"PUT", "/bad%01name.txt", {}},
+        {"PUT", "/line%0Abreak/x.txt", {}},
+        {"PUT", "/tab%09.txt", {}},
+        {"MKCOL", "/esc%1B", {}},
+        {"MKCOL", "/ok/cr%0D", {}},
+        {"MOVE", "/a.txt", {{"Destination", "/bell%07.txt"}}},
+        {"MOVE", "/a.txt", {{"Destination", "http://h/sub%1F/a.txt"}}},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(request(c.method, c.target, c.headers, "x").status, 400)
+            << c.method.toStdString() << ' ' << c.target.toStdString();
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"a.txt"});
+    EXPECT_EQ(request("PUT", "/caf%C3%A9.txt", {}, "x").status, 201);
+
+    dir.write(QStringLiteral("share/odd\x01name.txt"), "o");
+    const auto answer = request("PROPFIND", "/", {{"Depth", "1"}});
+    EXPECT_EQ(answer.status, 207);
+    QXmlStreamReader xml(answer.body);
+    QStringList hrefs;
+    while (!xml.atEnd())
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("href"))
+            hrefs.append(xml.readElementText());
+    EXPECT_FALSE(xml.hasError()) << xml.errorString().toStdString();
+    EXPECT_TRUE(hrefs.contains("/odd%01name.txt")) << hrefs.join(' ').toStdString();
+    EXPECT_EQ(hrefs.size(), 4);
+}
+
+TEST_F(WebDavMethods, PutOverAFileKeepsItsMode)
+{
+    dir.write("share/run.sh", "old");
+    QFile::setPermissions(dir.filePath("share/run.sh"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup);
+    const auto before = QFileInfo(dir.filePath("share/run.sh")).permissions();
+    EXPECT_EQ(request("PUT", "/run.sh", {}, "new").status, 204);
+    EXPECT_EQ(dir.read("share/run.sh"), "new");
+    EXPECT_EQ(QFileInfo(dir.filePath("share/run.sh")).permissions(), before);
+}
+
+// The answer comes before the (large) body: nothing of it is read.
+TEST_F(WebDavMethods, NameTooLongIsRefusedBeforeTheBody)
+{
+    const QByteArray longName = QByteArray(256, 'n') + ".txt";
+    const QByteArray fits = QByteArray(251, 'n') + ".txt";
+    RawHttpResponse answer;
+    runBlockingClient(port(), [&](QTcpSocket& socket) {
+        socket.write("PUT /" + longName + " HTTP/1.1\r\nHost: x\r\nAuthorization: " +
+                     basicAuth("user", QStringLiteral("sécret").toUtf8()) + "\r\nContent-Length: 1000000000\r\n\r\n");
+        socket.waitForBytesWritten(5000);
+        answer = readRawResponse(socket);
+    });
+    EXPECT_EQ(answer.status, 400);
+    EXPECT_EQ(request("MKCOL", "/" + longName).status, 400);
+    EXPECT_EQ(request("PUT", "/" + fits, {}, "x").status, 201);
+    EXPECT_EQ(request("MOVE", "/" + fits, {{"Destination", "/" + longName}}).status, 400);
+    EXPECT_EQ(QDir(root).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QString::fromLatin1(fits)});
+}
+
+// A disk that fills during the upload is played by a limit on file size,
+// which fails the writes the same way.
+TEST_F(WebDavMethods, UploadThatRunsOutOfSpaceKeepsTheOldFile)
+{
+    dir.write("share/f.bin", "old content");
+    struct rlimit saved {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = saved;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const auto answer = request("PUT", "/f.bin", {}, QByteArray(1024 * 1024, 'x'));
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(answer.status, 507);
+    EXPECT_EQ(dir.read("share/f.bin"), "old content");
+    EXPECT_TRUE(hiddenLeftovers("").isEmpty());
+}
+
+// The upload's hidden file goes with its folder and is finished there.
+TEST_F(WebDavMethods, FolderMovedDuringAnUploadTakesTheUploadAlong)
+{
+    QDir().mkpath(dir.filePath("share/up"));
+    const QByteArray auth = basicAuth("user", QStringLiteral("sécret").toUtf8());
+    RawHttpResponse put;
+    RawHttpResponse move;
+    runBlockingClient(port(), [&](QTcpSocket& socket) {
+        socket.write("PUT /up/f.bin HTTP/1.1\r\nHost: x\r\nAuthorization: " + auth +
+                     "\r\nContent-Length: 8\r\n\r\nfirst");
+        socket.waitForBytesWritten(5000);
+        QDeadlineTimer deadline(5000);
+        while (hiddenLeftovers("up").isEmpty() && !deadline.hasExpired())
+            QThread::msleep(5);
+        QTcpSocket other;
+        other.connectToHost(QHostAddress::LocalHost, port());
+        other.waitForConnected(5000);
+        other.write("MOVE /up/ HTTP/1.1\r\nHost: x\r\nAuthorization: " + auth +
+                    "\r\nDestination: /moved/\r\nContent-Length: 0\r\n\r\n");
+        other.waitForBytesWritten(5000);
+        move = readRawResponse(other);
+        socket.write("end");
+        socket.waitForBytesWritten(5000);
+        put = readRawResponse(socket);
+    });
+    EXPECT_EQ(move.status, 201);
+    EXPECT_EQ(put.status, 201);
+    EXPECT_EQ(dir.read("share/moved/f.bin"), "firstend");
+    EXPECT_TRUE(hiddenLeftovers("moved").isEmpty()) << hiddenLeftovers("moved").join(' ').toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("share/up")));
+}
+
+// Upload files left by a run that died are swept at start once a day old;
+// a recent one may belong to an upload still on its way.
+TEST_F(WebDavMethods, StaleUploadFilesAreSweptAtStart)
+{
+    const auto age = [&](const QString& relative, int days) {
+        const QString path = dir.write(relative, "half");
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTime().addDays(-days), QFileDevice::FileModificationTime));
+    };
+    age("share/.orbvane-upload-aa.part", 2);
+    age("share/deep/er/.orbvane-upload-bb.part", 3);
+    age("share/deep/.orbvane-upload-cc.part", 0);
+    age("share/deep/.orbvane-upload-dd.txt", 5);
+    age("share/deep/old.part", 5);
+    restart();
+    QDeadlineTimer deadline(5000);
+    while ((QFileInfo::exists(dir.filePath("share/.orbvane-upload-aa.part")) ||
+            QFileInfo::exists(dir.filePath("share/deep/er/.orbvane-upload-bb.part"))) &&
+           !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("share/.orbvane-upload-aa.part")));
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("share/deep/er/.orbvane-upload-bb.part")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("share/deep/.orbvane-upload-cc.part")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("share/deep/.orbvane-upload-dd.txt")));
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("share/deep/old.part")));
+}
+
 TEST_F(WebDavMethods, PutWithEncDecryptsOnTheWay)
 {
     const auto cipher = FsE2eCrypto::derive(QStringLiteral("sécret"));
@@ -99,7 +315,18 @@ TEST_F(WebDavMethods, Mkcol)
     EXPECT_EQ(request("MKCOL", "/a").status, 405);
     dir.write("share/file", "f");
     EXPECT_EQ(request("MKCOL", "/file").status, 405);
-    EXPECT_EQ(request("MKCOL", "/missing/child").status, 500);
+    EXPECT_EQ(request("MKCOL", "/missing/child").status, 409);
+    EXPECT_EQ(request("MKCOL", "/file/child").status, 409);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("share/missing")));
+}
+
+// Below a file nothing can be made: a conflict, not a server fault.
+TEST_F(WebDavMethods, PutBelowAFileIsAConflict)
+{
+    dir.write("share/file", "f");
+    EXPECT_EQ(request("PUT", "/file/x.txt", {}, "x").status, 409);
+    EXPECT_EQ(request("PUT", "/file/deeper/x.txt", {}, "x").status, 409);
+    EXPECT_EQ(dir.read("share/file"), "f");
 }
 
 TEST_F(WebDavMethods, DeleteWithoutTrash)
@@ -150,6 +377,46 @@ TEST_F(WebDavMethods, Move)
     EXPECT_EQ(dir.read("share/b.txt"), "A");
     EXPECT_EQ(request("MOVE", "/folder/", {{"Destination", "/renamed/"}}).status, 201);
     EXPECT_EQ(dir.read("share/renamed/in.txt"), "in");
+}
+
+// Two names of one file: the "existing destination" is the source itself,
+// and must not be trashed or replaced. A case-insensitive file system is
+// played by a hard link, which shows one file under two names just as such
+// a system does for "a.txt" and "A.txt".
+TEST_F(WebDavMethods, MoveBetweenTwoNamesOfOneFile)
+{
+    const struct {
+        const char* name;
+        QByteArray source;
+        QByteArray destination;
+        int status;
+    } cases[] = {
+        {"case-only rename", "/dir/note.txt", "/dir/NOTE.txt", 201},
+        {"through a link to the same folder", "/dir/note.txt", "/alias-dir/note.txt", 201},
+        {"a link onto its own target", "/alias.txt", "/dir/note.txt", 403},
+        {"a file onto a link to itself", "/dir/note.txt", "/alias.txt", 403},
+        {"onto another name of the file", "/dir/note.txt", "/other.txt", 403},
+    };
+    for (const bool withTrash : {true, false}) {
+        for (const auto& c : cases) {
+            QDir(root).removeRecursively();
+            QDir().mkpath(root);
+            server->config().trash = withTrash ? std::make_shared<FileTrash>(root, 3) : nullptr;
+            dir.write("share/dir/note.txt", "precious");
+            ASSERT_EQ(::link(QFile::encodeName(dir.filePath("share/dir/note.txt")).constData(),
+                             QFile::encodeName(dir.filePath("share/dir/NOTE.txt")).constData()),
+                      0);
+            ASSERT_EQ(::link(QFile::encodeName(dir.filePath("share/dir/note.txt")).constData(),
+                             QFile::encodeName(dir.filePath("share/other.txt")).constData()),
+                      0);
+            ASSERT_TRUE(QFile::link("dir/note.txt", dir.filePath("share/alias.txt")));
+            ASSERT_TRUE(QFile::link("dir", dir.filePath("share/alias-dir")));
+            const auto answer = request("MOVE", c.source, {{"Destination", c.destination}});
+            EXPECT_EQ(answer.status, c.status) << c.name << (withTrash ? " with trash" : "");
+            EXPECT_EQ(dir.read("share/" + QString::fromUtf8(c.destination)), "precious") << c.name;
+            EXPECT_FALSE(QFileInfo::exists(dir.filePath("share/Корзина"))) << c.name;
+        }
+    }
 }
 
 // Without a trash an overwriting MOVE deletes nothing for good beyond the

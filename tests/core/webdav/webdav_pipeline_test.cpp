@@ -39,6 +39,10 @@ TEST_F(WebDavPipeline, Authentication)
                                "cret")
                         .toBase64(),
          401},
+        // The decoder would keep the dangling byte for more input and
+        // compare the rest: the right password with a byte too many.
+        {"ends in an incomplete sequence", basicAuth("user", QStringLiteral("sécret").toUtf8() + "\xc3"), 401},
+        {"ends in a cut three-byte sequence", basicAuth("user", QStringLiteral("sécret").toUtf8() + "\xe2\x82"), 401},
         {"right", basicAuth("user", QStringLiteral("sécret").toUtf8()), 207},
     };
     for (const auto& c : cases) {

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <thread>
 
+#include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
 #include <sys/ioctl.h>
@@ -53,6 +54,19 @@ void SupportDir::installStandInEngine(const std::string& name) const
 std::string standInEnginePath()
 {
     return std::string(ORBVANE_TEST_ENGINES_DIR) + "/standin_engine";
+}
+
+int freeLoopbackPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
 }
 
 std::string readFile(const std::string& path)
@@ -171,7 +185,7 @@ void Client::sendRaw(const std::string& bytes)
 
 std::optional<std::string> Client::next(std::chrono::milliseconds timeout)
 {
-    pollfd pfd{_fd, POLLIN, 0};
+    pollfd pfd{.fd = _fd, .events = POLLIN, .revents = 0};
     if (::poll(&pfd, 1, static_cast<int>(timeout.count())) <= 0)
         return std::nullopt;
     return readFrame(_fd);
@@ -205,7 +219,7 @@ std::optional<std::string> Client::nextPush(std::chrono::milliseconds timeout)
 
 bool Client::closedByPeer(std::chrono::milliseconds timeout)
 {
-    pollfd pfd{_fd, POLLIN, 0};
+    pollfd pfd{.fd = _fd, .events = POLLIN, .revents = 0};
     if (::poll(&pfd, 1, static_cast<int>(timeout.count())) <= 0)
         return false;
     // End of stream, or a reset when the daemon closed with our request
@@ -216,7 +230,7 @@ bool Client::closedByPeer(std::chrono::milliseconds timeout)
 
 bool Client::hungUp(std::chrono::milliseconds timeout)
 {
-    pollfd pfd{_fd, POLLRDHUP, 0};
+    pollfd pfd{.fd = _fd, .events = POLLRDHUP, .revents = 0};
     return ::poll(&pfd, 1, static_cast<int>(timeout.count())) > 0 && (pfd.revents & (POLLRDHUP | POLLHUP));
 }
 

@@ -48,6 +48,8 @@ private:
 std::string standInEnginePath();
 std::string readFile(const std::string& path);
 unsigned fileMode(const std::string& path);
+// A loopback TCP port nothing listens on now, for a stand-in to take.
+int freeLoopbackPort();
 
 // Waits until condition holds or timeout passes; the condition's last value.
 bool eventually(const std::function<bool()>& condition,

@@ -106,6 +106,12 @@ bool TunnelHarness::engineAlive(pid_t pid) const
     return close == std::string::npos || stat.size() < close + 3 || stat[close + 2] != 'Z';
 }
 
+pid_t TunnelHarness::recordedPid(const std::string& name) const
+{
+    const std::string text = readFile(dir.paths().dataDir() + "/" + name + ".pid");
+    return text.empty() ? 0 : static_cast<pid_t>(std::stol(text));
+}
+
 TunnelStart TunnelHarness::params(const std::string& config) const
 {
     TunnelStart p;

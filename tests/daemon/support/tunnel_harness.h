@@ -51,6 +51,9 @@ public:
     // The pid the stand-in engine wrote, once it wrote it.
     pid_t enginePid() const;
     bool engineAlive(pid_t pid) const;
+    // The pid in the supervisor's record run/<name>.pid, 0 when there is
+    // none.
+    pid_t recordedPid(const std::string& name) const;
 
     TunnelStart params(const std::string& config) const;
 

@@ -1,6 +1,7 @@
 // Stands in for a tunnel engine in the daemon's tests. Started as
-// "standin_engine run -c CONFIG"; what it does is steered by words in the
-// configuration file:
+// "standin_engine run -c CONFIG" (sing-box's command line) or
+// "standin_engine -c CONFIG" (Xray's); what it does is steered by words in
+// the configuration file:
 //   STANDIN_IGNORE_TERM        ignore SIGTERM (only SIGKILL ends it)
 //   STANDIN_OUTLIVE_PARENT     clear the signal it is to get when its
 //                              parent ends, as an engine that resets it
@@ -14,6 +15,8 @@
 //                              the last line without a line feed
 //   STANDIN_CYRILLIC_LINES=<n> print n numbered Cyrillic lines in writes of
 //                              odd sizes that cut lines and characters
+//   STANDIN_LISTEN_TCP=<port>  accept TCP connections on 127.0.0.1:port, as
+//                              Xray's local SOCKS port does
 // It always prints "standin engine started pid=<pid>" and writes its pid
 // to "standin-engine.pid" in its working folder, then stays up.
 // Started as "standin_engine version" it prints an empty line, its version
@@ -25,6 +28,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -32,7 +36,9 @@
 #include <string>
 #include <thread>
 
+#include <netinet/in.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -101,6 +107,32 @@ void printCyrillicLines(long count)
         writeRaw(all.substr(at, std::min<std::size_t>(4093, all.size() - at)));
 }
 
+// Accepts and closes connections on a thread of its own; a port that cannot
+// be bound is reported and the engine stays up without it.
+void listenTcp(long port)
+{
+    const int server = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    ::setsockopt(server, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (server < 0 || ::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(server, 16) != 0) {
+        say("standin engine could not listen on 127.0.0.1:" + std::to_string(port) + "\n");
+        return;
+    }
+    say("standin engine listening on 127.0.0.1:" + std::to_string(port) + "\n");
+    std::thread([server] {
+        for (;;) {
+            const int client = ::accept(server, nullptr, nullptr);
+            if (client >= 0)
+                ::close(client);
+        }
+    }).detach();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -108,8 +140,13 @@ int main(int argc, char** argv)
     if (argc == 2 && std::string(argv[1]) == "version")
         return version(argv[0]);
     std::string config;
-    if (argc >= 4) {
-        std::ifstream in(argv[3], std::ios::binary);
+    const char* configPath = nullptr;
+    if (argc >= 4 && std::string(argv[1]) == "run" && std::string(argv[2]) == "-c")
+        configPath = argv[3];
+    else if (argc >= 3 && std::string(argv[1]) == "-c")
+        configPath = argv[2];
+    if (configPath) {
+        std::ifstream in(configPath, std::ios::binary);
         std::stringstream all;
         all << in.rdbuf();
         config = all.str();
@@ -142,6 +179,8 @@ int main(int argc, char** argv)
     }
     if (const std::size_t at = config.find("STANDIN_CYRILLIC_LINES="); at != std::string::npos)
         printCyrillicLines(std::atol(config.c_str() + at + 23));
+    if (const std::size_t at = config.find("STANDIN_LISTEN_TCP="); at != std::string::npos)
+        listenTcp(std::atol(config.c_str() + at + 19));
 
     long dieAfter = -1;
     if (const std::size_t at = config.find("STANDIN_DIE_AFTER_MS="); at != std::string::npos)

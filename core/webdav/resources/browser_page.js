@@ -1,60 +1,3 @@
-#include "core/webdav/browser_page.h"
-
-namespace orbvane {
-
-// The page is self-contained: style and script inline, every text from the
-// map "T", every request to origin + BASE + server path.
-const char* BrowserPage::pageTemplate()
-{
-    return R"PAGE(<!DOCTYPE html>
-<html lang="{{htmlLang}}">
-<head>
-<meta charset="utf-8">
-<meta name="viewport" content="width=device-width,initial-scale=1">
-<title>Halvora Connect — {{titleSuffix}}</title>
-<style>
-:root{--bg:#f6f7f9;--fg:#1c1f24;--muted:#6b7280;--card:#fff;--line:#e3e6ea;--acc:#2f6fed;--sel:#e6eefc}
-:root[data-theme=dark]{--bg:#14161a;--fg:#e8eaed;--muted:#9aa0a6;--card:#1d2025;--line:#2c3036;--acc:#7aa7ff;--sel:#26324a}
-*{box-sizing:border-box}body{margin:0;font:15px/1.4 system-ui,-apple-system,Segoe UI,Roboto,sans-serif;background:var(--bg);color:var(--fg)}
-header{display:flex;align-items:center;gap:10px;padding:10px 14px;border-bottom:1px solid var(--line);background:var(--card);flex-wrap:wrap}
-header h1{font-size:17px;margin:0}header .tag{color:var(--muted);font-size:13px}header .sp{flex:1}
-button,.btn{font:inherit;background:var(--card);color:var(--fg);border:1px solid var(--line);border-radius:8px;padding:5px 10px;cursor:pointer;text-decoration:none;display:inline-block}
-button:hover,.btn:hover{border-color:var(--acc)}select{font:inherit;background:var(--card);color:var(--fg);border:1px solid var(--line);border-radius:8px;padding:4px}
-#bar{display:flex;gap:6px;align-items:center;padding:8px 14px;flex-wrap:wrap}#crumbs{flex:1;min-width:120px;color:var(--muted);overflow:hidden;text-overflow:ellipsis;white-space:nowrap}
-#crumbs a{color:var(--acc);cursor:pointer;text-decoration:none}
-#main{display:flex;height:calc(100vh - 112px)}#side{width:360px;min-width:260px;border-right:1px solid var(--line);overflow:auto}
-#stage{flex:1;display:flex;flex-direction:column;align-items:center;justify-content:center;overflow:auto;position:relative;padding:10px}
-.row{display:flex;align-items:center;gap:8px;padding:7px 12px;cursor:pointer;border-bottom:1px solid var(--line)}.row:hover{background:var(--sel)}
-.row.sel{background:var(--sel)}.row .n{flex:1;overflow:hidden;text-overflow:ellipsis;white-space:nowrap}.row .s{color:var(--muted);font-size:12px}
-.row .tw{width:16px;text-align:center;color:var(--muted)}.ind{display:inline-block}
-#stage img,#stage video{max-width:100%;max-height:calc(100vh - 200px)}#stage pre{white-space:pre-wrap;word-break:break-word;max-width:100%;max-height:calc(100vh - 200px);overflow:auto;background:var(--card);padding:10px;border-radius:8px;width:100%}
-#stage iframe{width:100%;height:calc(100vh - 200px);border:0}.gal{display:flex;gap:6px;margin-top:8px;flex-wrap:wrap;justify-content:center}
-.muted{color:var(--muted)}#drop{position:fixed;inset:0;background:rgba(47,111,237,.15);border:3px dashed var(--acc);display:none;align-items:center;justify-content:center;font-size:20px;z-index:10}
-#tip{color:var(--muted);font-size:12px;padding:4px 14px}dialog{background:var(--card);color:var(--fg);border:1px solid var(--line);border-radius:12px;max-width:640px}
-#toast{position:fixed;bottom:16px;left:50%;transform:translateX(-50%);background:#c62828;color:#fff;padding:8px 14px;border-radius:8px;display:none;z-index:20}
-#mact{display:none}
-@media (max-width:700px){#main{display:block;height:auto}#side{width:100%;border:0}#stage{display:none;min-height:60vh}
-body.file #side{display:none}body.file #stage{display:flex}#mact{display:inline-flex;gap:6px}#rename,#del{display:none}}
-</style>
-__ORBVANE_ROSTYLE__
-</head>
-<body>
-<header><h1 id="title">{{deviceFiles}}</h1><span class="tag">{{tagline}}</span><span class="sp"></span>
-<a id="devices" class="btn" style="display:none">{{devices}}</a>
-<a class="btn" href="https://halvora.com/" target="_blank" rel="noopener">halvora.com</a>
-<button id="theme" title="{{themeTitle}}">◐</button><button id="help">{{btnHelp}}</button></header>
-<div id="bar"><button id="back">← {{back}}</button><span id="crumbs"></span>
-<select id="sort" title="{{sortTitle}}"><option value="name">{{sortName}}</option><option value="time">{{sortTime}}</option><option value="size">{{sortSize}}</option></select>
-<select id="sdir" title="{{sortDirTitle}}"><option value="asc">{{sortAsc}}</option><option value="desc">{{sortDesc}}</option></select>
-<label id="uplabel" class="btn">{{upload}}<input id="file" type="file" multiple hidden></label>
-<button id="mkdir">+ {{folder}}</button><button id="rename">{{rename}}</button><button id="del">{{delete}}</button>
-<span id="mact"><button id="mren">{{rename}}</button><button id="mdel">{{delete}}</button></span>
-<button id="zip">{{downloadZip}}</button></div>
-<div id="tip">{{dropTip}}</div>
-<div id="main"><div id="side"></div><div id="stage"><div class="muted">{{selectFile}}</div></div></div>
-<div id="drop">{{dropHere}}</div><div id="toast"></div>
-<dialog id="helpdlg"><h3>{{helpTitle}}</h3><div id="helpbody"></div><p><button id="helpclose">{{close}}</button></p></dialog>
-<script>
 "use strict";
 const T=__ORBVANE_T__;const AUTH=__ORBVANE_AUTH__;const BASE=__ORBVANE_BASE__;const DEVICES=__ORBVANE_DEVICES__;const RO=__ORBVANE_RO__==="1";
 const ORIGIN=location.origin;
@@ -165,10 +108,3 @@ $("stage").addEventListener("touchend",ev=>{const dx=ev.changedTouches[0].client
 addEventListener("popstate",ev=>{const s=ev.state||{p:"/"};if(s.f&&s.p===st.path){const e=cur().entries.find(x=>x.name===s.f);if(e){open(e,true);return}}if(s.p!==st.path)go(s.p,true);else{document.body.classList.remove("file");st.sel=null;render()}});
 let wasMobile=mobile();addEventListener("resize",()=>{if(mobile()!==wasMobile){wasMobile=mobile();if(!wasMobile)for(const k of Object.keys(opened))if(opened[k]&&!dirOf(k).loaded)loadDir(k,true);render()}});
 const start=decodeURIComponent(location.pathname.slice(BASE.length))||"/";history.replaceState({p:start},"");go(start.endsWith("/")?start:start+"/",true);
-</script>
-</body>
-</html>
-)PAGE";
-}
-
-} // namespace orbvane

@@ -1,0 +1,110 @@
+#!/usr/bin/env bash
+# The sync engine beside rclone, one run: 10,000 files of 4 KiB, then one
+# 1 GiB file, between two devtool servers with an index. Ours: an indexed
+# fs-sync pull into a fresh folder and a --manifest push into a fresh
+# server; rclone: `rclone sync` from the same source into another fresh
+# server and
+# `rclone copy` from a server to a folder, both with --transfers 4. Prints
+# files/s, MB/s, the ratio ours / rclone's, peak memory, and the time of an
+# unchanged second indexed pass.
+#
+#   bench/fs_sync_vs_rclone.sh [BUILD_DIR]     (default: build)
+set -euo pipefail
+
+root_dir="$(cd "$(dirname "$0")/.." && pwd)"
+build_dir="${1:-$root_dir/build}"
+devtool="$build_dir/bin/orbvane-devtool"
+work="$(mktemp -d /tmp/orbvane-bench-sync-XXXXXX)"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  rm -rf "$work"
+}
+trap cleanup EXIT
+user=bench pass=bench-pass
+
+# serve NAME ROOT DEVICE: a devtool server with an index; URL in url_NAME.
+serve() {
+  mkdir -p "$2"
+  "$devtool" --keychain memory webdav-serve --root "$2" --port 0 --user $user --pass $pass --device "$3" \
+    --state "$work/state-$1" >"$work/$1.log" 2>&1 &
+  pids+=("$!")
+  for _ in $(seq 1 600); do grep -q "listening on" "$work/$1.log" && break; sleep 0.1; done
+  printf -v "url_$1" '%s' "$(sed -n 's/.*listening on \(http:[^ ]*\).*/\1/p' "$work/$1.log")"
+}
+stop_all() {
+  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; done
+  pids=()
+}
+
+# timed OUTPUT_VAR COMMAND...: runs it under /usr/bin/time; sets OUTPUT_VAR
+# to "seconds peak_kib".
+timed() {
+  local var="$1"
+  shift
+  /usr/bin/time -f '%e %M' -o "$work/time.txt" "$@" >"$work/cmd.out" 2>"$work/cmd.err" || {
+    cat "$work/cmd.out" "$work/cmd.err" >&2
+    return 1
+  }
+  printf -v "$var" '%s' "$(tail -1 "$work/time.txt")"
+}
+
+export RCLONE_CONFIG="$work/rclone.conf"
+: >"$RCLONE_CONFIG"
+rclone_remote() { # NAME URL
+  local upper="${1^^}"
+  export "RCLONE_CONFIG_${upper}_TYPE=webdav" "RCLONE_CONFIG_${upper}_URL=$2" "RCLONE_CONFIG_${upper}_VENDOR=other"
+  export "RCLONE_CONFIG_${upper}_USER=$user" "RCLONE_CONFIG_${upper}_PASS=$(rclone obscure $pass)"
+}
+ropts=(--transfers 4 --checkers 8 --retries 1 --low-level-retries 1)
+
+rate() { python3 -c "import sys; print(f'{float(sys.argv[1]) / max(float(sys.argv[2]), 1e-3):.1f}')" "$@"; }
+ratio() { python3 -c "import sys; print(f'{float(sys.argv[2]) / max(float(sys.argv[1]), 1e-3):.2f}')" "$@"; }
+
+run_case() { # LABEL COUNT BYTES_TOTAL UNIT
+  local label="$1" count="$2" bytes="$3"
+  serve src "$work/src" dsrc
+  serve dst "$work/dst" ddst
+  serve rdst "$work/rdst" drdst
+  timed pull "$devtool" --keychain memory fs-sync --root "$work/pull" --device dpull --state "$work/state-pull" \
+    --peer "$url_src" --user $user --pass $pass
+  timed second "$devtool" --keychain memory fs-sync --root "$work/pull" --device dpull --state "$work/state-pull" \
+    --peer "$url_src" --user $user --pass $pass
+  timed push "$devtool" --keychain memory fs-sync --root "$work/src" --device dpush --state "$work/state-push" \
+    --peer "$url_dst" --user $user --pass $pass --manifest "$work/m.json"
+  rclone_remote a "$url_src"
+  rclone_remote b "$url_rdst"
+  timed rsync rclone sync "${ropts[@]}" a: b:
+  timed rcopy rclone copy "${ropts[@]}" a: "$work/rclone-copy"
+  stop_all
+
+  local t_pull=${pull% *} m_pull=${pull#* } t_push=${push% *} m_push=${push#* }
+  local t_rsync=${rsync% *} m_rsync=${rsync#* } t_rcopy=${rcopy% *} m_rcopy=${rcopy#* }
+  local mb=$(python3 -c "print($bytes / 1e6)")
+  echo "== $label"
+  printf '%-34s %8ss %10s files/s %8s MB/s  peak %6s MiB\n' \
+    "fs-sync indexed pull" "$t_pull" "$(rate "$count" "$t_pull")" "$(rate "$mb" "$t_pull")" $((m_pull / 1024)) \
+    "rclone copy server -> folder" "$t_rcopy" "$(rate "$count" "$t_rcopy")" "$(rate "$mb" "$t_rcopy")" $((m_rcopy / 1024)) \
+    "fs-sync --manifest push" "$t_push" "$(rate "$count" "$t_push")" "$(rate "$mb" "$t_push")" $((m_push / 1024)) \
+    "rclone sync server -> server" "$t_rsync" "$(rate "$count" "$t_rsync")" "$(rate "$mb" "$t_rsync")" $((m_rsync / 1024))
+  echo "ratio pull / rclone copy (speed): $(ratio "$t_pull" "$t_rcopy")"
+  echo "ratio push / rclone sync (speed): $(ratio "$t_push" "$t_rsync")"
+  echo "unchanged second indexed pass: ${second% *}s, peak ${second#* } KiB"
+  rm -rf "$work/src" "$work/dst" "$work/rdst" "$work/pull" "$work/rclone-copy" "$work"/state-* "$work/m.json"
+}
+
+mkdir -p "$work/src"
+python3 - "$work/src" <<'PY'
+import os, sys
+root = sys.argv[1]
+for i in range(10000):
+    folder = os.path.join(root, f"d{i // 500:02d}")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, f"f{i:05d}.bin"), "wb") as f:
+        f.write(os.urandom(4096))
+PY
+run_case "10,000 files of 4 KiB" 10000 $((10000 * 4096))
+
+mkdir -p "$work/src"
+head -c $((1024 * 1024 * 1024)) /dev/urandom >"$work/src/big.bin"
+run_case "one 1 GiB file" 1 $((1024 * 1024 * 1024))

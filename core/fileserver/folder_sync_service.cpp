@@ -1,0 +1,217 @@
+#include "core/fileserver/folder_sync_service.h"
+
+#include "core/fileserver/file_hash_cache.h"
+#include "core/fileserver/file_stat.h"
+#include "core/fileserver/file_trash.h"
+#include "core/fileserver/service_dirs.h"
+#include "core/util/path_confinement.h"
+#include "core/webdav/webdav_dav_client.h"
+#include "core/webdav/webdav_exception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <memory>
+
+namespace orbvane {
+
+struct FolderSyncService::Pass {
+    WebDavDavClient& client;
+    const QSet<QString>& previous;
+    QSet<QString> manifest;
+    QString canonicalRoot;
+};
+
+namespace {
+
+QString childUrl(const QUrl& folder, const QString& name)
+{
+    QString url = folder.toString(QUrl::FullyEncoded);
+    if (!url.endsWith(QLatin1Char('/'))) {
+        url += QLatin1Char('/');
+    }
+    return url + QString::fromLatin1(QUrl::toPercentEncoding(name));
+}
+
+// Seconds are all a listing's date carries.
+qint64 secondsOf(qint64 ms)
+{
+    return ms / 1000;
+}
+
+} // namespace
+
+FolderSyncService::FolderSyncService(FileHashCache& hashCache) : _hashCache(hashCache) {}
+
+QCoro::Task<SyncResult> FolderSyncService::syncFolder(QSet<QString> previous, QString localRoot, QString password,
+                                                      QUrl remoteBase, FileTrash& trash, QString user)
+{
+    _uploaded = 0;
+    _downloaded = 0;
+    _deleted = 0;
+    _trash = &trash;
+    auto client = std::make_unique<WebDavDavClient>(
+        user, password, WebDavDavClient::Options{.isSyncClient = true, .requestHash = true, .slotAddr = {}});
+    try {
+        auto probing = client->list(remoteBase);
+        co_await probing;
+    } catch (const WebDavException& error) {
+        client->close();
+        co_return SyncResult{previous, false, error.status() == 403, 0, 0, 0};
+    } catch (const std::exception&) {
+        client->close();
+        co_return SyncResult{previous, false, false, 0, 0, 0};
+    }
+    QDir().mkpath(localRoot);
+    Pass pass{*client, previous, {}, PathConfinement::canonical(localRoot)};
+    try {
+        auto walking = syncDir(pass, remoteBase, false, QDir::cleanPath(localRoot), QString());
+        co_await walking;
+    } catch (...) {
+        client->close();
+        throw;
+    }
+    client->close();
+    co_return SyncResult{pass.manifest, true, false, _uploaded, _downloaded, _deleted};
+}
+
+QCoro::Task<void> FolderSyncService::syncDir(Pass& pass, QUrl remoteUrl, bool remoteMissing, QString localDir,
+                                             QString relativePath)
+{
+    if (!relativePath.isEmpty() && ServiceDirs::nestedInside(relativePath)) {
+        co_return;
+    }
+    if (!PathConfinement::resolvesInside(pass.canonicalRoot, localDir)) {
+        throw AppError(QStringLiteral("Путь ведёт за пределы папки: ") + localDir);
+    }
+    QDir().mkpath(localDir);
+
+    QList<WebDavEntry> remote;
+    if (!remoteMissing) {
+        try {
+            auto listing = pass.client.list(remoteUrl);
+            remote = co_await listing;
+        } catch (const WebDavException& error) {
+            if (error.status() != 404) {
+                throw;
+            }
+            remoteMissing = true;
+        }
+    }
+    QHash<QString, WebDavEntry> remoteByName;
+    QStringList names;
+    for (const WebDavEntry& entry : remote) {
+        if (!remoteByName.contains(entry.name)) {
+            remoteByName.insert(entry.name, entry);
+            names << entry.name;
+        }
+    }
+    const QStringList localNames =
+        QDir(localDir).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& name : localNames) {
+        if (!remoteByName.contains(name)) {
+            names << name;
+        }
+    }
+
+    bool remoteReady = !remoteMissing;
+    QString folderUrl = remoteUrl.toString(QUrl::FullyEncoded);
+    if (!folderUrl.endsWith(QLatin1Char('/'))) {
+        folderUrl += QLatin1Char('/');
+    }
+    const auto makeRemoteReady = [&]() -> QCoro::Task<void> {
+        if (!remoteReady) {
+            auto creating = pass.client.mkcol(QUrl(folderUrl, QUrl::StrictMode));
+            co_await creating;
+            remoteReady = true;
+        }
+    };
+
+    for (const QString& name : names) {
+        if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || (relativePath.isEmpty() && name == kTrashFolder)) {
+            continue;
+        }
+        const QString rel = relativePath.isEmpty() ? name : relativePath + QLatin1Char('/') + name;
+        const QUrl itemUrl(childUrl(remoteUrl, name), QUrl::StrictMode);
+        const QString localPath = localDir + QLatin1Char('/') + name;
+        if (!PathConfinement::resolvesInside(pass.canonicalRoot, localPath)) {
+            continue;
+        }
+        const auto remoteIt = remoteByName.constFind(name);
+        const WebDavEntry* theirs = remoteIt == remoteByName.constEnd() ? nullptr : &*remoteIt;
+        const auto mine = statPath(localPath, false);
+        const bool localFile = mine && mine->isRegular;
+        const bool localDirHere = mine && mine->isDir;
+
+        if (localFile && theirs && !theirs->isDir) {
+            bool identical = false;
+            if (theirs->sha256) {
+                auto hashing = _hashCache.hashOf(localPath);
+                const auto hash = co_await hashing;
+                identical = hash ? *hash == *theirs->sha256 : (theirs->size && *theirs->size == mine->size);
+            } else {
+                identical = theirs->size && *theirs->size == mine->size;
+            }
+            if (!identical && theirs->modified) {
+                const qint64 remoteSeconds = theirs->modified->toSecsSinceEpoch();
+                const qint64 localSeconds = secondsOf(mine->mtimeMs);
+                if (remoteSeconds > localSeconds) {
+                    auto fetching = pass.client.download(itemUrl, localPath);
+                    co_await fetching;
+                    QFile(localPath).setFileTime(*theirs->modified, QFileDevice::FileModificationTime);
+                    ++_downloaded;
+                } else if (localSeconds > remoteSeconds) {
+                    auto sending = pass.client.upload(itemUrl, localPath);
+                    co_await sending;
+                    ++_uploaded;
+                }
+            }
+            pass.manifest.insert(rel);
+        } else if (localFile && !theirs) {
+            if (!pass.previous.contains(rel)) {
+                auto ready = makeRemoteReady();
+                co_await ready;
+                auto sending = pass.client.upload(itemUrl, localPath);
+                co_await sending;
+                ++_uploaded;
+                pass.manifest.insert(rel);
+            } else {
+                auto moving = _trash->moveIn(localPath);
+                if (co_await moving) {
+                    ++_deleted;
+                }
+            }
+        } else if (theirs && !theirs->isDir && !mine) {
+            if (pass.previous.contains(rel)) {
+                try {
+                    auto deleting = pass.client.remove(itemUrl);
+                    co_await deleting;
+                    ++_deleted;
+                } catch (const std::exception&) {
+                    // The file comes back down on the next pass.
+                }
+            } else {
+                auto fetching = pass.client.download(itemUrl, localPath);
+                co_await fetching;
+                if (theirs->modified) {
+                    QFile(localPath).setFileTime(*theirs->modified, QFileDevice::FileModificationTime);
+                }
+                ++_downloaded;
+                pass.manifest.insert(rel);
+            }
+        } else if ((localDirHere || !mine) && (!theirs || theirs->isDir) && (localDirHere || theirs)) {
+            const bool childMissing = !theirs;
+            if (childMissing) {
+                auto ready = makeRemoteReady();
+                co_await ready;
+            }
+            auto descending = syncDir(pass, QUrl(itemUrl.toString(QUrl::FullyEncoded) + QLatin1Char('/')), childMissing,
+                                      localPath, rel);
+            co_await descending;
+        }
+    }
+}
+
+} // namespace orbvane

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "core/fileserver/file_stat.h"
+#include "core/fileserver/file_trash.h"
+#include "core/fileserver/global_index.h"
+#include "core/fileserver/global_peer.h"
+#include "core/fileserver/indexed_sync_result.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QMultiHash>
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace orbvane {
+
+class Clock;
+class FileHashCache;
+class FolderIndex;
+
+// One pull pass of the version-vector sync: brings the shared root in line
+// with the winners over this device's index and every peer's, with four
+// transfers at a time, and leaves merged vectors behind so converged paths
+// cost nothing next time. Lives for one pass on the event loop.
+class IndexedSyncService {
+public:
+    using Progress = std::function<void(qint64 done, qint64 total)>;
+
+    static constexpr int kWorkers = 4;
+    static constexpr int kMaxFailureLines = 50;
+    static constexpr qint64 kConflictCopyLifetimeMs = 2592000000; // 30 days
+
+    // `index`, `hashCache` and `clock` must outlive the pass; without a
+    // trash, one over the index's root keeps deletions for 3 days.
+    IndexedSyncService(bool joinPending, FolderIndex& index, FileHashCache& hashCache,
+                       std::optional<FileTrash> trash = std::nullopt, const Clock* clock = nullptr);
+
+    QCoro::Task<IndexedSyncResult> syncGlobal(QString root, Progress progress, std::vector<GlobalPeer> peers);
+
+    static QString conflictNameFor(const QString& path, const QString& deviceKey);
+
+private:
+    enum class DirOp { none, mkdirLocal, rmLocal };
+
+    struct WorkItem {
+        QString path;
+        std::optional<IndexEntry> local;
+    };
+
+    qint64 nowMs() const;
+    QString localPathOf(const QString& path) const;
+    QUrl remoteUrlOf(const GlobalPeer& peer, const QString& path) const;
+    DirOp planFolder(const QString& path, const std::optional<IndexEntry>& local, const GlobalEntry& winner);
+    void makeLocalDir(const QString& path, const GlobalEntry& winner);
+    QCoro::Task<void> deleteLocalDir(QString path, GlobalEntry winner);
+    QCoro::Task<void> runWorker(std::vector<WorkItem>* items, size_t* cursor);
+    QCoro::Task<void> reconcile(WorkItem item, const GlobalEntry& winner, const GlobalPeer& peer);
+    QCoro::Task<void> resolveConflict(WorkItem item, const GlobalEntry& winner, const GlobalPeer& peer);
+    QCoro::Task<void> download(QString path, const GlobalEntry& winner, const GlobalPeer& peer);
+    QCoro::Task<bool> copyFromTwin(QString path, const GlobalEntry& winner);
+    QCoro::Task<void> deleteLocally(QString path, const GlobalEntry& winner);
+    bool keepOnJoin(const QString& path, const GlobalEntry& winner);
+    std::optional<qint64> ancestorTombstoneTime(const QString& path) const;
+    void ensureUnchangedSinceScan(const QString& path) const;
+    void mergeConvergedVectors();
+    void noteFailure(const QString& path, const QString& device, const QString& error);
+    void purgeOldConflictCopies() const;
+
+    bool _joinPending;
+    FolderIndex& _index;
+    FileHashCache& _hashCache;
+    FileTrash _trash;
+    const Clock* _clock;
+
+    QString _root;
+    QString _canonicalRoot;
+    Progress _progress;
+    std::vector<GlobalPeer> _peers;
+    QHash<QString, const GlobalPeer*> _peersByDevice;
+    QHash<QString, GlobalEntry> _winners;
+    QHash<QString, FileStat> _scanned;
+    QMultiHash<QString, QString> _pathsByHash;
+    IndexedSyncResult _result;
+    qint64 _totalBytes = 0;
+    qint64 _doneBytes = 0;
+};
+
+} // namespace orbvane

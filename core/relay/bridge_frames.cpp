@@ -1,0 +1,13 @@
+#include "core/relay/bridge_frames.h"
+
+namespace orbvane {
+
+QList<QByteArray> splitBridgeChunks(const QByteArray& bytes)
+{
+    QList<QByteArray> chunks;
+    for (qsizetype at = 0; at < bytes.size(); at += kBridgeChunkBytes)
+        chunks.append(bytes.mid(at, kBridgeChunkBytes));
+    return chunks;
+}
+
+} // namespace orbvane

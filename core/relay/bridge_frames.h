@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+
+namespace orbvane {
+
+// Body chunks on the peer bridge are cut to this size so one large transfer
+// does not hold the channel's buffer.
+constexpr qsizetype kBridgeChunkBytes = 65536;
+
+QList<QByteArray> splitBridgeChunks(const QByteArray& bytes);
+
+} // namespace orbvane

@@ -1,0 +1,154 @@
+#include "core/relay/peer_bridge_responder.h"
+
+#include "core/relay/bridge_frames.h"
+#include "core/relay/local_replay.h"
+#include "core/util/app_error.h"
+
+#include <QNetworkAccessManager>
+
+#include <nlohmann/json.hpp>
+
+namespace orbvane {
+
+namespace {
+
+bool isRequestHopHeader(const QByteArray& lower)
+{
+    return lower == "connection" || lower == "keep-alive" || lower == "upgrade" || lower == "proxy-connection" ||
+           lower == "te" || lower == "transfer-encoding" || lower == "host";
+}
+
+bool isAnswerHopHeader(const QByteArray& lower)
+{
+    return lower == "connection" || lower == "keep-alive" || lower == "upgrade" || lower == "transfer-encoding";
+}
+
+std::string textOf(const nlohmann::json& value)
+{
+    return value.is_string() ? value.get<std::string>() : value.dump();
+}
+
+} // namespace
+
+PeerBridgeResponder::PeerBridgeResponder(WebRtcPeerLink& link, quint16 localPort, QObject* parent)
+    : QObject(parent), _link(link), _localPort(localPort), _client(std::make_unique<QNetworkAccessManager>())
+{
+}
+
+PeerBridgeResponder::~PeerBridgeResponder() = default;
+
+void PeerBridgeResponder::start()
+{
+    connect(&_link, &WebRtcPeerLink::received, this, &PeerBridgeResponder::onFrame);
+    // Bodies still waiting for their end frame never get one now.
+    connect(&_link, &WebRtcPeerLink::ended, this, [this] { _inFlight.clear(); });
+}
+
+QCoro::Task<void> PeerBridgeResponder::stop()
+{
+    _link.disconnect(this);
+    _inFlight.clear();
+    _client = std::make_unique<QNetworkAccessManager>();
+    co_return;
+}
+
+void PeerBridgeResponder::onFrame(const QByteArray& message)
+{
+    const auto frame = unpackFrame(message);
+    if (!frame)
+        return;
+    switch (static_cast<RelayFrameType>(frame->type)) {
+    case RelayFrameType::requestHead:
+        _inFlight.insert_or_assign(frame->id, InFlight{frame->payload, std::make_unique<SpillBuffer>()});
+        return;
+    case RelayFrameType::requestBody: {
+        const auto it = _inFlight.find(frame->id);
+        if (it == _inFlight.end())
+            return;
+        try {
+            it->second.body->append(frame->payload);
+        } catch (const std::exception& error) {
+            _inFlight.erase(it);
+            send(RelayFrameType::responseError, frame->id, error.what());
+        }
+        return;
+    }
+    case RelayFrameType::requestEnd: {
+        const auto it = _inFlight.find(frame->id);
+        if (it == _inFlight.end())
+            return;
+        InFlight request = std::move(it->second);
+        _inFlight.erase(it);
+        // Replays run side by side; none is awaited here.
+        replay(frame->id, std::move(request));
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+void PeerBridgeResponder::send(RelayFrameType type, quint32 id, const QByteArray& payload)
+{
+    _link.send(packFrame(type, id, payload));
+}
+
+QCoro::Task<void> PeerBridgeResponder::replay(quint32 id, InFlight request)
+{
+    QPointer<PeerBridgeResponder> self(this);
+    try {
+        const auto head = nlohmann::json::parse(request.head.cbegin(), request.head.cend());
+        const QByteArray method = QByteArray::fromStdString(head.value("method", std::string("GET")));
+        const QString path = QString::fromStdString(head.value("path", std::string("/")));
+        HttpHeaders headers;
+        if (const auto fields = head.find("headers"); fields != head.end() && fields->is_object()) {
+            for (const auto& [name, value] : fields->items()) {
+                const QByteArray key = QByteArray::fromStdString(name);
+                if (!isRequestHopHeader(key.toLower()))
+                    headers.add(key, QByteArray::fromStdString(textOf(value)));
+            }
+        }
+        QIODevice* body = request.body->size() > 0 ? request.body->reader() : nullptr;
+        LocalReplay local(*_client, method, QUrl(QStringLiteral("http://127.0.0.1:%1").arg(_localPort) + path), headers,
+                          body);
+        auto heading = local.head();
+        const LocalReplay::Head answer = co_await heading;
+        if (!self)
+            co_return;
+        nlohmann::ordered_json answerHeaders = nlohmann::ordered_json::object();
+        for (const auto& [name, value] : answer.headers.fields()) {
+            if (isAnswerHopHeader(name.toLower()))
+                continue;
+            const std::string key = name.toStdString();
+            const std::string text = QByteArray(value).replace('\n', ", ").toStdString();
+            answerHeaders[key] =
+                answerHeaders.contains(key) ? answerHeaders[key].get<std::string>() + ", " + text : text;
+        }
+        const nlohmann::ordered_json responseHead{{"status", answer.status}, {"headers", answerHeaders}};
+        send(RelayFrameType::responseHead, id, QByteArray::fromStdString(responseHead.dump()));
+        while (true) {
+            auto room = _link.waitForRoom();
+            co_await room;
+            if (!self)
+                co_return;
+            if (_link.isClosed()) {
+                local.abort();
+                co_return;
+            }
+            auto reading = local.read();
+            const QByteArray chunk = co_await reading;
+            if (!self)
+                co_return;
+            if (chunk.isEmpty())
+                break;
+            for (const QByteArray& piece : splitBridgeChunks(chunk))
+                send(RelayFrameType::responseBody, id, piece);
+        }
+        send(RelayFrameType::responseEnd, id);
+    } catch (const std::exception& error) {
+        if (self)
+            send(RelayFrameType::responseError, id, QByteArray(error.what()));
+    }
+}
+
+} // namespace orbvane

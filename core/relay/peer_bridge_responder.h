@@ -1,0 +1,46 @@
+#pragma once
+
+#include "core/relay/relay_frame.h"
+#include "core/relay/spill_buffer.h"
+#include "core/relay/web_rtc_peer_link.h"
+
+#include <QCoroTask>
+#include <QObject>
+
+#include <map>
+#include <memory>
+
+class QNetworkAccessManager;
+
+namespace orbvane {
+
+// The peer's end of the bridge: replays the requests that arrive over the
+// link against the local file server on 127.0.0.1 and sends the answers
+// back as frames. It adds and removes no headers of its own, so requests
+// reach the server with the peer's own credentials and identity headers.
+class PeerBridgeResponder : public QObject {
+    Q_OBJECT
+public:
+    PeerBridgeResponder(WebRtcPeerLink& link, quint16 localPort, QObject* parent = nullptr);
+    ~PeerBridgeResponder() override;
+
+    void start();
+    QCoro::Task<void> stop();
+
+private:
+    struct InFlight {
+        QByteArray head;
+        std::unique_ptr<SpillBuffer> body;
+    };
+
+    void onFrame(const QByteArray& message);
+    QCoro::Task<void> replay(quint32 id, InFlight request);
+    void send(RelayFrameType type, quint32 id, const QByteArray& payload = {});
+
+    WebRtcPeerLink& _link;
+    quint16 _localPort;
+    std::unique_ptr<QNetworkAccessManager> _client;
+    std::map<quint32, InFlight> _inFlight;
+};
+
+} // namespace orbvane

@@ -1,0 +1,642 @@
+#include "core/webdav/webdav_dav_client.h"
+
+#include "core/fileserver/content_hash.h"
+#include "core/fileserver/folder_index.h"
+#include "core/webdav/webdav_exception.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+#include <QUrlQuery>
+#include <QXmlStreamReader>
+#include <QtConcurrent>
+
+#include <QCoroFuture>
+
+#include <algorithm>
+#include <filesystem>
+#include <set>
+
+namespace orbvane {
+
+namespace {
+
+constexpr qint64 kChunkBytes = 1024 * 1024;
+constexpr qint64 kMaxListingBytes = 512LL * 1024 * 1024;
+
+bool isOpeningFailure(const HttpClientError& error)
+{
+    using Kind = HttpClientError::Kind;
+    switch (error.kind()) {
+    case Kind::HostNotFound:
+    case Kind::ConnectionRefused:
+    case Kind::Tls:
+    case Kind::Network:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A name a listing may hand to a caller that joins it to a local folder.
+bool isSafeName(const QString& name)
+{
+    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
+}
+
+QString encodeComponent(const QString& name)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(name, "!*'()"));
+}
+
+// Both files are this call's own; the source is removed afterwards.
+void transformFile(const QString& from, const QString& to, FsE2eCrypto::StreamDecryptor decryptor)
+{
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw AppError(QStringLiteral("Файл не открылся: ") + to);
+    }
+    while (!in.atEnd()) {
+        const QByteArray plain = decryptor.update(in.read(kChunkBytes));
+        if (out.write(plain) != plain.size()) {
+            throw AppError(QStringLiteral("Файл не записался: ") + to);
+        }
+    }
+    const QByteArray rest = decryptor.finish();
+    if (out.write(rest) != rest.size() || !out.flush()) {
+        throw AppError(QStringLiteral("Файл не записался: ") + to);
+    }
+}
+
+void encryptFile(const QString& from, QFile& out, const FsE2eCrypto& cipher)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        throw AppError(QStringLiteral("Файл не открылся: ") + from);
+    }
+    const QByteArray nonce = FsE2eCrypto::freshNonce();
+    auto transform = cipher.transform(nonce);
+    out.write(nonce);
+    while (!in.atEnd()) {
+        const QByteArray sealed = transform.update(in.read(kChunkBytes));
+        if (out.write(sealed) != sealed.size()) {
+            throw AppError(QStringLiteral("Файл не записался: ") + out.fileName());
+        }
+    }
+    out.write(transform.finish());
+    if (!out.flush()) {
+        throw AppError(QStringLiteral("Файл не записался: ") + out.fileName());
+    }
+}
+
+void removeQuietly(const QString& path)
+{
+    QFile::remove(path);
+}
+
+struct ParsedResponse {
+    QString href;
+    bool isDir = false;
+    QString displayName;
+    QString contentLength;
+    QString lastModified;
+    QString contentHash;
+};
+
+// Reads one <response> element up to its end, any namespace.
+ParsedResponse readResponse(QXmlStreamReader& xml)
+{
+    ParsedResponse parsed;
+    bool hrefSeen = false;
+    int depth = 1;
+    while (depth > 0 && !xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement) {
+            --depth;
+            continue;
+        }
+        if (token != QXmlStreamReader::StartElement) {
+            continue;
+        }
+        const auto name = xml.name();
+        if (name == QLatin1String("href") && !hrefSeen) {
+            hrefSeen = true;
+            parsed.href = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+        } else if (name == QLatin1String("collection")) {
+            parsed.isDir = true;
+            ++depth;
+        } else if (name == QLatin1String("displayname")) {
+            parsed.displayName = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+        } else if (name == QLatin1String("getcontentlength")) {
+            parsed.contentLength = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
+        } else if (name == QLatin1String("getlastmodified")) {
+            parsed.lastModified = xml.readElementText(QXmlStreamReader::IncludeChildElements);
+        } else if (name == QLatin1String("contenthash")) {
+            parsed.contentHash = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed().toLower();
+        } else {
+            ++depth;
+        }
+    }
+    return parsed;
+}
+
+QStringList decodedSegments(const QUrl& url)
+{
+    QStringList segments;
+    const auto raw = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    for (const auto& piece : raw) {
+        segments << QUrl::fromPercentEncoding(piece.toUtf8());
+    }
+    return segments;
+}
+
+bool isLowerHex64(const QString& text)
+{
+    if (text.size() != 64) {
+        return false;
+    }
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
+    });
+}
+
+int monthNumber(const QString& name)
+{
+    static const QStringList months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                       "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    return static_cast<int>(months.indexOf(name)) + 1;
+}
+
+std::optional<QDateTime> makeUtc(int year, const QString& month, int day, int hour, int minute, int second)
+{
+    const QDate date(year, monthNumber(month), day);
+    const QTime time(hour, minute, second);
+    if (monthNumber(month) == 0 || !date.isValid() || !time.isValid()) {
+        return std::nullopt;
+    }
+    return QDateTime(date, time, Qt::UTC);
+}
+
+} // namespace
+
+WebDavDavClient::WebDavDavClient(QString user, QString password, Options options)
+    : _user(std::move(user)), _password(std::move(password)), _options(std::move(options))
+{
+}
+
+WebDavDavClient::~WebDavDavClient()
+{
+    _stop.request_stop();
+}
+
+QMap<QString, QString> WebDavDavClient::authHeaders() const
+{
+    if (_user.isEmpty() && _password.isEmpty()) {
+        return {};
+    }
+    const QByteArray pair = (_user + QLatin1Char(':') + _password).toUtf8();
+    return {{QStringLiteral("Authorization"), QStringLiteral("Basic ") + QString::fromLatin1(pair.toBase64())}};
+}
+
+void WebDavDavClient::close()
+{
+    _stop.request_stop();
+    _stop = std::stop_source();
+}
+
+HttpClientRequest WebDavDavClient::prepare(QByteArray method, const QUrl& url) const
+{
+    HttpClientRequest request{.method = std::move(method), .url = url};
+    const auto auth = authHeaders();
+    for (auto it = auth.begin(); it != auth.end(); ++it) {
+        request.headers.set(it.key().toLatin1(), it.value().toLatin1());
+    }
+    if (_options.isSyncClient) {
+        request.headers.set("X-Orbvane-Sync", "1");
+    }
+    if (!_options.slotAddr.isEmpty()) {
+        request.headers.set("X-Orbvane-Slot-Addr", _options.slotAddr.toUtf8());
+    }
+    request.timeout = kSendLimit;
+    request.redirects = HttpRedirectPolicy::SameOrigin;
+    request.cancel = _stop.get_token();
+    return request;
+}
+
+QCoro::Task<HttpClientResponse> WebDavDavClient::sendOpening(HttpClientRequest request)
+{
+    try {
+        auto sending = _http.send(std::move(request));
+        co_return co_await sending;
+    } catch (const HttpClientError& error) {
+        if (isOpeningFailure(error)) {
+            throw WebDavException(QStringLiteral("Нет соединения: ") + error.message());
+        }
+        throw;
+    }
+}
+
+const std::optional<FsE2eCrypto>& WebDavDavClient::cipher()
+{
+    if (!_cipherDerived) {
+        _cipher = FsE2eCrypto::derive(_password);
+        _cipherDerived = true;
+    }
+    return _cipher;
+}
+
+QUrl WebDavDavClient::withEncryption(QUrl url)
+{
+    if (!_endToEnd || !cipher()) {
+        return url;
+    }
+    QUrlQuery query(url);
+    query.removeAllQueryItems(QStringLiteral("enc"));
+    query.addQueryItem(QStringLiteral("enc"), QStringLiteral("1"));
+    url.setQuery(query);
+    return url;
+}
+
+QByteArray WebDavDavClient::propfindBody(bool withHash)
+{
+    QByteArray body = R"(<?xml version="1.0" encoding="utf-8"?><d:propfind xmlns:d="DAV:")";
+    if (withHash) {
+        body += R"( xmlns:n="urn:orbvane")";
+    }
+    body += "><d:prop><d:displayname/><d:resourcetype/><d:getcontentlength/><d:getlastmodified/>";
+    if (withHash) {
+        body += "<n:contenthash/>";
+    }
+    body += "</d:prop></d:propfind>";
+    return body;
+}
+
+QCoro::Task<QList<WebDavEntry>> WebDavDavClient::list(QUrl url)
+{
+    auto request = prepare("PROPFIND", url);
+    request.headers.set("Depth", "1");
+    request.headers.set("Content-Type", "text/xml; charset=utf-8");
+    request.body = propfindBody(_options.requestHash);
+    request.maxBodyBytes = kMaxListingBytes;
+    auto sending = sendOpening(std::move(request));
+    const HttpClientResponse answer = co_await sending;
+    if (answer.status == 401) {
+        throw WebDavException(QStringLiteral("Требуются логин и пароль"), 401);
+    }
+    if (!answer.isSuccess()) {
+        throw WebDavException(QStringLiteral("Ошибка сервера (%1)").arg(answer.status), answer.status);
+    }
+    co_return parseMultistatus(answer.body, url);
+}
+
+QList<WebDavEntry> WebDavDavClient::parseMultistatus(const QByteArray& body, const QUrl& url)
+{
+    QXmlStreamReader xml(body);
+    std::vector<ParsedResponse> responses;
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("response")) {
+            responses.push_back(readResponse(xml));
+        }
+    }
+    if (xml.hasError()) {
+        throw WebDavException(QStringLiteral("Неверный ответ сервера (не WebDAV?)"));
+    }
+    QString base = url.toString(QUrl::FullyEncoded);
+    if (!base.endsWith(QLatin1Char('/'))) {
+        base += QLatin1Char('/');
+    }
+    std::vector<std::pair<QStringList, const ParsedResponse*>> located;
+    for (const auto& parsed : responses) {
+        if (parsed.href.isEmpty()) {
+            continue;
+        }
+        located.emplace_back(decodedSegments(url.resolved(QUrl(parsed.href))), &parsed);
+    }
+    QList<WebDavEntry> entries;
+    if (located.empty()) {
+        return entries;
+    }
+    const auto folderDepth = std::min_element(located.begin(), located.end(), [](const auto& a, const auto& b) {
+                                 return a.first.size() < b.first.size();
+                             })->first.size();
+    std::set<QString> seen;
+    for (const auto& [segments, parsed] : located) {
+        if (segments.size() <= folderDepth) {
+            continue;
+        }
+        const QString segment = segments.last();
+        if (segment.isEmpty() || segment.startsWith(QLatin1Char('.')) || !isSafeName(segment) ||
+            !seen.insert(segment).second) {
+            continue;
+        }
+        WebDavEntry entry;
+        entry.name = parsed->displayName.isEmpty() ? segment : parsed->displayName;
+        if (!isSafeName(entry.name)) {
+            entry.name = segment;
+        }
+        entry.isDir = parsed->isDir;
+        entry.href = base + encodeComponent(segment) + (entry.isDir ? QStringLiteral("/") : QString());
+        bool isNumber = false;
+        const qint64 size = parsed->contentLength.toLongLong(&isNumber);
+        if (isNumber) {
+            entry.size = size;
+        }
+        entry.modified = parseHttpDate(parsed->lastModified);
+        if (isLowerHex64(parsed->contentHash)) {
+            entry.sha256 = parsed->contentHash;
+        }
+        entries << entry;
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const WebDavEntry& a, const WebDavEntry& b) {
+        if (a.isDir != b.isDir) {
+            return a.isDir;
+        }
+        return a.name.toLower() < b.name.toLower();
+    });
+    return entries;
+}
+
+std::optional<QDateTime> WebDavDavClient::parseHttpDate(const QString& text)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        return std::nullopt;
+    }
+    static const QRegularExpression rfc1123(
+        QStringLiteral(R"(^[A-Za-z]{3}, (\d{1,2}) ([A-Za-z]{3}) (\d{4}) (\d{2}):(\d{2}):(\d{2}) GMT$)"));
+    static const QRegularExpression rfc850(
+        QStringLiteral(R"(^[A-Za-z]+, (\d{1,2})-([A-Za-z]{3})-(\d{2}) (\d{2}):(\d{2}):(\d{2}) GMT$)"));
+    static const QRegularExpression asctime(
+        QStringLiteral(R"(^[A-Za-z]{3} ([A-Za-z]{3}) +(\d{1,2}) (\d{2}):(\d{2}):(\d{2}) (\d{4})$)"));
+    if (const auto m = rfc1123.match(trimmed); m.hasMatch()) {
+        return makeUtc(m.captured(3).toInt(), m.captured(2), m.captured(1).toInt(), m.captured(4).toInt(),
+                       m.captured(5).toInt(), m.captured(6).toInt());
+    }
+    if (const auto m = rfc850.match(trimmed); m.hasMatch()) {
+        // Two-digit years: 70..99 are the 1900s, the rest this century.
+        const int yy = m.captured(3).toInt();
+        return makeUtc(yy >= 70 ? 1900 + yy : 2000 + yy, m.captured(2), m.captured(1).toInt(), m.captured(4).toInt(),
+                       m.captured(5).toInt(), m.captured(6).toInt());
+    }
+    if (const auto m = asctime.match(trimmed); m.hasMatch()) {
+        return makeUtc(m.captured(6).toInt(), m.captured(1), m.captured(2).toInt(), m.captured(3).toInt(),
+                       m.captured(4).toInt(), m.captured(5).toInt());
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<QString> WebDavDavClient::download(QUrl url, QString localPath, std::optional<QString> expectedHash,
+                                               std::optional<qint64> expectedSize)
+{
+    const QUrl target = withEncryption(url);
+    const QString partPath = localPath + QStringLiteral(".part");
+    QDir().mkpath(QFileInfo(localPath).absolutePath());
+    auto request = prepare("GET", target);
+    request.timeout = kBodyLimit;
+    request.responseFile = partPath;
+    auto sending = _http.send(std::move(request));
+    const HttpClientResponse answer = co_await sending;
+    if (!answer.isSuccess()) {
+        throw WebDavException(QStringLiteral("Ошибка загрузки (%1)").arg(answer.status));
+    }
+    try {
+        if (cipher() && _endToEnd && answer.headers.value("X-Orbvane-Enc") == "1") {
+            const QString plainPath = localPath + QStringLiteral(".plain.part");
+            auto decrypting = QtConcurrent::run([partPath, plainPath, decryptor = _cipher->decryptor()]() mutable {
+                try {
+                    transformFile(partPath, plainPath, std::move(decryptor));
+                } catch (...) {
+                    removeQuietly(plainPath);
+                    throw;
+                }
+                std::filesystem::rename(plainPath.toStdString(), partPath.toStdString());
+            });
+            co_await decrypting;
+        }
+        const qint64 actual = QFileInfo(partPath).size();
+        if (expectedSize && *expectedSize >= 0 && actual != *expectedSize) {
+            throw WebDavException(QStringLiteral("Файл доехал не полностью (%1 ≠ %2): %3")
+                                      .arg(actual)
+                                      .arg(*expectedSize)
+                                      .arg(url.toString()));
+        }
+        if (expectedHash && !expectedHash->isEmpty()) {
+            auto hashing = QtConcurrent::run([partPath] { return sha256HexOfFile(partPath); });
+            const std::optional<QString> hash = co_await hashing;
+            if (hash != expectedHash->toLower()) {
+                throw WebDavException(QStringLiteral("Файл доехал повреждённым: ") + url.toString());
+            }
+        }
+        std::error_code renameError;
+        std::filesystem::rename(partPath.toStdString(), localPath.toStdString(), renameError);
+        if (renameError) {
+            throw AppError(QStringLiteral("Файл не записался: ") + localPath);
+        }
+    } catch (...) {
+        removeQuietly(partPath);
+        throw;
+    }
+    co_return localPath;
+}
+
+QCoro::Task<void> WebDavDavClient::upload(QUrl url, QString file)
+{
+    const QUrl target = withEncryption(url);
+    auto request = prepare("PUT", target);
+    request.headers.set("Content-Type", "application/octet-stream");
+    std::unique_ptr<QTemporaryFile> sealed;
+    if (target != url) {
+        sealed = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/orbvane-upload-XXXXXX"));
+        if (!sealed->open()) {
+            throw AppError(QStringLiteral("Файл не записался: ") + sealed->fileName());
+        }
+        auto sealing = QtConcurrent::run(
+            [&sealedFile = *sealed, file, crypto = *_cipher] { encryptFile(file, sealedFile, crypto); });
+        co_await sealing;
+        sealed->close();
+        request.body = HttpFileBody{sealed->fileName()};
+    } else {
+        request.body = HttpFileBody{file};
+    }
+    auto sending = _http.send(std::move(request));
+    const HttpClientResponse answer = co_await sending;
+    if (answer.status == 403) {
+        throw WebDavException(QStringLiteral("Только просмотр"));
+    }
+    if (!answer.isSuccess()) {
+        throw WebDavException(QStringLiteral("Ошибка загрузки (%1)").arg(answer.status));
+    }
+}
+
+QCoro::Task<void> WebDavDavClient::remove(QUrl url)
+{
+    auto sending = _http.send(prepare("DELETE", url));
+    const HttpClientResponse answer = co_await sending;
+    if (!answer.isSuccess() && answer.status != 404) {
+        throw WebDavException(QStringLiteral("DELETE (%1)").arg(answer.status), answer.status);
+    }
+}
+
+QCoro::Task<void> WebDavDavClient::mkcol(QUrl url)
+{
+    auto sending = _http.send(prepare("MKCOL", url));
+    const HttpClientResponse answer = co_await sending;
+    if (!answer.isSuccess() && answer.status != 301 && answer.status != 405) {
+        throw WebDavException(QStringLiteral("MKCOL (%1)").arg(answer.status));
+    }
+}
+
+QCoro::Task<void> WebDavDavClient::move(QUrl from, QUrl to)
+{
+    auto request = prepare("MOVE", from);
+    request.headers.set("Destination", to.toString(QUrl::FullyEncoded).toUtf8());
+    request.headers.set("Overwrite", "F");
+    auto sending = _http.send(std::move(request));
+    const HttpClientResponse answer = co_await sending;
+    if (!answer.isSuccess()) {
+        throw WebDavException(QStringLiteral("MOVE (%1)").arg(answer.status), answer.status);
+    }
+}
+
+QCoro::Task<HttpClientResponse> WebDavDavClient::sendIndexRequest(QUrl baseUrl, const QString& query)
+{
+    QString text = baseUrl.toString(QUrl::FullyEncoded);
+    text += (text.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?")) + query;
+    auto request = prepare("GET", QUrl(text, QUrl::StrictMode));
+    request.maxBodyBytes = kMaxListingBytes;
+    request.timeout = kBodyLimit;
+    auto sending = sendOpening(std::move(request));
+    HttpClientResponse answer = co_await sending;
+    if (answer.status == 401) {
+        throw WebDavException(QStringLiteral("Требуются логин и пароль"), 401);
+    }
+    if (answer.status == 403) {
+        throw WebDavException(QStringLiteral("Синхронизация отклонена"), 403);
+    }
+    co_return answer;
+}
+
+namespace {
+
+void announce(const HttpClientResponse& answer, const WebDavDavClient::OnDirect& onDirect,
+              const WebDavDavClient::OnSlot& onSlot)
+{
+    if (onSlot) {
+        onSlot(QString::fromUtf8(answer.headers.value("X-Orbvane-Slot")).trimmed());
+    }
+    if (onDirect) {
+        onDirect(parseDirectEndpoints(QString::fromUtf8(answer.headers.value("X-Orbvane-Direct"))));
+    }
+}
+
+std::optional<nlohmann::ordered_json> parseJson(const QByteArray& body)
+{
+    auto json = nlohmann::ordered_json::parse(body.begin(), body.end(), nullptr, false);
+    if (json.is_discarded()) {
+        return std::nullopt;
+    }
+    return json;
+}
+
+} // namespace
+
+QCoro::Task<std::optional<RemoteIndex>> WebDavDavClient::fetchIndex(QUrl baseUrl, OnDirect onDirect, OnSlot onSlot)
+{
+    auto sending = sendIndexRequest(baseUrl, QStringLiteral("syncindex=1&iv=2"));
+    const HttpClientResponse answer = co_await sending;
+    if (answer.status == 404) {
+        co_return std::nullopt;
+    }
+    if (!answer.isSuccess()) {
+        throw WebDavException(QStringLiteral("Ошибка сервера (%1)").arg(answer.status), answer.status);
+    }
+    announce(answer, onDirect, onSlot);
+    const auto json = parseJson(answer.body);
+    if (!json) {
+        co_return std::nullopt;
+    }
+    try {
+        co_return FolderIndex::parseWire(*json);
+    } catch (const std::exception&) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<std::optional<qint64>> WebDavDavClient::fetchIndexVersion(QUrl baseUrl, OnDirect onDirect, OnSlot onSlot)
+{
+    auto sending = sendIndexRequest(baseUrl, QStringLiteral("syncindex=1&ver=1"));
+    const HttpClientResponse answer = co_await sending;
+    if (answer.status != 200) {
+        co_return std::nullopt;
+    }
+    announce(answer, onDirect, onSlot);
+    const auto json = parseJson(answer.body);
+    if (!json || !json->is_object() || !json->contains("version") || !(*json)["version"].is_number()) {
+        co_return std::nullopt;
+    }
+    co_return (*json)["version"].get<qint64>();
+}
+
+bool isDirectReachableHost(const QString& host)
+{
+    const QStringList parts = host.split(QLatin1Char('.'));
+    if (parts.size() != 4) {
+        return false;
+    }
+    int octets[4];
+    for (int i = 0; i < 4; ++i) {
+        const QString& part = parts[i];
+        if (part.isEmpty() || part.size() > 3 || (part.size() > 1 && part.startsWith(QLatin1Char('0')))) {
+            return false;
+        }
+        bool isNumber = false;
+        octets[i] = part.toInt(&isNumber);
+        if (!isNumber || octets[i] < 0 || octets[i] > 255 ||
+            !std::all_of(part.begin(), part.end(), [](QChar c) { return c.isDigit(); })) {
+            return false;
+        }
+    }
+    return octets[0] == 10 || octets[0] == 127 || (octets[0] == 192 && octets[1] == 168) ||
+           (octets[0] == 172 && octets[1] >= 16 && octets[1] <= 31) || (octets[0] == 169 && octets[1] == 254);
+}
+
+QStringList parseDirectEndpoints(const QString& headerValue)
+{
+    QStringList endpoints;
+    const QString value = headerValue.trimmed();
+    if (value.isEmpty()) {
+        return endpoints;
+    }
+    for (const QString& raw : value.split(QLatin1Char(','))) {
+        if (endpoints.size() >= 8) {
+            break;
+        }
+        QString piece = raw.trimmed();
+        const bool tunnel = piece.startsWith(QLatin1String("t:"));
+        if (tunnel) {
+            piece = piece.mid(2).trimmed();
+        }
+        const auto colon = piece.lastIndexOf(QLatin1Char(':'));
+        if (colon < 1 || colon == piece.size() - 1) {
+            continue;
+        }
+        const QString host = piece.left(colon);
+        bool isNumber = false;
+        const int port = piece.mid(colon + 1).toInt(&isNumber);
+        if (!isNumber || port < 1 || port > 65535 || !isDirectReachableHost(host)) {
+            continue;
+        }
+        const QString endpoint =
+            (tunnel ? QStringLiteral("t:") : QString()) + host + QLatin1Char(':') + QString::number(port);
+        if (!endpoints.contains(endpoint)) {
+            endpoints << endpoint;
+        }
+    }
+    return endpoints;
+}
+
+} // namespace orbvane

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/fileserver/fs_e2e_crypto.h"
+#include "core/fileserver/remote_index.h"
+#include "core/net/http_client.h"
+#include "core/webdav/webdav_entry.h"
+
+#include <QCoroTask>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+namespace orbvane {
+
+struct WebDavDavClientOptions {
+    // Marks requests as the sync engine's ("X-Orbvane-Sync").
+    bool isSyncClient = false;
+    // Listings ask for our server's content hash property.
+    bool requestHash = false;
+    // Slot identity of the server meant (remote token "/" device key).
+    QString slotAddr;
+};
+
+// The client of one WebDAV server and one set of credentials: plain WebDAV
+// plus our own server's additions (content hashes, the sync index, slot
+// addressing, end-to-end encrypted bodies). Every call takes a full URL.
+// Several calls may run at once; close() cuts all of them.
+class WebDavDavClient {
+public:
+    using Options = WebDavDavClientOptions;
+    using OnDirect = std::function<void(const QStringList&)>;
+    using OnSlot = std::function<void(const QString&)>;
+
+    static constexpr std::chrono::seconds kConnectLimit{15};
+    static constexpr std::chrono::seconds kSendLimit{30};
+    static constexpr std::chrono::seconds kBodyLimit{60};
+
+    WebDavDavClient(QString user, QString password, Options options = {});
+    ~WebDavDavClient();
+    WebDavDavClient(const WebDavDavClient&) = delete;
+    WebDavDavClient& operator=(const WebDavDavClient&) = delete;
+
+    bool endToEnd() const { return _endToEnd; }
+    void setEndToEnd(bool on) { _endToEnd = on; }
+
+    QCoro::Task<QList<WebDavEntry>> list(QUrl url);
+    // Streams the body to localPath + ".part", checks it, renames it into
+    // place and answers localPath. A failure leaves neither file behind.
+    QCoro::Task<QString> download(QUrl url, QString localPath, std::optional<QString> expectedHash = std::nullopt,
+                                  std::optional<qint64> expectedSize = std::nullopt);
+    QCoro::Task<void> upload(QUrl url, QString file);
+    QCoro::Task<void> remove(QUrl url);
+    QCoro::Task<void> mkcol(QUrl url);
+    QCoro::Task<void> move(QUrl from, QUrl to);
+    // None when the server has no index (404) or sends one that does not parse.
+    QCoro::Task<std::optional<RemoteIndex>> fetchIndex(QUrl baseUrl, OnDirect onDirect = {}, OnSlot onSlot = {});
+    QCoro::Task<std::optional<qint64>> fetchIndexVersion(QUrl baseUrl, OnDirect onDirect = {}, OnSlot onSlot = {});
+
+    // {"Authorization": ...} for players that fetch URLs themselves; empty
+    // without credentials.
+    QMap<QString, QString> authHeaders() const;
+    // Cuts every request still running; later calls work again.
+    void close();
+
+    static QByteArray propfindBody(bool withHash);
+    static QList<WebDavEntry> parseMultistatus(const QByteArray& body, const QUrl& url);
+    static std::optional<QDateTime> parseHttpDate(const QString& text);
+
+private:
+    HttpClientRequest prepare(QByteArray method, const QUrl& url) const;
+    QCoro::Task<HttpClientResponse> sendOpening(HttpClientRequest request);
+    QCoro::Task<HttpClientResponse> sendIndexRequest(QUrl baseUrl, const QString& query);
+    const std::optional<FsE2eCrypto>& cipher();
+    QUrl withEncryption(QUrl url);
+
+    QString _user;
+    QString _password;
+    Options _options;
+    bool _endToEnd = false;
+    bool _cipherDerived = false;
+    std::optional<FsE2eCrypto> _cipher;
+    HttpClient _http;
+    std::stop_source _stop;
+};
+
+// The endpoints of a peer's "X-Orbvane-Direct" header that this device may
+// try: private IPv4 addresses with a valid port, at most eight, no repeats;
+// "t:" marks one reached through the tunnel.
+QStringList parseDirectEndpoints(const QString& headerValue);
+// Whether a host is a dotted IPv4 address in a private, loopback or
+// link-local range.
+bool isDirectReachableHost(const QString& host);
+
+} // namespace orbvane

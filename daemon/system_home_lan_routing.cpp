@@ -1,0 +1,125 @@
+#include "daemon/system_home_lan_routing.h"
+
+#include "daemon/home_lan_overlap.h"
+#include "daemon/home_lan_rule.h"
+#include "daemon/system/physical_interface_probe.h"
+#include "daemon/system/physical_interfaces.h"
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+namespace orbvane::daemon {
+
+namespace {
+
+constexpr const char* kNoAnswer = "probe TCP endpoint did not answer on physical interface";
+
+struct Endpoint {
+    std::uint32_t address = 0;
+    std::uint16_t port = 22;
+};
+
+// "a.b.c.d" (port 22) or "a.b.c.d:port" with a port from 1 to 65535.
+std::optional<Endpoint> parseEndpoint(const std::string& probe)
+{
+    std::vector<std::string> pieces;
+    for (std::size_t from = 0;;) {
+        const std::size_t colon = probe.find(':', from);
+        pieces.push_back(probe.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
+        if (colon == std::string::npos)
+            break;
+        from = colon + 1;
+    }
+    if (pieces.size() > 2)
+        return std::nullopt;
+    Endpoint endpoint;
+    if (pieces.size() == 2) {
+        std::string port = pieces[1];
+        if (port.size() > 1 && port[0] == '+')
+            port.erase(0, 1);
+        const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), endpoint.port);
+        if (port.empty() || error != std::errc() || end != port.data() + port.size() || endpoint.port == 0)
+            return std::nullopt;
+    }
+    const auto address = parseIPv4(pieces[0]);
+    if (!address)
+        return std::nullopt;
+    endpoint.address = *address;
+    return endpoint;
+}
+
+bool inAny(std::uint32_t address, const std::vector<IPv4Cidr>& networks)
+{
+    return std::any_of(networks.begin(), networks.end(), [&](const IPv4Cidr& n) { return n.contains(address); });
+}
+
+} // namespace
+
+SystemHomeLanRouting::Network SystemHomeLanRouting::systemNetwork()
+{
+    return {activePhysicalIPv4Networks,
+            [](std::uint32_t address, std::uint16_t port) { return answersOnPhysicalInterface(address, port); }};
+}
+
+SystemHomeLanRouting::SystemHomeLanRouting(LanProbePreferences preferences, Network network)
+    : _preferences(std::move(preferences)), _network(std::move(network))
+{
+}
+
+std::optional<std::string> SystemHomeLanRouting::probeFromPreferences(const std::string& config)
+{
+    const auto id = HomeLanRule::serverId(config);
+    if (!id)
+        return std::nullopt;
+    return _preferences.probeFor(*id);
+}
+
+HomeLanDecision SystemHomeLanRouting::configForDetectedLocalHomeLan(const std::string& config, const std::string& probe)
+{
+    const auto unchanged = [&](const char* reason) { return HomeLanDecision{config, false, reason}; };
+    if (probe.empty())
+        return unchanged("probe is empty");
+    if (overlappingRoutes(config).empty())
+        return unchanged("no overlapping home LAN");
+    const std::size_t hostStart = probe.find_first_not_of(':');
+    if (hostStart == std::string::npos)
+        return unchanged("no overlapping home LAN");
+    const auto host = parseIPv4(probe.substr(hostStart, probe.find(':', hostStart) - hostStart));
+    if (!host)
+        return unchanged("probe address is not IPv4");
+    std::vector<IPv4Cidr> homes;
+    for (const auto& text : HomeLanRule::cidrTexts(config))
+        if (const auto home = IPv4Cidr::parse(text))
+            homes.push_back(*home);
+    if (!inAny(*host, homes))
+        return unchanged("probe address is outside configured home LAN");
+    const auto endpoint = parseEndpoint(probe);
+    // An address on no local network is not tried: it could only be
+    // reached through a router, and then not at home.
+    if (!endpoint || !inAny(endpoint->address, _network.localNetworks()) ||
+        !_network.answers(endpoint->address, endpoint->port))
+        return unchanged(kNoAnswer);
+    const auto rewritten = HomeLanRule::switchedToDirect(config);
+    if (const auto* failure = std::get_if<HomeLanRule::Failure>(&rewritten)) {
+        switch (*failure) {
+        case HomeLanRule::Failure::Unreadable:
+            return unchanged("could not parse sing-box route config");
+        case HomeLanRule::Failure::NotFound:
+            return unchanged("home LAN rule not found before LAN bypass");
+        case HomeLanRule::Failure::Unserialisable:
+            return unchanged("could not serialize local sing-box route config");
+        }
+    }
+    return {std::get<std::string>(rewritten), true, "home server is reachable on physical interface"};
+}
+
+std::vector<std::string> SystemHomeLanRouting::overlappingRoutes(const std::string& config)
+{
+    const auto homes = HomeLanRule::cidrTexts(config);
+    if (homes.empty())
+        return {};
+    return overlappingHomeLanRoutes(homes, _network.localNetworks());
+}
+
+} // namespace orbvane::daemon

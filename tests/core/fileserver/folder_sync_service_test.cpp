@@ -1,0 +1,195 @@
+// The manifest sync of a folder with one peer's WebDAV tree: our own server
+// in process, and a scripted peer for refusals and hostile listings.
+#include "core/concurrency/executors.h"
+#include "core/fileserver/file_hash_cache.h"
+#include "core/fileserver/file_trash.h"
+#include "core/fileserver/folder_sync_service.h"
+#include "core/webdav/webdav_server.h"
+#include "tests/support/fake_http_server.h"
+#include "tests/support/run_task.h"
+#include "tests/support/temp_dir.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace orbvane::test {
+namespace {
+
+class FolderSync : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        local = dir.filePath(QStringLiteral("local"));
+        remote = dir.filePath(QStringLiteral("remote"));
+        QDir().mkpath(local);
+        QDir().mkpath(remote);
+        server = std::make_unique<WebDavServer>(executors, hashCache);
+        auto& config = server->config();
+        config.root = remote;
+        config.user = QStringLiteral("u");
+        config.password = QStringLiteral("p");
+        config.port = 0;
+        config.bindAddress = QHostAddress::LocalHost;
+        runTask(server->start());
+    }
+    void TearDown() override { runTask(server->stop()); }
+    QUrl base() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(server->boundPort())); }
+    static void write(const QString& root, const QString& path, const QByteArray& content, qint64 mtimeMs = 0)
+    {
+        const QString file = root + QLatin1Char('/') + path;
+        QDir().mkpath(QFileInfo(file).absolutePath());
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(content);
+        out.flush();
+        if (mtimeMs > 0) {
+            out.setFileTime(QDateTime::fromMSecsSinceEpoch(mtimeMs), QFileDevice::FileModificationTime);
+        }
+    }
+    static QByteArray read(const QString& root, const QString& path)
+    {
+        QFile in(root + QLatin1Char('/') + path);
+        in.open(QIODevice::ReadOnly);
+        return in.readAll();
+    }
+    static bool exists(const QString& root, const QString& path)
+    {
+        return QFileInfo::exists(root + QLatin1Char('/') + path);
+    }
+    SyncResult sync(const QSet<QString>& previous)
+    {
+        FolderSyncService service(hashCache);
+        return runTask(service.syncFolder(previous, local, QStringLiteral("p"), base(), trash, QStringLiteral("u")));
+    }
+
+    TempDir dir;
+    TempDir state;
+    QString local;
+    QString remote;
+    Executors executors;
+    FileHashCache hashCache{state.path(), executors};
+    std::unique_ptr<WebDavServer> server;
+    FileTrash trash{dir.filePath(QStringLiteral("local")), 3};
+};
+
+TEST_F(FolderSync, FirstPassCopiesBothWaysThenCarriesDeletions)
+{
+    write(local, "mine/a.txt", "a");
+    write(local, "top.txt", "top");
+    write(remote, "theirs/b.txt", "b");
+    write(remote, "theirs/deeper/c.txt", "c");
+    QDir().mkpath(local + QStringLiteral("/empty/inner"));
+    auto result = sync({});
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.uploaded, 2);
+    EXPECT_EQ(result.downloaded, 2);
+    EXPECT_EQ(result.deleted, 0);
+    EXPECT_EQ(result.manifest, (QSet<QString>{"mine/a.txt", "top.txt", "theirs/b.txt", "theirs/deeper/c.txt"}));
+    EXPECT_EQ(read(remote, "mine/a.txt"), "a");
+    EXPECT_EQ(read(local, "theirs/deeper/c.txt"), "c");
+    EXPECT_FALSE(exists(remote, "empty/inner")) << "empty folders are not created on the peer";
+
+    QFile::remove(local + QStringLiteral("/mine/a.txt"));
+    QFile::remove(remote + QStringLiteral("/theirs/b.txt"));
+    result = sync(result.manifest);
+    EXPECT_EQ(result.deleted, 2);
+    EXPECT_FALSE(exists(remote, "mine/a.txt"));
+    EXPECT_FALSE(exists(local, "theirs/b.txt"));
+    EXPECT_EQ(result.manifest, (QSet<QString>{"top.txt", "theirs/deeper/c.txt"}));
+    QDirIterator it(local + QStringLiteral("/Корзина"), QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(it.hasNext());
+    EXPECT_TRUE(it.next().contains(QStringLiteral("theirs/b~")));
+}
+
+TEST_F(FolderSync, LaterTimeWinsEqualTimesChangeNothing)
+{
+    const qint64 t = QDateTime::currentMSecsSinceEpoch() / 1000 * 1000 - 100000;
+    write(local, "newer-here.txt", "local v2", t + 5000);
+    write(remote, "newer-here.txt", "remote v1", t);
+    write(local, "newer-there.txt", "local v1", t);
+    write(remote, "newer-there.txt", "remote v2", t + 5000);
+    write(local, "tie.txt", "local tie", t);
+    write(remote, "tie.txt", "remote tie", t);
+    const auto result = sync({"newer-here.txt", "newer-there.txt", "tie.txt"});
+    EXPECT_EQ(result.uploaded, 1);
+    EXPECT_EQ(result.downloaded, 1);
+    EXPECT_EQ(read(remote, "newer-here.txt"), "local v2");
+    EXPECT_EQ(read(local, "newer-there.txt"), "remote v2");
+    EXPECT_EQ(read(local, "tie.txt"), "local tie");
+    EXPECT_EQ(read(remote, "tie.txt"), "remote tie");
+    EXPECT_EQ(sync(result.manifest).uploaded + sync(result.manifest).downloaded, 0) << "a second pass is quiet";
+}
+
+TEST_F(FolderSync, HiddenServiceAndTrashFoldersNeverSynced)
+{
+    write(local, ".hidden", "h");
+    write(local, "Корзина/old.txt", "trashed");
+    write(local, "a/#notes/n.txt", "nested service folder");
+    write(remote, ".secret", "s");
+    write(local, "sub/Корзина/x.txt", "only the top-level trash is special");
+    const auto result = sync({});
+    EXPECT_FALSE(exists(remote, ".hidden"));
+    EXPECT_FALSE(exists(remote, "Корзина"));
+    EXPECT_FALSE(exists(remote, "a/#notes"));
+    EXPECT_FALSE(exists(local, ".secret"));
+    EXPECT_EQ(read(remote, "sub/Корзина/x.txt"), "only the top-level trash is special");
+    EXPECT_EQ(result.manifest, QSet<QString>{"sub/Корзина/x.txt"});
+}
+
+TEST(FolderSyncPeer, RefusalsKeepTheManifest)
+{
+    TempDir dir;
+    TempDir state;
+    Executors executors;
+    FileHashCache hashCache{state.path(), executors};
+    FileTrash trash(dir.path(), 3);
+    FakeHttpServer peer;
+    peer.on("PROPFIND", "/forbidden/", FakeHttpReply{.status = 403});
+    peer.on("PROPFIND", "/broken/", FakeHttpReply{.status = 500});
+    const QSet<QString> previous{"kept.txt"};
+    FolderSyncService service(hashCache);
+    auto result = runTask(service.syncFolder(previous, dir.path(), "p", peer.url("/forbidden/"), trash, "u"));
+    EXPECT_EQ(result, (SyncResult{previous, false, true, 0, 0, 0}));
+    result = runTask(service.syncFolder(previous, dir.path(), "p", peer.url("/broken/"), trash, "u"));
+    EXPECT_EQ(result, (SyncResult{previous, false, false, 0, 0, 0}));
+}
+
+TEST(FolderSyncPeer, TraversalNamesInAListingWriteNothingOutside)
+{
+    TempDir dir;
+    TempDir state;
+    Executors executors;
+    FileHashCache hashCache{state.path(), executors};
+    const QString root = dir.filePath(QStringLiteral("a/b/root"));
+    QDir().mkpath(root);
+    FileTrash trash(root, 3);
+    FakeHttpServer peer;
+    const QByteArray listing =
+        R"(<?xml version="1.0"?><D:multistatus xmlns:D="DAV:">)"
+        R"(<D:response><D:href>/s/</D:href><D:propstat><D:prop><D:resourcetype><D:collection/></D:resourcetype>)"
+        R"(</D:prop></D:propstat></D:response>)"
+        R"(<D:response><D:href>/s/x%2F..%2F..%2Fevil</D:href><D:propstat><D:prop><D:resourcetype/>)"
+        R"(<D:getcontentlength>4</D:getcontentlength></D:prop></D:propstat></D:response>)"
+        R"(<D:response><D:href>/s/ok.txt</D:href><D:propstat><D:prop><D:resourcetype/>)"
+        R"(<D:displayname>../../evil2</D:displayname></D:prop></D:propstat></D:response>)"
+        R"(</D:multistatus>)";
+    peer.on("PROPFIND", "/s/", FakeHttpReply{.status = 207, .body = listing});
+    peer.on("GET", "/s/x%2F..%2F..%2Fevil", FakeHttpReply{.body = "evil"});
+    peer.on("GET", "/s/ok.txt", FakeHttpReply{.body = "fine"});
+    FolderSyncService service(hashCache);
+    const auto result = runTask(service.syncFolder({}, root, "p", peer.url("/s/"), trash, "u"));
+    EXPECT_TRUE(result.ok);
+    QStringList everything;
+    QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        everything << QDir(dir.path()).relativeFilePath(it.next());
+    }
+    EXPECT_EQ(everything, QStringList{"a/b/root/ok.txt"});
+}
+
+} // namespace
+} // namespace orbvane::test

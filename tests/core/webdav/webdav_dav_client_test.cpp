@@ -1,0 +1,383 @@
+// The WebDAV client: reading multistatus answers and dates, the direct
+// endpoints header, and every verb against our own server and scripted peers.
+#include "tests/core/webdav/webdav_test_fixture.h"
+
+#include "core/fileserver/content_hash.h"
+#include "core/fileserver/folder_index.h"
+#include "core/fileserver/fs_e2e_crypto.h"
+#include "core/webdav/webdav_dav_client.h"
+#include "core/webdav/webdav_exception.h"
+#include "tests/support/fake_http_server.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace orbvane::test {
+namespace {
+
+const QUrl kFolder(QStringLiteral("http://h/share/dir"));
+
+QByteArray multistatus(const QByteArray& responses)
+{
+    return R"(<?xml version="1.0" encoding="utf-8"?><D:multistatus xmlns:D="DAV:" xmlns:n="urn:orbvane">)" + responses +
+           "</D:multistatus>";
+}
+
+QByteArray fileResponse(const QByteArray& href, const QByteArray& props)
+{
+    return "<D:response><D:href>" + href + "</D:href><D:propstat><D:prop><D:resourcetype/>" + props +
+           "</D:prop></D:propstat></D:response>";
+}
+
+QByteArray folderResponse(const QByteArray& href)
+{
+    return "<D:response><D:href>" + href +
+           "</D:href><D:propstat><D:prop><D:resourcetype><D:collection/></D:resourcetype></D:prop></D:propstat>"
+           "</D:response>";
+}
+
+void writeFile(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    return file.readAll();
+}
+
+// --- multistatus -------------------------------------------------------
+
+TEST(WebDavMultistatus, NamesDecodedHrefsReencodedFolderItselfLeftOut)
+{
+    const auto entries = WebDavDavClient::parseMultistatus(
+        multistatus(folderResponse("/share/dir/") + fileResponse("/share/dir/a%20b%23c.txt", "") +
+                    folderResponse("/share/dir/%D0%BF%D0%B0%D0%BF%D0%BA%D0%B0/")),
+        kFolder);
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].name, QStringLiteral("папка"));
+    EXPECT_TRUE(entries[0].isDir);
+    EXPECT_EQ(entries[0].href, QStringLiteral("http://h/share/dir/%D0%BF%D0%B0%D0%BF%D0%BA%D0%B0/"));
+    EXPECT_EQ(entries[1].name, QStringLiteral("a b#c.txt"));
+    EXPECT_EQ(entries[1].href, QStringLiteral("http://h/share/dir/a%20b%23c.txt"));
+}
+
+TEST(WebDavMultistatus, DotRepeatedAndUnsafeNamesAreLeftOutTheRestSorted)
+{
+    const auto entries = WebDavDavClient::parseMultistatus(
+        multistatus(folderResponse("/share/dir/") + fileResponse("/share/dir/B.txt", "") +
+                    fileResponse("/share/dir/.hidden", "") + fileResponse("/share/dir/a.txt", "") +
+                    fileResponse("/share/dir/a.txt", "<D:getcontentlength>9</D:getcontentlength>") +
+                    fileResponse("/share/dir/x%2F..%2F..%2Fevil", "") + fileResponse("/share/dir/%2E%2E%2Fx", "") +
+                    fileResponse("/share/dir/back%5Cslash", "") + fileResponse("/share/dir/nul%00", "") +
+                    fileResponse("/share/dir/shown", "<D:displayname>../../evil</D:displayname>") +
+                    fileResponse("", "") + folderResponse("/share/dir/zeta/")),
+        kFolder);
+    QStringList names;
+    for (const auto& entry : entries) {
+        names << entry.name;
+    }
+    EXPECT_EQ(names, (QStringList{"zeta", "a.txt", "B.txt", "shown"}));
+    EXPECT_EQ(entries[1].size, std::nullopt) << "the first of repeated names counts";
+}
+
+TEST(WebDavMultistatus, PropertiesTable)
+{
+    struct Case {
+        QByteArray props;
+        std::optional<qint64> size;
+        std::optional<QDateTime> modified;
+        std::optional<QString> sha256;
+    };
+    const QString hash(64, QLatin1Char('a'));
+    const QDateTime when(QDate(1994, 11, 6), QTime(8, 49, 37), Qt::UTC);
+    const Case cases[] = {
+        {"<D:getcontentlength>12</D:getcontentlength>", 12, {}, {}},
+        {"<D:getcontentlength>twelve</D:getcontentlength>", {}, {}, {}},
+        {"<D:getlastmodified>Sun, 06 Nov 1994 08:49:37 GMT</D:getlastmodified>", {}, when, {}},
+        {"<D:getlastmodified>yesterday</D:getlastmodified>", {}, {}, {}},
+        {"<n:contenthash> " + hash.toUpper().toLatin1() + " </n:contenthash>", {}, {}, hash},
+        {"<n:contenthash>" + hash.left(63).toLatin1() + "</n:contenthash>", {}, {}, {}},
+        {"<n:contenthash>" + hash.toLatin1() + "0</n:contenthash>", {}, {}, {}},
+        {"<n:contenthash>" + QByteArray(64, 'g') + "</n:contenthash>", {}, {}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto entries = WebDavDavClient::parseMultistatus(
+            multistatus(folderResponse("/share/dir/") + fileResponse("/share/dir/f", c.props)), kFolder);
+        ASSERT_EQ(entries.size(), 1) << c.props.constData();
+        EXPECT_EQ(entries[0].size, c.size) << c.props.constData();
+        EXPECT_EQ(entries[0].modified, c.modified) << c.props.constData();
+        EXPECT_EQ(entries[0].sha256, c.sha256) << c.props.constData();
+    }
+}
+
+TEST(WebDavMultistatus, NotXmlAndEmptyAnswers)
+{
+    EXPECT_THROW(WebDavDavClient::parseMultistatus("<not xml", kFolder), WebDavException);
+    try {
+        WebDavDavClient::parseMultistatus("<a><b></a>", kFolder);
+        FAIL();
+    } catch (const WebDavException& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Неверный ответ сервера (не WebDAV?)"));
+        EXPECT_EQ(error.status(), std::nullopt);
+    }
+    EXPECT_TRUE(WebDavDavClient::parseMultistatus(multistatus(""), kFolder).isEmpty());
+}
+
+TEST(WebDavHttpDate, ThreeFormsAndFailures)
+{
+    const QDateTime when(QDate(1994, 11, 6), QTime(8, 49, 37), Qt::UTC);
+    EXPECT_EQ(WebDavDavClient::parseHttpDate(QStringLiteral(" Sun, 06 Nov 1994 08:49:37 GMT ")), when);
+    EXPECT_EQ(WebDavDavClient::parseHttpDate(QStringLiteral("Sunday, 06-Nov-94 08:49:37 GMT")), when);
+    EXPECT_EQ(WebDavDavClient::parseHttpDate(QStringLiteral("Sun Nov  6 08:49:37 1994")), when);
+    for (const char* bad :
+         {"", "   ", "Sun, 31 Feb 1994 08:49:37 GMT", "Sun, 06 Foo 1994 08:49:37 GMT", "1994-11-06"}) {
+        EXPECT_EQ(WebDavDavClient::parseHttpDate(QString::fromLatin1(bad)), std::nullopt) << bad;
+    }
+}
+
+TEST(WebDavPropfindBody, ExactBytes)
+{
+    EXPECT_EQ(WebDavDavClient::propfindBody(false),
+              R"(<?xml version="1.0" encoding="utf-8"?><d:propfind xmlns:d="DAV:"><d:prop><d:displayname/>)"
+              R"(<d:resourcetype/><d:getcontentlength/><d:getlastmodified/></d:prop></d:propfind>)");
+    EXPECT_EQ(WebDavDavClient::propfindBody(true),
+              R"(<?xml version="1.0" encoding="utf-8"?><d:propfind xmlns:d="DAV:" xmlns:n="urn:orbvane">)"
+              R"(<d:prop><d:displayname/><d:resourcetype/><d:getcontentlength/><d:getlastmodified/>)"
+              R"(<n:contenthash/></d:prop></d:propfind>)");
+}
+
+// --- direct endpoints ---------------------------------------------------
+
+TEST(WebDavDirectEndpoints, HeaderValues)
+{
+    EXPECT_EQ(parseDirectEndpoints(
+                  QStringLiteral(" t:10.0.0.2:8080 , 192.168.1.5:8080 ,8.8.8.8:80, 10.0.0.3:0 , 10.00.0.1:80 ")),
+              (QStringList{"t:10.0.0.2:8080", "192.168.1.5:8080"}));
+    QStringList ten;
+    for (int i = 1; i <= 10; ++i) {
+        ten << QStringLiteral("10.0.0.%1:80").arg(i);
+    }
+    EXPECT_EQ(parseDirectEndpoints(ten.join(QLatin1Char(','))), ten.mid(0, 8));
+    EXPECT_EQ(parseDirectEndpoints(QStringLiteral("10.0.0.1:80,10.0.0.1:80,t: 10.0.0.1:80")),
+              (QStringList{"10.0.0.1:80", "t:10.0.0.1:80"}));
+    EXPECT_TRUE(parseDirectEndpoints(QStringLiteral("  ")).isEmpty());
+    EXPECT_TRUE(parseDirectEndpoints(QStringLiteral(":80,10.0.0.1:,10.0.0.1:65536,10.0.0.1")).isEmpty());
+}
+
+TEST(WebDavDirectEndpoints, ReachableHosts)
+{
+    for (const char* yes : {"10.1.2.3", "127.0.0.1", "192.168.0.1", "172.16.0.1", "172.31.255.255", "169.254.1.1"}) {
+        EXPECT_TRUE(isDirectReachableHost(QString::fromLatin1(yes))) << yes;
+    }
+    for (const char* no : {"8.8.8.8", "172.32.0.1", "172.15.0.1", "192.169.0.1", "010.0.0.1", "10.0.0", "10.0.0.1.2",
+                           "10.0.0.256", "10.0.0.-1", "10.0.0.+1", "host", "", "10..0.1"}) {
+        EXPECT_FALSE(isDirectReachableHost(QString::fromLatin1(no))) << no;
+    }
+}
+
+// --- against our own server ----------------------------------------------
+
+class WebDavDavClientServer : public WebDavFixture {
+protected:
+    QUrl url(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(port()).arg(path)); }
+    WebDavDavClient client{QStringLiteral("user"), QStringLiteral("sécret"),
+                           WebDavDavClient::Options{.isSyncClient = true, .requestHash = true, .slotAddr = {}}};
+};
+
+TEST_F(WebDavDavClientServer, EveryVerbRoundTrips)
+{
+    const QString local = outside.filePath(QStringLiteral("up.txt"));
+    writeFile(local, "hello world");
+    runTask(client.mkcol(url(QStringLiteral("docs/"))));
+    runTask(client.mkcol(url(QStringLiteral("docs/"))));
+    runTask(client.upload(url(QStringLiteral("docs/a%20b.txt")), local));
+    EXPECT_EQ(readFile(root + QStringLiteral("/docs/a b.txt")), "hello world");
+
+    const auto entries = runTask(client.list(url(QStringLiteral("docs/"))));
+    ASSERT_EQ(entries.size(), 1);
+    EXPECT_EQ(entries[0].name, QStringLiteral("a b.txt"));
+    EXPECT_EQ(entries[0].size, 11);
+    EXPECT_EQ(entries[0].sha256, sha256Hex("hello world"));
+    EXPECT_TRUE(entries[0].modified.has_value());
+
+    const QString target = outside.filePath(QStringLiteral("deep/down.txt"));
+    EXPECT_EQ(runTask(client.download(QUrl(entries[0].href), target, entries[0].sha256, 11)), target);
+    EXPECT_EQ(readFile(target), "hello world");
+
+    runTask(client.move(QUrl(entries[0].href), url(QStringLiteral("docs/moved.txt"))));
+    EXPECT_TRUE(QFile::exists(root + QStringLiteral("/docs/moved.txt")));
+    runTask(client.remove(url(QStringLiteral("docs/moved.txt"))));
+    runTask(client.remove(url(QStringLiteral("docs/moved.txt"))));
+    EXPECT_FALSE(QFile::exists(root + QStringLiteral("/docs/moved.txt")));
+}
+
+TEST_F(WebDavDavClientServer, BadSizeOrHashLeavesNoFile)
+{
+    writeFile(root + QStringLiteral("/f.txt"), "0123456789");
+    const QString target = outside.filePath(QStringLiteral("f.txt"));
+    struct Case {
+        std::optional<QString> hash;
+        std::optional<qint64> size;
+        QString message;
+    };
+    const QString fileUrl = url(QStringLiteral("f.txt")).toString();
+    const Case cases[] = {
+        {{}, 11, QStringLiteral("Файл доехал не полностью (10 ≠ 11): ") + fileUrl},
+        {QString(64, QLatin1Char('0')), {}, QStringLiteral("Файл доехал повреждённым: ") + fileUrl},
+    };
+    for (const auto& c : cases) {
+        try {
+            runTask(client.download(url(QStringLiteral("f.txt")), target, c.hash, c.size));
+            ADD_FAILURE() << "no error";
+        } catch (const WebDavException& error) {
+            EXPECT_EQ(error.message(), c.message);
+        }
+        EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    }
+    EXPECT_NO_THROW(runTask(client.download(url(QStringLiteral("f.txt")), target, QString(), -1)));
+}
+
+TEST_F(WebDavDavClientServer, EndToEndBothWays)
+{
+    client.setEndToEnd(true);
+    const QString local = outside.filePath(QStringLiteral("plain.bin"));
+    const QByteArray content = QByteArray(3 * 1024 * 1024 + 7, 'z');
+    writeFile(local, content);
+    runTask(client.upload(url(QStringLiteral("e.bin")), local));
+    EXPECT_EQ(readFile(root + QStringLiteral("/e.bin")), content) << "the server decrypts what it stores";
+    const QString back = outside.filePath(QStringLiteral("back.bin"));
+    runTask(client.download(url(QStringLiteral("e.bin")), back, sha256Hex(content), content.size()));
+    EXPECT_EQ(readFile(back), content);
+}
+
+TEST_F(WebDavDavClientServer, ErrorsOfListAndIndex)
+{
+    WebDavDavClient stranger(QStringLiteral("user"), QStringLiteral("wrong"));
+    try {
+        runTask(stranger.list(url(QString())));
+        FAIL();
+    } catch (const WebDavException& error) {
+        EXPECT_EQ(error.message(), QStringLiteral("Требуются логин и пароль"));
+        EXPECT_EQ(error.status(), 401);
+    }
+    EXPECT_EQ(runTask(client.fetchIndex(url(QString()))), std::nullopt) << "no index attached";
+    EXPECT_EQ(runTask(client.fetchIndexVersion(url(QString()))), std::nullopt);
+    const quint16 closed = port();
+    runTask(server->stop());
+    try {
+        runTask(client.list(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(closed))));
+        FAIL();
+    } catch (const WebDavException& error) {
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("Нет соединения: "))) << error.message().toStdString();
+    }
+    runTask(server->start());
+}
+
+TEST_F(WebDavDavClientServer, FetchesTheIndexWithItsHeaders)
+{
+    writeFile(root + QStringLiteral("/a.txt"), "a");
+    FolderIndex::Options options;
+    options.stateDir = state.path();
+    server->config().index = std::make_shared<FolderIndex>(QStringLiteral("dev1"), root, hashCache, options);
+    server->config().slotIdentity = QStringLiteral("tok/dev1");
+    server->config().directEndpoints = {QStringLiteral("10.0.0.2:8080"), QStringLiteral("8.8.8.8:80")};
+    runTask(server->config().index->load());
+    runTask(server->config().index->scan());
+    QString slot;
+    QStringList direct;
+    const auto index = runTask(client.fetchIndex(
+        url(QString()), [&](const QStringList& list) { direct = list; }, [&](const QString& s) { slot = s; }));
+    ASSERT_TRUE(index);
+    EXPECT_TRUE(index->files.contains(QStringLiteral("a.txt")));
+    EXPECT_EQ(index->device, QStringLiteral("dev1"));
+    EXPECT_EQ(slot, QStringLiteral("tok/dev1"));
+    EXPECT_EQ(direct, QStringList{QStringLiteral("10.0.0.2:8080")});
+    EXPECT_EQ(runTask(client.fetchIndexVersion(url(QString()))), server->config().index->version());
+}
+
+// --- against scripted peers ----------------------------------------------
+
+TEST(WebDavDavClientPeer, StatusesQueriesAndHeaders)
+{
+    FakeHttpServer peer;
+    peer.on("MKCOL", "/m/", FakeHttpReply{.status = 405});
+    peer.on("MKCOL", "/bad/", FakeHttpReply{.status = 409});
+    peer.on("DELETE", "/gone", FakeHttpReply{.status = 404});
+    peer.on("DELETE", "/locked", FakeHttpReply{.status = 423});
+    peer.on("MOVE", "/a", FakeHttpReply{.status = 412});
+    peer.on("PUT", "/ro", FakeHttpReply{.status = 403});
+    peer.on("PUT", "/full", FakeHttpReply{.status = 507});
+    peer.on("GET", "/missing", FakeHttpReply{.status = 500});
+    peer.on("GET", "/plain", FakeHttpReply{.body = "as is"});
+    peer.on("GET", "/idx", FakeHttpReply{.status = 403});
+    peer.on("PROPFIND", "/err/", FakeHttpReply{.status = 502});
+
+    // An empty password gives no cipher: no "enc" parameter, plain bodies.
+    WebDavDavClient open(QStringLiteral("u"), QString(),
+                         WebDavDavClient::Options{.isSyncClient = true, .slotAddr = QStringLiteral("t/d")});
+    open.setEndToEnd(true);
+    WebDavDavClient keyed(QStringLiteral("u"), QStringLiteral("p"));
+    keyed.setEndToEnd(true);
+    const QString dir = QDir::tempPath() + QStringLiteral("/orbvane-dav-client-") + QString::number(peer.port());
+    QDir(dir).removeRecursively();
+
+    runTask(open.mkcol(peer.url(QStringLiteral("/m/"))));
+    runTask(open.remove(peer.url(QStringLiteral("/gone"))));
+    runTask(open.download(peer.url(QStringLiteral("/plain?x=1")), dir + QStringLiteral("/p1")));
+    runTask(keyed.download(peer.url(QStringLiteral("/plain?x=1")), dir + QStringLiteral("/p2")));
+    EXPECT_EQ(readFile(dir + QStringLiteral("/p2")), "as is") << "no X-Orbvane-Enc: stored as received";
+
+    const auto expectError = [](auto task, const QString& message, std::optional<int> status) {
+        try {
+            runTask(std::move(task));
+            ADD_FAILURE() << "no error for " << message.toStdString();
+        } catch (const WebDavException& error) {
+            EXPECT_EQ(error.message(), message);
+            EXPECT_EQ(error.status(), status) << message.toStdString();
+        }
+    };
+    expectError(open.mkcol(peer.url(QStringLiteral("/bad/"))), QStringLiteral("MKCOL (409)"), std::nullopt);
+    expectError(open.remove(peer.url(QStringLiteral("/locked"))), QStringLiteral("DELETE (423)"), 423);
+    expectError(open.move(peer.url(QStringLiteral("/a")), peer.url(QStringLiteral("/b"))), QStringLiteral("MOVE (412)"),
+                412);
+    const QString upFile = dir + QStringLiteral("/p1");
+    expectError(open.upload(peer.url(QStringLiteral("/ro")), upFile), QStringLiteral("Только просмотр"), std::nullopt);
+    expectError(open.upload(peer.url(QStringLiteral("/full")), upFile), QStringLiteral("Ошибка загрузки (507)"),
+                std::nullopt);
+    expectError(open.download(peer.url(QStringLiteral("/missing")), dir + QStringLiteral("/m")),
+                QStringLiteral("Ошибка загрузки (500)"), std::nullopt);
+    expectError(open.fetchIndex(peer.url(QStringLiteral("/idx?a=b"))), QStringLiteral("Синхронизация отклонена"), 403);
+    expectError(open.list(peer.url(QStringLiteral("/err/"))), QStringLiteral("Ошибка сервера (502)"), 502);
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/m")));
+    EXPECT_FALSE(QFile::exists(dir + QStringLiteral("/m.part")));
+
+    const auto requests = peer.requests();
+    for (const auto& record : requests) {
+        // Only the sync client marks its requests and names a slot.
+        EXPECT_EQ(record.headers.value("X-Orbvane-Sync") == "1", record.headers.value("X-Orbvane-Slot-Addr") == "t/d");
+    }
+    const auto find = [&](const QByteArray& target) {
+        for (const auto& record : requests) {
+            if (record.target == target)
+                return record;
+        }
+        ADD_FAILURE() << "no request " << target.constData();
+        return FakeHttpRecord{};
+    };
+    EXPECT_EQ(find("/plain?x=1").headers.value("X-Orbvane-Slot-Addr"), "t/d");
+    EXPECT_EQ(find("/plain?x=1&enc=1").headers.value("Authorization"), "Basic dTpw");
+    EXPECT_EQ(find("/idx?a=b&syncindex=1&iv=2").method, "GET");
+    EXPECT_EQ(find("/a").headers.value("Overwrite"), "F");
+    EXPECT_EQ(find("/a").headers.value("Destination"), peer.url(QStringLiteral("/b")).toString().toUtf8());
+    QDir(dir).removeRecursively();
+}
+
+} // namespace
+} // namespace orbvane::test

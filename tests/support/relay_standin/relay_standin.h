@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/http/http_headers.h"
+#include "core/http/wake_signal.h"
+
+#include <QCoroTask>
+#include <QFile>
+#include <QJsonArray>
+#include <QObject>
+#include <QPointer>
+#include <QSslServer>
+#include <QWebSocketServer>
+
+#include <deque>
+#include <map>
+#include <memory>
+
+#include <nlohmann/json.hpp>
+
+namespace orbvane {
+
+class HttpRequest;
+class HttpResponse;
+
+// A relay for tests and the devtool on one TLS port: agents connect on
+// "/fs-agent", HTTPS requests under "/fs/" go to them as frames, wakes and
+// peer-link signals are passed between the agents of one token.
+class RelayStandin : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        quint16 port = 0;
+        QString certFile;
+        QString keyFile;
+        nlohmann::json iceServers = nlohmann::json::array();
+        QString logFile;
+    };
+
+    explicit RelayStandin(Options options);
+    bool listen();
+    quint16 port() const { return _server.serverPort(); }
+
+    static constexpr qint64 kPauseAboveBytes = 4 * 1024 * 1024;
+
+private:
+    struct Agent {
+        QPointer<QWebSocket> socket;
+        QString token;
+        QString device;
+        bool share = false;
+        bool sync = true;
+    };
+    struct Event {
+        quint8 type = 0;
+        QByteArray payload;
+    };
+    struct Pending {
+        explicit Pending(QObject* context) : wake(context) {}
+        QPointer<QWebSocket> socket;
+        std::deque<Event> events;
+        WakeSignal wake;
+    };
+
+    void route(QSslSocket* socket);
+    void adoptAgent(QWebSocket* socket);
+    void onAgentFrame(QWebSocket* socket, const QByteArray& message);
+    void onSignal(const Agent& from, const QByteArray& payload);
+    Agent* findAgent(const QString& token, const QString& device);
+    Agent* agentOf(QWebSocket* socket);
+    void dropAgent(QWebSocket* socket);
+    QCoro::Task<void> serve(HttpRequest& request, HttpResponse& response);
+    QCoro::Task<void> forward(Agent& agent, const QString& path, const QString& prefix, HttpRequest& request,
+                              HttpResponse& response);
+    void log(nlohmann::json line);
+
+    Options _options;
+    QSslServer _server;
+    QWebSocketServer _upgrades;
+    std::vector<Agent> _agents;
+    quint32 _nextId = 1;
+    std::map<quint32, std::shared_ptr<Pending>> _pending;
+    QFile _log;
+};
+
+} // namespace orbvane

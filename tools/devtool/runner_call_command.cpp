@@ -1,0 +1,225 @@
+// runner-call: one call on the runner's "orbvane/vpn" channel, answered by
+// the runner's own VpnChannel hosted here (daemon-backed calls reach the
+// helper daemon over its socket, as in the application):
+//
+//   runner-call [--support-dir DIR] [--listen-status] [--watch-update] [--stay MS] METHOD [ARGS-JSON]
+//
+// Prints the answer as one line of JSON. With --listen-status it listens on
+// "orbvane/vpn_status" first and prints each event as {"status":"word"} as
+// it comes; with --watch-update it prints each new state of the self-updater
+// as {"update":{"status":…,"pct":…}}; --stay keeps listening MS milliseconds
+// after the answer. Every call the runner makes on "orbvane/tray" prints as
+// {"tray":"method","args":…}. A platform error prints
+// {"code","message","details"} on stderr and exits 1; a method the runner
+// does not handle exits 3. When the updater has handed over its package it
+// ends the stay, as it ends the application.
+#include "channel/event_channel.h"
+#include "channel/in_process_messenger.h"
+#include "channel/method_channel.h"
+#include "channel/platform_exception.h"
+#include "runner/helper_layout.h"
+#include "runner/login_item.h"
+#include "runner/runner_defaults.h"
+#include "runner/vpn_channel.h"
+#include "tools/devtool/command_registry.h"
+#include "tools/devtool/devtool_context.h"
+
+#include <QCoreApplication>
+#include <QCoroTimer>
+#include <QDir>
+#include <QTimer>
+#include <QVariantMap>
+
+#include <nlohmann/json.hpp>
+
+namespace orbvane::devtool {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+QVariant toVariant(const Json& json)
+{
+    if (json.is_null())
+        return {};
+    if (json.is_boolean())
+        return json.get<bool>();
+    if (json.is_number_integer())
+        return qint64(json.get<std::int64_t>());
+    if (json.is_number())
+        return json.get<double>();
+    if (json.is_string())
+        return QString::fromStdString(json.get<std::string>());
+    if (json.is_array()) {
+        QVariantList list;
+        for (const Json& item : json)
+            list.append(toVariant(item));
+        return list;
+    }
+    QVariantMap map;
+    for (const auto& [key, value] : json.items())
+        map.insert(QString::fromStdString(key), toVariant(value));
+    return map;
+}
+
+Json toJson(const QVariant& value)
+{
+    switch (value.metaType().id()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::LongLong:
+        return value.toLongLong();
+    case QMetaType::Double:
+        return value.toDouble();
+    case QMetaType::QString:
+        return value.toString().toStdString();
+    case QMetaType::QVariantList: {
+        Json list = Json::array();
+        for (const QVariant& item : value.toList())
+            list.push_back(toJson(item));
+        return list;
+    }
+    case QMetaType::QVariantMap: {
+        Json map = Json::object();
+        const QVariantMap entries = value.toMap();
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            map[it.key().toStdString()] = toJson(it.value());
+        return map;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+Json optionalText(const QString& text)
+{
+    return text.isNull() ? Json(nullptr) : Json(text.toStdString());
+}
+
+QCoro::Task<void> untilTimeout(QTimer& timer)
+{
+    co_await timer;
+}
+
+void printLine(DevtoolContext& ctx, const Json& line)
+{
+    ctx.out() << QString::fromStdString(line.dump()) << "\n";
+    ctx.out().flush();
+}
+
+struct Options {
+    QString supportDir;
+    bool listenStatus = false;
+    bool watchUpdate = false;
+    int stayMs = 0;
+    QString method;
+    QVariant arguments;
+};
+
+Options parseOptions(const DevtoolContext& ctx, QStringList args)
+{
+    const char* usage =
+        "usage: runner-call [--support-dir DIR] [--listen-status] [--watch-update] [--stay MS] METHOD [ARGS-JSON]";
+    Options options;
+    options.supportDir = ctx.supportDir;
+    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+        const QString option = args.takeFirst();
+        if (option == QLatin1String("--listen-status")) {
+            options.listenStatus = true;
+        } else if (option == QLatin1String("--watch-update")) {
+            options.watchUpdate = true;
+        } else if (option == QLatin1String("--support-dir") && !args.isEmpty()) {
+            options.supportDir = args.takeFirst();
+        } else if (option == QLatin1String("--stay") && !args.isEmpty()) {
+            bool ok = false;
+            options.stayMs = args.takeFirst().toInt(&ok);
+            if (!ok || options.stayMs < 0)
+                throw UsageError("--stay needs milliseconds");
+        } else {
+            throw UsageError(usage);
+        }
+    }
+    if (args.isEmpty() || args.size() > 2)
+        throw UsageError(usage);
+    options.method = args[0];
+    if (args.size() == 2) {
+        const Json parsed = Json::parse(args[1].toStdString(), nullptr, false);
+        if (parsed.is_discarded())
+            throw UsageError("ARGS-JSON is not JSON");
+        options.arguments = toVariant(parsed);
+    }
+    return options;
+}
+
+int runnerCallCommand(DevtoolContext& ctx, const QStringList& args)
+{
+    const Options options = parseOptions(ctx, args);
+    InProcessMessenger messenger;
+    RunnerDefaults defaults(RunnerDefaults::defaultPath());
+    // The runner's own entry, as the application would register it.
+    const LoginItem loginItem(LoginItem::defaultEntryPath(),
+                              QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("halvora-connect")));
+    QTimer stay;
+    stay.setSingleShot(true);
+    VpnChannelDependencies dependencies{defaults, loginItem, HelperLayout::fromEnvironment(options.supportDir)};
+    bool quit = false;
+    dependencies.update.quit = [&stay, &quit] {
+        quit = true;
+        stay.start(0);
+    };
+    VpnChannel vpn(messenger.platformEnd(), std::move(dependencies));
+    MethodChannel tray(QStringLiteral("orbvane/tray"), messenger.appEnd());
+    tray.setMethodCallHandler([&ctx](MethodCall call) -> QCoro::Task<QVariant> {
+        printLine(ctx, Json{{"tray", call.method.toStdString()}, {"args", toJson(call.arguments)}});
+        co_return QVariant();
+    });
+
+    EventChannel status(QStringLiteral("orbvane/vpn_status"), messenger.appEnd());
+    if (options.listenStatus) {
+        ctx.wait(status.listen([&ctx](const QVariant& event) {
+            ctx.out() << QString::fromStdString(Json{{"status", event.toString().toStdString()}}.dump()) << "\n";
+            ctx.out().flush();
+        }));
+    }
+    MethodChannel channel(QStringLiteral("orbvane/vpn"), messenger.appEnd());
+    int exitCode = 0;
+    try {
+        const QVariant answer = ctx.wait(channel.invokeMethod(options.method, options.arguments));
+        printLine(ctx, toJson(answer));
+    } catch (const PlatformException& e) {
+        const Json error{
+            {"code", e.code().toStdString()}, {"message", optionalText(e.message())}, {"details", toJson(e.details())}};
+        ctx.err() << QString::fromStdString(error.dump()) << "\n";
+        ctx.err().flush();
+        exitCode = 1;
+    } catch (const MissingPluginException&) {
+        ctx.err() << "orbvane-devtool: the runner does not handle " << options.method << "\n";
+        ctx.err().flush();
+        exitCode = 3;
+    }
+    // States are printed after the answer: the current one, then each change.
+    const auto printUpdateState = [&ctx, &vpn] {
+        const QVariantMap state = vpn.updateManager().state();
+        printLine(ctx, Json{{"update",
+                             {{"status", state.value(QStringLiteral("status")).toString().toStdString()},
+                              {"pct", state.value(QStringLiteral("pct")).toLongLong()}}}});
+    };
+    if (options.watchUpdate) {
+        printUpdateState();
+        QObject::connect(&vpn.updateManager(), &UpdateManager::stateChanged, printUpdateState);
+    }
+    if (options.stayMs > 0 && !quit) {
+        stay.start(options.stayMs);
+        ctx.wait(untilTimeout(stay));
+    }
+    return exitCode;
+}
+
+} // namespace
+
+ORBVANE_DEVTOOL_COMMAND(
+    "runner-call",
+    "runner-call [--support-dir DIR] [--listen-status] [--watch-update] [--stay MS] METHOD [ARGS-JSON]   one "
+    "\"orbvane/vpn\" call answered by the runner's channel, printed as JSON",
+    runnerCallCommand);
+
+} // namespace orbvane::devtool
