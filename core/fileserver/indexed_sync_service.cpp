@@ -304,7 +304,7 @@ QCoro::Task<void> IndexedSyncService::runWorker(std::vector<WorkItem>* items, si
     }
 }
 
-QCoro::Task<void> IndexedSyncService::reconcile(WorkItem item, const GlobalEntry& winner, const GlobalPeer& peer)
+QCoro::Task<void> IndexedSyncService::reconcile(WorkItem item, GlobalEntry winner, GlobalPeer peer)
 {
     const IndexEntry& w = winner.entry;
     if (!item.local) {
@@ -349,7 +349,7 @@ QCoro::Task<void> IndexedSyncService::reconcile(WorkItem item, const GlobalEntry
     co_await fetching;
 }
 
-QCoro::Task<void> IndexedSyncService::resolveConflict(WorkItem item, const GlobalEntry& winner, const GlobalPeer& peer)
+QCoro::Task<void> IndexedSyncService::resolveConflict(WorkItem item, GlobalEntry winner, GlobalPeer peer)
 {
     const IndexEntry& l = *item.local;
     const IndexEntry& w = winner.entry;
@@ -380,7 +380,7 @@ QCoro::Task<void> IndexedSyncService::resolveConflict(WorkItem item, const Globa
     _index.mergeVersion(item.path, l.version);
 }
 
-QCoro::Task<void> IndexedSyncService::download(QString path, const GlobalEntry& winner, const GlobalPeer& peer)
+QCoro::Task<void> IndexedSyncService::download(QString path, GlobalEntry winner, GlobalPeer peer)
 {
     const QString local = localPathOf(path);
     ensureUnchangedSinceScan(path);
@@ -396,7 +396,7 @@ QCoro::Task<void> IndexedSyncService::download(QString path, const GlobalEntry& 
     co_await recording;
 }
 
-QCoro::Task<bool> IndexedSyncService::copyFromTwin(QString path, const GlobalEntry& winner)
+QCoro::Task<bool> IndexedSyncService::copyFromTwin(QString path, GlobalEntry winner)
 {
     const IndexEntry& w = winner.entry;
     if (w.hash.isEmpty()) {
@@ -448,7 +448,7 @@ bool IndexedSyncService::keepOnJoin(const QString& path, const GlobalEntry& winn
     return true;
 }
 
-QCoro::Task<void> IndexedSyncService::deleteLocally(QString path, const GlobalEntry& winner)
+QCoro::Task<void> IndexedSyncService::deleteLocally(QString path, GlobalEntry winner)
 {
     const QString local = localPathOf(path);
     if (QFileInfo::exists(local)) {

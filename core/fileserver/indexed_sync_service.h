@@ -57,11 +57,11 @@ private:
     void makeLocalDir(const QString& path, const GlobalEntry& winner);
     QCoro::Task<void> deleteLocalDir(QString path, GlobalEntry winner);
     QCoro::Task<void> runWorker(std::vector<WorkItem>* items, size_t* cursor);
-    QCoro::Task<void> reconcile(WorkItem item, const GlobalEntry& winner, const GlobalPeer& peer);
-    QCoro::Task<void> resolveConflict(WorkItem item, const GlobalEntry& winner, const GlobalPeer& peer);
-    QCoro::Task<void> download(QString path, const GlobalEntry& winner, const GlobalPeer& peer);
-    QCoro::Task<bool> copyFromTwin(QString path, const GlobalEntry& winner);
-    QCoro::Task<void> deleteLocally(QString path, const GlobalEntry& winner);
+    QCoro::Task<void> reconcile(WorkItem item, GlobalEntry winner, GlobalPeer peer);
+    QCoro::Task<void> resolveConflict(WorkItem item, GlobalEntry winner, GlobalPeer peer);
+    QCoro::Task<void> download(QString path, GlobalEntry winner, GlobalPeer peer);
+    QCoro::Task<bool> copyFromTwin(QString path, GlobalEntry winner);
+    QCoro::Task<void> deleteLocally(QString path, GlobalEntry winner);
     bool keepOnJoin(const QString& path, const GlobalEntry& winner);
     std::optional<qint64> ancestorTombstoneTime(const QString& path) const;
     void ensureUnchangedSinceScan(const QString& path) const;

@@ -47,7 +47,7 @@ QCoro::Task<std::optional<qint64>> ServerPinger::measureTcp(QString host, int po
     co_return elapsed;
 }
 
-QCoro::Task<QList<std::optional<qint64>>> ServerPinger::measureAll(const ServerList& servers)
+QCoro::Task<QList<std::optional<qint64>>> ServerPinger::measureAll(ServerList servers)
 {
     // Tasks start when made: every connect is under way before the first
     // is awaited.

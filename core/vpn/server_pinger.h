@@ -59,7 +59,7 @@ public:
     void setOnServerPingsMeasured(PingsHook hook) { _onMeasured = std::move(hook); }
 
 private:
-    QCoro::Task<QList<std::optional<qint64>>> measureAll(const ServerList& servers);
+    QCoro::Task<QList<std::optional<qint64>>> measureAll(ServerList servers);
     void reportMeasured(const ServerList& servers, const QList<std::optional<qint64>>& times) const;
     // Walks the scores with a draw in [0, total); the last one when the
     // walk ends.

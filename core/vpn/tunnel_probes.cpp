@@ -48,7 +48,7 @@ QCoro::Task<void> skipBoundAddress(SocketReader& reader, char addressType, QDead
     co_await std::move(port);
 }
 
-QCoro::Task<bool> openLocal(QTcpSocket& socket, const QString& host, int port, std::chrono::milliseconds limit)
+QCoro::Task<bool> openLocal(QTcpSocket& socket, QString host, int port, std::chrono::milliseconds limit)
 {
     auto connecting = connectWithin(socket, host, port, limit);
     co_return co_await std::move(connecting);

@@ -257,7 +257,7 @@ QCoro::Task<void> VpnController::connect(ConnectOptions options)
     co_await std::move(starting);
 }
 
-QCoro::Task<std::optional<QString>> VpnController::resolveWithinLimit(const ServerList& servers, AutoScope scope,
+QCoro::Task<std::optional<QString>> VpnController::resolveWithinLimit(ServerList servers, AutoScope scope,
                                                                       const QSet<QString>& avoid,
                                                                       const std::optional<QString>& group)
 {
@@ -273,7 +273,7 @@ QCoro::Task<std::optional<QString>> VpnController::resolveWithinLimit(const Serv
     co_return picked;
 }
 
-QCoro::Task<std::optional<QString>> VpnController::resolveRuServer(const ServerList& servers, bool& ruDirect)
+QCoro::Task<std::optional<QString>> VpnController::resolveRuServer(ServerList servers, bool& ruDirect)
 {
     const QString ruTarget = _deps.ruRouteTarget.state();
     if (ruTarget.isEmpty() || ruTarget == QLatin1String(kDirectServerId)) {

@@ -131,10 +131,10 @@ private:
     struct StartInputs;
 
     StartPayload buildStartPayload(const StartInputs& inputs) const;
-    QCoro::Task<std::optional<QString>> resolveWithinLimit(const ServerList& servers, AutoScope scope,
+    QCoro::Task<std::optional<QString>> resolveWithinLimit(ServerList servers, AutoScope scope,
                                                            const QSet<QString>& avoid,
                                                            const std::optional<QString>& group);
-    QCoro::Task<std::optional<QString>> resolveRuServer(const ServerList& servers, bool& ruDirect);
+    QCoro::Task<std::optional<QString>> resolveRuServer(ServerList servers, bool& ruDirect);
     QCoro::Task<QMap<QString, qint64>> liveWeights(QSet<QString>* liveIds);
     QCoro::Task<bool> reprovisionActiveNode();
     QCoro::Task<bool> fetchFreshConfig();

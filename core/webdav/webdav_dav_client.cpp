@@ -502,7 +502,7 @@ QCoro::Task<void> WebDavDavClient::move(QUrl from, QUrl to)
     }
 }
 
-QCoro::Task<HttpClientResponse> WebDavDavClient::sendIndexRequest(QUrl baseUrl, const QString& query)
+QCoro::Task<HttpClientResponse> WebDavDavClient::sendIndexRequest(QUrl baseUrl, QString query)
 {
     QString text = baseUrl.toString(QUrl::FullyEncoded);
     text += (text.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?")) + query;

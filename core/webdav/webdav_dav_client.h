@@ -77,7 +77,7 @@ public:
 private:
     HttpClientRequest prepare(QByteArray method, const QUrl& url) const;
     QCoro::Task<HttpClientResponse> sendOpening(HttpClientRequest request);
-    QCoro::Task<HttpClientResponse> sendIndexRequest(QUrl baseUrl, const QString& query);
+    QCoro::Task<HttpClientResponse> sendIndexRequest(QUrl baseUrl, QString query);
     const std::optional<FsE2eCrypto>& cipher();
     QUrl withEncryption(QUrl url);
 

@@ -106,7 +106,7 @@ QCoro::Task<void> pause(int ms)
 }
 
 // The operation's result as printed; its failure passes on.
-QCoro::Task<QString> run(const QString& operation, AppContainer& app)
+QCoro::Task<QString> run(QString operation, AppContainer& app)
 {
     VpnController& controller = app.vpnController();
     if (operation == QLatin1String("rotate")) {

@@ -42,7 +42,7 @@ TEST(ManualTimerSource, ACallbackMayStartTheNextTimer)
     std::unique_ptr<TimerHandle> next;
     std::function<void()> again = [&] {
         at.push_back(clock.nowMs());
-        next = timers.oneShot(at.size() * 1000, again);
+        next = timers.oneShot(qint64(at.size()) * 1000, again);
     };
     next = timers.oneShot(1000, again);
     timers.advance(7000);

@@ -91,7 +91,7 @@ void RelayStandin::route(QSslSocket* socket)
     }
     auto* connection = new HttpConnection(
         socket, [this](HttpRequest& request, HttpResponse& response) { return serve(request, response); }, HttpLimits{},
-        this);
+        _writeBudget, this);
     Q_UNUSED(connection);
     // The head already waits in the socket's buffer.
     emit socket->readyRead();
@@ -251,7 +251,7 @@ QCoro::Task<void> RelayStandin::serve(HttpRequest& request, HttpResponse& respon
     co_await sending;
 }
 
-QCoro::Task<void> RelayStandin::forward(Agent& agent, const QString& path, const QString& prefix, HttpRequest& request,
+QCoro::Task<void> RelayStandin::forward(Agent& agent, QString path, QString prefix, HttpRequest& request,
                                         HttpResponse& response)
 {
     if (!agent.sync && request.headers.value("X-Orbvane-Sync") == "1") {

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/http/http_headers.h"
+#include "core/http/http_limits.h"
 #include "core/http/wake_signal.h"
+#include "core/http/write_budget.h"
 
 #include <QCoroTask>
 #include <QFile>
@@ -69,13 +71,14 @@ private:
     Agent* agentOf(QWebSocket* socket);
     void dropAgent(QWebSocket* socket);
     QCoro::Task<void> serve(HttpRequest& request, HttpResponse& response);
-    QCoro::Task<void> forward(Agent& agent, const QString& path, const QString& prefix, HttpRequest& request,
-                              HttpResponse& response);
+    QCoro::Task<void> forward(Agent& agent, QString path, QString prefix, HttpRequest& request, HttpResponse& response);
     void log(nlohmann::json line);
 
     Options _options;
     QSslServer _server;
     QWebSocketServer _upgrades;
+    // Answer bytes waiting to go out, across the relayed requests.
+    WriteBudget _writeBudget{HttpLimits{}.maxUnsentTotal};
     std::vector<Agent> _agents;
     quint32 _nextId = 1;
     std::map<quint32, std::shared_ptr<Pending>> _pending;
