@@ -258,8 +258,7 @@ QCoro::Task<void> VpnController::connect(ConnectOptions options)
 }
 
 QCoro::Task<std::optional<QString>> VpnController::resolveWithinLimit(ServerList servers, AutoScope scope,
-                                                                      const QSet<QString>& avoid,
-                                                                      const std::optional<QString>& group)
+                                                                      QSet<QString> avoid, std::optional<QString> group)
 {
     std::optional<QString> picked;
     try {

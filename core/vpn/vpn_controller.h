@@ -131,9 +131,8 @@ private:
     struct StartInputs;
 
     StartPayload buildStartPayload(const StartInputs& inputs) const;
-    QCoro::Task<std::optional<QString>> resolveWithinLimit(ServerList servers, AutoScope scope,
-                                                           const QSet<QString>& avoid,
-                                                           const std::optional<QString>& group);
+    QCoro::Task<std::optional<QString>> resolveWithinLimit(ServerList servers, AutoScope scope, QSet<QString> avoid,
+                                                           std::optional<QString> group);
     QCoro::Task<std::optional<QString>> resolveRuServer(ServerList servers, bool& ruDirect);
     QCoro::Task<QMap<QString, qint64>> liveWeights(QSet<QString>* liveIds);
     QCoro::Task<bool> reprovisionActiveNode();

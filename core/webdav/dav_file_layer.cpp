@@ -26,6 +26,9 @@ bool removeForGood(const QString& path)
     return QFile::remove(path) || !(info.exists() || info.isSymLink());
 }
 
+// The configuration and the request are the server's and the connection's,
+// which outlive the answer being built.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)
 QCoro::Task<QByteArray> syncIndexBody(const WebDavServerConfig& config, Executors& executors,
                                       const HttpRequest& request)
 {
