@@ -290,7 +290,7 @@ TEST_F(RoutingStateTest, RecomputeFindsTheRussianAppsAmongTheInstalledOnes)
     EXPECT_EQ(rules.state(), (QList<AppRouteRule>{{"ru.bank", 501, RouteTarget::direct, std::nullopt}}))
         << "the rule carries the installed app's uid; browsers never count";
     EXPECT_EQ(variantToJson(runner.callsOf("getInstalledApps")[0].arguments),
-              (nlohmann::json{{"includeSystem", false}}));
+              (nlohmann::ordered_json{{"includeSystem", false}}));
 }
 
 TEST_F(RoutingStateTest, RecomputeKeepsUninstalledAppsAndDropsInstalledOnesNoLongerListed)
