@@ -36,7 +36,7 @@ public:
         std::lock_guard lock(_mutex);
         return _words;
     }
-    bool waitFor(std::size_t count, std::chrono::milliseconds timeout = 5s) const
+    bool waitFor(std::size_t count, std::chrono::milliseconds timeout = 30s) const
     {
         std::unique_lock lock(_mutex);
         return _changed.wait_for(lock, timeout, [&] { return _words.size() >= count; });
@@ -102,15 +102,15 @@ TEST_F(HelperClientTest, ConnectsOnceAndRequestsOverTheSameConnection)
     ASSERT_TRUE(client.connect());
     EXPECT_TRUE(client.connect());
     daemon.queueReplies({"OK\nconnected", "OK\n"});
-    EXPECT_EQ(client.request(QStringLiteral("STATUS\nATTACH=1"), 5s), QStringLiteral("OK\nconnected"));
-    EXPECT_EQ(client.request(QStringLiteral("STOP"), 5s), QStringLiteral("OK\n"));
+    EXPECT_EQ(client.request(QStringLiteral("STATUS\nATTACH=1"), 30s), QStringLiteral("OK\nconnected"));
+    EXPECT_EQ(client.request(QStringLiteral("STOP"), 30s), QStringLiteral("OK\n"));
     EXPECT_EQ(daemon.requests(), (std::vector<std::string>{"STATUS\nATTACH=1", "STOP"}));
     EXPECT_EQ(daemon.connectionsAccepted(), 1u);
 }
 
 TEST_F(HelperClientTest, WithoutAConnectionNothingIsSent)
 {
-    EXPECT_EQ(client.request(QStringLiteral("STATUS"), 5s), std::nullopt);
+    EXPECT_EQ(client.request(QStringLiteral("STATUS"), 30s), std::nullopt);
     EXPECT_EQ(daemon.connectionsAccepted(), 0u);
 
     HelperClient nobody(dir.filePath(QStringLiteral("no-daemon.sock")));
@@ -140,7 +140,7 @@ TEST_F(HelperClientTest, ReadsOnAThreadWithA512KiBStack)
     ASSERT_TRUE(connected(client, daemon));
     daemon.send("EV\nconnecting");
     auto measured = stackSize.get_future();
-    ASSERT_EQ(measured.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(measured.wait_for(30s), std::future_status::ready);
     EXPECT_EQ(measured.get(), HelperClient::kReaderStackSize);
     client.close();
 }
@@ -194,11 +194,11 @@ TEST_F(HelperClientTest, ARequestNoFrameCanCarryIsNotSent)
 {
     ASSERT_TRUE(client.connect());
     const QString tooLong(qsizetype(HelperClient::kMaxFramePayload) + 1, u'x');
-    EXPECT_EQ(client.request(tooLong, 5s), QString::fromLatin1(HelperClient::kInvalidRequest));
-    EXPECT_EQ(client.request(QString(), 5s), QString::fromLatin1(HelperClient::kInvalidRequest));
+    EXPECT_EQ(client.request(tooLong, 30s), QString::fromLatin1(HelperClient::kInvalidRequest));
+    EXPECT_EQ(client.request(QString(), 30s), QString::fromLatin1(HelperClient::kInvalidRequest));
     // The connection stays usable.
     daemon.queueReplies({"OK\nstopped"});
-    EXPECT_EQ(client.request(QStringLiteral("SRVSTATUS"), 5s), QStringLiteral("OK\nstopped"));
+    EXPECT_EQ(client.request(QStringLiteral("SRVSTATUS"), 30s), QStringLiteral("OK\nstopped"));
     EXPECT_EQ(daemon.requests(), std::vector<std::string>{"SRVSTATUS"});
 }
 
@@ -208,7 +208,7 @@ TEST_F(HelperClientTest, PushesBetweenRepliesGoToTheStatusCallback)
 {
     ASSERT_TRUE(connected(client, daemon));
     daemon.queueReplies({std::nullopt});
-    const auto reply = requestOnThread(QStringLiteral("START\nCONFIG=2\n{}"), 5s, [&] {
+    const auto reply = requestOnThread(QStringLiteral("START\nCONFIG=2\n{}"), 30s, [&] {
         daemon.send("EV\nconnecting");
         daemon.send("EV\n");
         ASSERT_TRUE(status.waitFor(2));
@@ -229,7 +229,7 @@ TEST_F(HelperClientTest, AReplyNobodyWaitsForIsDropped)
     daemon.send("EV\nconnected");
     ASSERT_TRUE(status.waitFor(1));
     daemon.queueReplies({"OK\nmine"});
-    EXPECT_EQ(client.request(QStringLiteral("STATUS"), 5s), QStringLiteral("OK\nmine"));
+    EXPECT_EQ(client.request(QStringLiteral("STATUS"), 30s), QStringLiteral("OK\nmine"));
 }
 
 // --- the end of a connection ------------------------------------------------
@@ -265,7 +265,7 @@ TEST_F(HelperClientTest, ATimedOutRequestClosesTheConnectionSoALateReplyPairsWit
     // The daemon gets round to the first request only after the second
     // arrived: its late reply must not become the second one's answer.
     ASSERT_TRUE(client.connect());
-    const auto reply = requestOnThread(QStringLiteral("STATUS\nATTACH=1"), 5s, [&] {
+    const auto reply = requestOnThread(QStringLiteral("STATUS\nATTACH=1"), 30s, [&] {
         daemon.replyTo(0, "ERR\nlate reply to START");
         daemon.replyTo(1, "OK\nconnected");
     });

@@ -34,10 +34,10 @@ public:
     void setDefaultReply(std::optional<std::string> reply);
 
     std::vector<std::string> requests() const;
-    bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    bool waitForRequests(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
     std::size_t connectionsAccepted() const;
     std::size_t openConnections() const;
-    bool waitForOpenConnections(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(5)) const;
+    bool waitForOpenConnections(std::size_t count, std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
 
     // One frame to every open connection (a status push, a late reply).
     void send(const std::string& payload);

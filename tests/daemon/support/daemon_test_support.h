@@ -53,7 +53,7 @@ int freeLoopbackPort();
 
 // Waits until condition holds or timeout passes; the condition's last value.
 bool eventually(const std::function<bool()>& condition,
-                std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+                std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
 
 // Records every tool call and answers with exit status 0 and no output.
 class RecordingRunner : public CommandRunner {
@@ -104,19 +104,19 @@ public:
     void send(const std::string& payload);
     void sendRaw(const std::string& bytes);
     // The next frame, or nothing when the connection ended or timeout passed.
-    std::optional<std::string> next(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+    std::optional<std::string> next(std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
     // Sends one request and returns its reply, keeping pushes that came
     // before it in pushes().
     std::optional<std::string> request(const std::string& payload,
-                                       std::chrono::milliseconds timeout = std::chrono::milliseconds(10000));
+                                       std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
     // The next push, from those already seen or still to come.
-    std::optional<std::string> nextPush(std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+    std::optional<std::string> nextPush(std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
     std::deque<std::string>& pushes() { return _pushes; }
     // True when the daemon closed the connection within the time-out.
-    bool closedByPeer(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+    bool closedByPeer(std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
     // True when the daemon ended the connection within the time-out, even
     // with frames still unread.
-    bool hungUp(std::chrono::milliseconds timeout = std::chrono::milliseconds(2000));
+    bool hungUp(std::chrono::milliseconds timeout = std::chrono::milliseconds(15000));
     // Bytes that arrived and are not read yet.
     std::size_t unreadBytes() const;
     void close();

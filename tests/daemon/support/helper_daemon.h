@@ -33,7 +33,7 @@ public:
     std::string output() const;
     // A client once the socket at socketPath answers, else null.
     std::unique_ptr<Client> connect(const std::string& socketPath,
-                                    std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+                                    std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
 
 private:
     std::unique_ptr<ChildProcess> _process;

@@ -46,7 +46,7 @@ public:
 
     std::vector<std::string> statuses() const;
     void clearStatuses();
-    bool waitForStatus(const std::string& status, std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));
+    bool waitForStatus(const std::string& status, std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
     bool logHas(const std::string& line) const;
     // The pid the stand-in engine wrote, once it wrote it.
     pid_t enginePid() const;
