@@ -21,13 +21,13 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
-#include <QProcess>
 #include <QSocketNotifier>
 
 #include <csignal>
 #include <deque>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <utility>
 
 namespace orbvane::devtool {
 namespace {
@@ -107,6 +107,49 @@ BillingAccount readAccount(DevtoolContext& ctx, const QString& file)
     }
 }
 
+// The words of a command line as a shell splits them: blanks separate,
+// single quotes keep everything, double quotes keep all but a backslash
+// escape, a backslash outside quotes escapes the next character.
+QStringList splitWords(const QString& line)
+{
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    QChar quote;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quote == QLatin1Char('\'')) {
+            if (c == quote)
+                quote = QChar();
+            else
+                word.append(c);
+        } else if (c == QLatin1Char('\\') && i + 1 < line.size()) {
+            word.append(line[++i]);
+            inWord = true;
+        } else if (quote == QLatin1Char('"')) {
+            if (c == quote)
+                quote = QChar();
+            else
+                word.append(c);
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            inWord = true;
+        } else if (c.isSpace()) {
+            if (inWord)
+                words.append(std::exchange(word, QString()));
+            inWord = false;
+        } else {
+            word.append(c);
+            inWord = true;
+        }
+    }
+    if (!quote.isNull())
+        throw UsageError("unterminated quote");
+    if (inWord)
+        words.append(word);
+    return words;
+}
+
 int portArgument(const QString& text)
 {
     bool ok = false;
@@ -151,10 +194,12 @@ private:
 
     QCoro::Task<void> handle(QString line)
     {
-        const QStringList words = QProcess::splitCommand(line);
-        const QString verb = words.value(0);
+        QStringList words;
+        QString verb = line.trimmed().section(QLatin1Char(' '), 0, 0);
         Json reply{{"reply", toStd(verb)}};
         try {
+            words = splitWords(line);
+            verb = words.value(0);
             auto running = run(verb, words.mid(1));
             Json result = co_await std::move(running);
             reply["ok"] = true;
