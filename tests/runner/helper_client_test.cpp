@@ -59,9 +59,12 @@ protected:
     std::optional<QString> requestOnThread(const QString& text, std::chrono::milliseconds timeout,
                                            const std::function<void()>& whileWaiting)
     {
+        // Counted before the request can arrive, or a quick one would be
+        // waited for twice.
+        const std::size_t before = daemon.requests().size();
         std::optional<QString> reply;
         std::thread requester([&] { reply = client.request(text, timeout); });
-        daemon.waitForRequests(daemon.requests().size() + 1);
+        daemon.waitForRequests(before + 1);
         whileWaiting();
         requester.join();
         return reply;
