@@ -96,7 +96,8 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
     return true;
 }
 
-CommandResult RecordingRunner::run(const std::string& path, const std::vector<std::string>& args)
+CommandResult RecordingRunner::run(const std::string& path, const std::vector<std::string>& args,
+                                   const std::optional<std::string>&)
 {
     std::lock_guard guard(_mutex);
     std::vector<std::string> call{path};

@@ -58,7 +58,8 @@ bool eventually(const std::function<bool()>& condition,
 // Records every tool call and answers with exit status 0 and no output.
 class RecordingRunner : public CommandRunner {
 public:
-    CommandResult run(const std::string& path, const std::vector<std::string>& args) override;
+    CommandResult run(const std::string& path, const std::vector<std::string>& args,
+                      const std::optional<std::string>& input = std::nullopt) override;
     std::vector<std::vector<std::string>> calls() const;
 
 private:
