@@ -31,7 +31,9 @@ holder_pid=""
 
 cleanup() {
     for pid in "$holder_pid" "$daemon_pid"; do
-        [[ -n "$pid" ]] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+        if [[ -n "$pid" ]] && kill "$pid" 2>/dev/null; then
+            wait "$pid" 2>/dev/null || true
+        fi
     done
     ip netns del "$daemon_ns" 2>/dev/null || true
     ip netns del "$router_ns" 2>/dev/null || true
