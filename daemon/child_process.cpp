@@ -104,9 +104,9 @@ struct ExecPlan {
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     const int nullFd = ::open("/dev/null", O_RDWR);
-    if (!err && (::dup2(plan.inFd >= 0 ? plan.inFd : nullFd, STDIN_FILENO) < 0 ||
-                 ::dup2(plan.outFd, STDOUT_FILENO) < 0 ||
-                 ::dup2(plan.discardStderr ? nullFd : plan.outFd, STDERR_FILENO) < 0))
+    if (!err &&
+        (::dup2(plan.inFd >= 0 ? plan.inFd : nullFd, STDIN_FILENO) < 0 || ::dup2(plan.outFd, STDOUT_FILENO) < 0 ||
+         ::dup2(plan.discardStderr ? nullFd : plan.outFd, STDERR_FILENO) < 0))
         err = errno;
     if (!err && plan.workDirFd >= 0 && ::fchdir(plan.workDirFd) != 0)
         err = errno;

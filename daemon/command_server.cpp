@@ -24,8 +24,8 @@ constexpr const char* kSocketName = "helper.sock";
 
 CommandServer::CommandServer(const SupportFolder& folder, Tunnel& tunnel, BootVpn& bootVpn, OwnServers servers,
                              PeerPolicy policy, Scheduler& scheduler, ServerLimits limits)
-    : _folder(folder), _tunnel(tunnel), _commands(tunnel, bootVpn, servers), _policy(std::move(policy)), _scheduler(scheduler),
-      _limits(limits), _frameBudget(limits.frameMemory)
+    : _folder(folder), _tunnel(tunnel), _commands(tunnel, bootVpn, servers), _policy(std::move(policy)),
+      _scheduler(scheduler), _limits(limits), _frameBudget(limits.frameMemory)
 {
 }
 

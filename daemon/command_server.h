@@ -54,8 +54,8 @@ struct ServerLimits {
 class CommandServer {
 public:
     // folder and scheduler outlive the server.
-    CommandServer(const SupportFolder& folder, Tunnel& tunnel, BootVpn& bootVpn, OwnServers servers,
-                  PeerPolicy policy, Scheduler& scheduler, ServerLimits limits = {});
+    CommandServer(const SupportFolder& folder, Tunnel& tunnel, BootVpn& bootVpn, OwnServers servers, PeerPolicy policy,
+                  Scheduler& scheduler, ServerLimits limits = {});
     ~CommandServer();
     CommandServer(const CommandServer&) = delete;
     CommandServer& operator=(const CommandServer&) = delete;

@@ -27,8 +27,8 @@ std::unique_ptr<ChildProcess> launchEngine(const SupportFolder& folder, DaemonLo
     options.executableFd = executable.fd.get();
     options.workDirFd = folder.runFd();
     options.extraEnv = launch.extraEnv;
-    auto lines = std::make_shared<OutputLines>(
-        [&log, tag = launch.logTag](const std::string& line) { log.append(tag, line); });
+    auto lines =
+        std::make_shared<OutputLines>([&log, tag = launch.logTag](const std::string& line) { log.append(tag, line); });
     options.onOutput = [lines](std::string_view chunk) {
         if (chunk.empty())
             lines->finish();

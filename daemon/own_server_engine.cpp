@@ -6,12 +6,10 @@
 
 namespace orbvane::daemon {
 
-OwnServerEngine::OwnServerEngine(const SupportFolder& folder, DaemonLog& log, Scheduler& scheduler,
-                                 EngineLaunch launch, std::string pidRecord, OwnServerTimings timings,
-                                 std::function<void()> onTick)
+OwnServerEngine::OwnServerEngine(const SupportFolder& folder, DaemonLog& log, Scheduler& scheduler, EngineLaunch launch,
+                                 std::string pidRecord, OwnServerTimings timings, std::function<void()> onTick)
     : _folder(folder), _log(log), _scheduler(scheduler), _launch(std::move(launch)),
-      _record(folder.runFd(), std::move(pidRecord)), _timings(timings), _onTick(std::move(onTick)),
-      _monitor(scheduler)
+      _record(folder.runFd(), std::move(pidRecord)), _timings(timings), _onTick(std::move(onTick)), _monitor(scheduler)
 {
 }
 

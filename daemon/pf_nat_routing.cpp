@@ -5,8 +5,8 @@
 #include "daemon/framing.h"
 #include "daemon/pf_conf_patch.h"
 #include "daemon/system/command_runner.h"
-#include "daemon/unique_fd.h"
 #include "daemon/trimmed_text.h"
+#include "daemon/unique_fd.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -116,8 +116,8 @@ void PfNatRouting::ensurePfConfPatched()
     if (backup.folder && ::faccessat(backup.folder.get(), backup.name.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) != 0)
         writeFileAtomically(backup.folder.get(), backup.name, *text, mode);
     writeFileAtomically(conf.folder.get(), conf.name, patch.text, mode);
-    _log.append("wgserver", "в " + _paths.pfConf + " добавлен якорь " + kAnchorName + " (копия оригинала — " +
-                                backup.name + ")");
+    _log.append("wgserver",
+                "в " + _paths.pfConf + " добавлен якорь " + kAnchorName + " (копия оригинала — " + backup.name + ")");
 }
 
 } // namespace orbvane::daemon

@@ -39,8 +39,8 @@ WgServer::WgServer(const SupportFolder& folder, DaemonLog& log, CommandRunner& r
                    NatRouting& nat, Scheduler& scheduler, OwnServerTimings timings)
     : _folder(folder), _log(log), _runner(runner), _tools(std::move(tools)), _nat(nat),
       _engine(folder, log, scheduler,
-              {"sing-box", {"run", "-c", folder.paths().dataDir() + "/" + kConfigName}, kTag, {}}, kRecordName,
-              timings, [this] { monitorTick(); })
+              {"sing-box", {"run", "-c", folder.paths().dataDir() + "/" + kConfigName}, kTag, {}}, kRecordName, timings,
+              [this] { monitorTick(); })
 {
 }
 
@@ -50,8 +50,8 @@ std::string WgServer::start(const std::string& config, std::int64_t port, const 
     std::lock_guard guard(_lock);
     // The networks go into packet-filter rules: nothing else may reach them.
     if (!validServerPort(port) || !IPv4Cidr::parse(wgnet) || (!lan.empty() && !IPv4Cidr::parse(lan))) {
-        _log.append(kTag, "отклонён запуск: порт " + std::to_string(port) + ", сеть «" + wgnet + "», дом «" + lan +
-                              "»");
+        _log.append(kTag,
+                    "отклонён запуск: порт " + std::to_string(port) + ", сеть «" + wgnet + "», дом «" + lan + "»");
         return "start_failed";
     }
     stop(true);

@@ -173,8 +173,8 @@ TEST(CommandServer, OwnServerCommands)
     EXPECT_EQ(client->request("SRVSTOP"), "OK\n");
     EXPECT_EQ(client->request("SRVSTATUS"), "OK\nstopped");
 
-    const std::string wgStart = "WGSTART\nPORT=" + std::to_string(port) +
-                                "\nLAN=192.168.1.0/24\nWGNET=10.66.0.0/24\nALLOWLAN=0\nCONFIG=2\n{}";
+    const std::string wgStart =
+        "WGSTART\nPORT=" + std::to_string(port) + "\nLAN=192.168.1.0/24\nWGNET=10.66.0.0/24\nALLOWLAN=0\nCONFIG=2\n{}";
     EXPECT_EQ(client->request(wgStart), "OK\n");
     EXPECT_EQ(h.own.nat.calls(), (std::vector<std::string>{"clear", "apply 10.66.0.0/24 192.168.1.0/24 0"}));
     EXPECT_EQ(client->request("WGSTATUS"), "OK\nrunning");

@@ -16,8 +16,7 @@ TEST(KeyPair, OutputForms)
     const Case cases[] = {
         {"xray's form", "Private key: a\nPublic key: b\n", PublicKeyName::Containing, ab},
         {"sing-box's form", "PrivateKey: a\nPublicKey: b\n", PublicKeyName::Exact, ab},
-        {"any case, blanks and carriage returns", "  PRIVATE KEY :  a \r\n\npublickey:b\r\n", PublicKeyName::Exact,
-         ab},
+        {"any case, blanks and carriage returns", "  PRIVATE KEY :  a \r\n\npublickey:b\r\n", PublicKeyName::Exact, ab},
         {"a later line replaces", "PrivateKey: x\nPublicKey: b\nPrivateKey: a", PublicKeyName::Exact, ab},
         {"value keeps its colons", "PrivateKey: a:1\nPublicKey: b", PublicKeyName::Exact, KeyPair{"a:1", "b"}},
         {"a longer public name counts for xray", "Private key: a\nPassword (PublicKey): b", PublicKeyName::Containing,

@@ -32,8 +32,8 @@ const std::string kStockPfConf = "scrub-anchor \"com.apple/*\"\n"
 // folder of their own and the recording tool as every system tool.
 struct PfFixture {
     PfFixture()
-        : log(dir.folder().runFd(), dir.paths().dataDir()),
-          paths{dir.root() + "/etc/pf.conf", dir.root() + "/etc/pf.anchors/orbvane-wg"},
+        : log(dir.folder().runFd(), dir.paths().dataDir()), paths{dir.root() + "/etc/pf.conf",
+                                                                  dir.root() + "/etc/pf.anchors/orbvane-wg"},
           routing(runner, tools.tools(), log, dir.folder().runFd(), paths)
     {
         std::filesystem::create_directories(dir.root() + "/etc/pf.anchors");
@@ -128,10 +128,12 @@ TEST(PfNatRouting, ApplyLoadsTheRulesAndPatchesPfConfOnce)
                              "sysctl -w net.inet.ip.forwarding=1\n"
                              "route -n get default\n"
                              "pfctl -e\n"
-                             "pfctl -f " + f.paths.pfConf + "\n"
-                             "pfctl -a orbvane-wg -f -\n"
-                             "< nat on en7 inet from 10.66.0.0/24 to ! 192.168.1.0/24 -> (en7)\n"
-                             "< block drop quick inet from 10.66.0.0/24 to 192.168.1.0/24\n");
+                             "pfctl -f " +
+                                 f.paths.pfConf +
+                                 "\n"
+                                 "pfctl -a orbvane-wg -f -\n"
+                                 "< nat on en7 inet from 10.66.0.0/24 to ! 192.168.1.0/24 -> (en7)\n"
+                                 "< block drop quick inet from 10.66.0.0/24 to 192.168.1.0/24\n");
     EXPECT_EQ(readFile(f.paths.anchor), rules);
     const std::string patched = readFile(f.paths.pfConf);
     EXPECT_NE(patched.find("nat-anchor \"com.apple/*\"\nnat-anchor \"orbvane-wg\"\n"), std::string::npos);
@@ -152,7 +154,8 @@ TEST(PfNatRouting, ApplyLoadsTheRulesAndPatchesPfConfOnce)
     f.routing.apply("10.66.0.0/24", "", true);
     EXPECT_EQ(readFile(f.paths.pfConf),
               "nat-anchor a\nnat-anchor \"orbvane-wg\"\nanchor b\nanchor \"orbvane-wg\"\nload anchor \"orbvane-wg\" "
-              "from \"" + f.paths.anchor + "\"\n");
+              "from \"" +
+                  f.paths.anchor + "\"\n");
     EXPECT_EQ(readFile(f.paths.backup()), kStockPfConf);
 }
 

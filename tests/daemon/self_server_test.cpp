@@ -131,14 +131,10 @@ TEST(SelfServer, RestoreReadsTheMarker)
         bool restores;
     };
     const Case cases[] = {
-        {"the port alone", "%P", true},
-        {"blanks around and a line end", "  %P \n", true},
-        {"a plus sign", "+%P", true},
-        {"a letter among the digits", "1a%P", false},
-        {"empty", "", false},
-        {"blanks only", " \n", false},
-        {"port 0", "0", false},
-        {"beyond 65535", "70000", false},
+        {"the port alone", "%P", true}, {"blanks around and a line end", "  %P \n", true},
+        {"a plus sign", "+%P", true},   {"a letter among the digits", "1a%P", false},
+        {"empty", "", false},           {"blanks only", " \n", false},
+        {"port 0", "0", false},         {"beyond 65535", "70000", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -36,8 +36,7 @@ TEST(WgServer, StartRoutesAndRuns)
     EXPECT_EQ(f.own.nat.calls(), (Calls{"clear", "apply 10.66.0.0/24 192.168.1.0/24 0"}));
     EXPECT_EQ(f.own.wireGuard.status(), "running");
     EXPECT_EQ(readFile(f.runFile("self-server-wg.json")), holding(port));
-    EXPECT_EQ(readFile(f.runFile("self-server-wg.wanted")),
-              std::to_string(port) + "\n192.168.1.0/24\n10.66.0.0/24\n0");
+    EXPECT_EQ(readFile(f.runFile("self-server-wg.wanted")), std::to_string(port) + "\n192.168.1.0/24\n10.66.0.0/24\n0");
     EXPECT_EQ(fileMode(f.runFile("self-server-wg.json")), 0600u);
     EXPECT_EQ(fileMode(f.runFile("self-server-wg.wanted")), 0600u);
     EXPECT_TRUE(f.logHas("[wgserver] WireGuard-сервер поднят на UDP " + std::to_string(port) +
@@ -148,7 +147,8 @@ TEST(WgServer, RestoreReadsTheMarker)
     const Case cases[] = {
         {"all four lines", "%P\n192.168.1.0/24\n10.66.0.0/24\n1", "apply 10.66.0.0/24 192.168.1.0/24 1"},
         {"an empty home line", "%P\n\n10.66.0.0/24\n0", "apply 10.66.0.0/24  0"},
-        {"blanks around the pieces", " %P \n 192.168.1.0/24\n10.66.0.0/24 \n 1 \n", "apply 10.66.0.0/24 192.168.1.0/24 1"},
+        {"blanks around the pieces", " %P \n 192.168.1.0/24\n10.66.0.0/24 \n 1 \n",
+         "apply 10.66.0.0/24 192.168.1.0/24 1"},
         {"a fourth line other than 1 blocks the home", "%P\n192.168.1.0/24\n10.66.0.0/24\nyes",
          "apply 10.66.0.0/24 192.168.1.0/24 0"},
         {"lines after the fourth are ignored", "%P\n\n10.66.0.0/24\n1\nextra", "apply 10.66.0.0/24  1"},

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "daemon/daemon_commands.h"
+#include "daemon/daemon_log.h"
 #include "daemon/nat_routing.h"
 #include "daemon/own_server_engine.h"
 #include "daemon/port_check.h"
 #include "daemon/self_server.h"
 #include "daemon/wg_server.h"
-#include "daemon/daemon_log.h"
 #include "tests/daemon/support/daemon_test_support.h"
 #include "tests/daemon/support/manual_scheduler.h"
 
@@ -33,8 +33,7 @@ private:
 // system tools and the routing.
 class OwnServerHarness {
 public:
-    OwnServerHarness(const SupportFolder& folder, DaemonLog& log, Scheduler& scheduler,
-                     OwnServerTimings timings = {});
+    OwnServerHarness(const SupportFolder& folder, DaemonLog& log, Scheduler& scheduler, OwnServerTimings timings = {});
 
     OwnServers servers() { return {proxy, wireGuard}; }
 
