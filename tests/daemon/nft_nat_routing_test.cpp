@@ -1,7 +1,7 @@
 // The nftables form of the WireGuard server's routing, run through the
 // recording tool (the peer test loads it into a real kernel).
 
-#include "daemon/nft_nat_routing.h"
+#include "daemon/system/nft_nat_routing.h"
 #include "daemon/system/posix_command_runner.h"
 
 #include "tests/daemon/support/daemon_test_support.h"

@@ -4,7 +4,7 @@
 
 #include "daemon/daemon_log.h"
 #include "daemon/pf_conf_patch.h"
-#include "daemon/pf_nat_routing.h"
+#include "daemon/system/pf_nat_routing.h"
 #include "daemon/system/posix_command_runner.h"
 
 #include "tests/daemon/support/daemon_test_support.h"

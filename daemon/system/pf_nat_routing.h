@@ -1,7 +1,7 @@
 #pragma once
 
-#include "daemon/ip_forwarding.h"
 #include "daemon/nat_routing.h"
+#include "daemon/system/ip_forwarding.h"
 #include "daemon/system/system_tools.h"
 
 #include <string>

@@ -1,4 +1,4 @@
-#include "daemon/pf_nat_routing.h"
+#include "daemon/system/pf_nat_routing.h"
 
 #include "daemon/daemon_log.h"
 #include "daemon/folder_files.h"

@@ -1,4 +1,4 @@
-#include "daemon/nft_nat_routing.h"
+#include "daemon/system/nft_nat_routing.h"
 
 #include "daemon/framing.h"
 #include "daemon/system/command_runner.h"

@@ -1,4 +1,4 @@
-#include "daemon/ip_forwarding.h"
+#include "daemon/system/ip_forwarding.h"
 
 #include "daemon/folder_files.h"
 #include "daemon/system/command_runner.h"
