@@ -30,10 +30,15 @@ daemon_pid=""
 holder_pid=""
 
 cleanup() {
+    # "ip netns exec" may run its command as a child of its own: end every
+    # process in the two namespaces (all of them this script's) by pid.
+    local pids
+    pids="$(ip netns pids "$daemon_ns" 2>/dev/null; ip netns pids "$router_ns" 2>/dev/null)" || true
+    for pid in $pids "$holder_pid" "$daemon_pid"; do
+        kill "$pid" 2>/dev/null || true
+    done
     for pid in "$holder_pid" "$daemon_pid"; do
-        if [[ -n "$pid" ]] && kill "$pid" 2>/dev/null; then
-            wait "$pid" 2>/dev/null || true
-        fi
+        [[ -n "$pid" ]] && { wait "$pid" 2>/dev/null || true; }
     done
     ip netns del "$daemon_ns" 2>/dev/null || true
     ip netns del "$router_ns" 2>/dev/null || true
@@ -93,7 +98,7 @@ u = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
 u.bind(("127.0.0.1", 51820))
 print("held", flush=True)
 time.sleep(3600)
-' >"$work/holder.out" &
+' >"$work/holder.out" 2>&1 &
 holder_pid=$!
 for _ in $(seq 50); do
     grep -q held "$work/holder.out" && break
