@@ -38,7 +38,7 @@ DaemonCommands::DaemonCommands(Tunnel& tunnel, BootVpn& bootVpn, OwnServers serv
 std::string DaemonCommands::dispatch(int connection, const std::string& payload)
 {
     const CommandRoute* route = findCommandRoute(payload);
-    if (!route || !route->handler)
+    if (!route)
         return reply("unknown command");
     if (route->takesControl)
         becomeController(connection);
