@@ -32,16 +32,6 @@ pid_t engineStartedIn(const SupportDir& dir)
     return pid;
 }
 
-// A zombie is not alive: the process has ended.
-bool alive(pid_t pid)
-{
-    if (::kill(pid, 0) != 0)
-        return false;
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    const auto close = stat.rfind(')');
-    return close == std::string::npos || stat.size() < close + 3 || stat[close + 2] != 'Z';
-}
-
 } // namespace
 
 TEST(HelperProcess, ServesUnprivilegedFolderAndEndsOnSigtermSigintOrSighup)
@@ -71,7 +61,7 @@ TEST(HelperProcess, ServesUnprivilegedFolderAndEndsOnSigtermSigintOrSighup)
         helper.signal(c.signal);
         EXPECT_EQ(client->nextPush(), "EV\ndisconnected");
         EXPECT_EQ(helper.exitWithin(5s), 0);
-        EXPECT_FALSE(alive(engine));
+        EXPECT_FALSE(processAlive(engine));
         EXPECT_NE(
             readFile(dir.paths().dataDir() + "/helper.log").find(std::string("[helper] Stop: причина=") + c.reason),
             std::string::npos);
@@ -169,14 +159,14 @@ TEST(HelperProcess, NoEngineOutlivesAKilledDaemon)
             ASSERT_EQ(client->request(startFrame(c.config)), "OK\n");
             ASSERT_EQ(client->request("BOOTVPNSET\n1"), "OK\n");
             first = engineStartedIn(dir);
-            ASSERT_TRUE(alive(first));
+            ASSERT_TRUE(processAlive(first));
             helper.signal(SIGKILL);
             ASSERT_EQ(helper.exitWithin(3s), -1);
         }
         if (c.endsWithTheDaemon)
-            EXPECT_TRUE(eventually([&] { return !alive(first); }, 3s));
+            EXPECT_TRUE(eventually([&] { return !processAlive(first); }, 3s));
         else
-            EXPECT_TRUE(alive(first));
+            EXPECT_TRUE(processAlive(first));
 
         // The restarted daemon brings the tunnel back from its boot profile.
         HelperDaemon restarted({"--support-dir", dir.paths().supportDir});
@@ -184,8 +174,8 @@ TEST(HelperProcess, NoEngineOutlivesAKilledDaemon)
         ASSERT_TRUE(client);
         const pid_t second = engineStartedIn(dir);
         EXPECT_NE(second, first);
-        EXPECT_TRUE(eventually([&] { return !alive(first); }, 3s));
-        EXPECT_TRUE(alive(second));
+        EXPECT_TRUE(eventually([&] { return !processAlive(first); }, 3s));
+        EXPECT_TRUE(processAlive(second));
         if (!c.endsWithTheDaemon) {
             const auto logs = client->request("GETLOGS");
             ASSERT_TRUE(logs);
@@ -195,7 +185,7 @@ TEST(HelperProcess, NoEngineOutlivesAKilledDaemon)
         }
         EXPECT_EQ(client->request("BOOTVPNSET\n0"), "OK\n");
         EXPECT_EQ(client->request("STOP"), "OK\n");
-        EXPECT_FALSE(alive(second));
+        EXPECT_FALSE(processAlive(second));
     }
 }
 
@@ -210,7 +200,7 @@ std::vector<pid_t> processesRunning(const std::string& path)
         std::error_code ec;
         const auto exe = std::filesystem::read_symlink(entry.path() / "exe", ec);
         const auto pid = static_cast<pid_t>(std::stol(name));
-        if (!ec && exe == path && alive(pid))
+        if (!ec && exe == path && processAlive(pid))
             pids.push_back(pid);
     }
     return pids;

@@ -51,6 +51,9 @@ unsigned fileMode(const std::string& path);
 // A loopback TCP port nothing listens on now, for a stand-in to take.
 int freeLoopbackPort();
 
+// Whether pid is a process that has not ended (a zombie has).
+bool processAlive(pid_t pid);
+
 // Waits until condition holds or timeout passes; the condition's last value.
 bool eventually(const std::function<bool()>& condition,
                 std::chrono::milliseconds timeout = std::chrono::milliseconds(5000));

@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include <netinet/in.h>
-#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -90,15 +89,6 @@ HeldPort::~HeldPort()
 {
     if (_fd >= 0)
         ::close(_fd);
-}
-
-bool processAlive(pid_t pid)
-{
-    if (::kill(pid, 0) != 0)
-        return false;
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    const auto close = stat.rfind(')');
-    return close == std::string::npos || stat.size() < close + 3 || stat[close + 2] != 'Z';
 }
 
 } // namespace orbvane::daemon::test

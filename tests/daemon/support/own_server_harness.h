@@ -76,7 +76,4 @@ private:
     bool _held = false;
 };
 
-// Whether pid is a process that has not ended (a zombie has).
-bool processAlive(pid_t pid);
-
 } // namespace orbvane::daemon::test
