@@ -9,6 +9,8 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,6 +52,22 @@ void closeFd(int& fd)
     fd = -1;
 }
 
+// A child that stops reading early only ends the write: the input is a
+// socket, written without SIGPIPE, whatever the process does with that
+// signal.
+void sendAll(int fd, std::string_view bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        done += static_cast<std::size_t>(n);
+    }
+}
+
 struct ExecPlan {
     const char* path;
     int executableFd;
@@ -57,6 +75,8 @@ struct ExecPlan {
     char* const* envp;
     int workDirFd;
     int outFd;
+    // -1: the null device.
+    int inFd;
     bool discardStderr;
     int statusFd;
     pid_t daemon;
@@ -83,9 +103,10 @@ struct ExecPlan {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    const int nullFd = plan.discardStderr ? ::open("/dev/null", O_WRONLY) : -1;
+    const int nullFd = ::open("/dev/null", O_RDWR);
     if (!err &&
-        (::dup2(plan.outFd, STDOUT_FILENO) < 0 || ::dup2(plan.discardStderr ? nullFd : plan.outFd, STDERR_FILENO) < 0))
+        (::dup2(plan.inFd >= 0 ? plan.inFd : nullFd, STDIN_FILENO) < 0 || ::dup2(plan.outFd, STDOUT_FILENO) < 0 ||
+         ::dup2(plan.discardStderr ? nullFd : plan.outFd, STDERR_FILENO) < 0))
         err = errno;
     if (!err && plan.workDirFd >= 0 && ::fchdir(plan.workDirFd) != 0)
         err = errno;
@@ -134,12 +155,20 @@ std::unique_ptr<ChildProcess> ChildProcess::launch(const Options& options, std::
             ::close(fd);
         return nullptr;
     }
+    int in[2] = {-1, -1};
+    if (options.input && ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in) != 0) {
+        error = std::strerror(errno);
+        for (const int fd : {wake[0], wake[1], out[0], out[1], status[0], status[1]})
+            ::close(fd);
+        return nullptr;
+    }
     const ExecPlan plan{options.path.c_str(),
                         options.executableFd,
                         argv.data(),
                         envp.data(),
                         options.workDirFd,
                         out[1],
+                        in[0],
                         options.discardStderr,
                         status[1],
                         ::getpid()};
@@ -150,9 +179,11 @@ std::unique_ptr<ChildProcess> ChildProcess::launch(const Options& options, std::
         ::setpgid(pid, pid);
     ::close(out[1]);
     ::close(status[1]);
+    closeFd(in[0]);
     if (pid < 0) {
         for (const int fd : {wake[0], wake[1], out[0], status[0]})
             ::close(fd);
+        closeFd(in[1]);
         error = std::strerror(forkErrno);
         return nullptr;
     }
@@ -165,11 +196,18 @@ std::unique_ptr<ChildProcess> ChildProcess::launch(const Options& options, std::
     if (got == sizeof childErrno) {
         for (const int fd : {wake[0], wake[1], out[0]})
             ::close(fd);
+        closeFd(in[1]);
         ::waitpid(pid, nullptr, 0);
         error = std::strerror(childErrno);
         return nullptr;
     }
-    return std::unique_ptr<ChildProcess>(new ChildProcess(pid, out[0], wake, options.onOutput));
+    // The reader runs before the input is written, so a child that answers
+    // before it has read everything cannot block the write.
+    auto child = std::unique_ptr<ChildProcess>(new ChildProcess(pid, out[0], wake, options.onOutput));
+    if (options.input)
+        sendAll(in[1], *options.input);
+    closeFd(in[1]);
+    return child;
 }
 
 ChildProcess::ChildProcess(pid_t pid, int outputFd, const int (&wakePipe)[2], OutputHandler onOutput)
@@ -229,6 +267,27 @@ int ChildProcess::waitExit()
     _reaped = true;
     _exitStatus = r == _pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return _exitStatus;
+}
+
+bool ChildProcess::endsWithin(std::chrono::milliseconds timeout)
+{
+    if (!running())
+        return true;
+    const int process = static_cast<int>(::syscall(SYS_pidfd_open, _pid, 0));
+    if (process < 0) {
+        std::this_thread::sleep_for(timeout);
+        return !running();
+    }
+    pollfd ended{process, POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || ::poll(&ended, 1, static_cast<int>(left.count())) >= 0 || errno != EINTR)
+            break;
+    }
+    ::close(process);
+    return !running();
 }
 
 void ChildProcess::detachOutput()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,10 @@ public:
         OutputHandler onOutput;
         // Standard error to the null device instead of the output pipe.
         bool discardStderr = false;
+        // Standard input: a pipe that gets these bytes and is then closed.
+        // Without them the null device, so no child ever waits on the
+        // daemon's own standard input.
+        std::optional<std::string> input;
     };
 
     // The started child, or nothing with error set to the system's
@@ -60,6 +65,9 @@ public:
     // Waits for the child to end and reaps it; its exit status (0-255), or
     // -1 when it ended by a signal. sendSignal() may be called meanwhile.
     int waitExit();
+    // Waits up to timeout for the child to end, without reaping it; true
+    // when it has ended.
+    bool endsWithin(std::chrono::milliseconds timeout);
     // Stops the reader: nothing more reaches the output handler.
     void detachOutput();
     // Waits until the child's output has ended and every chunk was handled.

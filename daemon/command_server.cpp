@@ -22,10 +22,10 @@ constexpr const char* kSocketName = "helper.sock";
 
 } // namespace
 
-CommandServer::CommandServer(const SupportFolder& folder, Tunnel& tunnel, BootVpn& bootVpn, PeerPolicy policy,
-                             Scheduler& scheduler, ServerLimits limits)
-    : _folder(folder), _tunnel(tunnel), _commands(tunnel, bootVpn), _policy(std::move(policy)), _scheduler(scheduler),
-      _limits(limits), _frameBudget(limits.frameMemory)
+CommandServer::CommandServer(const SupportFolder& folder, Tunnel& tunnel, BootVpn& bootVpn, OwnServers servers,
+                             PeerPolicy policy, Scheduler& scheduler, ServerLimits limits)
+    : _folder(folder), _tunnel(tunnel), _commands(tunnel, bootVpn, servers), _policy(std::move(policy)),
+      _scheduler(scheduler), _limits(limits), _frameBudget(limits.frameMemory)
 {
 }
 

@@ -54,7 +54,7 @@ struct ServerLimits {
 class CommandServer {
 public:
     // folder and scheduler outlive the server.
-    CommandServer(const SupportFolder& folder, Tunnel& tunnel, BootVpn& bootVpn, PeerPolicy policy,
+    CommandServer(const SupportFolder& folder, Tunnel& tunnel, BootVpn& bootVpn, OwnServers servers, PeerPolicy policy,
                   Scheduler& scheduler, ServerLimits limits = {});
     ~CommandServer();
     CommandServer(const CommandServer&) = delete;

@@ -17,15 +17,14 @@ constexpr CommandRoute kRoutes[] = {
     {.word = "STATUS", .handler = &DaemonCommands::status},
     {.word = "GETLOGS", .handler = &DaemonCommands::getLogs},
     {.word = "CLEARLOGS", .handler = &DaemonCommands::clearLogs},
-    // The own servers and key generation are not part of this daemon yet.
-    {.word = "WGSTART"},
-    {.word = "WGSTOP"},
-    {.word = "WGSTATUS"},
-    {.word = "WGKEYS"},
-    {.word = "SRVSTART"},
-    {.word = "SRVSTOP"},
-    {.word = "SRVSTATUS"},
-    {.word = "GENKEYS"},
+    {.word = "WGSTART", .handler = &DaemonCommands::wgStart},
+    {.word = "WGSTOP", .handler = &DaemonCommands::wgStop},
+    {.word = "WGSTATUS", .handler = &DaemonCommands::wgStatus},
+    {.word = "WGKEYS", .handler = &DaemonCommands::wgKeys},
+    {.word = "SRVSTART", .handler = &DaemonCommands::srvStart},
+    {.word = "SRVSTOP", .handler = &DaemonCommands::srvStop},
+    {.word = "SRVSTATUS", .handler = &DaemonCommands::srvStatus},
+    {.word = "GENKEYS", .handler = &DaemonCommands::genKeys},
     {.word = "XRAYVERSION", .handler = &DaemonCommands::xrayVersion},
 };
 

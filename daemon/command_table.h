@@ -29,9 +29,7 @@ struct CommandRoute {
     // The connection becomes the controller (whose end stops the tunnel)
     // before the handler runs, whatever it answers.
     bool takesControl = false;
-    // The whole reply ("OK\n..." or "ERR\n..."). Null for a word clients
-    // know that this daemon does not serve yet: it is answered as unknown,
-    // which clients read as an older daemon.
+    // The whole reply ("OK\n..." or "ERR\n...").
     std::string (DaemonCommands::*handler)(const CommandRequest& request) = nullptr;
 };
 

@@ -1,7 +1,10 @@
 #include "daemon/daemon_commands.h"
 
 #include "daemon/boot_vpn.h"
+#include "daemon/self_server.h"
+#include "daemon/start_request.h"
 #include "daemon/tunnel.h"
+#include "daemon/wg_server.h"
 
 namespace orbvane::daemon {
 
@@ -10,6 +13,11 @@ namespace {
 std::string reply(const std::string& reason)
 {
     return reason.empty() ? "OK\n" : "ERR\n" + reason;
+}
+
+std::string keysReply(const std::optional<KeyPair>& keys)
+{
+    return keys ? "OK\n" + keys->privateKey + "\n" + keys->publicKey : reply("keygen_failed");
 }
 
 std::string joinedLines(const std::vector<std::string>& lines)
@@ -22,12 +30,15 @@ std::string joinedLines(const std::vector<std::string>& lines)
 
 } // namespace
 
-DaemonCommands::DaemonCommands(Tunnel& tunnel, BootVpn& bootVpn) : _tunnel(tunnel), _bootVpn(bootVpn) {}
+DaemonCommands::DaemonCommands(Tunnel& tunnel, BootVpn& bootVpn, OwnServers servers)
+    : _tunnel(tunnel), _bootVpn(bootVpn), _servers(servers)
+{
+}
 
 std::string DaemonCommands::dispatch(int connection, const std::string& payload)
 {
     const CommandRoute* route = findCommandRoute(payload);
-    if (!route || !route->handler)
+    if (!route)
         return reply("unknown command");
     if (route->takesControl)
         becomeController(connection);
@@ -102,6 +113,56 @@ std::string DaemonCommands::xrayVersion(const CommandRequest& request)
 {
     // A client that leaves ends the query, so its place is free at once.
     return "OK\n" + _tunnel.xrayVersion(request.connection);
+}
+
+// A request whose configuration part is malformed or too large changes
+// nothing: it is refused before the running server is touched.
+std::string DaemonCommands::wgStart(const CommandRequest& request)
+{
+    if (!validConfigPart(request.payload))
+        return reply("start_failed");
+    const StartReq req = parseStart(request.payload);
+    return reply(_servers.wireGuard.start(req.config, req.port, req.lan, req.wgnet, req.allowLan));
+}
+
+std::string DaemonCommands::wgStop(const CommandRequest&)
+{
+    _servers.wireGuard.stop();
+    return reply({});
+}
+
+std::string DaemonCommands::wgStatus(const CommandRequest&)
+{
+    return "OK\n" + _servers.wireGuard.status();
+}
+
+std::string DaemonCommands::wgKeys(const CommandRequest&)
+{
+    return keysReply(_servers.wireGuard.genKeys());
+}
+
+std::string DaemonCommands::srvStart(const CommandRequest& request)
+{
+    if (!validConfigPart(request.payload))
+        return reply("start_failed");
+    const StartReq req = parseStart(request.payload);
+    return reply(_servers.proxy.start(req.config, req.port));
+}
+
+std::string DaemonCommands::srvStop(const CommandRequest&)
+{
+    _servers.proxy.stop();
+    return reply({});
+}
+
+std::string DaemonCommands::srvStatus(const CommandRequest&)
+{
+    return "OK\n" + _servers.proxy.status();
+}
+
+std::string DaemonCommands::genKeys(const CommandRequest&)
+{
+    return keysReply(_servers.proxy.genKeys());
 }
 
 } // namespace orbvane::daemon

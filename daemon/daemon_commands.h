@@ -8,7 +8,15 @@
 namespace orbvane::daemon {
 
 class BootVpn;
+class SelfServer;
 class Tunnel;
+class WgServer;
+
+// The own servers the daemon answers for.
+struct OwnServers {
+    SelfServer& proxy;
+    WgServer& wireGuard;
+};
 
 // What the daemon answers: runs a request through the command table and
 // keeps the controller connection, whose end stops the tunnel unless the
@@ -16,7 +24,7 @@ class Tunnel;
 // returns the whole reply. Callable from any connection's thread.
 class DaemonCommands {
 public:
-    DaemonCommands(Tunnel& tunnel, BootVpn& bootVpn);
+    DaemonCommands(Tunnel& tunnel, BootVpn& bootVpn, OwnServers servers);
 
     // The reply to one request arriving on connection.
     std::string dispatch(int connection, const std::string& payload);
@@ -31,12 +39,21 @@ public:
     std::string getLogs(const CommandRequest& request);
     std::string clearLogs(const CommandRequest& request);
     std::string xrayVersion(const CommandRequest& request);
+    std::string wgStart(const CommandRequest& request);
+    std::string wgStop(const CommandRequest& request);
+    std::string wgStatus(const CommandRequest& request);
+    std::string wgKeys(const CommandRequest& request);
+    std::string srvStart(const CommandRequest& request);
+    std::string srvStop(const CommandRequest& request);
+    std::string srvStatus(const CommandRequest& request);
+    std::string genKeys(const CommandRequest& request);
 
 private:
     void becomeController(int connection);
 
     Tunnel& _tunnel;
     BootVpn& _bootVpn;
+    const OwnServers _servers;
 
     // Taken alone.
     std::mutex _controlLock;

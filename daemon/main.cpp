@@ -2,7 +2,8 @@
 // app and answers on its Unix-domain command socket.
 //
 //   orbvane-helper [--support-dir DIR] [--allowed-uid UID] [--tool-dir DIR]
-//                  [--console-prefs FILE]
+//                  [--console-prefs FILE] [--nat nft|pf] [--pf-conf FILE]
+//                  [--pf-anchor FILE]
 //
 // --support-dir DIR  keep bin/, run/ and helper.sock under DIR instead of the
 //                    installed support folder (for tests and unprivileged runs)
@@ -14,6 +15,11 @@
 //                    base name, for stand-ins
 // --console-prefs FILE  read that user's preferences from FILE instead of
 //                    ~/.config/com.halvoraconnect.app.json (for tests)
+// --nat nft|pf       how the own WireGuard server's clients are translated
+//                    out: nftables (the default here) or macOS's pf
+// --pf-conf FILE     the pf configuration the pf form patches once
+//                    (/etc/pf.conf); its backup lies beside it
+// --pf-anchor FILE   the pf anchor's rule file (/etc/pf.anchors/orbvane-wg)
 //
 // The support folder, bin/, run/ and run/boot/ must belong to the daemon's
 // user alone (see SupportFolder); otherwise the daemon says why and exits
@@ -25,19 +31,24 @@
 #include "daemon/daemon_paths.h"
 #include "daemon/peer_policy.h"
 #include "daemon/real_scheduler.h"
+#include "daemon/self_server.h"
 #include "daemon/start_request.h"
 #include "daemon/support_folder.h"
 #include "daemon/system/linux_network_probe.h"
 #include "daemon/system/netlink_path_watch.h"
+#include "daemon/system/nft_nat_routing.h"
+#include "daemon/system/pf_nat_routing.h"
 #include "daemon/system/posix_command_runner.h"
 #include "daemon/system_home_lan_routing.h"
 #include "daemon/tunnel.h"
+#include "daemon/wg_server.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
@@ -54,13 +65,15 @@ struct Options {
     std::optional<uid_t> allowedUid;
     SystemTools tools;
     std::optional<std::string> consolePrefs;
+    bool pfNat = false;
+    PfPaths pfPaths;
 };
 
 [[noreturn]] void usage(const char* problem)
 {
     std::cerr << "orbvane-helper: " << problem << "\n"
               << "usage: orbvane-helper [--support-dir DIR] [--allowed-uid UID] [--tool-dir DIR] "
-                 "[--console-prefs FILE]\n";
+                 "[--console-prefs FILE] [--nat nft|pf] [--pf-conf FILE] [--pf-anchor FILE]\n";
     std::exit(2);
 }
 
@@ -97,6 +110,15 @@ Options parseOptions(int argc, char** argv)
             if (value.empty())
                 usage("empty preference file");
             options.consolePrefs = std::filesystem::absolute(value).string();
+        } else if (arg == "--nat") {
+            if (value != "nft" && value != "pf")
+                usage("--nat takes nft or pf");
+            options.pfNat = value == "pf";
+        } else if (arg == "--pf-conf" || arg == "--pf-anchor") {
+            if (value.empty())
+                usage(("empty file for " + arg).c_str());
+            (arg == "--pf-conf" ? options.pfPaths.pfConf : options.pfPaths.anchor) =
+                std::filesystem::absolute(value).lexically_normal().string();
         } else {
             usage(("unknown option " + arg).c_str());
         }
@@ -175,7 +197,15 @@ int main(int argc, char** argv)
     Tunnel tunnel(*folder, log, TunnelEnvironment{runner, options.tools, pathWatch, networkProbe, homeLan, scheduler});
     tunnel.endLeftoverEngines();
     BootVpn bootVpn(*folder, tunnel, scheduler);
-    CommandServer server(*folder, tunnel, bootVpn, PeerPolicy::forDaemon(*folder, options.allowedUid), scheduler);
+    std::unique_ptr<NatRouting> nat;
+    if (options.pfNat)
+        nat = std::make_unique<PfNatRouting>(runner, options.tools, log, folder->runFd(), options.pfPaths);
+    else
+        nat = std::make_unique<NftNatRouting>(runner, options.tools, folder->runFd());
+    SelfServer proxyServer(*folder, log, runner, options.tools, scheduler);
+    WgServer wgServer(*folder, log, runner, options.tools, *nat, scheduler);
+    CommandServer server(*folder, tunnel, bootVpn, {proxyServer, wgServer},
+                         PeerPolicy::forDaemon(*folder, options.allowedUid), scheduler);
     // Signals stay blocked until now: one that came meanwhile waits for
     // this thread.
     handleSignals(signals, tunnel, server);
@@ -185,6 +215,10 @@ int main(int argc, char** argv)
     }
     tunnel.appendLog("helper", "orbvane-helper started, listening on " + paths.socketPath());
     bootVpn.startTimer();
+    // Each on a thread of its own: a restore waits for its engine's start
+    // check and must hold up neither the other nor the socket.
+    std::thread([&proxyServer] { proxyServer.restoreIfWanted(); }).detach();
+    std::thread([&wgServer] { wgServer.restoreIfWanted(); }).detach();
     server.serve();
     return 0;
 }

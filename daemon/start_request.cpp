@@ -95,7 +95,12 @@ StartReq parseStart(std::string_view text)
 
 bool validStart(std::string_view text)
 {
-    if (text.size() > kMaxStartBytes || !startsWith(text, "START\n"))
+    return startsWith(text, "START\n") && validConfigPart(text);
+}
+
+bool validConfigPart(std::string_view text)
+{
+    if (text.size() > kMaxStartBytes)
         return false;
     const std::size_t marker = text.find("\nCONFIG=");
     if (marker == std::string_view::npos)

@@ -40,9 +40,13 @@ std::optional<std::int64_t> parseRequestInteger(std::string_view text);
 // or unreadable keeps its default.
 StartReq parseStart(std::string_view text);
 
-// The start-request check: at most kMaxStartBytes, begins with "START\n",
-// and a "CONFIG=" line whose positive count equals the UTF-8 byte count of
-// everything after that line.
+// The start-request check: begins with "START\n" and has a valid
+// configuration part.
 bool validStart(std::string_view text);
+
+// At most kMaxStartBytes, and a "CONFIG=" line (not the first) whose
+// positive count equals the UTF-8 byte count of everything after that line.
+// START, SRVSTART and WGSTART must all pass it.
+bool validConfigPart(std::string_view text);
 
 } // namespace orbvane::daemon

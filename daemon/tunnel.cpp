@@ -3,12 +3,12 @@
 #include "daemon/can_connect.h"
 #include "daemon/child_process.h"
 #include "daemon/daemon_log.h"
+#include "daemon/engine_launch.h"
 #include "daemon/folder_files.h"
 #include "daemon/framing.h"
 #include "daemon/hangup_watch.h"
 #include "daemon/home_lan_routing.h"
 #include "daemon/network_path_watch.h"
-#include "daemon/output_lines.h"
 #include "daemon/singbox_front_end.h"
 #include "daemon/support_folder.h"
 #include "daemon/system/command_runner.h"
@@ -337,14 +337,7 @@ void Tunnel::endEngine(std::unique_ptr<ChildProcess>& engine, const EnginePidFil
 {
     if (!engine)
         return;
-    if (engine->running()) {
-        engine->sendSignal(SIGTERM);
-        DelayedTask kill(_env.scheduler);
-        ChildProcess& child = *engine;
-        kill.schedule(_timings.stopGrace, [&child] { child.sendSignal(SIGKILL); });
-        child.waitExit();
-    }
-    engine->detachOutput();
+    endChild(*engine, _env.scheduler, _timings.stopGrace);
     // Reaps the child, so no engine outlives the stop as a zombie.
     engine.reset();
     record.remove();
@@ -353,29 +346,9 @@ void Tunnel::endEngine(std::unique_ptr<ChildProcess>& engine, const EnginePidFil
 std::unique_ptr<ChildProcess> Tunnel::launchChild(const std::string& name, const std::vector<std::string>& args,
                                                   const std::string& tag, std::string& error)
 {
-    const std::string path = _folder.paths().binDir() + "/" + name;
-    const EngineExecutable executable = _folder.openEngine(name);
-    if (!executable.fd) {
-        error = executable.untrusted ? path + " " + executable.error : executable.error;
-        if (executable.untrusted)
-            appendLog("helper", "engine " + error);
-        return nullptr;
-    }
-    ChildProcess::Options options;
-    options.path = path;
-    options.args = args;
-    options.executableFd = executable.fd.get();
-    options.workDirFd = _folder.runFd();
     const std::string bin = _folder.paths().binDir();
-    options.extraEnv = {"xray.location.asset=" + bin, "XRAY_LOCATION_ASSET=" + bin};
-    auto lines = std::make_shared<OutputLines>([this, tag](const std::string& line) { appendLog(tag, line); });
-    options.onOutput = [lines](std::string_view chunk) {
-        if (chunk.empty())
-            lines->finish();
-        else
-            lines->feed(chunk);
-    };
-    return ChildProcess::launch(options, error);
+    return launchEngine(_folder, _log, {name, args, tag, {"xray.location.asset=" + bin, "XRAY_LOCATION_ASSET=" + bin}},
+                        error);
 }
 
 void Tunnel::routeOverlappingHomeLan(const std::vector<std::string>& routes)

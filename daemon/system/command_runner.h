@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,13 +14,15 @@ struct CommandResult {
     std::string error;
 };
 
-// Runs a system tool (route, arp, ping, sysctl, ...) by path with an
-// argument vector, never through a shell, and waits for it. Tests replace
-// it with a recording fake.
+// Runs a system tool (route, arp, ping, sysctl, pfctl, nft, ...) by path
+// with an argument vector, never through a shell, and waits for it; input,
+// when given, is the tool's standard input (else it reads nothing). Tests
+// replace it with a recording fake.
 class CommandRunner {
 public:
     virtual ~CommandRunner() = default;
-    virtual CommandResult run(const std::string& path, const std::vector<std::string>& args) = 0;
+    virtual CommandResult run(const std::string& path, const std::vector<std::string>& args,
+                              const std::optional<std::string>& input = std::nullopt) = 0;
 };
 
 } // namespace orbvane::daemon

@@ -4,7 +4,8 @@
 
 namespace orbvane::daemon {
 
-CommandResult PosixCommandRunner::run(const std::string& path, const std::vector<std::string>& args)
+CommandResult PosixCommandRunner::run(const std::string& path, const std::vector<std::string>& args,
+                                      const std::optional<std::string>& input)
 {
     CommandResult result;
     std::string output;
@@ -13,6 +14,7 @@ CommandResult PosixCommandRunner::run(const std::string& path, const std::vector
     options.args = args;
     options.onOutput = [&output](std::string_view chunk) { output.append(chunk); };
     options.discardStderr = true;
+    options.input = input;
     std::string error;
     auto child = ChildProcess::launch(options, error);
     if (!child) {

@@ -8,7 +8,8 @@ namespace orbvane::daemon {
 // standard error goes to the null device.
 class PosixCommandRunner : public CommandRunner {
 public:
-    CommandResult run(const std::string& path, const std::vector<std::string>& args) override;
+    CommandResult run(const std::string& path, const std::vector<std::string>& args,
+                      const std::optional<std::string>& input = std::nullopt) override;
 };
 
 } // namespace orbvane::daemon

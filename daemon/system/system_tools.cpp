@@ -21,6 +21,9 @@ SystemTools SystemTools::fromDir(const std::string& dir)
     tools.ip = inDir(dir, tools.ip);
     tools.ping = inDir(dir, tools.ping);
     tools.arp = inDir(dir, tools.arp);
+    tools.pfctl = inDir(dir, tools.pfctl);
+    tools.nft = inDir(dir, tools.nft);
+    tools.socketfilterfw = inDir(dir, tools.socketfilterfw);
     return tools;
 }
 

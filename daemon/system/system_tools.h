@@ -24,6 +24,10 @@ struct SystemTools {
     std::string ip = "/usr/sbin/ip";
     std::string ping = "/usr/bin/ping";
     std::string arp = "/usr/sbin/arp";
+    std::string pfctl = "/sbin/pfctl";
+    std::string nft = "/usr/sbin/nft";
+    // Run only when it exists (macOS's application firewall).
+    std::string socketfilterfw = "/usr/libexec/ApplicationFirewall/socketfilterfw";
 
     // Every tool from dir by its base name (for tests and stand-ins).
     static SystemTools fromDir(const std::string& dir);

@@ -1,13 +1,16 @@
 // Children lead a process group of their own and end with the daemon, but
-// not with the thread that happened to start them.
+// not with the thread that happened to start them; their standard input is
+// what the caller gives, never the daemon's own.
 
 #include "daemon/child_process.h"
+#include "daemon/system/posix_command_runner.h"
 
 #include "tests/daemon/support/daemon_test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <signal.h>
@@ -85,4 +88,30 @@ TEST(ChildProcess, StartsWithNoSignalIgnored)
     child->drainOutput();
     EXPECT_EQ(child->waitExit(), 0);
     EXPECT_NE(status.find("SigIgn:\t0000000000000000\n"), std::string::npos) << status;
+}
+
+TEST(ChildProcess, StandardInputIsTheGivenBytesElseEmpty)
+{
+    PosixCommandRunner runner;
+    struct Case {
+        const char* name;
+        std::optional<std::string> input;
+        std::string output;
+    };
+    const Case cases[] = {
+        {"given bytes, then the end", "nat on en0\nblock drop\n", "nat on en0\nblock drop\n"},
+        {"an empty input", "", ""},
+        // Never the test's (or the daemon's) own standard input: cat would
+        // wait on it.
+        {"no input", std::nullopt, ""},
+        {"more than a socket buffer", std::string(1 << 20, 'x'), std::string(1 << 20, 'x')},
+    };
+    for (const auto& c : cases) {
+        const CommandResult result = runner.run("/bin/cat", {}, c.input);
+        EXPECT_TRUE(result.started) << c.name;
+        EXPECT_EQ(result.exitStatus, 0) << c.name;
+        EXPECT_EQ(result.output, c.output) << c.name;
+    }
+    // A tool that reads nothing and ends does not hold up the caller.
+    EXPECT_EQ(runner.run("/bin/true", {}, std::string(1 << 20, 'x')).exitStatus, 0);
 }

@@ -1,7 +1,9 @@
 #include "daemon/command_server.h"
 #include "daemon/framing.h"
+#include "daemon/start_request.h"
 #include "daemon/support_folder.h"
 
+#include "tests/daemon/support/own_server_harness.h"
 #include "tests/daemon/support/tunnel_harness.h"
 
 #include <gtest/gtest.h>
@@ -32,7 +34,9 @@ public:
     explicit ServerHarness(PeerPolicy policy = PeerPolicy({::geteuid()}), ServerLimits limits = {},
                            TunnelTimings timings = fastTimings())
         : tunnel(timings), boot(tunnel.dir.folder(), *tunnel.tunnel, tunnel.scheduler()),
-          server(tunnel.dir.folder(), *tunnel.tunnel, boot, std::move(policy), tunnel.scheduler(), limits)
+          own(tunnel.dir.folder(), tunnel.log, tunnel.scheduler()),
+          server(tunnel.dir.folder(), *tunnel.tunnel, boot, own.servers(), std::move(policy), tunnel.scheduler(),
+                 limits)
     {
         listenError = server.listen();
         serving = std::thread([this] { server.serve(); });
@@ -46,6 +50,7 @@ public:
 
     TunnelHarness tunnel;
     BootVpn boot;
+    OwnServerHarness own;
     CommandServer server;
     std::string listenError;
     std::thread serving;
@@ -66,7 +71,9 @@ TEST(CommandServer, SocketIsPreparedOverAStaleFile)
     const DaemonPaths paths = probe.dir.paths();
     std::ofstream(paths.socketPath()) << "stale";
     BootVpn boot(probe.dir.folder(), *probe.tunnel, probe.scheduler());
-    CommandServer server(probe.dir.folder(), *probe.tunnel, boot, PeerPolicy({::geteuid()}), probe.scheduler());
+    OwnServerHarness own(probe.dir.folder(), probe.log, probe.scheduler());
+    CommandServer server(probe.dir.folder(), *probe.tunnel, boot, own.servers(), PeerPolicy({::geteuid()}),
+                         probe.scheduler());
     ASSERT_EQ(server.listen(), "");
     EXPECT_TRUE(std::filesystem::is_socket(paths.socketPath()));
     EXPECT_EQ(fileMode(paths.socketPath()), 0666u);
@@ -80,7 +87,8 @@ TEST(CommandServer, ListenFailureNamesTheCall)
     const auto folder = SupportFolder::open(paths, error);
     ASSERT_TRUE(folder) << error;
     BootVpn boot(*folder, *probe.tunnel, probe.scheduler());
-    CommandServer server(*folder, *probe.tunnel, boot, PeerPolicy({::geteuid()}), probe.scheduler());
+    OwnServerHarness own(*folder, probe.log, probe.scheduler());
+    CommandServer server(*folder, *probe.tunnel, boot, own.servers(), PeerPolicy({::geteuid()}), probe.scheduler());
     EXPECT_EQ(server.listen().rfind("bind() failed errno=", 0), 0u);
 }
 
@@ -114,18 +122,64 @@ TEST(CommandServer, Replies)
         {"GETLOGS", "OK\n"},
         // no Xray engine installed: an empty version
         {"XRAYVERSION", "OK\n"},
-        // the own servers and key generation are not here
-        {"WGSTART\nPORT=1\nCONFIG=1\na", "ERR\nunknown command"},
-        {"WGSTOP", "ERR\nunknown command"},
-        {"WGSTATUS", "ERR\nunknown command"},
-        {"wgkeys", "ERR\nunknown command"},
-        {"SRVSTART\nPORT=1\nCONFIG=1\na", "ERR\nunknown command"},
-        {"SRVSTOP", "ERR\nunknown command"},
-        {"SRVSTATUS", "ERR\nunknown command"},
-        {"GENKEYS", "ERR\nunknown command"},
+        // the own servers: nothing runs, no Xray is installed
+        {"WGSTART\nPORT=51820\nCONFIG=1\na", "ERR\nstart_failed"}, // no WGNET
+        {"WGSTOP", "OK\n"},
+        {"WGSTATUS", "OK\nstopped"},
+        {"wgstatus", "OK\nstopped"},
+        {"SRVSTART\nPORT=70000\nCONFIG=1\na", "ERR\nstart_failed"},
+        {"SRVSTOP", "OK\n"},
+        {"SRVSTATUS", "OK\nstopped"},
+        {"GENKEYS", "ERR\nkeygen_failed"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(client->request(c.request), c.reply) << '"' << c.request << '"';
+}
+
+TEST(CommandServer, OwnServerCommands)
+{
+    ServerHarness h;
+    h.tunnel.dir.installStandInEngine("xray");
+    auto client = h.connect();
+    const int port = freeLoopbackPort();
+    const std::string config = "{\"STANDIN_LISTEN_TCP=" + std::to_string(port) + "\"}";
+    const std::string start =
+        "srvstart\nPORT=" + std::to_string(port) + "\nCONFIG=" + std::to_string(config.size()) + "\n" + config;
+    ASSERT_EQ(client->request(start), "OK\n");
+    EXPECT_EQ(client->request("SRVSTATUS"), "OK\nrunning");
+
+    // Requests that fail START's check or name no port change nothing.
+    const std::string refused[] = {
+        "SRVSTART\nPORT=" + std::to_string(port) + "\nCONFIG=5\n{}",
+        "SRVSTART\nPORT=" + std::to_string(port) + "\nCONFIG=0\n",
+        "SRVSTART\nPORT=" + std::to_string(port) + "\n{}",
+        "SRVSTART\nPORT=" + std::to_string(port) + "\nCONFIG=" + std::to_string(kMaxStartBytes) + "\n" +
+            std::string(kMaxStartBytes, 'x'),
+        "SRVSTART\nPORT=0\nCONFIG=2\n{}",
+        "SRVSTART\nPORT=65536\nCONFIG=2\n{}",
+    };
+    for (const auto& request : refused)
+        EXPECT_EQ(client->request(request), "ERR\nstart_failed") << request.substr(0, 40);
+    EXPECT_EQ(client->request("SRVSTATUS"), "OK\nrunning");
+
+    const auto keys = client->request("GENKEYS");
+    ASSERT_TRUE(keys);
+    EXPECT_EQ(keys->size(), 3 + 44 + 1 + 44u);
+    EXPECT_EQ(keys->rfind("OK\n", 0), 0u);
+    const auto wgKeys = client->request("WGKEYS");
+    ASSERT_TRUE(wgKeys);
+    EXPECT_EQ(wgKeys->size(), 3 + 44 + 1 + 44u);
+
+    EXPECT_EQ(client->request("SRVSTOP"), "OK\n");
+    EXPECT_EQ(client->request("SRVSTATUS"), "OK\nstopped");
+
+    const std::string wgStart =
+        "WGSTART\nPORT=" + std::to_string(port) + "\nLAN=192.168.1.0/24\nWGNET=10.66.0.0/24\nALLOWLAN=0\nCONFIG=2\n{}";
+    EXPECT_EQ(client->request(wgStart), "OK\n");
+    EXPECT_EQ(h.own.nat.calls(), (std::vector<std::string>{"clear", "apply 10.66.0.0/24 192.168.1.0/24 0"}));
+    EXPECT_EQ(client->request("WGSTATUS"), "OK\nrunning");
+    EXPECT_EQ(client->request("WGSTOP"), "OK\n");
+    EXPECT_EQ(client->request("WGSTATUS"), "OK\nstopped");
 }
 
 TEST(CommandServer, XrayVersionIsTheEnginesFirstLine)

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <vector>
 
 #include <signal.h>
 #include <sys/stat.h>
@@ -29,16 +30,6 @@ pid_t engineStartedIn(const SupportDir& dir)
     });
     std::filesystem::remove(path);
     return pid;
-}
-
-// A zombie is not alive: the process has ended.
-bool alive(pid_t pid)
-{
-    if (::kill(pid, 0) != 0)
-        return false;
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    const auto close = stat.rfind(')');
-    return close == std::string::npos || stat.size() < close + 3 || stat[close + 2] != 'Z';
 }
 
 } // namespace
@@ -70,7 +61,7 @@ TEST(HelperProcess, ServesUnprivilegedFolderAndEndsOnSigtermSigintOrSighup)
         helper.signal(c.signal);
         EXPECT_EQ(client->nextPush(), "EV\ndisconnected");
         EXPECT_EQ(helper.exitWithin(5s), 0);
-        EXPECT_FALSE(alive(engine));
+        EXPECT_FALSE(processAlive(engine));
         EXPECT_NE(
             readFile(dir.paths().dataDir() + "/helper.log").find(std::string("[helper] Stop: причина=") + c.reason),
             std::string::npos);
@@ -168,14 +159,14 @@ TEST(HelperProcess, NoEngineOutlivesAKilledDaemon)
             ASSERT_EQ(client->request(startFrame(c.config)), "OK\n");
             ASSERT_EQ(client->request("BOOTVPNSET\n1"), "OK\n");
             first = engineStartedIn(dir);
-            ASSERT_TRUE(alive(first));
+            ASSERT_TRUE(processAlive(first));
             helper.signal(SIGKILL);
             ASSERT_EQ(helper.exitWithin(3s), -1);
         }
         if (c.endsWithTheDaemon)
-            EXPECT_TRUE(eventually([&] { return !alive(first); }, 3s));
+            EXPECT_TRUE(eventually([&] { return !processAlive(first); }, 3s));
         else
-            EXPECT_TRUE(alive(first));
+            EXPECT_TRUE(processAlive(first));
 
         // The restarted daemon brings the tunnel back from its boot profile.
         HelperDaemon restarted({"--support-dir", dir.paths().supportDir});
@@ -183,8 +174,8 @@ TEST(HelperProcess, NoEngineOutlivesAKilledDaemon)
         ASSERT_TRUE(client);
         const pid_t second = engineStartedIn(dir);
         EXPECT_NE(second, first);
-        EXPECT_TRUE(eventually([&] { return !alive(first); }, 3s));
-        EXPECT_TRUE(alive(second));
+        EXPECT_TRUE(eventually([&] { return !processAlive(first); }, 3s));
+        EXPECT_TRUE(processAlive(second));
         if (!c.endsWithTheDaemon) {
             const auto logs = client->request("GETLOGS");
             ASSERT_TRUE(logs);
@@ -194,7 +185,67 @@ TEST(HelperProcess, NoEngineOutlivesAKilledDaemon)
         }
         EXPECT_EQ(client->request("BOOTVPNSET\n0"), "OK\n");
         EXPECT_EQ(client->request("STOP"), "OK\n");
-        EXPECT_FALSE(alive(second));
+        EXPECT_FALSE(processAlive(second));
+    }
+}
+
+// The processes that run the executable at path now (zombies aside).
+std::vector<pid_t> processesRunning(const std::string& path)
+{
+    std::vector<pid_t> pids;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        std::error_code ec;
+        const auto exe = std::filesystem::read_symlink(entry.path() / "exe", ec);
+        const auto pid = static_cast<pid_t>(std::stol(name));
+        if (!ec && exe == path && processAlive(pid))
+            pids.push_back(pid);
+    }
+    return pids;
+}
+
+TEST(HelperProcess, OwnProxyServerComesBackAfterARestart)
+{
+    struct Case {
+        const char* name;
+        const char* extra;
+        int signal;
+    };
+    const Case cases[] = {
+        {"SIGTERM: the engine ends with the daemon", "", SIGTERM},
+        {"SIGKILL: the engine that outlived it is ended by its record", ",\"STANDIN_OUTLIVE_PARENT\"", SIGKILL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SupportDir dir;
+        dir.installStandInEngine("xray");
+        const std::string xray = dir.paths().binDir() + "/xray";
+        const int port = freeLoopbackPort();
+        const std::string config = "{\"STANDIN_LISTEN_TCP=" + std::to_string(port) + "\"" + c.extra + "}";
+        {
+            HelperDaemon helper({"--support-dir", dir.paths().supportDir});
+            auto client = helper.connect(dir.paths().socketPath());
+            ASSERT_TRUE(client);
+            ASSERT_EQ(client->request("SRVSTART\nPORT=" + std::to_string(port) +
+                                      "\nCONFIG=" + std::to_string(config.size()) + "\n" + config),
+                      "OK\n");
+            ASSERT_EQ(client->request("SRVSTATUS"), "OK\nrunning");
+            helper.signal(c.signal);
+            ASSERT_TRUE(helper.exitWithin(5s));
+        }
+        HelperDaemon restarted({"--support-dir", dir.paths().supportDir});
+        auto client = restarted.connect(dir.paths().socketPath());
+        ASSERT_TRUE(client);
+        EXPECT_TRUE(eventually([&] { return client->request("SRVSTATUS") == "OK\nrunning"; }, 10s));
+        EXPECT_TRUE(eventually([&] { return processesRunning(xray).size() == 1; }));
+        const auto logs = client->request("GETLOGS");
+        ASSERT_TRUE(logs);
+        EXPECT_NE(logs->find("[selfserver] восстановление сервера после старта демона"), std::string::npos);
+        EXPECT_NE(logs->find("[selfserver] сервер поднят на порту " + std::to_string(port)), std::string::npos);
+        EXPECT_EQ(client->request("SRVSTOP"), "OK\n");
+        EXPECT_TRUE(processesRunning(xray).empty());
     }
 }
 

@@ -12,7 +12,8 @@ namespace {
 // Answers each call with the next scripted result and records the calls.
 class ScriptedRunner : public CommandRunner {
 public:
-    CommandResult run(const std::string& path, const std::vector<std::string>& args) override
+    CommandResult run(const std::string& path, const std::vector<std::string>& args,
+                      const std::optional<std::string>& = std::nullopt) override
     {
         std::vector<std::string> call{path};
         call.insert(call.end(), args.begin(), args.end());

@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
+#include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -69,6 +70,15 @@ int freeLoopbackPort()
     return ntohs(address.sin_port);
 }
 
+bool processAlive(pid_t pid)
+{
+    if (::kill(pid, 0) != 0)
+        return false;
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const auto close = stat.rfind(')');
+    return close == std::string::npos || stat.size() < close + 3 || stat[close + 2] != 'Z';
+}
+
 std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -96,7 +106,8 @@ bool eventually(const std::function<bool()>& condition, std::chrono::millisecond
     return true;
 }
 
-CommandResult RecordingRunner::run(const std::string& path, const std::vector<std::string>& args)
+CommandResult RecordingRunner::run(const std::string& path, const std::vector<std::string>& args,
+                                   const std::optional<std::string>&)
 {
     std::lock_guard guard(_mutex);
     std::vector<std::string> call{path};

@@ -51,6 +51,9 @@ unsigned fileMode(const std::string& path);
 // A loopback TCP port nothing listens on now, for a stand-in to take.
 int freeLoopbackPort();
 
+// Whether pid is a process that has not ended (a zombie has).
+bool processAlive(pid_t pid);
+
 // Waits until condition holds or timeout passes; the condition's last value.
 bool eventually(const std::function<bool()>& condition,
                 std::chrono::milliseconds timeout = std::chrono::milliseconds(30000));
@@ -58,7 +61,8 @@ bool eventually(const std::function<bool()>& condition,
 // Records every tool call and answers with exit status 0 and no output.
 class RecordingRunner : public CommandRunner {
 public:
-    CommandResult run(const std::string& path, const std::vector<std::string>& args) override;
+    CommandResult run(const std::string& path, const std::vector<std::string>& args,
+                      const std::optional<std::string>& input = std::nullopt) override;
     std::vector<std::vector<std::string>> calls() const;
 
 private:

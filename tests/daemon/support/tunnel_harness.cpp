@@ -99,11 +99,7 @@ pid_t TunnelHarness::enginePid() const
 bool TunnelHarness::engineAlive(pid_t pid) const
 {
     // A zombie is not alive: the supervisor reaps its children.
-    if (::kill(pid, 0) != 0)
-        return false;
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    const auto close = stat.rfind(')');
-    return close == std::string::npos || stat.size() < close + 3 || stat[close + 2] != 'Z';
+    return processAlive(pid);
 }
 
 pid_t TunnelHarness::recordedPid(const std::string& name) const

@@ -16,9 +16,17 @@
 //   STANDIN_CYRILLIC_LINES=<n> print n numbered Cyrillic lines in writes of
 //                              odd sizes that cut lines and characters
 //   STANDIN_LISTEN_TCP=<port>  accept TCP connections on 127.0.0.1:port, as
-//                              Xray's local SOCKS port does
+//                              Xray's local SOCKS port and the own proxy
+//                              server's port do
+//   STANDIN_LISTEN_UDP=<port>  hold UDP port on 127.0.0.1, as the own
+//                              WireGuard server does
 // It always prints "standin engine started pid=<pid>" and writes its pid
 // to "standin-engine.pid" in its working folder, then stays up.
+// Started as "standin_engine x25519" (Xray's key pair) it prints
+// "Private key: <key>" and "Public key: <key>"; as "standin_engine generate
+// wg-keypair" (sing-box's) "PrivateKey: <key>" and "PublicKey: <key>"; each
+// time a fresh pair, and exits. With STANDIN_KEYGEN=bad in its environment
+// the lines carry no ":", so no key can be read from them.
 // Started as "standin_engine version" it prints an empty line, its version
 // line and one more line to standard error, and exits with status 0. When
 // a file "standin-version-hangs" lies next to the executable it instead
@@ -83,6 +91,25 @@ int version(const std::string& self)
     sleepForEver();
 }
 
+// 32 random bytes in base64, the form both engines print keys in.
+std::string randomKey()
+{
+    static const char* const kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::ifstream random("/dev/urandom", std::ios::binary);
+    std::string key;
+    for (int i = 0; i < 43; ++i)
+        key.push_back(kAlphabet[static_cast<unsigned char>(random.get()) % 64]);
+    return key + "=";
+}
+
+int printKeyPair(const std::string& privateName, const std::string& publicName)
+{
+    const char* mode = std::getenv("STANDIN_KEYGEN");
+    const std::string separator = mode && std::string(mode) == "bad" ? " " : ": ";
+    say(privateName + separator + randomKey() + "\n" + publicName + separator + randomKey() + "\n");
+    return 0;
+}
+
 void printSplitUtf8()
 {
     // "первая строка\nвторая строка" cut inside the "к" of the first line
@@ -105,6 +132,22 @@ void printCyrillicLines(long count)
     // 4093 is odd, so the cuts fall inside two-byte letters again and again.
     for (std::size_t at = 0; at < all.size(); at += 4093)
         writeRaw(all.substr(at, std::min<std::size_t>(4093, all.size() - at)));
+}
+
+// Holds a UDP port; a port that cannot be bound is reported and the engine
+// stays up without it. The socket stays open for the engine's life.
+void holdUdp(long port)
+{
+    const int server = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (server < 0 || ::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        say("standin engine could not hold udp 127.0.0.1:" + std::to_string(port) + "\n");
+        return;
+    }
+    say("standin engine holding udp 127.0.0.1:" + std::to_string(port) + "\n");
 }
 
 // Accepts and closes connections on a thread of its own; a port that cannot
@@ -139,6 +182,10 @@ int main(int argc, char** argv)
 {
     if (argc == 2 && std::string(argv[1]) == "version")
         return version(argv[0]);
+    if (argc == 2 && std::string(argv[1]) == "x25519")
+        return printKeyPair("Private key", "Public key");
+    if (argc == 3 && std::string(argv[1]) == "generate" && std::string(argv[2]) == "wg-keypair")
+        return printKeyPair("PrivateKey", "PublicKey");
     std::string config;
     const char* configPath = nullptr;
     if (argc >= 4 && std::string(argv[1]) == "run" && std::string(argv[2]) == "-c")
@@ -181,6 +228,8 @@ int main(int argc, char** argv)
         printCyrillicLines(std::atol(config.c_str() + at + 23));
     if (const std::size_t at = config.find("STANDIN_LISTEN_TCP="); at != std::string::npos)
         listenTcp(std::atol(config.c_str() + at + 19));
+    if (const std::size_t at = config.find("STANDIN_LISTEN_UDP="); at != std::string::npos)
+        holdUdp(std::atol(config.c_str() + at + 19));
 
     long dieAfter = -1;
     if (const std::size_t at = config.find("STANDIN_DIE_AFTER_MS="); at != std::string::npos)
