@@ -1,0 +1,26 @@
+#include "core/fileserver/folder_share_status.h"
+
+#include "core/models/record_fields.h"
+
+namespace orbvane {
+namespace {
+
+constexpr RecordFields kFields{
+    "FolderShareStatus",
+    field("connected", &FolderShareStatus::connected),
+    field("relayHost", &FolderShareStatus::relayHost),
+};
+
+} // namespace
+
+nlohmann::ordered_json FolderShareStatus::toJson() const
+{
+    return recordToJson(kFields, *this);
+}
+
+QString FolderShareStatus::toString() const
+{
+    return recordToText(kFields, *this);
+}
+
+} // namespace orbvane
