@@ -10,9 +10,10 @@
 namespace orbvane {
 namespace {
 
-CoreServices::Options servicesOptions(const AppLibraryOptions& options)
+CoreServices::Options servicesOptions(const AppLibraryOptions& options, ChannelMessenger& messenger)
 {
     CoreServices::Options services;
+    services.messenger = &messenger;
     if (!options.preferencesPath.isEmpty())
         services.preferences = std::make_unique<PreferenceStore>(options.preferencesPath);
     services.keychain = createKeychain(options.keychainKind);
@@ -30,7 +31,7 @@ struct AppLibrary::Private {
 AppLibrary::AppLibrary(ChannelMessenger& messenger, AppLibraryOptions options)
     : _d(std::make_unique<Private>(Private{.messenger = messenger}))
 {
-    _d->core = std::make_unique<CoreServices>(servicesOptions(options));
+    _d->core = std::make_unique<CoreServices>(servicesOptions(options, _d->messenger));
     // "orbvane-devtool paths" prints the same folder, to compare with.
     qCInfo(lcApp, "state folder: %s", qPrintable(_d->core->paths().stateDir()));
     _d->container = std::make_unique<AppContainer>(*_d->core, _d->messenger);

@@ -1,6 +1,7 @@
 #include "core/app/core_services.h"
 
 #include "core/app/slot_services.h"
+#include "core/fileserver/file_server_controller.h"
 #include "core/net/http_client.h"
 #include "core/network/billing_api_service.h"
 #include "core/routing/home_lan_probes_notifier.h"
@@ -49,7 +50,8 @@ CoreServices::CoreServices(Options options)
       _homeRouteServerId(std::make_unique<HomeRouteServerIdNotifier>(*_preferences, *_keychain)),
       _internetRouteServerIds(std::make_unique<InternetRouteServerIdsNotifier>(*_preferences, *_keychain)),
       _serverList(std::make_unique<ServersNotifier>(*_servers)),
-      _serverLiveness(std::make_unique<ServerLivenessNotifier>(*_routing))
+      _serverLiveness(std::make_unique<ServerLivenessNotifier>(*_routing)), _messenger(options.messenger),
+      _fileServerBindAddress(options.fileServerBindAddress)
 {
 }
 
@@ -81,8 +83,45 @@ void CoreServices::reconcileSlots()
     std::erase_if(_slots, [&](const auto& entry) { return !listed.contains(entry.first); });
     for (const auto& id : std::as_const(listed)) {
         if (!_slots.contains(id))
-            _slots.emplace(id, std::make_unique<SlotServices>(id));
+            _slots.emplace(id, std::make_unique<SlotServices>(id, fileServerDeps()));
     }
+}
+
+FileServerControllerDeps CoreServices::fileServerDeps()
+{
+    return FileServerControllerDeps{
+        .routing = *_routing,
+        .keychain = *_keychain,
+        .executors = _executors,
+        .hashCache = *_hashCache,
+        .stateDir = _paths.stateDir(),
+        .messenger = _messenger,
+        .onRelayChanged = [this](QString slotId, QString relay) -> QCoro::Task<void> {
+            auto sending = _billing->updateFsSettings(std::move(slotId), std::nullopt, std::move(relay));
+            co_await std::move(sending);
+        },
+        .noteError = {},
+        .bindAddress = _fileServerBindAddress,
+    };
+}
+
+FileServerController* CoreServices::fileServerController(const QString& clientId)
+{
+    if (!_slots.contains(clientId))
+        reconcileSlots();
+    auto* services = slotServices(clientId);
+    return services ? &services->fileServer() : nullptr;
+}
+
+FileServerController& CoreServices::activeFileServerCtrl()
+{
+    // The active slot is always listed once the list exists.
+    return *fileServerController(_routing->getOrCreateClientId());
+}
+
+const FileServerState& CoreServices::activeFileServer()
+{
+    return activeFileServerCtrl().state();
 }
 
 QCoro::Task<QString> CoreServices::addAccountSlot()

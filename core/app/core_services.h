@@ -3,12 +3,14 @@
 #include "core/app/app_paths.h"
 #include "core/concurrency/executors.h"
 #include "core/fileserver/file_hash_cache.h"
+#include "core/fileserver/file_server_controller_deps.h"
 #include "core/network/billing_api_options.h"
 #include "core/storage/keychain.h"
 #include "core/storage/preference_store.h"
 #include "core/util/clock.h"
 
 #include <QCoroTask>
+#include <QHostAddress>
 #include <QStringList>
 
 #include <map>
@@ -17,6 +19,9 @@
 namespace orbvane {
 
 class BillingApiService;
+class ChannelMessenger;
+class FileServerController;
+struct FileServerState;
 class HomeLanProbesNotifier;
 class HomeLanSubnetsNotifier;
 class HomeRouteServerIdNotifier;
@@ -42,6 +47,11 @@ struct CoreServicesOptions {
     FileHashCacheOptions hashCache;
     // The account server's bases and time limit.
     BillingApiOptions billing;
+    // The app's end towards the runner, for the file servers' tray summary;
+    // none = not sent. Must outlive the services.
+    ChannelMessenger* messenger = nullptr;
+    // Where the file servers listen; tools and tests use loopback.
+    QHostAddress fileServerBindAddress = QHostAddress(QHostAddress::AnyIPv4);
 };
 
 // The app library's services, created once for the run in dependency order
@@ -105,11 +115,20 @@ public:
     QCoro::Task<QString> addAccountSlot();
     QCoro::Task<void> removeAccountSlot(QString clientId);
 
+    // --- file servers ----------------------------------------------------
+    // The slot's controller, made on first use; null for an unlisted slot.
+    FileServerController* fileServerController(const QString& clientId);
+    // The active slot's controller and its state.
+    FileServerController& activeFileServerCtrl();
+    const FileServerState& activeFileServer();
+
     // Completes when the move of old secrets has ended, the hash cache is
     // saved and every preference write is on disk.
     QCoro::Task<void> flush();
 
 private:
+    FileServerControllerDeps fileServerDeps();
+
     // Declared in the order of construction: later members use earlier ones
     // and go first.
     AppPaths _paths;
@@ -130,6 +149,8 @@ private:
     std::unique_ptr<InternetRouteServerIdsNotifier> _internetRouteServerIds;
     std::unique_ptr<ServersNotifier> _serverList;
     std::unique_ptr<ServerLivenessNotifier> _serverLiveness;
+    ChannelMessenger* _messenger;
+    QHostAddress _fileServerBindAddress;
     std::map<QString, std::unique_ptr<SlotServices>> _slots;
 };
 

@@ -95,11 +95,29 @@ inline const PreferenceKey<QStringList> kMockFavorites{"orbvane.mock.favorites.v
 inline const PreferenceKey<QString> kLastShareDir{"fs_last_share_dir"};
 inline const PreferenceKey<QString> kDefaultCameraName{"camera_default_name"};
 
-// The file-server controller's keys (read here).
+// The file-server controller's keys (the first four are read here too).
 inline const SlotKey<QString> kFsRoot{"fs_root"};
 inline const SlotKey<bool> kFsRunning{"fs_running"};
 inline const SlotKey<bool> kFsRemoteEnabled{"fs_remote_enabled"};
 inline const SlotKey<bool> kFsSyncDevices{"fs_sync_devices", true};
+inline const SlotKey<QString> kFsUser{"fs_user", QStringLiteral("orbvane")};
+inline constexpr SecretKey kFsPass{"fs_pass", KeyScope::perSlot};
+inline const SlotKey<std::optional<qint64>> kFsPort{"fs_port"};
+inline const SlotKey<qint64> kFsRemoteAutoOffMin{"fs_remote_autooff_min"};
+inline const SlotKey<bool> kFsReadOnly{"fs_read_only"};
+inline const SlotKey<QString> kFsRemoteCode{"fs_remote_code"};
+inline const SlotKey<QString> kFsAccountLogin{"fs_account_login"};
+inline const SlotKey<QString> kFsDeviceKey{"fs_device_key"};
+inline const SlotKey<QString> kFsDeviceName{"fs_device_name"};
+inline const SlotKey<bool> kFsRemoteAutoOnce{"fs_remote_auto_once"};
+inline const SlotKey<bool> kFsJoinPending{"fs_join_pending"};
+inline const SlotKey<qint64> kFsTrashDays{"fs_trash_days", 3};
+inline const SlotKey<bool> kFsSyncIndexed{"fs_sync_indexed", true};
+inline const SlotKey<bool> kFsIndexMigrated{"fs_index_migrated"};
+inline const SlotKey<QString> kFsFolderShares{"fs_folder_shares_v2"};
+inline const SlotKey<QString> kFsPreferredRelay{"fs_preferred_relay"};
+// Followed by a device key; one list of paths per device.
+inline constexpr const char* kFsSyncManifestPrefix = "fs_sync_manifest_";
 
 // The own-server settings, held by SelfServerRepository. The daemon reads
 // the probe list from the preference file.
@@ -120,7 +138,7 @@ inline const PreferenceKey<OptionalText> kSelfServerActiveLan{"orbvane.selfserve
 
 // Every secret: values of these keys (in any scoped form) found in the
 // preference store by older versions are moved to the keychain.
-inline constexpr SecretKey kSecrets[] = {kAccessToken, kRefreshToken, kAccountPassword, kSelfServerParams,
-                                         kSelfServerWgParams};
+inline constexpr SecretKey kSecrets[] = {kAccessToken,      kRefreshToken,       kAccountPassword,
+                                         kSelfServerParams, kSelfServerWgParams, kFsPass};
 
 } // namespace orbvane::prefkeys

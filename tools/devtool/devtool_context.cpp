@@ -62,7 +62,12 @@ CoreServices& DevtoolContext::services()
         keychain();
         clock();
         CoreServices::Options options;
-        options.paths = _paths;
+        options.paths =
+            stateDir.isEmpty() ? _paths : AppPaths(_paths.configDir(), stateDir, _paths.cacheDir(), _paths.logDir());
+        options.messenger = messenger;
+        // A developer's tool: its file servers are never reachable from the
+        // network.
+        options.fileServerBindAddress = QHostAddress::LocalHost;
         options.preferences = std::move(_prefs);
         options.keychain = std::move(_keychain);
         options.clock = std::move(_clock);

@@ -12,6 +12,7 @@
 #include <optional>
 
 namespace orbvane {
+class ChannelMessenger;
 class CoreServices;
 class Keychain;
 class PreferenceStore;
@@ -42,6 +43,12 @@ public:
     std::optional<qint64> fixedNowMs;                // --now MS
     QString keychainKind = QStringLiteral("system"); // --keychain system|memory
     QString supportDir;                              // --support-dir DIR (the helper daemon's)
+
+    // Set by a command before services() is first made: the app's end of a
+    // messenger towards a stand-in runner, and the state folder to use
+    // instead of the app's.
+    ChannelMessenger* messenger = nullptr;
+    QString stateDir;
 
     // The app's folders for the user running the tool.
     const AppPaths& paths() const { return _paths; }

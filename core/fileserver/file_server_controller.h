@@ -1,0 +1,172 @@
+#pragma once
+
+#include "core/fileserver/file_server_controller_deps.h"
+#include "core/fileserver/file_server_state.h"
+#include "core/storage/secret_values.h"
+#include "core/util/value_notifier.h"
+
+#include <QCoroTask>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace orbvane {
+
+class AsyncGate;
+class FileTrash;
+class FolderIndex;
+class WebDavServer;
+
+// The one owner of an account slot's file server: its settings under
+// slot-scoped preference keys (the password in the keychain), the running
+// WebDAV server with the slot's folder index and trash, the account
+// identity applied to the slot, and the slot's root folder. Start, stop and
+// restart of a slot run one after the other, never overlapping. Every state
+// change is published, then mirrored to the runner's tray summary.
+// Lives on the event loop.
+class FileServerController : public ValueNotifier<FileServerState> {
+public:
+    FileServerController(FileServerControllerDeps deps, QString slotId, QObject* parent = nullptr);
+    ~FileServerController() override;
+    FileServerController(const FileServerController&) = delete;
+    FileServerController& operator=(const FileServerController&) = delete;
+
+    const QString& slotId() const { return _slotId; }
+    // Completes once the password has been read from the keychain (or made).
+    QCoro::Task<void> ready();
+
+    // --- lifecycle -------------------------------------------------------
+    // Fails when the start failed; the state then holds the error too.
+    QCoro::Task<void> start();
+    QCoro::Task<void> stop();
+    QCoro::Task<void> restart();
+    QCoro::Task<void> toggle();
+    // Stops everything without waiting; nothing is published afterwards.
+    void dispose();
+
+    // --- settings --------------------------------------------------------
+    // A port outside 1..65535 throws std::invalid_argument.
+    QCoro::Task<void> setPort(int port);
+    QCoro::Task<void> setCredentials(QString username, QString password);
+    QCoro::Task<void> setReadOnly(bool readOnly);
+    QCoro::Task<void> setRemoteEnabled(bool on, bool byUser = false);
+    QCoro::Task<void> setRemoteAutoOffMinutes(int minutes);
+    QCoro::Task<void> regeneratePassword();
+
+    // --- trash -----------------------------------------------------------
+    int trashRetentionDays() const;
+    QCoro::Task<void> setTrashRetentionDays(int days);
+    QCoro::Task<qint64> refreshTrashSize();
+    QCoro::Task<void> emptyTrash();
+    // `path` absolute, under the root. False without a root or when the
+    // move failed.
+    QCoro::Task<bool> deleteToTrash(QString path);
+
+    // --- root folder, account identity, shared imports -------------------
+    // The root of another slot that equals, holds or lies inside `path`.
+    std::optional<QString> conflictingSlotRoot(const QString& path);
+    // Throws FolderRootConflict when another slot's root collides.
+    QCoro::Task<void> setRoot(QString path);
+    QCoro::Task<void> ensureDefaultRoot();
+    QCoro::Task<void> markAccountJoin();
+    QCoro::Task<void> setAccount(QString login, QString password, QString deviceKey, QString deviceName,
+                                 QString preferredRelay);
+    void noteAccountUnavailable();
+    QCoro::Task<void> noteAccountDisownedThisDevice();
+    // Moves the files into `folder` (the root when none or outside it);
+    // answers how many were taken.
+    QCoro::Task<int> importSharedFiles(QStringList paths, std::optional<QString> folder);
+    // Writes the trimmed text into a new "Поделиться.txt"; 1, or 0.
+    QCoro::Task<int> importSharedText(QString text, std::optional<QString> folder);
+
+    // --- helpers of the rules above, public for their tests -------------
+    // Trimmed, trailing "/" dropped (a lone "/" stays).
+    static QString _norm(const QString& path);
+    // A free path for `name` in `folder`: "a (2).txt", ".env (2)", ...
+    static QString _uniqueDest(const QString& folder, const QString& name);
+    // `folder` resolved when it lies strictly inside `root`, else `root`.
+    static QString _destWithin(const QString& root, const std::optional<QString>& folder);
+    // True when a direct entry is neither hidden nor a ".part" file, or the
+    // folder cannot be listed.
+    static bool _hasRealContent(const QString& folder);
+    // `n` characters drawn with OpenSSL from the file server's alphabet.
+    static QString _randString(int n);
+    // The folder name for this slot: `base`, plus the start of the slot id
+    // for any slot but the legacy one.
+    QString _folderNameFor(const QString& base);
+
+private:
+    using Changes = FileServerState::Changes;
+
+    // Publishes, then mirrors the tray summary.
+    void _setState(FileServerState state);
+    void _update(const Changes& changes);
+    void _log(const QString& message) const;
+    QString _sk(const QString& key) const;
+
+    // --- loading and persisting ------------------------------------------
+    FileServerState _initState();
+    FileServerConfig _load();
+    QString _loadCode();
+    QList<FolderShare> _loadShares();
+    QCoro::Task<void> _loadPassword();
+    QCoro::Task<void> _persist();
+
+    // --- lifecycle -------------------------------------------------------
+    QCoro::Task<void> _serializeLifecycle(std::function<QCoro::Task<void>()> body);
+    QCoro::Task<void> _startBody();
+    QCoro::Task<void> _stopBody();
+    // What a stop releases, also after a start that failed half-way.
+    QCoro::Task<void> _releaseServer();
+    QCoro::Task<void> _setRunningFlag(bool running);
+    QCoro::Task<void> _maybeAutoEnableRemoteOnce();
+    QCoro::Task<void> _attachIndex(WebDavServer& server, QString root);
+    QCoro::Task<void> _migrateManifestsToIndex(FolderIndex& index);
+    QString _effectiveLang();
+    static QString _genPassword();
+    static QString _genCode();
+
+    // --- steps of the lifecycle that the peer transport fills in ---------
+    QStringList _lanUrlsFor(int port);
+    void _publishDirectEndpoints(const QStringList& lanUrls);
+    QCoro::Task<void> _syncAgent();
+    QCoro::Task<void> _stopAgent();
+    QCoro::Task<void> _syncShares();
+    QCoro::Task<void> _stopShareAgents();
+    void _startFolderWatch();
+    void _stopFolderWatch();
+    void _startPeriodicSync();
+    void _stopPeriodicSync();
+    void _syncAutoOffTimer();
+    QCoro::Task<void> autoSelectRelayIfUnset();
+    void _syncHealthTimer();
+
+    // --- tray summary ----------------------------------------------------
+    void _pushTraySlotsNative();
+    QCoro::Task<void> _sendTraySlots(QVariantMap arguments);
+
+    // --- root folder -----------------------------------------------------
+    QString _rootFolderName();
+    QString _defaultRootPath(const QString& name);
+    static std::optional<QString> _ensureDir(const QString& path);
+    std::optional<QString> _appDefaultRoot();
+    std::optional<QString> _legacyRootPath();
+
+    FileServerControllerDeps _deps;
+    QString _slotId;
+    SecretValues _secrets;
+    std::unique_ptr<WebDavServer> _server;
+    std::shared_ptr<FolderIndex> _index;
+    std::shared_ptr<FileTrash> _trash;
+    // Opened when the body that last joined the chain has ended.
+    std::shared_ptr<AsyncGate> _lifecycle;
+    std::shared_ptr<AsyncGate> _passwordLoaded;
+    std::optional<QVariantList> _lastTraySlots;
+    bool _disposed = false;
+};
+
+} // namespace orbvane

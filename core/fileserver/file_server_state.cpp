@@ -1,0 +1,177 @@
+#include "core/fileserver/file_server_state.h"
+
+#include "core/util/json_text.h"
+
+#include <algorithm>
+
+namespace orbvane {
+namespace {
+
+template <typename T>
+void take(T& field, const std::optional<T>& value)
+{
+    if (value)
+        field = *value;
+}
+
+nlohmann::ordered_json textList(const QStringList& list)
+{
+    auto array = nlohmann::ordered_json::array();
+    for (const auto& item : list)
+        array.push_back(toStd(item));
+    return array;
+}
+
+nlohmann::ordered_json optionalText(const std::optional<QString>& text)
+{
+    return text ? nlohmann::ordered_json(toStd(*text)) : nlohmann::ordered_json();
+}
+
+constexpr int kLoginSlugMax = 20;
+
+} // namespace
+
+FileServerState FileServerState::copyWith(const Changes& changes) const
+{
+    auto copy = *this;
+    take(copy.config, changes.config);
+    take(copy.trashBytes, changes.trashBytes);
+    take(copy.running, changes.running);
+    take(copy.boundPort, changes.boundPort);
+    take(copy.lanUrls, changes.lanUrls);
+    take(copy.accountLogin, changes.accountLogin);
+    take(copy.deviceKey, changes.deviceKey);
+    take(copy.deviceName, changes.deviceName);
+    take(copy.accountSynced, changes.accountSynced);
+    take(copy.remoteConnected, changes.remoteConnected);
+    take(copy.remoteRelayHost, changes.remoteRelayHost);
+    if (changes.relayUnreachableHost)
+        copy.relayUnreachableHost = changes.relayUnreachableHost;
+    if (changes.clearRelayUnreachable)
+        copy.relayUnreachableHost.reset();
+    take(copy.shares, changes.shares);
+    take(copy.shareStatus, changes.shareStatus);
+    take(copy.syncEnabled, changes.syncEnabled);
+    take(copy.directPaused, changes.directPaused);
+    take(copy.syncing, changes.syncing);
+    take(copy.syncDoneBytes, changes.syncDoneBytes);
+    take(copy.syncTotalBytes, changes.syncTotalBytes);
+    take(copy.syncErrors, changes.syncErrors);
+    take(copy.syncInfo, changes.syncInfo);
+    take(copy.remoteAutoEnabled, changes.remoteAutoEnabled);
+    if (changes.error)
+        copy.error = changes.error;
+    if (changes.clearError)
+        copy.error.reset();
+    return copy;
+}
+
+QString FileServerState::accountSlugOf(const QString& login)
+{
+    const QString local = login.toLower().section(QLatin1Char('@'), 0, 0);
+    QString slug;
+    for (const QChar c : local) {
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9') || u == u'.' || u == u'_' || u == u'-')
+            slug.append(c);
+    }
+    return slug;
+}
+
+QString FileServerState::accountSlug() const
+{
+    return accountSlugOf(accountLogin);
+}
+
+QString FileServerState::loginSlug() const
+{
+    QString slug;
+    for (const QChar c : config.username.toLower()) {
+        const char16_t u = c.unicode();
+        if ((u >= u'a' && u <= u'z') || (u >= u'0' && u <= u'9'))
+            slug.append(c);
+    }
+    if (slug.isEmpty())
+        return QStringLiteral("user");
+    return slug.left(kLoginSlugMax);
+}
+
+QString FileServerState::remoteToken() const
+{
+    const QString slug = accountSlug();
+    if (slug.size() >= 2)
+        return slug;
+    if (!remoteCode.isEmpty())
+        return loginSlug() + QLatin1Char('-') + remoteCode;
+    return {};
+}
+
+QString FileServerState::slotIdentity() const
+{
+    const QString token = remoteToken();
+    if (token.isEmpty() || deviceKey.isEmpty())
+        return {};
+    return token + QLatin1Char('/') + deviceKey;
+}
+
+QString FileServerState::remoteUrl() const
+{
+    const QString token = remoteToken();
+    if (token.isEmpty())
+        return {};
+    return QStringLiteral("https://") + remoteRelayHost + QStringLiteral("/fs/") + token + QLatin1Char('/');
+}
+
+std::optional<double> FileServerState::syncProgress() const
+{
+    if (syncTotalBytes < 1)
+        return std::nullopt;
+    return std::clamp(double(syncDoneBytes) / double(syncTotalBytes), 0.0, 1.0);
+}
+
+nlohmann::ordered_json FileServerState::toJson() const
+{
+    auto configJson = config.toJson();
+    configJson.erase("password");
+    auto sharesJson = nlohmann::ordered_json::array();
+    for (const auto& share : shares)
+        sharesJson.push_back(share.toJson());
+    auto statusJson = nlohmann::ordered_json::object();
+    for (auto it = shareStatus.begin(); it != shareStatus.end(); ++it)
+        statusJson[toStd(it.key())] = it.value().toJson();
+    nlohmann::ordered_json json;
+    json["config"] = configJson;
+    json["trashBytes"] = trashBytes;
+    json["running"] = running;
+    json["boundPort"] = boundPort;
+    json["lanUrls"] = textList(lanUrls);
+    json["remoteCode"] = toStd(remoteCode);
+    json["accountLogin"] = toStd(accountLogin);
+    json["deviceKey"] = toStd(deviceKey);
+    json["deviceName"] = toStd(deviceName);
+    json["accountSynced"] = accountSynced;
+    json["remoteConnected"] = remoteConnected;
+    json["remoteRelayHost"] = toStd(remoteRelayHost);
+    json["relayUnreachableHost"] = optionalText(relayUnreachableHost);
+    json["shares"] = sharesJson;
+    json["shareStatus"] = statusJson;
+    json["syncEnabled"] = syncEnabled;
+    json["directPaused"] = directPaused;
+    json["syncing"] = syncing;
+    json["syncDoneBytes"] = syncDoneBytes;
+    json["syncTotalBytes"] = syncTotalBytes;
+    json["syncErrors"] = textList(syncErrors);
+    json["syncInfo"] = syncInfo.toJson();
+    json["error"] = optionalText(error);
+    json["remoteAutoEnabled"] = remoteAutoEnabled;
+    json["remoteToken"] = toStd(remoteToken());
+    json["slotIdentity"] = toStd(slotIdentity());
+    return json;
+}
+
+QString FileServerState::toString() const
+{
+    return QStringLiteral("FileServerState") + fromStd(toJson().dump());
+}
+
+} // namespace orbvane

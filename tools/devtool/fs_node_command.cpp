@@ -1,0 +1,390 @@
+// fs-node --slot ID --account FILE [--state DIR]
+// Runs one slot's file-server controller headless (its server on 127.0.0.1)
+// until SIGTERM or "quit". FILE is the account as the account server sends
+// it. Commands come from stdin, one a line; every reply and event is one
+// JSON line on stdout.
+#include "channel/in_process_messenger.h"
+#include "channel/method_channel.h"
+#include "channel/platform_exception.h"
+#include "core/app/core_services.h"
+#include "core/fileserver/apply_account_to_file_server.h"
+#include "core/fileserver/file_server_controller.h"
+#include "core/fileserver/folder_root_conflict.h"
+#include "core/network/billing_account.h"
+#include "core/util/json_text.h"
+#include "core/util/json_variant.h"
+#include "tools/devtool/command_registry.h"
+#include "tools/devtool/devtool_context.h"
+#include "tools/devtool/devtool_error.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <deque>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <utility>
+
+namespace orbvane::devtool {
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
+}
+
+using Json = nlohmann::ordered_json;
+
+// Where every JSON line goes; set while the node runs.
+QTextStream* lineOut = nullptr;
+
+void emitLine(const Json& json)
+{
+    if (!lineOut)
+        return;
+    *lineOut << fromStd(json.dump()) << "\n";
+    lineOut->flush();
+}
+
+QtMessageHandler previousHandler = nullptr;
+
+// The controller's log lines become events; everything else goes where it
+// went before.
+void forwardLog(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (context.category && QLatin1String(context.category).startsWith(QLatin1String("orbvane.fileserver"))) {
+        emitLine(Json{{"event", "log"}, {"message", toStd(message)}});
+        return;
+    }
+    if (previousHandler)
+        previousHandler(type, context, message);
+}
+
+struct NodeOptions {
+    QString slot;
+    QString accountFile;
+    QString stateDir;
+};
+
+NodeOptions parseOptions(const QStringList& args)
+{
+    NodeOptions options;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (i + 1 >= args.size())
+            throw UsageError(QStringLiteral("%1 needs a value").arg(arg).toStdString());
+        const QString value = args[++i];
+        if (arg == QLatin1String("--slot"))
+            options.slot = value;
+        else if (arg == QLatin1String("--account"))
+            options.accountFile = value;
+        else if (arg == QLatin1String("--state"))
+            options.stateDir = QDir(value).absolutePath();
+        else
+            throw UsageError(QStringLiteral("unknown option %1").arg(arg).toStdString());
+    }
+    if (options.slot.isEmpty() || options.accountFile.isEmpty())
+        throw UsageError("fs-node needs --slot and --account");
+    return options;
+}
+
+BillingAccount readAccount(DevtoolContext& ctx, const QString& file)
+{
+    const auto json = parseJson(QString::fromUtf8(ctx.readInput(file)));
+    if (!json || !json->is_object())
+        throw UsageError(QStringLiteral("%1 does not hold a JSON object").arg(file).toStdString());
+    try {
+        return BillingAccount::fromJson(*json);
+    } catch (const std::exception& e) {
+        throw UsageError(QStringLiteral("%1: %2").arg(file, QString::fromUtf8(e.what())).toStdString());
+    }
+}
+
+// The words of a command line as a shell splits them: blanks separate,
+// single quotes keep everything, double quotes keep all but a backslash
+// escape, a backslash outside quotes escapes the next character.
+QStringList splitWords(const QString& line)
+{
+    QStringList words;
+    QString word;
+    bool inWord = false;
+    QChar quote;
+    for (qsizetype i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quote == QLatin1Char('\'')) {
+            if (c == quote)
+                quote = QChar();
+            else
+                word.append(c);
+        } else if (c == QLatin1Char('\\') && i + 1 < line.size()) {
+            word.append(line[++i]);
+            inWord = true;
+        } else if (quote == QLatin1Char('"')) {
+            if (c == quote)
+                quote = QChar();
+            else
+                word.append(c);
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+            inWord = true;
+        } else if (c.isSpace()) {
+            if (inWord)
+                words.append(std::exchange(word, QString()));
+            inWord = false;
+        } else {
+            word.append(c);
+            inWord = true;
+        }
+    }
+    if (!quote.isNull())
+        throw UsageError("unterminated quote");
+    if (inWord)
+        words.append(word);
+    return words;
+}
+
+int portArgument(const QString& text)
+{
+    bool ok = false;
+    const int port = text.toInt(&ok);
+    if (!ok)
+        throw UsageError(QStringLiteral("not a port number: %1").arg(text).toStdString());
+    return port;
+}
+
+// One node: the controller, its commands in arrival order and its events.
+class FsNode {
+public:
+    FsNode(DevtoolContext& ctx, FileServerController& controller, QEventLoop& loop)
+        : _ctx(ctx), _controller(controller), _loop(loop)
+    {
+    }
+
+    void submit(const QString& line)
+    {
+        if (line.trimmed().isEmpty())
+            return;
+        _pending.push_back(line);
+        if (!_busy) {
+            auto draining = drain();
+        }
+    }
+
+    bool quitting() const { return _quitting; }
+
+private:
+    QCoro::Task<void> drain()
+    {
+        _busy = true;
+        while (!_pending.empty() && !_quitting) {
+            const QString line = _pending.front();
+            _pending.pop_front();
+            auto handling = handle(line);
+            co_await std::move(handling);
+        }
+        _busy = false;
+    }
+
+    QCoro::Task<void> handle(QString line)
+    {
+        QStringList words;
+        QString verb = line.trimmed().section(QLatin1Char(' '), 0, 0);
+        Json reply{{"reply", toStd(verb)}};
+        try {
+            words = splitWords(line);
+            verb = words.value(0);
+            auto running = run(verb, words.mid(1));
+            Json result = co_await std::move(running);
+            reply["ok"] = true;
+            reply["result"] = std::move(result);
+        } catch (const std::exception& e) {
+            reply["ok"] = false;
+            reply["error"] = e.what();
+        }
+        emitLine(reply);
+        if (_quitting)
+            _loop.quit();
+    }
+
+    QCoro::Task<Json> run(QString verb, QStringList args)
+    {
+        auto stateJson = [this] { return _controller.state().toJson(); };
+        if (verb == QLatin1String("start") && args.isEmpty()) {
+            auto starting = _controller.start();
+            co_await std::move(starting);
+            co_return stateJson();
+        }
+        if (verb == QLatin1String("stop") && args.isEmpty()) {
+            auto stopping = _controller.stop();
+            co_await std::move(stopping);
+            co_return stateJson();
+        }
+        if (verb == QLatin1String("restart") && args.isEmpty()) {
+            auto restarting = _controller.restart();
+            co_await std::move(restarting);
+            co_return stateJson();
+        }
+        if (verb == QLatin1String("state") && args.isEmpty())
+            co_return stateJson();
+        if (verb == QLatin1String("set-root") && args.size() == 1) {
+            auto setting = _controller.setRoot(QDir(args[0]).absolutePath());
+            co_await std::move(setting);
+            co_return stateJson();
+        }
+        if (verb == QLatin1String("set-port") && args.size() == 1) {
+            auto setting = _controller.setPort(portArgument(args[0]));
+            co_await std::move(setting);
+            co_return stateJson();
+        }
+        if (verb == QLatin1String("set-credentials") && args.size() == 2) {
+            auto setting = _controller.setCredentials(args[0], args[1]);
+            co_await std::move(setting);
+            co_return stateJson();
+        }
+        if (verb == QLatin1String("set-remote") && (args.size() == 1 || args.size() == 2)) {
+            const QString& mode = args[0];
+            if (mode != QLatin1String("on") && mode != QLatin1String("off"))
+                throw UsageError("set-remote on|off [by-user]");
+            if (args.size() == 2 && args[1] != QLatin1String("by-user"))
+                throw UsageError("set-remote on|off [by-user]");
+            auto setting = _controller.setRemoteEnabled(mode == QLatin1String("on"), args.size() == 2);
+            co_await std::move(setting);
+            co_return stateJson();
+        }
+        if (verb == QLatin1String("import-files") && !args.isEmpty()) {
+            std::optional<QString> folder;
+            if (args[0] == QLatin1String("--folder")) {
+                if (args.size() < 3)
+                    throw UsageError("import-files [--folder F] PATH...");
+                folder = QDir(args[1]).absolutePath();
+                args = args.mid(2);
+            }
+            QStringList paths;
+            for (const auto& path : std::as_const(args))
+                paths.append(QDir(path).absolutePath());
+            auto importing = _controller.importSharedFiles(paths, folder);
+            co_return Json(co_await std::move(importing));
+        }
+        if (verb == QLatin1String("import-text") && args.size() == 1) {
+            auto importing = _controller.importSharedText(args[0], std::nullopt);
+            co_return Json(co_await std::move(importing));
+        }
+        if (verb == QLatin1String("delete") && args.size() == 1) {
+            auto deleting = _controller.deleteToTrash(QDir(args[0]).absolutePath());
+            co_return Json(co_await std::move(deleting));
+        }
+        if (verb == QLatin1String("account") && args.size() == 1) {
+            auto applying = applyAccountToFileServer(readAccount(_ctx, args[0]), _controller);
+            co_await std::move(applying);
+            co_return stateJson();
+        }
+        if (verb == QLatin1String("quit") && args.isEmpty()) {
+            _quitting = true;
+            co_return Json();
+        }
+        throw UsageError(QStringLiteral("unknown command or arguments: %1").arg(verb).toStdString());
+    }
+
+    DevtoolContext& _ctx;
+    FileServerController& _controller;
+    QEventLoop& _loop;
+    std::deque<QString> _pending;
+    bool _busy = false;
+    bool _quitting = false;
+};
+
+// A stand-in runner: answers the tray summary and reports it.
+void answerTray(InProcessMessenger& messenger)
+{
+    MethodChannel vpn(QStringLiteral("orbvane/vpn"), messenger.platformEnd());
+    vpn.setMethodCallHandler([](MethodCall call) -> QCoro::Task<QVariant> {
+        if (call.method != QLatin1String("setTallowickTray"))
+            throw MissingPluginException(QStringLiteral("orbvane/vpn"), call.method);
+        Json event{{"event", "tray"}};
+        const auto arguments = variantToJson(call.arguments);
+        for (const auto& [key, value] : arguments.items())
+            event[key] = value;
+        emitLine(event);
+        co_return QVariant();
+    });
+}
+
+int fsNode(DevtoolContext& ctx, const QStringList& args)
+{
+    const auto options = parseOptions(args);
+    if (ctx.prefsPath.isEmpty())
+        throw UsageError("fs-node needs --prefs FILE");
+    const auto account = readAccount(ctx, options.accountFile);
+    InProcessMessenger messenger;
+    answerTray(messenger);
+    lineOut = &ctx.out();
+    previousHandler = qInstallMessageHandler(forwardLog);
+    ctx.messenger = &messenger.appEnd();
+    // The index and the hash cache land in --state, else next to the
+    // preference file, never in the user's own state folder.
+    ctx.stateDir = !options.stateDir.isEmpty() ? options.stateDir : QFileInfo(ctx.prefsPath).absolutePath();
+    auto& services = ctx.services();
+    services.reconcileSlots();
+    auto* controller = services.fileServerController(options.slot);
+    if (!controller)
+        throw UsageError(QStringLiteral("no slot %1").arg(options.slot).toStdString());
+    QObject::connect(controller, &NotifierBase::changed, controller, [controller] {
+        emitLine(Json{{"event", "state"}, {"state", controller->state().toJson()}});
+    });
+    ctx.wait(controller->ready());
+    ctx.wait(applyAccountToFileServer(account, *controller));
+
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
+        throw DevtoolError("socketpair failed");
+    QEventLoop loop;
+    FsNode node(ctx, *controller, loop);
+    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &loop, [&] { loop.quit(); });
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+
+    QByteArray buffered;
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &loop, [&] {
+        char chunk[4096];
+        const auto got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got <= 0) {
+            // End of input: as "quit" once the commands before it are done.
+            input.setEnabled(false);
+            node.submit(QStringLiteral("quit"));
+            return;
+        }
+        buffered.append(chunk, got);
+        qsizetype end;
+        while ((end = buffered.indexOf('\n')) >= 0) {
+            node.submit(QString::fromUtf8(buffered.left(end)));
+            buffered.remove(0, end + 1);
+        }
+    });
+    emitLine(Json{{"event", "ready"}, {"slot", toStd(options.slot)}});
+    loop.exec();
+
+    ctx.wait(controller->stop());
+    ctx.flush();
+    qInstallMessageHandler(previousHandler);
+    lineOut = nullptr;
+    return 0;
+}
+
+} // namespace
+
+ORBVANE_DEVTOOL_COMMAND("fs-node",
+                        "fs-node --slot ID --account FILE [--state DIR]   (needs --prefs; commands on stdin: start, "
+                        "stop, restart, state, set-root PATH, set-port N, set-credentials U P, set-remote on|off "
+                        "[by-user], import-files [--folder F] PATH..., import-text TEXT, delete PATH, account FILE, "
+                        "quit)",
+                        fsNode);
+
+} // namespace orbvane::devtool
