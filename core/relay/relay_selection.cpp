@@ -1,5 +1,6 @@
 #include "core/relay/relay_selection.h"
 
+#include "core/network/billing_api_options.h"
 #include "core/relay/relay_host_table.h"
 #include "core/relay/remote_access_agent.h"
 #include "core/util/json_text.h"
@@ -7,6 +8,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <nlohmann/json.hpp>
 
@@ -30,7 +32,8 @@ RelaySelection::RelaySelection(QString apiRelay, RandomSource& random) : _apiRel
 
 QString RelaySelection::defaultApiRelay()
 {
-    return RemoteAccessAgent::defaultApiHost() + ':' + QString::number(RelayHostTable::kServicePort);
+    const QUrl base(BillingApiOptions::defaultRelayBase());
+    return base.host() + ':' + QString::number(base.port(RelayHostTable::kServicePort));
 }
 
 QStringList RelaySelection::relayHosts(const QString& storedHosts, const QMap<QString, QString>& regions,

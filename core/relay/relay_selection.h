@@ -29,7 +29,8 @@ public:
     // the first relay known; the draw takes its numbers from `random`.
     RelaySelection(QString apiRelay, RandomSource& random);
 
-    // The default API host of the build on port 8443.
+    // The build's host that answers the account API and serves as a relay,
+    // on port 8443.
     static QString defaultApiRelay();
     const QString& apiRelay() const { return _apiRelay; }
 

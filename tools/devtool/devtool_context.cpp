@@ -65,9 +65,11 @@ CoreServices& DevtoolContext::services()
         options.paths =
             stateDir.isEmpty() ? _paths : AppPaths(_paths.configDir(), stateDir, _paths.cacheDir(), _paths.logDir());
         options.messenger = messenger;
-        // A developer's tool: its file servers are never reachable from the
-        // network.
-        options.fileServerBindAddress = QHostAddress::LocalHost;
+        // A developer's tool: its file servers are reachable from the network
+        // only on an address a command names.
+        options.fileServerBindAddress = fileServerBind;
+        options.fileServerInterfaces = fileServerInterfaces;
+        options.fileServerApiRelay = fileServerApiRelay;
         options.preferences = std::move(_prefs);
         options.keychain = std::move(_keychain);
         options.clock = std::move(_clock);

@@ -1,7 +1,10 @@
 #include "core/relay/relay_host_table.h"
 
+#include "core/network/billing_api_options.h"
 #include "core/relay/relay_selection.h"
 #include "tests/support/qt_printers.h"
+
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -74,22 +77,21 @@ TEST(RelayHostTable, BuiltInTableIsTheServiceShape)
 {
     const auto& table = RelayHostTable::builtIn();
     ASSERT_EQ(table.successors().size(), 4);
-    const QString apiHost = RelaySelection::defaultApiRelay().section(':', 0, 0);
+    const QString relayHost = QUrl(BillingApiOptions::defaultRelayBase()).host();
+    const QString accountHost = QUrl(BillingApiOptions::defaultAccountBase()).host();
     QMap<QString, int> targets;
     for (const QString& successor : table.successors())
         ++targets[successor];
     // Three retired relays share one successor; the fourth name is the
     // retired API host.
-    EXPECT_EQ(targets.size(), 2);
-    EXPECT_EQ(targets.value(apiHost), 1);
+    EXPECT_EQ(targets, (QMap<QString, int>{{relayHost, 3}, {accountHost, 1}}));
     EXPECT_EQ(table.ownHosts().size(), 7);
     for (const QString& successor : table.successors())
         EXPECT_TRUE(table.ownHosts().contains(successor)) << successor.toStdString();
-    EXPECT_EQ(migrateRelayHost(apiHost), RelaySelection::defaultApiRelay());
-    const QString retired = table.successors().firstKey();
-    EXPECT_EQ(migrateRelayHost(retired), table.successors().first() + ":8443");
-    EXPECT_EQ(migrateRelayUrl("https://" + retired + "/fs/T/"),
-              "https://" + table.successors().first() + ":8443/fs/T/");
+    EXPECT_EQ(migrateRelayHost(relayHost), RelaySelection::defaultApiRelay());
+    const QString retired = table.successors().key(accountHost);
+    EXPECT_EQ(migrateRelayHost(retired), accountHost + ":8443");
+    EXPECT_EQ(migrateRelayUrl("https://" + retired + "/fs/T/"), "https://" + accountHost + ":8443/fs/T/");
 }
 
 } // namespace
