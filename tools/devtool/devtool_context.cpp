@@ -5,6 +5,8 @@
 #include "core/storage/preference_store.h"
 
 #include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 
 #include <cstdio>
 
@@ -95,6 +97,16 @@ QByteArray DevtoolContext::readInput(const QString& fileOrDash)
             throw UsageError(QStringLiteral("cannot read %1: %2").arg(fileOrDash, file.errorString()).toStdString());
     }
     return file.readAll();
+}
+
+void DevtoolContext::trustCaFile(const QString& file)
+{
+    const auto certificates = QSslCertificate::fromData(readInput(file));
+    if (certificates.isEmpty())
+        throw UsageError(QStringLiteral("no certificate in %1").arg(file).toStdString());
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.addCaCertificates(certificates);
+    QSslConfiguration::setDefaultConfiguration(conf);
 }
 
 void DevtoolContext::wait(QCoro::Task<void>&& task)

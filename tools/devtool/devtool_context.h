@@ -75,6 +75,9 @@ public:
 
     // Reads a whole file, or standard input for "-". Throws UsageError.
     QByteArray readInput(const QString& fileOrDash);
+    // Every TLS connection of this run trusts the CA certificates in `file`
+    // as well. Throws UsageError.
+    void trustCaFile(const QString& file);
 
     // Drives a task to completion on the event loop.
     template <typename T>
