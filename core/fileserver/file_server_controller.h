@@ -117,7 +117,7 @@ public:
     static QString _platformDeviceName();
     // One 60 s health tick, as the timer runs it.
     QCoro::Task<void> _onHealthTick();
-    bool hasRelayAgent() const { return _agent != nullptr; }
+    const RemoteAccessAgent* relayAgent() const { return _agent.get(); }
     bool healthTimerRunning() const { return _healthTimer != nullptr; }
 
     // --- folder shares ---------------------------------------------------
