@@ -59,6 +59,12 @@ until_code() {
 }
 
 send "set-root $root" >/dev/null
+relays="$(send "relays")"
+[[ "$(field '["hosts"]' <<<"$relays")" == "['$RELAY']" ]] || fail "relays: $relays"
+[[ "$(field '' <<<"$(send "select-relay $RELAY")")" == "$RELAY" ]] || fail "select-relay"
+[[ "$(field '' <<<"$(send "select-relay elsewhere.example:8443")")" == "$RELAY" ]] || fail "unknown relay taken"
+# No interface list: no address of this machine is published.
+[[ "$(field '' <<<"$(send "addresses")")" == "{'lan': [], 'tunnel': []}" ]] || fail "addresses"
 added="$(send "share add $root/sub")"
 url="$(field '["url"]' <<<"$added")"
 id="$(field '["id"]' <<<"$added")"
