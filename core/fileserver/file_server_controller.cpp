@@ -179,8 +179,10 @@ QCoro::Task<void> FileServerController::_loadPassword()
     auto gate = _passwordLoaded;
     std::optional<QString> stored;
     std::exception_ptr failure;
+    // A copy in this frame: the read may end after the controller is gone.
+    SecretValues secrets = _secrets;
     try {
-        auto reading = _secrets.read(_sk(kFsPass.bareName()));
+        auto reading = secrets.read(_sk(kFsPass.bareName()));
         stored = co_await std::move(reading);
     } catch (...) {
         failure = std::current_exception();

@@ -4,6 +4,7 @@
 #include "channel/method_channel.h"
 #include "core/app/core_services.h"
 #include "core/fileserver/apply_account_to_file_server.h"
+#include "core/fileserver/folder_index.h"
 #include "core/fileserver/folder_root_conflict.h"
 #include "core/network/billing_account.h"
 #include "core/storage/preference_keys.h"
@@ -521,6 +522,44 @@ TEST_F(FileServerControllerTest, DeleteMovesIntoTheTrash)
     EXPECT_GT(runTask(ctrl->refreshTrashSize()), -1);
     runTask(ctrl->emptyTrash());
     EXPECT_EQ(ctrl->state().trashBytes, 0);
+}
+
+TEST_F(FileServerControllerTest, ManifestsMigrateIntoTheIndexOnce)
+{
+    const QString other = addSlot();
+    auto ctrl = controller(legacyId);
+    prepare(*ctrl, QStringLiteral("Root"));
+    const QString root = ctrl->state().config.rootPath;
+    QFile(root + QStringLiteral("/here.txt")).open(QIODevice::WriteOnly);
+    runTask(prefs().setStringList(QStringLiteral("fs_sync_manifest_d9"), {"here.txt", "gone.txt"}));
+    runTask(prefs().setStringList(QStringLiteral("fs_sync_manifest_d5"), {"left.txt"}));
+    runTask(
+        prefs().setStringList(routing().scopedKeyFor(QStringLiteral("fs_sync_manifest_d9"), other), {"theirs.txt"}));
+    runTask(ctrl->setAccount(QStringLiteral("ann@example.org"), QString(), QStringLiteral("d7"), QString(), QString()));
+    runTask(ctrl->start());
+    ASSERT_TRUE(ctrl->state().running);
+    runTask(ctrl->stop());
+    EXPECT_EQ(prefs().getBool(QStringLiteral("fs_index_migrated")), true);
+
+    auto readIndex = [&] {
+        FolderIndex::Options options;
+        options.stateDir = services().paths().stateDir();
+        auto index = std::make_unique<FolderIndex>(QStringLiteral("d7"), root, services().hashCache(), options);
+        runTask(index->load());
+        return index;
+    };
+    auto index = readIndex();
+    ASSERT_TRUE((*index)[QStringLiteral("gone.txt")].has_value());
+    EXPECT_TRUE((*index)[QStringLiteral("gone.txt")]->deleted);
+    EXPECT_TRUE((*index)[QStringLiteral("left.txt")]->deleted);
+    EXPECT_FALSE((*index)[QStringLiteral("here.txt")]->deleted);
+    EXPECT_FALSE((*index)[QStringLiteral("theirs.txt")].has_value()) << "another slot's manifest";
+
+    // a second start seeds nothing again
+    runTask(prefs().setStringList(QStringLiteral("fs_sync_manifest_d9"), {"later.txt"}));
+    runTask(ctrl->start());
+    runTask(ctrl->stop());
+    EXPECT_FALSE((*readIndex())[QStringLiteral("later.txt")].has_value());
 }
 
 // --- account ---------------------------------------------------------------------

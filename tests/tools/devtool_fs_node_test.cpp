@@ -1,0 +1,146 @@
+#include "tests/support/temp_dir.h"
+#include "tests/tools/devtool_runner.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace orbvane::test {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const QByteArray kAccount = R"({"email":"ann@example.org","fs_dav_secret":"davpass1","preferred_fs_relay":"",
+"devices":[{"device_id":7,"name":"Laptop","ip":"10.0.0.2","is_current":true,"created_at":"2026-01-01T00:00:00Z"}]})";
+
+int freePort()
+{
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    return probe.serverPort();
+}
+
+class DevtoolFsNodeTest : public ::testing::Test {
+protected:
+    DevtoolFsNodeTest()
+    {
+        QDir().mkpath(dir.filePath(QStringLiteral("R")));
+        dir.write(QStringLiteral("account.json"), kAccount);
+        env.insert(QStringLiteral("HOME"), dir.path());
+    }
+
+    QStringList prefsArgs() const
+    {
+        return {QStringLiteral("--prefs"), dir.filePath(QStringLiteral("prefs.json")), QStringLiteral("--keychain"),
+                QStringLiteral("memory")};
+    }
+
+    QString legacySlot()
+    {
+        return runDevtool(prefsArgs() + QStringList{QStringLiteral("slots"), QStringLiteral("active")}, {}, env)
+            .out.trimmed();
+    }
+
+    QList<Json> node(const QString& slot, const QByteArray& input)
+    {
+        const auto result = runDevtool(prefsArgs() + QStringList{QStringLiteral("fs-node"), QStringLiteral("--slot"),
+                                                                 slot, QStringLiteral("--account"),
+                                                                 dir.filePath(QStringLiteral("account.json"))},
+                                       input, env);
+        EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+        QList<Json> lines;
+        for (const auto& line : result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            lines.append(Json::parse(line.toStdString()));
+        return lines;
+    }
+
+    static QList<Json> replies(const QList<Json>& lines, const char* verb)
+    {
+        QList<Json> found;
+        for (const auto& line : lines) {
+            if (line.value("reply", "") == verb)
+                found.append(line);
+        }
+        return found;
+    }
+
+    QString pref(const QString& key)
+    {
+        return runDevtool(prefsArgs() + QStringList{QStringLiteral("prefs"), QStringLiteral("get"), key}, {}, env)
+            .out.trimmed();
+    }
+
+    TempDir dir;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+};
+
+TEST_F(DevtoolFsNodeTest, RunsASlotsServerFromItsCommands)
+{
+    const QString root = dir.filePath(QStringLiteral("R"));
+    dir.write(QStringLiteral("R/x"), "doomed");
+    const QByteArray input = "set-port " + QByteArray::number(freePort()) + "\nset-root " + root.toUtf8() +
+                             "\nstart\nimport-text '  hi '\nimport-text \"  hi \"\ndelete " + root.toUtf8() +
+                             "/x\nset-remote off by-user\nrestart\nbogus\nquit\n";
+    const auto lines = node(legacySlot(), input);
+
+    ASSERT_FALSE(lines.isEmpty());
+    const auto start = replies(lines, "start");
+    ASSERT_EQ(start.size(), 1);
+    EXPECT_TRUE(start[0]["ok"].get<bool>());
+    EXPECT_TRUE(start[0]["result"]["running"].get<bool>());
+    EXPECT_GT(start[0]["result"]["boundPort"].get<int>(), 0);
+    EXPECT_TRUE(start[0]["result"]["config"]["remoteEnabled"].get<bool>()) << "the slot's first start";
+    EXPECT_TRUE(start[0]["result"]["remoteAutoEnabled"].get<bool>());
+    EXPECT_EQ(start[0]["result"]["slotIdentity"], "ann/d7");
+    EXPECT_FALSE(start[0]["result"]["config"].contains("password"));
+
+    for (const auto& reply : replies(lines, "import-text"))
+        EXPECT_EQ(reply["result"], 1);
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/Поделиться.txt")));
+    EXPECT_TRUE(QFileInfo::exists(root + QStringLiteral("/Поделиться (2).txt")));
+    EXPECT_EQ(replies(lines, "delete").value(0)["result"], true);
+    EXPECT_FALSE(QFileInfo::exists(root + QStringLiteral("/x")));
+    EXPECT_EQ(QDir(root + QStringLiteral("/Корзина")).entryList(QDir::Files).size(), 1);
+
+    const auto restart = replies(lines, "restart");
+    ASSERT_EQ(restart.size(), 1);
+    EXPECT_TRUE(restart[0]["result"]["running"].get<bool>());
+    EXPECT_FALSE(restart[0]["result"]["config"]["remoteEnabled"].get<bool>());
+
+    const auto bogus = replies(lines, "bogus");
+    ASSERT_EQ(bogus.size(), 1);
+    EXPECT_FALSE(bogus[0]["ok"].get<bool>());
+    EXPECT_TRUE(bogus[0].contains("error"));
+
+    bool sawTray = false, sawLog = false, sawState = false;
+    for (const auto& line : lines) {
+        const auto event = line.value("event", "");
+        sawTray |= event == "tray";
+        sawLog |= event == "log";
+        sawState |= event == "state";
+    }
+    EXPECT_TRUE(sawTray && sawLog && sawState);
+    EXPECT_EQ(pref(QStringLiteral("fs_running")), QStringLiteral("false")) << "stopped at the end";
+}
+
+TEST_F(DevtoolFsNodeTest, AnotherSlotNamesTheRootItCollidesWith)
+{
+    const QString root = dir.filePath(QStringLiteral("R"));
+    node(legacySlot(), "set-root " + root.toUtf8() + "\nquit\n");
+    const QString second =
+        runDevtool(prefsArgs() + QStringList{QStringLiteral("slots"), QStringLiteral("add")}, {}, env).out.trimmed();
+    // end of input ends the node as "quit" does
+    const auto lines = node(second, "set-root " + root.toUtf8() + "/Inner\n");
+    const auto reply = replies(lines, "set-root");
+    ASSERT_EQ(reply.size(), 1);
+    EXPECT_FALSE(reply[0]["ok"].get<bool>());
+    EXPECT_EQ(QString::fromStdString(reply[0]["error"].get<std::string>()),
+              QStringLiteral("FolderRootConflict(") + root + QLatin1Char(')'));
+}
+
+} // namespace
+} // namespace orbvane::test
