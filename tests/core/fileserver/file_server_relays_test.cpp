@@ -1,6 +1,7 @@
 #include "core/app/app_restarter.h"
 #include "core/app/core_services.h"
 #include "core/fileserver/file_server_controller.h"
+#include "core/relay/peer_candidate_store.h"
 #include "core/relay/remote_access_agent.h"
 #include "core/storage/preference_keys.h"
 #include "core/storage/routing_repository.h"
@@ -59,7 +60,7 @@ protected:
     PreferenceStore& prefs() { return services().preferences(); }
     QString scoped(const char* key) { return routing().scopedKeyFor(QString::fromLatin1(key), slotId); }
 
-    void makeController(const QString& apiRelay)
+    void makeController(const QString& apiRelay, QList<LocalAddresses::Interface> interfaces = {})
     {
         FileServerControllerDeps deps{
             .routing = routing(),
@@ -76,7 +77,7 @@ protected:
             .fdExhaustion = nullptr,
             .random = nullptr,
             .appRestarter = &restarter,
-            .interfaces = {},
+            .interfaces = [interfaces] { return interfaces; },
             .apiRelay = apiRelay,
         };
         ctrl = std::make_unique<FileServerController>(std::move(deps), slotId);
@@ -244,6 +245,29 @@ TEST_F(FileServerRelaysTest, SharesAFolderOnceWhateverTheSeparators)
     runTask(ctrl->removeFolderShare(*rootId));
     EXPECT_TRUE(ctrl->state().shares.isEmpty());
     EXPECT_FALSE(ctrl->hasShareAgent(*rootId));
+}
+
+TEST_F(FileServerRelaysTest, PublishesItsOwnAddressesAndKeepsWhatItLearned)
+{
+    // Learned endpoints from an earlier run, one of them on loopback.
+    runTask(prefs().setValue(prefkeys::kFsDirectEps, scoped("fs_direct_eps"),
+                             R"({"d2":["127.0.0.1:631","10.0.0.5:8080"],"d3":["169.254.1.1:80"]})"));
+    makeController(kDeadRelay, {{"lo", {"127.0.0.1"}},
+                                {"utun3", {"10.66.0.2"}},
+                                {"vmnet1", {"192.168.56.1"}},
+                                {"en0", {"172.20.1.5", "169.254.9.9"}}});
+    EXPECT_EQ(ctrl->candidates().exportEndpoints(), (QMap<QString, QStringList>{{"d2", {"10.0.0.5:8080"}}}));
+    runTask(ctrl->start());
+    const QString port = QString::number(ctrl->state().boundPort);
+    EXPECT_EQ(ctrl->state().lanUrls, QStringList({"http://172.20.1.5:" + port, "http://192.168.56.1:" + port}));
+    EXPECT_EQ(ctrl->_enumerateAddresses(ctrl->state().boundPort).tunnel, QStringList({"t:10.66.0.2:" + port}));
+
+    // Saved as the store holds them: the loopback entry is gone for good.
+    ctrl->candidates().noteDiscoveredEndpoint("d4", "192.168.1.7:8080");
+    ctrl->_saveDirectEndpoints();
+    runTask(prefs().flush());
+    EXPECT_EQ(prefs().value(prefkeys::kFsDirectEps, scoped("fs_direct_eps")),
+              R"({"d2":["10.0.0.5:8080"],"d4":["192.168.1.7:8080"]})");
 }
 
 } // namespace
