@@ -273,8 +273,9 @@ private:
     bool _autoSelecting = false;
     std::unique_ptr<TimerHandle> _healthTimer;
     std::unique_ptr<AddressabilityWatch> _addressability;
-    std::unique_ptr<PeerCandidateStore> _candidates;
-    std::unique_ptr<LanSweep> _lanSweep;
+    // Shared with a sweep under way, which may outlive the controller.
+    std::shared_ptr<PeerCandidateStore> _candidates;
+    std::shared_ptr<LanSweep> _lanSweep;
     QString _lastDirectEps;
 };
 

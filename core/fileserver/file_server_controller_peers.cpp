@@ -70,7 +70,10 @@ QCoro::Task<void> FileServerController::_discoverPeersOnLan(QStringList peers, Q
     QPointer<FileServerController> self(this);
     const int port = state().boundPort;
     const QStringList ownHosts = LocalAddresses::lanHosts(_enumerateAddresses(port));
-    auto sweeping = _lanSweep->run(peers, token, state().running, ownHosts, port);
+    // Kept for the sweep's whole run, even if the controller goes meanwhile.
+    const auto sweep = _lanSweep;
+    const auto store = _candidates;
+    auto sweeping = sweep->run(peers, token, state().running, ownHosts, port);
     const QStringList found = co_await std::move(sweeping);
     if (!self || _disposed || found.isEmpty())
         co_return;

@@ -49,9 +49,9 @@ void FileServerController::_initPeerTransport()
     _agentChain = std::make_shared<AsyncGate>();
     _agentChain->open();
     _addressability = std::make_unique<AddressabilityWatch>(*_clock);
-    _candidates = std::make_unique<PeerCandidateStore>(*_clock);
+    _candidates = std::make_shared<PeerCandidateStore>(*_clock);
     _candidates->importEndpoints(_loadDirectEndpoints());
-    _lanSweep = std::make_unique<LanSweep>(*_clock, *_candidates, [](QString target, QString token) {
+    _lanSweep = std::make_shared<LanSweep>(*_clock, *_candidates, [](QString target, QString token) {
         return _probeLanPassport(std::move(target), std::move(token));
     });
 }
