@@ -51,7 +51,9 @@ CoreServices::CoreServices(Options options)
       _internetRouteServerIds(std::make_unique<InternetRouteServerIdsNotifier>(*_preferences, *_keychain)),
       _serverList(std::make_unique<ServersNotifier>(*_servers)),
       _serverLiveness(std::make_unique<ServerLivenessNotifier>(*_routing)), _messenger(options.messenger),
-      _fileServerBindAddress(options.fileServerBindAddress)
+      _fileServerBindAddress(options.fileServerBindAddress),
+      _fileServerInterfaces(std::move(options.fileServerInterfaces)),
+      _fileServerApiRelay(std::move(options.fileServerApiRelay))
 {
 }
 
@@ -102,6 +104,8 @@ FileServerControllerDeps CoreServices::fileServerDeps()
         },
         .noteError = {},
         .bindAddress = _fileServerBindAddress,
+        .interfaces = _fileServerInterfaces,
+        .apiRelay = _fileServerApiRelay,
     };
 }
 

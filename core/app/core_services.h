@@ -52,6 +52,11 @@ struct CoreServicesOptions {
     ChannelMessenger* messenger = nullptr;
     // Where the file servers listen; tools and tests use loopback.
     QHostAddress fileServerBindAddress = QHostAddress(QHostAddress::AnyIPv4);
+    // The network interfaces the file servers publish and sweep; none =
+    // no address is known (tools and tests that name none).
+    std::function<QList<LocalAddresses::Interface>()> fileServerInterfaces = LocalAddresses::system;
+    // The file servers' default relay ("host:port"); empty = the build's.
+    QString fileServerApiRelay;
 };
 
 // The app library's services, created once for the run in dependency order
@@ -151,6 +156,8 @@ private:
     std::unique_ptr<ServerLivenessNotifier> _serverLiveness;
     ChannelMessenger* _messenger;
     QHostAddress _fileServerBindAddress;
+    std::function<QList<LocalAddresses::Interface>()> _fileServerInterfaces;
+    QString _fileServerApiRelay;
     std::map<QString, std::unique_ptr<SlotServices>> _slots;
 };
 

@@ -7,11 +7,18 @@
 #include "core/fileserver/folder_index.h"
 #include "core/fileserver/folder_root_conflict.h"
 #include "core/fileserver/manual_delete.h"
-#include "core/network/billing_api_options.h"
+#include "core/relay/addressability_watch.h"
+#include "core/relay/fd_exhaustion.h"
+#include "core/relay/lan_sweep.h"
+#include "core/relay/peer_candidate_store.h"
+#include "core/relay/remote_access_agent.h"
 #include "core/storage/preference_keys.h"
 #include "core/storage/routing_repository.h"
 #include "core/util/async_gate.h"
+#include "core/util/clock.h"
 #include "core/util/log_categories.h"
+#include "core/util/timer_source.h"
+#include "core/vpn/random_source.h"
 #include "core/webdav/webdav_server.h"
 
 #include <QDir>
@@ -47,13 +54,6 @@ const QString kSharedTextName = QStringLiteral("Поделиться.txt");
 const QString kCurrentFolderName = QStringLiteral("Halvora Connect");
 const QStringList kOlderFolderNames{QStringLiteral("HalvoraConnect"), QStringLiteral("Orbvane")};
 
-// The service's default API host, which also serves as a relay.
-QString defaultRelayHost()
-{
-    const QUrl base(BillingApiOptions::defaultRelayBase());
-    return base.host() + QLatin1Char(':') + QString::number(base.port(8443));
-}
-
 QString failureText(const std::exception_ptr& failure)
 {
     try {
@@ -83,6 +83,7 @@ FileServerController::FileServerController(FileServerControllerDeps deps, QStrin
       _passwordLoaded(std::make_shared<AsyncGate>())
 {
     _lifecycle->open();
+    _initPeerTransport();
     publish(_initState());
     // Runs on its own; ready() waits for it.
     auto loading = _loadPassword();
@@ -133,7 +134,7 @@ FileServerState FileServerController::_initState()
     initial.accountLogin = prefs.value(kFsAccountLogin, _sk(kFsAccountLogin.bareName()));
     initial.deviceKey = prefs.value(kFsDeviceKey, _sk(kFsDeviceKey.bareName()));
     initial.deviceName = prefs.value(kFsDeviceName, _sk(kFsDeviceName.bareName()));
-    initial.remoteRelayHost = defaultRelayHost();
+    initial.remoteRelayHost = _relaySelection->apiRelay();
     initial.shares = _loadShares();
     initial.syncEnabled = prefs.value(kFsSyncDevices, _sk(kFsSyncDevices.bareName()));
     return initial;
@@ -322,9 +323,9 @@ QCoro::Task<void> FileServerController::_startBody()
             auto storing = _deps.routing.preferences().setValue(kFsPort, _sk(kFsPort.bareName()), qint64(bound));
             co_await std::move(storing);
         }
-        const auto lanUrls = _lanUrlsFor(bound);
-        _update({.running = true, .boundPort = bound, .lanUrls = lanUrls, .clearError = true});
-        _publishDirectEndpoints(lanUrls);
+        const auto addresses = _enumerateAddresses(bound);
+        _update({.running = true, .boundPort = bound, .lanUrls = addresses.lan, .clearError = true});
+        _publishDirectEndpoints(addresses);
         auto flagging = _setRunningFlag(true);
         co_await std::move(flagging);
         auto autoRemote = _maybeAutoEnableRemoteOnce();
@@ -486,38 +487,15 @@ void FileServerController::dispose()
     _stopFolderWatch();
     _stopPeriodicSync();
     _disposed = true;
-    // Destroying the server closes its listener at once.
+    _healthTimer.reset();
+    // Destroying the agents and the server closes their sockets and the
+    // listener at once.
+    _agent.reset();
+    _shareAgents.clear();
     _server.reset();
 }
 
 // --- steps that the peer transport fills in --------------------------------------
-
-QStringList FileServerController::_lanUrlsFor(int)
-{
-    return {};
-}
-
-void FileServerController::_publishDirectEndpoints(const QStringList&) {}
-
-QCoro::Task<void> FileServerController::_syncAgent()
-{
-    co_return;
-}
-
-QCoro::Task<void> FileServerController::_stopAgent()
-{
-    co_return;
-}
-
-QCoro::Task<void> FileServerController::_syncShares()
-{
-    co_return;
-}
-
-QCoro::Task<void> FileServerController::_stopShareAgents()
-{
-    co_return;
-}
 
 void FileServerController::_startFolderWatch() {}
 
@@ -529,12 +507,12 @@ void FileServerController::_stopPeriodicSync() {}
 
 void FileServerController::_syncAutoOffTimer() {}
 
-QCoro::Task<void> FileServerController::autoSelectRelayIfUnset()
+QCoro::Task<void> FileServerController::_reassertSyncFlag()
 {
     co_return;
 }
 
-void FileServerController::_syncHealthTimer() {}
+void FileServerController::_syncWithDevices() {}
 
 // --- settings --------------------------------------------------------------------
 

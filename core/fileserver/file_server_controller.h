@@ -2,6 +2,10 @@
 
 #include "core/fileserver/file_server_controller_deps.h"
 #include "core/fileserver/file_server_state.h"
+#include "core/network/fs_relay.h"
+#include "core/relay/local_addresses.h"
+#include "core/relay/relay_selection.h"
+#include "core/relay/remote_access_agent_config.h"
 #include "core/storage/secret_values.h"
 #include "core/util/value_notifier.h"
 
@@ -11,14 +15,22 @@
 #include <QVariantList>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace orbvane {
 
+class AddressabilityWatch;
 class AsyncGate;
 class FileTrash;
 class FolderIndex;
+class LanSweep;
+class PeerCandidateStore;
+class RemoteAccessAgent;
+class SystemRandomSource;
+class TimerHandle;
 class WebDavServer;
 
 // The one owner of an account slot's file server: its settings under
@@ -83,6 +95,54 @@ public:
     // Writes the trimmed text into a new "Поделиться.txt"; 1, or 0.
     QCoro::Task<int> importSharedText(QString text, std::optional<QString> folder);
 
+    // --- relays ----------------------------------------------------------
+    // Stores the account's relays (hosts, regions, weights), then picks a
+    // preferred relay when none is set.
+    QCoro::Task<void> setFsRelays(QList<FsRelay> relays);
+    // The slot's preferred relay, "" when none.
+    QString preferredRelayHost() const;
+    // The user's choice; ignored when `host` is not a known relay.
+    QCoro::Task<void> selectRelay(QString host);
+    // Pings every relay and stores the pick (the first relay when none
+    // answered); answers it.
+    QCoro::Task<QString> detectFastestRelay();
+    QCoro::Task<void> autoSelectRelayIfUnset();
+    static QStringList orderRelayHosts(const QStringList& hosts, const QMap<QString, QString>& regions, bool inRussia);
+    QStringList _relayHosts() const;
+    QMap<QString, QString> _relayRegions() const;
+    QMap<QString, qint64> _relayWeights() const;
+    static bool _deviceInRussia();
+    std::optional<QString> _pickOptimalFrom(std::vector<RelaySelection::Ping> results) const;
+    // The machine's name for the relay ("Mac" when it has none).
+    static QString _platformDeviceName();
+    // One 60 s health tick, as the timer runs it.
+    QCoro::Task<void> _onHealthTick();
+    const RemoteAccessAgent* relayAgent() const { return _agent.get(); }
+    bool healthTimerRunning() const { return _healthTimer != nullptr; }
+
+    // --- folder shares ---------------------------------------------------
+    // `path` absolute, inside the root: the share's id (an existing share
+    // of that folder is enabled and reused), none without a root or path.
+    QCoro::Task<std::optional<QString>> addFolderShare(QString path);
+    QCoro::Task<void> removeFolderShare(QString id);
+    QCoro::Task<void> setFolderShareEnabled(QString id);
+    QCoro::Task<void> setFolderShareReadOnly(QString id, bool readOnly);
+    QCoro::Task<void> regenerateFolderShareToken(QString id);
+    std::optional<FolderShare> shareForPath(const QString& path) const;
+    QCoro::Task<void> _syncShares();
+    bool hasShareAgent(const QString& id) const { return _shareAgents.contains(id); }
+
+    // --- peers -----------------------------------------------------------
+    // This device's private addresses with the server's port.
+    LocalAddresses::Record _enumerateAddresses(int port) const;
+    static bool _isPrivateV4(const QString& address);
+    // The endpoints the server advertises, from `addrs` or a fresh listing.
+    void _publishDirectEndpoints(std::optional<LocalAddresses::Record> addrs = std::nullopt);
+    QCoro::Task<void> _discoverPeersOnLan(QStringList peers, QString token);
+    static QCoro::Task<std::optional<QString>> _probeLanPassport(QString target, QString token);
+    void _saveDirectEndpoints();
+    PeerCandidateStore& candidates() { return *_candidates; }
+
     // --- helpers of the rules above, public for their tests -------------
     // Trimmed, trailing "/" dropped (a lone "/" stays).
     static QString _norm(const QString& path);
@@ -131,19 +191,48 @@ private:
     static QString _genCode();
 
     // --- steps of the lifecycle that the peer transport fills in ---------
-    QStringList _lanUrlsFor(int port);
-    void _publishDirectEndpoints(const QStringList& lanUrls);
-    QCoro::Task<void> _syncAgent();
-    QCoro::Task<void> _stopAgent();
-    QCoro::Task<void> _syncShares();
-    QCoro::Task<void> _stopShareAgents();
     void _startFolderWatch();
     void _stopFolderWatch();
     void _startPeriodicSync();
     void _stopPeriodicSync();
     void _syncAutoOffTimer();
-    QCoro::Task<void> autoSelectRelayIfUnset();
+    // Part of the folder watch: the slot's sync switch as stored.
+    QCoro::Task<void> _reassertSyncFlag();
+    // A forced sync pass with the slot's peer devices.
+    void _syncWithDevices();
+
+    // --- relay agents ----------------------------------------------------
+    void _initPeerTransport();
+    QCoro::Task<void> _chainAgentWork(std::function<QCoro::Task<void>()> body);
+    QCoro::Task<void> _syncAgent();
+    QCoro::Task<void> _syncAgentBody();
+    QCoro::Task<void> _stopAgent();
+    // In the background once the slot agent connects.
+    QCoro::Task<void> _onAgentConnected();
+    QCoro::Task<void> _restartAgentHard();
+    QCoro::Task<void> _setPreferredRelay(QString host);
+    QCoro::Task<std::vector<RelaySelection::Ping>> _pingAllRelays();
+    RemoteAccessAgentConfig _agentConfig(QString preferred, QStringList relays);
+    std::unique_ptr<RemoteAccessAgent> _makeAgent(RemoteAccessAgentConfig config);
     void _syncHealthTimer();
+    QCoro::Task<void> _checkFdExhaustion();
+    QCoro::Task<void> _reassertAgentAlive();
+    QCoro::Task<void> _probeAddressability(RemoteAccessAgent* agent);
+    QCoro::Task<void> _restartApp(QString reason);
+
+    // --- share agents ----------------------------------------------------
+    QCoro::Task<void> _startShare(FolderShare share);
+    QCoro::Task<void> _stopShare(QString id);
+    QCoro::Task<void> _stopShareAgents();
+    void _setShareConnected(const QString& id, bool connected);
+    void _setShareStatus(const QString& id, const QString& host);
+    QCoro::Task<void> _pruneMissingShares();
+    QCoro::Task<void> _persistShares();
+    QCoro::Task<void> _replaceShare(FolderShare share);
+    QCoro::Task<void> _startOrSyncShares();
+
+    // --- direct endpoints ------------------------------------------------
+    QMap<QString, QStringList> _loadDirectEndpoints();
 
     // --- tray summary ----------------------------------------------------
     void _pushTraySlotsNative();
@@ -167,6 +256,27 @@ private:
     std::shared_ptr<AsyncGate> _passwordLoaded;
     std::optional<QVariantList> _lastTraySlots;
     bool _disposed = false;
+
+    // The peer transport: relay agents, their health, the candidate store.
+    std::unique_ptr<Clock> _ownClock;
+    std::unique_ptr<TimerSource> _ownTimers;
+    std::unique_ptr<FdExhaustion> _ownFdExhaustion;
+    std::unique_ptr<SystemRandomSource> _ownRandom;
+    const Clock* _clock = nullptr;
+    TimerSource* _timers = nullptr;
+    FdExhaustion* _fdExhaustion = nullptr;
+    std::unique_ptr<RelaySelection> _relaySelection;
+    std::unique_ptr<RemoteAccessAgent> _agent;
+    std::map<QString, std::unique_ptr<RemoteAccessAgent>> _shareAgents;
+    std::optional<bool> _agentSyncFlag;
+    std::shared_ptr<AsyncGate> _agentChain;
+    bool _autoSelecting = false;
+    std::unique_ptr<TimerHandle> _healthTimer;
+    std::unique_ptr<AddressabilityWatch> _addressability;
+    // Shared with a sweep under way, which may outlive the controller.
+    std::shared_ptr<PeerCandidateStore> _candidates;
+    std::shared_ptr<LanSweep> _lanSweep;
+    QString _lastDirectEps;
 };
 
 } // namespace orbvane

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/relay/local_addresses.h"
+
 #include <QCoroTask>
 #include <QHostAddress>
 #include <QString>
@@ -8,11 +10,16 @@
 
 namespace orbvane {
 
+class AppRestarter;
 class ChannelMessenger;
+class Clock;
 class Executors;
+class FdExhaustion;
 class FileHashCache;
 class Keychain;
+class RandomSource;
 class RoutingRepository;
+class TimerSource;
 
 // What a slot's file-server controller works over: the app's services,
 // owned by the composition root and outliving every controller.
@@ -31,6 +38,23 @@ struct FileServerControllerDeps {
     std::function<void(QString message, QString where)> noteError{};
     // Every IPv4 address for the local network; tools and tests use loopback.
     QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
+
+    // The peer transport's time, timers, failure watch and draws; none =
+    // the system clock, the event loop's timers, a watch that sees nothing
+    // and a securely seeded generator.
+    const Clock* clock = nullptr;
+    TimerSource* timers = nullptr;
+    FdExhaustion* fdExhaustion = nullptr;
+    RandomSource* random = nullptr;
+    // Restarts the app when the relay keeps losing the device; none = a new
+    // relay agent instead.
+    AppRestarter* appRestarter = nullptr;
+    // This machine's network interfaces; none = no address is known, so
+    // nothing is published and no LAN is swept.
+    std::function<QList<LocalAddresses::Interface>()> interfaces{};
+    // The service's default API host as a relay ("host:port"); empty = the
+    // build's.
+    QString apiRelay{};
 };
 
 } // namespace orbvane

@@ -1,5 +1,6 @@
 #include "core/fileserver/file_server_state.h"
 
+#include "core/relay/relay_host_table.h"
 #include "core/util/json_text.h"
 
 #include <algorithm>
@@ -120,6 +121,15 @@ QString FileServerState::remoteUrl() const
     if (token.isEmpty())
         return {};
     return QStringLiteral("https://") + remoteRelayHost + QStringLiteral("/fs/") + token + QLatin1Char('/');
+}
+
+QString FileServerState::shareUrl(const FolderShare& share) const
+{
+    if (share.token.isEmpty())
+        return {};
+    const QString statusRelay = shareStatus.value(share.id).relayHost;
+    const QString relay = migrateRelayHost(statusRelay.isEmpty() ? remoteRelayHost : statusRelay);
+    return QStringLiteral("https://") + relay + QStringLiteral("/fs/") + share.token + QLatin1Char('/');
 }
 
 std::optional<double> FileServerState::syncProgress() const

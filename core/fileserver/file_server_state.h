@@ -91,6 +91,9 @@ struct FileServerState {
     QString slotIdentity() const;
     // "https://" + relay + "/fs/" + remoteToken + "/"; "" without a token.
     QString remoteUrl() const;
+    // The share's link: at the relay its agent is connected to, else at the
+    // slot's relay, retired relay names moved; "" without a token.
+    QString shareUrl(const FolderShare& share) const;
     // Done bytes over total, clamped to 0..1; none below one total byte.
     std::optional<double> syncProgress() const;
 

@@ -18,6 +18,15 @@ public:
         Q_UNUSED(place);
         return false;
     }
+    // A detection less than 300 s old waits for the app restart that cures
+    // it.
+    virtual bool pendingRestart() const { return false; }
+    // The place of the last detection and the cases seen in this run.
+    virtual QString lastPlace() const { return {}; }
+    virtual int caseCount() const { return 0; }
+    // Forgets the last detection's time and place (the count stays), once
+    // the restart is under way.
+    virtual void clearLastDetection() {}
 };
 
 } // namespace orbvane

@@ -116,6 +116,10 @@ inline const SlotKey<bool> kFsSyncIndexed{"fs_sync_indexed", true};
 inline const SlotKey<bool> kFsIndexMigrated{"fs_index_migrated"};
 inline const SlotKey<QString> kFsFolderShares{"fs_folder_shares_v2"};
 inline const SlotKey<QString> kFsPreferredRelay{"fs_preferred_relay"};
+inline const SlotKey<QString> kFsDirectEps{"fs_direct_eps"};
+inline const PreferenceKey<QString> kFsRelayHosts{"fs_relay_hosts"};
+inline const PreferenceKey<QString> kFsRelayRegions{"fs_relay_regions"};
+inline const PreferenceKey<QString> kFsRelayWeights{"fs_relay_weights"};
 // Followed by a device key; one list of paths per device.
 inline constexpr const char* kFsSyncManifestPrefix = "fs_sync_manifest_";
 

@@ -221,6 +221,11 @@ const std::optional<FsE2eCrypto>& WebDavHandler::cipher()
     return _cipher;
 }
 
+LoginThrottle& WebDavHandler::loginThrottle()
+{
+    return _config->loginThrottle ? *_config->loginThrottle : _ownThrottle;
+}
+
 bool WebDavHandler::authorized(const HttpRequest& request) const
 {
     const auto header = request.headers.value("authorization");
@@ -254,6 +259,11 @@ QCoro::Task<void> WebDavHandler::handle(HttpRequest& request, HttpResponse& resp
         co_return;
     }
     if (!authorized(request)) {
+        auto& throttle = loginThrottle();
+        if (request.headers.contains("authorization"))
+            throttle.noteFailure(request.peerAddress);
+        auto holding = throttle.holdRefusal(request.peerAddress);
+        co_await std::move(holding);
         response.setHeader("www-authenticate", R"(Basic realm="Orbvane Files")");
         co_await response.send(401);
         co_return;

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "core/fileserver/fs_e2e_crypto.h"
+#include "core/util/clock.h"
+#include "core/util/qt_timer_source.h"
 #include "core/util/route_table.h"
 #include "core/webdav/dav_request.h"
+#include "core/webdav/login_throttle.h"
 #include "core/webdav/webdav_server_config.h"
 
 #include <QCoroTask>
@@ -41,6 +44,7 @@ private:
     static const RouteTable<QByteArray, Method>& methods();
 
     bool authorized(const HttpRequest& request) const;
+    LoginThrottle& loginThrottle();
     QCoro::Task<void> dispatch(DavRequest& dav);
     QCoro::Task<void> options(DavRequest& dav);
     QCoro::Task<void> get(DavRequest& dav);
@@ -61,6 +65,9 @@ private:
     std::unique_ptr<WebDavGetHandler> _get;
     std::optional<FsE2eCrypto> _cipher;
     bool _cipherDerived = false;
+    SystemClock _systemClock;
+    QtTimerSource _loopTimers;
+    LoginThrottle _ownThrottle{_systemClock, _loopTimers};
 };
 
 } // namespace orbvane

@@ -13,6 +13,7 @@ namespace orbvane {
 
 class FileTrash;
 class FolderIndex;
+class LoginThrottle;
 
 // What the file-server controller sets on a WebDAV server before it starts.
 // The server reads it live, so the trash may be swapped while it runs.
@@ -34,6 +35,9 @@ struct WebDavServerConfig {
     HttpLimits limits;
     // The ffmpeg tool for remuxing; none = looked up at its trusted places.
     std::optional<QString> ffmpegPath;
+    // Holds back refusals to an address that keeps guessing the password;
+    // none = the server's own, on the system clock and the event loop.
+    std::shared_ptr<LoginThrottle> loginThrottle;
 };
 
 } // namespace orbvane

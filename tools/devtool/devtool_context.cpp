@@ -5,6 +5,8 @@
 #include "core/storage/preference_store.h"
 
 #include <QFile>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 
 #include <cstdio>
 
@@ -65,9 +67,11 @@ CoreServices& DevtoolContext::services()
         options.paths =
             stateDir.isEmpty() ? _paths : AppPaths(_paths.configDir(), stateDir, _paths.cacheDir(), _paths.logDir());
         options.messenger = messenger;
-        // A developer's tool: its file servers are never reachable from the
-        // network.
-        options.fileServerBindAddress = QHostAddress::LocalHost;
+        // A developer's tool: its file servers are reachable from the network
+        // only on an address a command names.
+        options.fileServerBindAddress = fileServerBind;
+        options.fileServerInterfaces = fileServerInterfaces;
+        options.fileServerApiRelay = fileServerApiRelay;
         options.preferences = std::move(_prefs);
         options.keychain = std::move(_keychain);
         options.clock = std::move(_clock);
@@ -93,6 +97,16 @@ QByteArray DevtoolContext::readInput(const QString& fileOrDash)
             throw UsageError(QStringLiteral("cannot read %1: %2").arg(fileOrDash, file.errorString()).toStdString());
     }
     return file.readAll();
+}
+
+void DevtoolContext::trustCaFile(const QString& file)
+{
+    const auto certificates = QSslCertificate::fromData(readInput(file));
+    if (certificates.isEmpty())
+        throw UsageError(QStringLiteral("no certificate in %1").arg(file).toStdString());
+    QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+    conf.addCaCertificates(certificates);
+    QSslConfiguration::setDefaultConfiguration(conf);
 }
 
 void DevtoolContext::wait(QCoro::Task<void>&& task)

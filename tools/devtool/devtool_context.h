@@ -1,10 +1,12 @@
 #pragma once
 
 #include "core/app/app_paths.h"
+#include "core/relay/local_addresses.h"
 #include "core/util/app_error.h"
 #include "core/util/clock.h"
 
 #include <QCoroTask>
+#include <QHostAddress>
 #include <QString>
 #include <QTextStream>
 
@@ -49,6 +51,13 @@ public:
     // instead of the app's.
     ChannelMessenger* messenger = nullptr;
     QString stateDir;
+    // The file servers' network interfaces (none: no address is known, so
+    // a tool never reaches a real network unless told to) and their default
+    // relay (empty: the build's).
+    std::function<QList<LocalAddresses::Interface>()> fileServerInterfaces;
+    QString fileServerApiRelay;
+    // Where the file servers listen.
+    QHostAddress fileServerBind = QHostAddress(QHostAddress::LocalHost);
 
     // The app's folders for the user running the tool.
     const AppPaths& paths() const { return _paths; }
@@ -66,6 +75,9 @@ public:
 
     // Reads a whole file, or standard input for "-". Throws UsageError.
     QByteArray readInput(const QString& fileOrDash);
+    // Every TLS connection of this run trusts the CA certificates in `file`
+    // as well. Throws UsageError.
+    void trustCaFile(const QString& file);
 
     // Drives a task to completion on the event loop.
     template <typename T>

@@ -1,8 +1,14 @@
-// fs-node --slot ID --account FILE [--state DIR]
-// Runs one slot's file-server controller headless (its server on 127.0.0.1)
-// until SIGTERM or "quit". FILE is the account as the account server sends
-// it. Commands come from stdin, one a line; every reply and event is one
-// JSON line on stdout.
+// fs-node --slot ID --account FILE [--state DIR] [--relays FILE] [--api-host H:P]
+//         [--ca FILE] [--interfaces FILE|system] [--bind ADDR]
+// Runs one slot's file-server controller headless (its server on ADDR,
+// 127.0.0.1 unless given) until SIGTERM or "quit". FILE is the account as
+// the account server sends it; --relays the account's relays as
+// "/app/fs-relays" answers them (a JSON array of {"host", "region",
+// "weight"}); --api-host the service's relay that is always known; --ca a
+// CA the relays' certificates chain to; --interfaces a JSON array of
+// {"name", "addresses"} or "system" (none: no address is known, so nothing
+// on a real network is published or swept). Commands come from stdin, one a
+// line; every reply and event is one JSON line on stdout.
 #include "channel/in_process_messenger.h"
 #include "channel/method_channel.h"
 #include "channel/platform_exception.h"
@@ -11,6 +17,8 @@
 #include "core/fileserver/file_server_controller.h"
 #include "core/fileserver/folder_root_conflict.h"
 #include "core/network/billing_account.h"
+#include "core/network/fs_relay.h"
+#include "core/relay/local_addresses.h"
 #include "core/util/json_text.h"
 #include "core/util/json_variant.h"
 #include "tools/devtool/command_registry.h"
@@ -71,6 +79,11 @@ struct NodeOptions {
     QString slot;
     QString accountFile;
     QString stateDir;
+    QString relaysFile;
+    QString apiHost;
+    QString caFile;
+    QString interfaces;
+    QString bind;
 };
 
 NodeOptions parseOptions(const QStringList& args)
@@ -87,12 +100,67 @@ NodeOptions parseOptions(const QStringList& args)
             options.accountFile = value;
         else if (arg == QLatin1String("--state"))
             options.stateDir = QDir(value).absolutePath();
+        else if (arg == QLatin1String("--relays"))
+            options.relaysFile = value;
+        else if (arg == QLatin1String("--api-host"))
+            options.apiHost = value;
+        else if (arg == QLatin1String("--ca"))
+            options.caFile = value;
+        else if (arg == QLatin1String("--interfaces"))
+            options.interfaces = value;
+        else if (arg == QLatin1String("--bind"))
+            options.bind = value;
         else
             throw UsageError(QStringLiteral("unknown option %1").arg(arg).toStdString());
     }
     if (options.slot.isEmpty() || options.accountFile.isEmpty())
         throw UsageError("fs-node needs --slot and --account");
     return options;
+}
+
+QList<FsRelay> readRelays(DevtoolContext& ctx, const QString& file)
+{
+    const auto json = parseJson(QString::fromUtf8(ctx.readInput(file)));
+    if (!json || !json->is_array())
+        throw UsageError(QStringLiteral("%1 does not hold a JSON array of relays").arg(file).toStdString());
+    QList<FsRelay> relays;
+    try {
+        for (const auto& item : *json)
+            relays.append(FsRelay::fromJson(item));
+    } catch (const std::exception& e) {
+        throw UsageError(QStringLiteral("%1: %2").arg(file, QString::fromUtf8(e.what())).toStdString());
+    }
+    return relays;
+}
+
+std::function<QList<LocalAddresses::Interface>()> interfacesFrom(DevtoolContext& ctx, const QString& option)
+{
+    if (option.isEmpty())
+        return {};
+    if (option == QLatin1String("system"))
+        return LocalAddresses::system;
+    try {
+        const auto listed = LocalAddresses::fromJsonText(QString::fromUtf8(ctx.readInput(option)));
+        return [listed] { return listed; };
+    } catch (const std::invalid_argument& e) {
+        throw UsageError(QStringLiteral("%1: %2").arg(option, QString::fromUtf8(e.what())).toStdString());
+    }
+}
+
+Json shareJson(const FileServerState& state, const FolderShare& share)
+{
+    Json json = share.toJson();
+    json["url"] = toStd(state.shareUrl(share));
+    json["status"] = state.shareStatus.value(share.id).toJson();
+    return json;
+}
+
+Json textList(const QStringList& texts)
+{
+    Json list = Json::array();
+    for (const QString& text : texts)
+        list.push_back(toStd(text));
+    return list;
 }
 
 BillingAccount readAccount(DevtoolContext& ctx, const QString& file)
@@ -285,11 +353,75 @@ private:
             co_await std::move(applying);
             co_return stateJson();
         }
+        if (verb == QLatin1String("relays") && args.isEmpty())
+            co_return Json{{"hosts", textList(_controller._relayHosts())},
+                           {"preferred", toStd(_controller.preferredRelayHost())},
+                           {"current", toStd(_controller.state().remoteRelayHost)}};
+        if (verb == QLatin1String("select-relay") && args.size() == 1) {
+            auto selecting = _controller.selectRelay(args[0]);
+            co_await std::move(selecting);
+            co_return Json(toStd(_controller.preferredRelayHost()));
+        }
+        if (verb == QLatin1String("fastest-relay") && args.isEmpty()) {
+            auto detecting = _controller.detectFastestRelay();
+            co_return Json(toStd(co_await std::move(detecting)));
+        }
+        if (verb == QLatin1String("share") && !args.isEmpty()) {
+            auto sharing = runShare(args);
+            co_return co_await std::move(sharing);
+        }
+        if (verb == QLatin1String("shares") && args.isEmpty()) {
+            Json list = Json::array();
+            for (const auto& share : _controller.state().shares)
+                list.push_back(shareJson(_controller.state(), share));
+            co_return list;
+        }
+        if (verb == QLatin1String("addresses") && args.isEmpty()) {
+            const auto record = _controller._enumerateAddresses(_controller.state().boundPort);
+            co_return Json{{"lan", textList(record.lan)}, {"tunnel", textList(record.tunnel)}};
+        }
         if (verb == QLatin1String("quit") && args.isEmpty()) {
             _quitting = true;
             co_return Json();
         }
         throw UsageError(QStringLiteral("unknown command or arguments: %1").arg(verb).toStdString());
+    }
+
+    // share add PATH | remove ID | readonly ID on|off | regen ID
+    QCoro::Task<Json> runShare(QStringList args)
+    {
+        const QString action = args[0];
+        if (action == QLatin1String("add") && args.size() == 2) {
+            auto adding = _controller.addFolderShare(QDir(args[1]).absolutePath());
+            const auto id = co_await std::move(adding);
+            if (!id)
+                throw UsageError(toStd(_controller.state().error.value_or(QStringLiteral("no share made"))));
+            const auto& state = _controller.state();
+            for (const auto& share : state.shares)
+                if (share.id == *id)
+                    co_return shareJson(state, share);
+            throw UsageError("the share went away");
+        }
+        if (action == QLatin1String("remove") && args.size() == 2) {
+            auto removing = _controller.removeFolderShare(args[1]);
+            co_await std::move(removing);
+            co_return Json(true);
+        }
+        if (action == QLatin1String("readonly") && args.size() == 3 &&
+            (args[2] == QLatin1String("on") || args[2] == QLatin1String("off"))) {
+            auto setting = _controller.setFolderShareReadOnly(args[1], args[2] == QLatin1String("on"));
+            co_await std::move(setting);
+            co_return Json(true);
+        }
+        if (action == QLatin1String("regen") && args.size() == 2) {
+            auto regenerating = _controller.regenerateFolderShareToken(args[1]);
+            co_await std::move(regenerating);
+            for (const auto& share : _controller.state().shares)
+                if (share.id == args[1])
+                    co_return shareJson(_controller.state(), share);
+            throw UsageError("no such share");
+        }
+        throw UsageError("share add PATH | remove ID | readonly ID on|off | regen ID");
     }
 
     DevtoolContext& _ctx;
@@ -322,6 +454,13 @@ int fsNode(DevtoolContext& ctx, const QStringList& args)
     if (ctx.prefsPath.isEmpty())
         throw UsageError("fs-node needs --prefs FILE");
     const auto account = readAccount(ctx, options.accountFile);
+    const auto relays = options.relaysFile.isEmpty() ? QList<FsRelay>() : readRelays(ctx, options.relaysFile);
+    if (!options.caFile.isEmpty())
+        ctx.trustCaFile(options.caFile);
+    ctx.fileServerInterfaces = interfacesFrom(ctx, options.interfaces);
+    ctx.fileServerApiRelay = options.apiHost;
+    if (!options.bind.isEmpty() && !ctx.fileServerBind.setAddress(options.bind))
+        throw UsageError(QStringLiteral("--bind: not an address: %1").arg(options.bind).toStdString());
     InProcessMessenger messenger;
     answerTray(messenger);
     lineOut = &ctx.out();
@@ -340,6 +479,8 @@ int fsNode(DevtoolContext& ctx, const QStringList& args)
     });
     ctx.wait(controller->ready());
     ctx.wait(applyAccountToFileServer(account, *controller));
+    if (!options.relaysFile.isEmpty())
+        ctx.wait(controller->setFsRelays(relays));
 
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         throw DevtoolError("socketpair failed");
@@ -381,10 +522,12 @@ int fsNode(DevtoolContext& ctx, const QStringList& args)
 } // namespace
 
 ORBVANE_DEVTOOL_COMMAND("fs-node",
-                        "fs-node --slot ID --account FILE [--state DIR]   (needs --prefs; commands on stdin: start, "
+                        "fs-node --slot ID --account FILE [--state DIR] [--relays FILE] [--api-host H:P] [--ca FILE] "
+                        "[--interfaces FILE|system] [--bind ADDR]   (needs --prefs; commands on stdin: start, "
                         "stop, restart, state, set-root PATH, set-port N, set-credentials U P, set-remote on|off "
                         "[by-user], import-files [--folder F] PATH..., import-text TEXT, delete PATH, account FILE, "
-                        "quit)",
+                        "relays, select-relay H, fastest-relay, share add PATH | remove ID | readonly ID on|off | "
+                        "regen ID, shares, addresses, quit)",
                         fsNode);
 
 } // namespace orbvane::devtool

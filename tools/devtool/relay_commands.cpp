@@ -12,10 +12,7 @@
 #include "tools/devtool/devtool_error.h"
 
 #include <QEventLoop>
-#include <QFile>
 #include <QSocketNotifier>
-#include <QSslCertificate>
-#include <QSslConfiguration>
 
 #include <csignal>
 #include <sys/socket.h>
@@ -52,7 +49,7 @@ struct RelayOptions {
     QStringList positional;
 };
 
-RelayOptions parseOptions(const QStringList& args)
+RelayOptions parseOptions(DevtoolContext& ctx, const QStringList& args)
 {
     RelayOptions options;
     for (qsizetype i = 0; i < args.size(); ++i) {
@@ -90,15 +87,9 @@ RelayOptions parseOptions(const QStringList& args)
             options.user = value;
         else if (arg == "--pass")
             options.pass = value;
-        else if (arg == "--ca") {
-            QFile file(value);
-            if (!file.open(QIODevice::ReadOnly))
-                throw UsageError(QStringLiteral("cannot read %1").arg(value).toStdString());
-            // Every TLS connection of this run trusts the given CA as well.
-            QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-            conf.addCaCertificates(QSslCertificate::fromData(file.readAll()));
-            QSslConfiguration::setDefaultConfiguration(conf);
-        } else
+        else if (arg == "--ca")
+            ctx.trustCaFile(value);
+        else
             throw UsageError(QStringLiteral("unknown option %1").arg(arg).toStdString());
     }
     return options;
@@ -171,7 +162,7 @@ int relayCommand(DevtoolContext& ctx, const QStringList& args)
     if (args.isEmpty())
         throw UsageError("relay needs agent, health, probe or wake");
     const QString action = args.first();
-    const RelayOptions options = parseOptions(args.mid(1));
+    const RelayOptions options = parseOptions(ctx, args.mid(1));
     if (action == "agent")
         return runAgent(ctx, options);
     if (action == "health") {

@@ -1,7 +1,7 @@
 // webdav-serve --root DIR [--port N] --user U --pass P [--readonly] [--device KEY]
-//              [--identity ID] [--trash-days N] [--state DIR]
-// Serves DIR over WebDAV on 127.0.0.1 until SIGTERM or SIGINT; prints the
-// address it listens on.
+//              [--identity ID] [--trash-days N] [--state DIR] [--bind ADDR]
+// Serves DIR over WebDAV on ADDR (127.0.0.1 unless given) until SIGTERM or
+// SIGINT; prints the address it listens on.
 #include "core/concurrency/executors.h"
 #include "core/fileserver/file_hash_cache.h"
 #include "core/webdav/webdav_server.h"
@@ -42,6 +42,7 @@ struct ServeOptions {
     QString identity;
     int trashDays = -1;
     QString stateDir;
+    QHostAddress bind = QHostAddress(QHostAddress::LocalHost);
 };
 
 ServeOptions parseOptions(const QStringList& args)
@@ -73,7 +74,10 @@ ServeOptions parseOptions(const QStringList& args)
             options.stateDir = QDir(value).absolutePath();
         else if (arg == QLatin1String("--trash-days"))
             options.trashDays = value.toInt(&ok);
-        else
+        else if (arg == QLatin1String("--bind")) {
+            if (!options.bind.setAddress(value))
+                throw UsageError(QStringLiteral("--bind: not an address: %1").arg(value).toStdString());
+        } else
             throw UsageError(QStringLiteral("unknown option %1").arg(arg).toStdString());
         if (!ok)
             throw UsageError(QStringLiteral("%1 needs a number").arg(arg).toStdString());
@@ -109,8 +113,9 @@ int webdavServe(DevtoolContext& ctx, const QStringList& args)
     config.readOnly = options.readOnly;
     config.slotIdentity = options.identity;
     config.lang = QStringLiteral("en");
-    // A developer's tool: never reachable from the network.
-    config.bindAddress = QHostAddress::LocalHost;
+    // A developer's tool: reachable from elsewhere only on the address it is
+    // told to bind.
+    config.bindAddress = options.bind;
     WebDavServeSetup setup(config, hashCache, options.device, options.trashDays, stateDir);
     ctx.wait(setup.prepare());
 
@@ -129,8 +134,8 @@ int webdavServe(DevtoolContext& ctx, const QStringList& args)
     std::signal(SIGINT, onSignal);
 
     ctx.wait(server.start());
-    ctx.out() << "webdav-serve: listening on http://127.0.0.1:" << server.boundPort() << "/ root " << config.root
-              << "\n";
+    ctx.out() << "webdav-serve: listening on http://" << options.bind.toString() << ':' << server.boundPort()
+              << "/ root " << config.root << "\n";
     ctx.out().flush();
     if (!stopRequested)
         loop.exec();
@@ -145,7 +150,7 @@ int webdavServe(DevtoolContext& ctx, const QStringList& args)
 
 ORBVANE_DEVTOOL_COMMAND("webdav-serve",
                         "webdav-serve --root DIR [--port N] --user U --pass P [--readonly] [--device KEY] "
-                        "[--identity ID] [--trash-days N] [--state DIR]",
+                        "[--identity ID] [--trash-days N] [--state DIR] [--bind ADDR]",
                         webdavServe);
 
 } // namespace orbvane::devtool
