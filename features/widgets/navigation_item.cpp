@@ -162,7 +162,9 @@ void NavigationItem::paintEvent(QPaintEvent*)
     const QRect label = labelRect();
     if (_layout == Layout::ExtendedRail) {
         const QString elided = painter.fontMetrics().elidedText(_destination.label, Qt::ElideRight, label.width());
-        painter.drawText(label, Qt::AlignVCenter | Qt::AlignLeading | Qt::TextSingleLine, elided);
+        painter.drawText(
+            label, QStyle::visualAlignment(layoutDirection(), Qt::AlignVCenter | Qt::AlignLeading) | Qt::TextSingleLine,
+            elided);
     } else {
         painter.setClipRect(label);
         painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, _destination.label);

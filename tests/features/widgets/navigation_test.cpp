@@ -2,6 +2,7 @@
 #include "features/widgets/app_icons.h"
 #include "features/widgets/navigation_rail.h"
 #include "tests/features/widgets/kit_stage.h"
+#include "theme/theme_scope.h"
 
 #include <gtest/gtest.h>
 
@@ -176,6 +177,42 @@ TEST(NavigationRail, MovesFocusUpAndDownAndPassesSidewaysKeysOn)
     QTest::keyClick(rail->item(2), Qt::Key_Right);
     EXPECT_TRUE(rail->item(2)->hasFocus());
     EXPECT_EQ(catcher->keys, QList<int>{Qt::Key_Right});
+}
+
+// Extended, right to left: the icon and its indicator lead on the right,
+// the label follows to their left.
+TEST(NavigationRail, MirrorsExtendedItemsRightToLeft)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        KitStage stage(AppTheme::light(), QSize(400, 700));
+        stage.window().setLayoutDirection(direction);
+        auto* rail = new NavigationRail;
+        rail->setDestinations(sevenDestinations());
+        rail->setExtended(true);
+        rail->setSelectedIndex(1);
+        (new QHBoxLayout(&stage.page()))->addWidget(rail);
+        const QImage image = stage.grab(direction == Qt::RightToLeft ? QStringLiteral("rail-extended-rtl")
+                                                                     : QStringLiteral("rail-extended-ltr"));
+        NavigationItem* item = rail->item(1);
+        const QImage itemImage = item->grab().toImage();
+        const QRgb indicator = stage.scope().theme().colors().secondaryContainer.rgb();
+        // The indicator's edge, 14 pixels in from the item's leading side.
+        const int leading = direction == Qt::LeftToRight ? 14 : item->width() - 15;
+        const int trailing = item->width() - 1 - leading;
+        EXPECT_EQ(itemImage.pixelColor(leading, item->height() / 2).rgb(), indicator);
+        EXPECT_NE(itemImage.pixelColor(trailing, item->height() / 2).rgb(), indicator);
+        // The label starts right beside the indicator, on its trailing side.
+        const QRgb background = itemImage.pixelColor(trailing, 2).rgb();
+        const int labelFrom = direction == Qt::LeftToRight ? 80 : item->width() - 120;
+        int inked = 0;
+        for (int x = labelFrom; x < labelFrom + 40; ++x) {
+            for (int y = 0; y < item->height(); ++y) {
+                inked += itemImage.pixelColor(x, y).rgb() != background ? 1 : 0;
+            }
+        }
+        EXPECT_GT(inked, 20) << direction;
+        EXPECT_FALSE(image.isNull());
+    }
 }
 
 TEST(NavigationRail, ReportsATap)
