@@ -53,16 +53,28 @@ void SnackBarHost::showMessage(const QString& message, const QString& actionLabe
     _action->setText(actionLabel);
     _action->setVisible(!actionLabel.isEmpty());
     _onAction = std::move(action);
-    // The colours are the inverse of the page's, so the message stands out
-    // on either brightness.
-    const ColorScheme& colors = ThemeScope::of(this).colors();
-    QPalette palette = _text->palette();
-    palette.setColor(QPalette::WindowText, colors.inverseOnSurface);
-    _text->setPalette(palette);
+    applyTextColour();
     place();
     show();
     raise();
     _timeout = _timers.oneShot(displayMs, [this] { hideMessage(); });
+}
+
+// The colours are the inverse of the page's, so the message stands out on
+// either brightness.
+void SnackBarHost::applyTextColour()
+{
+    QPalette palette = _text->palette();
+    palette.setColor(QPalette::WindowText, ThemeScope::of(this).colors().inverseOnSurface);
+    _text->setPalette(palette);
+}
+
+void SnackBarHost::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange) {
+        applyTextColour();
+    }
 }
 
 void SnackBarHost::hideMessage()

@@ -35,9 +35,11 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void place();
+    void applyTextColour();
 
     TimerSource& _timers;
     QLabel* _text;

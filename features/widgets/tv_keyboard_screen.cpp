@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "theme/theme_scope.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -103,6 +104,12 @@ TvKeyboardScreen::TvKeyboardScreen(QWidget* anchor, const QString& title, const 
     // A scroll area scrolls on arrow keys; here they move between keys.
     scroll->installEventFilter(this);
     _scroll = scroll;
+    // On a small window the focused key scrolls into view.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now != nullptr && _scroll->isAncestorOf(now)) {
+            _scroll->ensureWidgetVisible(now);
+        }
+    });
     keys->setAutoFillBackground(false);
     layout->addWidget(scroll, 1);
 
@@ -226,7 +233,6 @@ void TvKeyboardScreen::refresh()
     const int room = _display->contentsRect().width();
     const QString shown = displayText();
     _display->setText(room > 0 ? _display->fontMetrics().elidedText(shown, Qt::ElideRight, room) : shown);
-    _display->setToolTip(QString());
 }
 
 QRect TvKeyboardScreen::panelRect() const

@@ -210,6 +210,18 @@ TEST_F(SnackBarTest, ReplacesTheMessageOnScreenAndHidesAfterFourSeconds)
     EXPECT_TRUE(host->isHidden());
 }
 
+// The message reads in the inverse of the page's colours, also after the
+// theme changed under it.
+TEST_F(SnackBarTest, FollowsAThemeChange)
+{
+    host->showMessage(QStringLiteral("Copied"));
+    auto* text = host->findChild<QLabel*>(QStringLiteral("snackBarText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->palette().color(QPalette::WindowText), AppTheme::light().colors().inverseOnSurface);
+    stage.scope().setTheme(AppTheme::dark());
+    EXPECT_EQ(text->palette().color(QPalette::WindowText), AppTheme::dark().colors().inverseOnSurface);
+}
+
 TEST_F(SnackBarTest, RunsItsActionOnceAndGoes)
 {
     int runs = 0;
