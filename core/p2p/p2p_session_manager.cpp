@@ -68,10 +68,12 @@ std::vector<P2pSessionManager::PeerState> P2pSessionManager::peers() const
     return states;
 }
 
+// QCoro moves from a non-const lvalue handed to co_return, so members and
+// shared values are returned as copies.
 QCoro::Task<std::optional<QVariantList>> P2pSessionManager::ensureIceServers()
 {
     if (_iceServers && _services.clock.nowMs() - _iceFetchedAtMs < kIceListMaxAgeMs)
-        co_return _iceServers;
+        co_return std::optional<QVariantList>(_iceServers);
     std::shared_ptr<TurnRequest> request = _turnRequest;
     if (!request) {
         if (!_services.host.sendP2pSignal({{"kind", "turn"}}))
@@ -90,7 +92,7 @@ QCoro::Task<std::optional<QVariantList>> P2pSessionManager::ensureIceServers()
     }
     auto answered = request->answered.wait();
     co_await answered;
-    co_return request->iceServers;
+    co_return std::optional<QVariantList>(request->iceServers);
 }
 
 void P2pSessionManager::onTurnReply(const QVariantMap& signal)
@@ -194,7 +196,7 @@ QCoro::Task<std::optional<QString>> P2pSessionManager::ensureBridge(QString peer
         co_return std::nullopt;
     if (const auto known = knownPeer(peer)) {
         if (known->authority)
-            co_return known->authority;
+            co_return std::optional<QString>(known->authority);
         if ((known->cooldownUntil && _services.clock.nowMs() < *known->cooldownUntil) || known->busy)
             co_return std::nullopt;
     }

@@ -3,6 +3,7 @@
 #include "core/p2p/gst_data_channel.h"
 #include "core/p2p/ice_server_uris.h"
 #include "core/util/app_error.h"
+#include "core/util/log_categories.h"
 
 // webrtcbin's library is marked unstable; its 1.22 interface is what this
 // code is written against.
@@ -207,6 +208,13 @@ GstElement* WebRtcSession::connection()
     if (_options.relayOnly)
         g_object_set(webrtc, "ice-transport-policy", GST_WEBRTC_ICE_TRANSPORT_POLICY_RELAY, nullptr);
     const IceServerUris uris = IceServerUris::fromIceServers(_iceServers);
+    // The TURN URIs hold the relay's credentials: only their number is told.
+    qCDebug(lcRelay).noquote() << "[p2p] " + _peer + ": STUN " +
+                                      (uris.stunServer.isEmpty() ? QStringLiteral("нет") : uris.stunServer) +
+                                      ", TURN-серверов: " + QString::number(uris.turnServers.size()) +
+                                      (_options.localAddresses.isEmpty()
+                                           ? QString()
+                                           : ", адреса ICE: " + _options.localAddresses.join(", "));
     if (!uris.stunServer.isEmpty())
         g_object_set(webrtc, "stun-server", uris.stunServer.toUtf8().constData(), nullptr);
     for (const QString& turn : uris.turnServers) {

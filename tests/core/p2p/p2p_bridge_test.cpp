@@ -3,6 +3,7 @@
 #include "core/util/qt_timer_source.h"
 #include "tests/core/p2p/log_capture.h"
 #include "tests/support/fake_http_server.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 
 #include <QTest>

@@ -2,6 +2,7 @@
 #include "core/util/manual_timer_source.h"
 #include "tests/core/p2p/log_capture.h"
 #include "tests/core/p2p/recording_p2p_host.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 
 #include <QTest>

@@ -5,6 +5,7 @@
 #include "core/relay/relay_frame.h"
 #include "tests/core/p2p/log_capture.h"
 #include "tests/support/fake_http_server.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 
@@ -164,7 +165,7 @@ TEST(WebRtcSession, TurnCredentialsFromTheRelayNeverReachTheLog)
             for (const QVariant& value : signal)
                 EXPECT_FALSE(value.toString().contains("secret-b71e"));
     }
-    EXPECT_FALSE(log.lines().isEmpty());
+    EXPECT_TRUE(log.contains("[p2p] b: STUN stun://127.0.0.1:9, TURN-серверов: 2, адреса ICE: 127.0.0.1"));
     for (const QString& line : log.lines()) {
         EXPECT_FALSE(line.contains("secret-b71e")) << line.toStdString();
         EXPECT_FALSE(line.contains("secret-b71e%3A")) << line.toStdString();
