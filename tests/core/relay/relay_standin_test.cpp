@@ -24,10 +24,12 @@ protected:
     void SetUp() override
     {
         const QString ca = test::FakeRelay::trustTestCa();
-        standin.start(QStringLiteral(ORBVANE_RELAY_STANDIN),
-                      {"--port", "0", "--cert", ca + "/cert.pem", "--key", ca + "/key.pem", "--ice-servers",
-                       R"([{"urls":"turn:127.0.0.1"}])", "--log", "/dev/null"} +
-                          extraArguments());
+        const QStringList arguments{"--port",        "0",
+                                    "--cert",        ca + "/cert.pem",
+                                    "--key",         ca + "/key.pem",
+                                    "--ice-servers", R"([{"urls":"turn:127.0.0.1"}])",
+                                    "--log",         "/dev/null"};
+        standin.start(QStringLiteral(ORBVANE_RELAY_STANDIN), arguments + extraArguments());
         ASSERT_TRUE(standin.waitForReadyRead(10000));
         const auto line = nlohmann::json::parse(standin.readLine().toStdString());
         host = QStringLiteral("127.0.0.1:%1").arg(line["port"].get<int>());
