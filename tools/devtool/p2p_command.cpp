@@ -91,25 +91,26 @@ NodeOptions parseOptions(const QStringList& args)
     return options;
 }
 
-void printLine(DevtoolContext& ctx, const nlohmann::json& line)
+void printLine(DevtoolContext& ctx, const nlohmann::ordered_json& line)
 {
     ctx.out() << QString::fromStdString(line.dump()) << "\n";
     ctx.out().flush();
 }
 
-nlohmann::json optionalText(const std::optional<QString>& text)
+nlohmann::ordered_json optionalText(const std::optional<QString>& text)
 {
-    return text ? nlohmann::json(text->toStdString()) : nlohmann::json(nullptr);
+    return text ? nlohmann::ordered_json(text->toStdString()) : nlohmann::ordered_json(nullptr);
 }
 
-nlohmann::json stateLine(const P2pSessionManager& manager)
+nlohmann::ordered_json stateLine(const P2pSessionManager& manager)
 {
-    auto peers = nlohmann::json::array();
+    auto peers = nlohmann::ordered_json::array();
     for (const auto& peer : manager.peers())
-        peers.push_back({{"device", peer.device.toStdString()},
-                         {"authority", optionalText(peer.authority)},
-                         {"busy", peer.busy},
-                         {"cooldownUntil", peer.cooldownUntil ? nlohmann::json(*peer.cooldownUntil) : nullptr}});
+        peers.push_back(
+            {{"device", peer.device.toStdString()},
+             {"authority", optionalText(peer.authority)},
+             {"busy", peer.busy},
+             {"cooldownUntil", peer.cooldownUntil ? nlohmann::ordered_json(*peer.cooldownUntil) : nullptr}});
     return {{"event", "state"}, {"available", manager.available()}, {"peers", peers}};
 }
 
@@ -184,7 +185,7 @@ private:
 
     void printState()
     {
-        const nlohmann::json line = stateLine(_manager);
+        const nlohmann::ordered_json line = stateLine(_manager);
         if (line == _lastState)
             return;
         _lastState = line;
@@ -202,7 +203,7 @@ private:
     std::unique_ptr<TimerHandle> _tick;
     bool _asking = false;
     bool _bridged = false;
-    nlohmann::json _lastState;
+    nlohmann::ordered_json _lastState;
 };
 
 int p2pCommand(DevtoolContext& ctx, const QStringList& args)
