@@ -148,8 +148,8 @@ struct WebRtcSession::Reports {
     static void onDataChannel(GstElement*, GstWebRTCDataChannel* channel, gpointer data)
     {
         // Listening starts here, on webrtcbin's thread, so messages the peer
-        // sends before the Qt loop takes the channel are kept.
-        // The reference keeps the channel alive until the loop takes it.
+        // sends before the Qt loop takes the channel are kept; `held` keeps
+        // the channel alive until then.
         auto listener = GstDataChannel::listen(channel);
         std::shared_ptr<GstWebRTCDataChannel> held(GST_WEBRTC_DATA_CHANNEL(gst_object_ref(channel)),
                                                    [](GstWebRTCDataChannel* c) { gst_object_unref(c); });
