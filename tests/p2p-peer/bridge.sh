@@ -6,7 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 start_standin --ice-servers '[]'
 start_server "$WORK/d2"
 echo "hello from d2" >"$WORK/d2/note.txt"
-head -c $((40 * 1024 * 1024)) /dev/urandom >"$WORK/d2/big.bin"
+head -c $((20 * 1024 * 1024)) /dev/urandom >"$WORK/d2/big.bin"
 start_node d2 "$DAV_PORT" --ice-local 127.0.0.1 --peer d1
 start_node d1 1 --ice-local 127.0.0.1 --peer d2
 

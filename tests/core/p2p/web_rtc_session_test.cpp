@@ -6,13 +6,12 @@
 #include "tests/core/p2p/log_capture.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/qt_printers.h"
+#include "tests/support/raw_http_client.h"
 #include "tests/support/run_task.h"
-#include "tests/support/temp_dir.h"
 
 #include "core/http/http_request.h"
 #include "core/http/http_response.h"
 
-#include <QFileInfo>
 #include <QTest>
 #include <QTimer>
 
@@ -200,15 +199,16 @@ TEST(WebRtcSession, TwoHundredMegabytesThroughTheBridgeNeverQueueMoreThan16MiB)
     QObject::connect(&sampler, &QTimer::timeout,
                      [&] { peakQueued = std::max(peakQueued, pair.b.remoteLink()->queuedBytes()); });
     sampler.start(1);
-    test::TempDir dir;
-    HttpClient http;
-    HttpClientRequest request{.url = QUrl(base + "big")};
-    request.responseFile = dir.path() + "/big";
-    request.timeout = std::chrono::seconds(120);
-    const HttpClientResponse answer = runTask(http.send(std::move(request)));
+    // Read on a plain socket on a worker thread, so nothing lands on disk.
+    test::RawHttpResponse answer;
+    test::runBlockingClient(QUrl(base).port(), [&](QTcpSocket& socket) {
+        socket.write("GET /big HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+        socket.waitForBytesWritten(10000);
+        answer = test::readRawResponse(socket);
+    });
     sampler.stop();
     EXPECT_EQ(answer.status, 200);
-    EXPECT_EQ(QFileInfo(dir.path() + "/big").size(), kTotal);
+    EXPECT_EQ(answer.body.size(), kTotal);
     EXPECT_FALSE(pair.b.remoteLink()->isClosed());
     EXPECT_FALSE(pair.a.localLink()->isClosed());
     EXPECT_GT(peakQueued, 0);
