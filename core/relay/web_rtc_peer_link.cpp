@@ -1,8 +1,7 @@
 #include "core/relay/web_rtc_peer_link.h"
 
+#include "core/util/async_gate.h"
 #include "core/util/log_categories.h"
-
-#include <QCoroSignal>
 
 namespace orbvane {
 
@@ -73,8 +72,14 @@ QCoro::Task<void> WebRtcPeerLink::waitForRoom()
 {
     QPointer<WebRtcPeerLink> self(this);
     while (self && !_closed && _queued > kSourcePauseBytes) {
-        auto drainedNow = qCoro(this, &WebRtcPeerLink::drained);
-        co_await drainedNow;
+        // A one-shot gate, not an awaited signal: the awaiter resumes through
+        // a queued call per emission, and a channel that reports its low
+        // buffer twice in a row would resume a waiter that is gone.
+        AsyncGate room;
+        AsyncGate* gate = &room;
+        connect(this, &WebRtcPeerLink::drained, gate, [gate] { gate->open(); });
+        auto opened = room.wait();
+        co_await opened;
     }
 }
 

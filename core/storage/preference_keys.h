@@ -93,6 +93,9 @@ inline const PreferenceKey<bool> kAmsterdamDone{"orbvane.provisioning.amsterdam_
 inline const PreferenceKey<OptionalText> kActiveMock{"orbvane.mock.active.v1"};
 inline const PreferenceKey<QStringList> kMockFavorites{"orbvane.mock.favorites.v1"};
 inline const PreferenceKey<QString> kLastShareDir{"fs_last_share_dir"};
+// The addresses peer links gather ICE candidates on; empty: automatic
+// (every interface).
+inline const PreferenceKey<QStringList> kP2pIceLocalAddresses{"orbvane.p2p.ice_local_addresses.v1"};
 inline const PreferenceKey<QString> kDefaultCameraName{"camera_default_name"};
 
 // The file-server controller's keys (the first four are read here too).

@@ -144,7 +144,7 @@ int runAgent(DevtoolContext& ctx, const RelayOptions& options)
     };
     config.onRelayReachable = [&ctx] { printLine(ctx, {{"event", "reachable"}}); };
     config.onP2pSignal = [&ctx](const QVariantMap& signal) {
-        printLine(ctx, {{"event", "signal"}, {"type", signal.value("type").toString().toStdString()}});
+        printLine(ctx, {{"event", "signal"}, {"kind", signal.value("kind").toString().toStdString()}});
     };
     SystemClock clock;
     QtTimerSource timers;

@@ -24,13 +24,17 @@ protected:
     void SetUp() override
     {
         const QString ca = test::FakeRelay::trustTestCa();
-        standin.start(QStringLiteral(ORBVANE_RELAY_STANDIN),
-                      {"--port", "0", "--cert", ca + "/cert.pem", "--key", ca + "/key.pem", "--ice-servers",
-                       R"([{"urls":"turn:127.0.0.1"}])", "--log", "/dev/null"});
+        const QStringList arguments{"--port",        "0",
+                                    "--cert",        ca + "/cert.pem",
+                                    "--key",         ca + "/key.pem",
+                                    "--ice-servers", R"([{"urls":"turn:127.0.0.1"}])",
+                                    "--log",         "/dev/null"};
+        standin.start(QStringLiteral(ORBVANE_RELAY_STANDIN), arguments + extraArguments());
         ASSERT_TRUE(standin.waitForReadyRead(10000));
         const auto line = nlohmann::json::parse(standin.readLine().toStdString());
         host = QStringLiteral("127.0.0.1:%1").arg(line["port"].get<int>());
     }
+    virtual QStringList extraArguments() const { return {}; }
     void TearDown() override
     {
         for (auto& agent : agents)
@@ -102,16 +106,41 @@ TEST_F(RelayStandinTest, AnswersTurnAndPassesSignalsBetweenDevicesOfOneToken)
     RemoteAccessAgent& first = addAgent(d1);
     addAgent(d2);
 
-    ASSERT_TRUE(first.sendP2pSignal({{"type", "turn"}}));
-    ASSERT_TRUE(first.sendP2pSignal({{"type", "offer"}, {"to", "d2"}, {"sdp", "x"}}));
-    ASSERT_TRUE(first.sendP2pSignal({{"type", "offer"}, {"to", "d7"}}));
+    ASSERT_TRUE(first.sendP2pSignal({{"kind", "turn"}}));
+    ASSERT_TRUE(first.sendP2pSignal({{"kind", "offer"}, {"to", "d2"}, {"sdp", "x"}, {"type", "offer"}}));
+    ASSERT_TRUE(first.sendP2pSignal({{"kind", "offer"}, {"to", "d7"}}));
     ASSERT_TRUE(QTest::qWaitFor([&] { return atD1.size() == 2 && atD2.size() == 1; }, 5000));
-    EXPECT_EQ(atD1[0].value("type"), "turn");
+    EXPECT_EQ(atD1[0].value("kind"), "turn");
     EXPECT_EQ(atD1[0].value("iceServers").toList().value(0).toMap().value("urls"), "turn:127.0.0.1");
-    EXPECT_EQ(atD1[1].value("type"), "unreachable");
+    EXPECT_EQ(atD1[1].value("kind"), "unreachable");
+    EXPECT_EQ(atD1[1].value("to"), "d7");
     EXPECT_EQ(atD2[0].value("from"), "d1");
     EXPECT_EQ(atD2[0].value("sdp"), "x");
+    EXPECT_EQ(atD2[0].value("type"), "offer");
 }
 
+class RelayStandinWithoutTurn : public RelayStandinTest {
+protected:
+    QStringList extraArguments() const override { return {"--no-turn"}; }
+};
+
+TEST_F(RelayStandinWithoutTurn, LeavesTurnUnansweredAndStillPassesSignals)
+{
+    QList<QVariantMap> atD1;
+    QList<QVariantMap> atD2;
+    RemoteAccessAgentConfig d1{.deviceKey = "d1", .boundPort = 1, .token = "T"};
+    d1.onP2pSignal = [&](const QVariantMap& s) { atD1.append(s); };
+    RemoteAccessAgentConfig d2{.deviceKey = "d2", .boundPort = 1, .token = "T"};
+    d2.onP2pSignal = [&](const QVariantMap& s) { atD2.append(s); };
+    RemoteAccessAgent& first = addAgent(d1);
+    addAgent(d2);
+
+    ASSERT_TRUE(first.sendP2pSignal({{"kind", "turn"}}));
+    ASSERT_TRUE(first.sendP2pSignal({{"kind", "invite"}, {"to", "d2"}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return atD2.size() == 1; }, 5000));
+    EXPECT_EQ(atD2[0].value("kind"), "invite");
+    QTest::qWait(200);
+    EXPECT_TRUE(atD1.isEmpty());
+}
 } // namespace
 } // namespace orbvane

@@ -1,6 +1,8 @@
 #include "core/relay/in_process_data_channel.h"
 #include "core/relay/web_rtc_peer_link.h"
+#include "tests/support/run_task.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -8,6 +10,48 @@
 
 namespace orbvane {
 namespace {
+
+// A channel that takes every message and reports whatever buffered amount
+// the test sets, like webrtcbin's, which may report its low buffer twice
+// before the loop runs again.
+class ScriptedChannel : public DataChannel {
+public:
+    void sendBinary(const QByteArray& message) override { sent += message.size(); }
+    qint64 bufferedAmount() const override { return buffered; }
+    void setBufferedAmountLowThreshold(qint64) override {}
+    bool isOpen() const override { return true; }
+    void close() override {}
+
+    qint64 buffered = 0;
+    qint64 sent = 0;
+};
+
+QCoro::Task<void> waitForRoomThenCount(WebRtcPeerLink& link, int& resumed)
+{
+    auto room = link.waitForRoom();
+    co_await room;
+    ++resumed;
+}
+
+TEST(WebRtcPeerLink, WaitersForRoomResumeOnceWhenTheChannelReportsItsLowBufferTwiceInARow)
+{
+    ScriptedChannel channel;
+    channel.buffered = 2 * WebRtcPeerLink::kChannelBufferBytes;
+    WebRtcPeerLink link(channel);
+    link.send(QByteArray(WebRtcPeerLink::kSourcePauseBytes + 1, 'q'));
+    int resumed = 0;
+    auto first = waitForRoomThenCount(link, resumed);
+    auto second = waitForRoomThenCount(link, resumed);
+    channel.buffered = 0;
+    emit channel.bufferedAmountLow();
+    emit channel.bufferedAmountLow();
+    test::runTask(std::move(first));
+    test::runTask(std::move(second));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(resumed, 2);
+    EXPECT_EQ(channel.sent, WebRtcPeerLink::kSourcePauseBytes + 1);
+}
 
 TEST(WebRtcPeerLink, AcceptsExactlySixteenMebibytesQueuedAndClosesOneByteAbove)
 {

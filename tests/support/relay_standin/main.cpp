@@ -1,5 +1,5 @@
 // The relay stand-in: relay_standin --port N --cert PEM --key PEM
-// [--ice-servers JSON] [--log FILE]. Prints {"port":N} once listening and
+// [--ice-servers JSON] [--no-turn] [--log FILE]. Prints {"port":N} once listening and
 // serves until terminated.
 #include "tests/support/relay_standin/relay_standin.h"
 
@@ -17,6 +17,7 @@ int main(int argc, char** argv)
                        {"cert", "certificate PEM", "PEM"},
                        {"key", "private key PEM", "PEM"},
                        {"ice-servers", "JSON array answered to turn signals", "JSON", "[]"},
+                       {"no-turn", "leave turn signals unanswered"},
                        {"log", "JSON log lines go here instead of stderr", "FILE"}});
     parser.process(app);
     orbvane::RelayStandin::Options options{
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
         .certFile = parser.value("cert"),
         .keyFile = parser.value("key"),
         .iceServers = nlohmann::json::parse(parser.value("ice-servers").toStdString(), nullptr, false),
+        .noTurn = parser.isSet("no-turn"),
         .logFile = parser.value("log"),
     };
     if (!options.iceServers.is_array())

@@ -189,14 +189,21 @@ void RelayStandin::onSignal(const Agent& from, const QByteArray& payload)
         from.socket->sendBinaryMessage(
             packFrame(RelayFrameType::p2pSignal, 0, QByteArray::fromStdString(answer.dump())));
     };
-    if (signal.value("type", "") == "turn") {
-        reply({{"type", "turn"}, {"iceServers", _options.iceServers}});
+    if (signal.value("kind", "") == "turn") {
+        // The ICE list holds TURN credentials: logged by count only.
+        log({{"event", "turn"}, {"answered", !_options.noTurn}, {"servers", _options.iceServers.size()}});
+        if (!_options.noTurn)
+            reply({{"kind", "turn"}, {"iceServers", _options.iceServers}});
         return;
     }
     const QString to = QString::fromStdString(signal.value("to", ""));
     Agent* target = findAgent(from.token, to);
+    log({{"event", "signal"},
+         {"kind", signal.value("kind", "")},
+         {"to", to.toStdString()},
+         {"delivered", target != nullptr}});
     if (to.isEmpty() || !target) {
-        reply({{"type", "unreachable"}, {"to", to.toStdString()}});
+        reply({{"kind", "unreachable"}, {"to", to.toStdString()}});
         return;
     }
     signal["from"] = from.device.toStdString();

@@ -35,6 +35,9 @@ public:
         QString certFile;
         QString keyFile;
         nlohmann::json iceServers = nlohmann::json::array();
+        // Leaves "turn" requests unanswered, as a relay that lost its TURN
+        // service does.
+        bool noTurn = false;
         QString logFile;
     };
 
