@@ -93,6 +93,8 @@ inline const PreferenceKey<bool> kAmsterdamDone{"orbvane.provisioning.amsterdam_
 inline const PreferenceKey<OptionalText> kActiveMock{"orbvane.mock.active.v1"};
 inline const PreferenceKey<QStringList> kMockFavorites{"orbvane.mock.favorites.v1"};
 inline const PreferenceKey<QString> kLastShareDir{"fs_last_share_dir"};
+// The file manager shows hidden files.
+inline const PreferenceKey<bool> kShowHiddenFiles{"fb_show_hidden"};
 inline const PreferenceKey<QString> kDefaultCameraName{"camera_default_name"};
 
 // The file-server controller's keys (read here).
