@@ -109,7 +109,9 @@ void RootView::buildChain()
     // Every view follows the application's direction, so Arabic turns the
     // whole window right to left, dialogs included.
     QGuiApplication::setLayoutDirection(AppLocales::layoutDirection(_language));
-    auto* selfHeal = new PassThroughView(QStringLiteral("uiSelfHealScope"), this);
+    auto* trayBridge = new PassThroughView(QStringLiteral("trayBridge"), this);
+    auto* selfHeal = new PassThroughView(QStringLiteral("uiSelfHealScope"), trayBridge);
+    trayBridge->setContent(selfHeal);
     auto* appLock = new PassThroughView(QStringLiteral("appLockGate"), selfHeal);
     selfHeal->setContent(appLock);
     auto* background = new GreenBackground(appLock);
@@ -120,7 +122,7 @@ void RootView::buildChain()
     _gate->setContent(floatingButtons);
     _shell = new AppShell(_container, _texts, floatingButtons);
     floatingButtons->setContent(_shell);
-    _chain = selfHeal;
+    _chain = trayBridge;
     layout()->addWidget(_chain);
 }
 

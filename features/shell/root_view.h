@@ -15,9 +15,9 @@ class ThemeScope;
 // to every view below it (light, dark, or the system's, changing over 200
 // ms), picks the language (the saved choice, else the one the system
 // locale resolves to) and its layout direction, and wraps the shell in the
-// chain every page lives in, outermost first: the self-heal scope, the app
-// lock gate, the green background, the data-collection gate and the
-// floating-button host. Text is drawn at 0.85 of the system's size through
+// chain every page lives in, outermost first: the tray bridge, the self-heal
+// scope, the app lock gate, the green background, the data-collection gate
+// and the floating-button host. Text is drawn at 0.85 of the system's size through
 // the theme's fonts. A change of language builds the chain again with the
 // new catalogue.
 class RootView : public QWidget {

@@ -75,6 +75,19 @@ protected:
 
 } // namespace
 
+// Every page lives inside the wrappers, outermost first.
+TEST_F(RootViewTest, WrapsTheShellInTheChainInItsOrder)
+{
+    open();
+    QStringList chain;
+    for (QWidget* w = view->shell()->parentWidget(); w != view.get(); w = w->parentWidget()) {
+        if (!w->objectName().isEmpty())
+            chain.prepend(w->objectName());
+    }
+    EXPECT_EQ(chain, (QStringList{"trayBridge", "uiSelfHealScope", "appLockGate", "greenBackground",
+                                  "dataCollectionGate", "floatingButtonOverlay"}));
+}
+
 TEST_F(RootViewTest, ShowsTheBottomBarTheRailAndTheExtendedRailByWidth)
 {
     struct Case {
