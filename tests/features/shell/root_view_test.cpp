@@ -10,6 +10,7 @@
 #include "features/shell/app_shell.h"
 #include "features/shell/reset_tick_notifier.h"
 #include "features/shell/root_view.h"
+#include "features/widgets/alert_dialog.h"
 #include "features/widgets/app_bar.h"
 #include "features/widgets/app_bottom_bar.h"
 #include "features/widgets/navigation_rail.h"
@@ -24,6 +25,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace orbvane;
@@ -128,6 +130,18 @@ TEST_F(RootViewTest, ATapOnTheThirdDestinationOpensTheFolderBrowserAndSelectsIts
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->selectedIndex(), 6);
     EXPECT_EQ(pageTitle(), "Edit");
+}
+
+// Choosing a tab closes what lies over the shell first.
+TEST_F(RootViewTest, ChoosingATabClosesAnOpenDialog)
+{
+    open(400);
+    auto* dialog = new AlertDialog(shell().page(), AlertDialog::Texts{"Title", "Message", "Cancel", "OK"});
+    QSignalSpy finished(dialog, &ModalOverlay::finished);
+    dialog->open();
+    shell().model().goTo(QStringLiteral("/settings"));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(container->router().location(), "/settings");
 }
 
 // A fast horizontal swipe over the page of a narrow window moves one tab
