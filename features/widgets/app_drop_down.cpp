@@ -71,9 +71,10 @@ void AppDropDown::paintEvent(QPaintEvent*)
         layoutDirection(), rect(), QRect(padding, 0, this->width() - 2 * padding - arrowBox - 8, this->height()));
     painter.setPen(content);
     painter.setFont(font());
-    painter.drawText(
-        textRect, QStyle::visualAlignment(layoutDirection(), Qt::AlignVCenter | Qt::AlignLeading) | Qt::TextSingleLine,
-        painter.fontMetrics().elidedText(currentText(), Qt::ElideRight, textRect.width()));
+    painter.drawText(textRect,
+                     static_cast<int>(QStyle::visualAlignment(layoutDirection(), Qt::AlignVCenter | Qt::AlignLeading)) |
+                         Qt::TextSingleLine,
+                     painter.fontMetrics().elidedText(currentText(), Qt::ElideRight, textRect.width()));
 
     // A small filled triangle pointing down.
     const QRect arrow = QStyle::visualRect(

@@ -163,7 +163,9 @@ void NavigationItem::paintEvent(QPaintEvent*)
     if (_layout == Layout::ExtendedRail) {
         const QString elided = painter.fontMetrics().elidedText(_destination.label, Qt::ElideRight, label.width());
         painter.drawText(
-            label, QStyle::visualAlignment(layoutDirection(), Qt::AlignVCenter | Qt::AlignLeading) | Qt::TextSingleLine,
+            label,
+            static_cast<int>(QStyle::visualAlignment(layoutDirection(), Qt::AlignVCenter | Qt::AlignLeading)) |
+                Qt::TextSingleLine,
             elided);
     } else {
         painter.setClipRect(label);
