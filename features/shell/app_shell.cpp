@@ -3,6 +3,7 @@
 #include "core/vpn/vpn_platform_channel.h"
 #include "core/vpn/vpn_status_notifier.h"
 #include "features/providers/app_container.h"
+#include "features/providers/ignoring_failure.h"
 #include "features/router/app_router.h"
 #include "features/router/placeholder_page.h"
 #include "features/widgets/app_bottom_bar.h"
@@ -76,7 +77,10 @@ AppShell::AppShell(AppContainer& container, const AppLocalizations& texts, QWidg
              ShellModel::Hooks{
                  .closeOverlays = [this] { closeOverlays(); },
                  .vpnState = [&container] { return container.vpnStatus().state(); },
-                 .moveToBackground = [&container] { container.vpnChannel().moveToBackground(); },
+                 .moveToBackground =
+                     [&container] {
+                         ignoringFailure(container.vpnChannel().moveToBackground(), QStringLiteral("moveToBackground"));
+                     },
                  .quit = [] { QCoreApplication::quit(); },
              }),
       _destinations(ShellModel::destinationsFor(texts))
