@@ -9,6 +9,7 @@
 #include "features/shell/app_shell.h"
 #include "features/shell/pass_through_view.h"
 #include "features/shell/window_appearance_sync.h"
+#include "features/widgets/tv_keyboard_screen.h"
 #include "l10n/app_localizations_lookup.h"
 #include "theme/green_background.h"
 #include "theme/theme_scope.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QPalette>
 #include <QVBoxLayout>
@@ -130,11 +132,23 @@ void RootView::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Select) {
         // Reaches here only when the focused control left the key alone.
-        if (auto* button = qobject_cast<QAbstractButton*>(QApplication::focusWidget()))
+        QWidget* focused = QApplication::focusWidget();
+        if (auto* field = qobject_cast<QLineEdit*>(focused); field && !field->isReadOnly())
+            editWithKeyboard(QPointer<QLineEdit>(field), _texts);
+        else if (auto* button = qobject_cast<QAbstractButton*>(focused))
             button->animateClick();
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+QCoro::Task<void> RootView::editWithKeyboard(QPointer<QLineEdit> field, AppLocalizations texts)
+{
+    auto typing =
+        showTvKeyboard(field, field->text(), field->echoMode() != QLineEdit::Normal, field->placeholderText(), texts);
+    const std::optional<QString> typed = co_await typing;
+    if (typed && field)
+        field->setText(*typed);
 }
 
 void RootView::adoptAccountLanguage()

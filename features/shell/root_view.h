@@ -2,7 +2,11 @@
 
 #include "l10n/app_localizations.h"
 
+#include <QCoroTask>
+#include <QPointer>
 #include <QWidget>
+
+class QLineEdit;
 
 namespace orbvane {
 
@@ -31,7 +35,8 @@ public:
     DataCollectionGate* dataCollectionGate() const { return _gate; }
 
 protected:
-    // The remote control's OK key (Select) activates the focused control.
+    // The remote control's OK key (Select) activates the focused control, or
+    // brings up the on-screen keyboard for a focused text field.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
@@ -39,6 +44,9 @@ private:
     void applyLanguage();
     void buildChain();
     void adoptAccountLanguage();
+    // The field takes the keyboard's text on Done; a field gone meanwhile
+    // takes nothing.
+    static QCoro::Task<void> editWithKeyboard(QPointer<QLineEdit> field, AppLocalizations texts);
 
     AppContainer& _container;
     ThemeScope* _theme;

@@ -14,6 +14,7 @@
 #include "features/widgets/app_bar.h"
 #include "features/widgets/app_bottom_bar.h"
 #include "features/widgets/navigation_rail.h"
+#include "features/widgets/tv_keyboard_screen.h"
 #include "tests/support/core_services_fixture.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
@@ -25,6 +26,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -188,6 +190,21 @@ TEST_F(RootViewTest, TheSelectKeyActivatesTheFocusedTab)
     item->setFocus();
     QTest::keyClick(item, Qt::Key_Select);
     EXPECT_TRUE(QTest::qWaitFor([&] { return container->router().location() == "/settings"; }, 5000));
+}
+
+// On a focused text field the OK key brings up the on-screen keyboard; its
+// text goes into the field on Done.
+TEST_F(RootViewTest, TheSelectKeyOnATextFieldOpensTheKeyboard)
+{
+    open(400);
+    auto* field = new QLineEdit(QStringLiteral("ab"), shell().page());
+    field->show();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Select);
+    TvKeyboardScreen* keyboard = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (keyboard = view->findChild<TvKeyboardScreen*>()) != nullptr; }, 5000));
+    keyboard->finish(QStringLiteral("abc"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == "abc"; }, 5000));
 }
 
 TEST_F(RootViewTest, TheDataNoticeComesFirstAndReturnAcknowledgesItForGood)
