@@ -12,6 +12,10 @@ namespace orbvane {
 namespace {
 
 const QByteArray kReopen = QByteArrayLiteral("reopen\n");
+// "open " and the link's encoded form: it holds no blank or line break.
+const QByteArray kOpen = QByteArrayLiteral("open ");
+// The longest request line taken; a longer one is dropped unread.
+constexpr qint64 kMaxRequest = 8192;
 constexpr int kConnectTimeoutMs = 2000;
 
 } // namespace
@@ -31,11 +35,11 @@ SingleInstance::SingleInstance(QString serverName, QObject* parent)
 
 SingleInstance::~SingleInstance() = default;
 
-SingleInstance::Claim SingleInstance::claim()
+SingleInstance::Claim SingleInstance::claim(const QUrl& link)
 {
     // Asking first matters: listening with access options replaces an
     // existing socket instead of failing on it.
-    if (notifyRunning())
+    if (notifyRunning(link))
         return Claim::AlreadyRunning;
     // Nobody answers: no instance runs, or a crashed one left its socket.
     QLocalServer::removeServer(_serverName);
@@ -57,7 +61,7 @@ bool SingleInstance::listen()
     return true;
 }
 
-bool SingleInstance::notifyRunning() const
+bool SingleInstance::notifyRunning(const QUrl& link) const
 {
     // Runs before the event loop of a process that is about to end, so the
     // socket's own blocking waits are fine here.
@@ -65,7 +69,10 @@ bool SingleInstance::notifyRunning() const
     socket.connectToServer(_serverName);
     if (!socket.waitForConnected(kConnectTimeoutMs))
         return false;
-    socket.write(kReopen);
+    const QByteArray encoded = link.toEncoded();
+    socket.write(link.isValid() && !link.isEmpty() && encoded.size() < kMaxRequest - kOpen.size()
+                     ? kOpen + encoded + '\n'
+                     : kReopen);
     if (!socket.waitForBytesWritten(kConnectTimeoutMs))
         return false;
     socket.disconnectFromServer();
@@ -76,18 +83,31 @@ void SingleInstance::acceptConnections()
 {
     while (QLocalSocket* socket = _server->nextPendingConnection()) {
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            // Only the one request is understood; anything else is dropped.
-            if (!socket->canReadLine()) {
-                if (socket->bytesAvailable() > kReopen.size())
-                    socket->abort();
-                return;
-            }
-            if (socket->readLine(64) == kReopen)
-                emit reopenRequested();
-            socket->disconnectFromServer();
-        });
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
     }
+}
+
+void SingleInstance::readRequest(QLocalSocket* socket)
+{
+    // Only the two requests are understood; anything else is dropped.
+    if (!socket->canReadLine()) {
+        if (socket->bytesAvailable() >= kMaxRequest)
+            socket->abort();
+        return;
+    }
+    const QByteArray line = socket->readLine(kMaxRequest);
+    socket->disconnectFromServer();
+    if (line == kReopen) {
+        emit reopenRequested();
+        return;
+    }
+    if (!line.startsWith(kOpen) || !line.endsWith('\n'))
+        return;
+    const QUrl link = QUrl::fromEncoded(line.mid(kOpen.size()).chopped(1), QUrl::StrictMode);
+    if (!link.isValid() || link.isEmpty())
+        return;
+    emit reopenRequested();
+    emit linkReceived(link);
 }
 
 } // namespace orbvane

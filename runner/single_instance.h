@@ -2,14 +2,17 @@
 
 #include <QObject>
 #include <QString>
+#include <QUrl>
 
 class QLocalServer;
+class QLocalSocket;
 
 namespace orbvane {
 
 // One running application per user. The first start listens on a local
 // socket named after the user; a later start finds it, asks the running
-// one to reopen its window and ends.
+// one to reopen its window (and to open the link it was started with, an
+// "orbvane://" address from the desktop) and ends.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -25,17 +28,21 @@ public:
         AlreadyRunning, // another instance took the reopen request
         Unavailable,    // neither: run without the single-instance link
     };
-    // Hands a reopen request to the running instance, or else listens. A
-    // socket left behind by a crashed instance is replaced.
-    Claim claim();
+    // Hands a reopen request, with LINK when there is one, to the running
+    // instance, or else listens. A socket left behind by a crashed instance
+    // is replaced.
+    Claim claim(const QUrl& link = {});
 
 signals:
     // A later start asked this instance to reopen.
     void reopenRequested();
+    // A later start was given this link; reopenRequested() comes first.
+    void linkReceived(const QUrl& link);
 
 private:
     bool listen();
-    bool notifyRunning() const;
+    bool notifyRunning(const QUrl& link) const;
+    void readRequest(QLocalSocket* socket);
     void acceptConnections();
 
     QString _serverName;

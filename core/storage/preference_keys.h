@@ -96,6 +96,8 @@ inline const PreferenceKey<QString> kLastShareDir{"fs_last_share_dir"};
 // The addresses peer links gather ICE candidates on; empty: automatic
 // (every interface).
 inline const PreferenceKey<QStringList> kP2pIceLocalAddresses{"orbvane.p2p.ice_local_addresses.v1"};
+// The file manager shows hidden files.
+inline const PreferenceKey<bool> kShowHiddenFiles{"fb_show_hidden"};
 inline const PreferenceKey<QString> kDefaultCameraName{"camera_default_name"};
 
 // The file-server controller's keys (the first four are read here too).

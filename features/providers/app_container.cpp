@@ -21,10 +21,26 @@
 #include "core/routing/server_groups_notifier.h"
 #include "core/routing/split_tunnel_notifier.h"
 #include "core/routing/whitelist_server_ids_notifier.h"
+#include "core/storage/preference_keys.h"
+#include "core/storage/preference_store.h"
+#include "core/storage/routing_repository.h"
 #include "core/vpn/flag_notifier.h"
 #include "core/vpn/vpn_controller.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "core/vpn/vpn_status_notifier.h"
+#include "features/preferences/app_locale_notifier.h"
+#include "features/preferences/app_theme_mode_notifier.h"
+#include "features/preferences/auto_connect_on_launch_notifier.h"
+#include "features/preferences/launch_minimized_notifier.h"
+#include "features/preferences/launch_on_boot_notifier.h"
+#include "features/preferences/remote_access_auto_start_notifier.h"
+#include "features/preferences/show_notification_notifier.h"
+#include "features/providers/account_lookup.h"
+#include "features/providers/active_slot_id_notifier.h"
+#include "features/router/app_router.h"
+#include "features/router/deep_link_receiver.h"
+#include "features/shell/reset_tick_notifier.h"
+#include "features/shell/window_appearance_sync.h"
 
 namespace orbvane {
 
@@ -55,13 +71,38 @@ AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger)
           *_ruRouteTarget, *_ruDomains, *_ruWideDomains, *_forceTunnel, *_managedServerIds, *_ruServerIds,
           *_nonForeignServerIds, *_whitelistServerIds, *_proxyServerIds, *_serverGroups, *_bootVpn})),
       _vpnBusy(std::make_unique<FlagNotifier>()), _vpnStartupAutoconnectPending(std::make_unique<FlagNotifier>()),
-      _vpnStartupAutoconnectSucceeded(std::make_unique<FlagNotifier>())
+      _vpnStartupAutoconnectSucceeded(std::make_unique<FlagNotifier>()), _router(std::make_unique<AppRouter>()),
+      _deepLinks(std::make_unique<DeepLinkReceiver>(messenger, *_router)),
+      _windowAppearance(std::make_unique<WindowAppearanceSync>(messenger)),
+      _folderBrowserResetTick(std::make_unique<ResetTickNotifier>()),
+      _showHiddenFiles(std::make_unique<FlagNotifier>()),
+      _activeSlotId(std::make_unique<ActiveSlotIdNotifier>(core.routing())),
+      _accounts([&billing = core.billing()](const QString& clientId) {
+          return std::make_unique<AccountProvider>([&billing, clientId] { return lookupAccount(billing, clientId); });
+      }),
+      _activeAccount(std::make_unique<AccountProvider>([this] { return account(_activeSlotId->state()).future(); })),
+      _appThemeMode(std::make_unique<AppThemeModeNotifier>(core.routing())),
+      _appLocale(std::make_unique<AppLocaleNotifier>(core.routing(), core.billing())),
+      _showNotification(std::make_unique<ShowNotificationNotifier>(core.routing(), *_vpnChannel)),
+      _launchMinimized(std::make_unique<LaunchMinimizedNotifier>(core.routing(), *_vpnChannel)),
+      _launchOnBoot(std::make_unique<LaunchOnBootNotifier>(core.routing(), *_vpnChannel)),
+      _autoConnectOnLaunch(std::make_unique<AutoConnectOnLaunchNotifier>(core.routing(), *_activeSlotId)),
+      _remoteAccessAutoStart(std::make_unique<RemoteAccessAutoStartNotifier>(core.routing(), *_activeSlotId))
 {
+    _showHiddenFiles->set(core.preferences().value(prefkeys::kShowHiddenFiles));
+    QObject::connect(_activeSlotId.get(), &NotifierBase::changed, _activeAccount.get(),
+                     [account = _activeAccount.get()] { account->invalidate(); });
     _vpnStatus->listen();
     _splitTunnel->setReapplyHook([controller = _vpnController.get()] { return controller->reapplyIfActive(); });
 }
 
 AppContainer::~AppContainer() = default;
+
+void AppContainer::invalidateActiveAccount()
+{
+    _accounts.invalidate(_activeSlotId->state());
+    _activeAccount->invalidate();
+}
 
 PreferenceStore& AppContainer::preferences()
 {
@@ -81,6 +122,11 @@ Clock& AppContainer::clock()
 RoutingRepository& AppContainer::routing()
 {
     return _core.routing();
+}
+
+ServerRepository& AppContainer::servers()
+{
+    return _core.servers();
 }
 
 BillingApiService& AppContainer::billing()

@@ -1,17 +1,52 @@
 #pragma once
 
+// The app's provider container: the one place that creates every service
+// and state holder of the run, once, in dependency order. How to add to it:
+//
+// - A service or notifier is a member created in the constructor and handed
+//   out by reference; it lives as long as the container (the whole run).
+//   Nothing else creates one, and no screen keeps a copy.
+// - "Watching" another provider is a Qt connection to its changed() made
+//   here: the watcher reads the new value and publishes its own (see
+//   activeSlotId(): a slot switch writes the repository, then calls
+//   activeSlotId().invalidate(), and the per-slot notifiers and
+//   activeAccount() rebuild).
+// - A value that arrives asynchronously is a FutureProvider<T>: state() is an
+//   AsyncValue<T> (loading, value, error; the previous value stays while it
+//   reloads), future() waits for the one shared computation, invalidate()
+//   computes again.
+// - One instance per key (an account slot's client id) is a ProviderFamily.
+// - Work that finishes after a view may be gone checks a guard first: a
+//   QPointer to the view taken before the first co_await (coroutines take
+//   it by value), or afterProviderFlush() for a callback after provider
+//   updates have settled.
+
+#include "core/network/billing_account.h"
+#include "features/providers/app_back_handler_slot.h"
+#include "features/providers/future_provider.h"
+#include "features/providers/provider_family.h"
+
+#include <QString>
+
 #include <memory>
+#include <optional>
 
 namespace orbvane {
 
+class ActiveSlotIdNotifier;
 class AdBlockModeNotifier;
 class AlwaysOnEnabledNotifier;
+class AppLocaleNotifier;
+class AppRouter;
+class AppThemeModeNotifier;
+class AutoConnectOnLaunchNotifier;
 class BillingApiService;
 class BootVpnBusyNotifier;
 class BootVpnNotifier;
 class ChannelMessenger;
 class Clock;
 class CoreServices;
+class DeepLinkReceiver;
 class DefaultServerNotifier;
 class FlagNotifier;
 class ForceTunnelNotifier;
@@ -21,11 +56,15 @@ class HomeRouteServerIdNotifier;
 class InternetRouteServerIdsNotifier;
 class Keychain;
 class KillSwitchNotifier;
+class LaunchMinimizedNotifier;
+class LaunchOnBootNotifier;
 class ManagedServerIdsNotifier;
 class MyServerIdsNotifier;
 class NonForeignServerIdsNotifier;
 class PreferenceStore;
 class ProxyServerIdsNotifier;
+class RemoteAccessAutoStartNotifier;
+class ResetTickNotifier;
 class RoutingRepository;
 class RoutingRulesNotifier;
 class RuAppRulesReconciler;
@@ -35,12 +74,18 @@ class RuRouteTargetNotifier;
 class RuServerIdsNotifier;
 class RuWideDomainsNotifier;
 class ServerGroupsNotifier;
+class ServerRepository;
 class ServersNotifier;
+class ShowNotificationNotifier;
 class SplitTunnelNotifier;
 class VpnController;
 class VpnPlatformChannel;
 class VpnStatusNotifier;
 class WhitelistServerIdsNotifier;
+class WindowAppearanceSync;
+
+// A slot's account record: none when the slot has no account on the server.
+using AccountProvider = FutureProvider<std::optional<BillingAccount>>;
 
 // What the screens are built over: the app library's services (each
 // accessor of those hands out the one in CoreServices), the one platform
@@ -60,6 +105,7 @@ public:
     Keychain& keychain();
     Clock& clock();
     RoutingRepository& routing();
+    ServerRepository& servers();
     BillingApiService& billing();
     ServersNotifier& serverList();
     MyServerIdsNotifier& myServerIds();
@@ -103,6 +149,35 @@ public:
     FlagNotifier& vpnStartupAutoconnectPending() { return *_vpnStartupAutoconnectPending; }
     FlagNotifier& vpnStartupAutoconnectSucceeded() { return *_vpnStartupAutoconnectSucceeded; }
 
+    // --- the app shell ------------------------------------------------------
+    // "setBrightness" to the runner's window when the theme's brightness flips.
+    WindowAppearanceSync& windowAppearance() { return *_windowAppearance; }
+    // Links the runner hands over ("orbvane/links") navigate it.
+    AppRouter& router() { return *_router; }
+    // The current page's Back handler, asked before the shell navigates.
+    AppBackHandlerSlot& appBackHandler() { return _appBackHandler; }
+    // Advanced when the file manager's tab is chosen: it goes back to its root.
+    ResetTickNotifier& folderBrowserResetTick() { return *_folderBrowserResetTick; }
+    // The stored "fb_show_hidden" at start; the file manager changes it.
+    FlagNotifier& showHiddenFiles() { return *_showHiddenFiles; }
+    ActiveSlotIdNotifier& activeSlotId() { return *_activeSlotId; }
+    // Kept per client id until invalidated.
+    AccountProvider& account(const QString& clientId) { return _accounts(clientId); }
+    // The active slot's record; follows activeSlotId().
+    AccountProvider& activeAccount() { return *_activeAccount; }
+    // After the account record may have changed (a device renamed, an
+    // account switched or edited): the next user fetches it again.
+    void invalidateActiveAccount();
+
+    // --- app preferences ----------------------------------------------------
+    AppThemeModeNotifier& appThemeMode() { return *_appThemeMode; }
+    AppLocaleNotifier& appLocale() { return *_appLocale; }
+    ShowNotificationNotifier& showNotification() { return *_showNotification; }
+    LaunchMinimizedNotifier& launchMinimized() { return *_launchMinimized; }
+    LaunchOnBootNotifier& launchOnBoot() { return *_launchOnBoot; }
+    AutoConnectOnLaunchNotifier& autoConnectOnLaunch() { return *_autoConnectOnLaunch; }
+    RemoteAccessAutoStartNotifier& remoteAccessAutoStart() { return *_remoteAccessAutoStart; }
+
 private:
     // Declared in the order of construction: later members use earlier ones.
     CoreServices& _core;
@@ -132,6 +207,22 @@ private:
     std::unique_ptr<FlagNotifier> _vpnBusy;
     std::unique_ptr<FlagNotifier> _vpnStartupAutoconnectPending;
     std::unique_ptr<FlagNotifier> _vpnStartupAutoconnectSucceeded;
+    std::unique_ptr<AppRouter> _router;
+    std::unique_ptr<DeepLinkReceiver> _deepLinks;
+    std::unique_ptr<WindowAppearanceSync> _windowAppearance;
+    AppBackHandlerSlot _appBackHandler;
+    std::unique_ptr<ResetTickNotifier> _folderBrowserResetTick;
+    std::unique_ptr<FlagNotifier> _showHiddenFiles;
+    std::unique_ptr<ActiveSlotIdNotifier> _activeSlotId;
+    ProviderFamily<QString, AccountProvider> _accounts;
+    std::unique_ptr<AccountProvider> _activeAccount;
+    std::unique_ptr<AppThemeModeNotifier> _appThemeMode;
+    std::unique_ptr<AppLocaleNotifier> _appLocale;
+    std::unique_ptr<ShowNotificationNotifier> _showNotification;
+    std::unique_ptr<LaunchMinimizedNotifier> _launchMinimized;
+    std::unique_ptr<LaunchOnBootNotifier> _launchOnBoot;
+    std::unique_ptr<AutoConnectOnLaunchNotifier> _autoConnectOnLaunch;
+    std::unique_ptr<RemoteAccessAutoStartNotifier> _remoteAccessAutoStart;
 };
 
 } // namespace orbvane

@@ -1,12 +1,26 @@
 #include "features/shell/root_view.h"
 
 #include "core/i18n/app_locales.h"
-#include "core/storage/routing_repository.h"
+#include "features/data_notice/data_collection_gate.h"
+#include "features/preferences/app_locale_notifier.h"
+#include "features/preferences/app_theme_mode_notifier.h"
 #include "features/providers/app_container.h"
+#include "features/providers/provider_listener_safety.h"
+#include "features/shell/app_shell.h"
+#include "features/shell/pass_through_view.h"
+#include "features/shell/window_appearance_sync.h"
+#include "features/widgets/tv_keyboard_screen.h"
+#include "l10n/app_localizations_lookup.h"
+#include "theme/green_background.h"
+#include "theme/theme_scope.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
-#include <QLabel>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
+#include <QPalette>
 #include <QVBoxLayout>
 
 namespace orbvane {
@@ -22,21 +36,129 @@ std::optional<LocaleTag> systemLocale()
     }
 }
 
+bool hasCatalogue(const QString& code)
+{
+    try {
+        return isSupportedLocale(LocaleTag::parse(code));
+    } catch (const InvalidLocaleError&) {
+        return false;
+    }
+}
+
+// The saved choice when a catalogue exists for it; a saved language
+// without one (a code written by hand, or by a newer version) falls back
+// to the system's, as if nothing were saved.
+QString windowLanguage(const std::optional<QString>& saved)
+{
+    const QString chosen = AppLocales::windowLanguage(saved, systemLocale());
+    return hasCatalogue(chosen) ? chosen : AppLocales::windowLanguage(std::nullopt, systemLocale());
+}
+
+// Qt 6.4 does not report the desktop's colour scheme; the system palette's
+// window colour tells a dark desktop from a light one.
+bool systemIsDark()
+{
+    return QGuiApplication::palette().color(QPalette::Window).lightness() < 128;
+}
+
+AppTheme themeFor(ThemeMode mode)
+{
+    const bool dark = mode == ThemeMode::dark || (mode == ThemeMode::system && systemIsDark());
+    return dark ? AppTheme::dark() : AppTheme::light();
+}
+
 } // namespace
 
-RootView::RootView(AppContainer& container, QWidget* parent) : QWidget(parent), _container(container)
+RootView::RootView(AppContainer& container, QWidget* parent)
+    : QWidget(parent), _container(container), _theme(new ThemeScope(*this, themeFor(container.appThemeMode().state()))),
+      _language(windowLanguage(container.appLocale().state())),
+      _texts(lookupAppLocalizations(LocaleTag::parse(_language)))
 {
     setObjectName(QStringLiteral("rootView"));
+    setWindowTitle(QStringLiteral("Halvora Connect VPN"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    container.windowAppearance().sync(_theme->target().isDark());
+    connect(_theme, &ThemeScope::brightnessChanged, this,
+            [&container](bool dark) { container.windowAppearance().sync(dark); });
+    connect(&container.appThemeMode(), &NotifierBase::changed, this, &RootView::applyThemeMode);
+    connect(&container.appLocale(), &NotifierBase::changed, this, &RootView::applyLanguage);
+    connect(&container.activeAccount(), &NotifierBase::changed, this, &RootView::adoptAccountLanguage);
+    buildChain();
+    adoptAccountLanguage();
+}
+
+void RootView::applyThemeMode()
+{
+    _theme->setTheme(themeFor(_container.appThemeMode().state()));
+}
+
+void RootView::applyLanguage()
+{
+    const QString language = windowLanguage(_container.appLocale().state());
+    if (language == _language)
+        return;
+    _language = language;
+    // The chain goes first: its views hold the old catalogue.
+    delete _chain;
+    _chain = nullptr;
+    _texts = lookupAppLocalizations(LocaleTag::parse(_language));
+    buildChain();
+}
+
+void RootView::buildChain()
+{
     // Every view follows the application's direction, so Arabic turns the
     // whole window right to left, dialogs included.
-    const QString language = AppLocales::windowLanguage(_container.routing().getAppLocale(), systemLocale());
-    QGuiApplication::setLayoutDirection(AppLocales::layoutDirection(language));
-    auto* layout = new QVBoxLayout(this);
-    // The product's name is the same in every language, so no message holds it.
-    auto* title = new QLabel(QStringLiteral("Halvora Connect"), this);
-    title->setObjectName(QStringLiteral("appTitle"));
-    title->setAlignment(Qt::AlignCenter);
-    layout->addWidget(title);
+    QGuiApplication::setLayoutDirection(AppLocales::layoutDirection(_language));
+    auto* trayBridge = new PassThroughView(QStringLiteral("trayBridge"), this);
+    auto* selfHeal = new PassThroughView(QStringLiteral("uiSelfHealScope"), trayBridge);
+    trayBridge->setContent(selfHeal);
+    auto* appLock = new PassThroughView(QStringLiteral("appLockGate"), selfHeal);
+    selfHeal->setContent(appLock);
+    auto* background = new GreenBackground(appLock);
+    appLock->setContent(background);
+    _gate = new DataCollectionGate(_container.routing(), _texts, background);
+    background->setContent(_gate);
+    auto* floatingButtons = new PassThroughView(QStringLiteral("floatingButtonOverlay"), _gate);
+    _gate->setContent(floatingButtons);
+    _shell = new AppShell(_container, _texts, floatingButtons);
+    floatingButtons->setContent(_shell);
+    _chain = trayBridge;
+    layout()->addWidget(_chain);
+}
+
+void RootView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Select) {
+        // Reaches here only when the focused control left the key alone.
+        QWidget* focused = QApplication::focusWidget();
+        if (auto* field = qobject_cast<QLineEdit*>(focused); field && !field->isReadOnly())
+            editWithKeyboard(QPointer<QLineEdit>(field), _texts);
+        else if (auto* button = qobject_cast<QAbstractButton*>(focused))
+            button->animateClick();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+QCoro::Task<void> RootView::editWithKeyboard(QPointer<QLineEdit> field, AppLocalizations texts)
+{
+    auto typing =
+        showTvKeyboard(field, field->text(), field->echoMode() != QLineEdit::Normal, field->placeholderText(), texts);
+    const std::optional<QString> typed = co_await typing;
+    if (typed && field)
+        field->setText(*typed);
+}
+
+void RootView::adoptAccountLanguage()
+{
+    // Reading the state also starts the first fetch of the record.
+    const auto& account = _container.activeAccount().state();
+    if (!account.hasValue())
+        return;
+    const std::optional<QString> language = *account.value() ? (*account.value())->uiLocale : std::nullopt;
+    afterProviderFlush(*this, [this, language] { _container.appLocale().adoptFromServer(language); });
 }
 
 } // namespace orbvane

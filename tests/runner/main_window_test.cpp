@@ -2,6 +2,7 @@
 #include "channel/method_channel.h"
 #include "runner/app_delegate.h"
 #include "runner/app_window.h"
+#include "runner/link_opener.h"
 #include "runner/login_item.h"
 #include "runner/main_window.h"
 #include "runner/runner_defaults.h"
@@ -74,6 +75,19 @@ TEST_F(MainWindowTest, HostsTheAppLibraryUnderItsTitle)
     EXPECT_TRUE(window->isVisible());
     ASSERT_NE(window->centralWidget(), nullptr);
     EXPECT_EQ(window->centralWidget()->objectName(), QStringLiteral("rootView"));
+}
+
+// A link the app is opened with ("orbvane/links", as from a later start)
+// opens its page in the window; another link changes nothing.
+TEST_F(MainWindowTest, ALinkHandedToTheAppOpensItsPage)
+{
+    auto window = createWindow();
+    EXPECT_NE(window->findChild<QWidget*>(QStringLiteral("page:/")), nullptr);
+    LinkOpener links(messenger.platformEnd());
+    links.open(QUrl(QStringLiteral("orbvane://settings")));
+    links.open(QUrl(QStringLiteral("orbvane://confirm-email?token=a b")));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window->findChild<QWidget*>(QStringLiteral("page:/confirm-login")) != nullptr; }, 2000));
 }
 
 TEST_F(MainWindowTest, LaunchMinimizedHidesTheWindowWhileTheAppRuns)

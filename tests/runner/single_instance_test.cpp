@@ -76,3 +76,33 @@ TEST(SingleInstance, OtherMessagesAreIgnored)
     }
     EXPECT_EQ(reopened.count(), 0);
 }
+
+// A link given to a later start reaches the running instance, after its
+// reopen; a line that does not read as a link is dropped.
+TEST(SingleInstance, LaterStartHandsItsLinkToTheRunningOne)
+{
+    TempDir dir;
+    const QString name = dir.filePath(QStringLiteral("hc.sock"));
+    SingleInstance running(name);
+    ASSERT_EQ(running.claim(), SingleInstance::Claim::First);
+    QSignalSpy reopened(&running, &SingleInstance::reopenRequested);
+    QSignalSpy links(&running, &SingleInstance::linkReceived);
+
+    SingleInstance later(name);
+    EXPECT_EQ(later.claim(QUrl(QStringLiteral("orbvane://confirm-email?token=a b"))),
+              SingleInstance::Claim::AlreadyRunning);
+    EXPECT_TRUE(links.wait(2000));
+    EXPECT_EQ(reopened.count(), 1);
+    EXPECT_EQ(links.first().first().toUrl(), QUrl(QStringLiteral("orbvane://confirm-email?token=a%20b")));
+
+    for (const QByteArray& message : {QByteArray("open \n"), QByteArray("open a b\n"), QByteArray("open x")}) {
+        QLocalSocket socket;
+        socket.connectToServer(name);
+        ASSERT_TRUE(socket.waitForConnected(2000));
+        socket.write(message);
+        socket.waitForBytesWritten(2000);
+        QTest::qWait(50);
+    }
+    EXPECT_EQ(links.count(), 1);
+    EXPECT_EQ(reopened.count(), 1);
+}

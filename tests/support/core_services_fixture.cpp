@@ -4,7 +4,7 @@
 
 namespace orbvane::test {
 
-CoreServicesFixture::CoreServicesFixture(qint64 nowMs)
+CoreServicesFixture::CoreServicesFixture(qint64 nowMs, std::optional<BillingApiOptions> billing)
 {
     auto keychain = std::make_unique<MemoryKeychain>();
     auto clock = std::make_unique<ManualClock>(nowMs);
@@ -14,6 +14,8 @@ CoreServicesFixture::CoreServicesFixture(qint64 nowMs)
     options.paths = AppPaths::under(dir.path());
     options.keychain = std::move(keychain);
     options.clock = std::move(clock);
+    if (billing)
+        options.billing = std::move(*billing);
     _services = std::make_unique<CoreServices>(std::move(options));
 }
 

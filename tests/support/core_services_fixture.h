@@ -6,15 +6,17 @@
 #include "tests/support/temp_dir.h"
 
 #include <memory>
+#include <optional>
 
 namespace orbvane::test {
 
 // A CoreServices as tests need it: a memory keychain, a manual clock and a
 // fresh folder holding every file (dir/config, dir/state, dir/cache,
-// dir/log; the preference file in dir/config).
+// dir/log; the preference file in dir/config). BILLING points the account
+// client at a local server.
 class CoreServicesFixture {
 public:
-    explicit CoreServicesFixture(qint64 nowMs = 0);
+    explicit CoreServicesFixture(qint64 nowMs = 0, std::optional<BillingApiOptions> billing = std::nullopt);
     // The services go before the folder; their store waits for its writes.
     ~CoreServicesFixture();
 

@@ -6,9 +6,10 @@
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 
 #include <exception>
+#include <memory>
 
 using namespace orbvane::devtool;
 
@@ -31,14 +32,41 @@ void printUsage(QTextStream& to)
     to.flush();
 }
 
+// Only "ui" draws widgets: it alone gets a widgets application (on the
+// offscreen platform unless told otherwise, so it needs no display); every
+// other command keeps to a plain one.
+bool drawsWidgets(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray word(argv[i]);
+        if (word == "--help")
+            return false;
+        if (word.startsWith("--")) {
+            ++i;
+            continue;
+        }
+        return word == "ui";
+    }
+    return false;
+}
+
+std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv)
+{
+    if (!drawsWidgets(argc, argv))
+        return std::make_unique<QCoreApplication>(argc, argv);
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    return std::make_unique<QApplication>(argc, argv);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    const auto app = makeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orbvane-devtool"));
     DevtoolContext ctx;
-    QStringList args = app.arguments().mid(1);
+    QStringList args = QCoreApplication::arguments().mid(1);
 
     try {
         while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {

@@ -1,38 +1,304 @@
 #include "channel/in_process_messenger.h"
+#include "channel/method_channel.h"
+#include "core/i18n/app_locales.h"
 #include "core/storage/routing_repository.h"
+#include "features/data_notice/data_collection_gate.h"
+#include "features/preferences/app_locale_notifier.h"
+#include "features/preferences/app_theme_mode_notifier.h"
 #include "features/providers/app_container.h"
+#include "features/router/app_router.h"
+#include "features/shell/app_shell.h"
+#include "features/shell/reset_tick_notifier.h"
 #include "features/shell/root_view.h"
+#include "features/widgets/alert_dialog.h"
+#include "features/widgets/app_bar.h"
+#include "features/widgets/app_bottom_bar.h"
+#include "features/widgets/navigation_rail.h"
+#include "features/widgets/tv_keyboard_screen.h"
 #include "tests/support/core_services_fixture.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
+#include "theme/motion.h"
+#include "theme/theme_scope.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
 
 using namespace orbvane;
 using orbvane::test::runTask;
 
+namespace {
+
+// The root view over a container, with the runner's end of "orbvane/window"
+// recorded. The data notice is acknowledged unless a test wants it.
+class RootViewTest : public ::testing::Test {
+protected:
+    RootViewTest() { Motion::setAnimationsEnabled(false); }
+    ~RootViewTest() override
+    {
+        view.reset();
+        container.reset();
+        fixture.flush();
+        QApplication::setLayoutDirection(Qt::LeftToRight);
+    }
+
+    RootView& open(int width = 1200, int height = 800, bool noticeSeen = true)
+    {
+        if (noticeSeen)
+            runTask(routing().setDataNoticeSeen());
+        windowChannel.setMethodCallHandler([this](MethodCall call) -> QCoro::Task<QVariant> {
+            brightness.append(call.argument(QStringLiteral("dark")).toBool());
+            co_return QVariant();
+        });
+        container = std::make_unique<AppContainer>(fixture.services(), messenger.appEnd());
+        view = std::make_unique<RootView>(*container);
+        view->resize(width, height);
+        view->show();
+        QCoreApplication::processEvents();
+        return *view;
+    }
+
+    RoutingRepository& routing() { return fixture.services().routing(); }
+    AppShell& shell() { return *view->shell(); }
+    QString pageTitle() { return shell().page()->findChild<AppBar*>()->title(); }
+
+    test::CoreServicesFixture fixture{
+        0, BillingApiOptions{QStringLiteral("http://127.0.0.1:1"), QStringLiteral("http://127.0.0.1:1")}};
+    InProcessMessenger messenger;
+    MethodChannel windowChannel{QStringLiteral("orbvane/window"), messenger.platformEnd()};
+    QList<bool> brightness;
+    std::unique_ptr<AppContainer> container;
+    std::unique_ptr<RootView> view;
+};
+
+} // namespace
+
+// Every page lives inside the wrappers, outermost first.
+TEST_F(RootViewTest, WrapsTheShellInTheChainInItsOrder)
+{
+    open();
+    QStringList chain;
+    for (QWidget* w = view->shell()->parentWidget(); w != view.get(); w = w->parentWidget()) {
+        if (!w->objectName().isEmpty())
+            chain.prepend(w->objectName());
+    }
+    EXPECT_EQ(chain, (QStringList{"trayBridge", "uiSelfHealScope", "appLockGate", "greenBackground",
+                                  "dataCollectionGate", "floatingButtonOverlay"}));
+}
+
+TEST_F(RootViewTest, ShowsTheBottomBarTheRailAndTheExtendedRailByWidth)
+{
+    struct Case {
+        int width;
+        AppShell::Layout layout;
+    };
+    open(400);
+    for (const Case& c :
+         {Case{699, AppShell::Layout::bottomBar}, Case{720, AppShell::Layout::rail}, Case{1099, AppShell::Layout::rail},
+          Case{1100, AppShell::Layout::extendedRail}, Case{400, AppShell::Layout::bottomBar}}) {
+        SCOPED_TRACE(c.width);
+        view->resize(c.width, 800);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shell().currentLayout(), c.layout);
+        auto* bar = shell().findChild<AppBottomBar*>();
+        auto* rail = shell().findChild<NavigationRail*>();
+        EXPECT_EQ(bar->isVisible(), c.layout == AppShell::Layout::bottomBar);
+        EXPECT_EQ(rail->isVisible(), c.layout != AppShell::Layout::bottomBar);
+        EXPECT_EQ(rail->isExtended(), c.layout == AppShell::Layout::extendedRail);
+        EXPECT_EQ(bar->count(), 7);
+        EXPECT_EQ(rail->count(), 7);
+    }
+}
+
+TEST_F(RootViewTest, ATapOnTheThirdDestinationOpensTheFolderBrowserAndSelectsItsTab)
+{
+    open(400);
+    auto* bar = shell().findChild<AppBottomBar*>();
+    EXPECT_EQ(bar->selectedIndex(), 1);
+    EXPECT_EQ(pageTitle(), "Home");
+    QTest::mouseClick(bar->item(2), Qt::LeftButton);
+    EXPECT_EQ(container->router().location(), "/folder-browser");
+    EXPECT_EQ(bar->selectedIndex(), 2);
+    EXPECT_EQ(pageTitle(), "My folder");
+    EXPECT_EQ(container->folderBrowserResetTick().state(), 1);
+
+    container->router().go("/servers/edit/x");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->selectedIndex(), 6);
+    EXPECT_EQ(pageTitle(), "Edit");
+}
+
+// Choosing a tab closes what lies over the shell first.
+TEST_F(RootViewTest, ChoosingATabClosesAnOpenDialog)
+{
+    open(400);
+    auto* dialog = new AlertDialog(shell().page(), AlertDialog::Texts{"Title", "Message", "Cancel", "OK"});
+    QSignalSpy finished(dialog, &ModalOverlay::finished);
+    dialog->open();
+    shell().model().goTo(QStringLiteral("/settings"));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(container->router().location(), "/settings");
+}
+
+// A fast horizontal swipe over the page of a narrow window moves one tab
+// along; a rightward one from home would reach the account tab and does
+// nothing.
+TEST_F(RootViewTest, SwipesMoveBetweenTabsInANarrowWindow)
+{
+    open(400);
+    QWidget* page = shell().page();
+    QTest::mousePress(page, Qt::LeftButton, {}, QPoint(300, 300));
+    QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(100, 310));
+    EXPECT_EQ(container->router().location(), "/folder-browser");
+
+    container->router().go("/");
+    page = shell().page();
+    QTest::mousePress(page, Qt::LeftButton, {}, QPoint(100, 300));
+    QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(300, 300));
+    EXPECT_EQ(container->router().location(), "/");
+}
+
+// In a wide window the rail takes the focus first; the arrow towards the
+// page moves it there and the arrow back returns it to the rail.
+TEST_F(RootViewTest, ArrowKeysMoveTheFocusBetweenTheRailAndThePage)
+{
+    open(1200);
+    auto* rail = shell().findChild<NavigationRail*>();
+    auto* content = shell().findChild<QWidget*>(QStringLiteral("content"));
+    const auto inside = [](QWidget* outer) {
+        QWidget* focused = QApplication::focusWidget();
+        return focused && (focused == outer || outer->isAncestorOf(focused));
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inside(rail); }, 5000));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+    EXPECT_TRUE(inside(content));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
+    EXPECT_TRUE(inside(rail));
+}
+
+// The remote control's OK key activates the focused control.
+TEST_F(RootViewTest, TheSelectKeyActivatesTheFocusedTab)
+{
+    open(400);
+    auto* item = shell().findChild<AppBottomBar*>()->item(6);
+    item->setFocus();
+    QTest::keyClick(item, Qt::Key_Select);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return container->router().location() == "/settings"; }, 5000));
+}
+
+// On a focused text field the OK key brings up the on-screen keyboard; its
+// text goes into the field on Done.
+TEST_F(RootViewTest, TheSelectKeyOnATextFieldOpensTheKeyboard)
+{
+    open(400);
+    auto* field = new QLineEdit(QStringLiteral("ab"), shell().page());
+    field->show();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Select);
+    TvKeyboardScreen* keyboard = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (keyboard = view->findChild<TvKeyboardScreen*>()) != nullptr; }, 5000));
+    keyboard->finish(QStringLiteral("abc"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return field->text() == "abc"; }, 5000));
+}
+
+TEST_F(RootViewTest, TheDataNoticeComesFirstAndReturnAcknowledgesItForGood)
+{
+    open(1200, 800, false);
+    DataCollectionGate* gate = view->dataCollectionGate();
+    EXPECT_TRUE(gate->noticeShown());
+    auto* title = gate->findChild<QLabel*>(QStringLiteral("dataNoticeTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_TRUE(title->isVisible());
+    EXPECT_FALSE(shell().isVisible());
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("screenshots")));
+    EXPECT_TRUE(view->grab().save(QStringLiteral("screenshots/data_notice.png")));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !gate->noticeShown(); }, 5000));
+    EXPECT_TRUE(shell().isVisible());
+    EXPECT_TRUE(routing().getDataNoticeSeen());
+
+    // Built again (a later start, or a change of language), the gate goes
+    // straight to the content.
+    view.reset();
+    view = std::make_unique<RootView>(*container);
+    EXPECT_FALSE(view->dataCollectionGate()->noticeShown());
+}
+
+TEST_F(RootViewTest, AThemeFlipSendsTheWindowsBrightnessOnce)
+{
+    open();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return brightness.size() == 1; }, 5000));
+    EXPECT_EQ(brightness, QList<bool>{false});
+    runTask(container->appThemeMode().set(ThemeMode::dark));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return brightness.size() == 2; }, 5000));
+    EXPECT_TRUE(view->themeScope().target().isDark());
+    runTask(container->appThemeMode().set(ThemeMode::dark));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(brightness, (QList<bool>{false, true}));
+}
+
 // The window's language sets the direction of every view: Arabic right to
 // left, the others left to right.
-TEST(RootView, LaysTheWindowOutInTheDirectionOfItsLanguage)
+TEST_F(RootViewTest, LaysTheWindowOutInTheDirectionOfItsLanguage)
 {
     struct Case {
         const char* saved;
         Qt::LayoutDirection direction;
+        const char* home;
     };
-    for (const Case& c : {Case{"ar", Qt::RightToLeft}, Case{"de", Qt::LeftToRight}, Case{"ar", Qt::RightToLeft},
-                          Case{"ru", Qt::LeftToRight}}) {
+    runTask(routing().setAppLocale(QStringLiteral("ar")));
+    open(400);
+    for (const Case& c : {Case{"ar", Qt::RightToLeft, "الرئيسية"}, Case{"de", Qt::LeftToRight, "Start"},
+                          Case{"ar", Qt::RightToLeft, "الرئيسية"}, Case{"ru", Qt::LeftToRight, "Главная"}}) {
         SCOPED_TRACE(c.saved);
-        orbvane::test::CoreServicesFixture fixture;
-        runTask(fixture.services().routing().setAppLocale(QString::fromUtf8(c.saved)));
-        InProcessMessenger messenger;
-        AppContainer container(fixture.services(), messenger.appEnd());
-        RootView view(container);
+        runTask(container->appLocale().set(QString::fromUtf8(c.saved)));
+        QCoreApplication::processEvents();
         EXPECT_EQ(QApplication::layoutDirection(), c.direction);
-        EXPECT_EQ(view.layoutDirection(), c.direction);
-        EXPECT_EQ(view.findChild<QLabel*>(QStringLiteral("appTitle"))->layoutDirection(), c.direction);
-        fixture.flush();
+        EXPECT_EQ(view->layoutDirection(), c.direction);
+        EXPECT_EQ(shell().layoutDirection(), c.direction);
+        EXPECT_EQ(view->texts().localeName(), c.saved);
+        EXPECT_EQ(pageTitle(), QString::fromUtf8(c.home));
     }
-    QApplication::setLayoutDirection(Qt::LeftToRight);
+}
+
+TEST_F(RootViewTest, ASavedLanguageWithoutACatalogueFallsBackToTheSystems)
+{
+    runTask(routing().setAppLocale(QStringLiteral("sv")));
+    open();
+    std::optional<LocaleTag> system;
+    try {
+        system = LocaleTag::parse(QLocale::system().name());
+    } catch (const InvalidLocaleError&) {
+    }
+    EXPECT_EQ(view->texts().localeName(), AppLocales::windowLanguage(std::nullopt, system));
+    EXPECT_EQ(routing().getAppLocale(), "sv");
+}
+
+// The frame as it looks, into screenshots/ of the build folder: light and
+// dark, narrow and wide, in English, Russian and Arabic.
+TEST_F(RootViewTest, GrabsTheFrameInEachThemeWidthAndScript)
+{
+    open(400, 760);
+    ASSERT_TRUE(QDir().mkpath(QStringLiteral("screenshots")));
+    for (const char* language : {"en", "ru", "ar"}) {
+        runTask(container->appLocale().set(QString::fromUtf8(language)));
+        for (const bool dark : {false, true}) {
+            runTask(container->appThemeMode().set(dark ? ThemeMode::dark : ThemeMode::light));
+            for (const int width : {400, 1200}) {
+                view->resize(width, width == 400 ? 760 : 800);
+                QCoreApplication::processEvents();
+                const QString name = QStringLiteral("screenshots/frame_%1_%2_%3.png")
+                                         .arg(QString::fromUtf8(language), dark ? "dark" : "light")
+                                         .arg(width);
+                EXPECT_TRUE(view->grab().save(name)) << name.toStdString();
+            }
+        }
+    }
 }

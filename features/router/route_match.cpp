@@ -1,0 +1,79 @@
+#include "features/router/route_match.h"
+
+#include <QUrl>
+#include <QUrlQuery>
+
+namespace orbvane {
+namespace {
+
+std::optional<QMap<QString, QString>> matchPattern(const QString& pattern, const QString& path)
+{
+    const QStringList wanted = pattern.split(QLatin1Char('/'));
+    const QStringList given = path.split(QLatin1Char('/'));
+    if (wanted.size() != given.size())
+        return std::nullopt;
+    QMap<QString, QString> parameters;
+    for (qsizetype i = 0; i < wanted.size(); ++i) {
+        if (wanted[i].startsWith(QLatin1Char(':'))) {
+            if (given[i].isEmpty())
+                return std::nullopt;
+            parameters.insert(wanted[i].mid(1), QUrl::fromPercentEncoding(given[i].toUtf8()));
+        } else if (wanted[i] != given[i]) {
+            return std::nullopt;
+        }
+    }
+    return parameters;
+}
+
+QMap<QString, QString> queryParameters(const QString& query)
+{
+    QMap<QString, QString> parameters;
+    for (const auto& [name, value] : QUrlQuery(query).queryItems(QUrl::FullyDecoded)) {
+        if (!parameters.contains(name))
+            parameters.insert(name, value);
+    }
+    return parameters;
+}
+
+} // namespace
+
+const QList<AppRoute>& appRoutes()
+{
+    using L = AppLocalizations;
+    static const QList<AppRoute> routes{
+        {QStringLiteral("/"), QStringLiteral("HomeScreen"), &L::navHome},
+        {QStringLiteral("/quick-settings"), QStringLiteral("QuickSettingsScreen"), &L::quickSettingsTitle},
+        {QStringLiteral("/servers"), QStringLiteral("ServerListScreen"), &L::serversTitle},
+        {QStringLiteral("/servers/add"), QStringLiteral("AddServerScreen"), &L::serversAddTitle},
+        {QStringLiteral("/servers/edit/:id"), QStringLiteral("EditServerScreen"), &L::serversEditTitle},
+        {QStringLiteral("/routing"), QStringLiteral("RoutingScreen"), &L::routingTitle},
+        {QStringLiteral("/split-tunneling"), QStringLiteral("SplitTunnelScreen"), &L::miscSplitTunnelTitle},
+        {QStringLiteral("/settings"), QStringLiteral("SettingsScreen"), &L::settingsTitle},
+        {QStringLiteral("/app-lock"), QStringLiteral("AppLockSettingsScreen"), &L::privLockOn},
+        {QStringLiteral("/ignore-rules"), QStringLiteral("IgnoreRulesScreen"), &L::fsIgnoreRules},
+        {QStringLiteral("/premium"), QStringLiteral("PremiumScreen"), &L::premiumTitle},
+        {QStringLiteral("/reset-password"), QStringLiteral("ResetPasswordScreen"), &L::familyResetTitle},
+        {QStringLiteral("/confirm-login"), QStringLiteral("ConfirmLoginScreen"), &L::familyConfirmLoginTitle},
+        {QStringLiteral("/confirm-contact"), QStringLiteral("ConfirmLoginScreen"), &L::familyConfirmLoginTitle},
+        {QStringLiteral("/logs"), QStringLiteral("LogsScreen"), &L::miscLogsTitle},
+        {QStringLiteral("/folder-browser"), QStringLiteral("FolderBrowserScreen"), &L::fsFolderTitle},
+        {QStringLiteral("/webdav-client"), QStringLiteral("WebDavClientScreen"), &L::wcTitle},
+        {QStringLiteral("/mock-location"), QStringLiteral("MockLocationScreen"), &L::miscMockLocationTitle},
+        {QStringLiteral("/my-server"), QStringLiteral("MyServerScreen"), &L::navMyServer},
+    };
+    return routes;
+}
+
+std::optional<RouteMatch> matchLocation(const QString& location)
+{
+    const qsizetype queryStart = location.indexOf(QLatin1Char('?'));
+    const QString path = location.left(queryStart);
+    const QString query = queryStart < 0 ? QString() : location.mid(queryStart + 1);
+    for (const AppRoute& route : appRoutes()) {
+        if (auto parameters = matchPattern(route.pattern, path))
+            return RouteMatch{&route, path, std::move(*parameters), queryParameters(query)};
+    }
+    return std::nullopt;
+}
+
+} // namespace orbvane

@@ -1,0 +1,267 @@
+#include "features/shell/app_shell.h"
+
+#include "core/vpn/vpn_platform_channel.h"
+#include "core/vpn/vpn_status_notifier.h"
+#include "features/providers/app_container.h"
+#include "features/providers/ignoring_failure.h"
+#include "features/router/app_router.h"
+#include "features/router/placeholder_page.h"
+#include "features/widgets/app_bottom_bar.h"
+#include "features/widgets/app_icons.h"
+#include "features/widgets/modal_overlay.h"
+#include "features/widgets/navigation_rail.h"
+#include "theme/theme_scope.h"
+
+#include <QCoreApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace orbvane {
+namespace {
+
+// A drag shorter than this is a tap, not a swipe.
+constexpr int kMinSwipeDistance = 24;
+
+AppIcons::Name iconName(ShellIcon icon)
+{
+    switch (icon) {
+    case ShellIcon::account:
+        return AppIcons::Name::AwardBadge;
+    case ShellIcon::home:
+        return AppIcons::Name::House;
+    case ShellIcon::folder:
+        return AppIcons::Name::SharedFolder;
+    case ShellIcon::cloud:
+        return AppIcons::Name::Cloud;
+    case ShellIcon::tune:
+        return AppIcons::Name::Tune;
+    case ShellIcon::server:
+        return AppIcons::Name::ServerRack;
+    case ShellIcon::settings:
+        break;
+    }
+    return AppIcons::Name::Gear;
+}
+
+QList<NavigationDestination> navigationDestinations(const QList<ShellDestination>& destinations)
+{
+    QList<NavigationDestination> items;
+    for (const ShellDestination& destination : destinations)
+        items.append({AppIcons::icon(iconName(destination.icon)), destination.label});
+    return items;
+}
+
+// The rail's divider, in the theme's faint outline colour.
+class Divider : public QWidget {
+public:
+    explicit Divider(QWidget* parent) : QWidget(parent) { setFixedWidth(AppTheme::dividerThickness); }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), ThemeScope::of(this).dividerColor()); }
+};
+
+bool contains(const QWidget* outer, const QWidget* inner)
+{
+    return inner && (inner == outer || outer->isAncestorOf(inner));
+}
+
+} // namespace
+
+AppShell::AppShell(AppContainer& container, const AppLocalizations& texts, QWidget* parent)
+    : QWidget(parent), _container(container), _texts(texts),
+      _model(container.router(), container.folderBrowserResetTick(), container.appBackHandler(),
+             ShellModel::Hooks{
+                 .closeOverlays = [this] { closeOverlays(); },
+                 .vpnState = [&container] { return container.vpnStatus().state(); },
+                 .moveToBackground =
+                     [&container] {
+                         ignoringFailure(container.vpnChannel().moveToBackground(), QStringLiteral("moveToBackground"));
+                     },
+                 .quit = [] { QCoreApplication::quit(); },
+             }),
+      _destinations(ShellModel::destinationsFor(texts))
+{
+    setObjectName(QStringLiteral("appShell"));
+    _column = new QVBoxLayout(this);
+    _column->setContentsMargins(0, 0, 0, 0);
+    _column->setSpacing(0);
+    _row = new QHBoxLayout;
+    _row->setSpacing(0);
+    _column->addLayout(_row, 1);
+
+    _rail = new NavigationRail(this);
+    _rail->setObjectName(QStringLiteral("rail"));
+    _rail->setDestinations(navigationDestinations(_destinations));
+    _divider = new Divider(this);
+    _content = new QWidget(this);
+    _content->setObjectName(QStringLiteral("content"));
+    _contentLayout = new QVBoxLayout(_content);
+    _contentLayout->setContentsMargins(0, 0, 0, 0);
+    _content->setFocusPolicy(Qt::ClickFocus);
+    _row->addWidget(_rail);
+    _row->addWidget(_divider);
+    _row->addWidget(_content, 1);
+
+    _bottomBar = new AppBottomBar(this);
+    _bottomBar->setObjectName(QStringLiteral("bottomBar"));
+    _bottomBar->setDestinations(navigationDestinations(_destinations));
+    _column->addWidget(_bottomBar);
+
+    for (NavigationView* view : {static_cast<NavigationView*>(_rail), static_cast<NavigationView*>(_bottomBar)}) {
+        connect(view, &NavigationView::destinationSelected, this,
+                [this](int index) { _model.goTo(_destinations.value(index).path); });
+    }
+    connect(&container.router(), &AppRouter::locationChanged, this, &AppShell::showLocation);
+    _content->installEventFilter(this);
+    showLocation();
+    applyLayout(width());
+}
+
+void AppShell::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    applyLayout(width());
+}
+
+void AppShell::applyLayout(int width)
+{
+    const Layout layout = width >= ShellModel::kExtendedRailWidth ? Layout::extendedRail
+                          : width >= ShellModel::kRailWidth       ? Layout::rail
+                                                                  : Layout::bottomBar;
+    _layout = layout;
+    const bool wide = layout != Layout::bottomBar;
+    _rail->setVisible(wide);
+    _divider->setVisible(wide);
+    _bottomBar->setVisible(!wide);
+    _rail->setExtended(layout == Layout::extendedRail);
+    if (isVisible())
+        placeFirstFocus();
+}
+
+void AppShell::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // After the window's activation, which focuses the first control it
+    // finds.
+    QTimer::singleShot(0, this, &AppShell::placeFirstFocus);
+}
+
+void AppShell::placeFirstFocus()
+{
+    if (_layout == Layout::bottomBar) {
+        // The page holds the focus at first, so no tab shows a focus ring
+        // until the keyboard moves there.
+        if (!_firstFocusPlaced)
+            _content->setFocus(Qt::OtherFocusReason);
+        _firstFocusPlaced = true;
+        return;
+    }
+    // Only the first wide layout moves focus to the rail, so a later resize
+    // leaves it where the user put it.
+    if (!_railFocusRequested)
+        _rail->setFocus(Qt::OtherFocusReason);
+    _railFocusRequested = true;
+    _firstFocusPlaced = true;
+}
+
+void AppShell::showLocation()
+{
+    const RouteMatch& match = _container.router().match();
+    auto* page = new PlaceholderPage(match, _texts, _content);
+    if (_page) {
+        _contentLayout->replaceWidget(_page, page);
+        delete _page;
+    } else {
+        _contentLayout->addWidget(page);
+    }
+    _page = page;
+    const int selected = ShellModel::selectedIndex(match.path, _destinations);
+    _rail->setSelectedIndex(selected);
+    _bottomBar->setSelectedIndex(selected);
+}
+
+void AppShell::closeOverlays()
+{
+    for (ModalOverlay* overlay : window()->findChildren<ModalOverlay*>())
+        overlay->finish();
+}
+
+void AppShell::keyPressEvent(QKeyEvent* event)
+{
+    const QWidget* focused = focusWidget();
+    if (event->key() == Qt::Key_Back) {
+        _model.handleBack();
+        return;
+    }
+    if (_layout != Layout::bottomBar) {
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const int towardsContent = rtl ? Qt::Key_Left : Qt::Key_Right;
+        const int towardsRail = rtl ? Qt::Key_Right : Qt::Key_Left;
+        if (event->key() == towardsContent && contains(_rail, focused)) {
+            focusContent();
+            return;
+        }
+        if (event->key() == towardsRail && contains(_content, focused)) {
+            _rail->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void AppShell::focusContent()
+{
+    // The first control of the page in the focus chain, or the page itself.
+    for (QWidget* next = _content->nextInFocusChain(); next && next != _content; next = next->nextInFocusChain()) {
+        if (contains(_content, next) && next->isVisible() && next->focusPolicy() & Qt::TabFocus) {
+            next->setFocus(Qt::TabFocusReason);
+            return;
+        }
+    }
+    _content->setFocus(Qt::OtherFocusReason);
+}
+
+void AppShell::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::BackButton) {
+        _model.handleBack();
+        return;
+    }
+    QWidget::mousePressEvent(event);
+}
+
+bool AppShell::eventFilter(QObject* watched, QEvent* event)
+{
+    // The content's own controls still get every press: the filter only
+    // watches where a drag starts and ends.
+    if (watched == _content && _layout == Layout::bottomBar) {
+        if (event->type() == QEvent::MouseButtonPress) {
+            _dragStart = static_cast<QMouseEvent*>(event)->position().toPoint();
+            _dragClock.start();
+        } else if (event->type() == QEvent::MouseButtonRelease && _dragClock.isValid()) {
+            swipeEnded(static_cast<QMouseEvent*>(event)->position().toPoint());
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void AppShell::swipeEnded(const QPoint& end)
+{
+    const QPoint moved = end - _dragStart;
+    const qint64 elapsedMs = std::max<qint64>(_dragClock.elapsed(), 1);
+    _dragClock.invalidate();
+    if (std::abs(moved.x()) < kMinSwipeDistance || std::abs(moved.x()) < std::abs(moved.y()))
+        return;
+    // A rightward swipe reads as a positive velocity in either direction
+    // of layout, as the toolkit's drag velocity does.
+    const double velocity = moved.x() * 1000.0 / static_cast<double>(elapsedMs);
+    const int selected = ShellModel::selectedIndex(_container.router().match().path, _destinations);
+    if (const auto target = ShellModel::swipeTarget(selected, velocity, _destinations))
+        _model.goTo(*target);
+}
+
+} // namespace orbvane

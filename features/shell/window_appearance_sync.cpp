@@ -1,0 +1,22 @@
+#include "features/shell/window_appearance_sync.h"
+
+#include "features/providers/ignoring_failure.h"
+
+#include <QVariantMap>
+
+namespace orbvane {
+WindowAppearanceSync::WindowAppearanceSync(ChannelMessenger& messenger)
+    : _channel(QStringLiteral("orbvane/window"), messenger)
+{
+}
+
+void WindowAppearanceSync::sync(bool dark)
+{
+    if (_lastSent == dark)
+        return;
+    _lastSent = dark;
+    ignoringFailure(_channel.invokeMethod(QStringLiteral("setBrightness"), QVariantMap{{QStringLiteral("dark"), dark}}),
+                    QStringLiteral("setBrightness"));
+}
+
+} // namespace orbvane
