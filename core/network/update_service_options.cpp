@@ -11,4 +11,14 @@ QString UpdateServiceOptions::defaultManifestBase()
     return QStringLiteral("https://" ORBVANE_UPDATE_HOST "/version-connect-macos.json");
 }
 
+UpdateServiceOptions UpdateServiceOptions::fromEnvironment()
+{
+    UpdateServiceOptions options;
+    const QString base = qEnvironmentVariable("ORBVANE_UPDATE_MANIFEST");
+    if (!base.isEmpty())
+        options.manifestBase = base;
+    options.allowLoopbackHttp = qEnvironmentVariable("ORBVANE_UPDATE_ALLOW_LOCAL_HTTP") == QLatin1String("1");
+    return options;
+}
+
 } // namespace orbvane

@@ -18,6 +18,10 @@ struct UpdateServiceOptions {
 
     // "https://" + the build's update host + "/version-connect-macos.json".
     static QString defaultManifestBase();
+    // The defaults, with the base from ORBVANE_UPDATE_MANIFEST when set and
+    // plain http to 127.0.0.1 allowed when ORBVANE_UPDATE_ALLOW_LOCAL_HTTP
+    // is "1" (the runner's self-updater reads the same switch).
+    static UpdateServiceOptions fromEnvironment();
 };
 
 } // namespace orbvane

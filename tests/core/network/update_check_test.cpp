@@ -17,6 +17,7 @@
 #include "tests/support/fake_http_server.h"
 #include "tests/support/fake_runner.h"
 #include "tests/support/run_task.h"
+#include "tests/support/scoped_env.h"
 
 #include <QCoroTimer>
 #include <QTimer>
@@ -92,6 +93,24 @@ TEST(UpdateService, ManifestAddresses)
     EXPECT_TRUE(service.manifestUrl(false).startsWith("https://"));
     EXPECT_TRUE(service.manifestUrl(false).endsWith("/version-vpn-macos.json"));
     EXPECT_TRUE(service.manifestUrl(true).endsWith("/beta-version-vpn-macos.json"));
+}
+
+TEST(UpdateServiceOptions, EnvironmentSetsTheBaseAndTheLocalSwitch)
+{
+    {
+        test::ScopedEnv env;
+        env.set("ORBVANE_UPDATE_MANIFEST", "http://127.0.0.1:8000/version-connect-macos.json");
+        env.set("ORBVANE_UPDATE_ALLOW_LOCAL_HTTP", "1");
+        const auto options = UpdateServiceOptions::fromEnvironment();
+        EXPECT_EQ(options.manifestBase, "http://127.0.0.1:8000/version-connect-macos.json");
+        EXPECT_TRUE(options.allowLoopbackHttp);
+    }
+    test::ScopedEnv env;
+    env.unset("ORBVANE_UPDATE_MANIFEST");
+    env.set("ORBVANE_UPDATE_ALLOW_LOCAL_HTTP", "yes");
+    const auto options = UpdateServiceOptions::fromEnvironment();
+    EXPECT_EQ(options.manifestBase, UpdateServiceOptions::defaultManifestBase());
+    EXPECT_FALSE(options.allowLoopbackHttp);
 }
 
 QByteArray manifest(const char* versionName)
