@@ -16,6 +16,10 @@ UpdateService::UpdateService(HttpClient& http, UpdateServiceOptions options) : _
 QString UpdateService::vpnEditionManifest(const QString& base)
 {
     QString address = base;
+    // An address that already names the VPN edition is kept: a second
+    // rewrite would ask for "/version-vpn-vpn…", which nobody publishes.
+    if (address.contains(QLatin1String("/version-vpn")))
+        return address;
     const QString connect = QStringLiteral("/version-connect");
     qsizetype at = address.indexOf(connect);
     if (at >= 0)

@@ -30,7 +30,8 @@ public:
     QCoro::Task<std::optional<UpdateInfo>> fetchOne(QString address);
 
     // The base's first "/version-connect" as "/version-vpn" (without one,
-    // its first "/version").
+    // its first "/version"); an address that already holds "/version-vpn"
+    // stays as it is.
     static QString vpnEditionManifest(const QString& base);
     // "beta-" after the last "/" (in front of an address without one).
     static QString betaVariant(const QString& address);

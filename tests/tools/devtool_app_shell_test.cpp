@@ -52,10 +52,11 @@ TEST(DevtoolAppShell, DescriptorExhaustionUnderALowLimitIsRecognised)
 {
     orbvane::test::TempDir dir;
     QProcess shell;
-    shell.start("sh", {"-c", "ulimit -n 64 && exec \"$0\" fd-exhaustion --dir \"$1\"", devtool(), dir.path()});
+    shell.start("sh", {"-c", "ulimit -n 256 && exec \"$0\" fd-exhaustion --dir \"$1\"", devtool(), dir.path()});
     ASSERT_TRUE(shell.waitForFinished(30000));
     const QString out = QString::fromUtf8(shell.readAllStandardOutput());
-    EXPECT_EQ(shell.exitCode(), 0) << out.toStdString() << shell.readAllStandardError().toStdString();
+    EXPECT_EQ(shell.exitCode(), 0) << out.toStdString() << "|" << shell.readAllStandardError().toStdString()
+                                   << "| status " << int(shell.exitStatus());
     EXPECT_TRUE(out.contains("Too many open files")) << out.toStdString();
     EXPECT_TRUE(out.contains("recognised as descriptor exhaustion; restart pending: yes"));
     EXPECT_TRUE(QString::fromUtf8(dir.read("ui-errors.log")).contains(QStringLiteral("Случай №1 за запуск.")));

@@ -300,8 +300,8 @@ ORBVANE_DEVTOOL_COMMAND("restart-check",
                         "                    restart and writes the stamp",
                         restartCheckCommand);
 ORBVANE_DEVTOOL_COMMAND("update-check",
-                        "update-check --manifest URL --current VERSION [--beta]   URL is the base manifest\n"
-                        "                    address (its \"/version-connect\" becomes \"/version-vpn\"); prints\n"
+                        "update-check --manifest URL --current VERSION [--beta]   URL is the manifest's\n"
+                        "                    address (a \"/version-connect\" in it becomes \"/version-vpn\"); prints\n"
                         "                    \"update NAME\" [\" (beta)\"] or \"no update\"",
                         updateCheckCommand);
 ORBVANE_DEVTOOL_COMMAND("device-name", "device-name --client-id ID [--host H] [--user U]   the device's name",
