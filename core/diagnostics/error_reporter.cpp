@@ -32,6 +32,7 @@ std::atomic<ErrorReporter*> activeReporter{nullptr};
 QtMessageHandler previousHandler = nullptr;
 // Recording may itself log (a failing write); that must not loop back.
 thread_local bool insideHandler = false;
+constexpr int kFatalWriteWaitMs = 2000;
 
 void messageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
@@ -40,6 +41,9 @@ void messageHandler(QtMsgType type, const QMessageLogContext& context, const QSt
         insideHandler = true;
         reporter->record(QString::fromLatin1(ErrorReporter::kToolkitKind), message, std::nullopt,
                          QString::fromUtf8(context.category ? context.category : ""));
+        // A fatal message ends the process next: the entry must be on disk.
+        if (type == QtFatalMsg)
+            reporter->waitForWrites(kFatalWriteWaitMs);
         insideHandler = false;
     }
     if (previousHandler) {
@@ -214,6 +218,11 @@ QCoro::Task<void> ErrorReporter::idle()
 {
     auto done = _lane.run([] {});
     co_await done;
+}
+
+void ErrorReporter::waitForWrites(int ms)
+{
+    _pool.waitForDone(ms);
 }
 
 std::optional<QString> ErrorReporter::logPath() const

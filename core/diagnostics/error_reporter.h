@@ -80,6 +80,8 @@ public:
                 const QString& where = {});
     // Completes once every entry recorded so far has been handled.
     QCoro::Task<void> idle();
+    // The same, blocking up to `ms`: only for a process about to end.
+    void waitForWrites(int ms);
 
     // The log file, none until install() set it.
     std::optional<QString> logPath() const;
