@@ -1,0 +1,58 @@
+#include "features/widgets/app_bar.h"
+
+#include "features/widgets/app_icon_button.h"
+#include "features/widgets/app_icons.h"
+#include "theme/theme_scope.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+
+namespace orbvane {
+
+AppBar::AppBar(const QString& title, QWidget* parent)
+    : QWidget(parent), _layout(new QHBoxLayout(this)), _title(new QLabel(title, this)), _actions(new QHBoxLayout)
+{
+    setObjectName(QStringLiteral("appBar"));
+    setFixedHeight(64);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    _layout->setContentsMargins(16, 8, 8, 8);
+    _layout->setSpacing(4);
+    _title->setObjectName(QStringLiteral("appBarTitle"));
+    _title->setTextFormat(Qt::PlainText);
+    _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _layout->addWidget(_title, 1);
+    _actions->setSpacing(4);
+    _layout->addLayout(_actions);
+    _title->setFont(ThemeScope::of(this).font(TextRole::TitleLarge));
+}
+
+void AppBar::setTitle(const QString& title)
+{
+    _title->setText(title);
+}
+
+QString AppBar::title() const
+{
+    return _title->text();
+}
+
+void AppBar::showBackButton(const QString& tooltip)
+{
+    if (_back == nullptr) {
+        _back = new AppIconButton(AppIcons::icon(AppIcons::Name::ArrowBack), tooltip, this);
+        _back->setObjectName(QStringLiteral("appBarBack"));
+        _back->setMirroredInRightToLeft(true);
+        connect(_back, &AppIconButton::clicked, this, &AppBar::backRequested);
+        _layout->insertWidget(0, _back);
+        _layout->setContentsMargins(4, 8, 8, 8);
+    }
+    _back->setToolTip(tooltip);
+    _back->setAccessibleName(tooltip);
+}
+
+void AppBar::addAction(QWidget* action)
+{
+    _actions->addWidget(action);
+}
+
+} // namespace orbvane

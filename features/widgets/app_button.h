@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QAbstractButton>
+
+namespace orbvane {
+
+class CircularProgress;
+
+// The four buttons of the kit: filled (the main action), tonal (a strong
+// second action), outlined (a plain second action) and text (the least
+// weight, in dialogs). Pill-shaped, 40 high, label in the label-large style
+// with an optional leading icon.
+class AppButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Kind { Filled, Tonal, Outlined, Text };
+
+    AppButton(Kind kind, const QString& text, QWidget* parent = nullptr);
+    AppButton(Kind kind, const QIcon& icon, const QString& text, QWidget* parent = nullptr);
+
+    Kind kind() const { return _kind; }
+    // On an inverse surface (a snack bar) the label takes the inverse
+    // primary colour, which reads on it in both brightnesses.
+    void setOnInverseSurface(bool inverse);
+    // Replaces the icon with a small spinner while busy (a connect that runs).
+    void setBusy(bool busy);
+    bool isBusy() const { return _busy; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QFont labelFont() const;
+    QRect leadingRect() const;
+    void placeSpinner();
+    bool hasLeading() const { return _busy || !icon().isNull(); }
+
+    Kind _kind;
+    bool _busy = false;
+    bool _inverse = false;
+    CircularProgress* _spinner = nullptr;
+};
+
+} // namespace orbvane

@@ -1,0 +1,128 @@
+#include "features/widgets/bottom_sheet.h"
+
+#include "theme/theme_scope.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+
+namespace orbvane {
+namespace {
+
+constexpr int handleWidth = 32;
+constexpr int handleHeight = 4;
+// The handle sits in a band this high at the top of the sheet.
+constexpr int handleBand = 36;
+constexpr double radius = 28;
+
+} // namespace
+
+BottomSheet::BottomSheet(QWidget* anchor, QWidget* content)
+    : ModalOverlay(anchor), _content(content), _scroll(new QScrollArea(this))
+{
+    setObjectName(QStringLiteral("bottomSheet"));
+    // Content taller than the cap scrolls inside the sheet.
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidgetResizable(true);
+    _scroll->setFocusPolicy(Qt::NoFocus);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->viewport()->setAutoFillBackground(false);
+    _scroll->setWidget(_content);
+    _content->setAutoFillBackground(false);
+}
+
+void BottomSheet::setMaxHeightFraction(double fraction)
+{
+    _maxHeightFraction = std::clamp(fraction, 0.1, 1.0);
+    layoutPanel();
+}
+
+QRect BottomSheet::restingRect() const
+{
+    const int w = std::min(width(), maxWidth);
+    const int cap = qRound(height() * _maxHeightFraction);
+    const int contentHeight = _content->hasHeightForWidth()
+                                  ? _content->heightForWidth(w)
+                                  : _content->sizeHint().expandedTo(_content->minimumSize()).height();
+    const int wanted = handleBand + contentHeight;
+    const int h = std::min(wanted, cap);
+    return {(width() - w) / 2, height() - h, w, h};
+}
+
+QRect BottomSheet::panelRect() const
+{
+    const QRect resting = restingRect();
+    const int hidden = qRound((1 - entryProgress()) * resting.height()) + _dragOffset;
+    return resting.translated(0, hidden);
+}
+
+void BottomSheet::layoutPanel()
+{
+    const QRect panel = panelRect();
+    _scroll->setGeometry(panel.adjusted(0, handleBand, 0, 0));
+    update();
+}
+
+void BottomSheet::paintEvent(QPaintEvent* event)
+{
+    ModalOverlay::paintEvent(event);
+    const ColorScheme& colors = ThemeScope::of(this).colors();
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF panel = panelRect();
+    // Rounded at the top only: the bottom runs off the window's edge.
+    QPainterPath sheet;
+    sheet.addRoundedRect(panel.adjusted(0, 0, 0, radius), radius, radius);
+    painter.fillPath(sheet, colors.surfaceContainerLow);
+    QColor handle = colors.onSurfaceVariant;
+    handle.setAlphaF(0.4F);
+    const QRectF handleRect(panel.center().x() - handleWidth / 2.0, panel.top() + (handleBand - handleHeight) / 2.0,
+                            handleWidth, handleHeight);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(handle);
+    painter.drawRoundedRect(handleRect, handleHeight / 2.0, handleHeight / 2.0);
+}
+
+void BottomSheet::mousePressEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    if (panelRect().contains(pos)) {
+        event->accept();
+        _dragStartY = pos.y();
+        return;
+    }
+    ModalOverlay::mousePressEvent(event);
+}
+
+void BottomSheet::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!_dragStartY) {
+        return;
+    }
+    _dragOffset = std::max(0, qRound(event->position().y()) - *_dragStartY);
+    layoutPanel();
+}
+
+void BottomSheet::mouseReleaseEvent(QMouseEvent*)
+{
+    if (!_dragStartY) {
+        return;
+    }
+    _dragStartY.reset();
+    if (_dragOffset > restingRect().height() / 3) {
+        finish();
+        return;
+    }
+    _dragOffset = 0;
+    layoutPanel();
+}
+
+QCoro::Task<QVariant> BottomSheet::present(QWidget* anchor, QWidget* content)
+{
+    QPointer<ModalOverlay> sheet = new BottomSheet(anchor, content);
+    auto closed = ModalOverlay::openAndWait(sheet);
+    co_return co_await std::move(closed);
+}
+
+} // namespace orbvane

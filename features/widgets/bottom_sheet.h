@@ -1,0 +1,48 @@
+#pragma once
+
+#include "features/widgets/modal_overlay.h"
+
+class QScrollArea;
+
+namespace orbvane {
+
+// A modal sheet that rises from the bottom of the window: a drag handle,
+// then the content. It is at most 640 wide and at most a share of the
+// window's height (9/16 unless told otherwise); dragging it down by a third
+// of its height, a tap on the scrim or Escape dismisses it.
+class BottomSheet : public ModalOverlay {
+    Q_OBJECT
+public:
+    static constexpr int maxWidth = 640;
+
+    // The sheet takes `content`.
+    BottomSheet(QWidget* anchor, QWidget* content);
+
+    QWidget* content() const { return _content; }
+    void setMaxHeightFraction(double fraction);
+
+    // Shows `content` in a sheet over the window of `anchor`; completes with
+    // the value the content ends the sheet with (ModalOverlay::finish on the
+    // sheet), none when dismissed.
+    static QCoro::Task<QVariant> present(QWidget* anchor, QWidget* content);
+
+    QRect panelRect() const override;
+
+protected:
+    void layoutPanel() override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QRect restingRect() const;
+
+    QWidget* _content;
+    QScrollArea* _scroll;
+    double _maxHeightFraction = 9.0 / 16.0;
+    std::optional<int> _dragStartY;
+    int _dragOffset = 0;
+};
+
+} // namespace orbvane

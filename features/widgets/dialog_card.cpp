@@ -1,0 +1,46 @@
+#include "features/widgets/dialog_card.h"
+
+#include "theme/theme_scope.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace orbvane {
+
+DialogCard::DialogCard(const QString& title, QWidget* parent)
+    : QWidget(parent), _title(new QLabel(title, this)), _content(new QVBoxLayout), _buttons(new QHBoxLayout)
+{
+    setObjectName(QStringLiteral("dialogCard"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 24, 24, 24);
+    layout->setSpacing(16);
+    _title->setObjectName(QStringLiteral("dialogTitle"));
+    _title->setTextFormat(Qt::PlainText);
+    _title->setWordWrap(true);
+    _title->setFont(ThemeScope::of(this).font(TextRole::HeadlineSmall));
+    _title->setVisible(!title.isEmpty());
+    layout->addWidget(_title);
+    _content->setSpacing(12);
+    layout->addLayout(_content, 1);
+    _buttons->setSpacing(8);
+    _buttons->addStretch(1);
+    layout->addLayout(_buttons);
+}
+
+void DialogCard::addButton(QWidget* button)
+{
+    _buttons->addWidget(button);
+}
+
+void DialogCard::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath body;
+    body.addRoundedRect(QRectF(rect()), 28, 28);
+    painter.fillPath(body, ThemeScope::of(this).colors().surfaceContainerHigh);
+}
+
+} // namespace orbvane

@@ -1,0 +1,333 @@
+#include "core/util/clock.h"
+#include "core/util/manual_timer_source.h"
+#include "features/widgets/app_bar.h"
+#include "features/widgets/app_button.h"
+#include "features/widgets/app_card.h"
+#include "features/widgets/app_drop_down.h"
+#include "features/widgets/app_icon_button.h"
+#include "features/widgets/app_icons.h"
+#include "features/widgets/app_switch.h"
+#include "features/widgets/circular_progress.h"
+#include "features/widgets/linear_progress.h"
+#include "features/widgets/list_tile.h"
+#include "features/widgets/segmented_selector.h"
+#include "features/widgets/snack_bar_host.h"
+#include "features/widgets/switch_tile.h"
+#include "tests/features/widgets/kit_stage.h"
+#include "theme/theme_scope.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace orbvane;
+using orbvane::test::KitStage;
+
+namespace {
+
+QColor pixelAtCentre(QWidget* widget, QPoint offset = {})
+{
+    return widget->grab().toImage().pixelColor(widget->rect().center() + offset);
+}
+
+} // namespace
+
+// --- buttons --------------------------------------------------------------
+
+// Each kind takes its colours from the scheme: filled on primary, tonal on
+// the secondary container, outlined and text on nothing.
+TEST(AppButton, FillsEachKindFromTheScheme)
+{
+    for (const AppTheme& theme : {AppTheme::light(), AppTheme::dark()}) {
+        KitStage stage(theme);
+        auto* layout = new QVBoxLayout(&stage.page());
+        auto* filled = new AppButton(AppButton::Kind::Filled, QString());
+        auto* tonal = new AppButton(AppButton::Kind::Tonal, QString());
+        for (AppButton* button : {filled, tonal}) {
+            button->setFixedWidth(120);
+            layout->addWidget(button);
+        }
+        QApplication::processEvents();
+        EXPECT_EQ(pixelAtCentre(filled).rgb(), theme.colors().primary.rgb());
+        EXPECT_EQ(pixelAtCentre(tonal).rgb(), theme.colors().secondaryContainer.rgb());
+        EXPECT_EQ(filled->height(), 40);
+    }
+}
+
+TEST(AppButton, ClicksWithMouseReturnAndSpaceButNotWhenDisabled)
+{
+    KitStage stage;
+    auto* button = new AppButton(AppButton::Kind::Outlined, AppIcons::icon(AppIcons::Name::Power),
+                                 QStringLiteral("Connect"), &stage.page());
+    button->resize(button->sizeHint());
+    button->show();
+    QSignalSpy clicked(button, &AppButton::clicked);
+    QTest::mouseClick(button, Qt::LeftButton);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(clicked.count(), 3);
+    button->setEnabled(false);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 3);
+}
+
+// Busy puts a small spinner in the icon's place, in the label's colour.
+TEST(AppButton, ShowsASpinnerWhileBusy)
+{
+    KitStage stage;
+    auto* button = new AppButton(AppButton::Kind::Filled, QStringLiteral("Connecting…"), &stage.page());
+    button->resize(button->sizeHint());
+    EXPECT_EQ(button->findChild<CircularProgress*>(), nullptr);
+    button->setBusy(true);
+    auto* spinner = button->findChild<CircularProgress*>();
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_EQ(spinner->size(), QSize(18, 18));
+    EXPECT_TRUE(button->rect().contains(spinner->geometry()));
+    button->setBusy(false);
+    EXPECT_EQ(button->findChild<CircularProgress*>(), nullptr);
+}
+
+// --- tiles and switch -----------------------------------------------------
+
+TEST(SwitchTile, FlipsOnATapAnywhereAndReportsOnlyUserChanges)
+{
+    KitStage stage;
+    auto* tile = new SwitchTile(QStringLiteral("Kill switch"), QStringLiteral("Block traffic without VPN"));
+    (new QVBoxLayout(&stage.page()))->addWidget(tile);
+    QApplication::processEvents();
+    QSignalSpy toggled(tile, &SwitchTile::toggled);
+    tile->setChecked(true);
+    EXPECT_TRUE(tile->isChecked());
+    EXPECT_EQ(toggled.count(), 0);
+    QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(30, tile->height() / 2));
+    EXPECT_FALSE(tile->isChecked());
+    QTest::mouseClick(tile->switchButton(), Qt::LeftButton);
+    EXPECT_TRUE(tile->isChecked());
+    tile->setFocus();
+    QTest::keyClick(tile, Qt::Key_Space);
+    EXPECT_FALSE(tile->isChecked());
+    ASSERT_EQ(toggled.count(), 3);
+    EXPECT_EQ(toggled.at(0).at(0).toBool(), false);
+    EXPECT_EQ(toggled.at(1).at(0).toBool(), true);
+    EXPECT_GE(tile->height(), 72);
+}
+
+// The thumb sits at the trailing end when on: the right, or the left in a
+// right-to-left layout.
+TEST(AppSwitch, PutsTheThumbAtTheTrailingEndWhenOn)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        KitStage stage;
+        stage.window().setLayoutDirection(direction);
+        auto* toggle = new AppSwitch(&stage.page());
+        toggle->show();
+        toggle->setChecked(true);
+        const QImage image = toggle->grab().toImage();
+        const QColor thumb = stage.scope().theme().colors().onPrimary;
+        const int trailingX = direction == Qt::LeftToRight ? toggle->width() - 16 : 16;
+        EXPECT_EQ(image.pixelColor(trailingX, 16).rgb(), thumb.rgb());
+        EXPECT_NE(image.pixelColor(toggle->width() - trailingX, 16).rgb(), thumb.rgb());
+    }
+}
+
+TEST(ListTile, ReportsTapsUnlessNotTappable)
+{
+    KitStage stage;
+    auto* tile = new ListTile(QStringLiteral("Servers"));
+    tile->setLeadingIcon(AppIcons::icon(AppIcons::Name::ServerRack));
+    (new QVBoxLayout(&stage.page()))->addWidget(tile);
+    QApplication::processEvents();
+    EXPECT_EQ(tile->height(), 56);
+    QSignalSpy clicked(tile, &ListTile::clicked);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 1);
+    tile->setTappable(false);
+    QTest::mouseClick(tile, Qt::LeftButton);
+    EXPECT_EQ(clicked.count(), 1);
+    EXPECT_EQ(tile->focusPolicy(), Qt::NoFocus);
+}
+
+// --- segmented selector ---------------------------------------------------
+
+TEST(SegmentedSelector, ChoosesByTapAndArrowsAndPassesArrowsOnAtTheEnds)
+{
+    KitStage stage;
+    auto* selector = new SegmentedSelector({QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")});
+    (new QVBoxLayout(&stage.page()))->addWidget(selector);
+    QApplication::processEvents();
+    QSignalSpy changed(selector, &SegmentedSelector::selectionChanged);
+    QTest::mouseClick(selector, Qt::LeftButton, {}, selector->segmentRect(2).center());
+    EXPECT_EQ(selector->selectedIndex(), 2);
+    selector->setFocus();
+    QTest::keyClick(selector, Qt::Key_Left);
+    EXPECT_EQ(selector->selectedIndex(), 1);
+    ASSERT_EQ(changed.count(), 2);
+    selector->setSelectedIndex(0);
+    EXPECT_EQ(changed.count(), 2);
+
+    // Right to left, the first segment is on the right and Left moves on.
+    selector->setLayoutDirection(Qt::RightToLeft);
+    EXPECT_GT(selector->segmentRect(0).x(), selector->segmentRect(2).x());
+    QKeyEvent left(QEvent::KeyPress, Qt::Key_Left, Qt::NoModifier);
+    QApplication::sendEvent(selector, &left);
+    EXPECT_EQ(selector->selectedIndex(), 1);
+    QKeyEvent right(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+    QApplication::sendEvent(selector, &right);
+    QApplication::sendEvent(selector, &right);
+    EXPECT_EQ(selector->selectedIndex(), 0);
+    EXPECT_FALSE(right.isAccepted());
+}
+
+// --- snack bar ------------------------------------------------------------
+
+class SnackBarTest : public ::testing::Test {
+protected:
+    ManualClock clock;
+    ManualTimerSource timers{clock};
+    KitStage stage{AppTheme::light(), QSize(400, 600)};
+    SnackBarHost* host = new SnackBarHost(stage.page(), timers);
+};
+
+// One message at a time: a new one replaces the old at once and gets its
+// own four seconds.
+TEST_F(SnackBarTest, ReplacesTheMessageOnScreenAndHidesAfterFourSeconds)
+{
+    host->showMessage(QStringLiteral("Server saved"));
+    EXPECT_EQ(host->currentMessage(), QStringLiteral("Server saved"));
+    EXPECT_EQ(host->geometry().bottom(), stage.page().height() - 17);
+    timers.advance(3000);
+    host->showMessage(QStringLiteral("Copied"));
+    EXPECT_EQ(host->currentMessage(), QStringLiteral("Copied"));
+    timers.advance(3000);
+    EXPECT_EQ(host->currentMessage(), QStringLiteral("Copied"));
+    timers.advance(1000);
+    EXPECT_EQ(host->currentMessage(), QString());
+    EXPECT_TRUE(host->isHidden());
+}
+
+// The message reads in the inverse of the page's colours, also after the
+// theme changed under it.
+TEST_F(SnackBarTest, FollowsAThemeChange)
+{
+    host->showMessage(QStringLiteral("Copied"));
+    auto* text = host->findChild<QLabel*>(QStringLiteral("snackBarText"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->palette().color(QPalette::WindowText), AppTheme::light().colors().inverseOnSurface);
+    stage.scope().setTheme(AppTheme::dark());
+    EXPECT_EQ(text->palette().color(QPalette::WindowText), AppTheme::dark().colors().inverseOnSurface);
+}
+
+TEST_F(SnackBarTest, RunsItsActionOnceAndGoes)
+{
+    int runs = 0;
+    host->showMessage(QStringLiteral("Deleted"), QStringLiteral("Undo"), [&runs] { ++runs; });
+    auto* action = host->findChild<AppButton*>(QStringLiteral("snackBarAction"));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->text(), QStringLiteral("Undo"));
+    QTest::mouseClick(action, Qt::LeftButton);
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(host->isHidden());
+    timers.advance(SnackBarHost::displayMs);
+    EXPECT_EQ(runs, 1);
+}
+
+// --- progress -------------------------------------------------------------
+
+TEST(LinearProgress, FillsItsFractionFromTheLeadingEdge)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        KitStage stage;
+        stage.window().setLayoutDirection(direction);
+        auto* bar = new LinearProgress(&stage.page());
+        bar->resize(200, 4);
+        bar->show();
+        bar->setValue(0.25);
+        const QImage image = bar->grab().toImage();
+        const QRgb primary = stage.scope().theme().colors().primary.rgb();
+        const int inside = direction == Qt::LeftToRight ? 25 : 175;
+        EXPECT_EQ(image.pixelColor(inside, 2).rgb(), primary);
+        EXPECT_NE(image.pixelColor(200 - inside, 2).rgb(), primary);
+        bar->setValue(7.0);
+        EXPECT_EQ(bar->value(), 1.0);
+    }
+}
+
+// --- screenshots ----------------------------------------------------------
+
+TEST(ControlScreenshots, EveryControlOnThePage)
+{
+    for (const AppTheme& theme : {AppTheme::light(), AppTheme::dark()}) {
+        ManualClock clock;
+        ManualTimerSource timers(clock);
+        KitStage stage(theme, QSize(420, 900));
+        auto* layout = new QVBoxLayout(&stage.page());
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* bar = new AppBar(QStringLiteral("Settings"));
+        bar->showBackButton(QStringLiteral("Back"));
+        bar->addAction(new AppIconButton(AppIcons::icon(AppIcons::Name::Gear), QStringLiteral("More")));
+        layout->addWidget(bar);
+        auto* body = new QVBoxLayout;
+        body->setContentsMargins(16, 0, 16, 16);
+        body->setSpacing(12);
+        layout->addLayout(body);
+        auto* buttons = new QHBoxLayout;
+        buttons->addWidget(
+            new AppButton(AppButton::Kind::Filled, AppIcons::icon(AppIcons::Name::Power), QStringLiteral("Connect")));
+        buttons->addWidget(new AppButton(AppButton::Kind::Tonal, QStringLiteral("Tonal")));
+        buttons->addStretch();
+        body->addLayout(buttons);
+        auto* plainButtons = new QHBoxLayout;
+        plainButtons->addWidget(new AppButton(AppButton::Kind::Outlined, QStringLiteral("Outlined")));
+        plainButtons->addWidget(new AppButton(AppButton::Kind::Text, QStringLiteral("Text")));
+        plainButtons->addStretch();
+        body->addLayout(plainButtons);
+        auto* busy = new AppButton(AppButton::Kind::Filled, QStringLiteral("Connecting…"));
+        busy->setBusy(true);
+        auto* disabled = new AppButton(AppButton::Kind::Filled, QStringLiteral("Disabled"));
+        disabled->setEnabled(false);
+        auto* moreButtons = new QHBoxLayout;
+        moreButtons->addWidget(busy);
+        moreButtons->addWidget(disabled);
+        moreButtons->addStretch();
+        body->addLayout(moreButtons);
+        auto* card = new AppCard;
+        auto* cardLayout = new QVBoxLayout(card);
+        cardLayout->setContentsMargins(0, 8, 0, 8);
+        auto* tile = new ListTile(QStringLiteral("Servers"), QStringLiteral("3 servers"));
+        tile->setLeadingIcon(AppIcons::icon(AppIcons::Name::ServerRack));
+        cardLayout->addWidget(tile);
+        auto* on = new SwitchTile(QStringLiteral("Kill switch"), QStringLiteral("Block traffic without VPN"));
+        on->setLeadingIcon(AppIcons::icon(AppIcons::Name::Power));
+        on->setChecked(true);
+        cardLayout->addWidget(on);
+        cardLayout->addWidget(new SwitchTile(QStringLiteral("Start with the system")));
+        body->addWidget(card);
+        auto* selector =
+            new SegmentedSelector({QStringLiteral("System"), QStringLiteral("Light"), QStringLiteral("Dark")});
+        selector->setSelectedIndex(1);
+        body->addWidget(selector);
+        auto* dropDown = new AppDropDown;
+        dropDown->addItems({QStringLiteral("English"), QStringLiteral("Русский"), QStringLiteral("العربية")});
+        body->addWidget(dropDown);
+        auto* progress = new QHBoxLayout;
+        auto* known = new CircularProgress;
+        known->setValue(0.7);
+        progress->addWidget(known);
+        progress->addWidget(new CircularProgress);
+        auto* linear = new LinearProgress;
+        linear->setValue(0.4);
+        progress->addWidget(linear, 1);
+        body->addLayout(progress);
+        body->addWidget(new LinearProgress);
+        body->addWidget(new QLabel(QStringLiteral("A plain label takes the theme's text colour.")));
+        body->addStretch();
+        auto* snack = new SnackBarHost(stage.page(), timers);
+        snack->showMessage(QStringLiteral("Server saved: relay-2.example.org"), QStringLiteral("Undo"));
+        EXPECT_FALSE(stage.grab(QStringLiteral("controls")).isNull());
+    }
+}

@@ -1,0 +1,260 @@
+#include "features/widgets/app_bottom_bar.h"
+#include "features/widgets/app_icons.h"
+#include "features/widgets/navigation_rail.h"
+#include "tests/features/widgets/kit_stage.h"
+#include "theme/theme_scope.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <QVBoxLayout>
+
+using namespace orbvane;
+using orbvane::test::KitStage;
+
+namespace {
+
+QList<NavigationDestination> sevenDestinations()
+{
+    using Name = AppIcons::Name;
+    return {
+        {AppIcons::icon(Name::AwardBadge), QStringLiteral("Account")},
+        {AppIcons::icon(Name::House), QStringLiteral("Home")},
+        {AppIcons::icon(Name::SharedFolder), QStringLiteral("My folder")},
+        {AppIcons::icon(Name::Cloud), QStringLiteral("Client")},
+        {AppIcons::icon(Name::Tune), QStringLiteral("Quick settings")},
+        {AppIcons::icon(Name::ServerRack), QStringLiteral("My server")},
+        {AppIcons::icon(Name::Gear), QStringLiteral("Settings")},
+    };
+}
+
+// Records the keys that views below it left unhandled.
+class KeyCatcher : public QWidget {
+public:
+    QList<int> keys;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override { keys.append(event->key()); }
+};
+
+} // namespace
+
+// --- bottom bar ---------------------------------------------------------
+
+// A tap reports the destination and leaves the selection to the owner.
+TEST(AppBottomBar, ReportsATapAndKeepsTheSelectionItWasGiven)
+{
+    KitStage stage(AppTheme::light(), QSize(400, 200));
+    auto* bar = new AppBottomBar(&stage.page());
+    bar->setDestinations(sevenDestinations());
+    bar->setSelectedIndex(1);
+    bar->show();
+    QSignalSpy selected(bar, &AppBottomBar::destinationSelected);
+    QTest::mouseClick(bar->item(2), Qt::LeftButton);
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.at(0).at(0).toInt(), 2);
+    EXPECT_EQ(bar->selectedIndex(), 1);
+    EXPECT_TRUE(bar->item(1)->isSelected());
+    EXPECT_FALSE(bar->item(2)->isSelected());
+
+    // Keys: Return on a focused item taps it.
+    bar->item(4)->setFocus();
+    QTest::keyClick(bar->item(4), Qt::Key_Return);
+    ASSERT_EQ(selected.count(), 2);
+    EXPECT_EQ(selected.at(1).at(0).toInt(), 4);
+}
+
+TEST(AppBottomBar, SelectsNothingForAnIndexOutsideTheList)
+{
+    AppBottomBar bar;
+    bar.setDestinations(sevenDestinations());
+    for (const int index : {-1, 7, 100}) {
+        bar.setSelectedIndex(3);
+        bar.setSelectedIndex(index);
+        EXPECT_EQ(bar.selectedIndex(), -1) << index;
+        for (int i = 0; i < bar.count(); ++i) {
+            EXPECT_FALSE(bar.item(i)->isSelected()) << index;
+        }
+    }
+}
+
+// Equal-width items in list order, right to left in a right-to-left layout.
+TEST(AppBottomBar, LaysOutEqualItemsInTheDirectionOfTheLayout)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        KitStage stage(AppTheme::light(), QSize(420, 120));
+        stage.window().setLayoutDirection(direction);
+        auto* bar = new AppBottomBar;
+        bar->setDestinations(sevenDestinations());
+        auto* layout = new QVBoxLayout(&stage.page());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addStretch();
+        layout->addWidget(bar);
+        QApplication::processEvents();
+        const int width = bar->item(0)->width();
+        for (int i = 1; i < bar->count(); ++i) {
+            EXPECT_NEAR(bar->item(i)->width(), width, 1);
+            const bool onward = bar->item(i)->x() > bar->item(i - 1)->x();
+            EXPECT_EQ(onward, direction == Qt::LeftToRight) << i;
+        }
+    }
+}
+
+// Left and right arrows move focus along the bar (mirrored right to left);
+// at either end the key goes on to the views around the bar.
+TEST(AppBottomBar, MovesFocusWithArrowKeys)
+{
+    KitStage stage(AppTheme::light(), QSize(420, 120));
+    auto* catcher = new KeyCatcher;
+    auto* bar = new AppBottomBar(catcher);
+    bar->setDestinations(sevenDestinations());
+    (new QVBoxLayout(&stage.page()))->addWidget(catcher);
+    QApplication::processEvents();
+    bar->item(0)->setFocus();
+    QTest::keyClick(bar->item(0), Qt::Key_Right);
+    EXPECT_TRUE(bar->item(1)->hasFocus());
+    QTest::keyClick(bar->item(1), Qt::Key_Left);
+    QTest::keyClick(bar->item(0), Qt::Key_Left);
+    EXPECT_TRUE(bar->item(0)->hasFocus());
+    EXPECT_EQ(catcher->keys, QList<int>{Qt::Key_Left});
+
+    bar->setLayoutDirection(Qt::RightToLeft);
+    QTest::keyClick(bar->item(0), Qt::Key_Left);
+    EXPECT_TRUE(bar->item(1)->hasFocus());
+}
+
+// --- navigation rail ------------------------------------------------------
+
+// Compact: 80 wide with labels under the icons; extended: labels beside
+// them, wider. Destinations sit in the vertical middle.
+TEST(NavigationRail, CentresItsDestinationsCompactOrExtended)
+{
+    for (const bool extended : {false, true}) {
+        KitStage stage(AppTheme::light(), QSize(800, 700));
+        auto* rail = new NavigationRail;
+        rail->setDestinations(sevenDestinations());
+        rail->setExtended(extended);
+        auto* layout = new QHBoxLayout(&stage.page());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(rail);
+        layout->addStretch();
+        QApplication::processEvents();
+        EXPECT_EQ(rail->isExtended(), extended);
+        if (extended) {
+            EXPECT_GT(rail->width(), 200);
+        } else {
+            EXPECT_EQ(rail->width(), 80);
+        }
+        const int top = rail->item(0)->y();
+        const int bottom = rail->height() - rail->item(6)->geometry().bottom() - 1;
+        EXPECT_NEAR(top, bottom, 2);
+        for (int i = 1; i < rail->count(); ++i) {
+            EXPECT_GT(rail->item(i)->y(), rail->item(i - 1)->y());
+        }
+    }
+}
+
+// Up and down move along the rail; right is left to the shell (it moves
+// focus to the content).
+TEST(NavigationRail, MovesFocusUpAndDownAndPassesSidewaysKeysOn)
+{
+    KitStage stage(AppTheme::light(), QSize(400, 700));
+    auto* catcher = new KeyCatcher;
+    auto* rail = new NavigationRail(catcher);
+    rail->setDestinations(sevenDestinations());
+    (new QVBoxLayout(&stage.page()))->addWidget(catcher);
+    QApplication::processEvents();
+    rail->item(3)->setFocus();
+    QTest::keyClick(rail->item(3), Qt::Key_Down);
+    EXPECT_TRUE(rail->item(4)->hasFocus());
+    QTest::keyClick(rail->item(4), Qt::Key_Up);
+    QTest::keyClick(rail->item(3), Qt::Key_Up);
+    EXPECT_TRUE(rail->item(2)->hasFocus());
+    QTest::keyClick(rail->item(2), Qt::Key_Right);
+    EXPECT_TRUE(rail->item(2)->hasFocus());
+    EXPECT_EQ(catcher->keys, QList<int>{Qt::Key_Right});
+}
+
+// Extended, right to left: the icon and its indicator lead on the right,
+// the label follows to their left.
+TEST(NavigationRail, MirrorsExtendedItemsRightToLeft)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        KitStage stage(AppTheme::light(), QSize(400, 700));
+        stage.window().setLayoutDirection(direction);
+        auto* rail = new NavigationRail;
+        rail->setDestinations(sevenDestinations());
+        rail->setExtended(true);
+        rail->setSelectedIndex(1);
+        (new QHBoxLayout(&stage.page()))->addWidget(rail);
+        const QImage image = stage.grab(direction == Qt::RightToLeft ? QStringLiteral("rail-extended-rtl")
+                                                                     : QStringLiteral("rail-extended-ltr"));
+        NavigationItem* item = rail->item(1);
+        const QImage itemImage = item->grab().toImage();
+        const QRgb indicator = stage.scope().theme().colors().secondaryContainer.rgb();
+        // The indicator's edge, 14 pixels in from the item's leading side.
+        const int leading = direction == Qt::LeftToRight ? 14 : item->width() - 15;
+        const int trailing = item->width() - 1 - leading;
+        EXPECT_EQ(itemImage.pixelColor(leading, item->height() / 2).rgb(), indicator);
+        EXPECT_NE(itemImage.pixelColor(trailing, item->height() / 2).rgb(), indicator);
+        // The label starts right beside the indicator, on its trailing side.
+        const QRgb background = itemImage.pixelColor(trailing, 2).rgb();
+        const int labelFrom = direction == Qt::LeftToRight ? 80 : item->width() - 120;
+        int inked = 0;
+        for (int x = labelFrom; x < labelFrom + 40; ++x) {
+            for (int y = 0; y < item->height(); ++y) {
+                inked += itemImage.pixelColor(x, y).rgb() != background ? 1 : 0;
+            }
+        }
+        EXPECT_GT(inked, 20) << direction;
+        EXPECT_FALSE(image.isNull());
+    }
+}
+
+TEST(NavigationRail, ReportsATap)
+{
+    KitStage stage(AppTheme::dark(), QSize(400, 700));
+    auto* rail = new NavigationRail(&stage.page());
+    rail->setDestinations(sevenDestinations());
+    rail->show();
+    QSignalSpy selected(rail, &NavigationRail::destinationSelected);
+    QTest::mouseClick(rail->item(6), Qt::LeftButton);
+    ASSERT_EQ(selected.count(), 1);
+    EXPECT_EQ(selected.at(0).at(0).toInt(), 6);
+}
+
+// The three ways of navigating, in both brightnesses, for the eye.
+TEST(NavigationScreenshots, BarRailAndExtendedRail)
+{
+    for (const AppTheme& theme : {AppTheme::light(), AppTheme::dark()}) {
+        {
+            KitStage stage(theme, QSize(400, 160));
+            auto* bar = new AppBottomBar;
+            bar->setDestinations(sevenDestinations());
+            bar->setSelectedIndex(1);
+            auto* layout = new QVBoxLayout(&stage.page());
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addStretch();
+            layout->addWidget(bar);
+            QApplication::processEvents();
+            bar->item(2)->setFocus();
+            EXPECT_FALSE(stage.grab(QStringLiteral("bottom-bar")).isNull());
+        }
+        for (const bool extended : {false, true}) {
+            KitStage stage(theme, QSize(extended ? 360 : 200, 640));
+            auto* rail = new NavigationRail;
+            rail->setDestinations(sevenDestinations());
+            rail->setExtended(extended);
+            rail->setSelectedIndex(6);
+            auto* layout = new QHBoxLayout(&stage.page());
+            layout->setContentsMargins(0, 0, 0, 0);
+            layout->addWidget(rail);
+            layout->addStretch();
+            EXPECT_FALSE(stage.grab(extended ? QStringLiteral("rail-extended") : QStringLiteral("rail")).isNull());
+        }
+    }
+}

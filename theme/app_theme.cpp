@@ -1,0 +1,149 @@
+#include "theme/app_theme.h"
+
+#include <QGuiApplication>
+
+#include <algorithm>
+
+namespace orbvane {
+namespace {
+
+// The brand's own light roles: a white surface, darker green-tinted text
+// and outlines, and one mint container for primary and secondary alike.
+void applyLightOverrides(ColorScheme& colors)
+{
+    colors.surface = QColor::fromRgba(0xFFFFFFFF);
+    colors.onSurface = QColor::fromRgba(0xFF0D1A12);
+    colors.onSurfaceVariant = QColor::fromRgba(0xFF2F4438);
+    colors.outline = QColor::fromRgba(0xFF6B7F73);
+    colors.outlineVariant = QColor::fromRgba(0xFFAFC0B5);
+    colors.primaryContainer = QColor::fromRgba(0xFFBCE8D3);
+    colors.secondaryContainer = QColor::fromRgba(0xFFBCE8D3);
+    colors.onPrimaryContainer = QColor::fromRgba(0xFF0A2B1C);
+    colors.onSecondaryContainer = QColor::fromRgba(0xFF0A2B1C);
+    colors.onPrimary = QColor::fromRgba(0xFF04170E);
+    colors.onSecondary = QColor::fromRgba(0xFF04170E);
+}
+
+struct TypeScaleEntry {
+    double size;
+    QFont::Weight weight;
+};
+
+TypeScaleEntry typeScale(TextRole role)
+{
+    switch (role) {
+    case TextRole::HeadlineSmall:
+        return {24, QFont::Normal};
+    case TextRole::TitleLarge:
+        return {22, QFont::Normal};
+    case TextRole::TitleMedium:
+        return {16, QFont::Medium};
+    case TextRole::TitleSmall:
+        return {14, QFont::Medium};
+    case TextRole::BodyLarge:
+        return {16, QFont::Normal};
+    case TextRole::BodyMedium:
+        return {14, QFont::Normal};
+    case TextRole::BodySmall:
+        return {12, QFont::Normal};
+    case TextRole::LabelLarge:
+        return {14, QFont::Medium};
+    case TextRole::LabelMedium:
+        return {12, QFont::Medium};
+    case TextRole::LabelSmall:
+        return {11, QFont::Medium};
+    }
+    return {14, QFont::Normal};
+}
+
+QColor withAlpha(QColor color, double opacity)
+{
+    color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+    return color;
+}
+
+} // namespace
+
+AppTheme AppTheme::light()
+{
+    return build(Brightness::Light);
+}
+
+AppTheme AppTheme::dark()
+{
+    return build(Brightness::Dark);
+}
+
+AppTheme AppTheme::build(Brightness brightness)
+{
+    ColorScheme colors = ColorScheme::fromBrandSeed(brightness);
+    colors.primary = QColor::fromRgba(brandColor);
+    colors.secondary = QColor::fromRgba(brandColor);
+    if (brightness == Brightness::Light) {
+        applyLightOverrides(colors);
+    }
+    return AppTheme(brightness, std::move(colors));
+}
+
+AppTheme AppTheme::interpolate(const AppTheme& from, const AppTheme& to, double t)
+{
+    return AppTheme(to._brightness, ColorScheme::interpolate(from._colors, to._colors, std::clamp(t, 0.0, 1.0)));
+}
+
+QFont AppTheme::font(TextRole role) const
+{
+    const TypeScaleEntry entry = typeScale(role);
+    return font(entry.size, entry.weight);
+}
+
+QFont AppTheme::font(double size, QFont::Weight weight) const
+{
+    QFont result = QGuiApplication::font();
+    result.setPixelSize(std::max(1, qRound(size * textScale)));
+    result.setWeight(weight);
+    return result;
+}
+
+QPalette AppTheme::palette() const
+{
+    QPalette result;
+    const auto both = [&result](QPalette::ColorRole role, const QColor& color) {
+        result.setColor(QPalette::Active, role, color);
+        result.setColor(QPalette::Inactive, role, color);
+    };
+    both(QPalette::Window, Qt::transparent);
+    both(QPalette::WindowText, _colors.onSurface);
+    both(QPalette::Base, _colors.surfaceContainerLowest);
+    both(QPalette::AlternateBase, _colors.surfaceContainerLow);
+    both(QPalette::Text, _colors.onSurface);
+    both(QPalette::PlaceholderText, _colors.onSurfaceVariant);
+    both(QPalette::Button, _colors.surfaceContainerHigh);
+    both(QPalette::ButtonText, _colors.primary);
+    both(QPalette::BrightText, _colors.error);
+    both(QPalette::Highlight, _colors.primary);
+    both(QPalette::HighlightedText, _colors.onPrimary);
+    both(QPalette::Link, _colors.primary);
+    both(QPalette::LinkVisited, _colors.primary);
+    both(QPalette::ToolTipBase, _colors.inverseSurface);
+    both(QPalette::ToolTipText, _colors.inverseOnSurface);
+    both(QPalette::Light, _colors.surfaceBright);
+    both(QPalette::Midlight, _colors.outlineVariant);
+    both(QPalette::Mid, _colors.outline);
+    both(QPalette::Dark, _colors.surfaceDim);
+    both(QPalette::Shadow, _colors.shadow);
+    // Disabled content is the text colour at 38 % and its containers at 12 %,
+    // as the Material states have it.
+    const QColor disabledText = withAlpha(_colors.onSurface, 0.38);
+    const QColor disabledFill = withAlpha(_colors.onSurface, 0.12);
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
+                                           QPalette::PlaceholderText, QPalette::HighlightedText}) {
+        result.setColor(QPalette::Disabled, role, disabledText);
+    }
+    for (const QPalette::ColorRole role : {QPalette::Button, QPalette::Highlight, QPalette::Base}) {
+        result.setColor(QPalette::Disabled, role, disabledFill);
+    }
+    result.setColor(QPalette::Disabled, QPalette::Window, Qt::transparent);
+    return result;
+}
+
+} // namespace orbvane

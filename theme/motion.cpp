@@ -1,0 +1,29 @@
+#include "theme/motion.h"
+
+namespace orbvane {
+namespace {
+
+bool& enabledFlag()
+{
+    static bool enabled = true;
+    return enabled;
+}
+
+} // namespace
+
+bool Motion::animationsEnabled()
+{
+    return enabledFlag();
+}
+
+void Motion::setAnimationsEnabled(bool enabled)
+{
+    enabledFlag() = enabled;
+}
+
+int Motion::duration(int ms)
+{
+    return enabledFlag() ? ms : 0;
+}
+
+} // namespace orbvane
