@@ -84,8 +84,7 @@ TEST(UpdateService, ManifestAddresses)
               "https://h/dl/version-vpn-macos.json");
     EXPECT_EQ(UpdateService::vpnEditionManifest("https://h/version-macos.json"), "https://h/version-vpn-macos.json");
     EXPECT_EQ(UpdateService::vpnEditionManifest("https://h/m.json"), "https://h/m.json");
-    EXPECT_EQ(UpdateService::vpnEditionManifest("https://h/version-vpn-macos.json"),
-              "https://h/version-vpn-macos.json")
+    EXPECT_EQ(UpdateService::vpnEditionManifest("https://h/version-vpn-macos.json"), "https://h/version-vpn-macos.json")
         << "rewritten once only";
     EXPECT_EQ(UpdateService::betaVariant("https://h/dl/version-vpn-macos.json"),
               "https://h/dl/beta-version-vpn-macos.json");
