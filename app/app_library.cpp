@@ -2,8 +2,12 @@
 
 #include "channel/channel_messenger.h"
 #include "core/app/core_services.h"
+#include "core/diagnostics/error_reporter.h"
 #include "core/storage/keychain_factory.h"
+#include "core/util/clock.h"
 #include "core/util/log_categories.h"
+#include "core/util/qt_timer_source.h"
+#include "core/vpn/vpn_platform_channel.h"
 #include "features/providers/app_container.h"
 #include "features/shell/root_view.h"
 
@@ -23,14 +27,22 @@ CoreServices::Options servicesOptions(const AppLibraryOptions& options, ChannelM
 } // namespace
 
 struct AppLibrary::Private {
+    explicit Private(ChannelMessenger& runner) : messenger(runner) {}
+
     ChannelMessenger& messenger;
+    SystemClock clock{};
+    QtTimerSource timers{};
+    // Made first, so that failures of the start-up itself are kept.
+    ErrorReporter reporter{clock, timers};
+    VpnPlatformChannel reporterChannel{messenger};
     std::unique_ptr<CoreServices> core{};
     std::unique_ptr<AppContainer> container{};
 };
 
 AppLibrary::AppLibrary(ChannelMessenger& messenger, AppLibraryOptions options)
-    : _d(std::make_unique<Private>(Private{.messenger = messenger}))
+    : _d(std::make_unique<Private>(messenger))
 {
+    ErrorReporter::runDetached(_d->reporter.install(_d->reporterChannel, AppPaths::forCurrentUser().stateDir()));
     _d->core = std::make_unique<CoreServices>(servicesOptions(options, _d->messenger));
     // "orbvane-devtool paths" prints the same folder, to compare with.
     qCInfo(lcApp, "state folder: %s", qPrintable(_d->core->paths().stateDir()));

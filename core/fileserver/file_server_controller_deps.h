@@ -10,7 +10,6 @@
 
 namespace orbvane {
 
-class AppRestarter;
 class ChannelMessenger;
 class Clock;
 class Executors;
@@ -46,9 +45,10 @@ struct FileServerControllerDeps {
     TimerSource* timers = nullptr;
     FdExhaustion* fdExhaustion = nullptr;
     RandomSource* random = nullptr;
-    // Restarts the app when the relay keeps losing the device; none = a new
-    // relay agent instead.
-    AppRestarter* appRestarter = nullptr;
+    // Restarts the app when the relay keeps losing the device or descriptors
+    // ran out; false when refused (once per 30 minutes) or the relaunch
+    // failed. None = a new relay agent instead.
+    std::function<bool(const QString& reason)> restartApp{};
     // This machine's network interfaces; none = no address is known, so
     // nothing is published and no LAN is swept.
     std::function<QList<LocalAddresses::Interface>()> interfaces{};

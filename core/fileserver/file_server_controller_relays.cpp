@@ -1,6 +1,5 @@
 // FileServerController: the relays a slot knows and prefers, its relay
 // agent's lifecycle, and the health tick that heals a slot the relay lost.
-#include "core/app/app_restarter.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/fileserver/folder_index.h"
 #include "core/relay/addressability_watch.h"
@@ -404,11 +403,10 @@ QCoro::Task<void> FileServerController::_checkFdExhaustion()
     const QString place = _fdExhaustion->lastPlace();
     const int count = _fdExhaustion->caseCount();
     _fdExhaustion->clearLastDetection();
-    if (!_deps.appRestarter)
-        co_return;
-    auto restarting = _deps.appRestarter->restart(QStringLiteral("кончились файловые дескрипторы (") + place +
-                                                  QStringLiteral(", случаев: ") + QString::number(count) + ')');
-    co_await std::move(restarting);
+    if (_deps.restartApp)
+        _deps.restartApp(QStringLiteral("кончились файловые дескрипторы (") + place + QStringLiteral(", случаев: ") +
+                         QString::number(count) + ')');
+    co_return;
 }
 
 QCoro::Task<void> FileServerController::_reassertAgentAlive()
@@ -493,11 +491,7 @@ QCoro::Task<void> FileServerController::_probeAddressability(RemoteAccessAgent* 
 QCoro::Task<void> FileServerController::_restartApp(QString reason)
 {
     QPointer<FileServerController> self(this);
-    bool restarted = false;
-    if (_deps.appRestarter) {
-        auto restarting = _deps.appRestarter->restart(reason);
-        restarted = co_await std::move(restarting);
-    }
+    const bool restarted = _deps.restartApp && _deps.restartApp(reason);
     // Refused (once per 30 minutes) or failed: a new agent is the next best.
     if (restarted || !self || _disposed)
         co_return;

@@ -1,4 +1,3 @@
-#include "core/app/app_restarter.h"
 #include "core/app/core_services.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/relay/peer_candidate_store.h"
@@ -29,12 +28,11 @@ using test::runTask;
 using test::TempDir;
 
 // Refuses every restart, as the once-per-30-minutes limit does.
-class RefusingRestarter : public AppRestarter {
-public:
-    QCoro::Task<bool> restart(QString reason) override
+struct RefusingRestarter {
+    bool restart(const QString& reason)
     {
         reasons.append(reason);
-        co_return false;
+        return false;
     }
     QStringList reasons;
 };
@@ -76,7 +74,7 @@ protected:
             .timers = &timers,
             .fdExhaustion = nullptr,
             .random = nullptr,
-            .appRestarter = &restarter,
+            .restartApp = [this](const QString& reason) { return restarter.restart(reason); },
             .interfaces = [interfaces] { return interfaces; },
             .apiRelay = apiRelay,
         };
