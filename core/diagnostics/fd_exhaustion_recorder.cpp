@@ -88,12 +88,6 @@ std::optional<FdExhaustionRecorder::Detection> FdExhaustionRecorder::takeDetecti
     return detection;
 }
 
-QString FdExhaustionRecorder::restartReason(const Detection& detection)
-{
-    return QStringLiteral("кончились файловые дескрипторы (") + detection.place + QStringLiteral(", случаев: ") +
-           QString::number(detection.count) + u')';
-}
-
 QString FdExhaustionRecorder::withoutAddressPaths(const QString& text)
 {
     static const QRegularExpression kAddress(

@@ -28,11 +28,6 @@ public:
         QString message;
     };
 
-    struct Detection {
-        QString place;
-        int count = 0;
-    };
-
     FdExhaustionRecorder(ErrorReporter& reporter, Clock& clock);
 
     // EMFILE or ENFILE, or a text that says so (also "no buffer space").
@@ -47,13 +42,10 @@ public:
 
     // A detection within the last 5 minutes that nobody took yet.
     bool pendingRestart() const;
-    // The pending detection, cleared (the count stays), or none.
-    std::optional<Detection> takeDetection();
+    std::optional<Detection> takeDetection() override;
     // Detections during this run.
     int count() const { return _count; }
 
-    // The restarter's reason for a detection.
-    static QString restartReason(const Detection& detection);
     // Addresses cut to their scheme and host: failures name their request,
     // and relay paths carry the access token, which the log must not hold.
     static QString withoutAddressPaths(const QString& text);

@@ -398,14 +398,9 @@ QCoro::Task<void> FileServerController::_onHealthTick()
 
 QCoro::Task<void> FileServerController::_checkFdExhaustion()
 {
-    if (!_fdExhaustion->pendingRestart())
-        co_return;
-    const QString place = _fdExhaustion->lastPlace();
-    const int count = _fdExhaustion->caseCount();
-    _fdExhaustion->clearLastDetection();
-    if (_deps.restartApp)
-        _deps.restartApp(QStringLiteral("кончились файловые дескрипторы (") + place + QStringLiteral(", случаев: ") +
-                         QString::number(count) + ')');
+    const auto detection = _fdExhaustion->takeDetection();
+    if (detection && _deps.restartApp)
+        _deps.restartApp(FdExhaustion::restartReason(*detection));
     co_return;
 }
 

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace orbvane {
 
 // Where network failures go to be checked for running out of file
@@ -18,15 +20,20 @@ public:
         Q_UNUSED(place);
         return false;
     }
-    // A detection less than 300 s old waits for the app restart that cures
-    // it.
-    virtual bool pendingRestart() const { return false; }
-    // The place of the last detection and the cases seen in this run.
-    virtual QString lastPlace() const { return {}; }
-    virtual int caseCount() const { return 0; }
-    // Forgets the last detection's time and place (the count stays), once
-    // the restart is under way.
-    virtual void clearLastDetection() {}
+    struct Detection {
+        QString place;
+        // Detections during this run.
+        int count = 0;
+    };
+    // A detection less than 300 s old that waits for the app restart that
+    // cures it, cleared as it is taken (the run's count stays).
+    virtual std::optional<Detection> takeDetection() { return std::nullopt; }
+    // What the restarter is told for a detection.
+    static QString restartReason(const Detection& detection)
+    {
+        return QStringLiteral("кончились файловые дескрипторы (") + detection.place + QStringLiteral(", случаев: ") +
+               QString::number(detection.count) + u')';
+    }
 };
 
 } // namespace orbvane

@@ -18,8 +18,8 @@
 // - One instance per key (an account slot's client id) is a ProviderFamily.
 // - Work that finishes after a view may be gone checks a guard first: a
 //   QPointer to the view taken before the first co_await (coroutines take
-//   it by value), or afterProviderFlush() for a callback after provider
-//   updates have settled.
+//   it by value), or ProviderListenerSafety::afterProviderFlush() for a
+//   callback after provider updates have settled.
 
 #include "core/network/billing_account.h"
 #include "features/providers/app_back_handler_slot.h"

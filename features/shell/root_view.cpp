@@ -1,11 +1,11 @@
 #include "features/shell/root_view.h"
 
 #include "core/i18n/app_locales.h"
+#include "core/util/provider_listener_safety.h"
 #include "features/data_notice/data_collection_gate.h"
 #include "features/preferences/app_locale_notifier.h"
 #include "features/preferences/app_theme_mode_notifier.h"
 #include "features/providers/app_container.h"
-#include "features/providers/provider_listener_safety.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/pass_through_view.h"
 #include "features/shell/window_appearance_sync.h"
@@ -158,7 +158,8 @@ void RootView::adoptAccountLanguage()
     if (!account.hasValue())
         return;
     const std::optional<QString> language = *account.value() ? (*account.value())->uiLocale : std::nullopt;
-    afterProviderFlush(*this, [this, language] { _container.appLocale().adoptFromServer(language); });
+    ProviderListenerSafety::afterProviderFlush(this,
+                                               [this, language] { _container.appLocale().adoptFromServer(language); });
 }
 
 } // namespace orbvane

@@ -7,7 +7,6 @@
 #include "features/providers/account_lookup.h"
 #include "features/providers/active_slot_id_notifier.h"
 #include "features/providers/app_container.h"
-#include "features/providers/provider_listener_safety.h"
 #include "tests/support/core_services_fixture.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/run_task.h"
@@ -131,19 +130,4 @@ TEST_F(AppShellProvidersTest, HoldsTheShellStateOnceForTheRun)
     EXPECT_EQ(&container.router(), &container.router());
     EXPECT_EQ(&container.servers(), &fixture.services().servers());
     EXPECT_FALSE(container.showHiddenFiles().state());
-}
-
-TEST(ProviderListenerSafety, RunsAfterTheUpdatesSettleAndOnlyWhileTheScreenExists)
-{
-    int calls = 0;
-    auto screen = std::make_unique<QObject>();
-    afterProviderFlush(*screen, [&] { ++calls; });
-    EXPECT_EQ(calls, 0);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(calls, 1);
-
-    afterProviderFlush(*screen, [&] { ++calls; });
-    screen.reset();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(calls, 1);
 }
