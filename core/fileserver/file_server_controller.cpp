@@ -6,12 +6,15 @@
 #include "core/fileserver/file_trash.h"
 #include "core/fileserver/folder_index.h"
 #include "core/fileserver/folder_root_conflict.h"
+#include "core/fileserver/folder_watcher.h"
 #include "core/fileserver/manual_delete.h"
 #include "core/network/billing_api_options.h"
 #include "core/storage/preference_keys.h"
 #include "core/storage/routing_repository.h"
 #include "core/util/async_gate.h"
+#include "core/util/clock.h"
 #include "core/util/log_categories.h"
+#include "core/util/qt_timer_source.h"
 #include "core/webdav/webdav_server.h"
 
 #include <QDir>
@@ -83,6 +86,12 @@ FileServerController::FileServerController(FileServerControllerDeps deps, QStrin
       _passwordLoaded(std::make_shared<AsyncGate>())
 {
     _lifecycle->open();
+    if (!_deps.clock)
+        _ownClock = std::make_unique<SystemClock>();
+    _clock = _deps.clock ? _deps.clock : _ownClock.get();
+    if (!_deps.timers)
+        _ownTimers = std::make_unique<QtTimerSource>();
+    _timers = _deps.timers ? _deps.timers : _ownTimers.get();
     publish(_initState());
     // Runs on its own; ready() waits for it.
     auto loading = _loadPassword();
@@ -308,6 +317,7 @@ QCoro::Task<void> FileServerController::_startBody()
         serverConfig.slotIdentity = state().slotIdentity();
         serverConfig.directEndpoints = {};
         serverConfig.bindAddress = _deps.bindAddress;
+        serverConfig.syncEnabled = state().syncEnabled;
         auto attaching = _attachIndex(*server, config.rootPath);
         co_await std::move(attaching);
         auto binding = server->start();
@@ -444,14 +454,9 @@ QCoro::Task<void> FileServerController::_migrateManifestsToIndex(FolderIndex& in
     auto scanning = index.scan();
     co_await std::move(scanning);
 
-    const bool legacy = _deps.routing.isLegacySlot(_slotId);
-    const QString suffix = slotSuffix(_slotId);
     QSet<QString> seen;
     for (const auto& key : prefs.keys()) {
-        if (!key.startsWith(QLatin1String(kFsSyncManifestPrefix)))
-            continue;
-        const bool ours = legacy ? !key.contains(QLatin1String("::a::")) : key.endsWith(suffix);
-        if (!ours)
+        if (!key.startsWith(QLatin1String(kFsSyncManifestPrefix)) || !_isOwnKey(key))
             continue;
         try {
             for (const auto& path : prefs.getStringList(key).value_or(QStringList()))
@@ -518,16 +523,6 @@ QCoro::Task<void> FileServerController::_stopShareAgents()
 {
     co_return;
 }
-
-void FileServerController::_startFolderWatch() {}
-
-void FileServerController::_stopFolderWatch() {}
-
-void FileServerController::_startPeriodicSync() {}
-
-void FileServerController::_stopPeriodicSync() {}
-
-void FileServerController::_syncAutoOffTimer() {}
 
 QCoro::Task<void> FileServerController::autoSelectRelayIfUnset()
 {

@@ -17,8 +17,12 @@
 namespace orbvane {
 
 class AsyncGate;
+class Clock;
 class FileTrash;
 class FolderIndex;
+class FolderWatcher;
+class TimerHandle;
+class TimerSource;
 class WebDavServer;
 
 // The one owner of an account slot's file server: its settings under
@@ -83,6 +87,30 @@ public:
     // Writes the trimmed text into a new "Поделиться.txt"; 1, or 0.
     QCoro::Task<int> importSharedText(QString text, std::optional<QString> folder);
 
+    // --- sync passes, folder watch, sync switch --------------------------
+    // Asks for a sync pass with `peers` (device keys; none = the last ones
+    // asked for). The pass itself comes with the peer candidates.
+    QCoro::Task<void> syncWithDevices(QStringList peers = {}, bool force = false);
+    // How many passes were asked for since the controller was made.
+    int syncRequests() const { return _syncRequests; }
+    // The user's sync switch: stored, the watch started or stopped, the
+    // relay agent told.
+    QCoro::Task<void> setSyncEnabled(bool on);
+    // Forgets every peer's version shortcut, rescans and runs a forced pass.
+    QCoro::Task<void> rescanAll();
+    // Empties the folder index and the slot's per-device sync records, then
+    // restarts a running server.
+    QCoro::Task<void> resetSyncIndex();
+    // Folders in the tree, each with its own watch; 0 = no watch (the poll
+    // alone).
+    int folderWatchCount() const;
+    // The wait after a poll that took `tookMs`: 8 times as long, within
+    // 4 s and 180 s.
+    static qint64 _nextPollDelayMs(qint64 tookMs);
+    // A digest of every entry's path, size and modification time under
+    // `root`, without following links.
+    static QString _folderSignature(const QString& root);
+
     // --- helpers of the rules above, public for their tests -------------
     // Trimmed, trailing "/" dropped (a lone "/" stays).
     static QString _norm(const QString& path);
@@ -142,8 +170,20 @@ private:
     void _startPeriodicSync();
     void _stopPeriodicSync();
     void _syncAutoOffTimer();
+    QCoro::Task<void> _reassertSyncFlag();
     QCoro::Task<void> autoSelectRelayIfUnset();
     void _syncHealthTimer();
+
+    // --- folder watch and poll --------------------------------------------
+    void _onFolderChanged();
+    QCoro::Task<void> _onChangesSettled();
+    QCoro::Task<void> _startFolderPoll(QString root, int gen);
+    void _scheduleFolderPoll(const QString& root, qint64 delayMs, int gen);
+    QCoro::Task<void> _pollFolder(QString root);
+    // A key of the per-slot preferences that belongs to this slot.
+    bool _isOwnKey(const QString& key) const;
+    QCoro::Task<void> _removeOwnKeys(QStringList prefixes);
+    void _onAutoOff(int minutes);
 
     // --- tray summary ----------------------------------------------------
     void _pushTraySlotsNative();
@@ -167,6 +207,27 @@ private:
     std::shared_ptr<AsyncGate> _passwordLoaded;
     std::optional<QVariantList> _lastTraySlots;
     bool _disposed = false;
+
+    // Folder watch, poll, periodic sync and remote auto-off.
+    std::unique_ptr<Clock> _ownClock;
+    std::unique_ptr<TimerSource> _ownTimers;
+    const Clock* _clock = nullptr;
+    TimerSource* _timers = nullptr;
+    std::unique_ptr<TimerHandle> _periodicTimer;
+    std::unique_ptr<FolderWatcher> _watchSub;
+    std::unique_ptr<TimerHandle> _changeDebounce;
+    std::unique_ptr<TimerHandle> _pollTimer;
+    std::unique_ptr<TimerHandle> _autoOffTimer;
+    int _watchGen = 0;
+    QString _lastFolderSig;
+    bool _pollBusy = false;
+    // Set while a sync pass of the slot runs.
+    bool _syncBusy = false;
+    QStringList _lastPeers;
+    int _syncRequests = 0;
+    // The sync flag the running relay agent was started with; none while no
+    // agent runs.
+    std::optional<bool> _agentSyncFlag;
 };
 
 } // namespace orbvane

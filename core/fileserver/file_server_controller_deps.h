@@ -9,10 +9,12 @@
 namespace orbvane {
 
 class ChannelMessenger;
+class Clock;
 class Executors;
 class FileHashCache;
 class Keychain;
 class RoutingRepository;
+class TimerSource;
 
 // What a slot's file-server controller works over: the app's services,
 // owned by the composition root and outliving every controller.
@@ -31,6 +33,11 @@ struct FileServerControllerDeps {
     std::function<void(QString message, QString where)> noteError{};
     // Every IPv4 address for the local network; tools and tests use loopback.
     QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
+
+    // The controller's time and timers; none = the system clock and the
+    // event loop's timers.
+    const Clock* clock = nullptr;
+    TimerSource* timers = nullptr;
 };
 
 } // namespace orbvane
