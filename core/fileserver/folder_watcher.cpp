@@ -73,8 +73,8 @@ bool FolderWatcher::_watch(const QString& folder)
 {
     const int wd = inotify_add_watch(_fd, QFile::encodeName(folder).constData(), kEvents);
     if (wd < 0) {
-        qCWarning(lcFileServer).noquote() << "no watch on" << folder << ":"
-                                          << QString::fromLocal8Bit(std::strerror(errno));
+        qCWarning(lcFileServer).noquote()
+            << "no watch on" << folder << ":" << QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     _folders.insert(wd, folder);
@@ -102,8 +102,7 @@ void FolderWatcher::_readEvents()
             const QString folder = _folders.value(event->wd);
             if (folder.isEmpty())
                 continue;
-            const QString path =
-                event->len > 0 ? folder + QLatin1Char('/') + QFile::decodeName(event->name) : folder;
+            const QString path = event->len > 0 ? folder + QLatin1Char('/') + QFile::decodeName(event->name) : folder;
             if (_isExcluded(path))
                 continue;
             // A folder that arrives is watched with everything already in

@@ -98,8 +98,8 @@ QCoro::Task<void> SlotAutostartService::_clearStaleRunning()
     auto bare = prefs.setValue(kFsRunning, kFsRunning.bareName(), false);
     co_await std::move(bare);
     for (const auto& slot : _deps.routing.listAccountSlots()) {
-        auto scoped = prefs.setValue(kFsRunning, _deps.routing.scopedKeyFor(kFsRunning.bareName(), slot.clientId),
-                                     false);
+        auto scoped =
+            prefs.setValue(kFsRunning, _deps.routing.scopedKeyFor(kFsRunning.bareName(), slot.clientId), false);
         co_await std::move(scoped);
     }
 }

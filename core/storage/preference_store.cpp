@@ -249,9 +249,9 @@ QCoro::Task<void> PreferenceStore::reload()
         throw PreferenceReadError(QStringLiteral("%1: %2").arg(_path, file.errorString()).toStdString());
     const auto bytes = file.readAll();
     file.close();
-    nlohmann::ordered_json doc = bytes.trimmed().isEmpty()
-                                     ? nlohmann::ordered_json::object()
-                                     : nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    nlohmann::ordered_json doc =
+        bytes.trimmed().isEmpty() ? nlohmann::ordered_json::object()
+                                  : nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object())
         throw PreferenceReadError(QStringLiteral("%1 is not a JSON object").arg(_path).toStdString());
     _values.clear();

@@ -197,7 +197,8 @@ TEST_F(FolderWatchTest, PollDelayIsEightTimesItsDurationWithinBounds)
         qint64 nextMs;
     };
     const Case cases[] = {
-        {0, 4'000}, {100, 4'000}, {500, 4'000}, {2'000, 16'000}, {22'500, 180'000}, {30'000, 180'000}, {40'000, 180'000},
+        {0, 4'000},        {100, 4'000},      {500, 4'000},      {2'000, 16'000},
+        {22'500, 180'000}, {30'000, 180'000}, {40'000, 180'000},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FileServerController::_nextPollDelayMs(c.tookMs), c.nextMs) << c.tookMs;
@@ -293,8 +294,7 @@ protected:
     QStringList reportsUntil(FolderWatcher& watcher, const QString& last, const std::function<void()>& act)
     {
         QStringList seen;
-        QObject::connect(&watcher, &FolderWatcher::changed, &watcher,
-                         [&](const QString& path) { seen.append(path); });
+        QObject::connect(&watcher, &FolderWatcher::changed, &watcher, [&](const QString& path) { seen.append(path); });
         act();
         EXPECT_TRUE(spinUntil([&] { return seen.contains(last); })) << last.toStdString();
         return seen;

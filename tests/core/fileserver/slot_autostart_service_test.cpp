@@ -98,10 +98,7 @@ protected:
         runTask(ctrl(id).setPort(freePort()));
     }
 
-    void ensureStarted()
-    {
-        runTask(service->ensureStarted());
-    }
+    void ensureStarted() { runTask(service->ensureStarted()); }
 
     // Moves time to the pending retry and waits for its kick.
     void fireRetry()
