@@ -7,6 +7,7 @@
 #include "core/storage/routing_repository.h"
 #include "core/util/manual_timer_source.h"
 #include "tests/support/core_services_fixture.h"
+#include "tests/support/raw_http_client.h"
 #include "tests/support/run_task.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -174,6 +175,30 @@ TEST_F(FolderWatchTest, SyncOffStopsWatchAndPollUntilSwitchedOn)
     runTask(ctrl->setSyncEnabled(true));
     EXPECT_GE(ctrl->folderWatchCount(), 1);
     EXPECT_TRUE(spinUntil([&] { return hasDelay(timers, kFirstPollMs); }));
+}
+
+// Other devices reach this one over the LAN, a tunnel or a bridge as well,
+// not only through the relay that is told the flag.
+TEST_F(FolderWatchTest, SyncOffRefusesTheIndexToOtherDevices)
+{
+    QDir().mkpath(root);
+    runTask(routing().setSlotValue(prefkeys::kFsDeviceKey, legacyId, QStringLiteral("d1")));
+    auto ctrl = started(legacyId);
+    const auto& config = ctrl->state().config;
+    const QList<QPair<QByteArray, QByteArray>> auth{
+        {"Authorization", test::basicAuth(config.username.toUtf8(), config.password.toUtf8())}};
+    const auto port = quint16(ctrl->state().boundPort);
+    EXPECT_EQ(test::rawRequest(port, "GET", "/?syncindex=1", auth).status, 200);
+
+    runTask(ctrl->setSyncEnabled(false));
+    EXPECT_EQ(test::rawRequest(port, "GET", "/?syncindex=1", auth).status, 403);
+    EXPECT_EQ(test::rawRequest(port, "GET", "/?syncindex=1&ver=1", auth).status, 403);
+
+    runTask(ctrl->restart());
+    EXPECT_EQ(test::rawRequest(quint16(ctrl->state().boundPort), "GET", "/?syncindex=1", auth).status, 403)
+        << "a restart keeps the switch";
+    runTask(ctrl->setSyncEnabled(true));
+    EXPECT_EQ(test::rawRequest(quint16(ctrl->state().boundPort), "GET", "/?syncindex=1", auth).status, 200);
 }
 
 TEST_F(FolderWatchTest, SyncSwitchedOnWhileStoppedStartsNoWatch)
