@@ -8,28 +8,18 @@ namespace {
 
 class QtTimerHandle : public TimerHandle {
 public:
-    QtTimerHandle(qint64 ms, bool single, std::function<void()> callback) : _timer(new QTimer)
+    QtTimerHandle(qint64 ms, bool single, std::function<void()> callback)
     {
-        _timer->setSingleShot(single);
-        _timer->setInterval(std::chrono::milliseconds(ms));
-        QObject::connect(_timer, &QTimer::timeout, std::move(callback));
-        _timer->start();
+        _timer.setSingleShot(single);
+        _timer.setInterval(std::chrono::milliseconds(ms));
+        QObject::connect(&_timer, &QTimer::timeout, std::move(callback));
+        _timer.start();
     }
-    // A callback may drop its own handle (a retry that arms the next one):
-    // the timer goes once its signal has returned.
-    ~QtTimerHandle() override
-    {
-        _timer->stop();
-        _timer->disconnect();
-        _timer->deleteLater();
-    }
-    QtTimerHandle(const QtTimerHandle&) = delete;
-    QtTimerHandle& operator=(const QtTimerHandle&) = delete;
-    void cancel() override { _timer->stop(); }
-    bool isActive() const override { return _timer->isActive(); }
+    void cancel() override { _timer.stop(); }
+    bool isActive() const override { return _timer.isActive(); }
 
 private:
-    QTimer* _timer;
+    QTimer _timer;
 };
 
 } // namespace
