@@ -81,6 +81,18 @@ bool FolderWatcher::_watch(const QString& folder)
     return true;
 }
 
+void FolderWatcher::_unwatchTree(const QString& folder)
+{
+    for (auto it = _folders.begin(); it != _folders.end();) {
+        if (it.value() == folder || it.value().startsWith(folder + QLatin1Char('/'))) {
+            inotify_rm_watch(_fd, it.key());
+            it = _folders.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void FolderWatcher::_readEvents()
 {
     alignas(inotify_event) char buffer[16384];
@@ -105,6 +117,10 @@ void FolderWatcher::_readEvents()
             const QString path = event->len > 0 ? folder + QLatin1Char('/') + QFile::decodeName(event->name) : folder;
             if (_isExcluded(path))
                 continue;
+            // A folder that leaves takes its watches along: they would report
+            // its old path, even from inside the trash.
+            if ((event->mask & IN_ISDIR) && (event->mask & IN_MOVED_FROM))
+                _unwatchTree(path);
             // A folder that arrives is watched with everything already in
             // it; one that cannot be watched is still seen by the poll.
             if ((event->mask & IN_ISDIR) && (event->mask & (IN_CREATE | IN_MOVED_TO)))

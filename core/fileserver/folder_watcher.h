@@ -33,6 +33,7 @@ private:
     bool _isExcluded(const QString& path) const;
     bool _watchTree(const QString& folder);
     bool _watch(const QString& folder);
+    void _unwatchTree(const QString& folder);
     void _readEvents();
     void _close();
 

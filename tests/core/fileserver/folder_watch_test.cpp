@@ -319,9 +319,11 @@ protected:
     QStringList reportsUntil(FolderWatcher& watcher, const QString& last, const std::function<void()>& act)
     {
         QStringList seen;
-        QObject::connect(&watcher, &FolderWatcher::changed, &watcher, [&](const QString& path) { seen.append(path); });
+        const auto connection = QObject::connect(&watcher, &FolderWatcher::changed, &watcher,
+                                                 [&](const QString& path) { seen.append(path); });
         act();
         EXPECT_TRUE(spinUntil([&] { return seen.contains(last); })) << last.toStdString();
+        QObject::disconnect(connection);
         return seen;
     }
 
@@ -341,6 +343,23 @@ TEST_F(FolderWatcherTest, TrashEventsAreDropped)
     });
     for (const auto& path : seen)
         EXPECT_FALSE(path.startsWith(trash)) << path.toStdString();
+}
+
+// Deleting a folder moves it into the trash; its old watches must not
+// report what happens to it there under its former path.
+TEST_F(FolderWatcherTest, FolderMovedIntoTheTrashIsNoLongerReported)
+{
+    QDir().mkpath(root + "/gone");
+    FolderWatcher watcher(root, trash);
+    ASSERT_TRUE(watcher.start());
+    reportsUntil(watcher, root + "/gone", [&] { ASSERT_TRUE(QDir().rename(root + "/gone", trash + "/gone")); });
+    EXPECT_EQ(watcher.watchCount(), 1);
+    const QStringList seen = reportsUntil(watcher, root + "/next.txt", [&] {
+        writeFile(trash + "/gone/x.txt", "x");
+        writeFile(root + "/next.txt", "y");
+    });
+    for (const auto& path : seen)
+        EXPECT_FALSE(path.startsWith(root + "/gone")) << path.toStdString();
 }
 
 TEST_F(FolderWatcherTest, NewFoldersAreWatchedWithWhatTheyHold)
