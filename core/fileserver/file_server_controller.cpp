@@ -6,6 +6,7 @@
 #include "core/fileserver/file_trash.h"
 #include "core/fileserver/folder_index.h"
 #include "core/fileserver/folder_root_conflict.h"
+#include "core/fileserver/folder_watcher.h"
 #include "core/fileserver/manual_delete.h"
 #include "core/relay/addressability_watch.h"
 #include "core/relay/fd_exhaustion.h"
@@ -17,6 +18,7 @@
 #include "core/util/async_gate.h"
 #include "core/util/clock.h"
 #include "core/util/log_categories.h"
+#include "core/util/qt_timer_source.h"
 #include "core/util/timer_source.h"
 #include "core/vpn/random_source.h"
 #include "core/webdav/webdav_server.h"
@@ -309,6 +311,7 @@ QCoro::Task<void> FileServerController::_startBody()
         serverConfig.slotIdentity = state().slotIdentity();
         serverConfig.directEndpoints = {};
         serverConfig.bindAddress = _deps.bindAddress;
+        serverConfig.syncEnabled = state().syncEnabled;
         auto attaching = _attachIndex(*server, config.rootPath);
         co_await std::move(attaching);
         auto binding = server->start();
@@ -363,6 +366,8 @@ QCoro::Task<void> FileServerController::_stopBody()
     auto releasing = _releaseServer();
     co_await std::move(releasing);
     _update({.running = false, .lanUrls = QStringList(), .remoteConnected = false, .clearError = true});
+    // The agents stopped while the server still counted as running.
+    _syncHealthTimer();
 }
 
 QCoro::Task<void> FileServerController::_releaseServer()
@@ -445,14 +450,9 @@ QCoro::Task<void> FileServerController::_migrateManifestsToIndex(FolderIndex& in
     auto scanning = index.scan();
     co_await std::move(scanning);
 
-    const bool legacy = _deps.routing.isLegacySlot(_slotId);
-    const QString suffix = slotSuffix(_slotId);
     QSet<QString> seen;
     for (const auto& key : prefs.keys()) {
-        if (!key.startsWith(QLatin1String(kFsSyncManifestPrefix)))
-            continue;
-        const bool ours = legacy ? !key.contains(QLatin1String("::a::")) : key.endsWith(suffix);
-        if (!ours)
+        if (!key.startsWith(QLatin1String(kFsSyncManifestPrefix)) || !_isOwnKey(key))
             continue;
         try {
             for (const auto& path : prefs.getStringList(key).value_or(QStringList()))
@@ -494,25 +494,6 @@ void FileServerController::dispose()
     _shareAgents.clear();
     _server.reset();
 }
-
-// --- steps that the peer transport fills in --------------------------------------
-
-void FileServerController::_startFolderWatch() {}
-
-void FileServerController::_stopFolderWatch() {}
-
-void FileServerController::_startPeriodicSync() {}
-
-void FileServerController::_stopPeriodicSync() {}
-
-void FileServerController::_syncAutoOffTimer() {}
-
-QCoro::Task<void> FileServerController::_reassertSyncFlag()
-{
-    co_return;
-}
-
-void FileServerController::_syncWithDevices() {}
 
 // --- settings --------------------------------------------------------------------
 

@@ -24,13 +24,16 @@ namespace orbvane {
 
 class AddressabilityWatch;
 class AsyncGate;
+class Clock;
 class FileTrash;
 class FolderIndex;
 class LanSweep;
+class FolderWatcher;
 class PeerCandidateStore;
 class RemoteAccessAgent;
 class SystemRandomSource;
 class TimerHandle;
+class TimerSource;
 class WebDavServer;
 
 // The one owner of an account slot's file server: its settings under
@@ -143,6 +146,30 @@ public:
     void _saveDirectEndpoints();
     PeerCandidateStore& candidates() { return *_candidates; }
 
+    // --- sync passes, folder watch, sync switch --------------------------
+    // Asks for a sync pass with `peers` (device keys; none = the last ones
+    // asked for). The pass itself comes with the peer candidates.
+    QCoro::Task<void> syncWithDevices(QStringList peers = {}, bool force = false);
+    // How many passes were asked for since the controller was made.
+    int syncRequests() const { return _syncRequests; }
+    // The user's sync switch: stored, the watch started or stopped, the
+    // relay agent told.
+    QCoro::Task<void> setSyncEnabled(bool on);
+    // Forgets every peer's version shortcut, rescans and runs a forced pass.
+    QCoro::Task<void> rescanAll();
+    // Empties the folder index and the slot's per-device sync records, then
+    // restarts a running server.
+    QCoro::Task<void> resetSyncIndex();
+    // Folders in the tree, each with its own watch; 0 = no watch (the poll
+    // alone).
+    int folderWatchCount() const;
+    // The wait after a poll that took `tookMs`: 8 times as long, within
+    // 4 s and 180 s.
+    static qint64 _nextPollDelayMs(qint64 tookMs);
+    // A digest of every entry's path, size and modification time under
+    // `root`, without following links.
+    static QString _folderSignature(const QString& root);
+
     // --- helpers of the rules above, public for their tests -------------
     // Trimmed, trailing "/" dropped (a lone "/" stays).
     static QString _norm(const QString& path);
@@ -198,8 +225,6 @@ private:
     void _syncAutoOffTimer();
     // Part of the folder watch: the slot's sync switch as stored.
     QCoro::Task<void> _reassertSyncFlag();
-    // A forced sync pass with the slot's peer devices.
-    void _syncWithDevices();
 
     // --- relay agents ----------------------------------------------------
     void _initPeerTransport();
@@ -233,6 +258,17 @@ private:
 
     // --- direct endpoints ------------------------------------------------
     QMap<QString, QStringList> _loadDirectEndpoints();
+
+    // --- folder watch and poll --------------------------------------------
+    void _onFolderChanged();
+    QCoro::Task<void> _onChangesSettled();
+    QCoro::Task<void> _startFolderPoll(QString root, int gen);
+    void _scheduleFolderPoll(const QString& root, qint64 delayMs, int gen);
+    QCoro::Task<void> _pollFolder(QString root);
+    // A key of the per-slot preferences that belongs to this slot.
+    bool _isOwnKey(const QString& key) const;
+    QCoro::Task<void> _removeOwnKeys(QStringList prefixes);
+    void _onAutoOff(int minutes);
 
     // --- tray summary ----------------------------------------------------
     void _pushTraySlotsNative();
@@ -277,6 +313,20 @@ private:
     std::shared_ptr<PeerCandidateStore> _candidates;
     std::shared_ptr<LanSweep> _lanSweep;
     QString _lastDirectEps;
+
+    // Folder watch, poll, periodic sync and remote auto-off.
+    std::unique_ptr<TimerHandle> _periodicTimer;
+    std::unique_ptr<FolderWatcher> _watchSub;
+    std::unique_ptr<TimerHandle> _changeDebounce;
+    std::unique_ptr<TimerHandle> _pollTimer;
+    std::unique_ptr<TimerHandle> _autoOffTimer;
+    int _watchGen = 0;
+    QString _lastFolderSig;
+    bool _pollBusy = false;
+    // Set while a sync pass of the slot runs.
+    bool _syncBusy = false;
+    QStringList _lastPeers;
+    int _syncRequests = 0;
 };
 
 } // namespace orbvane

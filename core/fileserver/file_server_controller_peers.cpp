@@ -78,7 +78,7 @@ QCoro::Task<void> FileServerController::_discoverPeersOnLan(QStringList peers, Q
     if (!self || _disposed || found.isEmpty())
         co_return;
     _saveDirectEndpoints();
-    _syncWithDevices();
+    auto pass = syncWithDevices({}, true);
 }
 
 } // namespace orbvane

@@ -305,8 +305,9 @@ QCoro::Task<void> FileServerController::_syncAgentBody()
         }
     };
     config.onWake = [this, self](const QString&) {
-        if (self && !_disposed)
-            _syncWithDevices();
+        if (self && !_disposed) {
+            auto pass = syncWithDevices({}, true);
+        }
     };
     config.onRelayUnreachable = [this, self](const QString& host) {
         if (self && !_disposed && state().relayUnreachableHost != host)
@@ -340,7 +341,7 @@ QCoro::Task<void> FileServerController::_onAgentConnected()
         co_return;
     if (_agent)
         _agent->notifyIndexChanged();
-    _syncWithDevices();
+    auto pass = syncWithDevices({}, true);
 }
 
 QCoro::Task<void> FileServerController::_stopAgent()

@@ -108,6 +108,11 @@ void PreferenceStore::load()
                   qPrintable(_path), qPrintable(aside));
         return;
     }
+    adopt(doc);
+}
+
+void PreferenceStore::adopt(const nlohmann::ordered_json& doc)
+{
     const std::string prefix = kKeyPrefix;
     for (auto it = doc.begin(); it != doc.end(); ++it) {
         const std::string& fullKey = it.key();
@@ -225,6 +230,33 @@ QCoro::Task<void> PreferenceStore::put(const QString& key, Value value)
 QCoro::Task<void> PreferenceStore::flush()
 {
     return persist();
+}
+
+QCoro::Task<void> PreferenceStore::reload()
+{
+    // A pending write would otherwise land after the read and undo it.
+    if (_nextWrite || _writing) {
+        auto writing = persist();
+        co_await std::move(writing);
+    }
+    QFile file(_path);
+    if (!file.exists()) {
+        _values.clear();
+        _foreign = nlohmann::ordered_json::object();
+        co_return;
+    }
+    if (!file.open(QIODevice::ReadOnly))
+        throw PreferenceReadError(QStringLiteral("%1: %2").arg(_path, file.errorString()).toStdString());
+    const auto bytes = file.readAll();
+    file.close();
+    nlohmann::ordered_json doc =
+        bytes.trimmed().isEmpty() ? nlohmann::ordered_json::object()
+                                  : nlohmann::ordered_json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (doc.is_discarded() || !doc.is_object())
+        throw PreferenceReadError(QStringLiteral("%1 is not a JSON object").arg(_path).toStdString());
+    _values.clear();
+    _foreign = nlohmann::ordered_json::object();
+    adopt(doc);
 }
 
 QCoro::Task<void> PreferenceStore::persist()

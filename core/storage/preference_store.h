@@ -28,6 +28,12 @@ public:
     using AppError::AppError;
 };
 
+// The preference file could not be read back (reload()).
+class PreferenceReadError : public AppError {
+public:
+    using AppError::AppError;
+};
+
 // The preference file could not be written; the in-memory copy still holds
 // the value, and the next successful write persists it.
 class PreferenceWriteError : public AppError {
@@ -124,6 +130,11 @@ public:
 
     // Completes when every write made so far is on disk.
     QCoro::Task<void> flush();
+    // Waits for the writes made so far, then replaces the in-memory copy
+    // with the file's content, so values another writer of the same file
+    // stored become visible. A file that cannot be read or is not a JSON
+    // object throws PreferenceReadError and leaves the copy as it was.
+    QCoro::Task<void> reload();
 
     // How many times the file has been written (or a write was tried).
     int fileWrites() const { return _fileWrites.load(); }
@@ -140,6 +151,8 @@ private:
     QFuture<QString> joinNextWrite();
     void startNextWrite();
     void load();
+    // The file's entries as values and foreign entries.
+    void adopt(const nlohmann::ordered_json& doc);
 
     QString _path;
     QHash<QString, Value> _values;

@@ -100,6 +100,11 @@ QCoro::Task<void> DavFileLayer::serveSyncIndex(const WebDavServerConfig& config,
         co_await dav.response.send(404);
         co_return;
     }
+    // The relay already turns such devices away; a direct path must too.
+    if (!config.syncEnabled) {
+        co_await dav.response.send(403);
+        co_return;
+    }
     dav.response.setHeader("cache-control", "no-store");
     if (!config.slotIdentity.isEmpty())
         dav.response.setHeader("X-Orbvane-Slot", config.slotIdentity.toUtf8());

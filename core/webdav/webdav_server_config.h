@@ -27,6 +27,8 @@ struct WebDavServerConfig {
     QStringList directEndpoints; // "host:port" texts where this device is reachable
     QString lang;                // UI language of the browser page
     std::shared_ptr<FolderIndex> index;
+    // The slot's sync switch: while off, other devices are refused the index.
+    bool syncEnabled = true;
     std::shared_ptr<FileTrash> trash;
 
     // All IPv4 addresses by default; tests and tools bind loopback only.

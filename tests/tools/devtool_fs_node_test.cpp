@@ -2,8 +2,10 @@
 #include "tests/tools/devtool_runner.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTcpServer>
 
 #include <gtest/gtest.h>
@@ -140,6 +142,71 @@ TEST_F(DevtoolFsNodeTest, AnotherSlotNamesTheRootItCollidesWith)
     EXPECT_FALSE(reply[0]["ok"].get<bool>());
     EXPECT_EQ(QString::fromStdString(reply[0]["error"].get<std::string>()),
               QStringLiteral("FolderRootConflict(") + root + QLatin1Char(')'));
+}
+
+TEST_F(DevtoolFsNodeTest, SyncCommands)
+{
+    const QString root = dir.filePath(QStringLiteral("R"));
+    const QString slot = legacySlot();
+    const QByteArray input = "set-port " + QByteArray::number(freePort()) + "\nset-root " + root.toUtf8() +
+                             "\nstart\nsync-enabled off\nsync-enabled maybe\nset-autooff 5\nset-autooff -1\n"
+                             "rescan\nreset-sync\nsync-enabled on\nquit\n";
+    const auto lines = node(slot, input);
+
+    const auto off = replies(lines, "sync-enabled");
+    ASSERT_EQ(off.size(), 3);
+    EXPECT_FALSE(off[0]["result"]["syncEnabled"].get<bool>());
+    EXPECT_FALSE(off[1]["ok"].get<bool>()) << "on|off only";
+    EXPECT_TRUE(off[2]["result"]["syncEnabled"].get<bool>());
+    const auto autoOff = replies(lines, "set-autooff");
+    ASSERT_EQ(autoOff.size(), 2);
+    EXPECT_EQ(autoOff[0]["result"]["config"]["remoteAutoOffMinutes"], 5);
+    EXPECT_FALSE(autoOff[1]["ok"].get<bool>());
+    for (const char* verb : {"rescan", "reset-sync"}) {
+        const auto reply = replies(lines, verb);
+        ASSERT_EQ(reply.size(), 1) << verb;
+        EXPECT_TRUE(reply[0]["ok"].get<bool>()) << verb;
+        EXPECT_TRUE(reply[0]["result"]["running"].get<bool>()) << verb;
+    }
+    EXPECT_EQ(pref(QStringLiteral("fs_sync_devices")), QStringLiteral("true"));
+}
+
+// A slot without a root never starts: the kicks follow the retry ladder.
+TEST_F(DevtoolFsNodeTest, AutostartKicksOnTheLadder)
+{
+    const QString slot = legacySlot();
+    QProcess process;
+    process.setProcessEnvironment(env);
+    process.setProgram(QDir::current().filePath(QStringLiteral("bin/orbvane-devtool")));
+    process.setArguments(
+        prefsArgs() + QStringList{QStringLiteral("fs-node"), QStringLiteral("--autostart"), QStringLiteral("--account"),
+                                  slot + QLatin1Char('=') + dir.filePath(QStringLiteral("account.json"))});
+    process.start();
+    ASSERT_TRUE(process.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> kicks;
+    QByteArray buffered;
+    while (kicks.size() < 3 && process.waitForReadyRead(30'000)) {
+        buffered += process.readAllStandardOutput();
+        qsizetype end;
+        while ((end = buffered.indexOf('\n')) >= 0) {
+            const auto line = Json::parse(buffered.left(end).toStdString());
+            buffered.remove(0, end + 1);
+            if (line.value("event", "") != "kick")
+                continue;
+            EXPECT_FALSE(line["settled"].get<bool>());
+            kicks.append(clock.elapsed());
+        }
+    }
+    process.write("quit\n");
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(30'000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    ASSERT_EQ(kicks.size(), 3);
+    // Timers never fire early; a loaded machine only makes the gaps longer.
+    EXPECT_GE(kicks[1] - kicks[0], 1'900);
+    EXPECT_GE(kicks[2] - kicks[1], 2'900);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // fs-node --slot ID --account FILE [--state DIR] [--relays FILE] [--api-host H:P]
 //         [--ca FILE] [--interfaces FILE|system] [--bind ADDR]
+// fs-node --autostart [--account SLOT=FILE]... [--state DIR]
 // Runs one slot's file-server controller headless (its server on ADDR,
 // 127.0.0.1 unless given) until SIGTERM or "quit". FILE is the account as
 // the account server sends it; --relays the account's relays as
@@ -8,7 +9,9 @@
 // CA the relays' certificates chain to; --interfaces a JSON array of
 // {"name", "addresses"} or "system" (none: no address is known, so nothing
 // on a real network is published or swept). Commands come from stdin, one a
-// line; every reply and event is one JSON line on stdout.
+// line; every reply and event is one JSON line on stdout. With --autostart
+// it runs the slot autostart over every slot of the preference file instead,
+// each slot's account read from its FILE, and reports every kick.
 #include "channel/in_process_messenger.h"
 #include "channel/method_channel.h"
 #include "channel/platform_exception.h"
@@ -16,11 +19,14 @@
 #include "core/fileserver/apply_account_to_file_server.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/fileserver/folder_root_conflict.h"
+#include "core/fileserver/slot_autostart_service.h"
 #include "core/network/billing_account.h"
 #include "core/network/fs_relay.h"
 #include "core/relay/local_addresses.h"
+#include "core/storage/routing_repository.h"
 #include "core/util/json_text.h"
 #include "core/util/json_variant.h"
+#include "core/util/qt_timer_source.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 #include "tools/devtool/devtool_error.h"
@@ -31,8 +37,11 @@
 #include <QPointer>
 #include <QSocketNotifier>
 
+#include <QMap>
+
 #include <csignal>
 #include <deque>
+#include <functional>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
@@ -84,19 +93,30 @@ struct NodeOptions {
     QString caFile;
     QString interfaces;
     QString bind;
+    bool autostart = false;
+    // --autostart: slot id to its account file.
+    QMap<QString, QString> slotAccounts;
 };
 
 NodeOptions parseOptions(const QStringList& args)
 {
     NodeOptions options;
+    options.autostart = args.contains(QStringLiteral("--autostart"));
     for (qsizetype i = 0; i < args.size(); ++i) {
         const QString& arg = args[i];
+        if (arg == QLatin1String("--autostart"))
+            continue;
         if (i + 1 >= args.size())
             throw UsageError(QStringLiteral("%1 needs a value").arg(arg).toStdString());
         const QString value = args[++i];
         if (arg == QLatin1String("--slot"))
             options.slot = value;
-        else if (arg == QLatin1String("--account"))
+        else if (arg == QLatin1String("--account") && options.autostart) {
+            const qsizetype eq = value.indexOf(QLatin1Char('='));
+            if (eq <= 0)
+                throw UsageError("--autostart takes --account SLOT=FILE");
+            options.slotAccounts.insert(value.left(eq), value.mid(eq + 1));
+        } else if (arg == QLatin1String("--account"))
             options.accountFile = value;
         else if (arg == QLatin1String("--state"))
             options.stateDir = QDir(value).absolutePath();
@@ -113,7 +133,9 @@ NodeOptions parseOptions(const QStringList& args)
         else
             throw UsageError(QStringLiteral("unknown option %1").arg(arg).toStdString());
     }
-    if (options.slot.isEmpty() || options.accountFile.isEmpty())
+    if (options.autostart && !options.slot.isEmpty())
+        throw UsageError("fs-node --autostart runs every slot; it takes no --slot");
+    if (!options.autostart && (options.slot.isEmpty() || options.accountFile.isEmpty()))
         throw UsageError("fs-node needs --slot and --account");
     return options;
 }
@@ -380,6 +402,32 @@ private:
             const auto record = _controller._enumerateAddresses(_controller.state().boundPort);
             co_return Json{{"lan", textList(record.lan)}, {"tunnel", textList(record.tunnel)}};
         }
+        if (verb == QLatin1String("rescan") && args.isEmpty()) {
+            auto rescanning = _controller.rescanAll();
+            co_await std::move(rescanning);
+            co_return stateJson();
+        }
+        if (verb == QLatin1String("reset-sync") && args.isEmpty()) {
+            auto resetting = _controller.resetSyncIndex();
+            co_await std::move(resetting);
+            co_return stateJson();
+        }
+        if (verb == QLatin1String("sync-enabled") && args.size() == 1) {
+            if (args[0] != QLatin1String("on") && args[0] != QLatin1String("off"))
+                throw UsageError("sync-enabled on|off");
+            auto switching = _controller.setSyncEnabled(args[0] == QLatin1String("on"));
+            co_await std::move(switching);
+            co_return stateJson();
+        }
+        if (verb == QLatin1String("set-autooff") && args.size() == 1) {
+            bool ok = false;
+            const int minutes = args[0].toInt(&ok);
+            if (!ok || minutes < 0)
+                throw UsageError(QStringLiteral("not a number of minutes: %1").arg(args[0]).toStdString());
+            auto setting = _controller.setRemoteAutoOffMinutes(minutes);
+            co_await std::move(setting);
+            co_return stateJson();
+        }
         if (verb == QLatin1String("quit") && args.isEmpty()) {
             _quitting = true;
             co_return Json();
@@ -448,44 +496,12 @@ void answerTray(InProcessMessenger& messenger)
     });
 }
 
-int fsNode(DevtoolContext& ctx, const QStringList& args)
+// Prints `ready` once signals are caught, then runs the loop until SIGTERM,
+// SIGINT, "quit" or the end of input; every input line goes to `onLine`.
+void runUntilQuit(QEventLoop& loop, const Json& ready, const std::function<void(const QString&)>& onLine)
 {
-    const auto options = parseOptions(args);
-    if (ctx.prefsPath.isEmpty())
-        throw UsageError("fs-node needs --prefs FILE");
-    const auto account = readAccount(ctx, options.accountFile);
-    const auto relays = options.relaysFile.isEmpty() ? QList<FsRelay>() : readRelays(ctx, options.relaysFile);
-    if (!options.caFile.isEmpty())
-        ctx.trustCaFile(options.caFile);
-    ctx.fileServerInterfaces = interfacesFrom(ctx, options.interfaces);
-    ctx.fileServerApiRelay = options.apiHost;
-    if (!options.bind.isEmpty() && !ctx.fileServerBind.setAddress(options.bind))
-        throw UsageError(QStringLiteral("--bind: not an address: %1").arg(options.bind).toStdString());
-    InProcessMessenger messenger;
-    answerTray(messenger);
-    lineOut = &ctx.out();
-    previousHandler = qInstallMessageHandler(forwardLog);
-    ctx.messenger = &messenger.appEnd();
-    // The index and the hash cache land in --state, else next to the
-    // preference file, never in the user's own state folder.
-    ctx.stateDir = !options.stateDir.isEmpty() ? options.stateDir : QFileInfo(ctx.prefsPath).absolutePath();
-    auto& services = ctx.services();
-    services.reconcileSlots();
-    auto* controller = services.fileServerController(options.slot);
-    if (!controller)
-        throw UsageError(QStringLiteral("no slot %1").arg(options.slot).toStdString());
-    QObject::connect(controller, &NotifierBase::changed, controller, [controller] {
-        emitLine(Json{{"event", "state"}, {"state", controller->state().toJson()}});
-    });
-    ctx.wait(controller->ready());
-    ctx.wait(applyAccountToFileServer(account, *controller));
-    if (!options.relaysFile.isEmpty())
-        ctx.wait(controller->setFsRelays(relays));
-
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
         throw DevtoolError("socketpair failed");
-    QEventLoop loop;
-    FsNode node(ctx, *controller, loop);
     QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, &loop, [&] { loop.quit(); });
     std::signal(SIGTERM, onSignal);
@@ -499,18 +515,102 @@ int fsNode(DevtoolContext& ctx, const QStringList& args)
         if (got <= 0) {
             // End of input: as "quit" once the commands before it are done.
             input.setEnabled(false);
-            node.submit(QStringLiteral("quit"));
+            onLine(QStringLiteral("quit"));
             return;
         }
         buffered.append(chunk, got);
         qsizetype end;
         while ((end = buffered.indexOf('\n')) >= 0) {
-            node.submit(QString::fromUtf8(buffered.left(end)));
+            onLine(QString::fromUtf8(buffered.left(end)));
             buffered.remove(0, end + 1);
         }
     });
-    emitLine(Json{{"event", "ready"}, {"slot", toStd(options.slot)}});
+    emitLine(ready);
     loop.exec();
+}
+
+// The slot autostart over every slot of the preference file; each kick is
+// reported. A slot without an account file counts as not signed in.
+int fsAutostart(DevtoolContext& ctx, const NodeOptions& options)
+{
+    QMap<QString, BillingAccount> accounts;
+    for (auto it = options.slotAccounts.cbegin(); it != options.slotAccounts.cend(); ++it)
+        accounts.insert(it.key(), readAccount(ctx, it.value()));
+    auto& services = ctx.services();
+    services.reconcileSlots();
+    QtTimerSource timers;
+    SlotAutostartService autostart(SlotAutostartDeps{
+        .routing = services.routing(),
+        .controllerFor = [&services](const QString& id) { return services.fileServerController(id); },
+        .getAccount = [accounts](QString id) -> QCoro::Task<BillingAccount> {
+            BillingAccount account = accounts.value(id);
+            co_return account;
+        },
+        .clock = services.clock(),
+        .timers = timers,
+    });
+    QObject::connect(&autostart, &SlotAutostartService::kicked, &autostart, [](bool settled) {
+        emitLine(Json{{"event", "kick"}, {"settled", settled}});
+    });
+    QEventLoop loop;
+    auto starting = autostart.ensureStarted();
+    const Json ready{{"event", "ready"}, {"slots", toStd(services.slotIds().join(QLatin1Char(',')))}};
+    runUntilQuit(loop, ready, [&loop](const QString& line) {
+        if (line.trimmed() == QLatin1String("quit"))
+            loop.quit();
+    });
+    autostart.dispose();
+    for (const auto& id : services.slotIds())
+        ctx.wait(services.fileServerController(id)->stop());
+    ctx.flush();
+    return 0;
+}
+
+int fsNode(DevtoolContext& ctx, const QStringList& args)
+{
+    const auto options = parseOptions(args);
+    if (ctx.prefsPath.isEmpty())
+        throw UsageError("fs-node needs --prefs FILE");
+    lineOut = &ctx.out();
+    // The index and the hash cache land in --state, else next to the
+    // preference file, never in the user's own state folder.
+    ctx.stateDir = !options.stateDir.isEmpty() ? options.stateDir : QFileInfo(ctx.prefsPath).absolutePath();
+    if (options.autostart) {
+        previousHandler = qInstallMessageHandler(forwardLog);
+        const int code = fsAutostart(ctx, options);
+        qInstallMessageHandler(previousHandler);
+        lineOut = nullptr;
+        return code;
+    }
+    const auto account = readAccount(ctx, options.accountFile);
+    const auto relays = options.relaysFile.isEmpty() ? QList<FsRelay>() : readRelays(ctx, options.relaysFile);
+    if (!options.caFile.isEmpty())
+        ctx.trustCaFile(options.caFile);
+    ctx.fileServerInterfaces = interfacesFrom(ctx, options.interfaces);
+    ctx.fileServerApiRelay = options.apiHost;
+    if (!options.bind.isEmpty() && !ctx.fileServerBind.setAddress(options.bind))
+        throw UsageError(QStringLiteral("--bind: not an address: %1").arg(options.bind).toStdString());
+    InProcessMessenger messenger;
+    answerTray(messenger);
+    previousHandler = qInstallMessageHandler(forwardLog);
+    ctx.messenger = &messenger.appEnd();
+    auto& services = ctx.services();
+    services.reconcileSlots();
+    auto* controller = services.fileServerController(options.slot);
+    if (!controller)
+        throw UsageError(QStringLiteral("no slot %1").arg(options.slot).toStdString());
+    QObject::connect(controller, &NotifierBase::changed, controller, [controller] {
+        emitLine(Json{{"event", "state"}, {"state", controller->state().toJson()}});
+    });
+    ctx.wait(controller->ready());
+    ctx.wait(applyAccountToFileServer(account, *controller));
+    if (!options.relaysFile.isEmpty())
+        ctx.wait(controller->setFsRelays(relays));
+
+    QEventLoop loop;
+    FsNode node(ctx, *controller, loop);
+    runUntilQuit(loop, Json{{"event", "ready"}, {"slot", toStd(options.slot)}},
+                 [&node](const QString& line) { node.submit(line); });
 
     ctx.wait(controller->stop());
     ctx.flush();
@@ -527,7 +627,9 @@ ORBVANE_DEVTOOL_COMMAND("fs-node",
                         "stop, restart, state, set-root PATH, set-port N, set-credentials U P, set-remote on|off "
                         "[by-user], import-files [--folder F] PATH..., import-text TEXT, delete PATH, account FILE, "
                         "relays, select-relay H, fastest-relay, share add PATH | remove ID | readonly ID on|off | "
-                        "regen ID, shares, addresses, quit)",
+                        "regen ID, shares, addresses, rescan, reset-sync, sync-enabled on|off, set-autooff MIN, quit); "
+                        "fs-node --autostart [--account SLOT=FILE]... runs the slot autostart over every slot and "
+                        "prints each kick",
                         fsNode);
 
 } // namespace orbvane::devtool

@@ -186,3 +186,46 @@ TEST(PreferenceStore, WritesQueuedBeforeTheStoreGoesAreOnDisk)
     EXPECT_EQ(again.getBool("unawaited"), true);
     EXPECT_EQ(again.getInt("also"), 7);
 }
+
+// --- reload ------------------------------------------------------------------
+
+TEST(PreferenceStore, ReloadSeesAnotherWritersValues)
+{
+    TempDir dir;
+    const auto path = dir.filePath("p.json");
+    PreferenceStore mine(path);
+    runTask(mine.setBool("fs_sync_devices", true));
+    runTask(mine.setString("gone", "x"));
+    {
+        PreferenceStore other(path);
+        runTask(other.setBool("fs_sync_devices", false));
+        runTask(other.remove("gone"));
+    }
+    EXPECT_EQ(mine.getBool("fs_sync_devices"), true) << "the copy is not re-read on its own";
+    runTask(mine.reload());
+    EXPECT_EQ(mine.getBool("fs_sync_devices"), false);
+    EXPECT_FALSE(mine.contains("gone"));
+}
+
+TEST(PreferenceStore, ReloadLandsPendingWritesFirst)
+{
+    TempDir dir;
+    const auto path = dir.filePath("p.json");
+    PreferenceStore store(path);
+    auto writing = store.setInt("n", 7);
+    runTask(store.reload());
+    EXPECT_EQ(store.getInt("n"), 7);
+    runTask(std::move(writing));
+}
+
+TEST(PreferenceStore, FailedReloadKeepsTheCopy)
+{
+    TempDir dir;
+    const auto path = dir.filePath("p.json");
+    PreferenceStore store(path);
+    runTask(store.setInt("n", 7));
+    dir.write("p.json", "[1, 2]");
+    EXPECT_THROW(runTask(store.reload()), PreferenceReadError);
+    EXPECT_EQ(store.getInt("n"), 7);
+    EXPECT_EQ(dir.read("p.json"), QByteArray("[1, 2]")) << "a reload never moves the file aside";
+}

@@ -141,5 +141,19 @@ TEST_F(WebDavFileLayer, SyncIndex)
     EXPECT_EQ(request("GET", "/?syncindex=1&ver=1", {{"X-Orbvane-Base", "folder"}}).status, 404);
 }
 
+// Sync switched off on this device: other devices reach it over the LAN,
+// a tunnel or a bridge too, not only through the relay that knows the flag.
+TEST_F(WebDavFileLayer, SyncIndexRefusedWhileSyncIsOff)
+{
+    dir.write("share/f.txt", "f");
+    attachIndex();
+    server->config().syncEnabled = false;
+    EXPECT_EQ(request("GET", "/?syncindex=1").status, 403);
+    EXPECT_EQ(request("GET", "/?syncindex=1&ver=1").status, 403);
+    EXPECT_EQ(request("GET", "/f.txt").status, 200) << "files stay served";
+    server->config().syncEnabled = true;
+    EXPECT_EQ(request("GET", "/?syncindex=1").status, 200);
+}
+
 } // namespace
 } // namespace orbvane::test
