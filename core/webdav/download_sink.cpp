@@ -4,7 +4,7 @@
 #include "core/util/app_error.h"
 
 #include <QFile>
-#include <QtConcurrent>
+#include <QThreadPool>
 
 #include <QCoroFuture>
 
@@ -14,8 +14,9 @@
 
 namespace orbvane {
 
-// Shared with the worker's jobs; only one job runs at a time, as each piece
-// is awaited before the next is read.
+// Shared with the lanes' jobs, which may outlive the sink after a failure.
+// The decryptor and the hasher belong to the crypt lane, the descriptor and
+// the size to the disk lane; each lane runs one job at a time.
 struct DownloadSink::State {
     int fd = -1;
     std::optional<FsE2eCrypto::StreamDecryptor> decryptor;
@@ -23,10 +24,22 @@ struct DownloadSink::State {
     qint64 size = 0;
     bool failed = false;
 
-    bool take(const QByteArray& plain)
+    QByteArray open(const QByteArray& piece)
     {
+        QByteArray plain = decryptor ? decryptor->update(piece) : piece;
         if (hasher)
             hasher->update(plain);
+        return plain;
+    }
+    QByteArray openRest()
+    {
+        QByteArray rest = decryptor ? decryptor->finish() : QByteArray();
+        if (hasher)
+            hasher->update(rest);
+        return rest;
+    }
+    bool write(const QByteArray& plain)
+    {
         const char* data = plain.constData();
         qsizetype left = plain.size();
         while (!failed && left > 0) {
@@ -37,16 +50,13 @@ struct DownloadSink::State {
             if (written > 0) {
                 data += written;
                 left -= written;
+                size += written;
             }
         }
-        size += plain.size() - left;
         return !failed;
     }
-    bool takePiece(const QByteArray& piece) { return take(decryptor ? decryptor->update(piece) : piece); }
     bool close()
     {
-        if (decryptor)
-            take(decryptor->finish());
         if (::close(std::exchange(fd, -1)) != 0)
             failed = true;
         return !failed;
@@ -59,7 +69,8 @@ struct DownloadSink::State {
 };
 
 DownloadSink::DownloadSink(QString partPath, std::optional<FsE2eCrypto> cipher, bool hash)
-    : _partPath(std::move(partPath)), _cipher(std::move(cipher)), _state(std::make_shared<State>())
+    : _partPath(std::move(partPath)), _cipher(std::move(cipher)), _state(std::make_shared<State>()),
+      _cryptLane(*QThreadPool::globalInstance()), _diskLane(*QThreadPool::globalInstance())
 {
     if (hash)
         _state->hasher.emplace();
@@ -78,8 +89,30 @@ void DownloadSink::begin(const HttpClientResponse& head)
 
 QCoro::Task<void> DownloadSink::write(QByteArray piece)
 {
-    auto writing = QtConcurrent::run([state = _state, piece = std::move(piece)] { return state->takePiece(piece); });
-    if (!co_await writing)
+    _opening.push_back(_cryptLane.run([state = _state, piece = std::move(piece)] { return state->open(piece); }));
+    auto passing = passOn(false);
+    co_await passing;
+}
+
+QCoro::Task<void> DownloadSink::passOn(bool all)
+{
+    while (!_opening.empty() && (all || _opening.size() > kMaxQueued || _opening.front().isFinished())) {
+        QFuture<QByteArray> oldest = _opening.front();
+        _opening.pop_front();
+        QByteArray plain = co_await oldest;
+        _writing.push_back(_diskLane.run([state = _state, plain = std::move(plain)] { return state->write(plain); }));
+        while (_writing.size() > kMaxQueued) {
+            auto waiting = awaitOldestWrite();
+            co_await waiting;
+        }
+    }
+}
+
+QCoro::Task<void> DownloadSink::awaitOldestWrite()
+{
+    QFuture<bool> oldest = _writing.front();
+    _writing.pop_front();
+    if (!co_await oldest)
         throw AppError(QStringLiteral("Файл не записался: ") + _partPath);
 }
 
@@ -87,7 +120,14 @@ QCoro::Task<DownloadedFile> DownloadSink::finish()
 {
     if (_state->fd < 0)
         begin(HttpClientResponse{});
-    auto closing = QtConcurrent::run([state = _state] { return state->close(); });
+    _opening.push_back(_cryptLane.run([state = _state] { return state->openRest(); }));
+    auto passing = passOn(true);
+    co_await passing;
+    while (!_writing.empty()) {
+        auto waiting = awaitOldestWrite();
+        co_await waiting;
+    }
+    auto closing = _diskLane.run([state = _state] { return state->close(); });
     if (!co_await closing)
         throw AppError(QStringLiteral("Файл не записался: ") + _partPath);
     co_return DownloadedFile{_state->size, _state->hasher ? _state->hasher->finishHex() : std::nullopt};
