@@ -6,11 +6,14 @@
 #     beside `rclone copy` from the same server into another new folder;
 #   - push: our --manifest fs-sync from the source folder into a new server,
 #     beside `rclone sync` from the same folder into another new server.
-# rclone runs with --transfers 4. The source is read once before any timing,
-# so every run starts from the same warm page cache, and each result is
-# checked (file count and bytes) so that a run that failed halfway is
-# reported, never timed. Prints files/s, MB/s, the ratio ours / rclone's,
-# peak memory, and the time of an unchanged second indexed pass.
+# rclone runs with --transfers 4. The source is read once before any
+# timing, so every run starts from the same warm page cache. Each result is
+# checked (file count and bytes), so that a run that failed halfway (a full
+# disk, say) is reported, never timed, and then removed: the disk holds the
+# source and one copy at a time. Prints files/s, MB/s, the ratio ours /
+# rclone's, peak memory, and the time of an unchanged second indexed pass.
+# rclone's WebDAV backend waits 10 ms between its calls (its pacer), which
+# bounds its small-file rates whatever the server does.
 #
 #   bench/fs_sync_vs_rclone.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
@@ -75,6 +78,7 @@ expect_tree() {
   got="$(tree_figures "$2")"
   if [[ "$got" != "$3 $4" ]]; then
     echo "$1: the destination holds $got (files bytes), expected $3 $4" >&2
+    cat "$work/cmd.out" "$work/cmd.err" >&2
     exit 1
   fi
 }
@@ -93,12 +97,15 @@ run_case() { # LABEL COUNT BYTES_TOTAL
   expect_tree "fs-sync pull" "$work/pull" "$count" "$bytes"
   timed second "$devtool" --keychain memory fs-sync --root "$work/pull" --device dpull --state "$work/state-pull" \
     --peer "$url_src" --user $user --pass $pass
+  rm -rf "$work/pull"
   rclone_remote a "$url_src"
   timed rcopy rclone copy "${ropts[@]}" a: "$work/rclone-copy"
   expect_tree "rclone copy" "$work/rclone-copy" "$count" "$bytes"
+  rm -rf "$work/rclone-copy"
   timed push "$devtool" --keychain memory fs-sync --root "$work/src" --device dpush --state "$work/state-push" \
     --peer "$url_dst" --user $user --pass $pass --manifest "$work/m.json"
   expect_tree "fs-sync push" "$work/dst" "$count" "$bytes"
+  find "$work/dst" -mindepth 1 -delete
   rclone_remote b "$url_rdst"
   timed rsync rclone sync "${ropts[@]}" "$work/src" b:
   expect_tree "rclone sync" "$work/rdst" "$count" "$bytes"

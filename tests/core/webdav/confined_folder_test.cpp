@@ -62,8 +62,9 @@ TEST_F(ConfinedFolderTest, OpensCreatesAndRefuses)
         ConfinedFolder folder = ConfinedFolder::open(root, c.components, c.create);
         EXPECT_EQ(folder.failure(), c.failure) << label;
         EXPECT_EQ(folder.isOpen(), c.failure == Failure::none) << label;
-        if (!c.madeOrNot.isEmpty())
+        if (!c.madeOrNot.isEmpty()) {
             EXPECT_EQ(QFileInfo(dir.filePath(c.madeOrNot)).isDir(), c.failure == Failure::none) << label;
+        }
     }
 }
 
