@@ -1,12 +1,19 @@
 #!/usr/bin/env bash
 # The sync engine beside rclone, one run: 10,000 files of 4 KiB, then one
-# 1 GiB file, between two devtool servers with an index. Ours: an indexed
-# fs-sync pull into a fresh folder and a --manifest push into a fresh
-# server; rclone: `rclone sync` from the same source into another fresh
-# server and
-# `rclone copy` from a server to a folder, both with --transfers 4. Prints
-# files/s, MB/s, the ratio ours / rclone's, peak memory, and the time of an
-# unchanged second indexed pass.
+# 1 GiB file, between devtool servers with an index. Like is timed against
+# like, each into a destination made fresh for it:
+#   - pull: our indexed fs-sync from the source server into a new folder,
+#     beside `rclone copy` from the same server into another new folder;
+#   - push: our --manifest fs-sync from the source folder into a new server,
+#     beside `rclone sync` from the same folder into another new server.
+# rclone runs with --transfers 4. The source is read once before any
+# timing, so every run starts from the same warm page cache. Each result is
+# checked (file count and bytes), so that a run that failed halfway (a full
+# disk, say) is reported, never timed, and then removed: the disk holds the
+# source and one copy at a time. Prints files/s, MB/s, the ratio ours /
+# rclone's, peak memory, and the time of an unchanged second indexed pass.
+# rclone's WebDAV backend waits 10 ms between its calls (its pacer), which
+# bounds its small-file rates whatever the server does.
 #
 #   bench/fs_sync_vs_rclone.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
@@ -58,24 +65,50 @@ rclone_remote() { # NAME URL
 }
 ropts=(--transfers 4 --checkers 8 --retries 1 --low-level-retries 1)
 
+# tree_figures DIR: "files bytes" of the regular files below DIR, hidden
+# names and the trash left out.
+tree_figures() {
+  find "$1" -type f ! -path '*/.*' ! -path "$1/Корзина/*" -printf '%s\n' |
+    awk '{ n++; b += $1 } END { printf "%d %d\n", n, b }'
+}
+# expect_tree LABEL DIR COUNT BYTES: fails the benchmark when DIR does not
+# hold what was sent.
+expect_tree() {
+  local got
+  got="$(tree_figures "$2")"
+  if [[ "$got" != "$3 $4" ]]; then
+    echo "$1: the destination holds $got (files bytes), expected $3 $4" >&2
+    cat "$work/cmd.out" "$work/cmd.err" >&2
+    exit 1
+  fi
+}
+
 rate() { python3 -c "import sys; print(f'{float(sys.argv[1]) / max(float(sys.argv[2]), 1e-3):.1f}')" "$@"; }
 ratio() { python3 -c "import sys; print(f'{float(sys.argv[2]) / max(float(sys.argv[1]), 1e-3):.2f}')" "$@"; }
 
-run_case() { # LABEL COUNT BYTES_TOTAL UNIT
+run_case() { # LABEL COUNT BYTES_TOTAL
   local label="$1" count="$2" bytes="$3"
+  find "$work/src" -type f -exec cat {} + >/dev/null
   serve src "$work/src" dsrc
   serve dst "$work/dst" ddst
   serve rdst "$work/rdst" drdst
   timed pull "$devtool" --keychain memory fs-sync --root "$work/pull" --device dpull --state "$work/state-pull" \
     --peer "$url_src" --user $user --pass $pass
+  expect_tree "fs-sync pull" "$work/pull" "$count" "$bytes"
   timed second "$devtool" --keychain memory fs-sync --root "$work/pull" --device dpull --state "$work/state-pull" \
     --peer "$url_src" --user $user --pass $pass
+  rm -rf "$work/pull"
+  rclone_remote a "$url_src"
+  timed rcopy rclone copy "${ropts[@]}" a: "$work/rclone-copy"
+  expect_tree "rclone copy" "$work/rclone-copy" "$count" "$bytes"
+  rm -rf "$work/rclone-copy"
   timed push "$devtool" --keychain memory fs-sync --root "$work/src" --device dpush --state "$work/state-push" \
     --peer "$url_dst" --user $user --pass $pass --manifest "$work/m.json"
-  rclone_remote a "$url_src"
+  expect_tree "fs-sync push" "$work/dst" "$count" "$bytes"
+  find "$work/dst" -mindepth 1 -delete
   rclone_remote b "$url_rdst"
-  timed rsync rclone sync "${ropts[@]}" a: b:
-  timed rcopy rclone copy "${ropts[@]}" a: "$work/rclone-copy"
+  timed rsync rclone sync "${ropts[@]}" "$work/src" b:
+  expect_tree "rclone sync" "$work/rdst" "$count" "$bytes"
   stop_all
 
   local t_pull=${pull% *} m_pull=${pull#* } t_push=${push% *} m_push=${push#* }
@@ -86,7 +119,7 @@ run_case() { # LABEL COUNT BYTES_TOTAL UNIT
     "fs-sync indexed pull" "$t_pull" "$(rate "$count" "$t_pull")" "$(rate "$mb" "$t_pull")" $((m_pull / 1024)) \
     "rclone copy server -> folder" "$t_rcopy" "$(rate "$count" "$t_rcopy")" "$(rate "$mb" "$t_rcopy")" $((m_rcopy / 1024)) \
     "fs-sync --manifest push" "$t_push" "$(rate "$count" "$t_push")" "$(rate "$mb" "$t_push")" $((m_push / 1024)) \
-    "rclone sync server -> server" "$t_rsync" "$(rate "$count" "$t_rsync")" "$(rate "$mb" "$t_rsync")" $((m_rsync / 1024))
+    "rclone sync folder -> server" "$t_rsync" "$(rate "$count" "$t_rsync")" "$(rate "$mb" "$t_rsync")" $((m_rsync / 1024))
   echo "ratio pull / rclone copy (speed): $(ratio "$t_pull" "$t_rcopy")"
   echo "ratio push / rclone sync (speed): $(ratio "$t_push" "$t_rsync")"
   echo "unchanged second indexed pass: ${second% *}s, peak ${second#* } KiB"

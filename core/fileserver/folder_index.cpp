@@ -9,6 +9,7 @@
 #include "core/util/atomic_file.h"
 #include "core/util/clock.h"
 #include "core/util/path_confinement.h"
+#include "core/webdav/upload_temp_files.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -176,7 +177,12 @@ QCoro::Task<bool> FolderIndex::scan()
 
     const StIgnore rules = _rules;
     auto walkJob = [root = _root, rules]() {
-        const std::function<bool(const QString&)> skip = [&rules](const QString& rel) {
+        // The walk passes every upload file anyway: an upload that died with
+        // its server leaves one, and the scan is where it is noticed.
+        QStringList uploadFiles;
+        const std::function<bool(const QString&)> skip = [&rules, &uploadFiles](const QString& rel) {
+            if (UploadTempFiles::isTempName(QStringView(rel).mid(rel.lastIndexOf(QLatin1Char('/')) + 1)))
+                uploadFiles.append(rel);
             return isBuiltInIgnored(rel) || rules.ignored(rel);
         };
         // Everything below the trash, a hidden folder or a nested capture
@@ -184,7 +190,10 @@ QCoro::Task<bool> FolderIndex::scan()
         const std::function<bool(const QString&)> prune = [](const QString& rel) {
             return isBuiltInIgnored(rel) && !rel.endsWith(QLatin1String(".part"));
         };
-        return walkFolder(root, skip, prune);
+        WalkResult walk = walkFolder(root, skip, prune);
+        for (const QString& rel : std::as_const(uploadFiles))
+            UploadTempFiles::removeIfStale(root + QLatin1Char('/') + rel, UploadTempFiles::kStaleAfterSecs);
+        return walk;
     };
     QFuture<WalkResult> walking = _hashCache.executors().runIo(walkJob);
     const WalkResult walk = co_await walking;

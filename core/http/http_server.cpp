@@ -1,6 +1,7 @@
 #include "core/http/http_server.h"
 
 #include "core/http/http_response.h"
+#include "core/util/log_categories.h"
 
 #include <QTcpSocket>
 #include <QTimer>
@@ -14,13 +15,23 @@ HttpServer::HttpServer(HttpHandler handler, QObject* parent) : QObject(parent), 
     connect(&_server, &QTcpServer::newConnection, this, &HttpServer::acceptPending);
     // Qt stops accepting for good after a failed accept (out of file
     // descriptors, a connection aborted in the queue); a file server must
-    // come back once the cause has passed.
+    // come back once the cause has passed. One retry at a time: the queued
+    // client stays queued meanwhile, and the loop never spins on accepts
+    // that cannot succeed.
+    _acceptRetry.setSingleShot(true);
+    _acceptRetry.setInterval(kAcceptRetryMs);
+    connect(&_acceptRetry, &QTimer::timeout, this, &HttpServer::resumeAccepting);
     connect(&_server, &QTcpServer::acceptError, this, [this] {
-        QTimer::singleShot(kAcceptRetryMs, this, [this] {
-            if (_server.isListening())
-                _server.resumeAccepting();
-        });
+        qCWarning(lcHttp, "accepting a connection failed (%s); trying again in %d ms",
+                  qPrintable(_server.errorString()), kAcceptRetryMs);
+        _acceptRetry.start();
     });
+}
+
+void HttpServer::resumeAccepting()
+{
+    if (_server.isListening())
+        _server.resumeAccepting();
 }
 
 HttpServer::~HttpServer()
@@ -73,10 +84,7 @@ void HttpServer::acceptPending()
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         auto* connection = new HttpConnection(socket, _handler, _limits, _budget, this);
         // A closed connection frees the descriptor a failed accept lacked.
-        connect(connection, &HttpConnection::closed, this, [this] {
-            if (_server.isListening())
-                _server.resumeAccepting();
-        });
+        connect(connection, &HttpConnection::closed, this, &HttpServer::resumeAccepting);
         _connections.append(connection);
     }
 }

@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTcpServer>
+#include <QTimer>
 
 namespace orbvane {
 
@@ -39,6 +40,7 @@ public:
 
 private:
     void acceptPending();
+    void resumeAccepting();
     void refuse(QTcpSocket* socket);
     bool dropLongestLateHead();
 
@@ -46,6 +48,7 @@ private:
     HttpLimits _limits;
     WriteBudget _budget{_limits.maxUnsentTotal};
     QTcpServer _server;
+    QTimer _acceptRetry;
     QList<QPointer<HttpConnection>> _connections;
 };
 

@@ -32,7 +32,7 @@ void checkNotCancelled(const HttpClientRequest& request)
 
 std::unique_ptr<QSaveFile> openResponseFile(const HttpClientRequest& request)
 {
-    if (request.responseFile.isEmpty())
+    if (request.responseFile.isEmpty() || request.bodySink)
         return {};
     auto file = std::make_unique<QSaveFile>(request.responseFile);
     if (!file->open(QIODevice::WriteOnly))

@@ -15,7 +15,9 @@ namespace orbvane {
 // The app's one way to make HTTP requests (account API, WebDAV client,
 // relay, update check): a coroutine send() over QNetworkAccessManager that
 // owns the idle timeout, redirects, cancellation and streaming of large
-// bodies to and from files, and reports every failure as HttpClientError.
+// bodies to and from files (or, as they arrive, to an HttpBodySink), and
+// reports every failure as HttpClientError (a body sink's own failure as
+// the sink threw it).
 //
 //     HttpClientRequest request{.method = "POST", .url = url};
 //     request.headers.set("Content-Type", "application/json");

@@ -8,10 +8,13 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <variant>
 
 namespace orbvane {
+
+class HttpBodySink;
 
 // Which redirects (301, 302, 303, 307, 308 with a Location) send() follows.
 enum class HttpRedirectPolicy {
@@ -42,6 +45,9 @@ struct HttpClientRequest {
     // as it was) and the response's body stays empty. Other answers keep
     // their body in memory.
     QString responseFile{};
+    // When set, a 2xx body goes to this sink as it arrives instead (see
+    // HttpBodySink); responseFile is then left unused.
+    std::shared_ptr<HttpBodySink> bodySink{};
     // A body held in memory beyond this size fails with Kind::BodyTooLarge.
     qint64 maxBodyBytes = 32 * 1024 * 1024;
 

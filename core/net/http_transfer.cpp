@@ -1,5 +1,6 @@
 #include "core/net/http_transfer.h"
 
+#include "core/net/http_body_sink.h"
 #include "core/net/http_redirect.h"
 
 #include <QCoroNetworkReply>
@@ -130,9 +131,20 @@ QCoro::Task<HttpClientResponse> HttpTransfer::run()
         QMetaObject::invokeMethod(
             this, [this] { fail(Kind::Cancelled, QStringLiteral("cancelled")); }, Qt::QueuedConnection);
     });
-    co_await reply;
+    if (_request.bodySink) {
+        auto pulling = pullBody();
+        co_await pulling;
+        // Destroying the client deletes its replies.
+        if (!_reply)
+            throw HttpClientError(Kind::Cancelled,
+                                  QStringLiteral("%1: cancelled as the HTTP client was shut down").arg(describe()));
+    } else {
+        co_await reply;
+    }
     _idle.stop();
     drain();
+    if (_sinkFailure)
+        std::rethrow_exception(_sinkFailure);
     if (_failure)
         throw *_failure;
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
@@ -180,7 +192,7 @@ QIODevice* HttpTransfer::openBodyFile(const QString& path)
 
 void HttpTransfer::watch(QNetworkReply* reply)
 {
-    if (_sink)
+    if (_sink || _request.bodySink)
         reply->setReadBufferSize(kReadBufferBytes);
     connect(reply, &QNetworkReply::metaDataChanged, this, [this] {
         _idle.start();
@@ -188,8 +200,15 @@ void HttpTransfer::watch(QNetworkReply* reply)
     });
     connect(reply, &QNetworkReply::readyRead, this, [this] {
         _idle.start();
-        drain();
+        if (_request.bodySink)
+            _wake.wake();
+        else
+            drain();
     });
+    if (_request.bodySink) {
+        connect(reply, &QNetworkReply::finished, this, [this] { _wake.wake(); });
+        connect(reply, &QObject::destroyed, this, [this] { _wake.wake(); });
+    }
     connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         _idle.start();
         if (_final && _request.onDownloadProgress)
@@ -203,11 +222,46 @@ void HttpTransfer::watch(QNetworkReply* reply)
     });
 }
 
+QCoro::Task<void> HttpTransfer::pullBody()
+{
+    while (_reply && (!_reply->isFinished() || _reply->bytesAvailable() > 0)) {
+        if (_failure || _reply->bytesAvailable() == 0) {
+            // Once failed, only the end of the aborted reply is waited for.
+            if (_failure && _reply->isFinished())
+                co_return;
+            co_await _wake.wait();
+            continue;
+        }
+        if (!_headSeen)
+            onHead();
+        if (!_toBodySink) {
+            drain();
+            continue;
+        }
+        QByteArray piece = _reply->read(kReadChunk);
+        _received += piece.size();
+        try {
+            if (!_bodyBegun) {
+                _bodyBegun = true;
+                _request.bodySink->begin(answer());
+            }
+            auto writing = _request.bodySink->write(std::move(piece));
+            co_await writing;
+        } catch (...) {
+            _sinkFailure = std::current_exception();
+            fail(Kind::FileIo, QStringLiteral("the body could not be taken"));
+        }
+        // The sink's own time is no silence of the connection.
+        _idle.start();
+    }
+}
+
 void HttpTransfer::onHead()
 {
     const int status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     _headSeen = status != 0;
-    _toSink = _sink && status >= 200 && status < 300;
+    _toBodySink = _request.bodySink && status >= 200 && status < 300;
+    _toSink = !_toBodySink && _sink && status >= 200 && status < 300;
     const bool followed =
         _request.redirects != HttpRedirectPolicy::None && isRedirectStatus(status) && _reply->hasRawHeader("Location");
     _final = !followed;
@@ -219,6 +273,9 @@ void HttpTransfer::drain()
         return;
     if (!_headSeen)
         onHead();
+    // The body sink's pieces are pulled by pullBody() alone.
+    if (_toBodySink)
+        return;
     while (_reply->bytesAvailable() > 0) {
         const QByteArray chunk = _reply->read(kReadChunk);
         if (_failure)

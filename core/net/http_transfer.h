@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/http/wake_signal.h"
 #include "core/net/http_client_error.h"
 #include "core/net/http_client_request.h"
 #include "core/net/http_client_response.h"
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <exception>
 #include <optional>
 
 class QIODevice;
@@ -23,7 +25,8 @@ namespace orbvane {
 // core/net.
 class HttpTransfer : public QObject {
 public:
-    // A 2xx body goes to `sink` when one is given; anything else to memory.
+    // A 2xx body goes to the request's body sink, else to `sink` when one is
+    // given; anything else to memory.
     HttpTransfer(QNetworkAccessManager& manager, HttpClientRequest request, QIODevice* sink);
     ~HttpTransfer() override;
 
@@ -39,6 +42,10 @@ private:
     QNetworkReply* start();
     QIODevice* openBodyFile(const QString& path);
     void watch(QNetworkReply* reply);
+    // Hands the body to the request's sink piece by piece, reading the next
+    // only once the sink is done with the last; returns once the reply has
+    // finished (or is gone).
+    QCoro::Task<void> pullBody();
     void onHead();
     void drain();
     void keep(const QByteArray& chunk);
@@ -55,6 +62,11 @@ private:
     QTimer _idle;
     bool _headSeen = false;
     bool _toSink = false;
+    bool _toBodySink = false;
+    bool _bodyBegun = false;
+    // What the body sink threw; rethrown as it is.
+    std::exception_ptr _sinkFailure;
+    WakeSignal _wake{this};
     bool _final = true;
     QByteArray _body;
     qint64 _received = 0; // body bytes of the final answer

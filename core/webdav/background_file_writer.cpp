@@ -15,7 +15,6 @@ namespace orbvane {
 
 // Shared with the jobs on the lane, which may run after the writer is gone.
 struct BackgroundFileWriter::File {
-    QByteArray folder;
     QByteArray name;
     int folderFd = -1;
     int fd = -1;
@@ -58,10 +57,10 @@ struct BackgroundFileWriter::File {
     }
 };
 
-BackgroundFileWriter::BackgroundFileWriter(QString folder, QString name, SerialExecutor lane)
+BackgroundFileWriter::BackgroundFileWriter(ConfinedFolder folder, QString name, SerialExecutor lane)
     : _file(std::make_shared<File>()), _lane(std::move(lane))
 {
-    _file->folder = QFile::encodeName(folder);
+    _file->folderFd = folder.release();
     _file->name = QFile::encodeName(name);
 }
 
@@ -72,9 +71,8 @@ BackgroundFileWriter::~BackgroundFileWriter()
 
 bool BackgroundFileWriter::open()
 {
-    _file->folderFd = ::open(_file->folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (_file->folderFd < 0) {
-        _file->error = errno;
+        _file->error = EBADF;
         return false;
     }
     _file->fd =

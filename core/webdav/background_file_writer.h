@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/concurrency/serial_executor.h"
+#include "core/webdav/confined_folder.h"
 
 #include <QByteArray>
 #include <QCoroTask>
@@ -18,12 +19,14 @@ namespace orbvane {
 // which absorbs the disk's hiccups while keeping memory bounded; nothing
 // ever waits for the lane on the loop.
 //
-// The file is made, renamed and removed through a descriptor of its folder:
-// when the folder is moved or renamed meanwhile, the file goes with it and
-// is still finished or cleaned up where it now is.
+// The file is made, renamed and removed through the descriptor of its
+// folder, opened confined beforehand: when the folder is moved or renamed
+// meanwhile, the file goes with it and is still finished or cleaned up where
+// it now is, and no name swapped in can lead it out of the share.
 class BackgroundFileWriter {
 public:
-    BackgroundFileWriter(QString folder, QString name, SerialExecutor lane);
+    // Takes over the folder's descriptor.
+    BackgroundFileWriter(ConfinedFolder folder, QString name, SerialExecutor lane);
     // Without commitAs(), the file is discarded.
     ~BackgroundFileWriter();
     BackgroundFileWriter(const BackgroundFileWriter&) = delete;

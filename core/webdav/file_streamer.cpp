@@ -6,6 +6,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 namespace orbvane {
 
 namespace {
@@ -18,7 +20,11 @@ QCoro::Task<void> FileStreamer::send(HttpResponse& response, std::shared_ptr<con
     qint64 offset = start;
     const qint64 end = start + length;
     while (offset < end) {
-        QByteArray chunk = file->read(offset, std::min(kChunk, end - offset));
+        // Read only what the client can be sent now: a stalled client
+        // then holds no chunk waiting in memory.
+        auto asking = response.writeRoom();
+        const qint64 room = co_await asking;
+        QByteArray chunk = file->read(offset, std::min({kChunk, end - offset, room}));
         if (chunk.isEmpty())
             throw FileIoError("file ended early");
         offset += chunk.size();

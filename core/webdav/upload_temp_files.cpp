@@ -3,8 +3,10 @@
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace orbvane {
 namespace {
@@ -26,18 +28,25 @@ bool UploadTempFiles::isTempName(QStringView name)
 
 int UploadTempFiles::sweepStale(const QString& root, qint64 maxAgeSecs)
 {
-    const qint64 before = QDateTime::currentSecsSinceEpoch() - maxAgeSecs;
     int removed = 0;
-    // Links are not followed: what lies behind them is not this root's.
     QDirIterator it(root, {kPrefix + QLatin1Char('*') + kSuffix}, QDir::Files | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info = it.fileInfo();
-        if (!info.isSymLink() && info.lastModified().toSecsSinceEpoch() < before && QFile::remove(path))
+    while (it.hasNext())
+        if (removeIfStale(it.next(), maxAgeSecs))
             ++removed;
-    }
     return removed;
+}
+
+bool UploadTempFiles::removeIfStale(const QString& path, qint64 maxAgeSecs)
+{
+    const QByteArray name = QFile::encodeName(path);
+    struct stat info {};
+    // Links are not followed: what lies behind them is not this root's.
+    if (::lstat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    if (info.st_mtim.tv_sec >= QDateTime::currentSecsSinceEpoch() - maxAgeSecs)
+        return false;
+    return ::unlink(name.constData()) == 0;
 }
 
 } // namespace orbvane

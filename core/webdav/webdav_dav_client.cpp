@@ -1,7 +1,7 @@
 #include "core/webdav/webdav_dav_client.h"
 
-#include "core/fileserver/content_hash.h"
 #include "core/fileserver/folder_index.h"
+#include "core/webdav/download_sink.h"
 #include "core/webdav/webdav_exception.h"
 
 #include <QDir>
@@ -50,26 +50,6 @@ bool isSafeName(const QString& name)
 QString encodeComponent(const QString& name)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(name, "!*'()"));
-}
-
-// Both files are this call's own; the source is removed afterwards.
-void transformFile(const QString& from, const QString& to, FsE2eCrypto::StreamDecryptor decryptor)
-{
-    QFile in(from);
-    QFile out(to);
-    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        throw AppError(QStringLiteral("Файл не открылся: ") + to);
-    }
-    while (!in.atEnd()) {
-        const QByteArray plain = decryptor.update(in.read(kChunkBytes));
-        if (out.write(plain) != plain.size()) {
-            throw AppError(QStringLiteral("Файл не записался: ") + to);
-        }
-    }
-    const QByteArray rest = decryptor.finish();
-    if (out.write(rest) != rest.size() || !out.flush()) {
-        throw AppError(QStringLiteral("Файл не записался: ") + to);
-    }
 }
 
 void encryptFile(const QString& from, QFile& out, const FsE2eCrypto& cipher)
@@ -395,41 +375,29 @@ QCoro::Task<QString> WebDavDavClient::download(QUrl url, QString localPath, std:
     const QUrl target = withEncryption(url);
     const QString partPath = localPath + QStringLiteral(".part");
     QDir().mkpath(QFileInfo(localPath).absolutePath());
+    const bool checkHash = expectedHash && !expectedHash->isEmpty();
+    // The body is decrypted, hashed and written as it arrives: a large file
+    // is read from the network once and never again from the disk.
+    auto sink = std::make_shared<DownloadSink>(partPath, _endToEnd ? cipher() : std::nullopt, checkHash);
     auto request = prepare("GET", target);
     request.timeout = kBodyLimit;
-    request.responseFile = partPath;
-    auto sending = _http.send(std::move(request));
-    const HttpClientResponse answer = co_await sending;
-    if (!answer.isSuccess()) {
-        throw WebDavException(QStringLiteral("Ошибка загрузки (%1)").arg(answer.status));
-    }
+    request.bodySink = sink;
     try {
-        if (cipher() && _endToEnd && answer.headers.value("X-Orbvane-Enc") == "1") {
-            const QString plainPath = localPath + QStringLiteral(".plain.part");
-            auto decrypting = QtConcurrent::run([partPath, plainPath, decryptor = _cipher->decryptor()]() mutable {
-                try {
-                    transformFile(partPath, plainPath, std::move(decryptor));
-                } catch (...) {
-                    removeQuietly(plainPath);
-                    throw;
-                }
-                std::filesystem::rename(plainPath.toStdString(), partPath.toStdString());
-            });
-            co_await decrypting;
+        auto sending = _http.send(std::move(request));
+        const HttpClientResponse answer = co_await sending;
+        if (!answer.isSuccess()) {
+            throw WebDavException(QStringLiteral("Ошибка загрузки (%1)").arg(answer.status));
         }
-        const qint64 actual = QFileInfo(partPath).size();
-        if (expectedSize && *expectedSize >= 0 && actual != *expectedSize) {
+        auto finishing = sink->finish();
+        const DownloadedFile written = co_await finishing;
+        if (expectedSize && *expectedSize >= 0 && written.size != *expectedSize) {
             throw WebDavException(QStringLiteral("Файл доехал не полностью (%1 ≠ %2): %3")
-                                      .arg(actual)
+                                      .arg(written.size)
                                       .arg(*expectedSize)
                                       .arg(url.toString()));
         }
-        if (expectedHash && !expectedHash->isEmpty()) {
-            auto hashing = QtConcurrent::run([partPath] { return sha256HexOfFile(partPath); });
-            const std::optional<QString> hash = co_await hashing;
-            if (hash != expectedHash->toLower()) {
-                throw WebDavException(QStringLiteral("Файл доехал повреждённым: ") + url.toString());
-            }
+        if (checkHash && written.hash != expectedHash->toLower()) {
+            throw WebDavException(QStringLiteral("Файл доехал повреждённым: ") + url.toString());
         }
         std::error_code renameError;
         std::filesystem::rename(partPath.toStdString(), localPath.toStdString(), renameError);

@@ -10,6 +10,7 @@
 #include "core/http/http_response.h"
 #include "core/util/path_confinement.h"
 #include "core/webdav/background_file_writer.h"
+#include "core/webdav/confined_folder.h"
 #include "core/webdav/dav_entry_stat.h"
 #include "core/webdav/dav_file_layer.h"
 #include "core/webdav/dav_path.h"
@@ -92,14 +93,21 @@ bool renameOnto(const QString& from, const QString& to)
     return false;
 }
 
-// The nearest existing entry above `path` is not a folder: the path cannot be
-// made, whatever the client does next.
-bool blockedByAFile(const QString& path)
+// A file where a folder should be is the client's conflict to resolve
+// (409); clients that create parents on demand rely on telling it apart.
+int putFolderFailureStatus(const ConfinedFolder& folder)
 {
-    QFileInfo info(QFileInfo(path).absolutePath());
-    while (!info.exists() && !info.isRoot())
-        info.setFile(info.absolutePath());
-    return info.exists() && !info.isDir();
+    switch (folder.failure()) {
+    case ConfinedFolder::Failure::blockedByAFile:
+        return 409;
+    case ConfinedFolder::Failure::outside:
+        return 403;
+    case ConfinedFolder::Failure::none:
+    case ConfinedFolder::Failure::other:
+        break;
+    }
+    const int error = folder.errorCode();
+    return error == ENOSPC || error == EDQUOT ? 507 : 500;
 }
 
 // A name the file system cannot hold: refused before any byte of a body is
@@ -427,23 +435,33 @@ QCoro::Task<void> WebDavHandler::put(DavRequest& dav)
         }
         decryptor.emplace(key->decryptor());
     }
-    const QString folder = QFileInfo(dav.path).absolutePath();
-    // A file where a folder should be is the client's conflict to resolve
-    // (409); clients that create parents on demand rely on telling it apart.
-    if (!QDir().mkpath(folder)) {
-        co_await dav.response.send(blockedByAFile(dav.path) ? 409 : 500);
+    QStringList components = PathConfinement::relativePath(_config->root, dav.path)
+                                 .value_or(QString())
+                                 .split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    if (components.isEmpty()) {
+        co_await dav.response.send(403);
         co_return;
     }
-    if (QFileInfo(dav.path).isDir()) {
+    const QString name = components.takeLast();
+    // Opened once, confined, and used for everything below: the checks
+    // above looked at names, which a MOVE may point elsewhere meanwhile.
+    ConfinedFolder folder = ConfinedFolder::open(dav.canonicalRoot, components, true);
+    if (!folder.isOpen()) {
+        co_await dav.response.send(putFolderFailureStatus(folder));
+        co_return;
+    }
+    const QByteArray encodedName = QFile::encodeName(name);
+    struct stat target {};
+    const bool existed = ::fstatat(folder.descriptor(), encodedName.constData(), &target, AT_SYMLINK_NOFOLLOW) == 0;
+    if (existed && ::fstatat(folder.descriptor(), encodedName.constData(), &target, 0) == 0 &&
+        S_ISDIR(target.st_mode)) {
         co_await dav.response.send(500);
         co_return;
     }
-    const bool existed = existsHere(dav.path);
 
     // The body goes to a hidden file first: a dropped upload leaves the old
     // file as it was.
-    const QString name = QFileInfo(dav.path).fileName();
-    BackgroundFileWriter file(folder, UploadTempFiles::newName(), _executors.serialLane());
+    BackgroundFileWriter file(std::move(folder), UploadTempFiles::newName(), _executors.serialLane());
     if (!file.open()) {
         co_await dav.response.send(file.outOfSpace() ? 507 : 500);
         co_return;

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -263,6 +264,39 @@ TEST_F(FolderIndexTest, UnlistableFolderRecordsNoDeletions)
     // With descriptors back, the deletion is recorded.
     scan();
     EXPECT_TRUE(entry("a.txt").deleted);
+}
+
+// A server that runs for weeks scans again and again; upload files that a
+// crashed run left behind go on the next scan once a day old, and never
+// enter the index. A recent one may be an upload still on its way.
+TEST_F(FolderIndexTest, ScanSweepsStaleUploadFiles)
+{
+    const qint64 day = 24 * 60 * 60 * 1000;
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const std::pair<const char*, qint64> files[] = {
+        {".orbvane-upload-aa.part", now - 2 * day},
+        {"deep/er/.orbvane-upload-bb.part", now - 3 * day},
+        {"deep/.orbvane-upload-cc.part", now - 60000},
+        {"deep/.orbvane-upload-dd.txt", now - 5 * day},
+        {"deep/old.part", now - 5 * day},
+        {"keep.txt", now - 5 * day},
+    };
+    scan();
+    for (const auto& [path, mtime] : files)
+        setMtimeMs(root.write(QString::fromUtf8(path), "half"), mtime);
+    // A link named like one is not what it leads to.
+    const QString outside = state.write("outside.bin", "theirs");
+    setMtimeMs(outside, now - 5 * day);
+    ASSERT_TRUE(QFile::link(outside, root.filePath(".orbvane-upload-ln.part")));
+    scan();
+    EXPECT_FALSE(QFileInfo::exists(root.filePath(".orbvane-upload-aa.part")));
+    EXPECT_FALSE(QFileInfo::exists(root.filePath("deep/er/.orbvane-upload-bb.part")));
+    for (const char* kept :
+         {"deep/.orbvane-upload-cc.part", "deep/.orbvane-upload-dd.txt", "deep/old.part", "keep.txt"})
+        EXPECT_TRUE(QFileInfo::exists(root.filePath(QString::fromUtf8(kept)))) << kept;
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    for (const IndexEntry& e : index.entries())
+        EXPECT_FALSE(e.path.contains("orbvane-upload")) << e.path.toStdString();
 }
 
 TEST_F(FolderIndexTest, IgnoredPathsNeverEnterAndRulesRemoveEntries)

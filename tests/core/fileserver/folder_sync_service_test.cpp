@@ -158,6 +158,54 @@ TEST(FolderSyncPeer, RefusalsKeepTheManifest)
     EXPECT_EQ(result, (SyncResult{previous, false, false, 0, 0, 0}));
 }
 
+// A folder the peer lacks is made once, before the first file goes into it,
+// and only when something goes into it: a MKCOL per file would cost a round
+// trip each, one after the upload would fail it.
+TEST(FolderSyncPeer, OneMkcolPerFolderBeforeItsFirstUpload)
+{
+    TempDir dir;
+    TempDir state;
+    Executors executors;
+    FileHashCache hashCache{state.path(), executors};
+    const QString root = dir.filePath(QStringLiteral("root"));
+    for (const char* file : {"top.txt", "a/x1.txt", "a/x2.txt", "a/b/y.txt", "a/b/c/z1.txt", "a/b/c/z2.txt"})
+        dir.write(QStringLiteral("root/") + QString::fromUtf8(file), file);
+    QDir().mkpath(root + QStringLiteral("/a/empty"));
+    FileTrash trash(root, 3);
+    FakeHttpServer peer;
+    peer.on("PROPFIND", "/s/",
+            FakeHttpReply{.status = 207,
+                          .body = R"(<?xml version="1.0"?><D:multistatus xmlns:D="DAV:"><D:response>)"
+                                  R"(<D:href>/s/</D:href><D:propstat><D:prop><D:resourcetype><D:collection/>)"
+                                  R"(</D:resourcetype></D:prop></D:propstat></D:response></D:multistatus>)"});
+    for (const char* folder : {"/s/a/", "/s/a/b/", "/s/a/b/c/", "/s/a/empty/"})
+        peer.on("MKCOL", folder, FakeHttpReply{.status = 201});
+    for (const char* file :
+         {"/s/top.txt", "/s/a/x1.txt", "/s/a/x2.txt", "/s/a/b/y.txt", "/s/a/b/c/z1.txt", "/s/a/b/c/z2.txt"})
+        peer.on("PUT", file, FakeHttpReply{.status = 201});
+    FolderSyncService service(hashCache);
+    const auto result = runTask(service.syncFolder({}, root, "p", peer.url("/s/"), trash, "u"));
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(result.uploaded, 6);
+
+    QStringList made;
+    QSet<QByteArray> ready{"/s/"};
+    for (const FakeHttpRecord& record : peer.requests()) {
+        if (record.method == "MKCOL") {
+            made << QString::fromUtf8(record.target);
+            // Its parent was there (or made) first.
+            EXPECT_TRUE(ready.contains(record.target.left(record.target.lastIndexOf('/', -2) + 1)))
+                << record.target.toStdString();
+            ready.insert(record.target);
+        } else if (record.method == "PUT") {
+            EXPECT_TRUE(ready.contains(record.target.left(record.target.lastIndexOf('/') + 1)))
+                << "uploaded before its folder was made: " << record.target.toStdString();
+        }
+    }
+    made.sort();
+    EXPECT_EQ(made, QStringList({"/s/a/", "/s/a/b/", "/s/a/b/c/"}));
+}
+
 TEST(FolderSyncPeer, TraversalNamesInAListingWriteNothingOutside)
 {
     TempDir dir;

@@ -14,6 +14,8 @@
 #include <memory>
 #include <vector>
 
+#include <cstdio>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -415,6 +417,69 @@ TEST_F(HttpServerTest, KeepsAcceptingAfterRunningOutOfDescriptors)
         if (fd >= 0)
             ::close(fd);
     EXPECT_EQ(answer.count("GET /after"), 2);
+}
+
+std::atomic<int> failedAccepts = 0;
+
+void countFailedAccepts(QtMsgType, const QMessageLogContext& context, const QString& message)
+{
+    if (context.category && QByteArray(context.category) == "orbvane.http" &&
+        message.startsWith(QLatin1String("accepting a connection failed")))
+        ++failedAccepts;
+}
+
+// Out of descriptors for a while, with a client waiting in the queue: each
+// accept that cannot succeed is tried again only after a pause (a spinning
+// loop made thousands of attempts a second at full CPU), and the client is
+// served once descriptors are back. Runs in a child process, whose low
+// descriptor limit no other test shares.
+void starveAndRecover()
+{
+    qInstallMessageHandler(countFailedAccepts);
+    HttpServer server(echo);
+    if (!server.listen(QHostAddress::LocalHost, 0))
+        std::_Exit(2);
+    const int client = connectPlain(server.port());
+    if (client < 0)
+        std::_Exit(3);
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    limit.rlim_cur = 256;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    std::vector<int> taken;
+    for (int fd; (fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        taken.push_back(fd);
+    QElapsedTimer starved;
+    starved.start();
+    while (starved.elapsed() < 1000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    const int failedWhileStarved = failedAccepts;
+    for (const int fd : taken)
+        ::close(fd);
+    const QByteArray request = "GET /back HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    if (::write(client, request.constData(), static_cast<size_t>(request.size())) != request.size())
+        std::_Exit(4);
+    QByteArray answer;
+    QDeadlineTimer deadline(20000);
+    while (!answer.contains("GET /back") && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        char buffer[4096];
+        const auto got = ::recv(client, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (got > 0)
+            answer.append(buffer, got);
+    }
+    std::fprintf(stderr, "failed accepts while starved: %d\n", failedWhileStarved);
+    // A retry every 200 ms makes about five in the second; a spinning loop
+    // thousands. At least one shows that descriptors really ran out.
+    if (failedWhileStarved < 1 || failedWhileStarved > 25)
+        std::_Exit(5);
+    std::_Exit(answer.contains("GET /back") ? 0 : 6);
+}
+
+TEST(HttpServerDescriptors, RunningOutRetriesWithPausesAndRecovers)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(starveAndRecover(), testing::ExitedWithCode(0), "");
 }
 
 TEST(HttpServerIdle, PeerNotReadingTheLastAnswerIsDroppedWhenIdle)

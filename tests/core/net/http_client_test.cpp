@@ -1,4 +1,5 @@
 #include "core/http/http_server.h"
+#include "core/net/http_body_sink.h"
 #include "core/net/http_client.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/run_task.h"
@@ -10,9 +11,14 @@
 #include <QFile>
 #include <QTcpServer>
 #include <QTimer>
+#include <QtConcurrent>
+
+#include <QCoroFuture>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <stdexcept>
 #include <thread>
 
 #include <unistd.h>
@@ -445,6 +451,101 @@ TEST_F(HttpClientTest, OnlyASuccessfulBodyReachesTheResponseFile)
     get.responseFile = dir.filePath("no-such-folder/file.txt");
     EXPECT_EQ(failureOf(get).kind(), Kind::FileIo);
     EXPECT_EQ(server.requests().size(), 1); // refused before anything was sent
+}
+
+// Takes a body piece by piece on a worker, as a download that decrypts and
+// hashes on its way to disk does; notes whether a piece ever came while the
+// one before was still being worked on.
+class HashingSink : public HttpBodySink {
+public:
+    void begin(const HttpClientResponse& head) override
+    {
+        ++begun;
+        status = head.status;
+        tag = head.headers.value("X-Tag");
+    }
+    QCoro::Task<void> write(QByteArray piece) override
+    {
+        if (busy.exchange(true))
+            overlapped = true;
+        if (piece == "fail")
+            throw std::runtime_error("the disk is gone");
+        auto working = QtConcurrent::run([this, piece] {
+            hash.addData(piece);
+            size += piece.size();
+        });
+        co_await working;
+        busy = false;
+    }
+
+    int begun = 0;
+    int status = 0;
+    QByteArray tag;
+    QCryptographicHash hash{QCryptographicHash::Sha256};
+    qint64 size = 0;
+    std::atomic<bool> busy = false;
+    bool overlapped = false;
+};
+
+TEST_F(HttpClientTest, ABodySinkTakesALargeBodyPieceByPieceWithFlatMemory)
+{
+    constexpr qint64 kChunk = 1024 * 1024;
+    constexpr int kChunks = 96;
+    const auto chunkAt = [](int i) { return QByteArray(kChunk, char('a' + i % 26)); };
+    server.on("GET", "/large", [&](HttpRequest&, HttpResponse& response) -> QCoro::Task<void> {
+        response.setHeader("X-Tag", "seen");
+        response.setContentLength(kChunk * kChunks);
+        for (int i = 0; i < kChunks; ++i)
+            co_await response.write(chunkAt(i));
+        co_await response.end();
+    });
+    QCryptographicHash expected(QCryptographicHash::Sha256);
+    for (int i = 0; i < kChunks; ++i)
+        expected.addData(chunkAt(i));
+    auto sink = std::make_shared<HashingSink>();
+    const qint64 before = residentBytes();
+    qint64 peak = before;
+    auto get = request("GET", "/large");
+    get.bodySink = sink;
+    get.responseFile = dir.filePath("unused.bin");
+    get.onDownloadProgress = [&](qint64, qint64) { peak = std::max(peak, residentBytes()); };
+
+    const auto answer = send(get);
+
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_TRUE(answer.body.isEmpty());
+    EXPECT_EQ(sink->begun, 1);
+    EXPECT_EQ(sink->status, 200);
+    EXPECT_EQ(sink->tag, "seen");
+    EXPECT_EQ(sink->size, kChunk * kChunks);
+    EXPECT_EQ(sink->hash.result().toHex(), expected.result().toHex());
+    EXPECT_FALSE(sink->overlapped) << "a piece came before the sink was done with the last";
+    EXPECT_FALSE(QFile::exists(get.responseFile));
+    EXPECT_LT(peak - before, 32 * kChunk) << "the body piled up in memory";
+}
+
+TEST_F(HttpClientTest, ABodySinkSeesOnlyASuccessAndItsFailureIsRethrown)
+{
+    server.on("GET", "/gone", FakeHttpReply{.status = 404, .body = "not here"});
+    server.on("GET", "/fail", FakeHttpReply{.body = "fail"});
+    server.on("GET", "/empty", FakeHttpReply{.status = 204});
+    auto sink = std::make_shared<HashingSink>();
+    auto get = request("GET", "/gone");
+    get.bodySink = sink;
+    EXPECT_EQ(send(get).body, "not here");
+    get.url = server.url("/empty");
+    EXPECT_EQ(send(get).status, 204);
+    EXPECT_EQ(sink->begun, 0);
+
+    get.url = server.url("/fail");
+    try {
+        send(get);
+        ADD_FAILURE() << "the request succeeded";
+    } catch (const HttpClientError& error) {
+        ADD_FAILURE() << "the sink's failure became " << error.what();
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "the disk is gone");
+    }
 }
 
 // --- the fake server's own script ---------------------------------------------

@@ -248,7 +248,10 @@ TEST_F(WebDavDavClientServer, EndToEndBothWays)
 {
     client.setEndToEnd(true);
     const QString local = outside.filePath(QStringLiteral("plain.bin"));
-    const QByteArray content = QByteArray(3 * 1024 * 1024 + 7, 'z');
+    // No byte repeats the one before: pieces taken out of order would show.
+    QByteArray content(3 * 1024 * 1024 + 7, Qt::Uninitialized);
+    for (qsizetype i = 0; i < content.size(); ++i)
+        content[i] = char((i * 131 + i / 4093) % 251);
     writeFile(local, content);
     runTask(client.upload(url(QStringLiteral("e.bin")), local));
     EXPECT_EQ(readFile(root + QStringLiteral("/e.bin")), content) << "the server decrypts what it stores";
@@ -300,6 +303,33 @@ TEST_F(WebDavDavClientServer, FetchesTheIndexWithItsHeaders)
     EXPECT_EQ(slot, QStringLiteral("tok/dev1"));
     EXPECT_EQ(direct, QStringList{QStringLiteral("10.0.0.2:8080")});
     EXPECT_EQ(runTask(client.fetchIndexVersion(url(QString()))), server->config().index->version());
+}
+
+// The body is written as it arrives: a connection that drops halfway, or a
+// body that is not what the index promised, leaves no file and no ".part";
+// an empty body makes an empty file.
+TEST_F(WebDavDavClientServer, StreamedBodiesLeaveNothingBehindOnFailure)
+{
+    client.setEndToEnd(true);
+    FakeHttpServer peer;
+    QByteArray big(2 * 1024 * 1024, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char(i % 253);
+    peer.on("GET", "/cut", FakeHttpReply{.body = big, .closeAfterBytes = 700000});
+    peer.on("GET", "/big", FakeHttpReply{.body = big});
+    peer.on("GET", "/empty", FakeHttpReply{.body = {}});
+    const QString target = outside.filePath(QStringLiteral("got.bin"));
+    EXPECT_ANY_THROW(runTask(client.download(peer.url(QStringLiteral("/cut")), target)));
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    EXPECT_THROW(runTask(client.download(peer.url(QStringLiteral("/big")), target, sha256Hex(big.left(10)))),
+                 WebDavException);
+    EXPECT_EQ(QDir(outside.path()).entryList(QDir::Files | QDir::Hidden), QStringList{});
+    runTask(client.download(peer.url(QStringLiteral("/big")), target, sha256Hex(big), big.size()));
+    EXPECT_EQ(readFile(target), big);
+    const QString empty = outside.filePath(QStringLiteral("empty.bin"));
+    runTask(client.download(peer.url(QStringLiteral("/empty")), empty, sha256Hex({}), 0));
+    EXPECT_TRUE(QFileInfo(empty).isFile());
+    EXPECT_EQ(QFileInfo(empty).size(), 0);
 }
 
 // --- against scripted peers ----------------------------------------------

@@ -1,15 +1,18 @@
 #include "tests/core/webdav/webdav_test_fixture.h"
 
 #include "core/fileserver/fs_e2e_crypto.h"
+#include "core/http/http_limits.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QThread>
 
@@ -17,6 +20,11 @@
 
 #include <atomic>
 #include <csignal>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace orbvane::test {
 namespace {
@@ -85,6 +93,67 @@ TEST_F(WebDavGet, RangesOfAPlainFile)
 
 // Clients resume with "If-Range" and revalidate with "If-None-Match" or
 // "If-Modified-Since"; the tag and the date come with every plain answer.
+qint64 residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    return statm.readAll().split(' ').value(1).toLongLong() * sysconf(_SC_PAGESIZE);
+}
+
+// Clients that ask for a large file and never read cost the server its
+// bounded answer bytes, nothing more: the file is read only as far as the
+// connection can take it (each one once held a read chunk beyond its bound,
+// 200 of them half a gigabyte).
+TEST_F(WebDavGet, StalledDownloadsHoldOnlyTheirBoundedBytes)
+{
+    constexpr int kClients = 80;
+    HttpLimits limits;
+    limits.maxUnsentPerConnection = 128 * 1024;
+    limits.maxUnsentTotal = 2 * 1024 * 1024;
+    limits.unsentShareBeyondTotal = 16 * 1024;
+    server->config().limits = limits;
+    restart();
+    dir.write("share/big.bin", QByteArray(16 * 1024 * 1024, 'b'));
+    const qint64 before = residentBytes();
+    const QByteArray get =
+        "GET /big.bin HTTP/1.1\r\nHost: x\r\nAuthorization: " + basicAuth("user", QStringLiteral("sécret").toUtf8()) +
+        "\r\n\r\n";
+    std::vector<int> clients;
+    const auto closeAll = qScopeGuard([&] {
+        for (const int fd : clients)
+            ::close(fd);
+    });
+    for (int i = 0; i < kClients; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        ASSERT_GE(fd, 0);
+        clients.push_back(fd);
+        const int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port());
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        ASSERT_EQ(::write(fd, get.constData(), size_t(get.size())), get.size());
+        // The server accepts on this thread's loop: its queue must not fill.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    // Until every download has filled what it may (the memory stops growing).
+    qint64 peak = before;
+    QElapsedTimer calm;
+    calm.start();
+    QDeadlineTimer settle(10000);
+    while (calm.elapsed() < 500 && !settle.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        if (const qint64 now = residentBytes(); now > peak + 256 * 1024) {
+            peak = now;
+            calm.restart();
+        }
+    }
+    EXPECT_LT(peak - before, 32 * 1024 * 1024) << "grew by " << (peak - before) / 1024 << " KiB";
+}
+
 TEST_F(WebDavGet, ConditionalRequestsOfAPlainFile)
 {
     const auto content = digits();
