@@ -204,9 +204,12 @@ TEST_F(DevtoolFsNodeTest, AutostartKicksOnTheLadder)
     ASSERT_TRUE(process.waitForFinished(30'000));
     EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
     ASSERT_EQ(kicks.size(), 3);
-    // Timers never fire early; a loaded machine only makes the gaps longer.
-    EXPECT_GE(kicks[1] - kicks[0], 1'900);
-    EXPECT_GE(kicks[2] - kicks[1], 2'900);
+    // Timers never fire early, but the lines are timed as this side reads
+    // them: on a loaded machine one read can come late and shorten the next
+    // gap, so each gap is allowed half a second of that.
+    EXPECT_GE(kicks[1] - kicks[0], 1'500);
+    EXPECT_GE(kicks[2] - kicks[1], 2'500);
+    EXPECT_GE(kicks[2] - kicks[0], 4'500);
 }
 
 } // namespace
