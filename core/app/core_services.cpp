@@ -53,7 +53,8 @@ CoreServices::CoreServices(Options options)
       _serverLiveness(std::make_unique<ServerLivenessNotifier>(*_routing)), _messenger(options.messenger),
       _fileServerBindAddress(options.fileServerBindAddress),
       _fileServerInterfaces(std::move(options.fileServerInterfaces)),
-      _fileServerApiRelay(std::move(options.fileServerApiRelay))
+      _fileServerApiRelay(std::move(options.fileServerApiRelay)), _fdExhaustion(options.fdExhaustion),
+      _restartApp(std::move(options.restartApp))
 {
 }
 
@@ -104,6 +105,8 @@ FileServerControllerDeps CoreServices::fileServerDeps()
         },
         .noteError = {},
         .bindAddress = _fileServerBindAddress,
+        .fdExhaustion = _fdExhaustion,
+        .restartApp = _restartApp,
         .interfaces = _fileServerInterfaces,
         .apiRelay = _fileServerApiRelay,
     };

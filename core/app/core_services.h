@@ -57,6 +57,11 @@ struct CoreServicesOptions {
     std::function<QList<LocalAddresses::Interface>()> fileServerInterfaces = LocalAddresses::system;
     // The file servers' default relay ("host:port"); empty = the build's.
     QString fileServerApiRelay;
+    // The app shell's descriptor-exhaustion watch and app restart for the
+    // file servers (see FileServerControllerDeps); none = a watch that sees
+    // nothing and no app restart. The watch must outlive the services.
+    FdExhaustion* fdExhaustion = nullptr;
+    std::function<bool(const QString& reason)> restartApp;
 };
 
 // The app library's services, created once for the run in dependency order
@@ -158,6 +163,8 @@ private:
     QHostAddress _fileServerBindAddress;
     std::function<QList<LocalAddresses::Interface>()> _fileServerInterfaces;
     QString _fileServerApiRelay;
+    FdExhaustion* _fdExhaustion;
+    std::function<bool(const QString& reason)> _restartApp;
     std::map<QString, std::unique_ptr<SlotServices>> _slots;
 };
 

@@ -1,5 +1,6 @@
 #include "core/fileserver/apply_account_to_file_server.h"
 
+#include "core/app/device_name.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/network/billing_account.h"
 
@@ -9,18 +10,6 @@
 #include <chrono>
 
 namespace orbvane {
-namespace {
-
-// Names the app gives a device by itself; the account keeps them until the
-// user picks one.
-bool isAutoDeviceName(const QString& name)
-{
-    const QString trimmed = name.trimmed();
-    return trimmed.startsWith(QLatin1String("Halvora Connect ")) || trimmed.startsWith(QLatin1String("Halvora VPN ")) ||
-           trimmed.startsWith(QLatin1String("Orbvane "));
-}
-
-} // namespace
 
 QCoro::Task<void> applyAccountToFileServer(BillingAccount account, FileServerController& controller)
 {

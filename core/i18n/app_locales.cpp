@@ -1,5 +1,7 @@
 #include "core/i18n/app_locales.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <iterator>
 
@@ -112,6 +114,15 @@ QString AppLocales::windowLanguage(const std::optional<QString>& saved, const st
     if (saved)
         return *saved;
     return resolve(system.value_or(LocaleTag(QStringLiteral("en"))));
+}
+
+std::optional<LocaleTag> AppLocales::system()
+{
+    try {
+        return LocaleTag::parse(QLocale::system().name());
+    } catch (const InvalidLocaleError&) {
+        return std::nullopt;
+    }
 }
 
 Qt::LayoutDirection AppLocales::layoutDirection(const QString& code)

@@ -38,6 +38,10 @@ public:
     // system names none.
     static QString windowLanguage(const std::optional<QString>& saved, const std::optional<LocaleTag>& system);
 
+    // The system's locale, or none when it reads as no locale (the "C"
+    // locale).
+    static std::optional<LocaleTag> system();
+
     // The direction the views are laid out in for the language CODE: right
     // to left for Arabic, else left to right.
     static Qt::LayoutDirection layoutDirection(const QString& code);

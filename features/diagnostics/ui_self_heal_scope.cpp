@@ -26,7 +26,6 @@ void UiSelfHealScope::rebuild()
     }
     _child = _buildChild();
     _child->setParent(this);
-    _child->setObjectName(QStringLiteral("uiGeneration%1").arg(_generation.state()));
     layout()->addWidget(_child);
     _child->show();
 }

@@ -1,6 +1,10 @@
 #include "features/providers/app_container.h"
 
 #include "core/app/core_services.h"
+#include "core/i18n/app_locales.h"
+#include "core/network/update_check_notifier.h"
+#include "core/network/update_recheck_service.h"
+#include "core/network/update_service.h"
 #include "core/routing/ad_block_mode_notifier.h"
 #include "core/routing/always_on_enabled_notifier.h"
 #include "core/routing/boot_vpn_busy_notifier.h"
@@ -37,6 +41,7 @@
 #include "features/preferences/show_notification_notifier.h"
 #include "features/providers/account_lookup.h"
 #include "features/providers/active_slot_id_notifier.h"
+#include "features/providers/device_status_lookup.h"
 #include "features/router/app_router.h"
 #include "features/router/deep_link_receiver.h"
 #include "features/shell/reset_tick_notifier.h"
@@ -44,8 +49,27 @@
 
 namespace orbvane {
 
-AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger)
-    : _core(core), _vpnChannel(std::make_unique<VpnPlatformChannel>(messenger)),
+namespace {
+
+// In the order of QuickButtonNotifier::Kind.
+constexpr QuickButtonNotifier::Kind kQuickButtonKinds[] = {
+    QuickButtonNotifier::Kind::textNote,       QuickButtonNotifier::Kind::voice,
+    QuickButtonNotifier::Kind::notes,          QuickButtonNotifier::Kind::photo,
+    QuickButtonNotifier::Kind::screenshot,     QuickButtonNotifier::Kind::floating,
+    QuickButtonNotifier::Kind::remoteFloating,
+};
+
+QCoro::Task<void> checkForUpdate(UpdateCheckNotifier* check)
+{
+    auto checking = check->refresh();
+    co_await std::move(checking);
+}
+
+} // namespace
+
+AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger, ErrorReporter& reporter,
+                           TimerSource& timers)
+    : _core(core), _reporter(reporter), _vpnChannel(std::make_unique<VpnPlatformChannel>(messenger)),
       _routingRules(std::make_unique<RoutingRulesNotifier>(core.routing())),
       _ruAppRules(std::make_unique<RuAppRulesReconciler>(core.routing(), core.serverList(), *_routingRules)),
       _defaultServerId(std::make_unique<DefaultServerNotifier>(core.routing())),
@@ -81,6 +105,13 @@ AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger)
           return std::make_unique<AccountProvider>([&billing, clientId] { return lookupAccount(billing, clientId); });
       }),
       _activeAccount(std::make_unique<AccountProvider>([this] { return account(_activeSlotId->state()).future(); })),
+      _deviceStatus(std::make_unique<DeviceStatusProvider>([&core, channel = _vpnChannel.get()] {
+          return lookupDeviceStatus(core.billing(), core.routing(), *channel);
+      })),
+      _updateService(std::make_unique<UpdateService>(core.http(), UpdateServiceOptions::fromEnvironment())),
+      _updateCheck(std::make_unique<UpdateCheckNotifier>(*_updateService, core.routing(), *_vpnChannel)),
+      _updateRecheck(std::make_unique<UpdateRecheckService>(
+          timers, [check = _updateCheck.get()] { return checkForUpdate(check); })),
       _appThemeMode(std::make_unique<AppThemeModeNotifier>(core.routing())),
       _appLocale(std::make_unique<AppLocaleNotifier>(core.routing(), core.billing())),
       _showNotification(std::make_unique<ShowNotificationNotifier>(core.routing(), *_vpnChannel)),
@@ -92,6 +123,14 @@ AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger)
     _showHiddenFiles->set(core.preferences().value(prefkeys::kShowHiddenFiles));
     QObject::connect(_activeSlotId.get(), &NotifierBase::changed, _activeAccount.get(),
                      [account = _activeAccount.get()] { account->invalidate(); });
+    QObject::connect(_activeSlotId.get(), &NotifierBase::changed, _deviceStatus.get(),
+                     [device = _deviceStatus.get()] { device->invalidate(); });
+    for (const auto kind : kQuickButtonKinds) {
+        auto& notifier = _quickButtons.at(static_cast<std::size_t>(kind));
+        notifier = std::make_unique<QuickButtonNotifier>(kind, core.routing(), *_vpnChannel, AppLocales::system());
+        QObject::connect(_activeSlotId.get(), &NotifierBase::changed, notifier.get(),
+                         [button = notifier.get()] { button->reload(); });
+    }
     _vpnStatus->listen();
     _splitTunnel->setReapplyHook([controller = _vpnController.get()] { return controller->reapplyIfActive(); });
 }

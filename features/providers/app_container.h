@@ -22,12 +22,15 @@
 //   callback after provider updates have settled.
 
 #include "core/network/billing_account.h"
+#include "core/network/billing_device.h"
 #include "features/providers/app_back_handler_slot.h"
 #include "features/providers/future_provider.h"
 #include "features/providers/provider_family.h"
+#include "features/tray/quick_button_notifier.h"
 
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -48,6 +51,7 @@ class Clock;
 class CoreServices;
 class DeepLinkReceiver;
 class DefaultServerNotifier;
+class ErrorReporter;
 class FlagNotifier;
 class ForceTunnelNotifier;
 class HomeLanProbesNotifier;
@@ -78,6 +82,10 @@ class ServerRepository;
 class ServersNotifier;
 class ShowNotificationNotifier;
 class SplitTunnelNotifier;
+class TimerSource;
+class UpdateCheckNotifier;
+class UpdateRecheckService;
+class UpdateService;
 class VpnController;
 class VpnPlatformChannel;
 class VpnStatusNotifier;
@@ -86,6 +94,8 @@ class WindowAppearanceSync;
 
 // A slot's account record: none when the slot has no account on the server.
 using AccountProvider = FutureProvider<std::optional<BillingAccount>>;
+// The active slot's device record: none when the server cannot tell.
+using DeviceStatusProvider = FutureProvider<std::optional<BillingDevice>>;
 
 // What the screens are built over: the app library's services (each
 // accessor of those hands out the one in CoreServices), the one platform
@@ -93,8 +103,9 @@ using AccountProvider = FutureProvider<std::optional<BillingAccount>>;
 // and the VPN controller watch. Everything lives as long as the container.
 class AppContainer {
 public:
-    // `core` and `messenger` (the app's end) must outlive the container.
-    AppContainer(CoreServices& core, ChannelMessenger& messenger);
+    // `core`, `messenger` (the app's end), the error reporter made before
+    // everything else and the timers must outlive the container.
+    AppContainer(CoreServices& core, ChannelMessenger& messenger, ErrorReporter& reporter, TimerSource& timers);
     ~AppContainer();
     AppContainer(const AppContainer&) = delete;
     AppContainer& operator=(const AppContainer&) = delete;
@@ -168,6 +179,22 @@ public:
     // After the account record may have changed (a device renamed, an
     // account switched or edited): the next user fetches it again.
     void invalidateActiveAccount();
+    // Registers the device when the server does not know it; follows
+    // activeSlotId().
+    DeviceStatusProvider& deviceStatus() { return *_deviceStatus; }
+
+    // The run's error log; its UI generation rebuilds the page tree.
+    ErrorReporter& errorReporter() { return _reporter; }
+    // Whether a newer version is published; refresh() checks again.
+    UpdateCheckNotifier& updateCheck() { return *_updateCheck; }
+    // Checks again every 3 hours once started (the start-up starts it).
+    UpdateRecheckService& updateRecheck() { return *_updateRecheck; }
+    // The active slot's switch of each floating-button kind; follows
+    // activeSlotId().
+    QuickButtonNotifier& quickButton(QuickButtonNotifier::Kind kind)
+    {
+        return *_quickButtons.at(static_cast<std::size_t>(kind));
+    }
 
     // --- app preferences ----------------------------------------------------
     AppThemeModeNotifier& appThemeMode() { return *_appThemeMode; }
@@ -181,6 +208,7 @@ public:
 private:
     // Declared in the order of construction: later members use earlier ones.
     CoreServices& _core;
+    ErrorReporter& _reporter;
     std::unique_ptr<VpnPlatformChannel> _vpnChannel;
     std::unique_ptr<RoutingRulesNotifier> _routingRules;
     std::unique_ptr<RuAppRulesReconciler> _ruAppRules;
@@ -216,6 +244,11 @@ private:
     std::unique_ptr<ActiveSlotIdNotifier> _activeSlotId;
     ProviderFamily<QString, AccountProvider> _accounts;
     std::unique_ptr<AccountProvider> _activeAccount;
+    std::unique_ptr<DeviceStatusProvider> _deviceStatus;
+    std::unique_ptr<UpdateService> _updateService;
+    std::unique_ptr<UpdateCheckNotifier> _updateCheck;
+    std::unique_ptr<UpdateRecheckService> _updateRecheck;
+    std::array<std::unique_ptr<QuickButtonNotifier>, 7> _quickButtons;
     std::unique_ptr<AppThemeModeNotifier> _appThemeMode;
     std::unique_ptr<AppLocaleNotifier> _appLocale;
     std::unique_ptr<ShowNotificationNotifier> _showNotification;

@@ -1,10 +1,15 @@
 #include "features/shell/root_view.h"
 
+#include "core/app/core_services.h"
+#include "core/diagnostics/error_reporter.h"
+#include "core/fileserver/apply_account_to_file_server.h"
 #include "core/i18n/app_locales.h"
 #include "core/util/provider_listener_safety.h"
 #include "features/data_notice/data_collection_gate.h"
+#include "features/diagnostics/ui_self_heal_scope.h"
 #include "features/preferences/app_locale_notifier.h"
 #include "features/preferences/app_theme_mode_notifier.h"
+#include "features/providers/active_slot_id_notifier.h"
 #include "features/providers/app_container.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/pass_through_view.h"
@@ -19,22 +24,11 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPalette>
 #include <QVBoxLayout>
 
 namespace orbvane {
 namespace {
-
-// The system's locale, or none when it reads as no locale (the "C" locale).
-std::optional<LocaleTag> systemLocale()
-{
-    try {
-        return LocaleTag::parse(QLocale::system().name());
-    } catch (const InvalidLocaleError&) {
-        return std::nullopt;
-    }
-}
 
 bool hasCatalogue(const QString& code)
 {
@@ -50,8 +44,8 @@ bool hasCatalogue(const QString& code)
 // to the system's, as if nothing were saved.
 QString windowLanguage(const std::optional<QString>& saved)
 {
-    const QString chosen = AppLocales::windowLanguage(saved, systemLocale());
-    return hasCatalogue(chosen) ? chosen : AppLocales::windowLanguage(std::nullopt, systemLocale());
+    const QString chosen = AppLocales::windowLanguage(saved, AppLocales::system());
+    return hasCatalogue(chosen) ? chosen : AppLocales::windowLanguage(std::nullopt, AppLocales::system());
 }
 
 // Qt 6.4 does not report the desktop's colour scheme; the system palette's
@@ -83,9 +77,9 @@ RootView::RootView(AppContainer& container, QWidget* parent)
             [&container](bool dark) { container.windowAppearance().sync(dark); });
     connect(&container.appThemeMode(), &NotifierBase::changed, this, &RootView::applyThemeMode);
     connect(&container.appLocale(), &NotifierBase::changed, this, &RootView::applyLanguage);
-    connect(&container.activeAccount(), &NotifierBase::changed, this, &RootView::adoptAccountLanguage);
+    connect(&container.activeAccount(), &NotifierBase::changed, this, &RootView::adoptAccount);
     buildChain();
-    adoptAccountLanguage();
+    adoptAccount();
 }
 
 void RootView::applyThemeMode()
@@ -112,10 +106,17 @@ void RootView::buildChain()
     // whole window right to left, dialogs included.
     QGuiApplication::setLayoutDirection(AppLocales::layoutDirection(_language));
     auto* trayBridge = new PassThroughView(QStringLiteral("trayBridge"), this);
-    auto* selfHeal = new PassThroughView(QStringLiteral("uiSelfHealScope"), trayBridge);
+    auto* selfHeal = new UiSelfHealScope(
+        _container.errorReporter().uiGeneration(), [this] { return buildPage(); }, trayBridge);
+    selfHeal->setObjectName(QStringLiteral("uiSelfHealScope"));
     trayBridge->setContent(selfHeal);
-    auto* appLock = new PassThroughView(QStringLiteral("appLockGate"), selfHeal);
-    selfHeal->setContent(appLock);
+    _chain = trayBridge;
+    layout()->addWidget(_chain);
+}
+
+QWidget* RootView::buildPage()
+{
+    auto* appLock = new PassThroughView(QStringLiteral("appLockGate"));
     auto* background = new GreenBackground(appLock);
     appLock->setContent(background);
     _gate = new DataCollectionGate(_container.routing(), _texts, background);
@@ -124,8 +125,7 @@ void RootView::buildChain()
     _gate->setContent(floatingButtons);
     _shell = new AppShell(_container, _texts, floatingButtons);
     floatingButtons->setContent(_shell);
-    _chain = trayBridge;
-    layout()->addWidget(_chain);
+    return appLock;
 }
 
 void RootView::keyPressEvent(QKeyEvent* event)
@@ -151,15 +151,20 @@ QCoro::Task<void> RootView::editWithKeyboard(QPointer<QLineEdit> field, AppLocal
         field->setText(*typed);
 }
 
-void RootView::adoptAccountLanguage()
+void RootView::adoptAccount()
 {
     // Reading the state also starts the first fetch of the record.
     const auto& account = _container.activeAccount().state();
     if (!account.hasValue())
         return;
-    const std::optional<QString> language = *account.value() ? (*account.value())->uiLocale : std::nullopt;
-    ProviderListenerSafety::afterProviderFlush(this,
-                                               [this, language] { _container.appLocale().adoptFromServer(language); });
+    ProviderListenerSafety::afterProviderFlush(
+        this, [this, slotId = _container.activeSlotId().state(), record = *account.value()] {
+            _container.appLocale().adoptFromServer(record ? record->uiLocale : std::nullopt);
+            if (!record)
+                return;
+            if (auto* fileServer = _container.core().fileServerController(slotId))
+                ErrorReporter::runDetached(applyAccountToFileServer(*record, *fileServer));
+        });
 }
 
 } // namespace orbvane

@@ -43,7 +43,12 @@ private:
     void applyThemeMode();
     void applyLanguage();
     void buildChain();
-    void adoptAccountLanguage();
+    // Everything inside the self-heal scope, which builds it again after a
+    // view failed.
+    QWidget* buildPage();
+    // The active slot's account record brings its language and its file
+    // server's binding (device key and name, file password, relay).
+    void adoptAccount();
     // The field takes the keyboard's text on Done; a field gone meanwhile
     // takes nothing.
     static QCoro::Task<void> editWithKeyboard(QPointer<QLineEdit> field, AppLocalizations texts);

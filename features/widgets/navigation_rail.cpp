@@ -3,12 +3,21 @@
 #include <QBoxLayout>
 
 namespace orbvane {
+namespace {
+
+// A compact item keeps room for a two-line label whatever its label: the
+// gap between items is what keeps a label that does take two lines clear
+// of the next icon.
+constexpr int compactSpacing = 12;
+constexpr int extendedSpacing = 4;
+
+} // namespace
 
 NavigationRail::NavigationRail(QWidget* parent) : NavigationView(NavigationItem::Layout::Rail, new QVBoxLayout, parent)
 {
     setObjectName(QStringLiteral("navigationRail"));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
-    boxLayout()->setSpacing(4);
+    boxLayout()->setSpacing(compactSpacing);
 }
 
 void NavigationRail::setExtended(bool extended)
@@ -18,6 +27,7 @@ void NavigationRail::setExtended(bool extended)
     }
     _extended = extended;
     setItemLayout(extended ? NavigationItem::Layout::ExtendedRail : NavigationItem::Layout::Rail);
+    boxLayout()->setSpacing(extended ? extendedSpacing : compactSpacing);
     updateGeometry();
 }
 

@@ -6,8 +6,10 @@
 #include "channel/in_process_messenger.h"
 #include "channel/method_channel.h"
 #include "core/app/core_services.h"
+#include "core/diagnostics/error_reporter.h"
 #include "core/storage/memory_keychain.h"
 #include "core/storage/routing_repository.h"
+#include "core/util/qt_timer_source.h"
 #include "features/providers/app_container.h"
 #include "features/router/app_router.h"
 #include "features/shell/root_view.h"
@@ -96,7 +98,9 @@ int screenshot(DevtoolContext& ctx, const QStringList& args)
     // Takes the theme's brightness as the runner's window would.
     MethodChannel window(QStringLiteral("orbvane/window"), messenger.platformEnd());
     window.setMethodCallHandler([](MethodCall) -> QCoro::Task<QVariant> { co_return QVariant(); });
-    AppContainer container(services, messenger.appEnd());
+    QtTimerSource timers;
+    ErrorReporter reporter(services.clock(), timers);
+    AppContainer container(services, messenger.appEnd(), reporter, timers);
     if (!container.router().go(options.route))
         throw UsageError(QStringLiteral("no page for the route %1").arg(options.route).toStdString());
     Motion::setAnimationsEnabled(false);

@@ -10,10 +10,12 @@
 #include "channel/channel_messenger.h"
 #include "channel/in_process_messenger.h"
 #include "core/app/core_services.h"
+#include "core/diagnostics/error_reporter.h"
 #include "core/storage/keychain_factory.h"
 #include "core/storage/preference_store.h"
 #include "core/util/clock.h"
 #include "core/util/json_variant.h"
+#include "core/util/qt_timer_source.h"
 #include "core/vpn/rotate_default_server.h"
 #include "core/vpn/vpn_controller.h"
 #include "core/vpn/vpn_platform_channel.h"
@@ -194,7 +196,9 @@ int vpnCommand(DevtoolContext& ctx, const QStringList& args)
     RecordingMessenger recording(messenger.appEnd());
     int exitCode = 0;
     {
-        AppContainer app(core, recording);
+        QtTimerSource timers;
+        ErrorReporter reporter(core.clock(), timers);
+        AppContainer app(core, recording, reporter, timers);
         // The owner check reads the first status the runner reports.
         for (int waited = 0; !app.vpnStatus().state() && waited < 3000; waited += 20)
             ctx.wait(pause(20));

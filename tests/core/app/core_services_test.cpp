@@ -1,7 +1,9 @@
 #include "core/app/core_services.h"
 #include "core/app/slot_services.h"
+#include "core/fileserver/file_server_controller.h"
 #include "core/models/server.h"
 #include "core/network/billing_api_service.h"
+#include "core/relay/fd_exhaustion.h"
 #include "core/storage/routing_repository.h"
 #include "core/storage/server_repository.h"
 #include "core/vpn/server_liveness_notifier.h"
@@ -10,6 +12,7 @@
 #include "tests/support/fake_http_server.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
+#include "tests/support/temp_dir.h"
 
 #include <QFile>
 
@@ -18,6 +21,7 @@
 using namespace orbvane;
 using orbvane::test::CoreServicesFixture;
 using orbvane::test::runTask;
+using orbvane::test::TempDir;
 
 namespace {
 
@@ -25,6 +29,13 @@ namespace {
 class RefusingKeychain : public MemoryKeychain {
 public:
     QCoro::Task<void> remove(QString) override { throw KeychainError("keychain locked"); }
+};
+
+// Holds one detection until it is taken, as the app's recorder does.
+class OneDetection : public FdExhaustion {
+public:
+    std::optional<Detection> takeDetection() override { return std::exchange(pending, std::nullopt); }
+    std::optional<Detection> pending = Detection{.place = QStringLiteral("Relay.connect"), .count = 2};
 };
 
 } // namespace
@@ -106,6 +117,35 @@ TEST(CoreServices, SlotServicesFollowTheSlotList)
     services.reconcileSlots();
     EXPECT_NE(services.slotServices(third), nullptr);
     EXPECT_EQ(services.slotServices(QStringLiteral("not-a-slot")), nullptr);
+}
+
+TEST(CoreServices, FileServersOfEverySlotRestartTheAppThroughTheGivenWatchAndRestarter)
+{
+    TempDir dir;
+    OneDetection watch;
+    QStringList restarts;
+    CoreServices::Options options;
+    options.paths = AppPaths::under(dir.path());
+    options.keychain = std::make_unique<MemoryKeychain>();
+    options.clock = std::make_unique<ManualClock>(0);
+    options.fdExhaustion = &watch;
+    options.restartApp = [&restarts](const QString& reason) {
+        restarts.append(reason);
+        return true;
+    };
+    CoreServices services(std::move(options));
+    services.reconcileSlots();
+    const QString second = runTask(services.addAccountSlot());
+
+    FileServerController* controller = services.fileServerController(second);
+    ASSERT_NE(controller, nullptr);
+    runTask(controller->_onHealthTick());
+    EXPECT_EQ(restarts, QStringList{FdExhaustion::restartReason(FdExhaustion::Detection{"Relay.connect", 2})});
+
+    // The detection was taken: another slot's tick finds nothing to cure.
+    runTask(services.activeFileServerCtrl()._onHealthTick());
+    EXPECT_EQ(restarts.size(), 1);
+    runTask(services.flush());
 }
 
 TEST(CoreServices, ARemovalThatFailsLateStillDropsTheSlotServices)

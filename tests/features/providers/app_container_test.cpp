@@ -1,11 +1,13 @@
 #include "channel/in_process_messenger.h"
 #include "core/app/core_services.h"
+#include "core/diagnostics/error_reporter.h"
 #include "core/routing/kill_switch_notifier.h"
 #include "core/routing/my_server_ids_notifier.h"
 #include "core/routing/routing_rules_notifier.h"
 #include "core/routing/ru_route_target_notifier.h"
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
+#include "core/util/manual_timer_source.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "features/providers/app_container.h"
 #include "tests/support/core_services_fixture.h"
@@ -22,7 +24,9 @@ TEST(AppContainer, HandsOutOneSettingsRepositoryOverTheGivenStore)
     orbvane::test::CoreServicesFixture fixture;
     auto& store = fixture.services().preferences();
     InProcessMessenger messenger;
-    AppContainer container(fixture.services(), messenger.appEnd());
+    ManualTimerSource timers(fixture.clock());
+    ErrorReporter reporter(fixture.clock(), timers);
+    AppContainer container(fixture.services(), messenger.appEnd(), reporter, timers);
 
     auto& routing = container.routing();
     EXPECT_EQ(&routing, &container.routing());
@@ -44,7 +48,9 @@ TEST(AppContainer, HoldsOneChannelOverTheMessengerAndTheRoutingStateOverTheOneRe
     InProcessMessenger messenger;
     orbvane::test::FakeRunner runner(messenger.platformEnd());
     runner.script("getStatus", orbvane::test::FakeRunnerAnswer::reply("connected"));
-    AppContainer container(fixture.services(), messenger.appEnd());
+    ManualTimerSource timers(fixture.clock());
+    ErrorReporter reporter(fixture.clock(), timers);
+    AppContainer container(fixture.services(), messenger.appEnd(), reporter, timers);
 
     EXPECT_EQ(&container.vpnChannel(), &container.vpnChannel());
     EXPECT_EQ(runTask(container.vpnChannel().getStatus()), VpnState::connected);

@@ -1,6 +1,11 @@
 #include "channel/in_process_messenger.h"
+#include "core/app/device_name.h"
+#include "core/diagnostics/error_reporter.h"
 #include "core/network/billing_api_exception.h"
+#include "core/network/update_check_notifier.h"
+#include "core/network/update_recheck_service.h"
 #include "core/storage/routing_repository.h"
+#include "core/util/manual_timer_source.h"
 #include "core/vpn/flag_notifier.h"
 #include "features/preferences/auto_connect_on_launch_notifier.h"
 #include "features/preferences/remote_access_auto_start_notifier.h"
@@ -9,16 +14,28 @@
 #include "features/providers/app_container.h"
 #include "tests/support/core_services_fixture.h"
 #include "tests/support/fake_http_server.h"
+#include "tests/support/fake_runner.h"
 #include "tests/support/run_task.h"
+#include "tests/support/scoped_env.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
 
 using namespace orbvane;
 using orbvane::test::runTask;
 
 namespace {
+
+QByteArray deviceBody(int id)
+{
+    return QStringLiteral(R"({"device_id":%1,"client_id":"x","ip":"10.0.0.1","public_key":"k","status":"active"})")
+        .arg(id)
+        .toUtf8();
+}
 
 QByteArray accountBody(const QString& email)
 {
@@ -31,7 +48,7 @@ protected:
     AppShellProvidersTest()
         : fixture(0, BillingApiOptions{QStringLiteral("http://127.0.0.1:%1").arg(server.port()),
                                        QStringLiteral("http://127.0.0.1:1"), std::chrono::milliseconds(5000)}),
-          container(fixture.services(), messenger.appEnd())
+          container(fixture.services(), messenger.appEnd(), reporter, timers)
     {
     }
     ~AppShellProvidersTest() override { fixture.flush(); }
@@ -48,6 +65,8 @@ protected:
     test::FakeHttpServer server;
     test::CoreServicesFixture fixture;
     InProcessMessenger messenger;
+    ManualTimerSource timers{fixture.clock()};
+    ErrorReporter reporter{fixture.clock(), timers};
     AppContainer container;
 };
 
@@ -110,24 +129,116 @@ TEST_F(AppShellProvidersTest, PerSlotSwitchesAreReadAgainAfterASlotSwitch)
     container.activeSlotId().invalidate();
     runTask(container.remoteAccessAutoStart().set(true));
     runTask(container.autoConnectOnLaunch().enableExclusive());
+    runTask(routing().setPhotoButton(true));
+    runTask(routing().setRemoteFloatingButton(true));
+    container.activeSlotId().invalidate();
     EXPECT_TRUE(container.remoteAccessAutoStart().state());
+    EXPECT_TRUE(container.quickButton(QuickButtonNotifier::Kind::photo).state());
 
     runTask(routing().switchActiveSlot(second));
     container.activeSlotId().invalidate();
     EXPECT_FALSE(container.remoteAccessAutoStart().state());
     EXPECT_FALSE(container.autoConnectOnLaunch().state());
+    EXPECT_FALSE(container.quickButton(QuickButtonNotifier::Kind::photo).state());
+    EXPECT_FALSE(container.quickButton(QuickButtonNotifier::Kind::remoteFloating).state());
     EXPECT_TRUE(routing().getRemoteAccessAutoStartForSlot(first));
 
     runTask(routing().switchActiveSlot(first));
     container.activeSlotId().invalidate();
     EXPECT_TRUE(container.remoteAccessAutoStart().state());
     EXPECT_TRUE(container.autoConnectOnLaunch().state());
+    EXPECT_TRUE(container.quickButton(QuickButtonNotifier::Kind::photo).state());
+    EXPECT_TRUE(container.quickButton(QuickButtonNotifier::Kind::remoteFloating).state());
+    EXPECT_FALSE(container.quickButton(QuickButtonNotifier::Kind::voice).state());
 }
 
 TEST_F(AppShellProvidersTest, HoldsTheShellStateOnceForTheRun)
 {
+    EXPECT_EQ(&container.errorReporter(), &reporter);
+    for (const char* name : {"text-note", "voice", "notes", "photo", "screenshot", "floating", "remote-floating"}) {
+        const auto kind = QuickButtonNotifier::kindNamed(QString::fromLatin1(name));
+        ASSERT_TRUE(kind) << name;
+        EXPECT_EQ(container.quickButton(*kind).kind(), *kind) << name;
+        EXPECT_EQ(&container.quickButton(*kind), &container.quickButton(*kind)) << name;
+    }
     EXPECT_EQ(&container.appBackHandler(), &container.appBackHandler());
     EXPECT_EQ(&container.router(), &container.router());
     EXPECT_EQ(&container.servers(), &fixture.services().servers());
     EXPECT_FALSE(container.showHiddenFiles().state());
+}
+
+// The three-hourly re-check runs the update check the banner watches, over
+// the manifest address the environment gives.
+TEST(AppShellUpdateCheck, TheRecheckOnItsTimerPublishesANewerVersion)
+{
+    test::FakeHttpServer server;
+    server.on("GET", "/dl/version-vpn-macos.json",
+              test::FakeHttpReply{.body = R"({"versionCode": 10, "versionName": "1.2.10", "size": 5})"});
+    test::ScopedEnv env;
+    env.set("ORBVANE_UPDATE_MANIFEST", server.url("/dl/version-connect-macos.json").toString().toUtf8());
+    env.set("ORBVANE_UPDATE_ALLOW_LOCAL_HTTP", "1");
+    test::CoreServicesFixture fixture;
+    InProcessMessenger messenger;
+    test::FakeRunner runner(messenger.platformEnd());
+    runner.script("appVersion",
+                  test::FakeRunnerAnswer::reply(QVariantMap{{"versionCode", 9}, {"versionName", "1.2.9"}}));
+    ManualTimerSource timers(fixture.clock());
+    ErrorReporter reporter(fixture.clock(), timers);
+    AppContainer container(fixture.services(), messenger.appEnd(), reporter, timers);
+
+    container.updateRecheck().start();
+    timers.advance(UpdateRecheckService::kIntervalMs - 1);
+    EXPECT_TRUE(server.requests().isEmpty());
+    timers.advance(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return container.updateCheck().state().hasUpdate; }, 30000));
+    ASSERT_TRUE(container.updateCheck().state().info);
+    EXPECT_EQ(container.updateCheck().state().info->versionName, "1.2.10");
+    fixture.flush();
+}
+
+// A device the server does not know is registered once per computation, as
+// a secondary account only beside another slot, and its id is kept for the
+// slot; a known device is only read.
+TEST_F(AppShellProvidersTest, AnUnknownDeviceIsRegisteredAndItsIdStoredForTheSlot)
+{
+    const QString first = routing().getOrCreateClientId();
+    server.on("GET", "/app/devices/" + first.toUtf8(), test::FakeHttpReply{.status = 404, .body = "{}"});
+    server.on("POST", "/app/devices", test::FakeHttpReply{.body = deviceBody(55)});
+    server.on("POST", "/app/devices", test::FakeHttpReply{.body = deviceBody(56)});
+    const auto registrations = [this] {
+        QList<nlohmann::json> bodies;
+        for (const auto& request : server.requests()) {
+            if (request.method == "POST" && request.target == "/app/devices")
+                bodies.append(nlohmann::json::parse(request.body.toStdString()));
+        }
+        return bodies;
+    };
+
+    const auto device = runTask(container.deviceStatus().future());
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->deviceId, 55);
+    EXPECT_EQ(routing().getDeviceId(), 55);
+    ASSERT_EQ(registrations().size(), 1);
+    EXPECT_EQ(registrations()[0].value("client_id", ""), first.toStdString());
+    EXPECT_EQ(registrations()[0].value("name", ""), defaultDeviceName(first).toStdString());
+    EXPECT_FALSE(registrations()[0].contains("secondary_account"));
+
+    const QString second = runTask(routing().addAccountSlot());
+    server.on("GET", "/app/devices/" + second.toUtf8(), test::FakeHttpReply{.status = 404, .body = "{}"});
+    runTask(routing().switchActiveSlot(second));
+    container.activeSlotId().invalidate();
+    EXPECT_EQ(runTask(container.deviceStatus().future())->deviceId, 56);
+    EXPECT_EQ(routing().getDeviceId(), 56);
+    ASSERT_EQ(registrations().size(), 2);
+    EXPECT_EQ(registrations()[1].value("secondary_account", false), true);
+
+    server.on("GET", "/app/devices/" + first.toUtf8(), test::FakeHttpReply{.body = deviceBody(55)});
+    runTask(routing().switchActiveSlot(first));
+    container.activeSlotId().invalidate();
+    EXPECT_EQ(runTask(container.deviceStatus().future())->deviceId, 55);
+    EXPECT_EQ(registrations().size(), 2);
+
+    server.on("GET", "/app/devices/" + first.toUtf8(), test::FakeHttpReply{.status = 500, .body = "{}"});
+    container.deviceStatus().invalidate();
+    EXPECT_EQ(runTask(container.deviceStatus().future()), std::nullopt);
 }

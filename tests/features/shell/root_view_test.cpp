@@ -1,8 +1,13 @@
 #include "channel/in_process_messenger.h"
 #include "channel/method_channel.h"
+#include "core/app/core_services.h"
+#include "core/diagnostics/error_reporter.h"
+#include "core/fileserver/file_server_controller.h"
 #include "core/i18n/app_locales.h"
 #include "core/storage/routing_repository.h"
+#include "core/util/manual_timer_source.h"
 #include "features/data_notice/data_collection_gate.h"
+#include "features/diagnostics/ui_self_heal_scope.h"
 #include "features/preferences/app_locale_notifier.h"
 #include "features/preferences/app_theme_mode_notifier.h"
 #include "features/providers/app_container.h"
@@ -16,6 +21,7 @@
 #include "features/widgets/navigation_rail.h"
 #include "features/widgets/tv_keyboard_screen.h"
 #include "tests/support/core_services_fixture.h"
+#include "tests/support/fake_http_server.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 #include "theme/motion.h"
@@ -56,7 +62,7 @@ protected:
             brightness.append(call.argument(QStringLiteral("dark")).toBool());
             co_return QVariant();
         });
-        container = std::make_unique<AppContainer>(fixture.services(), messenger.appEnd());
+        container = std::make_unique<AppContainer>(fixture.services(), messenger.appEnd(), reporter, timers);
         view = std::make_unique<RootView>(*container);
         view->resize(width, height);
         view->show();
@@ -70,6 +76,8 @@ protected:
 
     test::CoreServicesFixture fixture{
         0, BillingApiOptions{QStringLiteral("http://127.0.0.1:1"), QStringLiteral("http://127.0.0.1:1")}};
+    ManualTimerSource timers{fixture.clock()};
+    ErrorReporter reporter{fixture.clock(), timers};
     InProcessMessenger messenger;
     MethodChannel windowChannel{QStringLiteral("orbvane/window"), messenger.platformEnd()};
     QList<bool> brightness;
@@ -90,6 +98,28 @@ TEST_F(RootViewTest, WrapsTheShellInTheChainInItsOrder)
     }
     EXPECT_EQ(chain, (QStringList{"trayBridge", "uiSelfHealScope", "appLockGate", "greenBackground",
                                   "dataCollectionGate", "floatingButtonOverlay"}));
+}
+
+// A view that failed to build asks for a heal: the page tree inside the
+// self-heal scope is built afresh, in the same chain.
+TEST_F(RootViewTest, ASelfHealBuildsThePageAgainInsideTheScope)
+{
+    open();
+    QPointer<AppShell> old = view->shell();
+    auto* scope = view->findChild<UiSelfHealScope*>();
+    ASSERT_TRUE(scope);
+    ASSERT_TRUE(old);
+    EXPECT_TRUE(scope->isAncestorOf(old));
+
+    reporter.scheduleSelfHeal();
+    timers.advance(ErrorReporter::kHealStepMs);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    EXPECT_TRUE(old.isNull());
+    ASSERT_TRUE(view->shell());
+    EXPECT_TRUE(scope->isAncestorOf(view->shell()));
+    EXPECT_TRUE(view->shell()->isVisible());
+    EXPECT_TRUE(view->dataCollectionGate());
 }
 
 TEST_F(RootViewTest, ShowsTheBottomBarTheRailAndTheExtendedRailByWidth)
@@ -301,4 +331,38 @@ TEST_F(RootViewTest, GrabsTheFrameInEachThemeWidthAndScript)
             }
         }
     }
+}
+
+// The active slot's account record binds the slot's file server to this
+// device as the account knows it.
+TEST(RootViewAccount, TheActiveAccountReachesItsSlotsFileServer)
+{
+    Motion::setAnimationsEnabled(false);
+    test::FakeHttpServer server;
+    test::CoreServicesFixture fixture(0, BillingApiOptions{QStringLiteral("http://127.0.0.1:%1").arg(server.port()),
+                                                           QStringLiteral("http://127.0.0.1:1")});
+    auto& routing = fixture.services().routing();
+    runTask(routing.setDataNoticeSeen());
+    const QString slot = routing.getOrCreateClientId();
+    server.on("GET", "/app/account/" + slot.toUtf8(), test::FakeHttpReply{.body = R"({
+        "client_id": "x", "email": "ann@example.org", "fs_dav_secret": "davpass1",
+        "devices": [{"device_id": 7, "name": "Phone", "ip": "10.0.0.2", "status": "active",
+                     "created_at": "2026-01-01T00:00:00Z"},
+                    {"device_id": 42, "name": "Work laptop", "ip": "10.0.0.3", "status": "active",
+                     "is_current": true, "created_at": "2026-01-01T00:00:00Z"}]})"});
+    InProcessMessenger messenger;
+    MethodChannel window(QStringLiteral("orbvane/window"), messenger.platformEnd());
+    window.setMethodCallHandler([](MethodCall) -> QCoro::Task<QVariant> { co_return QVariant(); });
+    ManualTimerSource timers(fixture.clock());
+    ErrorReporter reporter(fixture.clock(), timers);
+    {
+        AppContainer container(fixture.services(), messenger.appEnd(), reporter, timers);
+        RootView view(container);
+        FileServerController* fileServer = fixture.services().fileServerController(slot);
+        ASSERT_TRUE(fileServer);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return fileServer->state().deviceKey == "d42"; }, 30000));
+        EXPECT_EQ(fileServer->state().accountLogin, "ann@example.org");
+        EXPECT_EQ(fileServer->state().deviceName, "Work laptop");
+    }
+    fixture.flush();
 }

@@ -215,6 +215,52 @@ TEST(NavigationRail, MirrorsExtendedItemsRightToLeft)
     }
 }
 
+namespace {
+
+// The rows of `image` between `from` and `to` (excluded) that hold ink of
+// the labels and icons: opaque pixels far darker than the light background
+// and its lines (the rail itself draws no background).
+QList<int> inkedRows(const QImage& image, int from, int to)
+{
+    QList<int> rows;
+    for (int y = from; y < to; ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor color = image.pixelColor(x, y);
+            if (color.alpha() > 128 && color.lightness() < 140) {
+                rows.append(y);
+                break;
+            }
+        }
+    }
+    return rows;
+}
+
+} // namespace
+
+// A label that takes two lines in the compact rail still leaves clear air
+// before the next destination's icon.
+TEST(NavigationRail, ATwoLineLabelKeepsItsDistanceFromTheNextDestination)
+{
+    KitStage stage(AppTheme::light(), QSize(800, 700));
+    auto* rail = new NavigationRail;
+    auto destinations = sevenDestinations();
+    destinations[4].label = QStringLiteral("Быстрые настройки");
+    rail->setDestinations(destinations);
+    auto* layout = new QHBoxLayout(&stage.page());
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(rail);
+    layout->addStretch();
+    stage.grab(QStringLiteral("rail-two-line-label"));
+    const QImage image = rail->grab().toImage();
+    const QRect twoLines = rail->item(4)->geometry();
+    const QRect next = rail->item(5)->geometry();
+    const QList<int> label = inkedRows(image, twoLines.top(), twoLines.bottom() + 1);
+    const QList<int> icon = inkedRows(image, next.top(), next.bottom() + 1);
+    ASSERT_FALSE(label.isEmpty());
+    ASSERT_FALSE(icon.isEmpty());
+    EXPECT_GE(icon.first() - label.last(), 32);
+}
+
 TEST(NavigationRail, ReportsATap)
 {
     KitStage stage(AppTheme::dark(), QSize(400, 700));
