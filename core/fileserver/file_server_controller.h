@@ -3,6 +3,7 @@
 #include "core/fileserver/file_server_controller_deps.h"
 #include "core/fileserver/file_server_state.h"
 #include "core/network/fs_relay.h"
+#include "core/p2p/p2p_host.h"
 #include "core/relay/local_addresses.h"
 #include "core/relay/relay_selection.h"
 #include "core/relay/remote_access_agent_config.h"
@@ -27,6 +28,7 @@ class AsyncGate;
 class FileTrash;
 class FolderIndex;
 class LanSweep;
+class P2pSessionManager;
 class PeerCandidateStore;
 class RemoteAccessAgent;
 class SystemRandomSource;
@@ -40,7 +42,7 @@ class WebDavServer;
 // restart of a slot run one after the other, never overlapping. Every state
 // change is published, then mirrored to the runner's tray summary.
 // Lives on the event loop.
-class FileServerController : public ValueNotifier<FileServerState> {
+class FileServerController : public ValueNotifier<FileServerState>, public P2pHost {
 public:
     FileServerController(FileServerControllerDeps deps, QString slotId, QObject* parent = nullptr);
     ~FileServerController() override;
@@ -143,6 +145,19 @@ public:
     void _saveDirectEndpoints();
     PeerCandidateStore& candidates() { return *_candidates; }
 
+    // --- peer-to-peer bridges -------------------------------------------
+    // The slot's bridge manager, made on first use; none while the slot has
+    // no relay agent or no device key.
+    P2pSessionManager* _ensureP2p();
+    // For the sync pass, when a peer has no direct, tunnel or bridge route:
+    // the peer's bridge authority "127.0.0.1:<port>", or none (not yet, no
+    // relay agent, P2P switched off, cooling down).
+    QCoro::Task<std::optional<QString>> ensureBridge(QString peer);
+    const P2pSessionManager* p2p() const { return _p2p.get(); }
+    bool sendP2pSignal(const QVariantMap& signal) override;
+    quint16 localServerPort() const override;
+    void noteBridgeEndpoint(const QString& peer, const QString& authority) override;
+
     // --- helpers of the rules above, public for their tests -------------
     // Trimmed, trailing "/" dropped (a lone "/" stays).
     static QString _norm(const QString& path);
@@ -220,6 +235,11 @@ private:
     QCoro::Task<void> _probeAddressability(RemoteAccessAgent* agent);
     QCoro::Task<void> _restartApp(QString reason);
 
+    // --- peer-to-peer bridges -------------------------------------------
+    void _onP2pSignal(const QVariantMap& signal);
+    // Tears the bridges down at once and forgets their routes.
+    void _dropP2p();
+
     // --- share agents ----------------------------------------------------
     QCoro::Task<void> _startShare(FolderShare share);
     QCoro::Task<void> _stopShare(QString id);
@@ -277,6 +297,8 @@ private:
     std::shared_ptr<PeerCandidateStore> _candidates;
     std::shared_ptr<LanSweep> _lanSweep;
     QString _lastDirectEps;
+    // Uses the clock and timers above, so it is declared after them.
+    std::unique_ptr<P2pSessionManager> _p2p;
 };
 
 } // namespace orbvane

@@ -1,5 +1,5 @@
 // fs-node --slot ID --account FILE [--state DIR] [--relays FILE] [--api-host H:P]
-//         [--ca FILE] [--interfaces FILE|system] [--bind ADDR]
+//         [--ca FILE] [--interfaces FILE|system] [--bind ADDR] [--ice-local ADDR]...
 // Runs one slot's file-server controller headless (its server on ADDR,
 // 127.0.0.1 unless given) until SIGTERM or "quit". FILE is the account as
 // the account server sends it; --relays the account's relays as
@@ -7,8 +7,10 @@
 // "weight"}); --api-host the service's relay that is always known; --ca a
 // CA the relays' certificates chain to; --interfaces a JSON array of
 // {"name", "addresses"} or "system" (none: no address is known, so nothing
-// on a real network is published or swept). Commands come from stdin, one a
-// line; every reply and event is one JSON line on stdout.
+// on a real network is published or swept); --ice-local the addresses P2P
+// links gather ICE candidates on, stored as the ICE address setting. Commands
+// come from stdin, one a line; every reply and event is one JSON line on
+// stdout; the "[p2p] ..." lines go to stderr.
 #include "channel/in_process_messenger.h"
 #include "channel/method_channel.h"
 #include "channel/platform_exception.h"
@@ -18,7 +20,10 @@
 #include "core/fileserver/folder_root_conflict.h"
 #include "core/network/billing_account.h"
 #include "core/network/fs_relay.h"
+#include "core/p2p/p2p_session_manager.h"
 #include "core/relay/local_addresses.h"
+#include "core/storage/preference_keys.h"
+#include "core/storage/preference_store.h"
 #include "core/util/json_text.h"
 #include "core/util/json_variant.h"
 #include "tools/devtool/command_registry.h"
@@ -28,6 +33,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QSocketNotifier>
 
@@ -84,6 +90,7 @@ struct NodeOptions {
     QString caFile;
     QString interfaces;
     QString bind;
+    QStringList iceLocal;
 };
 
 NodeOptions parseOptions(const QStringList& args)
@@ -110,6 +117,8 @@ NodeOptions parseOptions(const QStringList& args)
             options.interfaces = value;
         else if (arg == QLatin1String("--bind"))
             options.bind = value;
+        else if (arg == QLatin1String("--ice-local"))
+            options.iceLocal.append(value);
         else
             throw UsageError(QStringLiteral("unknown option %1").arg(arg).toStdString());
     }
@@ -153,6 +162,24 @@ Json shareJson(const FileServerState& state, const FolderShare& share)
     json["url"] = toStd(state.shareUrl(share));
     json["status"] = state.shareStatus.value(share.id).toJson();
     return json;
+}
+
+Json optionalText(const std::optional<QString>& text)
+{
+    return text ? Json(toStd(*text)) : Json();
+}
+
+// No manager (no relay agent or device key yet): P2P is not available.
+Json p2pStateJson(const P2pSessionManager* manager)
+{
+    Json peers = Json::array();
+    if (manager)
+        for (const auto& peer : manager->peers())
+            peers.push_back({{"device", toStd(peer.device)},
+                             {"authority", optionalText(peer.authority)},
+                             {"busy", peer.busy},
+                             {"cooldownUntil", peer.cooldownUntil ? Json(*peer.cooldownUntil) : Json()}});
+    return Json{{"available", manager && manager->available()}, {"peers", std::move(peers)}};
 }
 
 Json textList(const QStringList& texts)
@@ -376,6 +403,13 @@ private:
                 list.push_back(shareJson(_controller.state(), share));
             co_return list;
         }
+        if (verb == QLatin1String("p2p") && args.size() == 2 && args[0] == QLatin1String("bridge")) {
+            auto bridging = _controller.ensureBridge(args[1]);
+            const auto authority = co_await std::move(bridging);
+            co_return Json{{"authority", optionalText(authority)}};
+        }
+        if (verb == QLatin1String("p2p") && args.size() == 1 && args[0] == QLatin1String("state"))
+            co_return p2pStateJson(_controller._ensureP2p());
         if (verb == QLatin1String("addresses") && args.isEmpty()) {
             const auto record = _controller._enumerateAddresses(_controller.state().boundPort);
             co_return Json{{"lan", textList(record.lan)}, {"tunnel", textList(record.tunnel)}};
@@ -461,6 +495,12 @@ int fsNode(DevtoolContext& ctx, const QStringList& args)
     ctx.fileServerApiRelay = options.apiHost;
     if (!options.bind.isEmpty() && !ctx.fileServerBind.setAddress(options.bind))
         throw UsageError(QStringLiteral("--bind: not an address: %1").arg(options.bind).toStdString());
+    for (const QString& address : options.iceLocal)
+        if (QHostAddress parsed; !parsed.setAddress(address))
+            throw UsageError(QStringLiteral("--ice-local: not an address: %1").arg(address).toStdString());
+    if (!options.iceLocal.isEmpty())
+        ctx.wait(ctx.prefs().setValue(prefkeys::kP2pIceLocalAddresses, options.iceLocal));
+    QLoggingCategory::setFilterRules(QStringLiteral("orbvane.relay.debug=true"));
     InProcessMessenger messenger;
     answerTray(messenger);
     lineOut = &ctx.out();
@@ -521,13 +561,14 @@ int fsNode(DevtoolContext& ctx, const QStringList& args)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("fs-node",
-                        "fs-node --slot ID --account FILE [--state DIR] [--relays FILE] [--api-host H:P] [--ca FILE] "
-                        "[--interfaces FILE|system] [--bind ADDR]   (needs --prefs; commands on stdin: start, "
-                        "stop, restart, state, set-root PATH, set-port N, set-credentials U P, set-remote on|off "
-                        "[by-user], import-files [--folder F] PATH..., import-text TEXT, delete PATH, account FILE, "
-                        "relays, select-relay H, fastest-relay, share add PATH | remove ID | readonly ID on|off | "
-                        "regen ID, shares, addresses, quit)",
-                        fsNode);
+ORBVANE_DEVTOOL_COMMAND(
+    "fs-node",
+    "fs-node --slot ID --account FILE [--state DIR] [--relays FILE] [--api-host H:P] [--ca FILE] "
+    "[--interfaces FILE|system] [--bind ADDR] [--ice-local ADDR]...   (needs --prefs; commands on stdin: "
+    "start, stop, restart, state, set-root PATH, set-port N, set-credentials U P, set-remote "
+    "on|off [by-user], import-files [--folder F] PATH..., import-text TEXT, delete PATH, account "
+    "FILE, relays, select-relay H, fastest-relay, share add PATH | remove ID | readonly ID on|off "
+    "| regen ID, shares, p2p bridge PEER, p2p state, addresses, quit)",
+    fsNode);
 
 } // namespace orbvane::devtool
