@@ -8,6 +8,7 @@
 #include "core/fileserver/folder_root_conflict.h"
 #include "core/fileserver/folder_watcher.h"
 #include "core/fileserver/manual_delete.h"
+#include "core/p2p/p2p_session_manager.h"
 #include "core/relay/addressability_watch.h"
 #include "core/relay/fd_exhaustion.h"
 #include "core/relay/lan_sweep.h"
@@ -376,6 +377,9 @@ QCoro::Task<void> FileServerController::_releaseServer()
     _stopPeriodicSync();
     auto agent = _stopAgent();
     co_await std::move(agent);
+    // Without the agent no new signal makes another manager; the bridges
+    // serve from the server stopped below.
+    _dropP2p();
     auto shares = _stopShareAgents();
     co_await std::move(shares);
     if (auto server = std::move(_server)) {
@@ -488,8 +492,9 @@ void FileServerController::dispose()
     _stopPeriodicSync();
     _disposed = true;
     _healthTimer.reset();
-    // Destroying the agents and the server closes their sockets and the
-    // listener at once.
+    // Destroying the bridges, the agents and the server closes their
+    // channels, sockets and the listener at once.
+    _dropP2p();
     _agent.reset();
     _shareAgents.clear();
     _server.reset();

@@ -3,6 +3,7 @@
 #include "core/fileserver/file_server_controller_deps.h"
 #include "core/fileserver/file_server_state.h"
 #include "core/network/fs_relay.h"
+#include "core/p2p/p2p_host.h"
 #include "core/relay/local_addresses.h"
 #include "core/relay/relay_selection.h"
 #include "core/relay/remote_access_agent_config.h"
@@ -29,6 +30,7 @@ class FileTrash;
 class FolderIndex;
 class LanSweep;
 class FolderWatcher;
+class P2pSessionManager;
 class PeerCandidateStore;
 class RemoteAccessAgent;
 class SystemRandomSource;
@@ -43,7 +45,7 @@ class WebDavServer;
 // restart of a slot run one after the other, never overlapping. Every state
 // change is published, then mirrored to the runner's tray summary.
 // Lives on the event loop.
-class FileServerController : public ValueNotifier<FileServerState> {
+class FileServerController : public ValueNotifier<FileServerState>, public P2pHost {
 public:
     FileServerController(FileServerControllerDeps deps, QString slotId, QObject* parent = nullptr);
     ~FileServerController() override;
@@ -169,6 +171,18 @@ public:
     // A digest of every entry's path, size and modification time under
     // `root`, without following links.
     static QString _folderSignature(const QString& root);
+    // --- peer-to-peer bridges -------------------------------------------
+    // The slot's bridge manager, made on first use; none while the slot has
+    // no relay agent or no device key.
+    P2pSessionManager* _ensureP2p();
+    // For the sync pass, when a peer has no direct, tunnel or bridge route:
+    // the peer's bridge authority "127.0.0.1:<port>", or none (not yet, no
+    // relay agent, P2P switched off, cooling down).
+    QCoro::Task<std::optional<QString>> ensureBridge(QString peer);
+    const P2pSessionManager* p2p() const { return _p2p.get(); }
+    bool sendP2pSignal(const QVariantMap& signal) override;
+    quint16 localServerPort() const override;
+    void noteBridgeEndpoint(const QString& peer, const QString& authority) override;
 
     // --- helpers of the rules above, public for their tests -------------
     // Trimmed, trailing "/" dropped (a lone "/" stays).
@@ -244,6 +258,11 @@ private:
     QCoro::Task<void> _reassertAgentAlive();
     QCoro::Task<void> _probeAddressability(RemoteAccessAgent* agent);
     QCoro::Task<void> _restartApp(QString reason);
+
+    // --- peer-to-peer bridges -------------------------------------------
+    void _onP2pSignal(const QVariantMap& signal);
+    // Tears the bridges down at once and forgets their routes.
+    void _dropP2p();
 
     // --- share agents ----------------------------------------------------
     QCoro::Task<void> _startShare(FolderShare share);
@@ -327,6 +346,9 @@ private:
     bool _syncBusy = false;
     QStringList _lastPeers;
     int _syncRequests = 0;
+
+    // Uses the clock and timers above, so it is declared after them.
+    std::unique_ptr<P2pSessionManager> _p2p;
 };
 
 } // namespace orbvane

@@ -317,6 +317,10 @@ QCoro::Task<void> FileServerController::_syncAgentBody()
         if (self && !_disposed && state().relayUnreachableHost)
             _update({.clearRelayUnreachable = true});
     };
+    config.onP2pSignal = [this, self](const QVariantMap& signal) {
+        if (self && !_disposed)
+            _onP2pSignal(signal);
+    };
     _agentSyncFlag = config.syncEnabled;
     _agent = _makeAgent(std::move(config));
     _agent->start();

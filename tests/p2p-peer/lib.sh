@@ -78,3 +78,51 @@ bridge_authority() {
   wait_for "$WORK/d1.out" '"event":"bridge","peer":"d2","authority":"127' 30
   sed -n 's/.*"event":"bridge","peer":"d2","authority":"\([^"]*\)".*/\1/p' "$WORK/d1.out" | head -1
 }
+
+# start_fs_node NAME ID FD [fs-node options...]: a whole file-server slot of
+# the account's device ID (key "dID") with its root in $WORK/NAME/root and
+# its server behind $DAV_USER/$DAV_PASS, relayed by the stand-in, its
+# commands written to file descriptor FD; output in $WORK/NAME.out (JSON
+# lines) and $WORK/NAME.err (log lines). Returns once the relay has the
+# slot's agent.
+start_fs_node() {
+  local name="$1" id="$2" fd="$3"
+  shift 3
+  local dir="$WORK/$name"
+  mkdir -p "$dir/root"
+  cat >"$dir/account.json" <<JSON
+{"email": "p2p.peer@example.com", "fs_dav_secret": "pw234567",
+ "devices": [{"device_id": $id, "name": "Desk $id", "ip": "10.0.0.$id", "created_at": "2026-01-01T00:00:00Z",
+              "is_current": true}]}
+JSON
+  printf '[{"host": "%s", "region": "", "weight": 1}]\n' "$RELAY" >"$dir/relays.json"
+  local prefs=(--prefs "$dir/prefs.json" --keychain memory)
+  local slot
+  slot="$(HOME="$dir" "$DEVTOOL" "${prefs[@]}" slots active)"
+  mkfifo "$dir/in"
+  HOME="$dir" "$DEVTOOL" "${prefs[@]}" fs-node --slot "$slot" --account "$dir/account.json" \
+    --relays "$dir/relays.json" --api-host "$RELAY" --ca "$WORK/ca/ca.pem" "$@" \
+    <"$dir/in" >"$WORK/$name.out" 2>"$WORK/$name.err" &
+  PIDS+=($!)
+  eval "exec $fd>\"$dir/in\""
+  wait_for "$WORK/$name.out" '"event":"ready"'
+  fs_send "$name" "$fd" "set-root $dir/root" >/dev/null
+  fs_send "$name" "$fd" "set-credentials $DAV_USER $DAV_PASS" >/dev/null
+  fs_send "$name" "$fd" "start" >/dev/null
+  wait_for "$WORK/relay.log" "\"device\":\"d$id\""
+}
+
+# fs_send NAME FD COMMAND: writes the command and prints its reply line.
+fs_send() {
+  local name="$1" fd="$2" out="$WORK/$1.out"
+  local want=$(($(grep -c '"reply"' "$out") + 1))
+  echo "$3" >&"$fd"
+  for _ in $(seq 1 300); do
+    if (($(grep -c '"reply"' "$out") >= want)); then
+      grep '"reply"' "$out" | sed -n "${want}p"
+      return 0
+    fi
+    sleep 0.1
+  done
+  fail "$name gave no reply to $3"
+}

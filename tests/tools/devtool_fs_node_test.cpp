@@ -47,12 +47,14 @@ protected:
             .out.trimmed();
     }
 
-    QList<Json> node(const QString& slot, const QByteArray& input)
+    QList<Json> node(const QString& slot, const QByteArray& input, const QStringList& options = {})
     {
-        const auto result = runDevtool(prefsArgs() + QStringList{QStringLiteral("fs-node"), QStringLiteral("--slot"),
-                                                                 slot, QStringLiteral("--account"),
-                                                                 dir.filePath(QStringLiteral("account.json"))},
-                                       input, env);
+        const auto result =
+            runDevtool(prefsArgs() +
+                           QStringList{QStringLiteral("fs-node"), QStringLiteral("--slot"), slot,
+                                       QStringLiteral("--account"), dir.filePath(QStringLiteral("account.json"))} +
+                           options,
+                       input, env);
         EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
         QList<Json> lines;
         for (const auto& line : result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
@@ -210,6 +212,28 @@ TEST_F(DevtoolFsNodeTest, AutostartKicksOnTheLadder)
     EXPECT_GE(kicks[1] - kicks[0], 1'500);
     EXPECT_GE(kicks[2] - kicks[1], 2'500);
     EXPECT_GE(kicks[2] - kicks[0], 4'500);
+}
+
+// Before the start there is no relay agent, so no bridge manager either.
+TEST_F(DevtoolFsNodeTest, ASlotWithoutAnAgentHasNoBridges)
+{
+    const QString slot = legacySlot();
+    const auto lines = node(slot, "p2p state\np2p bridge d2\np2p bogus\nquit\n",
+                            {QStringLiteral("--ice-local"), QStringLiteral("127.0.0.1")});
+    const auto state = replies(lines, "p2p");
+    ASSERT_EQ(state.size(), 3);
+    EXPECT_EQ(state[0]["result"], Json::parse(R"({"available":false,"peers":[]})"));
+    EXPECT_EQ(state[1]["result"], Json::parse(R"({"authority":null})"));
+    EXPECT_FALSE(state[2]["ok"].get<bool>());
+    EXPECT_TRUE(pref(QStringLiteral("orbvane.p2p.ice_local_addresses.v1")).contains(QStringLiteral("127.0.0.1")));
+
+    const auto refused =
+        runDevtool(prefsArgs() + QStringList{QStringLiteral("fs-node"), QStringLiteral("--slot"), slot,
+                                             QStringLiteral("--account"), dir.filePath(QStringLiteral("account.json")),
+                                             QStringLiteral("--ice-local"), QStringLiteral("lo")},
+                   "quit\n", env);
+    EXPECT_NE(refused.exitCode, 0);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("--ice-local: not an address: lo"))) << refused.err.toStdString();
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 // fs-node --slot ID --account FILE [--state DIR] [--relays FILE] [--api-host H:P]
-//         [--ca FILE] [--interfaces FILE|system] [--bind ADDR]
+//         [--ca FILE] [--interfaces FILE|system] [--bind ADDR] [--ice-local ADDR]...
 // fs-node --autostart [--account SLOT=FILE]... [--state DIR]
 // Runs one slot's file-server controller headless (its server on ADDR,
 // 127.0.0.1 unless given) until SIGTERM or "quit". FILE is the account as
@@ -8,10 +8,12 @@
 // "weight"}); --api-host the service's relay that is always known; --ca a
 // CA the relays' certificates chain to; --interfaces a JSON array of
 // {"name", "addresses"} or "system" (none: no address is known, so nothing
-// on a real network is published or swept). Commands come from stdin, one a
-// line; every reply and event is one JSON line on stdout. With --autostart
-// it runs the slot autostart over every slot of the preference file instead,
-// each slot's account read from its FILE, and reports every kick.
+// on a real network is published or swept); --ice-local the addresses P2P
+// links gather ICE candidates on, stored as the ICE address setting. Commands
+// come from stdin, one a line; every reply and event is one JSON line on
+// stdout; the "[p2p] ..." lines go to stderr. With --autostart it runs the
+// slot autostart over every slot of the preference file instead, each slot's
+// account read from its FILE, and reports every kick.
 #include "channel/in_process_messenger.h"
 #include "channel/method_channel.h"
 #include "channel/platform_exception.h"
@@ -22,7 +24,10 @@
 #include "core/fileserver/slot_autostart_service.h"
 #include "core/network/billing_account.h"
 #include "core/network/fs_relay.h"
+#include "core/p2p/p2p_session_manager.h"
 #include "core/relay/local_addresses.h"
+#include "core/storage/preference_keys.h"
+#include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
 #include "core/util/json_text.h"
 #include "core/util/json_variant.h"
@@ -34,6 +39,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QPointer>
 #include <QSocketNotifier>
 
@@ -96,6 +102,7 @@ struct NodeOptions {
     bool autostart = false;
     // --autostart: slot id to its account file.
     QMap<QString, QString> slotAccounts;
+    QStringList iceLocal;
 };
 
 NodeOptions parseOptions(const QStringList& args)
@@ -130,6 +137,8 @@ NodeOptions parseOptions(const QStringList& args)
             options.interfaces = value;
         else if (arg == QLatin1String("--bind"))
             options.bind = value;
+        else if (arg == QLatin1String("--ice-local"))
+            options.iceLocal.append(value);
         else
             throw UsageError(QStringLiteral("unknown option %1").arg(arg).toStdString());
     }
@@ -175,6 +184,24 @@ Json shareJson(const FileServerState& state, const FolderShare& share)
     json["url"] = toStd(state.shareUrl(share));
     json["status"] = state.shareStatus.value(share.id).toJson();
     return json;
+}
+
+Json optionalText(const std::optional<QString>& text)
+{
+    return text ? Json(toStd(*text)) : Json();
+}
+
+// No manager (no relay agent or device key yet): P2P is not available.
+Json p2pStateJson(const P2pSessionManager* manager)
+{
+    Json peers = Json::array();
+    if (manager)
+        for (const auto& peer : manager->peers())
+            peers.push_back({{"device", toStd(peer.device)},
+                             {"authority", optionalText(peer.authority)},
+                             {"busy", peer.busy},
+                             {"cooldownUntil", peer.cooldownUntil ? Json(*peer.cooldownUntil) : Json()}});
+    return Json{{"available", manager && manager->available()}, {"peers", std::move(peers)}};
 }
 
 Json textList(const QStringList& texts)
@@ -398,6 +425,13 @@ private:
                 list.push_back(shareJson(_controller.state(), share));
             co_return list;
         }
+        if (verb == QLatin1String("p2p") && args.size() == 2 && args[0] == QLatin1String("bridge")) {
+            auto bridging = _controller.ensureBridge(args[1]);
+            const auto authority = co_await std::move(bridging);
+            co_return Json{{"authority", optionalText(authority)}};
+        }
+        if (verb == QLatin1String("p2p") && args.size() == 1 && args[0] == QLatin1String("state"))
+            co_return p2pStateJson(_controller._ensureP2p());
         if (verb == QLatin1String("addresses") && args.isEmpty()) {
             const auto record = _controller._enumerateAddresses(_controller.state().boundPort);
             co_return Json{{"lan", textList(record.lan)}, {"tunnel", textList(record.tunnel)}};
@@ -590,6 +624,12 @@ int fsNode(DevtoolContext& ctx, const QStringList& args)
     ctx.fileServerApiRelay = options.apiHost;
     if (!options.bind.isEmpty() && !ctx.fileServerBind.setAddress(options.bind))
         throw UsageError(QStringLiteral("--bind: not an address: %1").arg(options.bind).toStdString());
+    for (const QString& address : options.iceLocal)
+        if (QHostAddress parsed; !parsed.setAddress(address))
+            throw UsageError(QStringLiteral("--ice-local: not an address: %1").arg(address).toStdString());
+    if (!options.iceLocal.isEmpty())
+        ctx.wait(ctx.prefs().setValue(prefkeys::kP2pIceLocalAddresses, options.iceLocal));
+    QLoggingCategory::setFilterRules(QStringLiteral("orbvane.relay.debug=true"));
     InProcessMessenger messenger;
     answerTray(messenger);
     previousHandler = qInstallMessageHandler(forwardLog);
@@ -621,15 +661,17 @@ int fsNode(DevtoolContext& ctx, const QStringList& args)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("fs-node",
-                        "fs-node --slot ID --account FILE [--state DIR] [--relays FILE] [--api-host H:P] [--ca FILE] "
-                        "[--interfaces FILE|system] [--bind ADDR]   (needs --prefs; commands on stdin: start, "
-                        "stop, restart, state, set-root PATH, set-port N, set-credentials U P, set-remote on|off "
-                        "[by-user], import-files [--folder F] PATH..., import-text TEXT, delete PATH, account FILE, "
-                        "relays, select-relay H, fastest-relay, share add PATH | remove ID | readonly ID on|off | "
-                        "regen ID, shares, addresses, rescan, reset-sync, sync-enabled on|off, set-autooff MIN, quit); "
-                        "fs-node --autostart [--account SLOT=FILE]... runs the slot autostart over every slot and "
-                        "prints each kick",
-                        fsNode);
+ORBVANE_DEVTOOL_COMMAND(
+    "fs-node",
+    "fs-node --slot ID --account FILE [--state DIR] [--relays FILE] [--api-host H:P] [--ca FILE] "
+    "[--interfaces FILE|system] [--bind ADDR] [--ice-local ADDR]...   (needs --prefs; commands on stdin: start, "
+    "stop, restart, state, set-root PATH, set-port N, set-credentials U P, set-remote on|off "
+    "[by-user], import-files [--folder F] PATH..., import-text TEXT, delete PATH, account FILE, "
+    "relays, select-relay H, fastest-relay, share add PATH | remove ID | readonly ID on|off | "
+    "regen ID, shares, p2p bridge PEER, p2p state, addresses, rescan, reset-sync, sync-enabled on|off, set-autooff "
+    "MIN, quit); "
+    "fs-node --autostart [--account SLOT=FILE]... runs the slot autostart over every slot and "
+    "prints each kick",
+    fsNode);
 
 } // namespace orbvane::devtool

@@ -1,6 +1,8 @@
 #include "core/app/core_services.h"
 #include "core/fileserver/file_server_controller.h"
+#include "core/p2p/p2p_session_manager.h"
 #include "core/relay/peer_candidate_store.h"
+#include "core/relay/relay_frame.h"
 #include "core/relay/remote_access_agent.h"
 #include "core/storage/preference_keys.h"
 #include "core/storage/routing_repository.h"
@@ -16,6 +18,7 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTest>
+#include <QWebSocket>
 
 #include <gtest/gtest.h>
 
@@ -191,6 +194,49 @@ TEST_F(FileServerRelaysTest, FourMissedProbesReconnectThenRenewThenRestart)
     clock.advance(179'000);
     runTask(ctrl->_onHealthTick());
     EXPECT_EQ(notes.size(), 4);
+}
+
+// The slot's bridge manager: none without an agent, asks the relay for ICE
+// servers through the slot's agent, hears the relay's answer through it,
+// and goes when the server stops.
+TEST_F(FileServerRelaysTest, BridgeManagerSignalsThroughTheSlotsAgent)
+{
+    FakeRelay::trustTestCa();
+    FakeRelay relay;
+    ASSERT_TRUE(relay.listen());
+    makeController(relay.host());
+    EXPECT_EQ(ctrl->_ensureP2p(), nullptr) << "no agent before the start";
+    EXPECT_EQ(runTask(ctrl->ensureBridge("d2")), std::nullopt);
+
+    runTask(ctrl->start());
+    const auto connected = [&] { return ctrl->relayAgent() && ctrl->relayAgent()->isConnected(); };
+    ASSERT_TRUE(QTest::qWaitFor(connected, 10000));
+    const auto turnAsked = [&] {
+        for (const QByteArray& message : relay.received()) {
+            const auto frame = unpackFrame(message);
+            if (frame && frame->type == static_cast<quint8>(RelayFrameType::p2pSignal) &&
+                frame->payload == R"({"kind":"turn"})")
+                return true;
+        }
+        return false;
+    };
+    auto asking = ctrl->ensureBridge("d2");
+    ASSERT_TRUE(QTest::qWaitFor(turnAsked, 10000));
+    // The relay stays silent: P2P goes off.
+    timers.advance(P2pSessionManager::kTurnReplyWaitMs);
+    EXPECT_EQ(runTask(std::move(asking)), std::nullopt);
+    ASSERT_NE(ctrl->p2p(), nullptr);
+    EXPECT_EQ(ctrl->p2p()->deviceKey(), "d1");
+    EXPECT_FALSE(ctrl->p2p()->available());
+
+    ASSERT_EQ(relay.agents().size(), 1);
+    relay.agents().first()->sendBinaryMessage(
+        packFrame(RelayFrameType::p2pSignal, 0, R"({"kind":"turn","iceServers":[]})"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ctrl->p2p()->available(); }, 10000));
+
+    runTask(ctrl->stop());
+    EXPECT_EQ(ctrl->p2p(), nullptr);
+    EXPECT_EQ(ctrl->_ensureP2p(), nullptr);
 }
 
 TEST_F(FileServerRelaysTest, SharesAFolderOnceWhateverTheSeparators)
