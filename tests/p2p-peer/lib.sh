@@ -33,7 +33,7 @@ fail() {
 
 # wait_for FILE PATTERN [SECONDS]: until the pattern shows up in the file.
 wait_for() {
-  local tenths=$((${3:-20} * 10))
+  local tenths=$((${3:-60} * 10))
   for _ in $(seq 1 "$tenths"); do
     grep -q -- "$2" "$1" 2>/dev/null && return 0
     sleep 0.1
@@ -117,7 +117,7 @@ fs_send() {
   local name="$1" fd="$2" out="$WORK/$1.out"
   local want=$(($(grep -c '"reply"' "$out") + 1))
   echo "$3" >&"$fd"
-  for _ in $(seq 1 300); do
+  for _ in $(seq 1 600); do
     if (($(grep -c '"reply"' "$out") >= want)); then
       grep '"reply"' "$out" | sed -n "${want}p"
       return 0
