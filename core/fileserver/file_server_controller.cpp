@@ -512,8 +512,6 @@ QCoro::Task<void> FileServerController::_reassertSyncFlag()
     co_return;
 }
 
-void FileServerController::_syncWithDevices() {}
-
 // --- settings --------------------------------------------------------------------
 
 QCoro::Task<void> FileServerController::setPort(int port)

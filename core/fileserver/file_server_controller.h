@@ -28,6 +28,7 @@ class FileTrash;
 class FolderIndex;
 class LanSweep;
 class PeerCandidateStore;
+class PeerPassportCheck;
 class RemoteAccessAgent;
 class SystemRandomSource;
 class TimerHandle;
@@ -143,6 +144,19 @@ public:
     void _saveDirectEndpoints();
     PeerCandidateStore& candidates() { return *_candidates; }
 
+    // --- sync with the account's other devices ---------------------------
+    // One pass with `peers` ("d" + device id; may hold this device's own
+    // key; empty: the list of the last pass). `force` skips the 20 s
+    // spacing, the per-device back-off and the version shortcut. Completes
+    // when the pass ended or a gate stopped it; the outcome is in state().
+    QCoro::Task<void> syncWithDevices(QStringList peers, bool force = false);
+    // `given` when non-empty, else `last` when non-empty, else `stored`.
+    static QStringList effectivePeerSegs(const QStringList& stored, const QStringList& given, const QStringList& last);
+    bool syncBusy() const { return _syncBusy; }
+    int foreignResponders() const { return _foreignResponders; }
+    // Whether unforced passes leave `dev` out after its misses.
+    bool _backoffActive(const QString& dev) const;
+
     // --- helpers of the rules above, public for their tests -------------
     // Trimmed, trailing "/" dropped (a lone "/" stays).
     static QString _norm(const QString& path);
@@ -200,6 +214,25 @@ private:
     QCoro::Task<void> _reassertSyncFlag();
     // A forced sync pass with the slot's peer devices.
     void _syncWithDevices();
+
+    // --- sync passes -----------------------------------------------------
+    struct SyncPass;
+    struct SyncOutcome;
+    struct SyncTally;
+    QCoro::Task<void> _runPass(std::shared_ptr<SyncPass> pass, QStringList others, bool force);
+    QCoro::Task<SyncOutcome> _probePeer(std::shared_ptr<SyncPass> pass, QString dev, bool force);
+    QCoro::Task<void> _syncIndexed(std::shared_ptr<SyncPass> pass, std::vector<SyncOutcome>* outcomes,
+                                   SyncTally* tally);
+    QCoro::Task<void> _syncByWalk(std::shared_ptr<SyncPass> pass, QString dev, QString walkBase, SyncTally* tally);
+    void _endPass(const SyncPass& pass, const SyncTally& tally, int expected);
+    void _onWatchdog();
+    void _gateStop(SyncInfoKind kind);
+    bool _dueForFullCompare(const QString& dev);
+    void _peerReached(const QString& dev);
+    void _peerMissed(const QString& dev);
+    void _noteForeignResponder(const QString& dev, const QString& expect, const std::optional<QString>& identity);
+    // Asks the peer link for a bridge to `dev`; the peer link fills it in.
+    void _ensureBridge(const QString& dev);
 
     // --- relay agents ----------------------------------------------------
     void _initPeerTransport();
@@ -277,6 +310,19 @@ private:
     std::shared_ptr<PeerCandidateStore> _candidates;
     std::shared_ptr<LanSweep> _lanSweep;
     QString _lastDirectEps;
+
+    // Sync passes: one busy at a time; the per-device memory lives until
+    // rescanAll empties it.
+    bool _syncBusy = false;
+    std::optional<qint64> _lastPassAt;
+    int _foreignResponders = 0;
+    QStringList _lastPeers;
+    QMap<QString, int> _peerMisses;
+    QMap<QString, int> _versionSkips;
+    QMap<QString, qint64> _peerBackoffUntil;
+    std::unique_ptr<TimerHandle> _watchdog;
+    std::shared_ptr<SyncPass> _currentPass;
+    std::shared_ptr<PeerPassportCheck> _passport;
 };
 
 } // namespace orbvane
