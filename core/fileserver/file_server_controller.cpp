@@ -306,7 +306,6 @@ QCoro::Task<void> FileServerController::_startBody()
         serverConfig.port = quint16(config.port);
         serverConfig.lang = _effectiveLang();
         serverConfig.readOnly = config.readOnly;
-        serverConfig.syncEnabled = state().syncEnabled;
         serverConfig.slotIdentity = state().slotIdentity();
         serverConfig.directEndpoints = {};
         serverConfig.bindAddress = _deps.bindAddress;

@@ -156,10 +156,6 @@ QCoro::Task<void> WebDavGetHandler::handle(DavRequest& dav)
 
 QCoro::Task<void> WebDavGetHandler::syncIndex(DavRequest& dav)
 {
-    if (!_owner.config().syncEnabled) {
-        co_await dav.response.send(403);
-        co_return;
-    }
     co_await DavFileLayer::serveSyncIndex(_owner.config(), _owner.executors(), dav);
 }
 

@@ -23,9 +23,6 @@ struct WebDavServerConfig {
     QString password;    // also keys the end-to-end cipher
     quint16 port = 8080; // the first port tried
     bool readOnly = false;
-    // Off: the slot's sync is switched off, and every way in (LAN, tunnel,
-    // bridge, relay) refuses the sync index with 403.
-    bool syncEnabled = true;
     QString slotIdentity;        // remote token + "/" + device key; empty = no check
     QStringList directEndpoints; // "host:port" texts where this device is reachable
     QString lang;                // UI language of the browser page

@@ -139,12 +139,6 @@ TEST_F(WebDavFileLayer, SyncIndex)
     EXPECT_EQ(request("GET", "/folder/?syncindex=1").status, 404);
     EXPECT_EQ(request("GET", "/?syncindex=1", {{"X-Orbvane-Base", "folder"}}).status, 404);
     EXPECT_EQ(request("GET", "/?syncindex=1&ver=1", {{"X-Orbvane-Base", "folder"}}).status, 404);
-
-    // With the slot's sync off, no way in reads the index.
-    server->config().syncEnabled = false;
-    EXPECT_EQ(request("GET", "/?syncindex=1&iv=2", {{"X-Orbvane-Slot-Addr", "tok/dev1"}}).status, 403);
-    EXPECT_EQ(request("GET", "/?syncindex=1&ver=1").status, 403);
-    EXPECT_EQ(request("GET", "/f.txt").status, 200) << "the files stay served";
 }
 
 } // namespace
