@@ -32,6 +32,7 @@ class LanSweep;
 class FolderWatcher;
 class P2pSessionManager;
 class PeerCandidateStore;
+class PeerPassportCheck;
 class RemoteAccessAgent;
 class SystemRandomSource;
 class TimerHandle;
@@ -149,9 +150,17 @@ public:
     PeerCandidateStore& candidates() { return *_candidates; }
 
     // --- sync passes, folder watch, sync switch --------------------------
-    // Asks for a sync pass with `peers` (device keys; none = the last ones
-    // asked for). The pass itself comes with the peer candidates.
+    // One pass with `peers` ("d" + device id; may hold this device's own
+    // key; empty: the list of the last pass). `force` skips the 20 s
+    // spacing, the per-device back-off and the version shortcut. Completes
+    // when the pass ended or a gate stopped it; the outcome is in state().
     QCoro::Task<void> syncWithDevices(QStringList peers = {}, bool force = false);
+    // `given` when non-empty, else `last` when non-empty, else `stored`.
+    static QStringList effectivePeerSegs(const QStringList& stored, const QStringList& given, const QStringList& last);
+    bool syncBusy() const { return _syncBusy; }
+    int foreignResponders() const { return _foreignResponders; }
+    // Whether unforced passes leave `dev` out after its misses.
+    bool _backoffActive(const QString& dev) const;
     // How many passes were asked for since the controller was made.
     int syncRequests() const { return _syncRequests; }
     // The user's sync switch: stored, the watch started or stopped, the
@@ -239,6 +248,28 @@ private:
     void _syncAutoOffTimer();
     // Part of the folder watch: the slot's sync switch as stored.
     QCoro::Task<void> _reassertSyncFlag();
+
+    // --- sync passes -----------------------------------------------------
+    struct SyncPass;
+    struct SyncOutcome;
+    struct SyncTally;
+    QCoro::Task<void> _runPass(std::shared_ptr<SyncPass> pass, QStringList others, bool force);
+    QCoro::Task<SyncOutcome> _probePeer(std::shared_ptr<SyncPass> pass, QString dev, bool force);
+    QCoro::Task<void> _syncIndexed(std::shared_ptr<SyncPass> pass, std::vector<SyncOutcome>* outcomes,
+                                   SyncTally* tally);
+    QCoro::Task<void> _syncByWalk(std::shared_ptr<SyncPass> pass, QString dev, QString walkBase, SyncTally* tally);
+    void _endPass(const SyncPass& pass, const SyncTally& tally, int expected);
+    void _onWatchdog();
+    void _gateStop(SyncInfoKind kind);
+    bool _dueForFullCompare(const QString& dev);
+    void _peerReached(const QString& dev);
+    void _peerMissed(const QString& dev);
+    void _noteForeignResponder(const QString& dev, const QString& expect, const std::optional<QString>& identity);
+    // Asks the peer link for a bridge to `dev`; the peer link fills it in.
+    void _ensureBridge(const QString& dev);
+    // A forced pass in the background with the last peers; a failure is
+    // logged.
+    void _syncWithDevices();
 
     // --- relay agents ----------------------------------------------------
     void _initPeerTransport();
@@ -349,6 +380,17 @@ private:
 
     // Uses the clock and timers above, so it is declared after them.
     std::unique_ptr<P2pSessionManager> _p2p;
+
+    // Sync passes: one busy at a time (_syncBusy above); the per-device
+    // memory lives until rescanAll empties it.
+    std::optional<qint64> _lastPassAt;
+    int _foreignResponders = 0;
+    QMap<QString, int> _peerMisses;
+    QMap<QString, int> _versionSkips;
+    QMap<QString, qint64> _peerBackoffUntil;
+    std::unique_ptr<TimerHandle> _watchdog;
+    std::shared_ptr<SyncPass> _currentPass;
+    std::shared_ptr<PeerPassportCheck> _passport;
 };
 
 } // namespace orbvane

@@ -78,7 +78,7 @@ QCoro::Task<void> FileServerController::_discoverPeersOnLan(QStringList peers, Q
     if (!self || _disposed || found.isEmpty())
         co_return;
     _saveDirectEndpoints();
-    auto pass = syncWithDevices({}, true);
+    _syncWithDevices();
 }
 
 } // namespace orbvane

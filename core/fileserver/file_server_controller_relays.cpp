@@ -306,7 +306,7 @@ QCoro::Task<void> FileServerController::_syncAgentBody()
     };
     config.onWake = [this, self](const QString&) {
         if (self && !_disposed) {
-            auto pass = syncWithDevices({}, true);
+            _syncWithDevices();
         }
     };
     config.onRelayUnreachable = [this, self](const QString& host) {
@@ -345,7 +345,7 @@ QCoro::Task<void> FileServerController::_onAgentConnected()
         co_return;
     if (_agent)
         _agent->notifyIndexChanged();
-    auto pass = syncWithDevices({}, true);
+    _syncWithDevices();
 }
 
 QCoro::Task<void> FileServerController::_stopAgent()

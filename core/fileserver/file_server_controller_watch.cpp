@@ -33,21 +33,11 @@ constexpr qint64 kChangeDebounceMs = 1'500;
 constexpr qint64 kMinPollMs = 4'000;
 constexpr qint64 kMaxPollMs = 180'000;
 constexpr qint64 kPollCostFactor = 8;
-const QString kRemoteVersionPrefix = QStringLiteral("fs_sync_rver_");
-const QString kLocalVersionPrefix = QStringLiteral("fs_sync_lver_");
+const QString kRemoteVersionPrefix = QString::fromLatin1(kFsSyncRemoteVersionPrefix);
+const QString kLocalVersionPrefix = QString::fromLatin1(kFsSyncLocalVersionPrefix);
 const QString kPeerVersionPrefix = QStringLiteral("fs_sync_ver_");
 
 } // namespace
-
-// --- sync passes -----------------------------------------------------------------
-
-QCoro::Task<void> FileServerController::syncWithDevices(QStringList peers, bool)
-{
-    if (!peers.isEmpty())
-        _lastPeers = peers;
-    ++_syncRequests;
-    co_return;
-}
 
 void FileServerController::_startPeriodicSync()
 {
@@ -288,6 +278,10 @@ QCoro::Task<void> FileServerController::_removeOwnKeys(QStringList prefixes)
 QCoro::Task<void> FileServerController::rescanAll()
 {
     QPointer<FileServerController> self(this);
+    // A full rescan starts every device afresh: no back-off, no shortcut.
+    _peerMisses.clear();
+    _versionSkips.clear();
+    _peerBackoffUntil.clear();
     auto removing = _removeOwnKeys({kRemoteVersionPrefix, kLocalVersionPrefix});
     co_await std::move(removing);
     if (const auto index = _index) {

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <stdexcept>
 
 namespace orbvane {
 
@@ -188,6 +189,9 @@ QCoro::Task<IndexedSyncResult> IndexedSyncService::syncGlobal(QString root, Prog
     for (auto& worker : workers) {
         co_await worker;
     }
+    if (_cancelled) {
+        throw std::runtime_error("синхронизация прервана");
+    }
 
     mergeConvergedVectors();
     for (const QString& path : toRemove) {
@@ -288,7 +292,7 @@ QCoro::Task<void> IndexedSyncService::deleteLocalDir(QString path, GlobalEntry w
 
 QCoro::Task<void> IndexedSyncService::runWorker(std::vector<WorkItem>* items, size_t* cursor)
 {
-    while (*cursor < items->size()) {
+    while (!_cancelled && *cursor < items->size()) {
         const WorkItem item = (*items)[(*cursor)++];
         const GlobalEntry winner = _winners[item.path];
         const auto peer = _peersByDevice.constFind(winner.device);

@@ -39,6 +39,9 @@ public:
                        std::optional<FileTrash> trash = std::nullopt, const Clock* clock = nullptr);
 
     QCoro::Task<IndexedSyncResult> syncGlobal(QString root, Progress progress, std::vector<GlobalPeer> peers);
+    // The workers take no further file; the pass then fails instead of
+    // finishing its bookkeeping.
+    void cancel() { _cancelled = true; }
 
     static QString conflictNameFor(const QString& path, const QString& deviceKey);
 
@@ -86,6 +89,7 @@ private:
     IndexedSyncResult _result;
     qint64 _totalBytes = 0;
     qint64 _doneBytes = 0;
+    bool _cancelled = false;
 };
 
 } // namespace orbvane

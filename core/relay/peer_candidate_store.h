@@ -34,6 +34,8 @@ public:
     // After each sync pass: `failures` with peers reached without a relay.
     void notePassResult(int failures, bool reachedDirectly);
     int directHits() const;
+    // Route hits gained over `route` since the store was made.
+    int routeHits(PeerRoute route) const { return _routeHits.value(route); }
     bool directPaused() const { return _directPause > 0; }
 
     // The peer answered the identity check over this way, so it may get

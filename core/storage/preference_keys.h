@@ -122,11 +122,17 @@ inline const SlotKey<bool> kFsIndexMigrated{"fs_index_migrated"};
 inline const SlotKey<QString> kFsFolderShares{"fs_folder_shares_v2"};
 inline const SlotKey<QString> kFsPreferredRelay{"fs_preferred_relay"};
 inline const SlotKey<QString> kFsDirectEps{"fs_direct_eps"};
+// The peer list the last sync pass was given.
+inline const SlotKey<QStringList> kFsPeerDevices{"fs_peer_devices"};
 inline const PreferenceKey<QString> kFsRelayHosts{"fs_relay_hosts"};
 inline const PreferenceKey<QString> kFsRelayRegions{"fs_relay_regions"};
 inline const PreferenceKey<QString> kFsRelayWeights{"fs_relay_weights"};
 // Followed by a device key; one list of paths per device.
 inline constexpr const char* kFsSyncManifestPrefix = "fs_sync_manifest_";
+// Followed by a device key: the device's index version at its last synced
+// full fetch, and this device's own index version just before that sync.
+inline constexpr const char* kFsSyncRemoteVersionPrefix = "fs_sync_rver_";
+inline constexpr const char* kFsSyncLocalVersionPrefix = "fs_sync_lver_";
 
 // The own-server settings, held by SelfServerRepository. The daemon reads
 // the probe list from the preference file.

@@ -131,6 +131,40 @@ TEST_F(DevtoolFsNodeTest, RunsASlotsServerFromItsCommands)
     EXPECT_EQ(pref(QStringLiteral("fs_running")), QStringLiteral("false")) << "stopped at the end";
 }
 
+TEST_F(DevtoolFsNodeTest, SyncRunsAPassAndReportsEachOutcome)
+{
+    const QString root = dir.filePath(QStringLiteral("R"));
+    const QByteArray input = "set-port " + QByteArray::number(freePort()) + "\nset-root " + root.toUtf8() +
+                             "\nstart\nsync\nsync force d8\nquit\n";
+    // Nothing listens at the relay: every other device is out of reach.
+    const auto result =
+        runDevtool(prefsArgs() + QStringList{QStringLiteral("fs-node"), QStringLiteral("--slot"), legacySlot(),
+                                             QStringLiteral("--account"), dir.filePath(QStringLiteral("account.json")),
+                                             QStringLiteral("--api-host"), QStringLiteral("127.0.0.1:1")},
+                   input, env);
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    QList<Json> events;
+    QList<Json> syncs;
+    for (const auto& line : result.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const Json json = Json::parse(line.toStdString());
+        if (json.value("event", "") == "sync")
+            events.append(json);
+        if (json.value("reply", "") == "sync")
+            syncs.append(json);
+    }
+    // The pass after start and a plain "sync" take the account's devices:
+    // only this one.
+    ASSERT_EQ(syncs.size(), 2);
+    EXPECT_EQ(syncs[0]["result"]["kind"], "noOtherDevices");
+    EXPECT_EQ(syncs[1]["result"]["kind"], "allOffline");
+    EXPECT_EQ(syncs[1]["result"]["offline"], 1);
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_EQ(events[0]["info"]["kind"], "noOtherDevices");
+    EXPECT_EQ(events[1]["info"], syncs[1]["result"]);
+    EXPECT_TRUE(events[1]["errors"].is_array());
+    EXPECT_EQ(pref(QStringLiteral("fs_peer_devices")), "[\"d8\"]");
+}
+
 TEST_F(DevtoolFsNodeTest, AnotherSlotNamesTheRootItCollidesWith)
 {
     const QString root = dir.filePath(QStringLiteral("R"));

@@ -48,6 +48,7 @@
 #include <csignal>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
@@ -279,8 +280,8 @@ int portArgument(const QString& text)
 // One node: the controller, its commands in arrival order and its events.
 class FsNode {
 public:
-    FsNode(DevtoolContext& ctx, FileServerController& controller, QEventLoop& loop)
-        : _ctx(ctx), _controller(controller), _loop(loop)
+    FsNode(DevtoolContext& ctx, FileServerController& controller, QEventLoop& loop, QStringList accountDevices)
+        : _ctx(ctx), _controller(controller), _loop(loop), _accountDevices(std::move(accountDevices))
     {
     }
 
@@ -336,7 +337,16 @@ private:
         if (verb == QLatin1String("start") && args.isEmpty()) {
             auto starting = _controller.start();
             co_await std::move(starting);
+            // As the app's account refresh does once the server runs.
+            auto firstPass = syncInBackground(_accountDevices);
             co_return stateJson();
+        }
+        if (verb == QLatin1String("sync")) {
+            const bool force = args.value(0) == QLatin1String("force");
+            const QStringList peers = force ? args.mid(1) : args;
+            auto syncing = _controller.syncWithDevices(peers.isEmpty() ? _accountDevices : peers, force);
+            co_await std::move(syncing);
+            co_return _controller.state().syncInfo.toJson();
         }
         if (verb == QLatin1String("stop") && args.isEmpty()) {
             auto stopping = _controller.stop();
@@ -506,9 +516,22 @@ private:
         throw UsageError("share add PATH | remove ID | readonly ID on|off | regen ID");
     }
 
+    QCoro::Task<void> syncInBackground(QStringList peers)
+    {
+        QPointer<FileServerController> controller(&_controller);
+        try {
+            auto syncing = _controller.syncWithDevices(std::move(peers));
+            co_await std::move(syncing);
+        } catch (const std::exception& e) {
+            if (controller)
+                emitLine(Json{{"event", "log"}, {"message", std::string("sync failed: ") + e.what()}});
+        }
+    }
+
     DevtoolContext& _ctx;
     FileServerController& _controller;
     QEventLoop& _loop;
+    const QStringList _accountDevices;
     std::deque<QString> _pending;
     bool _busy = false;
     bool _quitting = false;
@@ -639,8 +662,17 @@ int fsNode(DevtoolContext& ctx, const QStringList& args)
     auto* controller = services.fileServerController(options.slot);
     if (!controller)
         throw UsageError(QStringLiteral("no slot %1").arg(options.slot).toStdString());
-    QObject::connect(controller, &NotifierBase::changed, controller, [controller] {
-        emitLine(Json{{"event", "state"}, {"state", controller->state().toJson()}});
+    auto lastSync = std::make_shared<std::pair<bool, SyncInfo>>(false, controller->state().syncInfo);
+    QObject::connect(controller, &NotifierBase::changed, controller, [controller, lastSync] {
+        const auto& state = controller->state();
+        emitLine(Json{{"event", "state"}, {"state", state.toJson()}});
+        // A pass ended (or a gate stopped one) when syncing went off or the
+        // outcome changed.
+        const bool ended = (lastSync->first && !state.syncing) || lastSync->second != state.syncInfo;
+        *lastSync = {state.syncing, state.syncInfo};
+        if (ended && !state.syncing)
+            emitLine(
+                Json{{"event", "sync"}, {"info", state.syncInfo.toJson()}, {"errors", textList(state.syncErrors)}});
     });
     ctx.wait(controller->ready());
     ctx.wait(applyAccountToFileServer(account, *controller));
@@ -648,7 +680,10 @@ int fsNode(DevtoolContext& ctx, const QStringList& args)
         ctx.wait(controller->setFsRelays(relays));
 
     QEventLoop loop;
-    FsNode node(ctx, *controller, loop);
+    QStringList accountDevices;
+    for (const auto& device : account.devices)
+        accountDevices.append(QStringLiteral("d") + QString::number(device.deviceId));
+    FsNode node(ctx, *controller, loop, accountDevices);
     runUntilQuit(loop, Json{{"event", "ready"}, {"slot", toStd(options.slot)}},
                  [&node](const QString& line) { node.submit(line); });
 
@@ -665,7 +700,7 @@ ORBVANE_DEVTOOL_COMMAND(
     "fs-node",
     "fs-node --slot ID --account FILE [--state DIR] [--relays FILE] [--api-host H:P] [--ca FILE] "
     "[--interfaces FILE|system] [--bind ADDR] [--ice-local ADDR]...   (needs --prefs; commands on stdin: start, "
-    "stop, restart, state, set-root PATH, set-port N, set-credentials U P, set-remote on|off "
+    "stop, restart, state, sync [force] [PEER...], set-root PATH, set-port N, set-credentials U P, set-remote on|off "
     "[by-user], import-files [--folder F] PATH..., import-text TEXT, delete PATH, account FILE, "
     "relays, select-relay H, fastest-relay, share add PATH | remove ID | readonly ID on|off | "
     "regen ID, shares, p2p bridge PEER, p2p state, addresses, rescan, reset-sync, sync-enabled on|off, set-autooff "

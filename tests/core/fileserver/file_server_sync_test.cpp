@@ -1,0 +1,381 @@
+#include "core/app/core_services.h"
+#include "core/fileserver/file_server_controller.h"
+#include "core/http/http_request.h"
+#include "core/http/http_response.h"
+#include "core/relay/peer_candidate_store.h"
+#include "core/storage/preference_keys.h"
+#include "core/storage/routing_repository.h"
+#include "core/util/manual_timer_source.h"
+#include "tests/support/core_services_fixture.h"
+#include "tests/support/fake_http_server.h"
+#include "tests/support/fake_relay.h"
+#include "tests/support/qt_printers.h"
+#include "tests/support/run_task.h"
+#include "tests/support/scoped_env.h"
+#include "tests/support/temp_dir.h"
+
+#include <QCoroTimer>
+#include <QDir>
+#include <QTcpServer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
+namespace orbvane {
+namespace {
+
+using namespace std::chrono_literals;
+using test::CoreServicesFixture;
+using test::FakeHttpServer;
+using test::FakeRelay;
+using test::runTask;
+using test::TempDir;
+
+// The file servers of other devices behind a bridge: each answers as the
+// device the request asks for ("X-Orbvane-Slot-Addr"), with an empty index
+// of `version`, or with `status` when that is not 200. With `holdUntil`, the
+// first requests wait until that many have arrived.
+struct FakePeers {
+    FakePeers()
+    {
+        server.on("GET", "/", [this](HttpRequest& request, HttpResponse& response) -> QCoro::Task<void> {
+            return answer(request, response);
+        });
+    }
+
+    QCoro::Task<void> answer(HttpRequest& request, HttpResponse& response)
+    {
+        const QString slot = QString::fromUtf8(request.headers.value("X-Orbvane-Slot-Addr"));
+        const bool versionOnly = request.queryValue(QStringLiteral("ver")) == QLatin1String("1");
+        ++(versionOnly ? versionRequests : indexRequests);
+        answeredAtArrival.append(answered);
+        while (answeredAtArrival.size() < holdUntil && answered == 0) {
+            auto waiting = QCoro::sleepFor(5ms);
+            co_await std::move(waiting);
+        }
+        ++answered;
+        if (status != 200) {
+            auto refusing = response.send(status);
+            co_await std::move(refusing);
+            co_return;
+        }
+        response.setHeader("X-Orbvane-Slot", (identity.isEmpty() ? slot : identity).toUtf8());
+        const QString device = slot.section(QLatin1Char('/'), 1);
+        nlohmann::ordered_json body = versionOnly ? nlohmann::ordered_json{{"version", version}}
+                                                  : nlohmann::ordered_json{{"v", 2},
+                                                                           {"version", version},
+                                                                           {"device", device.toStdString()},
+                                                                           {"files", nlohmann::ordered_json::array()}};
+        auto sending = response.send(200, QByteArray::fromStdString(body.dump()), "application/json");
+        co_await std::move(sending);
+    }
+
+    QString authority() const { return QStringLiteral("127.0.0.1:%1").arg(server.port()); }
+
+    FakeHttpServer server;
+    int status = 200;
+    qint64 version = 5;
+    // Empty: the device asked for.
+    QString identity;
+    qsizetype holdUntil = 0;
+    int versionRequests = 0;
+    int indexRequests = 0;
+    int answered = 0;
+    QList<int> answeredAtArrival;
+};
+
+// One slot's controller "peer/d1" on loopback, started, with a TLS relay
+// that stands for every relay route, manual time, and bridges to FakePeers
+// for the devices a test names.
+class FileServerSyncTest : public ::testing::Test {
+protected:
+    FileServerSyncTest()
+    {
+        FakeRelay::trustTestCa();
+        home.set("HOME", homeDir.path().toUtf8());
+        services().reconcileSlots();
+        slotId = routing().getOrCreateClientId();
+        relay.listen();
+        FileServerControllerDeps deps{
+            .routing = routing(),
+            .keychain = services().keychain(),
+            .executors = services().executors(),
+            .hashCache = services().hashCache(),
+            .stateDir = services().paths().stateDir(),
+            .messenger = nullptr,
+            .onRelayChanged = {},
+            .noteError = {},
+            .bindAddress = QHostAddress(QHostAddress::LocalHost),
+            .clock = &clock,
+            .timers = &timers,
+            .fdExhaustion = nullptr,
+            .random = nullptr,
+            .restartApp = [](const QString&) { return false; },
+            .interfaces = [] { return QList<LocalAddresses::Interface>(); },
+            .apiRelay = relay.host(),
+        };
+        ctrl = std::make_unique<FileServerController>(std::move(deps), slotId);
+        runTask(ctrl->ready());
+        runTask(ctrl->setAccount("peer@example.com", "pw234567", "d1", "Desk", ""));
+        QDir().mkpath(root());
+        runTask(ctrl->setRoot(root()));
+        QTcpServer holder;
+        holder.listen(QHostAddress::LocalHost, 0);
+        const int port = holder.serverPort();
+        holder.close();
+        runTask(ctrl->setPort(port));
+        runTask(ctrl->start());
+        // The agent's first connection runs a pass of its own; it finds no
+        // peers yet and must be over before a test starts its own.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return ctrl->state().syncInfo.kind == SyncInfoKind::noOtherDevices && !ctrl->syncBusy(); }, 20000));
+    }
+    ~FileServerSyncTest() override { runTask(ctrl->stop()); }
+
+    CoreServices& services() { return fixture.services(); }
+    RoutingRepository& routing() { return services().routing(); }
+    PreferenceStore& prefs() { return services().preferences(); }
+    QString scoped(const QString& key) { return routing().scopedKeyFor(key, slotId); }
+    QString root() const { return dataDir.filePath("Files"); }
+
+    void bridge(const QString& dev, const FakePeers& peers)
+    {
+        ctrl->candidates().noteBridgeEndpoint(dev, peers.authority());
+    }
+    int relayRequestsFor(const QString& dev) const
+    {
+        const QByteArray path = "/fs/peer/" + dev.toUtf8() + "/";
+        const QList<QByteArray> targets = relay.targets();
+        return int(std::count_if(targets.begin(), targets.end(),
+                                 [&](const QByteArray& target) { return target.startsWith(path); }));
+    }
+    SyncInfo sync(const QStringList& peers, bool force = false)
+    {
+        runTask(ctrl->syncWithDevices(peers, force));
+        return ctrl->state().syncInfo;
+    }
+    // Past the spacing of unforced passes.
+    void later(qint64 seconds = 21) { clock.advance(seconds * 1000); }
+
+    CoreServicesFixture fixture;
+    TempDir homeDir;
+    TempDir dataDir;
+    test::ScopedEnv home;
+    QString slotId;
+    FakeRelay relay;
+    ManualClock clock{1'000'000'000};
+    // The agents' timers run on a clock of their own, so that moving `clock`
+    // over passes and back-off fires none of them.
+    ManualClock timerClock{0};
+    ManualTimerSource timers{timerClock};
+    std::unique_ptr<FileServerController> ctrl;
+};
+
+TEST(FileServerSyncPeerSegs, GivenBeforeLastBeforeStored)
+{
+    const QStringList stored{"d9"}, given{"d2"}, last{"d3"};
+    EXPECT_EQ(FileServerController::effectivePeerSegs(stored, given, last), given);
+    EXPECT_EQ(FileServerController::effectivePeerSegs(stored, {}, last), last);
+    EXPECT_EQ(FileServerController::effectivePeerSegs(stored, {}, {}), stored);
+}
+
+// --- gates ---------------------------------------------------------------------
+
+TEST_F(FileServerSyncTest, OwnKeyOnlyEndsWithoutTouchingTheSpacing)
+{
+    FakePeers peers;
+    bridge("d2", peers);
+    EXPECT_EQ(sync({"d1", "", "d1"}).kind, SyncInfoKind::noOtherDevices);
+    EXPECT_EQ(peers.indexRequests, 0);
+    EXPECT_EQ(relayRequestsFor("d1"), 0);
+    // Right after, an unforced pass still runs: the gate left no mark.
+    EXPECT_EQ(sync({"d1", "d2", "d2"}).kind, SyncInfoKind::done);
+    EXPECT_EQ(peers.indexRequests, 1);
+    EXPECT_EQ(prefs().getStringList(scoped("fs_peer_devices")), QStringList({"d1", "d2", "d2"}));
+}
+
+TEST_F(FileServerSyncTest, UnforcedPassesKeepTheirSpacingAndAnEmptyListMeansTheLastOne)
+{
+    FakePeers peers;
+    bridge("d2", peers);
+    EXPECT_EQ(sync({"d2"}).kind, SyncInfoKind::done);
+    clock.advance(5000);
+    sync({});
+    EXPECT_EQ(peers.indexRequests, 1);
+    EXPECT_EQ(sync({}, true).kind, SyncInfoKind::done);
+    EXPECT_EQ(peers.indexRequests, 2);
+}
+
+TEST_F(FileServerSyncTest, RemoteAccessOffStopsThePassEvenWithAReachablePeer)
+{
+    FakePeers peers;
+    bridge("d2", peers);
+    runTask(ctrl->setRemoteEnabled(false, true));
+    EXPECT_EQ(sync({"d2"}, true).kind, SyncInfoKind::needRemoteAccess);
+    EXPECT_EQ(peers.indexRequests, 0);
+    EXPECT_FALSE(ctrl->syncBusy());
+}
+
+// --- probing -------------------------------------------------------------------
+
+TEST_F(FileServerSyncTest, SevenPeersAreProbedAsSixThenOne)
+{
+    FakePeers peers;
+    peers.holdUntil = 6;
+    QStringList devices;
+    for (int i = 2; i <= 8; ++i) {
+        devices.append(QStringLiteral("d%1").arg(i));
+        bridge(devices.last(), peers);
+    }
+    const SyncInfo info = sync(devices);
+    EXPECT_EQ(info.kind, SyncInfoKind::done);
+    EXPECT_EQ(info.devices, 7);
+    EXPECT_EQ(info.byIndex, 7);
+    EXPECT_EQ(info.viaBridge, 7);
+    // The seventh request came only once the whole first group was answered.
+    EXPECT_EQ(peers.answeredAtArrival, QList<int>({0, 0, 0, 0, 0, 0, 6}));
+}
+
+TEST_F(FileServerSyncTest, AnUnchangedIndexIsSkippedTenTimesThenFetchedInFull)
+{
+    FakePeers peers;
+    bridge("d2", peers);
+    EXPECT_EQ(sync({"d2"}).byIndex, 1);
+    EXPECT_EQ(prefs().getInt(scoped("fs_sync_rver_d2")), 5);
+    EXPECT_EQ(peers.indexRequests, 1);
+    for (int pass = 1; pass <= 10; ++pass) {
+        later();
+        const SyncInfo info = sync({"d2"});
+        EXPECT_EQ(info.kind, SyncInfoKind::done) << pass;
+        EXPECT_EQ(info.devices, 1) << pass;
+        EXPECT_EQ(info.byIndex, 0) << pass;
+    }
+    EXPECT_EQ(peers.versionRequests, 10);
+    EXPECT_EQ(peers.indexRequests, 1);
+    later();
+    EXPECT_EQ(sync({"d2"}).byIndex, 1);
+    EXPECT_EQ(peers.indexRequests, 2);
+    EXPECT_EQ(peers.versionRequests, 10);
+
+    // A version that moved is fetched at once; force never takes the shortcut.
+    peers.version = 6;
+    later();
+    EXPECT_EQ(sync({"d2"}).byIndex, 1);
+    EXPECT_EQ(peers.versionRequests, 11);
+    EXPECT_EQ(peers.indexRequests, 3);
+    EXPECT_EQ(sync({"d2"}, true).byIndex, 1);
+    EXPECT_EQ(peers.versionRequests, 11);
+    EXPECT_EQ(peers.indexRequests, 4);
+}
+
+TEST_F(FileServerSyncTest, AThirdMissBacksOffFor300Seconds)
+{
+    relay.answer("/fs/peer/d2/", 502);
+    const qint64 gaps[] = {61, 121};
+    for (const qint64 gap : gaps) {
+        EXPECT_EQ(sync({"d2"}).kind, SyncInfoKind::allOffline);
+        later(gap);
+    }
+    const SyncInfo third = sync({"d2"});
+    EXPECT_EQ(third.kind, SyncInfoKind::allOffline);
+    EXPECT_EQ(third.offline, 1);
+    EXPECT_EQ(relayRequestsFor("d2"), 3);
+    later(299);
+    sync({"d2"});
+    EXPECT_EQ(relayRequestsFor("d2"), 3);
+    // Forced passes ignore the back-off.
+    sync({"d2"}, true);
+    EXPECT_EQ(relayRequestsFor("d2"), 4);
+}
+
+// --- outcomes ------------------------------------------------------------------
+
+TEST_F(FileServerSyncTest, RefusingAndUnreachableDevicesGiveTheirOutcome)
+{
+    FakePeers refusing;
+    refusing.status = 403;
+    bridge("d2", refusing);
+    bridge("d3", refusing);
+    relay.answer("/fs/peer/d4/", 502);
+
+    SyncInfo mixed = sync({"d2", "d3", "d4"}, true);
+    EXPECT_EQ(mixed.kind, SyncInfoKind::offlineAndRefused);
+    EXPECT_EQ(mixed.refused, 2);
+    EXPECT_EQ(mixed.offline, 1);
+
+    SyncInfo refused = sync({"d2", "d3"}, true);
+    EXPECT_EQ(refused.kind, SyncInfoKind::allRefused);
+    EXPECT_EQ(refused.refused, 2);
+    // A 403 over the relay is the same refusal.
+    relay.answer("/fs/peer/d4/", 403);
+    EXPECT_EQ(sync({"d4"}, true).refused, 1);
+}
+
+TEST_F(FileServerSyncTest, AForeignServerBehindTheRelayIsNeitherExpectedNorMissed)
+{
+    // The relay reaches a server that names no slot (an old version).
+    relay.answer("/fs/peer/d3/", 200);
+    FakePeers peers;
+    bridge("d2", peers);
+    const SyncInfo info = sync({"d2", "d3"}, true);
+    EXPECT_EQ(info.kind, SyncInfoKind::done);
+    EXPECT_EQ(info.devices, 1);
+    EXPECT_EQ(ctrl->foreignResponders(), 1);
+    EXPECT_FALSE(ctrl->_backoffActive("d3"));
+    EXPECT_EQ(sync({"d3"}, true).kind, SyncInfoKind::noOtherDevices);
+
+    // Over a bridge, a wrong identity only discounts that way: the relay is
+    // tried next, and a device found nowhere is missed.
+    FakePeers stranger;
+    stranger.identity = QStringLiteral("other/d5");
+    bridge("d5", stranger);
+    relay.answer("/fs/peer/d5/", 502);
+    const SyncInfo missed = sync({"d5"}, true);
+    EXPECT_EQ(missed.kind, SyncInfoKind::allOffline);
+    EXPECT_EQ(missed.offline, 1);
+    EXPECT_TRUE(ctrl->_backoffActive("d5"));
+}
+
+TEST_F(FileServerSyncTest, TheJoinMarkGoesWithTheFirstPassThatSyncedADevice)
+{
+    runTask(ctrl->markAccountJoin());
+    const QString key = scoped("fs_join_pending");
+    relay.answer("/fs/peer/d2/", 502);
+    sync({"d2"}, true);
+    EXPECT_EQ(prefs().getBool(key), std::optional<bool>(true));
+    FakePeers peers;
+    bridge("d2", peers);
+    EXPECT_EQ(sync({"d2"}, true).kind, SyncInfoKind::done);
+    EXPECT_FALSE(prefs().getBool(key).value_or(false));
+}
+
+TEST_F(FileServerSyncTest, AStalledPassIsCancelledBeforeTheSlotIsFree)
+{
+    FakePeers slow;
+    slow.holdUntil = 2; // the one request waits for a second that never comes
+    bridge("d2", slow);
+    auto passing = ctrl->syncWithDevices({"d2"}, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.answeredAtArrival.size() == 1; }, 20000));
+    EXPECT_TRUE(ctrl->syncBusy());
+    EXPECT_TRUE(ctrl->state().syncing);
+    timers.advance(900'000);
+    EXPECT_FALSE(ctrl->syncBusy());
+    EXPECT_EQ(ctrl->state().syncInfo.kind, SyncInfoKind::stalled);
+    EXPECT_FALSE(ctrl->state().syncing);
+    // The cut client ends the stalled pass, which then leaves the state alone.
+    runTask(std::move(passing));
+    EXPECT_EQ(ctrl->state().syncInfo.kind, SyncInfoKind::stalled);
+
+    slow.holdUntil = 0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ctrl->syncBusy(); }, 20000));
+    sync({"d2"}, true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ctrl->state().syncInfo.kind == SyncInfoKind::done; }, 20000));
+}
+
+} // namespace
+} // namespace orbvane
