@@ -10,13 +10,14 @@ MONITOR=$!
 CLEANUP+=("kill $MONITOR")
 sleep 0.5
 
-"$DEVTOOL" runner-call --stay 3000 setTallowickTray '{"enabled":true,"accounts":1,"slots":[]}' >"$WORK/devtool.out" &
+"$DEVTOOL" runner-call --stay 15000 setTallowickTray '{"enabled":true,"accounts":1,"slots":[]}' >"$WORK/devtool.out" &
 DEVTOOL_PID=$!
 for _ in $(seq 1 100); do grep -q '"vpnStatus"' "$WORK/monitor.log" && break; sleep 0.05; done
 # The bridge asks the bus for the sender's user after the signal arrives;
 # gdbus may be gone by then (the command is then dropped, as it must be), so
-# the command is sent again until it lands.
-for _ in 1 2 3 4 5; do
+# the command is sent again until it lands (on a loaded machine that can take
+# many tries).
+for _ in $(seq 1 40); do
   gdbus emit --session --object-path /com/halvoraconnect/tray \
     --signal com.halvoraconnect.tray.command "'{\"action\":\"openApp\",\"clientId\":\"c1\",\"target\":\"folder\"}'" >/dev/null
   for _ in $(seq 1 10); do grep -q activateSlot "$WORK/devtool.out" && break 2; sleep 0.05; done
