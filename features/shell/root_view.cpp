@@ -3,6 +3,7 @@
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/fileserver/apply_account_to_file_server.h"
+#include "core/fileserver/file_server_controller.h"
 #include "core/i18n/app_locales.h"
 #include "core/util/provider_listener_safety.h"
 #include "features/data_notice/data_collection_gate.h"
@@ -162,8 +163,14 @@ void RootView::adoptAccount()
             _container.appLocale().adoptFromServer(record ? record->uiLocale : std::nullopt);
             if (!record)
                 return;
-            if (auto* fileServer = _container.core().fileServerController(slotId))
-                ErrorReporter::runDetached(applyAccountToFileServer(*record, *fileServer));
+            auto* fileServer = _container.core().fileServerController(slotId);
+            if (!fileServer)
+                return;
+            ErrorReporter::runDetached(applyAccountToFileServer(*record, *fileServer));
+            QStringList devices;
+            for (const auto& device : record->devices)
+                devices.append(QStringLiteral("d") + QString::number(device.deviceId));
+            ErrorReporter::runDetached(fileServer->syncWithDevices(devices));
         });
 }
 

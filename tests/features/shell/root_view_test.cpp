@@ -4,6 +4,7 @@
 #include "core/diagnostics/error_reporter.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/i18n/app_locales.h"
+#include "core/storage/preference_keys.h"
 #include "core/storage/routing_repository.h"
 #include "core/util/manual_timer_source.h"
 #include "features/data_notice/data_collection_gate.h"
@@ -363,6 +364,10 @@ TEST(RootViewAccount, TheActiveAccountReachesItsSlotsFileServer)
         EXPECT_TRUE(QTest::qWaitFor([&] { return fileServer->state().deviceKey == "d42"; }, 30000));
         EXPECT_EQ(fileServer->state().accountLogin, "ann@example.org");
         EXPECT_EQ(fileServer->state().deviceName, "Work laptop");
+        // And asks for a pass with the account's devices, in its order.
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !routing.slotValue(prefkeys::kFsPeerDevices, slot).isEmpty(); }, 30000));
+        EXPECT_EQ(routing.slotValue(prefkeys::kFsPeerDevices, slot), QStringList({"d7", "d42"}));
     }
     fixture.flush();
 }
