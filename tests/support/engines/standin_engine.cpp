@@ -200,8 +200,13 @@ int main(int argc, char** argv)
     }
     if (config.find("STANDIN_IGNORE_TERM") != std::string::npos)
         std::signal(SIGTERM, SIG_IGN);
-    if (config.find("STANDIN_OUTLIVE_PARENT") != std::string::npos)
+    if (config.find("STANDIN_OUTLIVE_PARENT") != std::string::npos) {
         ::prctl(PR_SET_PDEATHSIG, 0);
+        // Its output pipe dies with the parent: a line written after that
+        // must not end it (the test kills the parent as soon as the pid
+        // file is there, which can be before the first line).
+        std::signal(SIGPIPE, SIG_IGN);
+    }
 
     std::ofstream("standin-engine.pid") << ::getpid() << "\n";
     say("standin engine started pid=" + std::to_string(::getpid()) + "\n");
