@@ -19,7 +19,17 @@ constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 } // namespace
 
-QuitSignals::QuitSignals(QObject* parent) : QObject(parent)
+QuitSignals::QuitSignals(QObject* parent)
+    : QuitSignals(
+          [](int signal) {
+              qCInfo(lcRunner, "[quit] signal %d, quitting", signal);
+              QCoreApplication::quit();
+          },
+          parent)
+{
+}
+
+QuitSignals::QuitSignals(Handler handler, QObject* parent) : QObject(parent), _handler(std::move(handler))
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0) {
         qCWarning(lcRunner, "[quit] cannot watch quit signals; they end the process at once");
@@ -56,8 +66,7 @@ void QuitSignals::quit()
 {
     char byte = 0;
     [[maybe_unused]] const auto read = ::read(signalPipe[1], &byte, 1);
-    qCInfo(lcRunner, "[quit] signal %d, quitting", int(byte));
-    QCoreApplication::quit();
+    _handler(int(byte));
 }
 
 } // namespace orbvane

@@ -5,29 +5,20 @@
 #include "core/relay/in_process_data_channel.h"
 #include "core/relay/peer_bridge_client.h"
 #include "core/relay/peer_bridge_responder.h"
+#include "runner/quit_signals.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 #include "tools/devtool/devtool_error.h"
 
 #include <QEventLoop>
-#include <QSocketNotifier>
 
 #include <csignal>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 namespace orbvane::devtool {
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-}
 
 int bridgeCommand(DevtoolContext& ctx, const QStringList& args)
 {
@@ -54,13 +45,8 @@ int bridgeCommand(DevtoolContext& ctx, const QStringList& args)
     PeerBridgeClient client(clientLink);
     const QString baseUrl = ctx.wait(client.start());
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        throw DevtoolError("socketpair failed");
     QEventLoop loop;
-    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
+    QuitSignals stop([&loop](int) { loop.quit(); });
     ctx.out() << QString::fromStdString(nlohmann::json{{"baseUrl", baseUrl.toStdString()}}.dump()) << "\n";
     ctx.out().flush();
     loop.exec();

@@ -32,6 +32,7 @@
 #include "core/util/json_text.h"
 #include "core/util/json_variant.h"
 #include "core/util/qt_timer_source.h"
+#include "runner/quit_signals.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 #include "tools/devtool/devtool_error.h"
@@ -49,20 +50,11 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
 
 namespace orbvane::devtool {
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-}
 
 using Json = nlohmann::ordered_json;
 
@@ -557,12 +549,7 @@ void answerTray(InProcessMessenger& messenger)
 // SIGINT, "quit" or the end of input; every input line goes to `onLine`.
 void runUntilQuit(QEventLoop& loop, const Json& ready, const std::function<void(const QString&)>& onLine)
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        throw DevtoolError("socketpair failed");
-    QSocketNotifier signalNotifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, &loop, [&] { loop.quit(); });
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
+    QuitSignals stop([&loop](int) { loop.quit(); });
 
     QByteArray buffered;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);

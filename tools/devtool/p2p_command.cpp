@@ -13,6 +13,7 @@
 #include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
 #include "core/util/qt_timer_source.h"
+#include "runner/quit_signals.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 #include "tools/devtool/devtool_error.h"
@@ -20,26 +21,16 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QSocketNotifier>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 
 #include <csignal>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 namespace orbvane::devtool {
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-}
 
 struct NodeOptions {
     QString relay;
@@ -219,13 +210,8 @@ int p2pCommand(DevtoolContext& ctx, const QStringList& args)
 
     Node node(ctx, std::move(options), std::move(iceLocal));
     node.start();
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        throw DevtoolError("socketpair failed");
     QEventLoop loop;
-    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
+    QuitSignals stop([&loop](int) { loop.quit(); });
     loop.exec();
     node.stop();
     return 0;

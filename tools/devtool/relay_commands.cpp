@@ -7,29 +7,20 @@
 // JSON lines on stdout; "agent" prints its events until SIGTERM or SIGINT.
 #include "core/relay/remote_access_agent.h"
 #include "core/util/qt_timer_source.h"
+#include "runner/quit_signals.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 #include "tools/devtool/devtool_error.h"
 
 #include <QEventLoop>
-#include <QSocketNotifier>
 
 #include <csignal>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
 namespace orbvane::devtool {
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-}
 
 struct RelayOptions {
     QStringList relays;
@@ -103,13 +94,8 @@ void printLine(DevtoolContext& ctx, const nlohmann::json& line)
 
 void waitForSignal()
 {
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        throw DevtoolError("socketpair failed");
     QEventLoop loop;
-    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, &QEventLoop::quit);
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
+    QuitSignals stop([&loop](int) { loop.quit(); });
     loop.exec();
 }
 

@@ -5,6 +5,7 @@
 #include "core/concurrency/executors.h"
 #include "core/fileserver/file_hash_cache.h"
 #include "core/webdav/webdav_server.h"
+#include "runner/quit_signals.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 #include "tools/devtool/devtool_error.h"
@@ -14,23 +15,13 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
-#include <QSocketNotifier>
 #include <QStandardPaths>
 
 #include <csignal>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace orbvane::devtool {
 namespace {
-
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int)
-{
-    const char byte = 1;
-    [[maybe_unused]] const auto written = ::write(signalPipe[1], &byte, 1);
-}
 
 struct ServeOptions {
     QString root;
@@ -119,19 +110,14 @@ int webdavServe(DevtoolContext& ctx, const QStringList& args)
     WebDavServeSetup setup(config, hashCache, options.device, options.trashDays, stateDir);
     ctx.wait(setup.prepare());
 
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) != 0)
-        throw DevtoolError("socketpair failed");
     QEventLoop loop;
-    QSocketNotifier notifier(signalPipe[0], QSocketNotifier::Read);
     // A signal during start-up is seen by the start-up's own waiting, before
     // `loop` runs; remember it so that the loop is not entered at all.
     bool stopRequested = false;
-    QObject::connect(&notifier, &QSocketNotifier::activated, &loop, [&] {
+    QuitSignals stop([&](int) {
         stopRequested = true;
         loop.quit();
     });
-    std::signal(SIGTERM, onSignal);
-    std::signal(SIGINT, onSignal);
 
     ctx.wait(server.start());
     ctx.out() << "webdav-serve: listening on http://" << options.bind.toString() << ':' << server.boundPort()
