@@ -17,6 +17,7 @@
 #include "channel/in_process_messenger.h"
 #include "channel/method_channel.h"
 #include "channel/platform_exception.h"
+#include "core/util/json_variant.h"
 #include "runner/helper_layout.h"
 #include "runner/login_item.h"
 #include "runner/runner_defaults.h"
@@ -36,59 +37,6 @@ namespace orbvane::devtool {
 namespace {
 
 using Json = nlohmann::ordered_json;
-
-QVariant toVariant(const Json& json)
-{
-    if (json.is_null())
-        return {};
-    if (json.is_boolean())
-        return json.get<bool>();
-    if (json.is_number_integer())
-        return qint64(json.get<std::int64_t>());
-    if (json.is_number())
-        return json.get<double>();
-    if (json.is_string())
-        return QString::fromStdString(json.get<std::string>());
-    if (json.is_array()) {
-        QVariantList list;
-        for (const Json& item : json)
-            list.append(toVariant(item));
-        return list;
-    }
-    QVariantMap map;
-    for (const auto& [key, value] : json.items())
-        map.insert(QString::fromStdString(key), toVariant(value));
-    return map;
-}
-
-Json toJson(const QVariant& value)
-{
-    switch (value.metaType().id()) {
-    case QMetaType::Bool:
-        return value.toBool();
-    case QMetaType::LongLong:
-        return value.toLongLong();
-    case QMetaType::Double:
-        return value.toDouble();
-    case QMetaType::QString:
-        return value.toString().toStdString();
-    case QMetaType::QVariantList: {
-        Json list = Json::array();
-        for (const QVariant& item : value.toList())
-            list.push_back(toJson(item));
-        return list;
-    }
-    case QMetaType::QVariantMap: {
-        Json map = Json::object();
-        const QVariantMap entries = value.toMap();
-        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
-            map[it.key().toStdString()] = toJson(it.value());
-        return map;
-    }
-    default:
-        return nullptr;
-    }
-}
 
 Json optionalText(const QString& text)
 {
@@ -145,7 +93,7 @@ Options parseOptions(const DevtoolContext& ctx, QStringList args)
         const Json parsed = Json::parse(args[1].toStdString(), nullptr, false);
         if (parsed.is_discarded())
             throw UsageError("ARGS-JSON is not JSON");
-        options.arguments = toVariant(parsed);
+        options.arguments = jsonToVariant(parsed);
     }
     return options;
 }
@@ -169,7 +117,7 @@ int runnerCallCommand(DevtoolContext& ctx, const QStringList& args)
     VpnChannel vpn(messenger.platformEnd(), std::move(dependencies));
     MethodChannel tray(QStringLiteral("orbvane/tray"), messenger.appEnd());
     tray.setMethodCallHandler([&ctx](MethodCall call) -> QCoro::Task<QVariant> {
-        printLine(ctx, Json{{"tray", call.method.toStdString()}, {"args", toJson(call.arguments)}});
+        printLine(ctx, Json{{"tray", call.method.toStdString()}, {"args", variantToJson(call.arguments)}});
         co_return QVariant();
     });
 
@@ -184,10 +132,11 @@ int runnerCallCommand(DevtoolContext& ctx, const QStringList& args)
     int exitCode = 0;
     try {
         const QVariant answer = ctx.wait(channel.invokeMethod(options.method, options.arguments));
-        printLine(ctx, toJson(answer));
+        printLine(ctx, variantToJson(answer));
     } catch (const PlatformException& e) {
-        const Json error{
-            {"code", e.code().toStdString()}, {"message", optionalText(e.message())}, {"details", toJson(e.details())}};
+        const Json error{{"code", e.code().toStdString()},
+                         {"message", optionalText(e.message())},
+                         {"details", variantToJson(e.details())}};
         ctx.err() << QString::fromStdString(error.dump()) << "\n";
         ctx.err().flush();
         exitCode = 1;
