@@ -82,10 +82,8 @@ bool pathTaken(const QString& path)
 
 FileServerController::FileServerController(FileServerControllerDeps deps, QString slotId, QObject* parent)
     : ValueNotifier<FileServerState>(FileServerState(), parent), _deps(std::move(deps)), _slotId(std::move(slotId)),
-      _secrets(_deps.routing.preferences(), _deps.keychain), _lifecycle(std::make_shared<AsyncGate>()),
-      _passwordLoaded(std::make_shared<AsyncGate>())
+      _secrets(_deps.routing.preferences(), _deps.keychain), _passwordLoaded(std::make_shared<AsyncGate>())
 {
-    _lifecycle->open();
     _initPeerTransport();
     publish(_initState());
     // Runs on its own; ready() waits for it.
@@ -266,20 +264,8 @@ QCoro::Task<void> FileServerController::toggle()
 
 QCoro::Task<void> FileServerController::_serializeLifecycle(std::function<QCoro::Task<void>()> body)
 {
-    auto previous = _lifecycle;
-    auto mine = std::make_shared<AsyncGate>();
-    _lifecycle = mine;
-    co_await previous->wait();
-    std::exception_ptr failure;
-    try {
-        auto running = body();
-        co_await std::move(running);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    mine->open();
-    if (failure)
-        std::rethrow_exception(failure);
+    auto running = _lifecycle.run(std::move(body));
+    co_await std::move(running);
 }
 
 QCoro::Task<void> FileServerController::_startBody()

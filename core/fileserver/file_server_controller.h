@@ -8,6 +8,7 @@
 #include "core/relay/relay_selection.h"
 #include "core/relay/remote_access_agent_config.h"
 #include "core/storage/secret_values.h"
+#include "core/util/task_chain.h"
 #include "core/util/value_notifier.h"
 
 #include <QCoroTask>
@@ -338,7 +339,7 @@ private:
     std::shared_ptr<FolderIndex> _index;
     std::shared_ptr<FileTrash> _trash;
     // Opened when the body that last joined the chain has ended.
-    std::shared_ptr<AsyncGate> _lifecycle;
+    TaskChain _lifecycle;
     std::shared_ptr<AsyncGate> _passwordLoaded;
     std::optional<QVariantList> _lastTraySlots;
     bool _disposed = false;
@@ -355,7 +356,7 @@ private:
     std::unique_ptr<RemoteAccessAgent> _agent;
     std::map<QString, std::unique_ptr<RemoteAccessAgent>> _shareAgents;
     std::optional<bool> _agentSyncFlag;
-    std::shared_ptr<AsyncGate> _agentChain;
+    TaskChain _agentChain;
     bool _autoSelecting = false;
     std::unique_ptr<TimerHandle> _healthTimer;
     std::unique_ptr<AddressabilityWatch> _addressability;

@@ -45,8 +45,6 @@ void FileServerController::_initPeerTransport()
     RandomSource& random = _deps.random ? *_deps.random : *_ownRandom;
     _relaySelection = std::make_unique<RelaySelection>(
         _deps.apiRelay.isEmpty() ? RelaySelection::defaultApiRelay() : _deps.apiRelay, random);
-    _agentChain = std::make_shared<AsyncGate>();
-    _agentChain->open();
     _addressability = std::make_unique<AddressabilityWatch>(*_clock);
     _candidates = std::make_shared<PeerCandidateStore>(*_clock);
     _candidates->importEndpoints(_loadDirectEndpoints());
@@ -207,20 +205,8 @@ QString FileServerController::_platformDeviceName()
 
 QCoro::Task<void> FileServerController::_chainAgentWork(std::function<QCoro::Task<void>()> body)
 {
-    auto previous = _agentChain;
-    auto mine = std::make_shared<AsyncGate>();
-    _agentChain = mine;
-    co_await previous->wait();
-    std::exception_ptr failure;
-    try {
-        auto running = body();
-        co_await std::move(running);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    mine->open();
-    if (failure)
-        std::rethrow_exception(failure);
+    auto running = _agentChain.run(std::move(body));
+    co_await std::move(running);
 }
 
 QCoro::Task<void> FileServerController::_syncAgent()
