@@ -1,5 +1,6 @@
 #include "features/widgets/app_icon_button.h"
 
+#include "features/widgets/button_keys.h"
 #include "features/widgets/icon_painter.h"
 #include "theme/theme_scope.h"
 
@@ -50,18 +51,8 @@ void AppIconButton::paintEvent(QPaintEvent*)
 
 void AppIconButton::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        click();
-        return;
-    }
-    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down || event->key() == Qt::Key_Left ||
-        event->key() == Qt::Key_Right) {
-        // Arrows are for the view around the button (a dialog moves focus
-        // by direction, the shell between rail and content).
-        event->ignore();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!handleButtonKey(*this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace orbvane

@@ -1,5 +1,6 @@
 #include "features/widgets/tv_key.h"
 
+#include "features/widgets/button_keys.h"
 #include "theme/theme_scope.h"
 
 #include <QKeyEvent>
@@ -46,17 +47,13 @@ void TvKey::paintEvent(QPaintEvent*)
 
 void TvKey::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Select) {
+    // The remote's OK key presses a key as Return does.
+    if (event->key() == Qt::Key_Select) {
         click();
         return;
     }
-    if (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down || event->key() == Qt::Key_Left ||
-        event->key() == Qt::Key_Right) {
-        // The keyboard moves focus by direction across its rows.
-        event->ignore();
-        return;
-    }
-    QAbstractButton::keyPressEvent(event);
+    if (!handleButtonKey(*this, event))
+        QAbstractButton::keyPressEvent(event);
 }
 
 } // namespace orbvane
