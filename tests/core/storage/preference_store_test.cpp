@@ -224,6 +224,8 @@ TEST(PreferenceStore, FailedReloadKeepsTheCopy)
     const auto path = dir.filePath("p.json");
     PreferenceStore store(path);
     runTask(store.setInt("n", 7));
+    // On disk before the file is spoilt, or the write would mend it.
+    runTask(store.flush());
     dir.write("p.json", "[1, 2]");
     EXPECT_THROW(runTask(store.reload()), PreferenceReadError);
     EXPECT_EQ(store.getInt("n"), 7);
