@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Three whole slots d1, d2, d3 of one account without interfaces, so that
-# every pass goes through the relay stand-in, and the account's fourth
+# Three whole slots d1, d2, d3 of one account without interfaces or P2P, so
+# that every pass goes through the relay stand-in, and the account's fourth
 # device d4: rclone's WebDAV server behind a plain relay agent, which shows
 # no passport. A file made, changed and deleted on one device reaches the
 # others; concurrent edits end with the later one everywhere and one
@@ -9,7 +9,8 @@
 # device's folder contents vanished, no device deletes anything.
 source "$(dirname "${BASH_SOURCE[0]}")/../p2p-peer/lib.sh"
 
-start_standin
+# Unanswered "turn" signals keep P2P off, so no bridge joins the relay.
+start_standin --no-turn
 export ACCOUNT_DEVICES="1 2 3 4"
 start_fs_node d1 1 3
 start_fs_node d2 2 4
@@ -80,7 +81,7 @@ counts() { [[ "$(file_count "$1")" == "$2" ]]; }
 # --- d4 is a stranger ----------------------------------------------------------
 pass d1 'info["kind"] == "done" and info["devices"] == 2 and info["offline"] == 0 and info["refused"] == 0'
 python3 - "$WORK/d1.out" "$token" <<'PY' || fail "d4 not skipped with one line a pass"
-import json, sys
+import json, re, sys
 want = "сосед d4: ожидали «%s/d4», ответил «без паспорта (старая версия)» — пропущен" % sys.argv[2]
 lines, since_pass = 0, 0
 for line in open(sys.argv[1]):
@@ -88,7 +89,7 @@ for line in open(sys.argv[1]):
     if event.get("event") == "sync":
         assert since_pass <= 1, "two lines in one pass"
         since_pass = 0
-    elif event.get("event") == "log" and "d4" in event["message"]:
+    elif event.get("event") == "log" and re.search(r"\bd4\b", event["message"]):
         assert event["message"].endswith(want), event["message"]
         lines += 1
         since_pass += 1
@@ -98,8 +99,10 @@ PY
 
 # --- a new file, a change, a delete ----------------------------------------------
 printf 'hello\n' >"$R1/hello.txt"
+made=$SECONDS
 until_true 60 holds "$R2/hello.txt" hello
 until_true 60 holds "$R3/hello.txt" hello
+echo "a new file reached d2 and d3 in $((SECONDS - made)) s"
 until_true 60 same_trees d2 "$R2"
 until_true 60 same_trees d3 "$R3"
 
