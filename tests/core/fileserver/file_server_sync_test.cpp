@@ -17,6 +17,7 @@
 
 #include <QCoroTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTcpServer>
 #include <QTest>
@@ -120,12 +121,23 @@ protected:
         services().reconcileSlots();
         slotId = routing().getOrCreateClientId();
         relay.listen();
+        ctrl = startSlot(services(), slotId, "d1", root());
+        // The agent's first connection runs a pass of its own; it finds no
+        // peers yet and must be over before a test starts its own.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return ctrl->state().syncInfo.kind == SyncInfoKind::noOtherDevices && !ctrl->syncBusy(); }, 20000));
+    }
+    // A started controller of the account's device `dev` over `folder`,
+    // with the app services of the device it runs on.
+    std::unique_ptr<FileServerController> startSlot(CoreServices& device, const QString& id, const QString& dev,
+                                                    const QString& folder)
+    {
         FileServerControllerDeps deps{
-            .routing = routing(),
-            .keychain = services().keychain(),
-            .executors = services().executors(),
-            .hashCache = services().hashCache(),
-            .stateDir = services().paths().stateDir(),
+            .routing = device.routing(),
+            .keychain = device.keychain(),
+            .executors = device.executors(),
+            .hashCache = device.hashCache(),
+            .stateDir = device.paths().stateDir(),
             .messenger = nullptr,
             .onRelayChanged = {},
             .noteError = {},
@@ -145,21 +157,18 @@ protected:
                 return std::make_shared<WebDavDavClient>(user, password, options);
             },
         };
-        ctrl = std::make_unique<FileServerController>(std::move(deps), slotId);
-        runTask(ctrl->ready());
-        runTask(ctrl->setAccount("peer@example.com", "pw234567", "d1", "Desk", ""));
-        QDir().mkpath(root());
-        runTask(ctrl->setRoot(root()));
+        auto made = std::make_unique<FileServerController>(std::move(deps), id);
+        runTask(made->ready());
+        runTask(made->setAccount("peer@example.com", "pw234567", dev, "Desk", ""));
+        QDir().mkpath(folder);
+        runTask(made->setRoot(folder));
         QTcpServer holder;
         holder.listen(QHostAddress::LocalHost, 0);
         const int port = holder.serverPort();
         holder.close();
-        runTask(ctrl->setPort(port));
-        runTask(ctrl->start());
-        // The agent's first connection runs a pass of its own; it finds no
-        // peers yet and must be over before a test starts its own.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return ctrl->state().syncInfo.kind == SyncInfoKind::noOtherDevices && !ctrl->syncBusy(); }, 20000));
+        runTask(made->setPort(port));
+        runTask(made->start());
+        return made;
     }
     ~FileServerSyncTest() override { runTask(ctrl->stop()); }
 
@@ -443,6 +452,65 @@ TEST_F(FileServerSyncTest, AStalledPassIsCancelledBeforeTheSlotIsFree)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ctrl->syncBusy(); }, 20000));
     sync({"d2"}, true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ctrl->state().syncInfo.kind == SyncInfoKind::done; }, 20000));
+}
+
+// --- end to end ------------------------------------------------------------------
+
+// Files of a root outside its trash.
+int filesIn(const QString& folder)
+{
+    int count = 0;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        count += it.next().startsWith(folder + QStringLiteral("/Корзина/")) ? 0 : 1;
+    return count;
+}
+
+// Two devices of the account, each with its own app services and running
+// server, reach each other's server over a bridge route.
+TEST_F(FileServerSyncTest, WhileVanishedContentsHoldDeletionsBackNoDeviceDeletesAnything)
+{
+    CoreServicesFixture otherDevice;
+    otherDevice.services().reconcileSlots();
+    const QString otherRoot = dataDir.filePath("Other");
+    auto other =
+        startSlot(otherDevice.services(), otherDevice.services().routing().getOrCreateClientId(), "d2", otherRoot);
+    ctrl->candidates().noteBridgeEndpoint("d2", QStringLiteral("127.0.0.1:%1").arg(other->state().boundPort));
+    other->candidates().noteBridgeEndpoint("d1", QStringLiteral("127.0.0.1:%1").arg(ctrl->state().boundPort));
+    const auto otherPass = [&] {
+        runTask(other->syncWithDevices({"d1"}, true));
+        return other->state().syncInfo;
+    };
+    for (int i = 0; i < 150; ++i) {
+        QFile file(root() + QStringLiteral("/f%1.txt").arg(i));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(i));
+    }
+    runTask(ctrl->rescanAll());
+    EXPECT_EQ(otherPass().downloaded, 150);
+    EXPECT_EQ(filesIn(otherRoot), 150);
+
+    // One deletion is no mass deletion: it reaches the other device.
+    ASSERT_TRUE(QFile::remove(root() + "/f0.txt"));
+    runTask(ctrl->rescanAll());
+    EXPECT_EQ(otherPass().deleted, 1);
+    EXPECT_EQ(filesIn(otherRoot), 149);
+
+    // Nearly everything leaves at once, as when a disk is swapped.
+    const QString away = dataDir.filePath("away");
+    QDir().mkpath(away);
+    for (int i = 1; i <= 141; ++i) {
+        const QString name = QStringLiteral("/f%1.txt").arg(i);
+        ASSERT_TRUE(QFile::rename(root() + name, away + name));
+    }
+    runTask(ctrl->rescanAll());
+    EXPECT_EQ(ctrl->state().syncInfo.kind, SyncInfoKind::folderContentsVanished);
+    const SyncInfo after = otherPass();
+    EXPECT_EQ(after.kind, SyncInfoKind::done);
+    EXPECT_EQ(after.deleted, 0);
+    EXPECT_EQ(filesIn(otherRoot), 149);
+    EXPECT_EQ(filesIn(root()), 8) << "nor does the device whose folder emptied take anything back";
+    runTask(other->stop());
 }
 
 // --- telling the other devices -------------------------------------------------
