@@ -9,13 +9,25 @@
 # device's folder contents vanished, no device deletes anything.
 source "$(dirname "${BASH_SOURCE[0]}")/../p2p-peer/lib.sh"
 
+R1="$WORK/d1/root" R2="$WORK/d2/root" R3="$WORK/d3/root"
+
+# A failure shows the three roots, each file with its text.
+eval "lib_$(declare -f fail)"
+fail() {
+  local root file
+  for root in "$R1" "$R2" "$R3"; do
+    echo "--- $root" >&2
+    find "$root" -type f 2>/dev/null | sort | head -20 | while IFS= read -r file; do echo "$file: $(head -c 40 "$file")" >&2; done
+  done
+  lib_fail "$@"
+}
+
 # Unanswered "turn" signals keep P2P off, so no bridge joins the relay.
 start_standin --no-turn
 export ACCOUNT_DEVICES="1 2 3 4"
 start_fs_node d1 1 3
 start_fs_node d2 2 4
 start_fs_node d3 3 5
-R1="$WORK/d1/root" R2="$WORK/d2/root" R3="$WORK/d3/root"
 FD_d1=3 FD_d2=4 FD_d3=5
 
 token="$(fs_send d1 3 state | python3 -c 'import json,sys; print(json.loads(sys.stdin.read())["result"]["remoteToken"])')"
@@ -120,10 +132,12 @@ in_trash "$R2" 'hello~*.txt' "changed on d2" || fail "hello.txt not in d2's tras
 printf 'base\n' >"$R1/c.txt"
 until_true 60 holds "$R2/c.txt" base
 until_true 60 holds "$R3/c.txt" base
-# d2's edit is the later one by its time.
-printf 'edit on d1\n' >"$R1/c.txt"
+# d2's edit is the later one by its time (a time in the future would be
+# taken as the time of the scan).
+printf 'edit on d1\n' >"$WORK/edit"
+touch -d "@$(($(date +%s) - 60))" "$WORK/edit"
+mv "$WORK/edit" "$R1/c.txt"
 printf 'edit on d2\n' >"$R2/c.txt"
-touch -d "@$(($(date +%s) + 60))" "$R2/c.txt"
 conflict_settled() {
   local root copies
   for root in "$R1" "$R2" "$R3"; do
