@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace orbvane {
 
@@ -19,6 +21,8 @@ class Keychain;
 class RandomSource;
 class RoutingRepository;
 class TimerSource;
+class WebDavDavClient;
+struct WebDavDavClientOptions;
 
 // What a slot's file-server controller works over: the app's services,
 // owned by the composition root and outliving every controller.
@@ -55,6 +59,13 @@ struct FileServerControllerDeps {
     // The service's default API host as a relay ("host:port"); empty = the
     // build's.
     QString apiRelay{};
+    // The most folders the folder watch may hold, as the system's
+    // "max_user_watches" would cap it; none = the system's limit only.
+    std::optional<int> folderWatchLimit{};
+    // Makes the client a sync pass reads one route of a device with; none =
+    // a WebDavDavClient.
+    std::function<std::shared_ptr<WebDavDavClient>(QString user, QString password, WebDavDavClientOptions options)>
+        syncClient{};
 };
 
 } // namespace orbvane

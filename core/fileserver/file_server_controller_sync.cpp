@@ -283,9 +283,11 @@ QCoro::Task<FileServerController::SyncOutcome> FileServerController::_probePeer(
             if (!mayAuthenticate)
                 continue;
         }
-        auto client = std::make_shared<WebDavDavClient>(
-            pass->user, pass->password,
-            WebDavDavClientOptions{.isSyncClient = true, .requestHash = false, .slotAddr = relay ? QString() : expect});
+        WebDavDavClientOptions options{
+            .isSyncClient = true, .requestHash = false, .slotAddr = relay ? QString() : expect};
+        const auto client = _deps.syncClient
+                                ? _deps.syncClient(pass->user, pass->password, std::move(options))
+                                : std::make_shared<WebDavDavClient>(pass->user, pass->password, std::move(options));
         pass->clients.push_back(client);
         QElapsedTimer stopwatch;
         stopwatch.start();

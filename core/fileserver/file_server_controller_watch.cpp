@@ -5,6 +5,7 @@
 #include "core/fileserver/file_server_controller.h"
 #include "core/fileserver/folder_index.h"
 #include "core/fileserver/folder_watcher.h"
+#include "core/relay/remote_access_agent.h"
 #include "core/storage/preference_keys.h"
 #include "core/storage/routing_repository.h"
 #include "core/util/clock.h"
@@ -57,8 +58,8 @@ void FileServerController::_startFolderWatch()
     const QString root = _norm(state().config.rootPath);
     if (root.isEmpty() || !QFileInfo(root).isDir())
         return;
-    auto watcher =
-        std::make_unique<FolderWatcher>(root, root + QLatin1Char('/') + QString::fromUtf16(kTrashFolderName));
+    auto watcher = std::make_unique<FolderWatcher>(root, root + QLatin1Char('/') + QString::fromUtf16(kTrashFolderName),
+                                                   _deps.folderWatchLimit);
     if (watcher->start()) {
         QObject::connect(watcher.get(), &FolderWatcher::changed, this, [this] { _onFolderChanged(); });
         _watchSub = std::move(watcher);
@@ -103,6 +104,10 @@ QCoro::Task<void> FileServerController::_onChangesSettled()
     }
     if (!self || _disposed)
         co_return;
+    // Other devices only pull: without the wake they would see the change
+    // at their next periodic pass.
+    if (_agent)
+        _agent->notifyIndexChanged();
     auto pass = syncWithDevices(_lastPeers, true);
     co_await std::move(pass);
 }
@@ -295,6 +300,8 @@ QCoro::Task<void> FileServerController::rescanAll()
     }
     if (!self)
         co_return;
+    if (_agent)
+        _agent->notifyIndexChanged();
     auto pass = syncWithDevices(_lastPeers, true);
     co_await std::move(pass);
 }

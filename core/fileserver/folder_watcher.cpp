@@ -19,8 +19,8 @@ constexpr uint32_t kEvents = IN_CREATE | IN_DELETE | IN_MODIFY | IN_CLOSE_WRITE 
 
 } // namespace
 
-FolderWatcher::FolderWatcher(QString root, QString excluded, QObject* parent)
-    : QObject(parent), _root(std::move(root)), _excluded(std::move(excluded))
+FolderWatcher::FolderWatcher(QString root, QString excluded, std::optional<int> watchLimit, QObject* parent)
+    : QObject(parent), _root(std::move(root)), _excluded(std::move(excluded)), _watchLimit(watchLimit)
 {
 }
 
@@ -71,6 +71,10 @@ bool FolderWatcher::_watchTree(const QString& folder)
 
 bool FolderWatcher::_watch(const QString& folder)
 {
+    if (_watchLimit && _folders.size() >= *_watchLimit) {
+        qCWarning(lcFileServer).noquote() << "no watch on" << folder << ": watch limit" << *_watchLimit << "reached";
+        return false;
+    }
     const int wd = inotify_add_watch(_fd, QFile::encodeName(folder).constData(), kEvents);
     if (wd < 0) {
         qCWarning(lcFileServer).noquote()

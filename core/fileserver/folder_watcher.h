@@ -4,17 +4,21 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
+
 class QSocketNotifier;
 
 namespace orbvane {
 
 // A recursive inotify watch of a folder tree: one watch per folder, and
 // folders that appear later are watched as they arrive. Everything at or
-// below `excluded` is neither watched nor reported. Lives on the event loop.
+// below `excluded` is neither watched nor reported. `watchLimit` caps the
+// watches as the system's "max_user_watches" does. Lives on the event loop.
 class FolderWatcher : public QObject {
     Q_OBJECT
 public:
-    FolderWatcher(QString root, QString excluded, QObject* parent = nullptr);
+    FolderWatcher(QString root, QString excluded, std::optional<int> watchLimit = std::nullopt,
+                  QObject* parent = nullptr);
     ~FolderWatcher() override;
     FolderWatcher(const FolderWatcher&) = delete;
     FolderWatcher& operator=(const FolderWatcher&) = delete;
@@ -39,6 +43,7 @@ private:
 
     QString _root;
     QString _excluded;
+    std::optional<int> _watchLimit;
     int _fd = -1;
     QSocketNotifier* _notifier = nullptr;
     // Watch descriptor to the folder it watches.

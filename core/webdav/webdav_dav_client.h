@@ -32,7 +32,8 @@ struct WebDavDavClientOptions {
 // The client of one WebDAV server and one set of credentials: plain WebDAV
 // plus our own server's additions (content hashes, the sync index, slot
 // addressing, end-to-end encrypted bodies). Every call takes a full URL.
-// Several calls may run at once; close() cuts all of them.
+// Several calls may run at once; close() cuts all of them. The index
+// requests are virtual so that tests can stand in for a peer's answers.
 class WebDavDavClient {
 public:
     using Options = WebDavDavClientOptions;
@@ -44,7 +45,7 @@ public:
     static constexpr std::chrono::seconds kBodyLimit{60};
 
     WebDavDavClient(QString user, QString password, Options options = {});
-    ~WebDavDavClient();
+    virtual ~WebDavDavClient();
     WebDavDavClient(const WebDavDavClient&) = delete;
     WebDavDavClient& operator=(const WebDavDavClient&) = delete;
 
@@ -61,8 +62,10 @@ public:
     QCoro::Task<void> mkcol(QUrl url);
     QCoro::Task<void> move(QUrl from, QUrl to);
     // None when the server has no index (404) or sends one that does not parse.
-    QCoro::Task<std::optional<RemoteIndex>> fetchIndex(QUrl baseUrl, OnDirect onDirect = {}, OnSlot onSlot = {});
-    QCoro::Task<std::optional<qint64>> fetchIndexVersion(QUrl baseUrl, OnDirect onDirect = {}, OnSlot onSlot = {});
+    virtual QCoro::Task<std::optional<RemoteIndex>> fetchIndex(QUrl baseUrl, OnDirect onDirect = {},
+                                                               OnSlot onSlot = {});
+    virtual QCoro::Task<std::optional<qint64>> fetchIndexVersion(QUrl baseUrl, OnDirect onDirect = {},
+                                                                 OnSlot onSlot = {});
 
     // {"Authorization": ...} for players that fetch URLs themselves; empty
     // without credentials.

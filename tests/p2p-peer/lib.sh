@@ -80,7 +80,8 @@ bridge_authority() {
 }
 
 # start_fs_node NAME ID FD [fs-node options...]: a whole file-server slot of
-# the account's device ID (key "dID") with its root in $WORK/NAME/root and
+# the account's device ID (key "dID"; the account's devices are the ids in
+# $ACCOUNT_DEVICES, ID alone when unset) with its root in $WORK/NAME/root and
 # its server behind $DAV_USER/$DAV_PASS, relayed by the stand-in, its
 # commands written to file descriptor FD; output in $WORK/NAME.out (JSON
 # lines) and $WORK/NAME.err (log lines). Returns once the relay has the
@@ -90,10 +91,13 @@ start_fs_node() {
   shift 3
   local dir="$WORK/$name"
   mkdir -p "$dir/root"
+  local devices="" other
+  for other in ${ACCOUNT_DEVICES:-$id}; do
+    devices+="${devices:+, }{\"device_id\": $other, \"name\": \"Desk $other\", \"ip\": \"10.0.0.$other\","
+    devices+=" \"created_at\": \"2026-01-01T00:00:00Z\", \"is_current\": $([[ $other == "$id" ]] && echo true || echo false)}"
+  done
   cat >"$dir/account.json" <<JSON
-{"email": "p2p.peer@example.com", "fs_dav_secret": "pw234567",
- "devices": [{"device_id": $id, "name": "Desk $id", "ip": "10.0.0.$id", "created_at": "2026-01-01T00:00:00Z",
-              "is_current": true}]}
+{"email": "p2p.peer@example.com", "fs_dav_secret": "pw234567", "devices": [$devices]}
 JSON
   printf '[{"host": "%s", "region": "", "weight": 1}]\n' "$RELAY" >"$dir/relays.json"
   local prefs=(--prefs "$dir/prefs.json" --keychain memory)

@@ -129,9 +129,10 @@ void FakeRelay::route(QSslSocket* socket)
     }
     socket->read(head.indexOf("\r\n\r\n") + 4);
     const QByteArray path = target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?'));
-    const int status = _statuses.value(path, 404);
-    socket->write("HTTP/1.1 " + QByteArray::number(status) + " " + httpReasonPhrase(status) +
-                  "\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+    const Answer answer = _answers.value(path, {404, "ok"});
+    socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + " " + httpReasonPhrase(answer.status) +
+                  "\r\nContent-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n" +
+                  answer.body);
     connect(socket, &QSslSocket::bytesWritten, socket, [socket] {
         if (socket->bytesToWrite() == 0)
             socket->disconnectFromHost();

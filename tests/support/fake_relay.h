@@ -13,7 +13,7 @@ namespace orbvane::test {
 
 // A TLS relay for agent tests on 127.0.0.1: takes agents' WebSocket
 // upgrades on "/fs-agent" and answers plain HTTPS requests with a scripted
-// status per path (404 for the rest). Its certificate comes from
+// status and body per path (404 for the rest). Its certificate comes from
 // make-test-ca.sh; trustTestCa() makes this process trust that CA.
 class FakeRelay : public QObject {
     Q_OBJECT
@@ -30,7 +30,10 @@ public:
     quint16 port() const { return _port; }
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(_port); }
 
-    void answer(const QByteArray& path, int status) { _statuses.insert(path, status); }
+    void answer(const QByteArray& path, int status, const QByteArray& body = "ok")
+    {
+        _answers.insert(path, {status, body});
+    }
     // The request targets of every HTTPS request and agent upgrade, in order.
     QList<QByteArray> targets() const { return _targets; }
 
@@ -50,7 +53,11 @@ private:
     QSslServer _server;
     QWebSocketServer _upgrades;
     quint16 _port = 0;
-    QMap<QByteArray, int> _statuses;
+    struct Answer {
+        int status;
+        QByteArray body;
+    };
+    QMap<QByteArray, Answer> _answers;
     QList<QByteArray> _targets;
     QList<QPointer<QWebSocket>> _agents;
     QList<QByteArray> _received;

@@ -6,6 +6,7 @@
 #include "core/storage/preference_keys.h"
 #include "core/storage/routing_repository.h"
 #include "core/util/manual_timer_source.h"
+#include "core/webdav/webdav_dav_client.h"
 #include "tests/support/core_services_fixture.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/fake_relay.h"
@@ -16,6 +17,8 @@
 
 #include <QCoroTimer>
 #include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QTcpServer>
 #include <QTest>
 
@@ -89,6 +92,23 @@ struct FakePeers {
     QList<int> answeredAtArrival;
 };
 
+// A device's server that names itself but sends no index it can use
+// (none, or one in a format this version does not read): the pass falls
+// back to walking its folder. Our own servers name themselves only along
+// with an index, so only a stand-in leads there.
+class IndexlessClient : public WebDavDavClient {
+public:
+    using WebDavDavClient::WebDavDavClient;
+
+    QCoro::Task<std::optional<RemoteIndex>> fetchIndex(QUrl baseUrl, OnDirect, OnSlot onSlot) override
+    {
+        // "/fs/<token>/<device>/" names the slot meant.
+        const QStringList parts = baseUrl.path().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+        onSlot(parts.value(1) + QLatin1Char('/') + parts.value(2));
+        co_return std::nullopt;
+    }
+};
+
 // One slot's controller "peer/d1" on loopback, started, with a TLS relay
 // that stands for every relay route, manual time, and bridges to FakePeers
 // for the devices a test names.
@@ -101,12 +121,23 @@ protected:
         services().reconcileSlots();
         slotId = routing().getOrCreateClientId();
         relay.listen();
+        ctrl = startSlot(services(), slotId, "d1", root());
+        // The agent's first connection runs a pass of its own; it finds no
+        // peers yet and must be over before a test starts its own.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return ctrl->state().syncInfo.kind == SyncInfoKind::noOtherDevices && !ctrl->syncBusy(); }, 20000));
+    }
+    // A started controller of the account's device `dev` over `folder`,
+    // with the app services of the device it runs on.
+    std::unique_ptr<FileServerController> startSlot(CoreServices& device, const QString& id, const QString& dev,
+                                                    const QString& folder)
+    {
         FileServerControllerDeps deps{
-            .routing = routing(),
-            .keychain = services().keychain(),
-            .executors = services().executors(),
-            .hashCache = services().hashCache(),
-            .stateDir = services().paths().stateDir(),
+            .routing = device.routing(),
+            .keychain = device.keychain(),
+            .executors = device.executors(),
+            .hashCache = device.hashCache(),
+            .stateDir = device.paths().stateDir(),
             .messenger = nullptr,
             .onRelayChanged = {},
             .noteError = {},
@@ -118,22 +149,26 @@ protected:
             .restartApp = [](const QString&) { return false; },
             .interfaces = [] { return QList<LocalAddresses::Interface>(); },
             .apiRelay = relay.host(),
+            .folderWatchLimit = std::nullopt,
+            .syncClient = [this](QString user, QString password,
+                                 WebDavDavClientOptions options) -> std::shared_ptr<WebDavDavClient> {
+                if (indexless)
+                    return std::make_shared<IndexlessClient>(user, password, options);
+                return std::make_shared<WebDavDavClient>(user, password, options);
+            },
         };
-        ctrl = std::make_unique<FileServerController>(std::move(deps), slotId);
-        runTask(ctrl->ready());
-        runTask(ctrl->setAccount("peer@example.com", "pw234567", "d1", "Desk", ""));
-        QDir().mkpath(root());
-        runTask(ctrl->setRoot(root()));
+        auto made = std::make_unique<FileServerController>(std::move(deps), id);
+        runTask(made->ready());
+        runTask(made->setAccount("peer@example.com", "pw234567", dev, "Desk", ""));
+        QDir().mkpath(folder);
+        runTask(made->setRoot(folder));
         QTcpServer holder;
         holder.listen(QHostAddress::LocalHost, 0);
         const int port = holder.serverPort();
         holder.close();
-        runTask(ctrl->setPort(port));
-        runTask(ctrl->start());
-        // The agent's first connection runs a pass of its own; it finds no
-        // peers yet and must be over before a test starts its own.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return ctrl->state().syncInfo.kind == SyncInfoKind::noOtherDevices && !ctrl->syncBusy(); }, 20000));
+        runTask(made->setPort(port));
+        runTask(made->start());
+        return made;
     }
     ~FileServerSyncTest() override { runTask(ctrl->stop()); }
 
@@ -173,6 +208,7 @@ protected:
     // over passes and back-off fires none of them.
     ManualClock timerClock{0};
     ManualTimerSource timers{timerClock};
+    bool indexless = false;
     std::unique_ptr<FileServerController> ctrl;
 };
 
@@ -341,6 +377,47 @@ TEST_F(FileServerSyncTest, AForeignServerBehindTheRelayIsNeitherExpectedNorMisse
     EXPECT_TRUE(ctrl->_backoffActive("d5"));
 }
 
+// --- a device without an index -------------------------------------------------
+
+TEST_F(FileServerSyncTest, ADeviceWithoutAnIndexIsSyncedByWalkingItsFolder)
+{
+    indexless = true;
+    const QByteArray listing = R"(<?xml version="1.0" encoding="utf-8"?>
+<D:multistatus xmlns:D="DAV:">
+<D:response><D:href>/fs/peer/d2/</D:href><D:propstat><D:prop><D:resourcetype><D:collection/></D:resourcetype>
+</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>
+<D:response><D:href>/fs/peer/d2/down.txt</D:href><D:propstat><D:prop><D:resourcetype/>
+<D:getcontentlength>4</D:getcontentlength><D:getlastmodified>Wed, 01 Jan 2025 00:00:00 GMT</D:getlastmodified>
+</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>
+</D:multistatus>)";
+    relay.answer("/fs/peer/d2/", 207, listing);
+    relay.answer("/fs/peer/d2/down.txt", 200, "down");
+    const SyncInfo walked = sync({"d2"}, true);
+    EXPECT_EQ(walked.kind, SyncInfoKind::done);
+    EXPECT_EQ(walked.devices, 1);
+    EXPECT_EQ(walked.byWalk, 1);
+    EXPECT_EQ(walked.byIndex, 0);
+    EXPECT_EQ(walked.downloaded, 1);
+    QFile down(root() + "/down.txt");
+    ASSERT_TRUE(down.open(QIODevice::ReadOnly));
+    EXPECT_EQ(down.readAll(), "down");
+    EXPECT_EQ(prefs().getStringList(scoped("fs_sync_manifest_d2")), QStringList({"down.txt"}));
+
+    // A walk the device refuses counts as refused, one that fails as missed.
+    relay.answer("/fs/peer/d2/", 403);
+    const SyncInfo refused = sync({"d2"}, true);
+    EXPECT_EQ(refused.kind, SyncInfoKind::allRefused);
+    EXPECT_EQ(refused.refused, 1);
+    EXPECT_FALSE(ctrl->_backoffActive("d2"));
+    relay.answer("/fs/peer/d2/", 500);
+    const SyncInfo failed = sync({"d2"}, true);
+    EXPECT_EQ(failed.kind, SyncInfoKind::allOffline);
+    EXPECT_EQ(failed.offline, 1);
+    EXPECT_TRUE(ctrl->_backoffActive("d2"));
+    EXPECT_EQ(prefs().getStringList(scoped("fs_sync_manifest_d2")), QStringList({"down.txt"}))
+        << "a failed walk keeps the last manifest";
+}
+
 TEST_F(FileServerSyncTest, TheJoinMarkGoesWithTheFirstPassThatSyncedADevice)
 {
     runTask(ctrl->markAccountJoin());
@@ -375,6 +452,93 @@ TEST_F(FileServerSyncTest, AStalledPassIsCancelledBeforeTheSlotIsFree)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ctrl->syncBusy(); }, 20000));
     sync({"d2"}, true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ctrl->state().syncInfo.kind == SyncInfoKind::done; }, 20000));
+}
+
+// --- end to end ------------------------------------------------------------------
+
+// Files of a root outside its trash.
+int filesIn(const QString& folder)
+{
+    int count = 0;
+    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        count += it.next().startsWith(folder + QStringLiteral("/Корзина/")) ? 0 : 1;
+    return count;
+}
+
+// Two devices of the account, each with its own app services and running
+// server, reach each other's server over a bridge route.
+TEST_F(FileServerSyncTest, WhileVanishedContentsHoldDeletionsBackNoDeviceDeletesAnything)
+{
+    CoreServicesFixture otherDevice;
+    otherDevice.services().reconcileSlots();
+    const QString otherRoot = dataDir.filePath("Other");
+    auto other =
+        startSlot(otherDevice.services(), otherDevice.services().routing().getOrCreateClientId(), "d2", otherRoot);
+    ctrl->candidates().noteBridgeEndpoint("d2", QStringLiteral("127.0.0.1:%1").arg(other->state().boundPort));
+    other->candidates().noteBridgeEndpoint("d1", QStringLiteral("127.0.0.1:%1").arg(ctrl->state().boundPort));
+    const auto otherPass = [&] {
+        runTask(other->syncWithDevices({"d1"}, true));
+        return other->state().syncInfo;
+    };
+    for (int i = 0; i < 150; ++i) {
+        QFile file(root() + QStringLiteral("/f%1.txt").arg(i));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray::number(i));
+    }
+    runTask(ctrl->rescanAll());
+    EXPECT_EQ(otherPass().downloaded, 150);
+    EXPECT_EQ(filesIn(otherRoot), 150);
+
+    // One deletion is no mass deletion: it reaches the other device.
+    ASSERT_TRUE(QFile::remove(root() + "/f0.txt"));
+    runTask(ctrl->rescanAll());
+    EXPECT_EQ(otherPass().deleted, 1);
+    EXPECT_EQ(filesIn(otherRoot), 149);
+
+    // Nearly everything leaves at once, as when a disk is swapped.
+    const QString away = dataDir.filePath("away");
+    QDir().mkpath(away);
+    for (int i = 1; i <= 141; ++i) {
+        const QString name = QStringLiteral("/f%1.txt").arg(i);
+        ASSERT_TRUE(QFile::rename(root() + name, away + name));
+    }
+    runTask(ctrl->rescanAll());
+    EXPECT_EQ(ctrl->state().syncInfo.kind, SyncInfoKind::folderContentsVanished);
+    const SyncInfo after = otherPass();
+    EXPECT_EQ(after.kind, SyncInfoKind::done);
+    EXPECT_EQ(after.deleted, 0);
+    EXPECT_EQ(filesIn(otherRoot), 149);
+    EXPECT_EQ(filesIn(root()), 8) << "nor does the device whose folder emptied take anything back";
+    runTask(other->stop());
+}
+
+// --- telling the other devices -------------------------------------------------
+
+// They only pull, so without a wake a change waits for their periodic pass.
+TEST_F(FileServerSyncTest, ASettledLocalChangeAndAFullRescanWakeTheOtherDevices)
+{
+    const auto wakes = [this] {
+        const QList<QByteArray> targets = relay.targets();
+        return std::count(targets.begin(), targets.end(), QByteArray("/fs-wake/peer?from=d1"));
+    };
+    // The agent's connect wakes them once.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return wakes() == 1; }, 20000));
+
+    QFile file(root() + "/new.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("new");
+    file.close();
+    const auto debouncing = [this] {
+        const auto delays = timers.pendingDelays();
+        return std::find(delays.begin(), delays.end(), 1'500) != delays.end();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(debouncing, 20000));
+    timers.advance(1'500);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wakes() == 2; }, 20000));
+
+    runTask(ctrl->rescanAll());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return wakes() == 3; }, 20000));
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 namespace orbvane {
 namespace {
@@ -73,7 +74,8 @@ protected:
     RoutingRepository& routing() { return services().routing(); }
     PreferenceStore& prefs() { return services().preferences(); }
 
-    std::unique_ptr<FileServerController> controller(const QString& slotId)
+    std::unique_ptr<FileServerController> controller(const QString& slotId,
+                                                     std::optional<int> watchLimit = std::nullopt)
     {
         FileServerControllerDeps deps{
             .routing = routing(),
@@ -84,6 +86,7 @@ protected:
             .bindAddress = QHostAddress(QHostAddress::LocalHost),
             .clock = &fixture.clock(),
             .timers = &timers,
+            .folderWatchLimit = watchLimit,
         };
         auto made = std::make_unique<FileServerController>(std::move(deps), slotId);
         runTask(made->ready());
@@ -91,9 +94,9 @@ protected:
     }
 
     // A started server over a fresh root, with the first poll scheduled.
-    std::unique_ptr<FileServerController> started(const QString& slotId)
+    std::unique_ptr<FileServerController> started(const QString& slotId, std::optional<int> watchLimit = std::nullopt)
     {
-        auto ctrl = controller(slotId);
+        auto ctrl = controller(slotId, watchLimit);
         runTask(ctrl->setRoot(root));
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
@@ -241,6 +244,30 @@ TEST_F(FolderWatchTest, PollRunsAgainAfterEachRound)
     }
 }
 
+// With no watch to be had (inotify failing or "max_user_watches" used up)
+// the poll alone finds the changes, round after round: each round's poll
+// comes at most 4 s after the one before, as the scan takes no time here.
+TEST_F(FolderWatchTest, PollAloneDrivesPassesWhenNoWatchCanBeHad)
+{
+    QDir().mkpath(root);
+    runTask(routing().setSlotValue(prefkeys::kFsDeviceKey, legacyId, QStringLiteral("d1")));
+    auto ctrl = started(legacyId, 0);
+    EXPECT_EQ(ctrl->folderWatchCount(), 0);
+
+    const char* const files[] = {"/a.txt", "/b.txt"};
+    int passes = 0;
+    for (const char* file : files) {
+        writeFile(root + file, "x");
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(hasDelay(timers, kDebounceMs)) << file << ": nothing but the poll may notice";
+        timers.advance(kFirstPollMs);
+        ASSERT_TRUE(spinUntil([&] { return hasDelay(timers, kDebounceMs); })) << file;
+        timers.advance(kDebounceMs);
+        EXPECT_TRUE(spinUntil([&] { return ctrl->syncRequests() == passes + 1; })) << file;
+        ++passes;
+    }
+}
+
 TEST_F(FolderWatchTest, SignatureFollowsContentSizeTimeAndFolders)
 {
     QDir().mkpath(root + "/sub");
@@ -374,6 +401,22 @@ TEST_F(FolderWatcherTest, NewFoldersAreWatchedWithWhatTheyHold)
     reportsUntil(watcher, root + "/old/deep/a.txt", [&] { writeFile(root + "/old/deep/a.txt", "a"); });
     reportsUntil(watcher, root + "/new", [&] { QDir().mkpath(root + "/new"); });
     reportsUntil(watcher, root + "/new/b.txt", [&] { writeFile(root + "/new/b.txt", "b"); });
+}
+
+TEST_F(FolderWatcherTest, AWatchLimitTooSmallForTheTreeWatchesNothing)
+{
+    QDir().mkpath(root + "/a/b");
+    struct Case {
+        int limit;
+        bool started;
+        int watches;
+    };
+    const Case cases[] = {{0, false, 0}, {2, false, 0}, {3, true, 3}};
+    for (const auto& c : cases) {
+        FolderWatcher watcher(root, trash, c.limit);
+        EXPECT_EQ(watcher.start(), c.started) << c.limit;
+        EXPECT_EQ(watcher.watchCount(), c.watches) << c.limit;
+    }
 }
 
 TEST_F(FolderWatcherTest, MissingRootCannotBeWatched)
