@@ -60,6 +60,9 @@ std::shared_ptr<RangedPartFile> RangedPartFile::create(QString path, qint64 size
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         throw AppError(QStringLiteral("Файл не записался: ") + path);
+    // Blocks taken at once cost less than block by block as the ranges
+    // land; where the file system cannot, the writes take them.
+    ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size);
     return std::shared_ptr<RangedPartFile>(new RangedPartFile(std::move(path), fd, std::move(ranges), hash));
 }
 
@@ -103,10 +106,12 @@ void RangedPartFile::takeWhole()
 
 bool RangedPartFile::append(int range, const QByteArray& data)
 {
+    int fd = -1;
     qint64 offset = 0;
     qint64 size = 0;
     {
         const QMutexLocker lock(&_mutex);
+        fd = _fd;
         Range& r = _ranges[size_t(range)];
         r.received += data.size();
         offset = r.start + r.written;
@@ -114,7 +119,7 @@ bool RangedPartFile::append(int range, const QByteArray& data)
         if (_failed)
             return false;
     }
-    const bool ok = writeFully(_fd, data.constData(), size, offset);
+    const bool ok = writeFully(fd, data.constData(), size, offset);
     {
         const QMutexLocker lock(&_mutex);
         if (!ok) {
