@@ -2,8 +2,8 @@
 
 #include "core/fileserver/folder_index.h"
 #include "core/webdav/download_sink.h"
+#include "core/webdav/file_body_device.h"
 #include "core/webdav/ranged_download.h"
-#include "core/webdav/sealed_file_device.h"
 #include "core/webdav/webdav_exception.h"
 
 #include <QDir>
@@ -403,20 +403,21 @@ QCoro::Task<void> WebDavDavClient::upload(QUrl url, QString file)
     const QUrl target = withEncryption(url);
     auto request = prepare("PUT", target);
     request.headers.set("Content-Type", "application/octet-stream");
+    // Read in large blocks and, with a cipher, sealed as it is sent: the
+    // bytes of one message, no copy on disk. Each attempt gets a fresh
+    // nonce, so a file changed in between never reuses a keystream.
+    std::optional<FsE2eCrypto> sealing;
     if (target != url) {
-        // Sealed as it is sent: the bytes of one message, no copy on disk.
-        // Each attempt gets a fresh nonce, so a file changed in between
-        // never reuses a keystream.
-        request.body = HttpDeviceBody{[file, crypto = *_cipher]() -> std::unique_ptr<QIODevice> {
-            auto device = std::make_unique<SealedFileDevice>(file, crypto, FsE2eCrypto::freshNonce());
-            if (!device->open()) {
-                throw AppError(QStringLiteral("Файл не открылся: ") + file);
-            }
-            return device;
-        }};
-    } else {
-        request.body = HttpFileBody{file};
+        sealing = *_cipher;
     }
+    request.body = HttpDeviceBody{[file, sealing]() -> std::unique_ptr<QIODevice> {
+        auto device = sealing ? std::make_unique<FileBodyDevice>(file, *sealing, FsE2eCrypto::freshNonce())
+                              : std::make_unique<FileBodyDevice>(file);
+        if (!device->open()) {
+            throw AppError(QStringLiteral("Файл не открылся: ") + file);
+        }
+        return device;
+    }};
     auto sending = _http.send(std::move(request));
     const HttpClientResponse answer = co_await sending;
     if (answer.status == 403) {
