@@ -21,10 +21,10 @@ qint64 announcedTotal(const QByteArray& contentRange)
 
 } // namespace
 
-RangedDownload::RangedDownload(HttpClient& http, HttpClientRequest request, QString shownUrl, QString partPath,
-                               qint64 size, qint64 rangeBytes, std::optional<FsE2eCrypto> cipher, bool hash)
-    : _http(http), _request(std::move(request)), _shownUrl(std::move(shownUrl)), _partPath(std::move(partPath)),
-      _size(size), _rangeBytes(rangeBytes), _cipher(std::move(cipher)), _hash(hash)
+RangedDownload::RangedDownload(HttpClientRequest request, QString shownUrl, QString partPath, qint64 size,
+                               qint64 rangeBytes, std::optional<FsE2eCrypto> cipher, bool hash)
+    : _request(std::move(request)), _shownUrl(std::move(shownUrl)), _partPath(std::move(partPath)), _size(size),
+      _rangeBytes(rangeBytes), _cipher(std::move(cipher)), _hash(hash)
 {
 }
 

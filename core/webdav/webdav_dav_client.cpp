@@ -362,8 +362,8 @@ QCoro::Task<QString> WebDavDavClient::download(QUrl url, QString localPath, std:
     try {
         DownloadedFile written;
         if (expectedSize && *expectedSize >= _rangedFrom) {
-            RangedDownload ranges(_http, std::move(request), url.toString(), partPath, *expectedSize, _rangeBytes,
-                                  bodyCipher, checkHash);
+            RangedDownload ranges(std::move(request), url.toString(), partPath, *expectedSize, _rangeBytes, bodyCipher,
+                                  checkHash);
             auto fetching = ranges.run();
             written = co_await fetching;
         } else {
