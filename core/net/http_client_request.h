@@ -3,6 +3,7 @@
 #include "core/http/http_headers.h"
 
 #include <QByteArray>
+#include <QIODevice>
 #include <QString>
 #include <QUrl>
 
@@ -30,6 +31,16 @@ struct HttpFileBody {
     QString path;
 };
 
+// A request body read from a device as it is sent, for bytes made on the
+// way (a file encrypted as it goes out, say). `open` is called afresh for
+// each attempt (a 307 or 308 redirect sends the body again) and returns the
+// device open for reading, or throws; its size() is sent as the
+// Content-Length. A device that can seek lets the network layer start over
+// on a dropped keep-alive connection.
+struct HttpDeviceBody {
+    std::function<std::unique_ptr<QIODevice>()> open;
+};
+
 // One HTTP request for HttpClient::send(). Only method and url are needed;
 // the rest has defaults fit for a small API call.
 struct HttpClientRequest {
@@ -38,7 +49,7 @@ struct HttpClientRequest {
     // Sent as given; a name given twice is sent once with the values joined
     // by ", ". Content-Length is set by the client.
     HttpHeaders headers{};
-    std::variant<QByteArray, HttpFileBody> body{};
+    std::variant<QByteArray, HttpFileBody, HttpDeviceBody> body{};
 
     // When set, a 2xx body is streamed into this file (written beside it and
     // renamed into place once complete, so a failed download leaves the file

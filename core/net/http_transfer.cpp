@@ -172,6 +172,14 @@ QNetworkReply* HttpTransfer::start()
         device->setParent(reply);
         return reply;
     }
+    if (const auto* made = std::get_if<HttpDeviceBody>(&_request.body)) {
+        std::unique_ptr<QIODevice> device = made->open();
+        QNetworkRequest sized = request;
+        sized.setHeader(QNetworkRequest::ContentLengthHeader, device->size());
+        QNetworkReply* reply = _manager.sendCustomRequest(sized, method, device.get());
+        device.release()->setParent(reply);
+        return reply;
+    }
     const QByteArray& bytes = std::get<QByteArray>(_request.body);
     if (method == "HEAD")
         return _manager.head(request);

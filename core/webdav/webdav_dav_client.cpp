@@ -2,16 +2,16 @@
 
 #include "core/fileserver/folder_index.h"
 #include "core/webdav/download_sink.h"
+#include "core/webdav/file_body_device.h"
+#include "core/webdav/ranged_download.h"
 #include "core/webdav/webdav_exception.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 #include <QUrlQuery>
 #include <QXmlStreamReader>
-#include <QtConcurrent>
 
 #include <QCoroFuture>
 
@@ -23,7 +23,6 @@ namespace orbvane {
 
 namespace {
 
-constexpr qint64 kChunkBytes = 1024 * 1024;
 constexpr qint64 kMaxListingBytes = 512LL * 1024 * 1024;
 
 bool isOpeningFailure(const HttpClientError& error)
@@ -50,27 +49,6 @@ bool isSafeName(const QString& name)
 QString encodeComponent(const QString& name)
 {
     return QString::fromLatin1(QUrl::toPercentEncoding(name, "!*'()"));
-}
-
-void encryptFile(const QString& from, QFile& out, const FsE2eCrypto& cipher)
-{
-    QFile in(from);
-    if (!in.open(QIODevice::ReadOnly)) {
-        throw AppError(QStringLiteral("Файл не открылся: ") + from);
-    }
-    const QByteArray nonce = FsE2eCrypto::freshNonce();
-    auto transform = cipher.transform(nonce);
-    out.write(nonce);
-    while (!in.atEnd()) {
-        const QByteArray sealed = transform.update(in.read(kChunkBytes));
-        if (out.write(sealed) != sealed.size()) {
-            throw AppError(QStringLiteral("Файл не записался: ") + out.fileName());
-        }
-    }
-    out.write(transform.finish());
-    if (!out.flush()) {
-        throw AppError(QStringLiteral("Файл не записался: ") + out.fileName());
-    }
 }
 
 void removeQuietly(const QString& path)
@@ -378,18 +356,27 @@ QCoro::Task<QString> WebDavDavClient::download(QUrl url, QString localPath, std:
     const bool checkHash = expectedHash && !expectedHash->isEmpty();
     // The body is decrypted, hashed and written as it arrives: a large file
     // is read from the network once and never again from the disk.
-    auto sink = std::make_shared<DownloadSink>(partPath, _endToEnd ? cipher() : std::nullopt, checkHash);
     auto request = prepare("GET", target);
     request.timeout = kBodyLimit;
-    request.bodySink = sink;
+    const std::optional<FsE2eCrypto> bodyCipher = _endToEnd ? cipher() : std::nullopt;
     try {
-        auto sending = _http.send(std::move(request));
-        const HttpClientResponse answer = co_await sending;
-        if (!answer.isSuccess()) {
-            throw WebDavException(QStringLiteral("Ошибка загрузки (%1)").arg(answer.status));
+        DownloadedFile written;
+        if (expectedSize && *expectedSize >= _rangedFrom) {
+            RangedDownload ranges(std::move(request), url.toString(), partPath, *expectedSize, _rangeBytes, bodyCipher,
+                                  checkHash);
+            auto fetching = ranges.run();
+            written = co_await fetching;
+        } else {
+            auto sink = std::make_shared<DownloadSink>(partPath, bodyCipher, checkHash);
+            request.bodySink = sink;
+            auto sending = _http.send(std::move(request));
+            const HttpClientResponse answer = co_await sending;
+            if (!answer.isSuccess()) {
+                throw WebDavException(QStringLiteral("Ошибка загрузки (%1)").arg(answer.status));
+            }
+            auto finishing = sink->finish();
+            written = co_await finishing;
         }
-        auto finishing = sink->finish();
-        const DownloadedFile written = co_await finishing;
         if (expectedSize && *expectedSize >= 0 && written.size != *expectedSize) {
             throw WebDavException(QStringLiteral("Файл доехал не полностью (%1 ≠ %2): %3")
                                       .arg(written.size)
@@ -416,20 +403,21 @@ QCoro::Task<void> WebDavDavClient::upload(QUrl url, QString file)
     const QUrl target = withEncryption(url);
     auto request = prepare("PUT", target);
     request.headers.set("Content-Type", "application/octet-stream");
-    std::unique_ptr<QTemporaryFile> sealed;
+    // Read in large blocks and, with a cipher, sealed as it is sent: the
+    // bytes of one message, no copy on disk. Each attempt gets a fresh
+    // nonce, so a file changed in between never reuses a keystream.
+    std::optional<FsE2eCrypto> sealing;
     if (target != url) {
-        sealed = std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/orbvane-upload-XXXXXX"));
-        if (!sealed->open()) {
-            throw AppError(QStringLiteral("Файл не записался: ") + sealed->fileName());
-        }
-        auto sealing = QtConcurrent::run(
-            [&sealedFile = *sealed, file, crypto = *_cipher] { encryptFile(file, sealedFile, crypto); });
-        co_await sealing;
-        sealed->close();
-        request.body = HttpFileBody{sealed->fileName()};
-    } else {
-        request.body = HttpFileBody{file};
+        sealing = *_cipher;
     }
+    request.body = HttpDeviceBody{[file, sealing]() -> std::unique_ptr<QIODevice> {
+        auto device = sealing ? std::make_unique<FileBodyDevice>(file, *sealing, FsE2eCrypto::freshNonce())
+                              : std::make_unique<FileBodyDevice>(file);
+        if (!device->open()) {
+            throw AppError(QStringLiteral("Файл не открылся: ") + file);
+        }
+        return device;
+    }};
     auto sending = _http.send(std::move(request));
     const HttpClientResponse answer = co_await sending;
     if (answer.status == 403) {

@@ -43,6 +43,8 @@ public:
     static constexpr std::chrono::seconds kConnectLimit{15};
     static constexpr std::chrono::seconds kSendLimit{30};
     static constexpr std::chrono::seconds kBodyLimit{60};
+    static constexpr qint64 kRangedFrom = 64LL * 1024 * 1024;
+    static constexpr qint64 kRangeBytes = 16LL * 1024 * 1024;
 
     WebDavDavClient(QString user, QString password, Options options = {});
     virtual ~WebDavDavClient();
@@ -51,6 +53,13 @@ public:
 
     bool endToEnd() const { return _endToEnd; }
     void setEndToEnd(bool on) { _endToEnd = on; }
+    // A download whose size is known and at least `from` bytes is fetched as
+    // ranges of `rangeBytes` over several connections at once.
+    void setRangedDownloads(qint64 from, qint64 rangeBytes)
+    {
+        _rangedFrom = from;
+        _rangeBytes = rangeBytes;
+    }
 
     QCoro::Task<QList<WebDavEntry>> list(QUrl url);
     // Streams the body to localPath + ".part", checks it, renames it into
@@ -88,6 +97,8 @@ private:
     QString _password;
     Options _options;
     bool _endToEnd = false;
+    qint64 _rangedFrom = kRangedFrom;
+    qint64 _rangeBytes = kRangeBytes;
     bool _cipherDerived = false;
     std::optional<FsE2eCrypto> _cipher;
     HttpClient _http;

@@ -5,6 +5,7 @@
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QElapsedTimer>
@@ -313,14 +314,29 @@ TEST_F(HttpClientTest, RedirectsRewriteTheMethodAsBrowsersDo)
     auto put = request("PUT", "/moved");
     put.body = HttpFileBody{upload};
     EXPECT_EQ(send(put).status, 201);
+    // A body made as it is sent comes from a device opened afresh for the
+    // second attempt.
+    int opened = 0;
+    auto made = request("PUT", "/moved");
+    made.body = HttpDeviceBody{[&]() -> std::unique_ptr<QIODevice> {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(QByteArray(5000 + ++opened, 'd'));
+        buffer->open(QIODevice::ReadOnly);
+        return buffer;
+    }};
+    EXPECT_EQ(send(made).status, 201);
+    EXPECT_EQ(opened, 2);
 
     const auto received = server.requests();
-    ASSERT_EQ(received.size(), 4);
+    ASSERT_EQ(received.size(), 6);
     EXPECT_EQ(received[1].method, "GET"); // 303: the body stays behind
     EXPECT_TRUE(received[1].body.isEmpty());
     EXPECT_FALSE(received[1].headers.contains("Content-Type"));
     EXPECT_EQ(received[3].method, "PUT"); // 307: sent again as it was
     EXPECT_EQ(received[3].body, QByteArray(70000, 'u'));
+    EXPECT_EQ(received[4].body, QByteArray(5001, 'd'));
+    EXPECT_EQ(received[5].body, QByteArray(5002, 'd'));
+    EXPECT_EQ(received[5].headers.value("Content-Length"), "5002");
 }
 
 TEST_F(HttpClientTest, RedirectPolicyDecidesWhatIsFollowed)

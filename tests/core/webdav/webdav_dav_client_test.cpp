@@ -5,6 +5,8 @@
 #include "core/fileserver/content_hash.h"
 #include "core/fileserver/folder_index.h"
 #include "core/fileserver/fs_e2e_crypto.h"
+#include "core/http/http_request.h"
+#include "core/http/http_response.h"
 #include "core/webdav/webdav_dav_client.h"
 #include "core/webdav/webdav_exception.h"
 #include "tests/support/fake_http_server.h"
@@ -12,6 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
+#include <stdexcept>
 
 namespace orbvane::test {
 namespace {
@@ -50,6 +54,63 @@ QByteArray readFile(const QString& path)
     QFile file(path);
     file.open(QIODevice::ReadOnly);
     return file.readAll();
+}
+
+// No byte repeats the one before: pieces taken out of order would show.
+QByteArray unrepeating(qsizetype size)
+{
+    QByteArray content(size, Qt::Uninitialized);
+    for (qsizetype i = 0; i < size; ++i)
+        content[i] = char((i * 131 + i / 4093) % 251);
+    return content;
+}
+
+// What a peer does wrong with the range that starts at a given offset.
+enum class RangeFault {
+    None,
+    IgnoresRange, // every answer is the whole file (200)
+    Cut,          // the connection drops halfway through the range
+    Short,        // a consistent answer with half the range's bytes
+    ServerError,  // 500
+    OtherRange,   // 206 for a file of another size
+};
+
+// Serves `content` at `path` with a strong ETag, one "bytes=A-B" range per
+// request, and `fault` for the range starting at `faultAt`.
+void serveRanges(FakeHttpServer& peer, const QByteArray& path, QByteArray content, RangeFault fault, qint64 faultAt)
+{
+    peer.on("GET", path, [content, fault, faultAt](HttpRequest& request, HttpResponse& response) -> QCoro::Task<void> {
+        const QByteArray asked = request.headers.value("Range");
+        const qsizetype dash = asked.indexOf('-');
+        const qint64 start = asked.mid(6, dash - 6).toLongLong();
+        const qint64 end = asked.mid(dash + 1).toLongLong();
+        const bool faulty = start == faultAt;
+        response.setHeader("ETag", "\"v1\"");
+        if (!asked.startsWith("bytes=") || fault == RangeFault::IgnoresRange) {
+            co_await response.end(content);
+            co_return;
+        }
+        if (faulty && fault == RangeFault::ServerError) {
+            co_await response.send(500);
+            co_return;
+        }
+        const QByteArray slice = content.mid(start, end - start + 1);
+        const qint64 total = faulty && fault == RangeFault::OtherRange ? content.size() + 1 : content.size();
+        response.setStatus(206);
+        response.setHeader("Content-Range", "bytes " + QByteArray::number(start) + '-' + QByteArray::number(end) + '/' +
+                                                QByteArray::number(total));
+        if (faulty && fault == RangeFault::Short) {
+            co_await response.end(slice.left(slice.size() / 2));
+            co_return;
+        }
+        response.setContentLength(slice.size());
+        if (faulty && fault == RangeFault::Cut) {
+            co_await response.write(slice.left(slice.size() / 2));
+            throw std::runtime_error("dropped");
+        }
+        co_await response.write(slice);
+        co_await response.end();
+    });
 }
 
 // --- multistatus -------------------------------------------------------
@@ -332,6 +393,22 @@ TEST_F(WebDavDavClientServer, StreamedBodiesLeaveNothingBehindOnFailure)
     EXPECT_EQ(QFileInfo(empty).size(), 0);
 }
 
+// Large bodies come as ranges over several connections; each range of a
+// sealed body is a message of its own, decrypted on its own.
+TEST_F(WebDavDavClientServer, RangedDownloadsReassembleTheBytesExactly)
+{
+    const QByteArray content = unrepeating(5 * 1024 * 1024 + 7);
+    writeFile(root + QStringLiteral("/big.bin"), content);
+    // Ranges that do not fall on the pieces a connection reads.
+    client.setRangedDownloads(1024 * 1024, 1024 * 1024 - 3);
+    for (const bool endToEnd : {false, true}) {
+        client.setEndToEnd(endToEnd);
+        const QString target = outside.filePath(QStringLiteral("big-%1.bin").arg(endToEnd));
+        runTask(client.download(url(QStringLiteral("big.bin")), target, sha256Hex(content), content.size()));
+        EXPECT_EQ(readFile(target), content) << "end to end: " << endToEnd;
+    }
+}
+
 // --- against scripted peers ----------------------------------------------
 
 TEST(WebDavDavClientPeer, StatusesQueriesAndHeaders)
@@ -407,6 +484,111 @@ TEST(WebDavDavClientPeer, StatusesQueriesAndHeaders)
     EXPECT_EQ(find("/a").headers.value("Overwrite"), "F");
     EXPECT_EQ(find("/a").headers.value("Destination"), peer.url(QStringLiteral("/b")).toString().toUtf8());
     QDir(dir).removeRecursively();
+}
+
+// A server that ignores Range gets one request and gives one stream; one
+// that honours it gets every range once, the later ones tied to the first
+// answer's ETag.
+TEST(WebDavDavClientPeer, RangedDownloadAsksEachRangeOnceOrFallsBackToOneStream)
+{
+    const QByteArray content = unrepeating(3 * 1024 * 1024 + 5);
+    constexpr qint64 kRange = 1024 * 1024 - 3;
+    const TempDir dir;
+    for (const RangeFault fault : {RangeFault::None, RangeFault::IgnoresRange}) {
+        FakeHttpServer peer;
+        serveRanges(peer, "/big", content, fault, 0);
+        WebDavDavClient client(QStringLiteral("u"), QStringLiteral("p"));
+        client.setRangedDownloads(1024 * 1024, kRange);
+        const QString target = dir.filePath(QStringLiteral("got.bin"));
+        runTask(client.download(peer.url(QStringLiteral("/big")), target, sha256Hex(content), content.size()));
+        EXPECT_EQ(readFile(target), content);
+        QStringList ranges;
+        QList<QByteArray> conditions;
+        for (const auto& record : peer.requests()) {
+            ranges << QString::fromLatin1(record.headers.value("Range"));
+            conditions << record.headers.value("If-Range");
+        }
+        ranges.sort();
+        if (fault == RangeFault::IgnoresRange) {
+            EXPECT_EQ(ranges, QStringList{QStringLiteral("bytes=0-%1").arg(kRange - 1)});
+            continue;
+        }
+        QStringList expected;
+        for (qint64 start = 0; start < content.size(); start += kRange)
+            expected
+                << QStringLiteral("bytes=%1-%2").arg(start).arg(std::min<qint64>(start + kRange, content.size()) - 1);
+        expected.sort();
+        EXPECT_EQ(ranges, expected);
+        EXPECT_EQ(conditions.count("\"v1\""), expected.size() - 1) << "every range after the first";
+    }
+}
+
+// Whatever goes wrong with one range fails the whole download and leaves
+// neither the file nor its ".part".
+TEST(WebDavDavClientPeer, AFailedRangeFailsTheDownloadAndLeavesNothing)
+{
+    const QByteArray content = unrepeating(3 * 1024 * 1024 + 5);
+    constexpr qint64 kRange = 1024 * 1024;
+    struct Case {
+        const char* name;
+        RangeFault fault;
+        qint64 faultAt;
+        bool wrongHash;
+        QString message; // empty: any failure
+    };
+    const QString sizes = QStringLiteral("(%1 ≠ %2)");
+    const Case cases[] = {
+        {"cut second range", RangeFault::Cut, kRange, false, {}},
+        {"cut first range", RangeFault::Cut, 0, false, {}},
+        {"short range", RangeFault::Short, 2 * kRange, false, sizes.arg(kRange / 2).arg(kRange)},
+        {"server error", RangeFault::ServerError, kRange, false, QStringLiteral("Ошибка загрузки (500)")},
+        {"another file", RangeFault::OtherRange, kRange, false, sizes.arg(content.size() + 1).arg(content.size())},
+        {"wrong hash", RangeFault::None, 0, true, QStringLiteral("Файл доехал повреждённым")},
+    };
+    const TempDir dir;
+    for (const auto& c : cases) {
+        FakeHttpServer peer;
+        serveRanges(peer, "/big", content, c.fault, c.faultAt);
+        WebDavDavClient client(QStringLiteral("u"), QStringLiteral("p"));
+        client.setRangedDownloads(1024 * 1024, kRange);
+        const QString hash = c.wrongHash ? sha256Hex("other") : sha256Hex(content);
+        try {
+            runTask(client.download(peer.url(QStringLiteral("/big")), dir.filePath(QStringLiteral("got.bin")), hash,
+                                    content.size()));
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const std::exception& error) {
+            if (!c.message.isEmpty()) {
+                const auto* dav = dynamic_cast<const WebDavException*>(&error);
+                ASSERT_NE(dav, nullptr) << c.name << ": " << error.what();
+                EXPECT_TRUE(dav->message().contains(c.message)) << c.name << ": " << dav->message().toStdString();
+            }
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{}) << c.name;
+    }
+}
+
+// A sealed upload is sent as it is encrypted, and its bytes are still the
+// one message: a 16-byte nonce, then the content encrypted from it.
+TEST(WebDavDavClientPeer, SealedUploadIsOneMessage)
+{
+    FakeHttpServer peer;
+    peer.on("PUT", "/e.bin", FakeHttpReply{.status = 201});
+    const TempDir dir;
+    const QByteArray content = unrepeating(3 * 1024 * 1024 + 11);
+    writeFile(dir.filePath(QStringLiteral("plain.bin")), content);
+    WebDavDavClient client(QStringLiteral("u"), QStringLiteral("p"));
+    client.setEndToEnd(true);
+    runTask(client.upload(peer.url(QStringLiteral("/e.bin")), dir.filePath(QStringLiteral("plain.bin"))));
+    const auto requests = peer.requests();
+    ASSERT_EQ(requests.size(), 1);
+    const QByteArray sent = requests[0].body;
+    EXPECT_EQ(requests[0].target, "/e.bin?enc=1");
+    EXPECT_EQ(requests[0].headers.value("Content-Length"), QByteArray::number(content.size() + 16));
+    ASSERT_EQ(sent.size(), content.size() + 16);
+    const auto cipher = FsE2eCrypto::derive(QStringLiteral("p"));
+    ASSERT_TRUE(cipher);
+    EXPECT_EQ(sent.mid(16), cipher->transformAt(sent.left(16), 0, content));
+    EXPECT_EQ(cipher->decrypt(sent), content);
 }
 
 } // namespace

@@ -1,0 +1,59 @@
+#include "core/webdav/range_sink.h"
+
+#include "core/util/app_error.h"
+#include "core/webdav/ranged_part_file.h"
+
+#include <QThreadPool>
+
+#include <QCoroFuture>
+
+namespace orbvane {
+
+RangeSink::RangeSink(std::shared_ptr<RangedPartFile> file, int range, std::optional<FsE2eCrypto> cipher,
+                     std::function<void(const HttpClientResponse&)> checkHead)
+    : _file(std::move(file)), _range(range), _cipher(std::move(cipher)), _checkHead(std::move(checkHead)),
+      _decryptor(std::make_shared<std::optional<FsE2eCrypto::StreamDecryptor>>()), _lane(*QThreadPool::globalInstance())
+{
+}
+
+RangeSink::~RangeSink() = default;
+
+void RangeSink::begin(const HttpClientResponse& head)
+{
+    _checkHead(head);
+    if (_cipher && head.headers.value("X-Orbvane-Enc") == "1")
+        _decryptor->emplace(_cipher->decryptor());
+}
+
+QCoro::Task<void> RangeSink::write(QByteArray piece)
+{
+    _writing.push_back(_lane.run([file = _file, range = _range, decryptor = _decryptor, piece = std::move(piece)] {
+        return file->append(range, *decryptor ? (*decryptor)->update(piece) : piece);
+    }));
+    while (_writing.size() > kMaxQueued) {
+        auto waiting = awaitOldestWrite();
+        co_await waiting;
+    }
+}
+
+QCoro::Task<void> RangeSink::awaitOldestWrite()
+{
+    QFuture<bool> oldest = _writing.front();
+    _writing.pop_front();
+    if (!co_await oldest)
+        throw AppError(QStringLiteral("Файл не записался: ") + _file->path());
+}
+
+QCoro::Task<qint64> RangeSink::finish()
+{
+    _writing.push_back(_lane.run([file = _file, range = _range, decryptor = _decryptor] {
+        return !*decryptor || file->append(range, (*decryptor)->finish());
+    }));
+    while (!_writing.empty()) {
+        auto waiting = awaitOldestWrite();
+        co_await waiting;
+    }
+    co_return _file->received(_range);
+}
+
+} // namespace orbvane

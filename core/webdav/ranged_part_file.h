@@ -1,0 +1,85 @@
+#pragma once
+
+#include "core/concurrency/serial_executor.h"
+#include "core/fileserver/content_hasher.h"
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QMutex>
+#include <QString>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace orbvane {
+
+// The ".part" file of a download fetched as several byte ranges at once:
+// opened once, each range appended at its own offset from its own lane, and
+// the content hashed in order on a lane of its own. SHA-256 takes the bytes
+// in order only, so the hashing lane reads back (from the page cache) what
+// the ranges have written as soon as everything before it is in: with short
+// ranges fetched in order the hash keeps pace with the network and is ready
+// soon after the last byte, while no range waits for it.
+class RangedPartFile : public std::enable_shared_from_this<RangedPartFile> {
+public:
+    // Ranges of `rangeBytes` over `size` bytes; throws AppError when the
+    // file cannot be created. `hash`: whether finishHash() is to answer the
+    // content's hash.
+    static std::shared_ptr<RangedPartFile> create(QString path, qint64 size, qint64 rangeBytes, bool hash);
+    ~RangedPartFile();
+    RangedPartFile(const RangedPartFile&) = delete;
+    RangedPartFile& operator=(const RangedPartFile&) = delete;
+
+    const QString& path() const { return _path; }
+    int rangeCount() const;
+    qint64 rangeStart(int range) const;
+    // Bytes the range is to hold; none once the file is one open-ended range.
+    std::optional<qint64> rangeLength(int range) const;
+    // Makes the file one range from offset 0 to wherever the body ends: for
+    // a server that answers the first range with the whole file. Before any
+    // byte is written.
+    void takeWhole();
+
+    // Writes `data` after what the range holds so far (never past its end;
+    // what comes beyond only counts as received). On the range's own lane,
+    // one call at a time per range. False once a write has failed.
+    bool append(int range, const QByteArray& data);
+    // Everything the range's body brought, its excess included.
+    qint64 received(int range) const;
+    qint64 written() const;
+
+    // Once every range is complete: the content's hash (none when it was
+    // not asked for, or reading it back failed).
+    QCoro::Task<std::optional<QString>> finishHash();
+    // After finishHash(): false when a write failed or closing did.
+    bool close();
+
+private:
+    struct Range {
+        qint64 start = 0;
+        qint64 length = 0;
+        qint64 written = 0;
+        qint64 received = 0;
+    };
+
+    RangedPartFile(QString path, int fd, std::vector<Range> ranges, bool hash);
+    // How far the content is written without a gap. Under the mutex.
+    qint64 frontier() const;
+    void hashAhead();
+
+    const QString _path;
+    int _fd;
+    mutable QMutex _mutex;
+    std::vector<Range> _ranges;
+    bool _failed = false;
+    bool _hashQueued = false;
+    qint64 _hashed = 0;
+    // Belong to the hashing lane.
+    std::optional<ContentHasher> _hasher;
+    QByteArray _readBack;
+    bool _readBackFailed = false;
+    SerialExecutor _hashLane;
+};
+
+} // namespace orbvane
