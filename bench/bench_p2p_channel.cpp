@@ -83,8 +83,8 @@ double measure(qint64 total, qsizetype messageBytes)
     clock.start();
     auto sending = sendAll(*a.localLink(), total, messageBytes);
     loop.exec();
-    const double seconds = clock.nsecsElapsed() / 1e9;
-    return received >= total ? total / 1e6 / seconds : -1;
+    const auto seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
+    return received >= total ? static_cast<double>(total) / 1e6 / seconds : -1;
 }
 
 } // namespace
