@@ -7,16 +7,7 @@ start_standin --ice-servers '[]'
 start_fs_node d1 1 3 --ice-local 127.0.0.1
 start_fs_node d2 2 4 --ice-local 127.0.0.1
 
-# As in fs_node.sh: d2's ask fetches its ICE list and invites d1 to offer.
-fs_send d2 4 "p2p bridge d1" >/dev/null
-authority=""
-for _ in $(seq 1 30); do
-  reply="$(fs_send d1 3 "p2p bridge d2")"
-  authority="$(sed -n 's/.*"result":{"authority":"\([^"]*\)"}.*/\1/p' <<<"$reply")"
-  [[ -n "$authority" ]] && break
-  sleep 1
-done
-[[ "$authority" =~ ^127\.0\.0\.1:[0-9]+$ ]] || fail "bridge authority '$authority'"
+bridge_d1_to_d2
 
 head -c $((200 * 1024 * 1024)) /dev/urandom >"$WORK/d2/root/big.bin"
 fs_send d2 4 "rescan" >/dev/null
