@@ -24,12 +24,23 @@ P2pSessionManager::P2pSessionManager(QString deviceKey, Services services, WebRt
 
 P2pSessionManager::~P2pSessionManager()
 {
-    if (_turnRequest)
-        _turnRequest->timer.reset();
-    // Bridges go before the sessions whose links they use.
+    endTurnWait();
+    // Bridges go before the sessions whose links they use. A setup still
+    // running holds its peer's record: closing the session ends its waits
+    // and keeps it from signalling through a host that may be gone next.
     for (auto& [key, peer] : _peers) {
         peer->client.reset();
         peer->responder.reset();
+        if (peer->session)
+            peer->session->close();
+    }
+}
+
+void P2pSessionManager::endTurnWait()
+{
+    if (const auto request = std::move(_turnRequest)) {
+        request->timer.reset();
+        request->answered.open();
     }
 }
 
@@ -343,6 +354,7 @@ QCoro::Task<void> P2pSessionManager::dropPeer(QString peer, bool cooldown)
 
 QCoro::Task<void> P2pSessionManager::stopAll()
 {
+    endTurnWait();
     QStringList keys;
     for (const auto& [key, peer] : _peers)
         keys.append(key);

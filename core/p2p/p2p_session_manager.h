@@ -55,6 +55,7 @@ public:
     QCoro::Task<std::optional<QString>> ensureBridge(QString peer);
     // False for a while after the relay left a "turn" request unanswered.
     bool available() const;
+    // Ends every bridge and every wait: a setup still waiting gives nothing.
     QCoro::Task<void> stopAll();
     std::vector<PeerState> peers() const;
 
@@ -77,6 +78,8 @@ private:
 
     QCoro::Task<std::optional<QVariantList>> ensureIceServers();
     void onTurnReply(const QVariantMap& signal);
+    // A "turn" request still waiting ends without a list.
+    void endTurnWait();
     QCoro::Task<void> onOffer(QString from, QVariantMap signal);
     QCoro::Task<void> onAnswer(QString from, QVariantMap signal);
     QCoro::Task<WebRtcPeerLink*> waitForLink(QPointer<WebRtcSession> session, bool local);

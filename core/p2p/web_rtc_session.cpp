@@ -103,6 +103,23 @@ void announceMaxMessageSize(GstSDPMessage* sdp)
     }
 }
 
+// libnice looks for a UPnP gateway by default: SSDP listeners and an HTTP
+// server on every interface, whatever the ICE addresses, and a port the
+// gateway forwards to this device, a candidate nobody configured. Candidates
+// come from the configured addresses and the relay's servers alone.
+void withoutUpnp(GstWebRTCICE* ice)
+{
+    if (!g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent"))
+        return;
+    GObject* agent = nullptr;
+    g_object_get(ice, "agent", &agent, nullptr);
+    if (!agent)
+        return;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(agent), "upnp"))
+        g_object_set(agent, "upnp", FALSE, nullptr);
+    g_object_unref(agent);
+}
+
 void ensureGstreamer()
 {
     GError* error = nullptr;
@@ -221,15 +238,14 @@ GstElement* WebRtcSession::connection()
         gboolean added = FALSE;
         g_signal_emit_by_name(webrtc, "add-turn-server", turn.toUtf8().constData(), &added);
     }
-    if (!_options.localAddresses.isEmpty()) {
-        GstWebRTCICE* ice = nullptr;
-        g_object_get(webrtc, "ice-agent", &ice, nullptr);
-        for (const QString& address : _options.localAddresses) {
-            gboolean added = FALSE;
-            g_signal_emit_by_name(ice, "add-local-ip-address", address.toUtf8().constData(), &added);
-        }
-        gst_object_unref(ice);
+    GstWebRTCICE* ice = nullptr;
+    g_object_get(webrtc, "ice-agent", &ice, nullptr);
+    withoutUpnp(ice);
+    for (const QString& address : _options.localAddresses) {
+        gboolean added = FALSE;
+        g_signal_emit_by_name(ice, "add-local-ip-address", address.toUtf8().constData(), &added);
     }
+    gst_object_unref(ice);
 
     const auto connectReports = [this](const char* name, GCallback callback) {
         g_signal_connect_data(_webrtc, name, callback, new Reports::Ref(_reports), Reports::releaseClosure,

@@ -4,7 +4,24 @@
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 
 command -v turnserver >/dev/null || fail "turnserver (package coturn) is not installed"
-turn_port="$(python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
+# coturn listens on the port for UDP and TCP alike: one free for both.
+turn_port="$(python3 -c '
+import socket
+while True:
+    udp = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    udp.bind(("127.0.0.1", 0))
+    port = udp.getsockname()[1]
+    tcp = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    try:
+        tcp.bind(("127.0.0.1", port))
+        print(port)
+        break
+    except OSError:
+        pass
+    finally:
+        tcp.close()
+        udp.close()
+')"
 turn_pass='p@ss:w/rd%7'
 turnserver -n -v --listening-ip=127.0.0.1 --relay-ip=127.0.0.1 --listening-port="$turn_port" \
   --min-port=49160 --max-port=49200 --lt-cred-mech --user="u:$turn_pass" --realm=orbvane.test \

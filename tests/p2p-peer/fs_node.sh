@@ -8,17 +8,8 @@ start_fs_node d1 1 3 --ice-local 127.0.0.1
 start_fs_node d2 2 4 --ice-local 127.0.0.1
 echo "hello from d2" >"$WORK/d2/root/note.txt"
 
-# d2's ask fetches its ICE list (without it d2 ignores offers) and invites
-# d1, whose key sorts first, to offer.
-[[ "$(fs_send d2 4 "p2p bridge d1")" == *'"result":{"authority":null}'* ]] || fail "d2 bridged itself"
-authority=""
-for _ in $(seq 1 30); do
-  reply="$(fs_send d1 3 "p2p bridge d2")"
-  authority="$(sed -n 's/.*"result":{"authority":"\([^"]*\)"}.*/\1/p' <<<"$reply")"
-  [[ -n "$authority" ]] && break
-  sleep 1
-done
-[[ "$authority" =~ ^127\.0\.0\.1:[0-9]+$ ]] || fail "bridge authority '$authority'"
+bridge_d1_to_d2
+authority="$AUTHORITY"
 wait_for "$WORK/d1.err" "\[p2p\] d2: мост поднят на $authority"
 grep -q "адреса ICE: 127.0.0.1" "$WORK/d1.err" || fail "no ICE address line"
 

@@ -130,3 +130,28 @@ fs_send() {
   done
   fail "$name gave no reply to $3"
 }
+
+# bridge_d1_to_d2: sets AUTHORITY to d1's bridge to d2 (fs-node slots d1 on
+# descriptor 3, d2 on 4). d2 asks first: that fetches its ICE list (without
+# it d2 ignores offers) and invites d1, whose key sorts first, to offer. Its
+# ask is repeated until the stand-in passed the invite on, as a slot whose
+# agent the relay does not know yet cannot signal; d1 is asked only then, so
+# its offer never meets a d2 without the list.
+bridge_d1_to_d2() {
+  local reply invited='"delivered":true,"event":"signal","kind":"invite","t":[0-9]+,"to":"d1"'
+  for _ in $(seq 1 30); do
+    reply="$(fs_send d2 4 "p2p bridge d1")"
+    [[ "$reply" == *'"result":{"authority":null}'* ]] || fail "d2 bridged itself: $reply"
+    grep -qE "$invited" "$WORK/relay.log" && break
+    sleep 1
+  done
+  grep -qE "$invited" "$WORK/relay.log" || fail "d2 never invited d1"
+  AUTHORITY=""
+  for _ in $(seq 1 30); do
+    reply="$(fs_send d1 3 "p2p bridge d2")"
+    AUTHORITY="$(sed -n 's/.*"result":{"authority":"\([^"]*\)"}.*/\1/p' <<<"$reply")"
+    [[ -n "$AUTHORITY" ]] && break
+    sleep 1
+  done
+  [[ "$AUTHORITY" =~ ^127\.0\.0\.1:[0-9]+$ ]] || fail "bridge authority '$AUTHORITY'"
+}

@@ -170,6 +170,51 @@ TEST_F(P2pSignals, UnansweredTurnSwitchesP2pOffForThirtyMinutesUntilAReply)
     EXPECT_TRUE(manager->available());
 }
 
+TEST_F(P2pSignals, StoppingOrDestroyingTheManagerEndsEveryWaitWithNothing)
+{
+    enum class Stop { all, destroy };
+    enum class Waits { forTurn, forLink };
+    struct Case {
+        const char* name;
+        Stop stop;
+        Waits waits;
+    };
+    const Case cases[] = {
+        {"destroyed while the relay has not answered \"turn\"", Stop::destroy, Waits::forTurn},
+        {"destroyed while the channel has not opened", Stop::destroy, Waits::forLink},
+        {"stopped while the relay has not answered \"turn\"", Stop::all, Waits::forTurn},
+        {"stopped while the channel has not opened", Stop::all, Waits::forLink},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host.sent.clear();
+        makeManager("d12");
+        if (c.waits == Waits::forLink)
+            knowIceList();
+        auto asking = manager->ensureBridge("d9");
+        const QString awaited = c.waits == Waits::forTurn ? "turn" : "offer";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return host.kindsSent().contains(awaited); }, 10000));
+        EXPECT_FALSE(asking.isReady());
+
+        if (c.stop == Stop::destroy)
+            manager.reset();
+        else
+            runTask(manager->stopAll());
+        const qsizetype sentAtStop = host.sent.size();
+        // No timer moves: only the stop may end the wait.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return asking.isReady(); }, 10000));
+        EXPECT_EQ(runTask(std::move(asking)), std::nullopt);
+        EXPECT_EQ(host.sent.size(), sentAtStop) << "a stopped manager still signals";
+        if (manager) {
+            // Stopping is no verdict on the relay or the peer.
+            EXPECT_TRUE(manager->available());
+            for (const auto& peer : manager->peers())
+                EXPECT_EQ(peer.cooldownUntil, std::nullopt);
+            TearDown();
+        }
+    }
+}
+
 TEST_F(P2pSignals, KeepsTheIceListSixHours)
 {
     makeManager("d9");

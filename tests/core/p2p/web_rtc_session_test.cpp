@@ -12,8 +12,13 @@
 #include "core/http/http_request.h"
 #include "core/http/http_response.h"
 
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
+#include <QtEndian>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +72,39 @@ private:
     }
 };
 
+// The local addresses ("127.0.0.1", or the raw hex of an IPv6 one) of every
+// TCP and UDP socket this process holds.
+QSet<QString> ownSocketAddresses()
+{
+    QSet<QString> inodes;
+    for (const QFileInfo& fd : QDir("/proc/self/fd").entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+        const QString target = fd.symLinkTarget().section('/', -1);
+        if (target.startsWith("socket:["))
+            inodes.insert(target.mid(8).chopped(1));
+    }
+    QSet<QString> addresses;
+    for (const char* table : {"tcp", "udp", "tcp6", "udp6"}) {
+        QFile file(QStringLiteral("/proc/self/net/") + table);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (const QByteArray& line : lines.mid(1)) {
+            const QList<QByteArray> fields = line.simplified().split(' ');
+            if (fields.size() < 10 || !inodes.contains(QString::fromLatin1(fields[9])))
+                continue;
+            const QByteArray hex = fields[1].split(':').first();
+            if (hex.size() == 8) {
+                // The network-order bytes, printed as a native number.
+                const quint32 raw = hex.toUInt(nullptr, 16);
+                addresses.insert(QHostAddress(qFromBigEndian(raw)).toString());
+            } else {
+                addresses.insert(QString::fromLatin1(hex));
+            }
+        }
+    }
+    return addresses;
+}
+
 HttpClientResponse fetch(HttpClient& client, const QString& url, qint64 maxBody = 32 * 1024 * 1024)
 {
     HttpClientRequest request{.url = QUrl(url)};
@@ -94,6 +132,9 @@ TEST(WebRtcSession, BothChannelsOpenOnLoopbackAndCarry64KiBFrames)
     EXPECT_EQ(kinds.first(), "offer");
     EXPECT_TRUE(kinds.contains("answer"));
     EXPECT_TRUE(kinds.contains("ice"));
+    // Nor does ICE open anything elsewhere: no UPnP gateway search (SSDP on
+    // every interface, an HTTP server on the LAN).
+    EXPECT_EQ(ownSocketAddresses(), QSet<QString>{"127.0.0.1"});
 
     // A bridge frame of a full body chunk: 5 bytes of head and 64 KiB.
     QByteArray frame = packFrame(RelayFrameType::responseBody, 7, QByteArray(65536, 'x'));
