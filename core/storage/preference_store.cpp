@@ -234,9 +234,15 @@ QCoro::Task<void> PreferenceStore::flush()
 
 QCoro::Task<void> PreferenceStore::reload()
 {
-    // A pending write would otherwise land after the read and undo it.
-    if (_nextWrite || _writing) {
+    // Changes not yet written reach the file first; a write already under
+    // way is only waited for. Starting another write then would put the
+    // memory copy back over what the file now says, the very thing the
+    // reload is there to read.
+    if (_nextWrite) {
         auto writing = persist();
+        co_await std::move(writing);
+    } else if (_writing) {
+        auto writing = awaitWrite(_writeUnderWay);
         co_await std::move(writing);
     }
     QFile file(_path);
@@ -282,6 +288,7 @@ void PreferenceStore::startNextWrite()
     if (_writing || !_nextWrite)
         return;
     _writing = true;
+    _writeUnderWay = _nextWrite->future();
     // Snapshot now (cheap: implicitly shared); serialise and write on the
     // writer thread.
     _writer->start(

@@ -163,6 +163,9 @@ private:
     // it has ended. Its result is the error text, empty on success.
     std::shared_ptr<QPromise<QString>> _nextWrite;
     bool _writing = false;
+    // The write under way while _writing; it may already have ended, with
+    // the flag cleared on the next turn of the loop.
+    QFuture<QString> _writeUnderWay;
     std::atomic<int> _fileWrites = 0;
     // Receives the deferred start and the writer's end on the store's own
     // thread; going first at destruction, it drops whatever is still queued.

@@ -2,11 +2,15 @@
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
 
 using namespace orbvane;
 using orbvane::test::runTask;
@@ -215,6 +219,29 @@ TEST(PreferenceStore, ReloadLandsPendingWritesFirst)
     auto writing = store.setInt("n", 7);
     runTask(store.reload());
     EXPECT_EQ(store.getInt("n"), 7);
+    runTask(std::move(writing));
+}
+
+TEST(PreferenceStore, ReloadRightAfterAWriteReadsWhatTheFileSaysSince)
+{
+    TempDir dir;
+    const auto path = dir.filePath("p.json");
+    PreferenceStore store(path);
+    auto writing = store.setInt("n", 7);
+    // Start the write, then wait for it on disk without turning the loop
+    // again, so the store still counts it as under way, as it does until its
+    // next turn.
+    QCoreApplication::sendPostedEvents();
+    const auto onDisk = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    while (!onDisk().contains("7"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    dir.write("p.json", R"({"pref.n": 9})");
+    runTask(store.reload());
+    EXPECT_EQ(store.getInt("n"), 9);
+    EXPECT_EQ(store.fileWrites(), 1) << "the memory copy was written back over the file";
     runTask(std::move(writing));
 }
 
