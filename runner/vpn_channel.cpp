@@ -175,8 +175,10 @@ VpnChannel::VpnChannel(ChannelMessenger& messenger, VpnChannelDependencies deps,
 VpnChannel::~VpnChannel()
 {
     _statusChannel->setStreamHandler({});
-    // A request that waits answers at once; the job running now ends, the
-    // queued ones are dropped (their calls answer as missing).
+    // The queued calls are dropped first (they answer as missing): once the
+    // request that waits is made to answer at once, the worker would
+    // otherwise go straight on to the next call and reach the daemon.
+    _work->stop();
     _helper->abort();
     _work.reset();
     // Ends the connection a last job may have made, and with it the reader

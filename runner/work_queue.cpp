@@ -14,6 +14,12 @@ WorkQueue::WorkQueue(const QString& name)
 
 WorkQueue::~WorkQueue()
 {
+    stop();
+    _thread->wait();
+}
+
+void WorkQueue::stop()
+{
     std::deque<std::function<void()>> dropped;
     {
         std::lock_guard lock(_mutex);
@@ -21,7 +27,6 @@ WorkQueue::~WorkQueue()
         dropped.swap(_jobs);
     }
     _queued.notify_all();
-    _thread->wait();
     // Destroyed here, outside the lock: their promises cancel their futures.
     dropped.clear();
 }

@@ -23,6 +23,10 @@ public:
     // Lets the running job finish, drops the ones still queued (their
     // futures are cancelled) and ends the thread.
     ~WorkQueue();
+    // Drops the jobs still queued and takes no further one, without waiting
+    // for the running job: its owner can then make that job end quickly
+    // knowing nothing queued behind it will start.
+    void stop();
     WorkQueue(const WorkQueue&) = delete;
     WorkQueue& operator=(const WorkQueue&) = delete;
 

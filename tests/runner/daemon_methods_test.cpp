@@ -431,5 +431,6 @@ TEST_F(DaemonMethodsTest, ACallStillQueuedWhenTheChannelGoesAnswersAsMissing)
     EXPECT_THROW(runTask(std::move(start)), PlatformException);
     EXPECT_THROW(runTask(std::move(status)), MissingPluginException);
     EXPECT_LT(elapsed.elapsed(), 10'000);
-    EXPECT_EQ(daemon.requests().size(), 1u);
+    const auto requests = daemon.requests();
+    EXPECT_EQ(requests.size(), 1u) << (requests.empty() ? std::string() : requests.back());
 }
