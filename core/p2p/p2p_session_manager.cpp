@@ -69,6 +69,18 @@ void P2pSessionManager::startSession(Peer& record, const QString& peer)
     record.session = std::make_unique<WebRtcSession>(
         peer, _iceServers.value_or(QVariantList()),
         [&host](const QVariantMap& signal) { return host.sendP2pSignal(signal); }, _sessionOptions);
+    // A session that ends by itself (the peer went, the connection failed)
+    // takes its bridge with it, so requests go another way at once. Queued:
+    // the session is destroyed on the way.
+    QPointer<WebRtcSession> ended(record.session.get());
+    connect(
+        record.session.get(), &WebRtcSession::sessionClosed, this,
+        [this, peer, ended] {
+            const auto known = knownPeer(peer);
+            if (known && ended && known->session.get() == ended.data())
+                dropPeer(peer, false);
+        },
+        Qt::QueuedConnection);
 }
 
 std::vector<P2pSessionManager::PeerState> P2pSessionManager::peers() const

@@ -17,6 +17,7 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QPromise>
+#include <QTimer>
 
 #include <mutex>
 
@@ -280,6 +281,7 @@ void WebRtcSession::openOwnChannel()
         if (_closed || _localLink)
             return;
         _localLink = std::make_unique<WebRtcPeerLink>(*_localChannel);
+        closeWithLink(*_localLink);
         emit localLinkReady();
     });
 }
@@ -288,7 +290,17 @@ void WebRtcSession::adoptRemoteChannel(std::unique_ptr<GstDataChannel> channel)
 {
     _remoteChannel = std::move(channel);
     _remoteLink = std::make_unique<WebRtcPeerLink>(*_remoteChannel);
+    closeWithLink(*_remoteLink);
     emit remoteLinkReady();
+}
+
+void WebRtcSession::closeWithLink(WebRtcPeerLink& link)
+{
+    // A channel closes when the peer ends its session (its server stopped,
+    // its process ended) long before ICE would call the connection failed;
+    // a session with a dead channel would keep a bridge with nobody behind
+    // it, so it ends as a whole and a new one can be set up.
+    connect(&link, &WebRtcPeerLink::ended, this, &WebRtcSession::close, Qt::QueuedConnection);
 }
 
 QCoro::Task<QString> WebRtcSession::createDescription(const char* action, const char* field)
@@ -468,10 +480,16 @@ void WebRtcSession::close()
     if (_reports)
         _reports->detach();
     if (_pipeline) {
-        gst_element_set_state(_pipeline, GST_STATE_NULL);
-        gst_object_unref(_pipeline);
-        _pipeline = nullptr;
+        // The channels' closing goes out as SCTP stream resets, which is how
+        // the peer learns at once that this side is gone; stopping the
+        // pipeline on the spot would drop them unsent. Nothing of it reaches
+        // this session any more (the reports are detached).
+        GstElement* pipeline = std::exchange(_pipeline, nullptr);
         _webrtc = nullptr;
+        QTimer::singleShot(kChannelCloseGraceMs, [pipeline] {
+            gst_element_set_state(pipeline, GST_STATE_NULL);
+            gst_object_unref(pipeline);
+        });
     }
     emit sessionClosed();
 }

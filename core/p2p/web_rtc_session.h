@@ -54,6 +54,8 @@ public:
     static inline const QString kChannelLabel = QStringLiteral("kestdav");
     // The largest message this side takes, announced in its descriptions.
     static constexpr qint64 kMaxMessageBytes = 262144;
+    // How long a closed session's pipeline stays up to send its goodbyes.
+    static constexpr int kChannelCloseGraceMs = 500;
 
 signals:
     void localLinkReady();
@@ -66,6 +68,7 @@ private:
     _GstElement* connection();
     void openOwnChannel();
     void adoptRemoteChannel(std::unique_ptr<GstDataChannel> channel);
+    void closeWithLink(WebRtcPeerLink& link);
     void onIceCandidate(int mLineIndex, const QString& candidate);
     void onConnectionState(int state);
     QCoro::Task<void> setDescription(const char* action, int sdpType, QString sdp);

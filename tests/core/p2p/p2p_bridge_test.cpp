@@ -38,6 +38,8 @@ public:
             delivered.insert("from", manager.deviceKey());
             to = peer;
         }
+        if (!to)
+            return false;
         QTimer::singleShot(0, &to->manager, [to, delivered] { to->manager.onSignal(delivered); });
         return true;
     }
@@ -96,6 +98,29 @@ TEST(P2pBridge, TwoDevicesBridgeEachOthersFileServersBothWays)
     EXPECT_TRUE(d1.bridges.isEmpty());
     EXPECT_TRUE(d1.manager.peers().empty());
     runTask(d2.manager.stopAll());
+}
+
+TEST(P2pBridge, APeerThatEndsItsSessionTakesItsBridgeAwayAtOnce)
+{
+    SystemClock clock;
+    QtTimerSource timers;
+    Device d1("d1", clock, timers);
+    Device d2("d2", clock, timers);
+    d1.peer = &d2;
+    d2.peer = &d1;
+    d2.files.on("GET", "/", FakeHttpReply{.status = 207, .body = "d2 root"});
+    EXPECT_EQ(runTask(d2.manager.ensureBridge("d1")), std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return d2.bridges.contains("d1") && d1.bridges.contains("d2"); }, 30000));
+
+    // No "bye" comes: the other device only ends its session, as when its
+    // server stops or the process ends. Its channel closing is all there is.
+    d1.peer = nullptr;
+    runTask(d2.manager.stopAll());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !d1.bridges.contains("d2"); }, 30000))
+        << "requests would still go to a bridge with nobody behind it";
+    ASSERT_EQ(d1.manager.peers().size(), 1u);
+    EXPECT_EQ(d1.manager.peers()[0].authority, std::nullopt);
+    EXPECT_EQ(d1.manager.peers()[0].cooldownUntil, std::nullopt) << "a new bridge may be set up at once";
 }
 
 } // namespace
