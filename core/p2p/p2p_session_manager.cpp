@@ -243,8 +243,10 @@ QCoro::Task<std::optional<QString>> P2pSessionManager::ensureBridge(QString peer
     }
     std::optional<QString> authority;
     QString error;
+    const WebRtcSession* started = nullptr;
     try {
         startSession(*record, peer);
+        started = record->session.get();
         QPointer<WebRtcSession> session(record->session.get());
         auto starting = session->start();
         co_await starting;
@@ -260,7 +262,10 @@ QCoro::Task<std::optional<QString>> P2pSessionManager::ensureBridge(QString peer
     }
     if (!self)
         co_return std::nullopt;
-    if (!authority) {
+    // Dropped meanwhile (a stop, "bye", "unreachable"): that already
+    // decided about the peer, and this setup did not fail on its own.
+    const bool droppedMeanwhile = started && record->session.get() != started;
+    if (!authority && !droppedMeanwhile) {
         auto failing = failSetup(peer, error);
         co_await failing;
     }

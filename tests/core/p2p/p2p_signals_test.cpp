@@ -188,6 +188,7 @@ TEST_F(P2pSignals, StoppingOrDestroyingTheManagerEndsEveryWaitWithNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         host.sent.clear();
+        test::LogCapture log;
         makeManager("d12");
         if (c.waits == Waits::forLink)
             knowIceList();
@@ -205,6 +206,7 @@ TEST_F(P2pSignals, StoppingOrDestroyingTheManagerEndsEveryWaitWithNothing)
         EXPECT_TRUE(QTest::qWaitFor([&] { return asking.isReady(); }, 10000));
         EXPECT_EQ(runTask(std::move(asking)), std::nullopt);
         EXPECT_EQ(host.sent.size(), sentAtStop) << "a stopped manager still signals";
+        EXPECT_FALSE(log.contains("соединение не встало")) << "a stop is no failed setup";
         if (manager) {
             // Stopping is no verdict on the relay or the peer.
             EXPECT_TRUE(manager->available());
