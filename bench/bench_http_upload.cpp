@@ -99,7 +99,7 @@ double measure(HttpClient& client, const QUrl& url, qint64 size, qint64 total)
     QElapsedTimer clock;
     clock.start();
     waitForTask(upload(client, url, body, times));
-    return double(size) * times / 1e6 / std::max(clock.nsecsElapsed() / 1e9, 1e-9);
+    return static_cast<double>(size) * times / 1e6 / std::max(static_cast<double>(clock.nsecsElapsed()) / 1e9, 1e-9);
 }
 
 } // namespace
