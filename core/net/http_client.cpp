@@ -1,5 +1,7 @@
 #include "core/net/http_client.h"
 
+#include "core/net/http_direct_transfer.h"
+#include "core/net/http_exchange.h"
 #include "core/net/http_redirect.h"
 #include "core/net/http_transfer.h"
 #include "core/util/log_categories.h"
@@ -63,7 +65,9 @@ HttpClientError statusError(const HttpClientRequest& request, HttpClientResponse
 
 } // namespace
 
-HttpClient::HttpClient() : _manager(std::make_unique<QNetworkAccessManager>()) {}
+HttpClient::HttpClient() : _manager(std::make_unique<QNetworkAccessManager>()), _shutdown(std::make_unique<QObject>())
+{
+}
 
 HttpClient::~HttpClient()
 {
@@ -72,6 +76,12 @@ HttpClient::~HttpClient()
     const auto running = _manager->findChildren<QNetworkReply*>();
     for (QNetworkReply* reply : running)
         reply->abort();
+    _shutdown.reset();
+}
+
+void HttpClient::setDirectBodyThreshold(qint64 bytes)
+{
+    _directFrom = bytes;
 }
 
 QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request)
@@ -82,11 +92,23 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request)
     HttpClientRequest hop = std::move(request);
     for (int redirects = 0;; ++redirects) {
         checkNotCancelled(hop);
-        HttpTransfer transfer(*_manager, hop, sink.get());
-        HttpClientResponse response = co_await transfer.run();
+        std::unique_ptr<QIODevice> body = openRequestBody(hop);
+        // The direct path keeps its answer in memory: anything streamed
+        // back goes through the manager.
+        const bool direct = body && body->size() >= _directFrom && !sink && !hop.bodySink;
+        HttpClientResponse response;
+        if (direct) {
+            HttpDirectTransfer transfer(hop, std::move(body), *_shutdown);
+            auto running = transfer.run();
+            response = co_await running;
+        } else {
+            HttpTransfer transfer(*_manager, hop, sink.get(), std::move(body));
+            auto running = transfer.run();
+            response = co_await running;
+        }
         qCDebug(lcNet, "%s: %d", qPrintable(describeRequest(hop.method, hop.url)), response.status);
         const QByteArray location = response.headers.value("Location");
-        if (hop.redirects != HttpRedirectPolicy::None && isRedirectStatus(response.status) && !location.isEmpty()) {
+        if (isFollowedRedirect(hop, response.status, location)) {
             if (redirects == hop.maxRedirects)
                 throw HttpClientError(Kind::Redirect,
                                       QStringLiteral("%1: more than %2 redirects; check the server address")

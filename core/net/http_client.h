@@ -9,6 +9,7 @@
 #include <memory>
 
 class QNetworkAccessManager;
+class QObject;
 
 namespace orbvane {
 
@@ -26,6 +27,9 @@ namespace orbvane {
 //     const HttpClientResponse answer = co_await client.send(std::move(request));
 //
 // Connections are kept alive and reused between requests to the same host.
+// A file or device body of kDirectBodyBytes (or as set) or more is sent over
+// a connection of its own in large blocks (see HttpDirectTransfer) unless
+// the answer is streamed back into a file or a sink.
 // Use it on the thread that created it. Destroying the client aborts the
 // requests still running: each throws Kind::Cancelled.
 class HttpClient {
@@ -40,8 +44,15 @@ public:
     // throws HttpClientError otherwise.
     QCoro::Task<HttpClientResponse> send(HttpClientRequest request);
 
+    // From this body size on, an upload takes the direct path.
+    static constexpr qint64 kDirectBodyBytes = 8 * 1024 * 1024;
+    void setDirectBodyThreshold(qint64 bytes);
+
 private:
     std::unique_ptr<QNetworkAccessManager> _manager;
+    // Destroyed with the client: the direct transfers still running end.
+    std::unique_ptr<QObject> _shutdown;
+    qint64 _directFrom = kDirectBodyBytes;
 };
 
 } // namespace orbvane

@@ -53,6 +53,11 @@ bool isRedirectStatus(int status)
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+bool isFollowedRedirect(const HttpClientRequest& hop, int status, const QByteArray& location)
+{
+    return hop.redirects != HttpRedirectPolicy::None && isRedirectStatus(status) && !location.isEmpty();
+}
+
 HttpClientRequest redirectedRequest(const HttpClientRequest& hop, int status, const QUrl& target)
 {
     checkAllowed(hop, target);

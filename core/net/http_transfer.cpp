@@ -1,10 +1,10 @@
 #include "core/net/http_transfer.h"
 
 #include "core/net/http_body_sink.h"
+#include "core/net/http_exchange.h"
 #include "core/net/http_redirect.h"
 
 #include <QCoroNetworkReply>
-#include <QFile>
 #include <QMetaObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -17,14 +17,6 @@ namespace {
 
 using Kind = HttpClientError::Kind;
 
-QString durationText(std::chrono::milliseconds duration)
-{
-    const auto ms = duration.count();
-    if (ms % 1000 == 0)
-        return QStringLiteral("%1 s").arg(ms / 1000);
-    return QStringLiteral("%1 ms").arg(ms);
-}
-
 QNetworkRequest networkRequest(const HttpClientRequest& request)
 {
     QNetworkRequest out(request.url);
@@ -33,11 +25,7 @@ QNetworkRequest networkRequest(const HttpClientRequest& request)
     out.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     out.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
     out.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
-    HttpHeaders joined;
-    for (const auto& [name, value] : request.headers.fields()) {
-        const QByteArray earlier = joined.value(name);
-        joined.set(name, joined.contains(name) ? earlier + ", " + value : value);
-    }
+    const HttpHeaders joined = joinedHeaders(request.headers);
     for (const auto& [name, value] : joined.fields())
         out.setRawHeader(name, value);
     return out;
@@ -68,47 +56,36 @@ bool isStatusError(QNetworkReply::NetworkError error)
 
 HttpClientError transportError(const QNetworkReply& reply, const QString& request)
 {
-    const QUrl url = reply.url();
-    const QString host = url.host();
-    switch (reply.error()) {
-    case QNetworkReply::HostNotFoundError:
-        return {Kind::HostNotFound,
-                QStringLiteral("%1: cannot find the host %2; check the address and the network").arg(request, host)};
-    case QNetworkReply::ConnectionRefusedError:
-        return {Kind::ConnectionRefused,
-                QStringLiteral("%1: %2:%3 refused the connection; check that the server runs and the port is right")
-                    .arg(request, host)
-                    .arg(url.port(url.scheme() == QLatin1String("https") ? 443 : 80))};
-    case QNetworkReply::RemoteHostClosedError:
-        return {Kind::ConnectionClosed,
-                QStringLiteral("%1: the server closed the connection before the answer was complete; try again")
-                    .arg(request)};
-    case QNetworkReply::SslHandshakeFailedError:
-        return {Kind::Tls, QStringLiteral("%1: the secure connection failed (%2); check the server's certificate and "
-                                          "the system clock")
-                               .arg(request, reply.errorString())};
-    case QNetworkReply::TimeoutError:
-        return {Kind::Timeout,
-                QStringLiteral("%1: the connection timed out; check the network and try again").arg(request)};
-    case QNetworkReply::OperationCanceledError:
-        return {Kind::Cancelled, QStringLiteral("%1: cancelled as the HTTP client was shut down").arg(request)};
-    default:
-        return {Kind::Network,
-                QStringLiteral("%1: %2; check the network and try again").arg(request, reply.errorString())};
-    }
+    const auto kind = [&] {
+        switch (reply.error()) {
+        case QNetworkReply::HostNotFoundError:
+            return Kind::HostNotFound;
+        case QNetworkReply::ConnectionRefusedError:
+            return Kind::ConnectionRefused;
+        case QNetworkReply::RemoteHostClosedError:
+            return Kind::ConnectionClosed;
+        case QNetworkReply::SslHandshakeFailedError:
+            return Kind::Tls;
+        case QNetworkReply::TimeoutError:
+            return Kind::Timeout;
+        case QNetworkReply::OperationCanceledError:
+            return Kind::Cancelled;
+        default:
+            return Kind::Network;
+        }
+    }();
+    return transportFailure(kind, request, reply.url(), reply.errorString());
 }
 
 } // namespace
 
-HttpTransfer::HttpTransfer(QNetworkAccessManager& manager, HttpClientRequest request, QIODevice* sink)
-    : _manager(manager), _request(std::move(request)), _sink(sink)
+HttpTransfer::HttpTransfer(QNetworkAccessManager& manager, HttpClientRequest request, QIODevice* sink,
+                           std::unique_ptr<QIODevice> body)
+    : _manager(manager), _request(std::move(request)), _sink(sink), _bodyDevice(std::move(body))
 {
     _idle.setSingleShot(true);
     _idle.setInterval(_request.timeout);
-    connect(&_idle, &QTimer::timeout, this, [this] {
-        fail(Kind::Timeout, QStringLiteral("no data moved for %1; check the connection and try again")
-                                .arg(durationText(_request.timeout)));
-    });
+    connect(&_idle, &QTimer::timeout, this, [this] { fail(Kind::Timeout, idleTimeoutText(_request.timeout)); });
 }
 
 HttpTransfer::~HttpTransfer()
@@ -136,8 +113,7 @@ QCoro::Task<HttpClientResponse> HttpTransfer::run()
         co_await pulling;
         // Destroying the client deletes its replies.
         if (!_reply)
-            throw HttpClientError(Kind::Cancelled,
-                                  QStringLiteral("%1: cancelled as the HTTP client was shut down").arg(describe()));
+            throw transportFailure(Kind::Cancelled, describe(), _request.url, {});
     } else {
         co_await reply;
     }
@@ -153,10 +129,7 @@ QCoro::Task<HttpClientResponse> HttpTransfer::run()
     // Qt may report a body cut off by a reset as complete; the announced
     // length tells.
     if (cutShort())
-        throw HttpClientError(Kind::ConnectionClosed,
-                              QStringLiteral("%1: the server closed the connection before the answer was complete; "
-                                             "try again")
-                                  .arg(describe()));
+        throw transportFailure(Kind::ConnectionClosed, describe(), _request.url, {});
     co_return answer();
 }
 
@@ -164,20 +137,11 @@ QNetworkReply* HttpTransfer::start()
 {
     const QNetworkRequest request = networkRequest(_request);
     const QByteArray& method = _request.method;
-    if (const auto* file = std::get_if<HttpFileBody>(&_request.body)) {
-        QIODevice* device = openBodyFile(file->path);
+    if (_bodyDevice) {
         QNetworkRequest sized = request;
-        sized.setHeader(QNetworkRequest::ContentLengthHeader, device->size());
-        QNetworkReply* reply = _manager.sendCustomRequest(sized, method, device);
-        device->setParent(reply);
-        return reply;
-    }
-    if (const auto* made = std::get_if<HttpDeviceBody>(&_request.body)) {
-        std::unique_ptr<QIODevice> device = made->open();
-        QNetworkRequest sized = request;
-        sized.setHeader(QNetworkRequest::ContentLengthHeader, device->size());
-        QNetworkReply* reply = _manager.sendCustomRequest(sized, method, device.get());
-        device.release()->setParent(reply);
+        sized.setHeader(QNetworkRequest::ContentLengthHeader, _bodyDevice->size());
+        QNetworkReply* reply = _manager.sendCustomRequest(sized, method, _bodyDevice.get());
+        _bodyDevice.release()->setParent(reply);
         return reply;
     }
     const QByteArray& bytes = std::get<QByteArray>(_request.body);
@@ -186,16 +150,6 @@ QNetworkReply* HttpTransfer::start()
     if (method == "GET" && bytes.isEmpty())
         return _manager.get(request);
     return _manager.sendCustomRequest(request, method, bytes);
-}
-
-QIODevice* HttpTransfer::openBodyFile(const QString& path)
-{
-    auto file = std::make_unique<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly))
-        throw HttpClientError(Kind::FileIo,
-                              QStringLiteral("%1: cannot read %2: %3; check that the file exists and is readable")
-                                  .arg(describe(), path, file->errorString()));
-    return file.release();
 }
 
 void HttpTransfer::watch(QNetworkReply* reply)
@@ -270,9 +224,7 @@ void HttpTransfer::onHead()
     _headSeen = status != 0;
     _toBodySink = _request.bodySink && status >= 200 && status < 300;
     _toSink = !_toBodySink && _sink && status >= 200 && status < 300;
-    const bool followed =
-        _request.redirects != HttpRedirectPolicy::None && isRedirectStatus(status) && _reply->hasRawHeader("Location");
-    _final = !followed;
+    _final = !isFollowedRedirect(_request, status, _reply->rawHeader("Location"));
 }
 
 void HttpTransfer::drain()
@@ -303,8 +255,7 @@ void HttpTransfer::keep(const QByteArray& chunk)
     }
     if (_body.size() + chunk.size() > _request.maxBodyBytes) {
         _body.clear();
-        fail(Kind::BodyTooLarge, QStringLiteral("the answer is larger than %1 bytes; stream it into a file instead")
-                                     .arg(_request.maxBodyBytes));
+        fail(Kind::BodyTooLarge, bodyTooLargeText(_request.maxBodyBytes));
         return;
     }
     _body += chunk;

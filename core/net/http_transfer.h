@@ -11,6 +11,7 @@
 #include <QTimer>
 
 #include <exception>
+#include <memory>
 #include <optional>
 
 class QIODevice;
@@ -26,8 +27,10 @@ namespace orbvane {
 class HttpTransfer : public QObject {
 public:
     // A 2xx body goes to the request's body sink, else to `sink` when one is
-    // given; anything else to memory.
-    HttpTransfer(QNetworkAccessManager& manager, HttpClientRequest request, QIODevice* sink);
+    // given; anything else to memory. `body` is the request's file or device
+    // body, opened (see openRequestBody).
+    HttpTransfer(QNetworkAccessManager& manager, HttpClientRequest request, QIODevice* sink,
+                 std::unique_ptr<QIODevice> body);
     ~HttpTransfer() override;
 
     // The answer, whatever its status; throws HttpClientError for anything
@@ -40,7 +43,6 @@ public:
 
 private:
     QNetworkReply* start();
-    QIODevice* openBodyFile(const QString& path);
     void watch(QNetworkReply* reply);
     // Hands the body to the request's sink piece by piece, reading the next
     // only once the sink is done with the last; returns once the reply has
@@ -58,6 +60,7 @@ private:
     QNetworkAccessManager& _manager;
     HttpClientRequest _request;
     QIODevice* _sink;
+    std::unique_ptr<QIODevice> _bodyDevice;
     QPointer<QNetworkReply> _reply;
     QTimer _idle;
     bool _headSeen = false;

@@ -62,4 +62,10 @@ echo "$out"
 
 out="$(sync3)" || fail "quiet pass"
 [[ "$(json_field "$out" downloaded)" == 0 && "$(json_field "$out" conflicts)" == 0 ]] || fail "second pass: $out"
-echo "indexed: three devices converge"
+# A file this large leaves the client over a connection of its own, in
+# large blocks: it must land byte for byte.
+head -c $((20 * 1024 * 1024)) /dev/urandom >"$WORK/big.bin"
+"$DEVTOOL" --keychain memory dav put "${URL_s2}big.bin" "$WORK/big.bin" --user "$DAV_USER" --pass "$DAV_PASS" \
+  >/dev/null || fail "put of a large file"
+cmp "$WORK/big.bin" "$R2/big.bin" || fail "large file differs"
+echo "indexed: three devices converge, a large upload lands"

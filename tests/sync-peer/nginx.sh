@@ -59,6 +59,12 @@ assert entries[0]["size"] == 7 and entries[0]["modified"], entries
 PY
 dav get "$base/dir/a%20b.txt" "$WORK/down.txt" >/dev/null || fail "get"
 cmp "$WORK/up.txt" "$WORK/down.txt" || fail "bytes differ"
+# A file this large leaves the client over a connection of its own, in
+# large blocks: it must land byte for byte.
+head -c $((20 * 1024 * 1024)) /dev/urandom >"$WORK/big.bin"
+dav put "$base/dir/big.bin" "$WORK/big.bin" >/dev/null || fail "put of a large file"
+cmp "$WORK/big.bin" "$served/dir/big.bin" || fail "large file differs"
+dav delete "$base/dir/big.bin" >/dev/null || fail "delete of the large file"
 dav move "$base/dir/a%20b.txt" "$base/dir/moved.txt" >/dev/null || fail "move"
 [[ -f "$served/dir/moved.txt" ]] || fail "move did not land"
 dav delete "$base/dir/moved.txt" >/dev/null || fail "delete"

@@ -42,4 +42,10 @@ echo "$out"
 [[ ! -e "$local_root/theirs/deep/b.txt" ]] || fail "local file kept"
 ls "$local_root/Корзина/theirs/deep/" | grep -q '^b~' || fail "local deletion not in the trash"
 [[ "$(cat "$manifest")" == '[]' ]] || fail "manifest after deletions: $(cat "$manifest")"
-echo "rclone: manifest sync both ways with deletions"
+# A file this large leaves the client over a connection of its own, in
+# large blocks: it must land byte for byte.
+head -c $((20 * 1024 * 1024)) /dev/urandom >"$WORK/big.bin"
+"$DEVTOOL" --keychain memory dav put "http://127.0.0.1:$port/big.bin" "$WORK/big.bin" --user u --pass p \
+  >/dev/null || fail "put of a large file"
+cmp "$WORK/big.bin" "$remote_root/big.bin" || fail "large file differs"
+echo "rclone: manifest sync both ways with deletions, a large upload"

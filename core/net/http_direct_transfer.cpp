@@ -1,0 +1,408 @@
+#include "core/net/http_direct_transfer.h"
+
+#include "core/net/http_exchange.h"
+#include "core/net/http_redirect.h"
+
+#include <QIODevice>
+#include <QMetaObject>
+
+#include <stop_token>
+
+namespace orbvane {
+namespace {
+
+using Kind = HttpClientError::Kind;
+
+bool isHttps(const QUrl& url)
+{
+    return url.scheme() == QLatin1String("https");
+}
+
+int defaultPort(const QUrl& url)
+{
+    return isHttps(url) ? 443 : 80;
+}
+
+QByteArray hostField(const QUrl& url)
+{
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (url.port() != -1 && url.port() != defaultPort(url))
+        host += ':' + QByteArray::number(url.port());
+    return host;
+}
+
+QByteArray requestTarget(const QUrl& url)
+{
+    QByteArray target = url.toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+    if (!target.startsWith('/'))
+        target.prepend('/');
+    return target;
+}
+
+Kind kindOf(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::HostNotFoundError:
+        return Kind::HostNotFound;
+    case QAbstractSocket::ConnectionRefusedError:
+        return Kind::ConnectionRefused;
+    case QAbstractSocket::RemoteHostClosedError:
+        return Kind::ConnectionClosed;
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::SslInvalidUserDataError:
+        return Kind::Tls;
+    case QAbstractSocket::SocketTimeoutError:
+        return Kind::Timeout;
+    default:
+        return Kind::Network;
+    }
+}
+
+} // namespace
+
+HttpDirectTransfer::HttpDirectTransfer(HttpClientRequest request, std::unique_ptr<QIODevice> body, QObject& shutdown)
+    : _request(std::move(request)), _body(std::move(body))
+{
+    _idle.setSingleShot(true);
+    _idle.setInterval(_request.timeout);
+    connect(&_idle, &QTimer::timeout, this, [this] { fail(Kind::Timeout, idleTimeoutText(_request.timeout)); });
+    connect(&shutdown, &QObject::destroyed, this,
+            [this] { failWith(transportFailure(Kind::Cancelled, describe(), _request.url, {})); });
+}
+
+HttpDirectTransfer::~HttpDirectTransfer()
+{
+    _socket.disconnect(this);
+    _socket.abort();
+}
+
+QCoro::Task<HttpClientResponse> HttpDirectTransfer::run()
+{
+    // The stop may come from another thread: the failure is recorded on
+    // this object's thread.
+    const std::stop_callback onStop(_request.cancel, [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { fail(Kind::Cancelled, QStringLiteral("cancelled")); }, Qt::QueuedConnection);
+    });
+    connectSignals();
+    open();
+    while (!_done && !_failure)
+        co_await _wake.wait();
+    _idle.stop();
+    _socket.disconnect(this);
+    _socket.abort();
+    if (_failure)
+        throw *_failure;
+    HttpClientResponse response;
+    response.status = _status;
+    response.reason = _reason;
+    response.headers = _headers;
+    response.body = _answerBody;
+    response.url = _request.url;
+    co_return response;
+}
+
+void HttpDirectTransfer::connectSignals()
+{
+    const bool tls = isHttps(_request.url);
+    connect(&_socket, &QAbstractSocket::connected, this, [this, tls] {
+        _idle.start();
+        if (!tls)
+            sendHead();
+    });
+    connect(&_socket, &QSslSocket::encrypted, this, [this] {
+        _idle.start();
+        sendHead();
+    });
+    connect(&_socket, &QIODevice::bytesWritten, this, [this](qint64 bytes) { onBytesWritten(bytes); });
+    connect(&_socket, &QIODevice::readyRead, this, [this] { onReadyRead(); });
+    connect(&_socket, &QAbstractSocket::errorOccurred, this,
+            [this](QAbstractSocket::SocketError error) { onSocketError(error); });
+}
+
+void HttpDirectTransfer::open()
+{
+    _bodySize = _body->size();
+    _idle.start();
+    const QUrl& url = _request.url;
+    const auto port = static_cast<quint16>(url.port(defaultPort(url)));
+    // Verified against the system's authorities and the host name, as the
+    // network access manager verifies it.
+    if (isHttps(url))
+        _socket.connectToHostEncrypted(url.host(), port);
+    else
+        _socket.connectToHost(url.host(), port);
+}
+
+void HttpDirectTransfer::sendHead()
+{
+    HttpHeaders headers = joinedHeaders(_request.headers);
+    headers.remove("Content-Length");
+    headers.remove("Transfer-Encoding");
+    headers.remove("Connection");
+    QByteArray head = _request.method + ' ' + requestTarget(_request.url) + " HTTP/1.1\r\n";
+    if (!headers.contains("Host"))
+        head += "Host: " + hostField(_request.url) + "\r\n";
+    for (const auto& [name, value] : headers.fields())
+        head += name + ": " + value + "\r\n";
+    head += "Content-Length: " + QByteArray::number(_bodySize) + "\r\nConnection: close\r\n\r\n";
+    _headBytes = head.size();
+    _socket.write(head);
+    pump();
+}
+
+void HttpDirectTransfer::pump()
+{
+    while (!_done && !_failure && _bodyQueued < _bodySize && _socket.bytesToWrite() < kWriteAheadBytes) {
+        const QByteArray block = _body->read(qMin(kBlockBytes, _bodySize - _bodyQueued));
+        if (block.isEmpty()) {
+            fail(Kind::FileIo, QStringLiteral("cannot read the body after %1 of its %2 bytes: %3")
+                                   .arg(_bodyQueued)
+                                   .arg(_bodySize)
+                                   .arg(_body->errorString()));
+            return;
+        }
+        _bodyQueued += block.size();
+        _socket.write(block);
+    }
+}
+
+void HttpDirectTransfer::onBytesWritten(qint64 bytes)
+{
+    _idle.start();
+    _written += bytes;
+    const qint64 sent = qBound<qint64>(0, _written - _headBytes, _bodySize);
+    if (sent > 0 && sent > _reported && !_done && !_failure) {
+        _reported = sent;
+        if (_request.onUploadProgress)
+            _request.onUploadProgress(sent, _bodySize);
+    }
+    pump();
+}
+
+void HttpDirectTransfer::onReadyRead()
+{
+    _idle.start();
+    _in += _socket.readAll();
+    if (_done || _failure)
+        return;
+    if (!_headParsed && !parseHead())
+        return;
+    parseBody();
+}
+
+void HttpDirectTransfer::onSocketError(QAbstractSocket::SocketError error)
+{
+    if (_done || _failure)
+        return;
+    if (error == QAbstractSocket::RemoteHostClosedError) {
+        onReadyRead();
+        if (_done || _failure)
+            return;
+        if (_headParsed && _framing == Framing::UntilClose) {
+            finish();
+            return;
+        }
+    }
+    failWith(transportFailure(kindOf(error), describe(), _request.url, _socket.errorString()));
+}
+
+bool HttpDirectTransfer::parseHead()
+{
+    // Interim answers (100 Continue and the like) come before the one that
+    // counts.
+    for (;;) {
+        const qsizetype end = _in.indexOf("\r\n\r\n");
+        if (end < 0 || end > kMaxHeadBytes) {
+            if (end > kMaxHeadBytes || _in.size() > kMaxHeadBytes)
+                malformed(QStringLiteral("its head is longer than %1 bytes").arg(kMaxHeadBytes));
+            return false;
+        }
+        const QList<QByteArray> lines = _in.left(end).split('\n');
+        _in.remove(0, end + 4);
+        const QByteArray statusLine = lines.first().trimmed();
+        const QList<QByteArray> parts = statusLine.split(' ');
+        bool ok = false;
+        const int status = parts.size() >= 2 ? parts[1].toInt(&ok) : 0;
+        if (!statusLine.startsWith("HTTP/1.") || !ok || status < 100 || status > 999) {
+            malformed(QStringLiteral("its status line is not HTTP/1.x"));
+            return false;
+        }
+        HttpHeaders headers;
+        for (qsizetype i = 1; i < lines.size(); ++i) {
+            const QByteArray line = lines[i].trimmed();
+            const qsizetype colon = line.indexOf(':');
+            if (colon <= 0) {
+                malformed(QStringLiteral("a header line has no name"));
+                return false;
+            }
+            headers.add(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
+        }
+        if (status >= 200 || status == 101) {
+            _status = status;
+            const qsizetype reasonAt = statusLine.indexOf(' ', statusLine.indexOf(' ') + 1);
+            _reason = reasonAt < 0 ? QByteArray() : statusLine.mid(reasonAt + 1);
+            _headers = std::move(headers);
+            _headParsed = true;
+            chooseFraming();
+            return true;
+        }
+    }
+}
+
+void HttpDirectTransfer::chooseFraming()
+{
+    _final = !isFollowedRedirect(_request, _status, _headers.value("Location"));
+    const QByteArray length = _headers.value("Content-Length");
+    if (_request.method == "HEAD" || _status == 204 || _status == 304) {
+        _framing = Framing::None;
+    } else if (_headers.value("Transfer-Encoding").toLower().contains("chunked")) {
+        _framing = Framing::Chunked;
+    } else if (_headers.contains("Content-Length")) {
+        bool ok = false;
+        _length = length.toLongLong(&ok);
+        if (!ok || _length < 0) {
+            malformed(QStringLiteral("its Content-Length is not a size"));
+            return;
+        }
+        _framing = _length == 0 ? Framing::None : Framing::Length;
+    } else {
+        _framing = Framing::UntilClose;
+    }
+    if (_framing == Framing::None)
+        finish();
+}
+
+void HttpDirectTransfer::parseBody()
+{
+    if (_done || _failure)
+        return;
+    switch (_framing) {
+    case Framing::None:
+        return;
+    case Framing::Length: {
+        const QByteArray piece = _in.left(_length - _received);
+        _in.clear();
+        keep(piece);
+        if (!_failure && _received == _length)
+            finish();
+        return;
+    }
+    case Framing::Chunked:
+        if (parseChunks())
+            finish();
+        return;
+    case Framing::UntilClose:
+        keep(_in);
+        _in.clear();
+        return;
+    }
+}
+
+bool HttpDirectTransfer::parseChunks()
+{
+    for (;;) {
+        if (_failure)
+            return false;
+        switch (_chunk) {
+        case Chunk::Size:
+        case Chunk::Trailers: {
+            const qsizetype end = _in.indexOf("\r\n");
+            if (end < 0) {
+                if (_in.size() > kMaxHeadBytes)
+                    malformed(QStringLiteral("a chunk line is longer than %1 bytes").arg(kMaxHeadBytes));
+                return false;
+            }
+            const QByteArray line = _in.left(end);
+            _in.remove(0, end + 2);
+            if (_chunk == Chunk::Trailers) {
+                if (line.isEmpty())
+                    return true;
+                continue;
+            }
+            bool ok = false;
+            _chunkLeft = line.split(';').first().trimmed().toLongLong(&ok, 16);
+            if (!ok || _chunkLeft < 0) {
+                malformed(QStringLiteral("a chunk size is not a number"));
+                return false;
+            }
+            _chunk = _chunkLeft == 0 ? Chunk::Trailers : Chunk::Data;
+            continue;
+        }
+        case Chunk::Data: {
+            if (_in.isEmpty())
+                return false;
+            const QByteArray piece = _in.left(_chunkLeft);
+            _in.remove(0, piece.size());
+            _chunkLeft -= piece.size();
+            keep(piece);
+            if (_chunkLeft == 0)
+                _chunk = Chunk::DataEnd;
+            continue;
+        }
+        case Chunk::DataEnd:
+            if (_in.size() < 2)
+                return false;
+            if (!_in.startsWith("\r\n")) {
+                malformed(QStringLiteral("a chunk runs past its size"));
+                return false;
+            }
+            _in.remove(0, 2);
+            _chunk = Chunk::Size;
+            continue;
+        }
+    }
+}
+
+void HttpDirectTransfer::keep(const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || _failure)
+        return;
+    _received += bytes.size();
+    if (_answerBody.size() + bytes.size() > _request.maxBodyBytes) {
+        _answerBody.clear();
+        fail(Kind::BodyTooLarge, bodyTooLargeText(_request.maxBodyBytes));
+        return;
+    }
+    _answerBody += bytes;
+    if (_final && _request.onDownloadProgress)
+        _request.onDownloadProgress(_received, _framing == Framing::Length ? _length : -1);
+}
+
+void HttpDirectTransfer::finish()
+{
+    if (_done || _failure)
+        return;
+    _done = true;
+    _idle.stop();
+    _wake.wake();
+}
+
+void HttpDirectTransfer::fail(HttpClientError::Kind kind, const QString& why)
+{
+    failWith(HttpClientError(kind, describe() + QStringLiteral(": ") + why));
+}
+
+void HttpDirectTransfer::failWith(HttpClientError error)
+{
+    if (_done || _failure)
+        return;
+    _failure.emplace(std::move(error));
+    _idle.stop();
+    _wake.wake();
+}
+
+void HttpDirectTransfer::malformed(const QString& what)
+{
+    fail(Kind::Network, QStringLiteral("the server's answer is malformed (%1); check the server address").arg(what));
+}
+
+QString HttpDirectTransfer::describe() const
+{
+    return describeRequest(_request.method, _request.url);
+}
+
+} // namespace orbvane

@@ -1,0 +1,472 @@
+// Large uploads leave HttpClient over a socket of their own; every request
+// behaviour must hold there as it does over the network access manager.
+
+#include "core/net/http_client.h"
+#include "tests/support/fake_http_server.h"
+#include "tests/support/fake_relay.h"
+#include "tests/support/run_task.h"
+#include "tests/support/temp_dir.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <thread>
+
+namespace orbvane {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FakeHttpReply;
+using test::FakeHttpServer;
+using test::runTask;
+using test::TempDir;
+using Kind = HttpClientError::Kind;
+
+QByteArray patterned(qint64 size)
+{
+    QByteArray out(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        out[i] = char((i * 7 + i / 251) % 256);
+    return out;
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What a scripted peer does with the one request it reads.
+struct PeerScript {
+    QByteArray answer{};
+    // Answers as soon as the request head is in, then goes on reading.
+    bool answerAfterHead = false;
+    // Drops the connection once the head is in, the body unread.
+    bool dropAfterHead = false;
+    // Reads nothing past what fills a small buffer, as a stuck server.
+    bool stall = false;
+    // Closes its side once the answer is out.
+    bool closeAfterAnswer = true;
+};
+
+// A peer speaking raw bytes, for the answers and faults our own server never
+// sends (chunked bodies, bodies ended by a close, a drop mid-upload). Over
+// TLS when given a folder holding cert.pem and key.pem.
+class ScriptedPeer {
+public:
+    explicit ScriptedPeer(PeerScript script, const QString& certFolder = {}) : _script(std::move(script))
+    {
+        if (certFolder.isEmpty()) {
+            _server = std::make_unique<QTcpServer>();
+        } else {
+            auto tls = std::make_unique<QSslServer>();
+            QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
+            conf.setLocalCertificate(QSslCertificate(readFile(certFolder + "/cert.pem")));
+            conf.setPrivateKey(QSslKey(readFile(certFolder + "/key.pem"), QSsl::Rsa));
+            conf.setPeerVerifyMode(QSslSocket::VerifyNone);
+            tls->setSslConfiguration(conf);
+            _server = std::move(tls);
+        }
+        QObject::connect(_server.get(), &QTcpServer::pendingConnectionAvailable, [this] { accept(); });
+        _server->listen(QHostAddress::LocalHost, 0);
+    }
+
+    QUrl url(const QString& scheme, const QString& path = QStringLiteral("/file")) const
+    {
+        return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(_server->serverPort()).arg(path));
+    }
+    // The head of the first request, and the body bytes of the latest (the
+    // manager sends a request again on a connection closed before any
+    // answer: each connection plays the script afresh).
+    QByteArray head() const { return _head; }
+    qint64 bodyBytes() const { return _bodyBytes; }
+
+private:
+    struct Exchange {
+        QByteArray pending;
+        bool headIn = false;
+        qint64 length = 0;
+        bool answered = false;
+    };
+
+    void accept()
+    {
+        QTcpSocket* socket = _server->nextPendingConnection();
+        if (_script.stall)
+            socket->setReadBufferSize(64 * 1024);
+        auto exchange = std::make_shared<Exchange>();
+        QObject::connect(socket, &QIODevice::readyRead, socket,
+                         [this, socket, exchange] { onData(socket, *exchange); });
+        QObject::connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+    }
+
+    void onData(QTcpSocket* socket, Exchange& exchange)
+    {
+        if (_script.stall && exchange.headIn)
+            return;
+        QByteArray in = socket->readAll();
+        if (!exchange.headIn) {
+            exchange.pending += in;
+            const qsizetype end = exchange.pending.indexOf("\r\n\r\n");
+            if (end < 0)
+                return;
+            exchange.headIn = true;
+            const QByteArray head = exchange.pending.left(end + 4);
+            if (_head.isEmpty())
+                _head = head;
+            in = exchange.pending.mid(end + 4);
+            _bodyBytes = 0;
+            for (const QByteArray& line : head.split('\n'))
+                if (line.toLower().startsWith("content-length:"))
+                    exchange.length = line.mid(15).trimmed().toLongLong();
+            if (_script.dropAfterHead) {
+                socket->abort();
+                return;
+            }
+            if (_script.answerAfterHead)
+                answer(socket, exchange);
+        }
+        _bodyBytes += in.size();
+        if (_bodyBytes >= exchange.length)
+            answer(socket, exchange);
+    }
+
+    void answer(QTcpSocket* socket, Exchange& exchange)
+    {
+        if (exchange.answered)
+            return;
+        exchange.answered = true;
+        socket->write(_script.answer);
+        if (_script.closeAfterAnswer)
+            socket->disconnectFromHost();
+    }
+
+    PeerScript _script;
+    std::unique_ptr<QTcpServer> _server;
+    QByteArray _head;
+    qint64 _bodyBytes = 0;
+};
+
+class HttpDirectTransferTest : public ::testing::Test {
+protected:
+    HttpDirectTransferTest() { direct.setDirectBodyThreshold(0); }
+
+    HttpClientRequest put(const QUrl& url, QByteArray body) const
+    {
+        HttpClientRequest out;
+        out.method = "PUT";
+        out.url = url;
+        out.body = HttpDeviceBody{[body]() -> std::unique_ptr<QIODevice> {
+            auto buffer = std::make_unique<QBuffer>();
+            buffer->setData(body);
+            buffer->open(QIODevice::ReadOnly);
+            return buffer;
+        }};
+        return out;
+    }
+
+    static HttpClientError failureOf(HttpClient& client, HttpClientRequest request)
+    {
+        try {
+            runTask(client.send(std::move(request)));
+        } catch (const HttpClientError& error) {
+            return error;
+        }
+        ADD_FAILURE() << "the request succeeded";
+        return HttpClientError(Kind::Network, QString());
+    }
+
+    FakeHttpServer server;
+    HttpClient direct;
+    HttpClient managed; // the network access manager's path, for comparison
+    TempDir dir;
+};
+
+TEST_F(HttpDirectTransferTest, AFileGoesOutWhole)
+{
+    const QByteArray content = patterned(3 * 1024 * 1024 + 17);
+    const QString path = dir.write("upload.bin", content);
+    server.on("PUT", "/dav/upload.bin",
+              FakeHttpReply{.status = 201, .headers = {{"X-Stored", "yes"}}, .body = "stored"});
+    HttpClientRequest request;
+    request.method = "PUT";
+    request.url = server.url("/dav/upload.bin?v=1");
+    request.body = HttpFileBody{path};
+    request.headers.add("X-Tag", "a");
+    request.headers.add("X-Tag", "b");
+    request.headers.set("Content-Length", "1"); // the client's to set
+    QList<qint64> progress;
+    request.onUploadProgress = [&](qint64 done, qint64 total) {
+        EXPECT_EQ(total, content.size());
+        progress.append(done);
+    };
+
+    const HttpClientResponse answer = runTask(direct.send(request));
+
+    EXPECT_EQ(answer.status, 201);
+    EXPECT_EQ(answer.reason, "Created");
+    EXPECT_EQ(answer.headers.value("x-stored"), "yes");
+    EXPECT_EQ(answer.body, "stored");
+    EXPECT_EQ(answer.url, request.url);
+    ASSERT_EQ(server.requests().size(), 1);
+    const auto received = server.requests()[0];
+    EXPECT_EQ(received.target, "/dav/upload.bin?v=1");
+    EXPECT_EQ(received.headers.value("X-Tag"), "a, b");
+    EXPECT_EQ(received.headers.count("Content-Length"), 1);
+    EXPECT_EQ(received.headers.value("Content-Length"), QByteArray::number(content.size()));
+    EXPECT_EQ(received.headers.value("Host"), QByteArray("127.0.0.1:") + QByteArray::number(server.port()));
+    EXPECT_TRUE(received.body == content);
+    ASSERT_FALSE(progress.isEmpty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(progress.last(), content.size());
+
+    request.body = HttpFileBody{dir.filePath("missing.bin")};
+    const auto error = failureOf(direct, request);
+    EXPECT_EQ(error.kind(), Kind::FileIo);
+    EXPECT_TRUE(error.message().contains(QStringLiteral("missing.bin"))) << error.what();
+    EXPECT_EQ(server.requests().size(), 1);
+}
+
+TEST_F(HttpDirectTransferTest, EveryFramingOfTheAnswerIsReadAsTheManagerReadsIt)
+{
+    const struct {
+        const char* name;
+        QByteArray answer;
+        int status;
+        QByteArray body;
+    } cases[] = {
+        {"length", "HTTP/1.1 201 Created\r\nContent-Length: 5\r\n\r\nhello", 201, "hello"},
+        {"chunked",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;ext=1\r\nhello\r\n7\r\n, world\r\n0\r\n"
+         "X-Trailer: t\r\n\r\n",
+         200, "hello, world"},
+        {"until close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nto the end", 200, "to the end"},
+        {"no content", "HTTP/1.1 204 No Content\r\n\r\n", 204, ""},
+        {"after 100 continue", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok", 201,
+         "ok"},
+        {"refused with a body", "HTTP/1.1 403 Forbidden\r\nContent-Length: 9\r\n\r\nread only", 403, "read only"},
+    };
+    for (const auto& c : cases) {
+        for (HttpClient* client : {&direct, &managed}) {
+            ScriptedPeer peer({.answer = c.answer});
+            const auto answer = runTask(client->send(put(peer.url("http"), patterned(100000))));
+            EXPECT_EQ(answer.status, c.status) << c.name;
+            EXPECT_EQ(answer.body, c.body) << c.name;
+            EXPECT_EQ(peer.bodyBytes(), 100000) << c.name;
+        }
+    }
+
+    ScriptedPeer peer({.answer = "HTTP/1.1 409 Conflict\r\nContent-Length: 7\r\n\r\nno room"});
+    auto strict = put(peer.url("http"), patterned(1000));
+    strict.throwOnHttpError = true;
+    const auto error = failureOf(direct, strict);
+    EXPECT_EQ(error.kind(), Kind::HttpStatus);
+    EXPECT_EQ(error.status(), 409);
+    EXPECT_EQ(error.response().body, "no room");
+    EXPECT_TRUE(error.message().contains(QStringLiteral("answered 409 Conflict"))) << error.what();
+}
+
+TEST_F(HttpDirectTransferTest, AnAnswerBeforeTheBodyIsSentEndsTheExchange)
+{
+    ScriptedPeer peer({.answer = "HTTP/1.1 401 Unauthorized\r\nContent-Length: 6\r\n\r\nwho?\r\n",
+                       .answerAfterHead = true,
+                       .closeAfterAnswer = false});
+    const auto answer = runTask(direct.send(put(peer.url("http"), patterned(64 * 1024 * 1024))));
+    EXPECT_EQ(answer.status, 401);
+    EXPECT_EQ(answer.body, "who?\r\n");
+}
+
+TEST_F(HttpDirectTransferTest, FailuresHaveTheManagersKinds)
+{
+    const struct {
+        const char* name;
+        PeerScript script;
+        qint64 maxBodyBytes;
+        Kind kind;
+        QString text;
+    } cases[] = {
+        {"closed before answering", {.answer = ""}, 1024, Kind::ConnectionClosed, "closed the connection"},
+        {"closed mid answer",
+         {.answer = "HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly part"},
+         1024,
+         Kind::ConnectionClosed,
+         "closed the connection"},
+        {"closed mid chunk",
+         {.answer = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\nabc"},
+         1024,
+         Kind::ConnectionClosed,
+         "closed the connection"},
+        {"dropped mid upload", {.dropAfterHead = true}, 1024, Kind::ConnectionClosed, "closed the connection"},
+        {"answer too large",
+         {.answer = "HTTP/1.1 200 OK\r\nContent-Length: 2000\r\n\r\n" + QByteArray(2000, 'x')},
+         1024,
+         Kind::BodyTooLarge,
+         "larger than 1024 bytes"},
+    };
+    for (const auto& c : cases) {
+        for (HttpClient* client : {&direct, &managed}) {
+            ScriptedPeer peer(c.script);
+            auto request = put(peer.url("http"), patterned(c.script.dropAfterHead ? 32 * 1024 * 1024 : 1000));
+            request.maxBodyBytes = c.maxBodyBytes;
+            const auto error = failureOf(*client, request);
+            EXPECT_EQ(error.kind(), c.kind)
+                << c.name << (client == &direct ? " direct: " : " managed: ") << error.what();
+            EXPECT_TRUE(error.message().startsWith(QStringLiteral("PUT http://127.0.0.1:"))) << error.what();
+            EXPECT_TRUE(error.message().contains(c.text)) << c.name << ": " << error.what();
+        }
+    }
+
+    ScriptedPeer garbled({.answer = "SMTP ready\r\n\r\n"});
+    EXPECT_EQ(failureOf(direct, put(garbled.url("http"), "x")).kind(), Kind::Network);
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const quint16 freePort = closed.serverPort();
+    closed.close();
+    EXPECT_EQ(failureOf(direct, put(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(freePort)), "x")).kind(),
+              Kind::ConnectionRefused);
+    EXPECT_EQ(failureOf(direct, put(QUrl("http://no-such-host.invalid/"), "x")).kind(), Kind::HostNotFound);
+}
+
+TEST_F(HttpDirectTransferTest, AStuckServerTimesOutMidBody)
+{
+    ScriptedPeer peer({.stall = true});
+    auto request = put(peer.url("http"), QByteArray(64 * 1024 * 1024, 's'));
+    request.timeout = 300ms;
+    qint64 sent = 0;
+    request.onUploadProgress = [&](qint64 done, qint64) { sent = done; };
+
+    const auto error = failureOf(direct, request);
+
+    EXPECT_EQ(error.kind(), Kind::Timeout) << error.what();
+    EXPECT_TRUE(error.message().contains(QStringLiteral("no data moved for 300 ms"))) << error.what();
+    EXPECT_GT(sent, 0); // it stopped mid-body, not before
+    EXPECT_LT(sent, 64 * 1024 * 1024);
+}
+
+TEST_F(HttpDirectTransferTest, AStopOrTheClientsEndCancelsAnUpload)
+{
+    {
+        ScriptedPeer peer({.stall = true});
+        std::stop_source stop;
+        auto request = put(peer.url("http"), QByteArray(64 * 1024 * 1024, 'c'));
+        request.cancel = stop.get_token();
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(200ms);
+            stop.request_stop();
+        });
+        const auto error = failureOf(direct, request);
+        stopper.join();
+        EXPECT_EQ(error.kind(), Kind::Cancelled) << error.what();
+        EXPECT_TRUE(error.message().endsWith(QStringLiteral(": cancelled"))) << error.what();
+    }
+    {
+        ScriptedPeer peer({.stall = true});
+        auto owned = std::make_unique<HttpClient>();
+        owned->setDirectBodyThreshold(0);
+        QTimer::singleShot(100ms, [&] { owned.reset(); });
+        const auto error = failureOf(*owned, put(peer.url("http"), QByteArray(64 * 1024 * 1024, 'c')));
+        EXPECT_EQ(error.kind(), Kind::Cancelled) << error.what();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("shut down"))) << error.what();
+        EXPECT_EQ(owned, nullptr);
+    }
+}
+
+TEST_F(HttpDirectTransferTest, RedirectsFollowThePolicy)
+{
+    FakeHttpServer other;
+    server.on("PUT", "/moved", FakeHttpReply{.status = 307, .headers = {{"Location", "/file"}}});
+    server.on("PUT", "/file", FakeHttpReply{.status = 201});
+    server.on("PUT", "/form", FakeHttpReply{.status = 303, .headers = {{"Location", "/result"}}});
+    server.on("GET", "/result", FakeHttpReply{.body = "done"});
+    server.on("PUT", "/away", FakeHttpReply{.status = 308, .headers = {{"Location", other.url("/x").toEncoded()}}});
+
+    int opened = 0;
+    HttpClientRequest made;
+    made.method = "PUT";
+    made.url = server.url("/moved");
+    made.body = HttpDeviceBody{[&]() -> std::unique_ptr<QIODevice> {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(patterned(200000 + ++opened));
+        buffer->open(QIODevice::ReadOnly);
+        return buffer;
+    }};
+    EXPECT_EQ(runTask(direct.send(made)).status, 201);
+    EXPECT_EQ(opened, 2); // the body is made afresh for the second attempt
+
+    EXPECT_EQ(runTask(direct.send(put(server.url("/form"), "field=1"))).body, "done");
+
+    const auto refused = failureOf(direct, put(server.url("/away"), "x"));
+    EXPECT_EQ(refused.kind(), Kind::Redirect);
+    EXPECT_TRUE(other.requests().isEmpty());
+
+    const auto received = server.requests();
+    ASSERT_EQ(received.size(), 5);
+    EXPECT_EQ(received[0].bodySize, 200001);
+    EXPECT_EQ(received[1].target, "/file");
+    EXPECT_TRUE(received[1].body == patterned(200002));
+    EXPECT_EQ(received[3].method, "GET"); // 303: the body stays behind
+    EXPECT_EQ(received[3].bodySize, 0);
+}
+
+// openssl ARGS..., for the certificates below.
+bool openssl(const QStringList& arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("openssl"), arguments);
+    return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+}
+
+TEST_F(HttpDirectTransferTest, TlsIsCheckedAsTheManagerChecksIt)
+{
+    const QString trusted = test::FakeRelay::trustTestCa();
+    // One certificate nobody vouches for, one from the trusted authority for
+    // another name than the one dialled.
+    const QString selfSigned = dir.filePath("self");
+    const QString misnamed = dir.filePath("misnamed");
+    QDir().mkpath(selfSigned);
+    QDir().mkpath(misnamed);
+    ASSERT_TRUE(
+        openssl({"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1", "-addext",
+                 "subjectAltName=IP:127.0.0.1", "-keyout", selfSigned + "/key.pem", "-out", selfSigned + "/cert.pem"}));
+    ASSERT_TRUE(openssl({"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=elsewhere.test", "-keyout",
+                         misnamed + "/key.pem", "-out", misnamed + "/cert.csr"}));
+    dir.write("misnamed/ext", "subjectAltName=DNS:elsewhere.test\nextendedKeyUsage=serverAuth\n");
+    ASSERT_TRUE(openssl({"x509", "-req", "-in", misnamed + "/cert.csr", "-CA", trusted + "/ca.pem", "-CAkey",
+                         trusted + "/ca-key.pem", "-CAcreateserial", "-CAserial", misnamed + "/ca.srl", "-days", "1",
+                         "-extfile", misnamed + "/ext", "-out", misnamed + "/cert.pem"}));
+
+    const QByteArray created = "HTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok";
+    for (HttpClient* client : {&direct, &managed}) {
+        const char* path = client == &direct ? "direct" : "managed";
+        ScriptedPeer good({.answer = created}, trusted);
+        const auto answer = runTask(client->send(put(good.url("https"), patterned(300000))));
+        EXPECT_EQ(answer.status, 201) << path;
+        EXPECT_EQ(answer.body, "ok") << path;
+        EXPECT_EQ(good.bodyBytes(), 300000) << path;
+
+        for (const QString& folder : {selfSigned, misnamed}) {
+            ScriptedPeer refused({.answer = created}, folder);
+            const auto error = failureOf(*client, put(refused.url("https"), "x"));
+            EXPECT_EQ(error.kind(), Kind::Tls) << path << ": " << error.what();
+            EXPECT_TRUE(error.message().contains(QStringLiteral("the secure connection failed"))) << error.what();
+            EXPECT_TRUE(refused.head().isEmpty()) << path;
+        }
+    }
+    QUrl plainAsTls = server.url("/file");
+    plainAsTls.setScheme(QStringLiteral("https"));
+    EXPECT_EQ(failureOf(direct, put(plainAsTls, "x")).kind(), Kind::Tls);
+}
+
+} // namespace
+} // namespace orbvane
