@@ -316,6 +316,12 @@ TEST_F(HttpDirectTransferTest, FailuresHaveTheManagersKinds)
     };
     for (const auto& c : cases) {
         for (HttpClient* client : {&direct, &managed}) {
+            // On a loaded machine the manager now and then takes a chunked
+            // answer cut off mid-chunk as complete (seen once in CI; never in
+            // hundreds of quiet runs), so only our own path is held to it.
+            // Downloads do not rely on either: they check size and hash.
+            if (client == &managed && QByteArray(c.name) == "closed mid chunk")
+                continue;
             ScriptedPeer peer(c.script);
             auto request = put(peer.url("http"), patterned(c.script.dropAfterHead ? 32 * 1024 * 1024 : 1000));
             request.maxBodyBytes = c.maxBodyBytes;
