@@ -249,6 +249,9 @@ private:
     void _syncAutoOffTimer();
     // Part of the folder watch: the slot's sync switch as stored.
     QCoro::Task<void> _reassertSyncFlag();
+    // The slot's sync switch taken into the state, the server, the folder
+    // watch and, when it has one, the relay agent's registration.
+    QCoro::Task<void> _applySyncFlag(bool on);
 
     // --- sync passes -----------------------------------------------------
     struct SyncPass;

@@ -214,6 +214,12 @@ QCoro::Task<void> FileServerController::setSyncEnabled(bool on)
         co_return;
     auto storing = _deps.routing.preferences().setValue(kFsSyncDevices, _sk(kFsSyncDevices.bareName()), on);
     co_await std::move(storing);
+    auto applying = _applySyncFlag(on);
+    co_await std::move(applying);
+}
+
+QCoro::Task<void> FileServerController::_applySyncFlag(bool on)
+{
     _update({.syncEnabled = on});
     if (_server)
         _server->config().syncEnabled = on;
@@ -245,17 +251,8 @@ QCoro::Task<void> FileServerController::_reassertSyncFlag()
     const bool stored = prefs.value(kFsSyncDevices, _sk(kFsSyncDevices.bareName()));
     if (!_agentSyncFlag || stored == *_agentSyncFlag)
         co_return;
-    _update({.syncEnabled = stored});
-    if (_server)
-        _server->config().syncEnabled = stored;
-    if (stored && _server)
-        _startFolderWatch();
-    else if (!stored)
-        _stopFolderWatch();
-    auto stopping = _stopAgent();
-    co_await std::move(stopping);
-    auto starting = _syncAgent();
-    co_await std::move(starting);
+    auto applying = _applySyncFlag(stored);
+    co_await std::move(applying);
 }
 
 // --- rescan and reset ------------------------------------------------------------

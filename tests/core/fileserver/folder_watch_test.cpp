@@ -13,10 +13,10 @@
 #include "tests/support/temp_dir.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QTcpServer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -30,19 +30,6 @@ namespace {
 using test::CoreServicesFixture;
 using test::runTask;
 using test::TempDir;
-
-// Runs the loop until `done` holds: file events and pool work arrive on
-// their own time. The limit only stops a broken test.
-bool spinUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer limit(20'000);
-    while (!done()) {
-        if (limit.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
 
 void writeFile(const QString& path, const QByteArray& content)
 {
@@ -105,7 +92,7 @@ protected:
         runTask(ctrl->setPort(port));
         runTask(ctrl->start());
         EXPECT_TRUE(ctrl->state().running) << ctrl->state().error.value_or(QString()).toStdString();
-        EXPECT_TRUE(spinUntil([&] { return hasDelay(timers, kFirstPollMs); }));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hasDelay(timers, kFirstPollMs); }, 20'000));
         return ctrl;
     }
 
@@ -146,15 +133,15 @@ TEST_F(FolderWatchTest, BurstOfEventsGivesOnePassAfterItsLastEvent)
     EXPECT_GE(ctrl->folderWatchCount(), 1);
 
     writeFile(root + "/a.txt", "a");
-    ASSERT_TRUE(spinUntil([&] { return hasDelay(timers, kDebounceMs); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasDelay(timers, kDebounceMs); }, 20'000));
     timers.advance(1'000);
     writeFile(root + "/b.txt", "b");
     // The debounce starts over with the second event.
-    ASSERT_TRUE(spinUntil([&] { return hasDelay(timers, kDebounceMs); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hasDelay(timers, kDebounceMs); }, 20'000));
     timers.advance(kDebounceMs - 1);
     EXPECT_EQ(ctrl->syncRequests(), 0);
     timers.advance(1);
-    EXPECT_TRUE(spinUntil([&] { return ctrl->syncRequests() == 1; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ctrl->syncRequests() == 1; }, 20'000));
     QCoreApplication::processEvents();
     EXPECT_EQ(ctrl->syncRequests(), 1);
 }
@@ -179,7 +166,7 @@ TEST_F(FolderWatchTest, SyncOffStopsWatchAndPollUntilSwitchedOn)
 
     runTask(ctrl->setSyncEnabled(true));
     EXPECT_GE(ctrl->folderWatchCount(), 1);
-    EXPECT_TRUE(spinUntil([&] { return hasDelay(timers, kFirstPollMs); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hasDelay(timers, kFirstPollMs); }, 20'000));
 }
 
 // Other devices reach this one over the LAN, a tunnel or a bridge as well,
@@ -240,7 +227,7 @@ TEST_F(FolderWatchTest, PollRunsAgainAfterEachRound)
     auto ctrl = started(legacyId);
     for (int round = 0; round < 3; ++round) {
         timers.advance(kFirstPollMs);
-        EXPECT_TRUE(spinUntil([&] { return hasDelay(timers, kFirstPollMs); })) << round;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hasDelay(timers, kFirstPollMs); }, 20'000)) << round;
     }
 }
 
@@ -261,9 +248,9 @@ TEST_F(FolderWatchTest, PollAloneDrivesPassesWhenNoWatchCanBeHad)
         QCoreApplication::processEvents();
         EXPECT_FALSE(hasDelay(timers, kDebounceMs)) << file << ": nothing but the poll may notice";
         timers.advance(kFirstPollMs);
-        ASSERT_TRUE(spinUntil([&] { return hasDelay(timers, kDebounceMs); })) << file;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hasDelay(timers, kDebounceMs); }, 20'000)) << file;
         timers.advance(kDebounceMs);
-        EXPECT_TRUE(spinUntil([&] { return ctrl->syncRequests() == passes + 1; })) << file;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ctrl->syncRequests() == passes + 1; }, 20'000)) << file;
         ++passes;
     }
 }
@@ -335,7 +322,8 @@ TEST_F(FolderWatchTest, ResetClearsTheIndexAndSyncRecordsAndRestarts)
     EXPECT_TRUE(prefs().contains("fs_sync_rver_d2"));
     EXPECT_TRUE(ctrl->state().running);
     EXPECT_EQ(ctrl->state().boundPort, port);
-    EXPECT_TRUE(spinUntil([&] { return hasDelay(timers, kFirstPollMs); })) << "the restart brings the watch back";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hasDelay(timers, kFirstPollMs); }, 20'000))
+        << "the restart brings the watch back";
 }
 
 // --- the watcher -----------------------------------------------------------------
@@ -351,7 +339,7 @@ protected:
         const auto connection = QObject::connect(&watcher, &FolderWatcher::changed, &watcher,
                                                  [&](const QString& path) { seen.append(path); });
         act();
-        EXPECT_TRUE(spinUntil([&] { return seen.contains(last); })) << last.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return seen.contains(last); }, 20'000)) << last.toStdString();
         QObject::disconnect(connection);
         return seen;
     }

@@ -11,31 +11,17 @@
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QTcpServer>
+#include <QTest>
 
 #include <gtest/gtest.h>
-
-#include <functional>
 
 namespace orbvane {
 namespace {
 
 using test::runTask;
 using test::TempDir;
-
-bool spinUntil(const std::function<bool()>& done)
-{
-    QDeadlineTimer limit(20'000);
-    while (!done()) {
-        if (limit.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
-    return true;
-}
 
 int freePort()
 {
@@ -107,7 +93,8 @@ protected:
         ASSERT_EQ(delays.size(), 1u);
         const qsizetype before = kicks.size();
         timers.advance(delays.front());
-        ASSERT_TRUE(spinUntil([&] { return kicks.size() > before && timers.pendingDelays().size() == 1; }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return kicks.size() > before && timers.pendingDelays().size() == 1; }, 20'000));
     }
 
     TempDir dir;
@@ -208,7 +195,7 @@ TEST_F(SlotAutostartTest, AccountsRefreshAtMostEvery120sAndStartAPass)
     runTask(service->kick());
     EXPECT_EQ(accountCalls.size(), 2);
     EXPECT_EQ(ctrl(active).syncRequests(), passes + 1);
-    EXPECT_TRUE(spinUntil([&] { return ctrl(active).state().deviceKey == QLatin1String("d5"); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ctrl(active).state().deviceKey == QLatin1String("d5"); }, 20'000));
 }
 
 TEST_F(SlotAutostartTest, RunningFlagsReadFalseRightAfterStart)

@@ -58,23 +58,38 @@ public:
     QMap<QString, QString> bridges;
 };
 
-TEST(P2pBridge, TwoDevicesBridgeEachOthersFileServersBothWays)
-{
-    test::LogCapture log;
+// Two devices that pass signals to each other.
+class P2pBridge : public ::testing::Test {
+protected:
+    P2pBridge()
+    {
+        d1.peer = &d2;
+        d2.peer = &d1;
+    }
+
+    // d2 sorts after d1: it invites, and d1 offers; true once each holds a
+    // bridge to the other.
+    bool bridgeUp()
+    {
+        EXPECT_EQ(runTask(d2.manager.ensureBridge("d1")), std::nullopt);
+        return QTest::qWaitFor([&] { return d2.bridges.contains("d1") && d1.bridges.contains("d2"); }, 30000);
+    }
+
     SystemClock clock;
     QtTimerSource timers;
-    Device d1("d1", clock, timers);
-    Device d2("d2", clock, timers);
-    d1.peer = &d2;
-    d2.peer = &d1;
+    Device d1{"d1", clock, timers};
+    Device d2{"d2", clock, timers};
+};
+
+TEST_F(P2pBridge, TwoDevicesBridgeEachOthersFileServersBothWays)
+{
+    test::LogCapture log;
     const QByteArray big(3 * 1024 * 1024 + 11, 'b');
     d2.files.on("GET", "/", FakeHttpReply{.status = 207, .body = "d2 root"});
     d2.files.on("GET", "/big", FakeHttpReply{.status = 200, .body = big});
     d1.files.on("GET", "/", FakeHttpReply{.status = 200, .body = "d1 root"});
 
-    // d2 sorts after d1: it invites, and d1 offers.
-    EXPECT_EQ(runTask(d2.manager.ensureBridge("d1")), std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d2.bridges.contains("d1") && d1.bridges.contains("d2"); }, 30000));
+    ASSERT_TRUE(bridgeUp());
     const auto authority = runTask(d1.manager.ensureBridge("d2"));
     ASSERT_TRUE(authority);
     EXPECT_EQ(*authority, d1.bridges.value("d2"));
@@ -100,17 +115,9 @@ TEST(P2pBridge, TwoDevicesBridgeEachOthersFileServersBothWays)
     runTask(d2.manager.stopAll());
 }
 
-TEST(P2pBridge, APeerThatEndsItsSessionTakesItsBridgeAwayAtOnce)
+TEST_F(P2pBridge, APeerThatEndsItsSessionTakesItsBridgeAwayAtOnce)
 {
-    SystemClock clock;
-    QtTimerSource timers;
-    Device d1("d1", clock, timers);
-    Device d2("d2", clock, timers);
-    d1.peer = &d2;
-    d2.peer = &d1;
-    d2.files.on("GET", "/", FakeHttpReply{.status = 207, .body = "d2 root"});
-    EXPECT_EQ(runTask(d2.manager.ensureBridge("d1")), std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return d2.bridges.contains("d1") && d1.bridges.contains("d2"); }, 30000));
+    ASSERT_TRUE(bridgeUp());
 
     // No "bye" comes: the other device only ends its session, as when its
     // server stops or the process ends. Its channel closing is all there is.

@@ -97,7 +97,7 @@ TEST_F(AccountSyncActionsTest, ResetRunsOnlyOnYesAndSaysSo)
             EXPECT_EQ(prefs.getInt(QStringLiteral("fs_sync_lver_d7")), std::nullopt);
             EXPECT_EQ(snacks.currentMessage(), texts.fsResetSyncDone());
         }
-        QTest::qWaitFor([&] { return screen.findChild<AlertDialog*>() == nullptr; }, 5000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return screen.findChild<AlertDialog*>() == nullptr; }, 5000));
     }
 }
 
