@@ -243,13 +243,18 @@ TEST_F(FolderWatchTest, PollAloneDrivesPassesWhenNoWatchCanBeHad)
 
     const char* const files[] = {"/a.txt", "/b.txt"};
     int passes = 0;
+    qint64 sinceLastPoll = 0;
     for (const char* file : files) {
         writeFile(root + file, "x");
         QCoreApplication::processEvents();
         EXPECT_FALSE(hasDelay(timers, kDebounceMs)) << file << ": nothing but the poll may notice";
-        timers.advance(kFirstPollMs);
+        timers.advance(kFirstPollMs - sinceLastPoll);
         ASSERT_TRUE(QTest::qWaitFor([&] { return hasDelay(timers, kDebounceMs); }, 20'000)) << file;
+        // The poll times itself on the test's clock too: the clock moves on
+        // only once the poll has set its next turn.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hasDelay(timers, kFirstPollMs); }, 20'000)) << file;
         timers.advance(kDebounceMs);
+        sinceLastPoll = kDebounceMs;
         EXPECT_TRUE(QTest::qWaitFor([&] { return ctrl->syncRequests() == passes + 1; }, 20'000)) << file;
         ++passes;
     }
