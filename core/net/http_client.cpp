@@ -84,6 +84,11 @@ void HttpClient::setDirectBodyThreshold(qint64 bytes)
     _directFrom = bytes;
 }
 
+void HttpClient::setDirectAnswers(bool on)
+{
+    _directAnswers = on;
+}
+
 QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request)
 {
     checkUrl(request);
@@ -93,9 +98,10 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request)
     for (int redirects = 0;; ++redirects) {
         checkNotCancelled(hop);
         std::unique_ptr<QIODevice> body = openRequestBody(hop);
-        // The direct path keeps its answer in memory: anything streamed
-        // back goes through the manager.
-        const bool direct = body && body->size() >= _directFrom && !sink && !hop.bodySink;
+        // An answer streamed into a response file goes through the manager.
+        const bool largeBody = body && body->size() >= _directFrom;
+        const bool largeAnswer = _directAnswers && hop.bodySink && !body && std::get<QByteArray>(hop.body).isEmpty();
+        const bool direct = !sink && (largeBody || largeAnswer);
         HttpClientResponse response;
         if (direct) {
             HttpDirectTransfer transfer(hop, std::move(body), *_shutdown);

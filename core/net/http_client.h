@@ -29,7 +29,9 @@ namespace orbvane {
 // Connections are kept alive and reused between requests to the same host.
 // A file or device body of kDirectBodyBytes (or as set) or more is sent over
 // a connection of its own in large blocks (see HttpDirectTransfer) unless
-// the answer is streamed back into a file or a sink.
+// the answer is streamed back into a response file; so are requests whose
+// answer goes to a body sink, when the client is set to (for large
+// downloads, which the manager would hand over in small slices).
 // Use it on the thread that created it. Destroying the client aborts the
 // requests still running: each throws Kind::Cancelled.
 class HttpClient {
@@ -47,12 +49,17 @@ public:
     // From this body size on, an upload takes the direct path.
     static constexpr qint64 kDirectBodyBytes = 8 * 1024 * 1024;
     void setDirectBodyThreshold(qint64 bytes);
+    // Requests without a body whose answer goes to a body sink take the
+    // direct path too. Off by default: the direct path opens a connection
+    // for each request.
+    void setDirectAnswers(bool on);
 
 private:
     std::unique_ptr<QNetworkAccessManager> _manager;
     // Destroyed with the client: the direct transfers still running end.
     std::unique_ptr<QObject> _shutdown;
     qint64 _directFrom = kDirectBodyBytes;
+    bool _directAnswers = false;
 };
 
 } // namespace orbvane

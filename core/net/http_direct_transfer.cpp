@@ -1,5 +1,6 @@
 #include "core/net/http_direct_transfer.h"
 
+#include "core/net/http_body_sink.h"
 #include "core/net/http_exchange.h"
 #include "core/net/http_redirect.h"
 
@@ -89,20 +90,73 @@ QCoro::Task<HttpClientResponse> HttpDirectTransfer::run()
     });
     connectSignals();
     open();
-    while (!_done && !_failure)
-        co_await _wake.wait();
+    if (_request.bodySink) {
+        auto feeding = feedSink();
+        co_await feeding;
+    } else {
+        while (!_done && !_failure)
+            co_await _wake.wait();
+    }
     _idle.stop();
     _socket.disconnect(this);
     _socket.abort();
+    if (_sinkFailure)
+        std::rethrow_exception(_sinkFailure);
     if (_failure)
         throw *_failure;
+    co_return answer();
+}
+
+QCoro::Task<void> HttpDirectTransfer::feedSink()
+{
+    while (!_failure) {
+        if (_pendingBytes == 0) {
+            if (_done)
+                co_return;
+            co_await _wake.wait();
+            continue;
+        }
+        try {
+            QByteArray piece = takePiece();
+            if (!_sinkBegun) {
+                _sinkBegun = true;
+                _request.bodySink->begin(answer());
+            }
+            auto writing = _request.bodySink->write(std::move(piece));
+            co_await writing;
+        } catch (...) {
+            _sinkFailure = std::current_exception();
+            fail(Kind::FileIo, QStringLiteral("the body could not be taken"));
+            co_return;
+        }
+        // The sink's own time is no silence of the connection.
+        if (!_done && !_failure)
+            _idle.start();
+        pull();
+    }
+}
+
+QByteArray HttpDirectTransfer::takePiece()
+{
+    QByteArray piece = std::move(_pending.front());
+    _pending.pop_front();
+    while (!_pending.empty() && piece.size() + _pending.front().size() <= kSinkPieceBytes) {
+        piece += _pending.front();
+        _pending.pop_front();
+    }
+    _pendingBytes -= piece.size();
+    return piece;
+}
+
+HttpClientResponse HttpDirectTransfer::answer() const
+{
     HttpClientResponse response;
     response.status = _status;
     response.reason = _reason;
     response.headers = _headers;
     response.body = _answerBody;
     response.url = _request.url;
-    co_return response;
+    return response;
 }
 
 void HttpDirectTransfer::connectSignals()
@@ -118,14 +172,19 @@ void HttpDirectTransfer::connectSignals()
         sendHead();
     });
     connect(&_socket, &QIODevice::bytesWritten, this, [this](qint64 bytes) { onBytesWritten(bytes); });
-    connect(&_socket, &QIODevice::readyRead, this, [this] { onReadyRead(); });
+    connect(&_socket, &QIODevice::readyRead, this, [this] {
+        _idle.start();
+        pull();
+    });
     connect(&_socket, &QAbstractSocket::errorOccurred, this,
             [this](QAbstractSocket::SocketError error) { onSocketError(error); });
 }
 
 void HttpDirectTransfer::open()
 {
-    _bodySize = _body->size();
+    _bodySize = _body ? _body->size() : 0;
+    if (_request.bodySink)
+        _socket.setReadBufferSize(kReadBufferBytes);
     _idle.start();
     const QUrl& url = _request.url;
     const auto port = static_cast<quint16>(url.port(defaultPort(url)));
@@ -148,7 +207,9 @@ void HttpDirectTransfer::sendHead()
         head += "Host: " + hostField(_request.url) + "\r\n";
     for (const auto& [name, value] : headers.fields())
         head += name + ": " + value + "\r\n";
-    head += "Content-Length: " + QByteArray::number(_bodySize) + "\r\nConnection: close\r\n\r\n";
+    if (_body || (_request.method != "GET" && _request.method != "HEAD"))
+        head += "Content-Length: " + QByteArray::number(_bodySize) + "\r\n";
+    head += "Connection: close\r\n\r\n";
     _headBytes = head.size();
     _socket.write(head);
     pump();
@@ -183,15 +244,15 @@ void HttpDirectTransfer::onBytesWritten(qint64 bytes)
     pump();
 }
 
-void HttpDirectTransfer::onReadyRead()
+void HttpDirectTransfer::pull()
 {
-    _idle.start();
+    if (_done || _failure || _pendingBytes >= kSinkAheadBytes)
+        return;
     _in += _socket.readAll();
-    if (_done || _failure)
-        return;
-    if (!_headParsed && !parseHead())
-        return;
-    parseBody();
+    if (_headParsed || parseHead())
+        parseBody();
+    if (_peerClosed && _socket.bytesAvailable() == 0)
+        settleClose();
 }
 
 void HttpDirectTransfer::onSocketError(QAbstractSocket::SocketError error)
@@ -199,15 +260,24 @@ void HttpDirectTransfer::onSocketError(QAbstractSocket::SocketError error)
     if (_done || _failure)
         return;
     if (error == QAbstractSocket::RemoteHostClosedError) {
-        onReadyRead();
-        if (_done || _failure)
-            return;
-        if (_headParsed && _framing == Framing::UntilClose) {
-            finish();
-            return;
-        }
+        // What the peer sent before closing may still wait behind a busy
+        // sink: the close counts once that is read.
+        _peerClosed = true;
+        pull();
+        return;
     }
     failWith(transportFailure(kindOf(error), describe(), _request.url, _socket.errorString()));
+}
+
+void HttpDirectTransfer::settleClose()
+{
+    if (_done || _failure)
+        return;
+    if (_headParsed && _framing == Framing::UntilClose) {
+        finish();
+        return;
+    }
+    failWith(transportFailure(Kind::ConnectionClosed, describe(), _request.url, _socket.errorString()));
 }
 
 bool HttpDirectTransfer::parseHead()
@@ -247,6 +317,7 @@ bool HttpDirectTransfer::parseHead()
             _reason = reasonAt < 0 ? QByteArray() : statusLine.mid(reasonAt + 1);
             _headers = std::move(headers);
             _headParsed = true;
+            _toSink = _request.bodySink && _status >= 200 && _status < 300;
             chooseFraming();
             return true;
         }
@@ -362,12 +433,17 @@ void HttpDirectTransfer::keep(const QByteArray& bytes)
     if (bytes.isEmpty() || _failure)
         return;
     _received += bytes.size();
-    if (_answerBody.size() + bytes.size() > _request.maxBodyBytes) {
+    if (_toSink) {
+        _pending.push_back(bytes);
+        _pendingBytes += bytes.size();
+        _wake.wake();
+    } else if (_answerBody.size() + bytes.size() > _request.maxBodyBytes) {
         _answerBody.clear();
         fail(Kind::BodyTooLarge, bodyTooLargeText(_request.maxBodyBytes));
         return;
+    } else {
+        _answerBody += bytes;
     }
-    _answerBody += bytes;
     if (_final && _request.onDownloadProgress)
         _request.onDownloadProgress(_received, _framing == Framing::Length ? _length : -1);
 }

@@ -11,6 +11,8 @@
 #include <QSslSocket>
 #include <QTimer>
 
+#include <deque>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -18,19 +20,20 @@ class QIODevice;
 
 namespace orbvane {
 
-// One exchange of HttpClient::send() with a large request body, spoken
+// One exchange of HttpClient::send() with a large body either way, spoken
 // straight over its own socket (HTTP/1.1, TLS checked as the network access
 // manager checks it: the system's authorities and the host name). The
-// manager hands an upload to its worker thread in small slices, one thread
-// hop each; here the body goes out in large blocks as the socket drains,
-// on the event loop. The connection carries this one exchange and is then
-// closed. The answer is kept in memory; redirects are the caller's to
-// follow. Owns the idle timeout, cancellation and upload progress. Private
-// to core/net.
+// manager hands a body to and from its worker thread in small slices, one
+// thread hop each; here the request body goes out in large blocks as the
+// socket drains, and a 2xx answer's body goes to the request's body sink in
+// large pieces as it arrives, all on the event loop. The connection carries
+// this one exchange and is then closed. Any other answer is kept in memory;
+// redirects are the caller's to follow. Owns the idle timeout, cancellation
+// and progress. Private to core/net.
 class HttpDirectTransfer : public QObject {
 public:
-    // `body` is the request's body, opened; `shutdown` is destroyed with the
-    // client, which cancels the exchange.
+    // `body` is the request's body, opened, or null for none; `shutdown` is
+    // destroyed with the client, which cancels the exchange.
     HttpDirectTransfer(HttpClientRequest request, std::unique_ptr<QIODevice> body, QObject& shutdown);
     ~HttpDirectTransfer() override;
 
@@ -43,6 +46,12 @@ public:
     static constexpr qint64 kWriteAheadBytes = 4 * 1024 * 1024;
     // A longer answer head is refused as malformed.
     static constexpr qsizetype kMaxHeadBytes = 64 * 1024;
+    // Answer bytes read off the socket ahead of a busy body sink; beyond
+    // them the socket's own buffer fills and then the peer waits.
+    static constexpr qint64 kSinkAheadBytes = 2 * 1024 * 1024;
+    static constexpr qint64 kReadBufferBytes = 1024 * 1024;
+    // Small reads are handed to the sink together, up to this size.
+    static constexpr qint64 kSinkPieceBytes = 1024 * 1024;
 
 private:
     enum class Framing { None, Length, Chunked, UntilClose };
@@ -53,8 +62,17 @@ private:
     void sendHead();
     void pump();
     void onBytesWritten(qint64 bytes);
-    void onReadyRead();
+    // Takes in what the socket holds unless the sink is far enough behind.
+    void pull();
     void onSocketError(QAbstractSocket::SocketError error);
+    // Once all the peer sent before closing is taken: the end of an answer
+    // read until the close, else a failure.
+    void settleClose();
+    // Hands the body to the sink piece by piece, each once the sink is done
+    // with the last; returns when the exchange is over.
+    QCoro::Task<void> feedSink();
+    QByteArray takePiece();
+    HttpClientResponse answer() const;
     // Consumes what arrived; false while more is needed.
     bool parseHead();
     void chooseFraming();
@@ -92,6 +110,14 @@ private:
     bool _final = true;
     QByteArray _answerBody;
     qint64 _received = 0;
+    bool _peerClosed = false;
+
+    bool _toSink = false; // a 2xx answer with the request's body sink
+    bool _sinkBegun = false;
+    std::deque<QByteArray> _pending; // answer bytes the sink has yet to take
+    qint64 _pendingBytes = 0;
+    // What the body sink threw; rethrown as it is.
+    std::exception_ptr _sinkFailure;
 
     bool _done = false;
     std::optional<HttpClientError> _failure;

@@ -1,12 +1,16 @@
 #include "core/webdav/file_streamer.h"
 
+#include "core/concurrency/executors.h"
 #include "core/http/http_response.h"
 #include "core/util/file_io_error.h"
 #include "core/webdav/confined_file.h"
 
 #include <QFile>
 
+#include <QCoroFuture>
+
 #include <algorithm>
+#include <utility>
 
 namespace orbvane {
 
@@ -14,8 +18,9 @@ namespace {
 constexpr qint64 kChunk = 1024 * 1024;
 } // namespace
 
-QCoro::Task<void> FileStreamer::send(HttpResponse& response, std::shared_ptr<const ConfinedFile> file, qint64 start,
-                                     qint64 length, Transform transform)
+QCoro::Task<void> FileStreamer::send(HttpResponse& response, Executors& executors,
+                                     std::shared_ptr<const ConfinedFile> file, qint64 start, qint64 length,
+                                     Transform transform)
 {
     qint64 offset = start;
     const qint64 end = start + length;
@@ -24,12 +29,17 @@ QCoro::Task<void> FileStreamer::send(HttpResponse& response, std::shared_ptr<con
         // then holds no chunk waiting in memory.
         auto asking = response.writeRoom();
         const qint64 room = co_await asking;
-        QByteArray chunk = file->read(offset, std::min({kChunk, end - offset, room}));
-        if (chunk.isEmpty())
+        const qint64 size = std::min({kChunk, end - offset, room});
+        // The chunk's length as read, and its bytes as they go out.
+        QFuture<std::pair<qint64, QByteArray>> reading = executors.runIo([file, offset, size, transform] {
+            QByteArray chunk = file->read(offset, size);
+            const qint64 read = chunk.size();
+            return std::pair(read, transform && read > 0 ? transform(chunk) : std::move(chunk));
+        });
+        auto [read, chunk] = co_await reading;
+        if (read == 0)
             throw FileIoError("file ended early");
-        offset += chunk.size();
-        if (transform)
-            chunk = transform(chunk);
+        offset += read;
         co_await response.write(std::move(chunk));
     }
 }

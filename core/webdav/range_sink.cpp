@@ -3,8 +3,6 @@
 #include "core/util/app_error.h"
 #include "core/webdav/ranged_part_file.h"
 
-#include <QThreadPool>
-
 #include <QCoroFuture>
 
 namespace orbvane {
@@ -12,7 +10,7 @@ namespace orbvane {
 RangeSink::RangeSink(std::shared_ptr<RangedPartFile> file, int range, std::optional<FsE2eCrypto> cipher,
                      std::function<void(const HttpClientResponse&)> checkHead)
     : _file(std::move(file)), _range(range), _cipher(std::move(cipher)), _checkHead(std::move(checkHead)),
-      _decryptor(std::make_shared<std::optional<FsE2eCrypto::StreamDecryptor>>()), _lane(*QThreadPool::globalInstance())
+      _decryptor(std::make_shared<std::optional<FsE2eCrypto::StreamDecryptor>>()), _lane(_file->writeLane())
 {
 }
 

@@ -17,8 +17,8 @@ class RangedPartFile;
 
 // Where the answer for one byte range of a RangedPartFile goes as it
 // arrives: decrypted when sealed (each answer of our server is a message of
-// its own) and written at the range's offset on a lane of its own, with a
-// few pieces at most waiting there.
+// its own) and written at the range's offset on the file's writing lane,
+// with a few pieces at most of this range waiting there.
 class RangeSink : public HttpBodySink {
 public:
     // `checkHead` sees the answer's head before any byte is taken and throws
@@ -42,7 +42,7 @@ private:
     int _range;
     std::optional<FsE2eCrypto> _cipher;
     std::function<void(const HttpClientResponse&)> _checkHead;
-    // Belongs to the lane.
+    // Belongs to the writing lane.
     std::shared_ptr<std::optional<FsE2eCrypto::StreamDecryptor>> _decryptor;
     SerialExecutor _lane;
     std::deque<QFuture<bool>> _writing;

@@ -26,6 +26,7 @@ RangedDownload::RangedDownload(HttpClientRequest request, QString shownUrl, QStr
     : _request(std::move(request)), _shownUrl(std::move(shownUrl)), _partPath(std::move(partPath)), _size(size),
       _rangeBytes(rangeBytes), _cipher(std::move(cipher)), _hash(hash)
 {
+    _http.setDirectAnswers(true);
 }
 
 RangedDownload::~RangedDownload() = default;

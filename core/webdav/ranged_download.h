@@ -25,8 +25,9 @@ class RangedPartFile;
 // ranges name the first answer's strong ETag in "If-Range", so a file
 // changed halfway is never stitched together from two versions. The first
 // failure of any range stops the others and fails the whole download.
-// The ranges go over connections of their own: sharing the client's, they
-// would wait behind its other transfers and could time out while waiting.
+// The ranges go over connections of their own, read in large blocks:
+// sharing the client's, they would wait behind its other transfers and
+// could time out while waiting.
 class RangedDownload {
 public:
     // `request`: the prepared GET, sent once per range with its "Range";

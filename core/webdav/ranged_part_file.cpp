@@ -67,7 +67,8 @@ std::shared_ptr<RangedPartFile> RangedPartFile::create(QString path, qint64 size
 }
 
 RangedPartFile::RangedPartFile(QString path, int fd, std::vector<Range> ranges, bool hash)
-    : _path(std::move(path)), _fd(fd), _ranges(std::move(ranges)), _hashLane(*QThreadPool::globalInstance())
+    : _path(std::move(path)), _fd(fd), _ranges(std::move(ranges)), _writeLane(*QThreadPool::globalInstance()),
+      _hashLane(*QThreadPool::globalInstance())
 {
     if (hash)
         _hasher.emplace();

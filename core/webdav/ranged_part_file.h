@@ -15,8 +15,8 @@
 namespace orbvane {
 
 // The ".part" file of a download fetched as several byte ranges at once:
-// opened once, each range appended at its own offset from its own lane, and
-// the content hashed in order on a lane of its own. SHA-256 takes the bytes
+// opened once, each range appended at its own offset, all of them from one
+// writing lane, and the content hashed in order on a lane of its own. SHA-256 takes the bytes
 // in order only, so the hashing lane reads back (from the page cache) what
 // the ranges have written as soon as everything before it is in: with short
 // ranges fetched in order the hash keeps pace with the network and is ready
@@ -41,9 +41,12 @@ public:
     // byte is written.
     void takeWhole();
 
+    // Where append() is called, one call at a time. Writers of one file take
+    // turns on its lock in the kernel; several at once mostly spin there.
+    SerialExecutor writeLane() const { return _writeLane; }
     // Writes `data` after what the range holds so far (never past its end;
-    // what comes beyond only counts as received). On the range's own lane,
-    // one call at a time per range. False once a write has failed.
+    // what comes beyond only counts as received). On the writing lane. False
+    // once a write has failed.
     bool append(int range, const QByteArray& data);
     // Everything the range's body brought, its excess included.
     qint64 received(int range) const;
@@ -79,6 +82,7 @@ private:
     std::optional<ContentHasher> _hasher;
     QByteArray _readBack;
     bool _readBackFailed = false;
+    SerialExecutor _writeLane;
     SerialExecutor _hashLane;
 };
 

@@ -251,7 +251,7 @@ QCoro::Task<void> WebDavGetHandler::wholeFileNoRanges(DavRequest& dav, File file
     response.setHeader("Content-Type", contentTypeForName(dav.path));
     response.setContentLength(size);
     if (!dav.http.isHead())
-        co_await FileStreamer::send(response, file, 0, size);
+        co_await FileStreamer::send(response, _owner.executors(), file, 0, size);
     co_await response.end();
 }
 
@@ -284,7 +284,7 @@ QCoro::Task<void> WebDavGetHandler::plainFile(DavRequest& dav, File file)
     response.setHeader("content-range", contentRange(range->start, range->end, size));
     response.setContentLength(range->length());
     if (!dav.http.isHead())
-        co_await FileStreamer::send(response, file, range->start, range->length());
+        co_await FileStreamer::send(response, _owner.executors(), file, range->start, range->length());
     co_await response.end();
 }
 
@@ -321,7 +321,7 @@ QCoro::Task<void> WebDavGetHandler::encryptedFile(DavRequest& dav, const FsE2eCr
     const QByteArray nonce = FsE2eCrypto::freshNonce();
     auto transform = std::make_shared<FsE2eCrypto::Transform>(cipher.transform(nonce, 0));
     co_await response.write(nonce);
-    co_await FileStreamer::send(response, file, start, length,
+    co_await FileStreamer::send(response, _owner.executors(), file, start, length,
                                 [transform](const QByteArray& chunk) { return transform->update(chunk); });
     co_await response.end();
 }

@@ -503,7 +503,17 @@ public:
     bool overlapped = false;
 };
 
-TEST_F(HttpClientTest, ABodySinkTakesALargeBodyPieceByPieceWithFlatMemory)
+// A body sink is fed the same over the manager and, for a client set to take
+// such answers directly, over a connection of its own.
+class HttpClientSinkTest : public HttpClientTest, public ::testing::WithParamInterface<bool> {
+protected:
+    HttpClientSinkTest() { client.setDirectAnswers(GetParam()); }
+};
+
+INSTANTIATE_TEST_SUITE_P(BothPaths, HttpClientSinkTest, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Direct" : "Managed"; });
+
+TEST_P(HttpClientSinkTest, ABodySinkTakesALargeBodyPieceByPieceWithFlatMemory)
 {
     constexpr qint64 kChunk = 1024 * 1024;
     constexpr int kChunks = 96;
@@ -540,7 +550,7 @@ TEST_F(HttpClientTest, ABodySinkTakesALargeBodyPieceByPieceWithFlatMemory)
     EXPECT_LT(peak - before, 32 * kChunk) << "the body piled up in memory";
 }
 
-TEST_F(HttpClientTest, ABodySinkSeesOnlyASuccessAndItsFailureIsRethrown)
+TEST_P(HttpClientSinkTest, ABodySinkSeesOnlyASuccessAndItsFailureIsRethrown)
 {
     server.on("GET", "/gone", FakeHttpReply{.status = 404, .body = "not here"});
     server.on("GET", "/fail", FakeHttpReply{.body = "fail"});

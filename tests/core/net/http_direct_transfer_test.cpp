@@ -1,7 +1,10 @@
 // Large uploads leave HttpClient over a socket of their own; every request
 // behaviour must hold there as it does over the network access manager.
 
+#include "core/net/http_body_sink.h"
 #include "core/net/http_client.h"
+#include "core/net/http_direct_transfer.h"
+#include "core/util/async_gate.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/fake_relay.h"
 #include "tests/support/run_task.h"
@@ -423,6 +426,90 @@ TEST_F(HttpDirectTransferTest, RedirectsFollowThePolicy)
     EXPECT_TRUE(received[1].body == patterned(200002));
     EXPECT_EQ(received[3].method, "GET"); // 303: the body stays behind
     EXPECT_EQ(received[3].bodySize, 0);
+}
+
+// A sink that takes nothing more once it holds `holdFrom` bytes, until
+// released, as a download whose disk is slow does.
+class HeldSink : public HttpBodySink {
+public:
+    explicit HeldSink(qint64 holdFrom = 0) : holdFrom(holdFrom) {}
+    void begin(const HttpClientResponse& head) override { status = head.status; }
+    QCoro::Task<void> write(QByteArray piece) override
+    {
+        if (taken.size() >= holdFrom && !release.isOpen()) {
+            auto waiting = release.wait();
+            co_await waiting;
+        }
+        taken += piece;
+    }
+
+    qint64 holdFrom;
+    int status = 0;
+    QByteArray taken;
+    AsyncGate release;
+};
+
+// Large downloads come over a connection of their own too; a sink that
+// falls behind holds the answer back on the wire, not in memory.
+TEST_F(HttpDirectTransferTest, ABusySinkHoldsTheAnswerBackAndGetsEveryByte)
+{
+    direct.setDirectAnswers(true);
+    const QByteArray body = patterned(48 * 1024 * 1024);
+    ScriptedPeer peer(
+        {.answer = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body});
+    auto sink = std::make_shared<HeldSink>();
+    HttpClientRequest get;
+    get.url = peer.url("http");
+    get.bodySink = sink;
+    qint64 received = 0;
+    get.onDownloadProgress = [&](qint64 done, qint64) { received = done; };
+    qint64 receivedWhileHeld = -1;
+    QTimer::singleShot(300ms, [&] {
+        receivedWhileHeld = received;
+        sink->release.open();
+    });
+
+    const auto answer = runTask(direct.send(get));
+
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_TRUE(answer.body.isEmpty());
+    EXPECT_EQ(sink->status, 200);
+    EXPECT_TRUE(sink->taken == body) << sink->taken.size();
+    EXPECT_GT(receivedWhileHeld, 0);
+    EXPECT_LE(receivedWhileHeld, HttpDirectTransfer::kSinkAheadBytes + 2 * HttpDirectTransfer::kReadBufferBytes)
+        << "the answer piled up in memory behind the sink";
+}
+
+// The peer may close while the end of what it sent still waits behind a
+// busy sink: an answer read until the close is whole, one cut short is
+// still a failure.
+TEST_F(HttpDirectTransferTest, APeerClosingBehindABusySinkEndsTheAnswerOnlyOnceItIsRead)
+{
+    direct.setDirectAnswers(true);
+    const QByteArray body = patterned(8 * 1024 * 1024);
+    const struct {
+        const char* name;
+        QByteArray head;
+        bool whole;
+    } cases[] = {
+        {"until close", "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n", true},
+        {"cut short", "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size() + 1) + "\r\n\r\n", false},
+    };
+    for (const auto& c : cases) {
+        ScriptedPeer peer({.answer = c.head + body});
+        // Held near the end, so that the close comes in behind what waits.
+        auto sink = std::make_shared<HeldSink>(body.size() - 3 * 1024 * 1024);
+        HttpClientRequest get;
+        get.url = peer.url("http");
+        get.bodySink = sink;
+        QTimer::singleShot(500ms, [&] { sink->release.open(); });
+        if (c.whole) {
+            EXPECT_EQ(runTask(direct.send(get)).status, 200) << c.name;
+            EXPECT_TRUE(sink->taken == body) << c.name << ": " << sink->taken.size();
+        } else {
+            EXPECT_EQ(failureOf(direct, get).kind(), Kind::ConnectionClosed) << c.name;
+        }
+    }
 }
 
 // openssl ARGS..., for the certificates below.
