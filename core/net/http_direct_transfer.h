@@ -48,10 +48,10 @@ public:
     static constexpr qsizetype kMaxHeadBytes = 64 * 1024;
     // Answer bytes read off the socket ahead of a busy body sink; beyond
     // them the socket's own buffer fills and then the peer waits.
-    static constexpr qint64 kSinkAheadBytes = 2 * 1024 * 1024;
+    static constexpr qint64 kSinkAheadBytes = 1024 * 1024;
     static constexpr qint64 kReadBufferBytes = 1024 * 1024;
     // Small reads are handed to the sink together, up to this size.
-    static constexpr qint64 kSinkPieceBytes = 1024 * 1024;
+    static constexpr qint64 kSinkPieceBytes = 256 * 1024;
 
 private:
     enum class Framing { None, Length, Chunked, UntilClose };

@@ -31,16 +31,16 @@ QCoro::Task<void> FileStreamer::send(HttpResponse& response, Executors& executor
         const qint64 room = co_await asking;
         const qint64 size = std::min({kChunk, end - offset, room});
         // The chunk's length as read, and its bytes as they go out.
-        QFuture<std::pair<qint64, QByteArray>> reading = executors.runIo([file, offset, size, transform] {
+        QFuture<std::pair<qint64, QByteArray>> reading = executors.runIo([file, transform, offset, size] {
             QByteArray chunk = file->read(offset, size);
             const qint64 read = chunk.size();
             return std::pair(read, transform && read > 0 ? transform(chunk) : std::move(chunk));
         });
-        auto [read, chunk] = co_await reading;
-        if (read == 0)
+        std::pair<qint64, QByteArray> chunk = co_await reading;
+        if (chunk.first == 0)
             throw FileIoError("file ended early");
-        offset += read;
-        co_await response.write(std::move(chunk));
+        offset += chunk.first;
+        co_await response.write(std::move(chunk.second));
     }
 }
 

@@ -321,8 +321,11 @@ QCoro::Task<void> WebDavGetHandler::encryptedFile(DavRequest& dav, const FsE2eCr
     const QByteArray nonce = FsE2eCrypto::freshNonce();
     auto transform = std::make_shared<FsE2eCrypto::Transform>(cipher.transform(nonce, 0));
     co_await response.write(nonce);
-    co_await FileStreamer::send(response, _owner.executors(), file, start, length,
-                                [transform](const QByteArray& chunk) { return transform->update(chunk); });
+    // Named, not a temporary of the awaited call: the compiler would release
+    // such a temporary twice.
+    FileStreamer::Transform sealing = [transform](const QByteArray& chunk) { return transform->update(chunk); };
+    auto sending = FileStreamer::send(response, _owner.executors(), file, start, length, std::move(sealing));
+    co_await sending;
     co_await response.end();
 }
 
