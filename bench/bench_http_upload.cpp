@@ -1,10 +1,8 @@
 // HttpClient uploads of one body size after another, over the network
 // access manager and over the direct path, into a loopback server on its
 // own thread that reads and drops what it gets. MB/s per size for both.
-// Loopback shows what each path costs per byte; over a real link the direct
-// path also pays for a connection of its own per body (one round trip, two
-// or three with TLS), which HttpClient::kDirectBodyBytes keeps small beside
-// the body's own time.
+// Loopback shows what each path costs per body and per byte; both keep
+// their connections between bodies.
 // Usage: orbvane-bench-http-upload [TOTAL_MB]   (256 unless told)
 #include "core/net/http_client.h"
 #include "core/util/wait_for_task.h"

@@ -1,5 +1,6 @@
 #include "core/net/http_client.h"
 
+#include "core/net/http_connection_pool.h"
 #include "core/net/http_direct_transfer.h"
 #include "core/net/http_exchange.h"
 #include "core/net/http_redirect.h"
@@ -65,7 +66,9 @@ HttpClientError statusError(const HttpClientRequest& request, HttpClientResponse
 
 } // namespace
 
-HttpClient::HttpClient() : _manager(std::make_unique<QNetworkAccessManager>()), _shutdown(std::make_unique<QObject>())
+HttpClient::HttpClient()
+    : _manager(std::make_unique<QNetworkAccessManager>()), _pool(std::make_unique<HttpConnectionPool>()),
+      _shutdown(std::make_unique<QObject>())
 {
 }
 
@@ -104,9 +107,22 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request)
         const bool direct = !sink && (largeBody || largeAnswer);
         HttpClientResponse response;
         if (direct) {
-            HttpDirectTransfer transfer(hop, std::move(body), *_shutdown);
-            auto running = transfer.run();
-            response = co_await running;
+            // A kept connection the server has closed meanwhile costs one
+            // more attempt on a new connection, the body made afresh.
+            for (bool reuse = true;; reuse = false) {
+                HttpDirectTransfer transfer(hop, std::move(body), *_shutdown, *_pool, reuse);
+                try {
+                    auto running = transfer.run();
+                    response = co_await running;
+                    break;
+                } catch (const HttpClientError&) {
+                    if (!transfer.droppedBeforeAnswer())
+                        throw;
+                }
+                qCDebug(lcNet, "%s: a kept connection was closed, sending again on a new one",
+                        qPrintable(describeRequest(hop.method, hop.url)));
+                body = openRequestBody(hop);
+            }
         } else {
             HttpTransfer transfer(*_manager, hop, sink.get(), std::move(body));
             auto running = transfer.run();

@@ -13,6 +13,8 @@ class QObject;
 
 namespace orbvane {
 
+class HttpConnectionPool;
+
 // The app's one way to make HTTP requests (account API, WebDAV client,
 // relay, update check): a coroutine send() over QNetworkAccessManager that
 // owns the idle timeout, redirects, cancellation and streaming of large
@@ -27,11 +29,12 @@ namespace orbvane {
 //     const HttpClientResponse answer = co_await client.send(std::move(request));
 //
 // Connections are kept alive and reused between requests to the same host.
-// A file or device body of kDirectBodyBytes (or as set) or more is sent over
-// a connection of its own in large blocks (see HttpDirectTransfer) unless
-// the answer is streamed back into a response file; so are requests whose
-// answer goes to a body sink, when the client is set to (for large
-// downloads, which the manager would hand over in small slices).
+// A file or device body of kDirectBodyBytes (or as set) or more is sent
+// over the client's own connections in large blocks (see
+// HttpDirectTransfer) unless the answer is streamed back into a response
+// file; so are requests whose answer goes to a body sink, when the client
+// is set to (for large downloads, which the manager would hand over in
+// small slices).
 // Use it on the thread that created it. Destroying the client aborts the
 // requests still running: each throws Kind::Cancelled.
 class HttpClient {
@@ -46,16 +49,21 @@ public:
     // throws HttpClientError otherwise.
     QCoro::Task<HttpClientResponse> send(HttpClientRequest request);
 
-    // From this body size on, an upload takes the direct path.
-    static constexpr qint64 kDirectBodyBytes = 8 * 1024 * 1024;
+    // From this body size on, an upload takes the direct path. The manager
+    // sends a body after its head without disabling Nagle's rule, so a body
+    // longer than one segment stalls until the server's delayed
+    // acknowledgement (some 40 ms each) there.
+    static constexpr qint64 kDirectBodyBytes = 16 * 1024;
     void setDirectBodyThreshold(qint64 bytes);
     // Requests without a body whose answer goes to a body sink take the
-    // direct path too. Off by default: the direct path opens a connection
-    // for each request.
+    // direct path too. Off by default: for small answers the manager's
+    // path does as well.
     void setDirectAnswers(bool on);
 
 private:
     std::unique_ptr<QNetworkAccessManager> _manager;
+    // The direct path's idle connections.
+    std::unique_ptr<HttpConnectionPool> _pool;
     // Destroyed with the client: the direct transfers still running end.
     std::unique_ptr<QObject> _shutdown;
     qint64 _directFrom = kDirectBodyBytes;

@@ -64,9 +64,15 @@ Kind kindOf(QAbstractSocket::SocketError error)
 
 } // namespace
 
-HttpDirectTransfer::HttpDirectTransfer(HttpClientRequest request, std::unique_ptr<QIODevice> body, QObject& shutdown)
-    : _request(std::move(request)), _body(std::move(body))
+HttpDirectTransfer::HttpDirectTransfer(HttpClientRequest request, std::unique_ptr<QIODevice> body, QObject& shutdown,
+                                       HttpConnectionPool& pool, bool reuse)
+    : _request(std::move(request)), _body(std::move(body)), _pool(pool)
 {
+    if (reuse)
+        _socket = _pool.take(_request.url);
+    _reused = _socket != nullptr;
+    if (!_socket)
+        _socket = std::make_unique<QSslSocket>();
     _idle.setSingleShot(true);
     _idle.setInterval(_request.timeout);
     connect(&_idle, &QTimer::timeout, this, [this] { fail(Kind::Timeout, idleTimeoutText(_request.timeout)); });
@@ -76,8 +82,10 @@ HttpDirectTransfer::HttpDirectTransfer(HttpClientRequest request, std::unique_pt
 
 HttpDirectTransfer::~HttpDirectTransfer()
 {
-    _socket.disconnect(this);
-    _socket.abort();
+    if (_socket) {
+        _socket->disconnect(this);
+        _socket->abort();
+    }
 }
 
 QCoro::Task<HttpClientResponse> HttpDirectTransfer::run()
@@ -88,7 +96,7 @@ QCoro::Task<HttpClientResponse> HttpDirectTransfer::run()
         QMetaObject::invokeMethod(
             this, [this] { fail(Kind::Cancelled, QStringLiteral("cancelled")); }, Qt::QueuedConnection);
     });
-    connectSignals();
+    connectSignals(!_reused);
     open();
     if (_request.bodySink) {
         auto feeding = feedSink();
@@ -98,8 +106,11 @@ QCoro::Task<HttpClientResponse> HttpDirectTransfer::run()
             co_await _wake.wait();
     }
     _idle.stop();
-    _socket.disconnect(this);
-    _socket.abort();
+    _socket->disconnect(this);
+    if (!_sinkFailure && !_failure && reusable())
+        _pool.give(_request.url, std::move(_socket));
+    else
+        _socket->abort();
     if (_sinkFailure)
         std::rethrow_exception(_sinkFailure);
     if (_failure)
@@ -159,41 +170,60 @@ HttpClientResponse HttpDirectTransfer::answer() const
     return response;
 }
 
-void HttpDirectTransfer::connectSignals()
+bool HttpDirectTransfer::reusable() const
 {
-    const bool tls = isHttps(_request.url);
-    connect(&_socket, &QAbstractSocket::connected, this, [this, tls] {
-        _idle.start();
-        if (!tls)
+    // Only a connection whose exchange ended exactly where its framing says,
+    // with the whole request sent and nothing more to read, is in a known
+    // state for the next one.
+    return _done && _keepAlive && _framing != Framing::UntilClose && !_peerClosed && _in.isEmpty() &&
+           _bodyQueued == _bodySize && _socket->bytesToWrite() == 0 && _socket->bytesAvailable() == 0 &&
+           _socket->state() == QAbstractSocket::ConnectedState;
+}
+
+void HttpDirectTransfer::connectSignals(bool connecting)
+{
+    if (connecting) {
+        const bool tls = isHttps(_request.url);
+        connect(_socket.get(), &QAbstractSocket::connected, this, [this, tls] {
+            _idle.start();
+            // Every write goes out as it is made: with Nagle's rule, the last
+            // small piece of a body waits for the peer's delayed
+            // acknowledgement of the piece before.
+            _socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            if (!tls)
+                sendHead();
+        });
+        connect(_socket.get(), &QSslSocket::encrypted, this, [this] {
+            _idle.start();
             sendHead();
-    });
-    connect(&_socket, &QSslSocket::encrypted, this, [this] {
-        _idle.start();
-        sendHead();
-    });
-    connect(&_socket, &QIODevice::bytesWritten, this, [this](qint64 bytes) { onBytesWritten(bytes); });
-    connect(&_socket, &QIODevice::readyRead, this, [this] {
+        });
+    }
+    connect(_socket.get(), &QIODevice::bytesWritten, this, [this](qint64 bytes) { onBytesWritten(bytes); });
+    connect(_socket.get(), &QIODevice::readyRead, this, [this] {
         _idle.start();
         pull();
     });
-    connect(&_socket, &QAbstractSocket::errorOccurred, this,
+    connect(_socket.get(), &QAbstractSocket::errorOccurred, this,
             [this](QAbstractSocket::SocketError error) { onSocketError(error); });
 }
 
 void HttpDirectTransfer::open()
 {
     _bodySize = _body ? _body->size() : 0;
-    if (_request.bodySink)
-        _socket.setReadBufferSize(kReadBufferBytes);
+    _socket->setReadBufferSize(_request.bodySink ? kReadBufferBytes : 0);
     _idle.start();
+    if (_reused) {
+        sendHead();
+        return;
+    }
     const QUrl& url = _request.url;
     const auto port = static_cast<quint16>(url.port(defaultPort(url)));
     // Verified against the system's authorities and the host name, as the
     // network access manager verifies it.
     if (isHttps(url))
-        _socket.connectToHostEncrypted(url.host(), port);
+        _socket->connectToHostEncrypted(url.host(), port);
     else
-        _socket.connectToHost(url.host(), port);
+        _socket->connectToHost(url.host(), port);
 }
 
 void HttpDirectTransfer::sendHead()
@@ -209,15 +239,15 @@ void HttpDirectTransfer::sendHead()
         head += name + ": " + value + "\r\n";
     if (_body || (_request.method != "GET" && _request.method != "HEAD"))
         head += "Content-Length: " + QByteArray::number(_bodySize) + "\r\n";
-    head += "Connection: close\r\n\r\n";
+    head += "\r\n";
     _headBytes = head.size();
-    _socket.write(head);
+    _socket->write(head);
     pump();
 }
 
 void HttpDirectTransfer::pump()
 {
-    while (!_done && !_failure && _bodyQueued < _bodySize && _socket.bytesToWrite() < kWriteAheadBytes) {
+    while (!_done && !_failure && _bodyQueued < _bodySize && _socket->bytesToWrite() < kWriteAheadBytes) {
         const QByteArray block = _body->read(qMin(kBlockBytes, _bodySize - _bodyQueued));
         if (block.isEmpty()) {
             fail(Kind::FileIo, QStringLiteral("cannot read the body after %1 of its %2 bytes: %3")
@@ -227,7 +257,7 @@ void HttpDirectTransfer::pump()
             return;
         }
         _bodyQueued += block.size();
-        _socket.write(block);
+        _socket->write(block);
     }
 }
 
@@ -248,10 +278,10 @@ void HttpDirectTransfer::pull()
 {
     if (_done || _failure || _pendingBytes >= kSinkAheadBytes)
         return;
-    _in += _socket.readAll();
+    _in += _socket->readAll();
     if (_headParsed || parseHead())
         parseBody();
-    if (_peerClosed && _socket.bytesAvailable() == 0)
+    if (_peerClosed && _socket->bytesAvailable() == 0)
         settleClose();
 }
 
@@ -266,7 +296,8 @@ void HttpDirectTransfer::onSocketError(QAbstractSocket::SocketError error)
         pull();
         return;
     }
-    failWith(transportFailure(kindOf(error), describe(), _request.url, _socket.errorString()));
+    _droppedBeforeAnswer = _reused && !_headParsed && _in.isEmpty();
+    failWith(transportFailure(kindOf(error), describe(), _request.url, _socket->errorString()));
 }
 
 void HttpDirectTransfer::settleClose()
@@ -277,7 +308,8 @@ void HttpDirectTransfer::settleClose()
         finish();
         return;
     }
-    failWith(transportFailure(Kind::ConnectionClosed, describe(), _request.url, _socket.errorString()));
+    _droppedBeforeAnswer = _reused && !_headParsed && _in.isEmpty();
+    failWith(transportFailure(Kind::ConnectionClosed, describe(), _request.url, _socket->errorString()));
 }
 
 bool HttpDirectTransfer::parseHead()
@@ -317,6 +349,7 @@ bool HttpDirectTransfer::parseHead()
             _reason = reasonAt < 0 ? QByteArray() : statusLine.mid(reasonAt + 1);
             _headers = std::move(headers);
             _headParsed = true;
+            _keepAlive = statusLine.startsWith("HTTP/1.1") && !_headers.value("Connection").toLower().contains("close");
             _toSink = _request.bodySink && _status >= 200 && _status < 300;
             chooseFraming();
             return true;
@@ -355,8 +388,10 @@ void HttpDirectTransfer::parseBody()
     case Framing::None:
         return;
     case Framing::Length: {
+        // Anything past the body stays in `_in`: the connection is then
+        // not reused.
         const QByteArray piece = _in.left(_length - _received);
-        _in.clear();
+        _in.remove(0, piece.size());
         keep(piece);
         if (!_failure && _received == _length)
             finish();

@@ -5,6 +5,7 @@
 #include "core/net/http_client_error.h"
 #include "core/net/http_client_request.h"
 #include "core/net/http_client_response.h"
+#include "core/net/http_connection_pool.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -26,20 +27,27 @@ namespace orbvane {
 // manager hands a body to and from its worker thread in small slices, one
 // thread hop each; here the request body goes out in large blocks as the
 // socket drains, and a 2xx answer's body goes to the request's body sink in
-// large pieces as it arrives, all on the event loop. The connection carries
-// this one exchange and is then closed. Any other answer is kept in memory;
-// redirects are the caller's to follow. Owns the idle timeout, cancellation
-// and progress. Private to core/net.
+// large pieces as it arrives, all on the event loop. The connection comes
+// from the client's pool when one is idle there, and goes back to it when
+// the exchange leaves it fit for another. Any other answer is kept in
+// memory; redirects are the caller's to follow. Owns the idle timeout,
+// cancellation and progress. Private to core/net.
 class HttpDirectTransfer : public QObject {
 public:
     // `body` is the request's body, opened, or null for none; `shutdown` is
-    // destroyed with the client, which cancels the exchange.
-    HttpDirectTransfer(HttpClientRequest request, std::unique_ptr<QIODevice> body, QObject& shutdown);
+    // destroyed with the client, which cancels the exchange. `reuse`: whether
+    // an idle connection of `pool` may carry it.
+    HttpDirectTransfer(HttpClientRequest request, std::unique_ptr<QIODevice> body, QObject& shutdown,
+                       HttpConnectionPool& pool, bool reuse);
     ~HttpDirectTransfer() override;
 
     // The answer, whatever its status; throws HttpClientError for anything
     // that is not an answer.
     QCoro::Task<HttpClientResponse> run();
+    // After run() failed: it failed on an idle connection taken from the
+    // pool before any byte of an answer came, as when the server closed that
+    // connection meanwhile. The request is then sent again on a new one.
+    bool droppedBeforeAnswer() const { return _droppedBeforeAnswer; }
 
     static constexpr qint64 kBlockBytes = 1024 * 1024;
     // Body bytes queued on the socket beyond what the kernel took.
@@ -57,8 +65,10 @@ private:
     enum class Framing { None, Length, Chunked, UntilClose };
     enum class Chunk { Size, Data, DataEnd, Trailers };
 
-    void connectSignals();
+    void connectSignals(bool connecting);
     void open();
+    // Whether the connection can carry another exchange once this one ends.
+    bool reusable() const;
     void sendHead();
     void pump();
     void onBytesWritten(qint64 bytes);
@@ -88,7 +98,10 @@ private:
 
     HttpClientRequest _request;
     std::unique_ptr<QIODevice> _body;
-    QSslSocket _socket;
+    HttpConnectionPool& _pool;
+    std::unique_ptr<QSslSocket> _socket;
+    bool _reused = false;
+    bool _droppedBeforeAnswer = false;
     QTimer _idle;
     WakeSignal _wake{this};
 
@@ -100,6 +113,7 @@ private:
 
     QByteArray _in;
     bool _headParsed = false;
+    bool _keepAlive = false; // the answer leaves the connection open
     int _status = 0;
     QByteArray _reason;
     HttpHeaders _headers;

@@ -59,8 +59,12 @@ struct PeerScript {
     bool dropAfterHead = false;
     // Reads nothing past what fills a small buffer, as a stuck server.
     bool stall = false;
-    // Closes its side once the answer is out.
+    // Closes its side once the answer is out; else reads the next request
+    // on the same connection and answers it the same.
     bool closeAfterAnswer = true;
+    // Drops a connection when a second request comes on it, unanswered, as
+    // a server that closed it while it was idle.
+    bool dropLaterRequests = false;
 };
 
 // A peer speaking raw bytes, for the answers and faults our own server never
@@ -94,6 +98,7 @@ public:
     // answer: each connection plays the script afresh).
     QByteArray head() const { return _head; }
     qint64 bodyBytes() const { return _bodyBytes; }
+    int connections() const { return _connections; }
 
 private:
     struct Exchange {
@@ -101,11 +106,13 @@ private:
         bool headIn = false;
         qint64 length = 0;
         bool answered = false;
+        int answers = 0; // on this connection, before this exchange
     };
 
     void accept()
     {
         QTcpSocket* socket = _server->nextPendingConnection();
+        ++_connections;
         if (_script.stall)
             socket->setReadBufferSize(64 * 1024);
         auto exchange = std::make_shared<Exchange>();
@@ -133,7 +140,7 @@ private:
             for (const QByteArray& line : head.split('\n'))
                 if (line.toLower().startsWith("content-length:"))
                     exchange.length = line.mid(15).trimmed().toLongLong();
-            if (_script.dropAfterHead) {
+            if (_script.dropAfterHead || (_script.dropLaterRequests && exchange.answers > 0)) {
                 socket->abort();
                 return;
             }
@@ -141,8 +148,11 @@ private:
                 answer(socket, exchange);
         }
         _bodyBytes += in.size();
-        if (_bodyBytes >= exchange.length)
+        if (_bodyBytes >= exchange.length) {
             answer(socket, exchange);
+            if (!_script.closeAfterAnswer)
+                exchange = Exchange{.pending = {}, .answers = exchange.answers + 1};
+        }
     }
 
     void answer(QTcpSocket* socket, Exchange& exchange)
@@ -159,6 +169,7 @@ private:
     std::unique_ptr<QTcpServer> _server;
     QByteArray _head;
     qint64 _bodyBytes = 0;
+    int _connections = 0;
 };
 
 class HttpDirectTransferTest : public ::testing::Test {
@@ -510,6 +521,75 @@ TEST_F(HttpDirectTransferTest, APeerClosingBehindABusySinkEndsTheAnswerOnlyOnceI
             EXPECT_EQ(failureOf(direct, get).kind(), Kind::ConnectionClosed) << c.name;
         }
     }
+}
+
+// Connections are kept between requests to one server, but only when the
+// last exchange left one in a known state.
+TEST_F(HttpDirectTransferTest, AConnectionIsKeptOnlyWhenItsExchangeEndedCleanly)
+{
+    constexpr qint64 kSmall = 1024 * 1024;
+    constexpr qint64 kLarge = 64 * 1024 * 1024; // never all out before an early answer
+    const struct {
+        const char* name;
+        PeerScript script;
+        qint64 bodyBytes;
+        int connections;
+    } cases[] = {
+        {"kept open",
+         {.answer = "HTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok", .closeAfterAnswer = false},
+         kSmall,
+         1},
+        {"closed by the answer",
+         {.answer = "HTTP/1.1 201 Created\r\nConnection: close\r\nContent-Length: 2\r\n\r\nok",
+          .closeAfterAnswer = false},
+         kSmall,
+         3},
+        {"HTTP/1.0",
+         {.answer = "HTTP/1.0 201 Created\r\nContent-Length: 2\r\n\r\nok", .closeAfterAnswer = false},
+         kSmall,
+         3},
+        {"answered before the body was in",
+         {.answer = "HTTP/1.1 401 Unauthorized\r\nContent-Length: 2\r\n\r\nno",
+          .answerAfterHead = true,
+          .closeAfterAnswer = false},
+         kLarge,
+         3},
+        {"more bytes than announced",
+         {.answer = "HTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nokEXTRA", .closeAfterAnswer = false},
+         kSmall,
+         3},
+    };
+    for (const auto& c : cases) {
+        ScriptedPeer peer(c.script);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_GT(runTask(direct.send(put(peer.url("http"), patterned(c.bodyBytes)))).status, 200) << c.name;
+        EXPECT_EQ(peer.connections(), c.connections) << c.name;
+    }
+}
+
+// A server may close a kept connection just as the next request goes out:
+// that request is sent again, whole, on a new connection.
+TEST_F(HttpDirectTransferTest, AKeptConnectionTheServerDroppedIsReplacedAndTheBodySentAgain)
+{
+    ScriptedPeer peer({.answer = "HTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok",
+                       .closeAfterAnswer = false,
+                       .dropLaterRequests = true});
+    EXPECT_EQ(runTask(direct.send(put(peer.url("http"), patterned(100000)))).status, 201);
+    int opened = 0;
+    HttpClientRequest again = put(peer.url("http"), {});
+    again.body = HttpDeviceBody{[&]() -> std::unique_ptr<QIODevice> {
+        ++opened;
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(patterned(300000));
+        buffer->open(QIODevice::ReadOnly);
+        return buffer;
+    }};
+
+    EXPECT_EQ(runTask(direct.send(again)).status, 201);
+
+    EXPECT_EQ(peer.connections(), 2);
+    EXPECT_EQ(opened, 2);
+    EXPECT_EQ(peer.bodyBytes(), 300000);
 }
 
 // openssl ARGS..., for the certificates below.
