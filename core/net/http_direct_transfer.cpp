@@ -76,8 +76,11 @@ HttpDirectTransfer::HttpDirectTransfer(HttpClientRequest request, std::unique_pt
     _idle.setSingleShot(true);
     _idle.setInterval(_request.timeout);
     connect(&_idle, &QTimer::timeout, this, [this] { fail(Kind::Timeout, idleTimeoutText(_request.timeout)); });
-    connect(&shutdown, &QObject::destroyed, this,
-            [this] { failWith(transportFailure(Kind::Cancelled, describe(), _request.url, {})); });
+    connect(&shutdown, &QObject::destroyed, this, [this] {
+        // The pool goes with the client, perhaps before run() resumes.
+        _poolGone = true;
+        failWith(transportFailure(Kind::Cancelled, describe(), _request.url, {}));
+    });
 }
 
 HttpDirectTransfer::~HttpDirectTransfer()
@@ -107,7 +110,7 @@ QCoro::Task<HttpClientResponse> HttpDirectTransfer::run()
     }
     _idle.stop();
     _socket->disconnect(this);
-    if (!_sinkFailure && !_failure && reusable())
+    if (!_sinkFailure && !_failure && !_poolGone && reusable())
         _pool.give(_request.url, std::move(_socket));
     else
         _socket->abort();

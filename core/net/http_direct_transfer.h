@@ -102,6 +102,7 @@ private:
     std::unique_ptr<QSslSocket> _socket;
     bool _reused = false;
     bool _droppedBeforeAnswer = false;
+    bool _poolGone = false;
     QTimer _idle;
     WakeSignal _wake{this};
 
