@@ -1,6 +1,5 @@
 #include "core/net/http_direct_transfer.h"
 
-#include "core/net/http_body_sink.h"
 #include "core/net/http_exchange.h"
 #include "core/net/http_redirect.h"
 
@@ -66,7 +65,7 @@ Kind kindOf(QAbstractSocket::SocketError error)
 
 HttpDirectTransfer::HttpDirectTransfer(HttpClientRequest request, std::unique_ptr<QIODevice> body, QObject& shutdown,
                                        HttpConnectionPool& pool, bool reuse)
-    : _request(std::move(request)), _body(std::move(body)), _pool(pool)
+    : _request(std::move(request)), _body(std::move(body)), _pool(pool), _sinkFeed(_request.bodySink)
 {
     if (reuse)
         _socket = _pool.take(_request.url);
@@ -110,12 +109,12 @@ QCoro::Task<HttpClientResponse> HttpDirectTransfer::run()
     }
     _idle.stop();
     _socket->disconnect(this);
-    if (!_sinkFailure && !_failure && !_poolGone && reusable())
+    if (!_sinkFeed.failure() && !_failure && !_poolGone && reusable())
         _pool.give(_request.url, std::move(_socket));
     else
         _socket->abort();
-    if (_sinkFailure)
-        std::rethrow_exception(_sinkFailure);
+    if (_sinkFeed.failure())
+        std::rethrow_exception(_sinkFeed.failure());
     if (_failure)
         throw *_failure;
     co_return answer();
@@ -130,16 +129,8 @@ QCoro::Task<void> HttpDirectTransfer::feedSink()
             co_await _wake.wait();
             continue;
         }
-        try {
-            QByteArray piece = takePiece();
-            if (!_sinkBegun) {
-                _sinkBegun = true;
-                _request.bodySink->begin(answer());
-            }
-            auto writing = _request.bodySink->write(std::move(piece));
-            co_await writing;
-        } catch (...) {
-            _sinkFailure = std::current_exception();
+        auto writing = _sinkFeed.write([this] { return answer(); }, takePiece());
+        if (!co_await writing) {
             fail(Kind::FileIo, QStringLiteral("the body could not be taken"));
             co_return;
         }

@@ -6,6 +6,7 @@
 #include "core/net/http_client_request.h"
 #include "core/net/http_client_response.h"
 #include "core/net/http_connection_pool.h"
+#include "core/net/http_sink_feed.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -127,12 +128,10 @@ private:
     qint64 _received = 0;
     bool _peerClosed = false;
 
-    bool _toSink = false; // a 2xx answer with the request's body sink
-    bool _sinkBegun = false;
+    bool _toSink = false;            // a 2xx answer with the request's body sink
     std::deque<QByteArray> _pending; // answer bytes the sink has yet to take
     qint64 _pendingBytes = 0;
-    // What the body sink threw; rethrown as it is.
-    std::exception_ptr _sinkFailure;
+    HttpSinkFeed _sinkFeed;
 
     bool _done = false;
     std::optional<HttpClientError> _failure;

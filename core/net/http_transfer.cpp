@@ -81,7 +81,8 @@ HttpClientError transportError(const QNetworkReply& reply, const QString& reques
 
 HttpTransfer::HttpTransfer(QNetworkAccessManager& manager, HttpClientRequest request, QIODevice* sink,
                            std::unique_ptr<QIODevice> body)
-    : _manager(manager), _request(std::move(request)), _sink(sink), _bodyDevice(std::move(body))
+    : _manager(manager), _request(std::move(request)), _sink(sink), _bodyDevice(std::move(body)),
+      _sinkFeed(_request.bodySink)
 {
     _idle.setSingleShot(true);
     _idle.setInterval(_request.timeout);
@@ -119,8 +120,8 @@ QCoro::Task<HttpClientResponse> HttpTransfer::run()
     }
     _idle.stop();
     drain();
-    if (_sinkFailure)
-        std::rethrow_exception(_sinkFailure);
+    if (_sinkFeed.failure())
+        std::rethrow_exception(_sinkFeed.failure());
     if (_failure)
         throw *_failure;
     const bool answered = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid();
@@ -202,17 +203,9 @@ QCoro::Task<void> HttpTransfer::pullBody()
         }
         QByteArray piece = _reply->read(kReadChunk);
         _received += piece.size();
-        try {
-            if (!_bodyBegun) {
-                _bodyBegun = true;
-                _request.bodySink->begin(answer());
-            }
-            auto writing = _request.bodySink->write(std::move(piece));
-            co_await writing;
-        } catch (...) {
-            _sinkFailure = std::current_exception();
+        auto writing = _sinkFeed.write([this] { return answer(); }, std::move(piece));
+        if (!co_await writing)
             fail(Kind::FileIo, QStringLiteral("the body could not be taken"));
-        }
         // The sink's own time is no silence of the connection.
         _idle.start();
     }

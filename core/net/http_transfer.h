@@ -4,6 +4,7 @@
 #include "core/net/http_client_error.h"
 #include "core/net/http_client_request.h"
 #include "core/net/http_client_response.h"
+#include "core/net/http_sink_feed.h"
 
 #include <QCoroTask>
 #include <QObject>
@@ -66,9 +67,7 @@ private:
     bool _headSeen = false;
     bool _toSink = false;
     bool _toBodySink = false;
-    bool _bodyBegun = false;
-    // What the body sink threw; rethrown as it is.
-    std::exception_ptr _sinkFailure;
+    HttpSinkFeed _sinkFeed;
     WakeSignal _wake{this};
     bool _final = true;
     QByteArray _body;
