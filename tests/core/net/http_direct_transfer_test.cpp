@@ -622,11 +622,14 @@ TEST_F(HttpDirectTransferTest, TlsIsCheckedAsTheManagerChecksIt)
     const QByteArray created = "HTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok";
     for (HttpClient* client : {&direct, &managed}) {
         const char* path = client == &direct ? "direct" : "managed";
-        ScriptedPeer good({.answer = created}, trusted);
+        ScriptedPeer good({.answer = created, .closeAfterAnswer = false}, trusted);
         const auto answer = runTask(client->send(put(good.url("https"), patterned(300000))));
         EXPECT_EQ(answer.status, 201) << path;
         EXPECT_EQ(answer.body, "ok") << path;
         EXPECT_EQ(good.bodyBytes(), 300000) << path;
+        // The secure connection carries the next request too.
+        EXPECT_EQ(runTask(client->send(put(good.url("https"), patterned(200000)))).status, 201) << path;
+        EXPECT_EQ(good.connections(), 1) << path;
 
         for (const QString& folder : {selfSigned, misnamed}) {
             ScriptedPeer refused({.answer = created}, folder);
