@@ -250,7 +250,9 @@ TEST_F(HelperClientTest, ALostConnectionAnswersTheWaitingRequestAtOnce)
     EXPECT_EQ(status.words(), std::vector<QString>{QStringLiteral("disconnected")});
     // Not connected any more: the next request answers nothing at once.
     EXPECT_EQ(client.request(QStringLiteral("STATUS"), 30s), std::nullopt);
-    // And the next connect makes a new connection.
+    // And the next connect makes a new connection (counted once the daemon
+    // has let the dropped one go, so the two are not mistaken).
+    ASSERT_TRUE(daemon.waitForOpenConnections(0));
     EXPECT_TRUE(connected(client, daemon));
     EXPECT_EQ(daemon.connectionsAccepted(), 2u);
 }
