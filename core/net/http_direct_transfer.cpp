@@ -6,6 +6,7 @@
 #include <QIODevice>
 #include <QMetaObject>
 
+#include <exception>
 #include <stop_token>
 
 namespace orbvane {

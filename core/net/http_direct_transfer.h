@@ -14,7 +14,6 @@
 #include <QTimer>
 
 #include <deque>
-#include <exception>
 #include <memory>
 #include <optional>
 

@@ -1,6 +1,5 @@
 #include "core/net/http_transfer.h"
 
-#include "core/net/http_body_sink.h"
 #include "core/net/http_exchange.h"
 #include "core/net/http_redirect.h"
 
@@ -10,6 +9,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 
+#include <exception>
 #include <stop_token>
 
 namespace orbvane {

@@ -16,11 +16,12 @@ namespace orbvane {
 
 // The ".part" file of a download fetched as several byte ranges at once:
 // opened once, each range appended at its own offset, all of them from one
-// writing lane, and the content hashed in order on a lane of its own. SHA-256 takes the bytes
-// in order only, so the hashing lane reads back (from the page cache) what
-// the ranges have written as soon as everything before it is in: with short
-// ranges fetched in order the hash keeps pace with the network and is ready
-// soon after the last byte, while no range waits for it.
+// writing lane, and the content hashed in order on a lane of its own.
+// SHA-256 takes the bytes in order only, so the hashing lane reads back
+// (from the page cache) what the ranges have written as soon as everything
+// before it is in: with short ranges fetched in order the hash keeps pace
+// with the network and is ready soon after the last byte, while no range
+// waits for it.
 class RangedPartFile : public std::enable_shared_from_this<RangedPartFile> {
 public:
     // Ranges of `rangeBytes` over `size` bytes; throws AppError when the
