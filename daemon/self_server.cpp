@@ -14,14 +14,14 @@ namespace orbvane::daemon {
 
 namespace {
 
-constexpr const char* kTag = "selfserver";
+constexpr const char* kSelfServerTag = "selfserver";
 
 EngineLaunch xrayLaunch(const DaemonPaths& paths)
 {
     const std::string bin = paths.binDir();
     return {"xray",
             {"-c", paths.dataDir() + "/" + SelfServer::kConfigName},
-            kTag,
+            kSelfServerTag,
             {"xray.location.asset=" + bin, "XRAY_LOCATION_ASSET=" + bin}};
 }
 
@@ -38,12 +38,12 @@ std::string SelfServer::start(const std::string& config, std::int64_t port)
 {
     std::lock_guard guard(_lock);
     if (!validServerPort(port)) {
-        _log.append(kTag, "порт " + std::to_string(port) + " вне диапазона 1–65535");
+        _log.append(kSelfServerTag, "порт " + std::to_string(port) + " вне диапазона 1–65535");
         return "start_failed";
     }
     stop(true);
     if (!portFree(port, PortProtocol::Tcp)) {
-        _log.append(kTag, "порт " + std::to_string(port) + " занят другой программой");
+        _log.append(kSelfServerTag, "порт " + std::to_string(port) + " занят другой программой");
         return "port_busy";
     }
     // The configuration holds the server's private key: owner-only.
@@ -52,10 +52,10 @@ std::string SelfServer::start(const std::string& config, std::int64_t port)
     std::string error;
     switch (_engine.start(error)) {
     case EngineStart::LaunchFailed:
-        _log.append(kTag, "xray не запустился: " + error);
+        _log.append(kSelfServerTag, "xray не запустился: " + error);
         return "start_failed";
     case EngineStart::DiedAtOnce:
-        _log.append(kTag, "xray умер сразу после старта (конфиг?)");
+        _log.append(kSelfServerTag, "xray умер сразу после старта (конфиг?)");
         return "start_failed";
     case EngineStart::Running:
         break;
@@ -64,7 +64,7 @@ std::string SelfServer::start(const std::string& config, std::int64_t port)
     writeFileAtomically(_folder.runFd(), kMarkerName, std::to_string(port), 0600);
     allowThroughFirewall();
     _engine.watch();
-    _log.append(kTag, "сервер поднят на порту " + std::to_string(port));
+    _log.append(kSelfServerTag, "сервер поднят на порту " + std::to_string(port));
     return {};
 }
 
@@ -77,7 +77,7 @@ void SelfServer::stop(bool keepWanted)
         return;
     ::unlinkat(_folder.runFd(), kMarkerName, 0);
     _wantedPort = 0;
-    _log.append(kTag, "сервер остановлен");
+    _log.append(kSelfServerTag, "сервер остановлен");
 }
 
 std::string SelfServer::status()
@@ -91,7 +91,7 @@ std::optional<KeyPair> SelfServer::genKeys()
     std::string error;
     const auto output = _engine.runToEnd({"x25519"}, error);
     if (!output) {
-        _log.append(kTag, "x25519: не запустился: " + error);
+        _log.append(kSelfServerTag, "x25519: не запустился: " + error);
         return std::nullopt;
     }
     return parseKeyPair(*output, PublicKeyName::Containing);
@@ -110,11 +110,11 @@ void SelfServer::restoreIfWanted()
     if (!config)
         return;
     std::lock_guard guard(_lock);
-    _log.append(kTag, "восстановление сервера после старта демона");
+    _log.append(kSelfServerTag, "восстановление сервера после старта демона");
     if (!portFree(*port, PortProtocol::Tcp)) {
-        _log.append(kTag, "порт занят — добиваем осиротевший xray");
+        _log.append(kSelfServerTag, "порт занят — добиваем осиротевший xray");
         if (!_engine.endLeftover())
-            _log.append(kTag, "порт держит не наш прежний xray — его не трогаем");
+            _log.append(kSelfServerTag, "порт держит не наш прежний xray — его не трогаем");
     }
     start(*config, *port);
 }
@@ -130,7 +130,7 @@ void SelfServer::monitorTick()
         _engine.nextTick();
         return;
     }
-    _log.append(kTag, "процесс умер — перезапуск");
+    _log.append(kSelfServerTag, "процесс умер — перезапуск");
     start(*config, _wantedPort);
 }
 

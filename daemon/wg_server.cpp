@@ -18,7 +18,7 @@ namespace orbvane::daemon {
 
 namespace {
 
-constexpr const char* kTag = "wgserver";
+constexpr const char* kWgServerTag = "wgserver";
 
 std::vector<std::string> markerLines(const std::string& text)
 {
@@ -39,8 +39,8 @@ WgServer::WgServer(const SupportFolder& folder, DaemonLog& log, CommandRunner& r
                    NatRouting& nat, Scheduler& scheduler, OwnServerTimings timings)
     : _folder(folder), _log(log), _runner(runner), _tools(std::move(tools)), _nat(nat),
       _engine(folder, log, scheduler,
-              {"sing-box", {"run", "-c", folder.paths().dataDir() + "/" + kConfigName}, kTag, {}}, kRecordName, timings,
-              [this] { monitorTick(); })
+              {"sing-box", {"run", "-c", folder.paths().dataDir() + "/" + kConfigName}, kWgServerTag, {}}, kRecordName,
+              timings, [this] { monitorTick(); })
 {
 }
 
@@ -50,13 +50,13 @@ std::string WgServer::start(const std::string& config, std::int64_t port, const 
     std::lock_guard guard(_lock);
     // The networks go into packet-filter rules: nothing else may reach them.
     if (!validServerPort(port) || !IPv4Cidr::parse(wgnet) || (!lan.empty() && !IPv4Cidr::parse(lan))) {
-        _log.append(kTag,
+        _log.append(kWgServerTag,
                     "отклонён запуск: порт " + std::to_string(port) + ", сеть «" + wgnet + "», дом «" + lan + "»");
         return "start_failed";
     }
     stop(true);
     if (!portFree(port, PortProtocol::Udp)) {
-        _log.append(kTag, "UDP-порт " + std::to_string(port) + " занят другой программой");
+        _log.append(kWgServerTag, "UDP-порт " + std::to_string(port) + " занят другой программой");
         return "port_busy";
     }
     // The configuration holds the server's and its peers' keys: owner-only.
@@ -66,11 +66,11 @@ std::string WgServer::start(const std::string& config, std::int64_t port, const 
     std::string error;
     switch (_engine.start(error)) {
     case EngineStart::LaunchFailed:
-        _log.append(kTag, "sing-box не запустился: " + error);
+        _log.append(kWgServerTag, "sing-box не запустился: " + error);
         _nat.clear();
         return "start_failed";
     case EngineStart::DiedAtOnce:
-        _log.append(kTag, "sing-box умер сразу после старта (конфиг? занят порт?)");
+        _log.append(kWgServerTag, "sing-box умер сразу после старта (конфиг? занят порт?)");
         _nat.clear();
         return "start_failed";
     case EngineStart::Running:
@@ -81,8 +81,8 @@ std::string WgServer::start(const std::string& config, std::int64_t port, const 
                         std::to_string(port) + "\n" + lan + "\n" + wgnet + "\n" + (allowLan ? "1" : "0"), 0600);
     allowThroughFirewall();
     _engine.watch();
-    _log.append(kTag, "WireGuard-сервер поднят на UDP " + std::to_string(port) + ", сеть " + wgnet + ", дом " + lan +
-                          ", доступ в дом: " + (allowLan ? "true" : "false"));
+    _log.append(kWgServerTag, "WireGuard-сервер поднят на UDP " + std::to_string(port) + ", сеть " + wgnet + ", дом " +
+                                  lan + ", доступ в дом: " + (allowLan ? "true" : "false"));
     return {};
 }
 
@@ -96,7 +96,7 @@ void WgServer::stop(bool keepWanted)
         return;
     ::unlinkat(_folder.runFd(), kMarkerName, 0);
     _wanted.reset();
-    _log.append(kTag, "WireGuard-сервер остановлен");
+    _log.append(kWgServerTag, "WireGuard-сервер остановлен");
 }
 
 std::string WgServer::status()
@@ -110,7 +110,7 @@ std::optional<KeyPair> WgServer::genKeys()
     std::string error;
     const auto output = _engine.runToEnd({"generate", "wg-keypair"}, error);
     if (!output) {
-        _log.append(kTag, "wg-keypair: не запустился: " + error);
+        _log.append(kWgServerTag, "wg-keypair: не запустился: " + error);
         return std::nullopt;
     }
     return parseKeyPair(*output, PublicKeyName::Exact);
@@ -131,11 +131,11 @@ void WgServer::restoreIfWanted()
     if (!config)
         return;
     std::lock_guard guard(_lock);
-    _log.append(kTag, "восстановление WireGuard-сервера после старта демона");
+    _log.append(kWgServerTag, "восстановление WireGuard-сервера после старта демона");
     if (!portFree(*port, PortProtocol::Udp)) {
-        _log.append(kTag, "порт занят — добиваем осиротевший sing-box");
+        _log.append(kWgServerTag, "порт занят — добиваем осиротевший sing-box");
         if (!_engine.endLeftover())
-            _log.append(kTag, "порт держит не наш прежний sing-box — его не трогаем");
+            _log.append(kWgServerTag, "порт держит не наш прежний sing-box — его не трогаем");
     }
     start(*config, *port, lines[1], lines[2], lines[3] == "1");
 }
@@ -151,7 +151,7 @@ void WgServer::monitorTick()
         _engine.nextTick();
         return;
     }
-    _log.append(kTag, "процесс умер — перезапуск");
+    _log.append(kWgServerTag, "процесс умер — перезапуск");
     const Wanted again = *_wanted;
     start(*config, again.port, again.lan, again.wgnet, again.allowLan);
 }

@@ -19,7 +19,7 @@ namespace {
 
 const QString kConnected = QStringLiteral("connected");
 const QString kConnecting = QStringLiteral("connecting");
-const QString kError = QStringLiteral("error");
+const QString kErrorState = QStringLiteral("error");
 
 // The outline in its 24 × 24 design grid, y growing upwards.
 QPainterPath shieldOutline()
@@ -104,7 +104,7 @@ QColor TrayController::colour() const
         return kGreen;
     if (_lastStatus == kConnecting)
         return kOrange;
-    if (_lastStatus == kError)
+    if (_lastStatus == kErrorState)
         return kRed;
     return kGrey;
 }
@@ -117,7 +117,7 @@ QString TrayController::toolTip() const
         return QStringLiteral("Halvora Connect — подключено");
     if (_lastStatus == kConnecting)
         return QStringLiteral("Halvora Connect — подключение…");
-    if (_lastStatus == kError)
+    if (_lastStatus == kErrorState)
         return QStringLiteral("Halvora Connect — ошибка");
     return QStringLiteral("Halvora Connect — отключено");
 }

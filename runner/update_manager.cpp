@@ -23,7 +23,7 @@ namespace {
 const QString kDownloading = QStringLiteral("downloading");
 const QString kInstalling = QStringLiteral("installing");
 const QString kDone = QStringLiteral("done");
-const QString kError = QStringLiteral("error");
+const QString kErrorStatus = QStringLiteral("error");
 const QByteArray kArMagic("!<arch>\n");
 
 // An HTTP status of the server (a 404 page) still delivers a body, which
@@ -79,8 +79,8 @@ QString UpdateManager::start(const QString& url, const std::optional<QString>& e
     const QUrl parsed(url, QUrl::StrictMode);
     if (url.isEmpty() || !parsed.isValid() || !mayFetch(parsed)) {
         qCWarning(lcRunner, "[update] refused address %s", qPrintable(url));
-        setState(kError, 0);
-        return kError;
+        setState(kErrorStatus, 0);
+        return kErrorStatus;
     }
     setState(kDownloading, 0);
     download(parsed);
@@ -129,7 +129,7 @@ void UpdateManager::fail(int pct)
     if (!_folder.isEmpty())
         QDir(_folder).removeRecursively();
     _folder.clear();
-    setState(kError, pct);
+    setState(kErrorStatus, pct);
 }
 
 QCoro::Task<void> UpdateManager::download(QUrl url)
@@ -187,7 +187,7 @@ QCoro::Task<void> UpdateManager::download(QUrl url)
         qCWarning(lcRunner, "[update] download failed: %s", qPrintable(reply->errorString()));
         QDir(_folder).removeRecursively();
         _folder.clear();
-        setState(kError, _pct);
+        setState(kErrorStatus, _pct);
         co_return;
     }
     const QString package = QDir(_folder).filePath(QString::fromLatin1(kPackageName));

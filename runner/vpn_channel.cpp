@@ -31,7 +31,7 @@
 namespace orbvane {
 namespace {
 
-const QString kChannelName = QStringLiteral("orbvane/vpn");
+const QString kVpnChannelName = QStringLiteral("orbvane/vpn");
 const QString kStatusChannelName = QStringLiteral("orbvane/vpn_status");
 
 // The full name in the user's account entry, else the login name.
@@ -148,7 +148,7 @@ VpnChannel::VpnChannel(ChannelMessenger& messenger, VpnChannelDependencies deps,
       _installer(std::make_unique<DaemonInstaller>(*_helper, deps.helper, deps.timings, deps.installer)),
       _operations(std::make_unique<DaemonOperations>(*_helper, *_installer, deps.timings)),
       _work(std::make_unique<WorkQueue>(QString::fromLatin1(kWorkQueueName))),
-      _channel(std::make_unique<MethodChannel>(kChannelName, messenger)),
+      _channel(std::make_unique<MethodChannel>(kVpnChannelName, messenger)),
       _statusChannel(std::make_unique<EventChannel>(kStatusChannelName, messenger)),
       _update(std::make_unique<UpdateManager>(std::move(deps.update)))
 {
@@ -166,7 +166,7 @@ VpnChannel::VpnChannel(ChannelMessenger& messenger, VpnChannelDependencies deps,
     QPointer<VpnChannel> self(this);
     _channel->setMethodCallHandler([self](MethodCall call) -> QCoro::Task<QVariant> {
         if (!self)
-            throw MissingPluginException(kChannelName, call.method);
+            throw MissingPluginException(kVpnChannelName, call.method);
         auto answer = self->handle(std::move(call));
         co_return co_await std::move(answer);
     });
@@ -203,7 +203,7 @@ QCoro::Task<QVariant> VpnChannel::handle(MethodCall call)
         auto answer = (this->*method)(std::move(call));
         co_return co_await std::move(answer);
     }
-    throw MissingPluginException(kChannelName, call.method);
+    throw MissingPluginException(kVpnChannelName, call.method);
 }
 
 QCoro::Task<QVariant> VpnChannel::onWorkQueue(WorkMethod method, MethodCall call)
@@ -221,7 +221,7 @@ QCoro::Task<QVariant> VpnChannel::onWorkQueue(WorkMethod method, MethodCall call
     co_await done;
     // Only locals from here: the channel may be gone.
     if (!*answer)
-        throw MissingPluginException(kChannelName, name);
+        throw MissingPluginException(kVpnChannelName, name);
     if ((*answer)->error)
         throw *(*answer)->error;
     co_return (*answer)->value;

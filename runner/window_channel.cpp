@@ -9,7 +9,7 @@
 namespace orbvane {
 namespace {
 
-const QString kChannelName = QStringLiteral("orbvane/window");
+const QString kWindowChannelName = QStringLiteral("orbvane/window");
 const char* const kAppearanceProperty = "orbvaneAppearance";
 
 } // namespace
@@ -23,7 +23,7 @@ const RouteTable<QString, WindowChannel::Method>& WindowChannel::methods()
 }
 
 WindowChannel::WindowChannel(ChannelMessenger& messenger, QWidget* window)
-    : _channel(std::make_unique<MethodChannel>(kChannelName, messenger))
+    : _channel(std::make_unique<MethodChannel>(kWindowChannelName, messenger))
 {
     QPointer<QWidget> weak(window);
     _channel->setMethodCallHandler(
@@ -36,7 +36,7 @@ QVariant WindowChannel::handle(const QPointer<QWidget>& window, const MethodCall
 {
     const Method method = methods().handlerFor(call.method);
     if (!method)
-        throw MissingPluginException(kChannelName, call.method);
+        throw MissingPluginException(kWindowChannelName, call.method);
     return method(window, call);
 }
 
@@ -44,7 +44,7 @@ QVariant WindowChannel::setBrightness(const QPointer<QWidget>& window, const Met
 {
     const QVariant dark = call.argument(QStringLiteral("dark"));
     if (dark.metaType().id() != QMetaType::Bool)
-        throw MissingPluginException(kChannelName, call.method);
+        throw MissingPluginException(kWindowChannelName, call.method);
     if (window) {
         window->setPalette(dark.toBool() ? darkPalette() : lightPalette());
         window->setProperty(kAppearanceProperty, dark.toBool() ? QStringLiteral("dark") : QStringLiteral("light"));

@@ -56,7 +56,7 @@ TypeScaleEntry typeScale(TextRole role)
     return {14, QFont::Normal};
 }
 
-QColor withAlpha(QColor color, double opacity)
+QColor fadedBy(QColor color, double opacity)
 {
     color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
     return color;
@@ -133,8 +133,8 @@ QPalette AppTheme::palette() const
     both(QPalette::Shadow, _colors.shadow);
     // Disabled content is the text colour at 38 % and its containers at 12 %,
     // as the Material states have it.
-    const QColor disabledText = withAlpha(_colors.onSurface, 0.38);
-    const QColor disabledFill = withAlpha(_colors.onSurface, 0.12);
+    const QColor disabledText = fadedBy(_colors.onSurface, 0.38);
+    const QColor disabledFill = fadedBy(_colors.onSurface, 0.12);
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText,
                                            QPalette::PlaceholderText, QPalette::HighlightedText}) {
         result.setColor(QPalette::Disabled, role, disabledText);
@@ -144,6 +144,12 @@ QPalette AppTheme::palette() const
     }
     result.setColor(QPalette::Disabled, QPalette::Window, Qt::transparent);
     return result;
+}
+
+QColor withAlpha(QColor color, double opacity)
+{
+    color.setAlphaF(static_cast<float>(opacity));
+    return color;
 }
 
 } // namespace orbvane

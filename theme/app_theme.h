@@ -21,6 +21,9 @@ enum class TextRole {
     LabelSmall,
 };
 
+// COLOR with its alpha set to OPACITY (0 to 1), as overlays and states draw it.
+QColor withAlpha(QColor color, double opacity);
+
 // The app's look: one colour scheme per brightness, built from the green
 // brand colour, the type scale at the app's text scale, and the few shape
 // and divider settings. Every widget of the kit styles itself from the

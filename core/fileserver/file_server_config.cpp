@@ -5,7 +5,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kFileServerConfigFields{
     "FileServerConfig",
     field("rootPath", &FileServerConfig::rootPath),
     field("username", &FileServerConfig::username),
@@ -25,17 +25,17 @@ bool FileServerConfig::isConfigured() const
 
 nlohmann::ordered_json FileServerConfig::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kFileServerConfigFields, *this);
 }
 
 FileServerConfig FileServerConfig::fromJson(const nlohmann::ordered_json& json)
 {
-    return recordFromJson(kFields, json);
+    return recordFromJson(kFileServerConfigFields, json);
 }
 
 QString FileServerConfig::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kFileServerConfigFields, *this);
 }
 
 } // namespace orbvane

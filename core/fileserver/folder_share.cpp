@@ -6,7 +6,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kFolderShareFields{
     "FolderShare",
     field("id", &FolderShare::id),
     field("name", &FolderShare::name),
@@ -26,7 +26,7 @@ bool storedBool(const nlohmann::ordered_json& json, const char* key, bool expect
 
 nlohmann::ordered_json FolderShare::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kFolderShareFields, *this);
 }
 
 FolderShare FolderShare::fromJson(const nlohmann::ordered_json& json)
@@ -43,7 +43,7 @@ FolderShare FolderShare::fromJson(const nlohmann::ordered_json& json)
 
 QString FolderShare::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kFolderShareFields, *this);
 }
 
 QList<FolderShare> FolderShare::decodeList(const QString& text)

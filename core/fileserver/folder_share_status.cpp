@@ -5,7 +5,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kFolderShareStatusFields{
     "FolderShareStatus",
     field("connected", &FolderShareStatus::connected),
     field("relayHost", &FolderShareStatus::relayHost),
@@ -15,12 +15,12 @@ constexpr RecordFields kFields{
 
 nlohmann::ordered_json FolderShareStatus::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kFolderShareStatusFields, *this);
 }
 
 QString FolderShareStatus::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kFolderShareStatusFields, *this);
 }
 
 } // namespace orbvane

@@ -16,7 +16,7 @@
 namespace orbvane {
 namespace {
 
-std::optional<QByteArray> realPath(const QByteArray& path, int* error = nullptr)
+std::optional<QByteArray> resolvedRealPath(const QByteArray& path, int* error = nullptr)
 {
     char* resolved = ::realpath(path.constData(), nullptr);
     if (!resolved) {
@@ -39,7 +39,7 @@ public:
     WalkResult run(const QString& root)
     {
         int code = 0;
-        const auto rootReal = realPath(root.toUtf8(), &code);
+        const auto rootReal = resolvedRealPath(root.toUtf8(), &code);
         if (!rootReal) {
             // Not one entry could be looked at: everything would look gone.
             noteError(root.toUtf8(), code);
@@ -62,7 +62,7 @@ private:
     void walk(const QByteArray& folder, const QString& relFolder)
     {
         int code = 0;
-        const auto real = realPath(folder, &code);
+        const auto real = resolvedRealPath(folder, &code);
         if (!real) {
             // A folder that vanished since it was listed holds nothing; one
             // that cannot be resolved (no search permission, ...) may hold
@@ -122,7 +122,7 @@ private:
                 // A link is taken for what it points to, but only when that
                 // lies inside the shared folder: a scan must never index or
                 // serve files from elsewhere.
-                const auto target = realPath(abs);
+                const auto target = resolvedRealPath(abs);
                 if (!target || !PathConfinement::isLexicallyInside(_rootReal, QString::fromUtf8(*target)))
                     return;
             }

@@ -5,7 +5,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kSyncInfoFields{
     "SyncInfo",
     field("kind", &SyncInfo::kind),
     field("devices", &SyncInfo::devices),
@@ -36,17 +36,17 @@ SyncInfo SyncInfo::of(SyncInfoKind kind)
 
 nlohmann::ordered_json SyncInfo::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kSyncInfoFields, *this);
 }
 
 SyncInfo SyncInfo::fromJson(const nlohmann::ordered_json& json)
 {
-    return recordFromJson(kFields, json);
+    return recordFromJson(kSyncInfoFields, json);
 }
 
 QString SyncInfo::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kSyncInfoFields, *this);
 }
 
 } // namespace orbvane

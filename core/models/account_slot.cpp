@@ -6,7 +6,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kAccountSlotFields{
     "AccountSlot",
     field("client_id", &AccountSlot::clientId).shownAs("clientId"),
     field("email", &AccountSlot::email),
@@ -35,12 +35,12 @@ AccountSlot AccountSlot::copyWith(const QString& newEmail) const
 
 nlohmann::ordered_json AccountSlot::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kAccountSlotFields, *this);
 }
 
 AccountSlot AccountSlot::fromJson(const nlohmann::ordered_json& json)
 {
-    return recordFromLooseJson(kFields, json);
+    return recordFromLooseJson(kAccountSlotFields, json);
 }
 
 QString AccountSlot::encodeList(const QList<AccountSlot>& slotList)
@@ -71,12 +71,12 @@ QList<AccountSlot> AccountSlot::decodeList(const std::optional<QString>& text)
 
 QString AccountSlot::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kAccountSlotFields, *this);
 }
 
 size_t qHash(const AccountSlot& slot, size_t seed)
 {
-    return recordHash(kFields, slot, seed);
+    return recordHash(kAccountSlotFields, slot, seed);
 }
 
 } // namespace orbvane

@@ -6,7 +6,7 @@ namespace orbvane {
 
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kAppRouteRuleFields{
     "AppRouteRule",
     requiredField("packageName", &AppRouteRule::packageName),
     requiredField("uid", &AppRouteRule::uid),
@@ -18,22 +18,22 @@ constexpr RecordFields kFields{
 
 nlohmann::ordered_json AppRouteRule::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kAppRouteRuleFields, *this);
 }
 
 AppRouteRule AppRouteRule::fromJson(const nlohmann::ordered_json& json)
 {
-    return recordFromJson(kFields, json);
+    return recordFromJson(kAppRouteRuleFields, json);
 }
 
 QString AppRouteRule::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kAppRouteRuleFields, *this);
 }
 
 size_t qHash(const AppRouteRule& rule, size_t seed)
 {
-    return recordHash(kFields, rule, seed);
+    return recordHash(kAppRouteRuleFields, rule, seed);
 }
 
 } // namespace orbvane

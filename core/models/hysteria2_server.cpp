@@ -6,7 +6,7 @@ namespace orbvane {
 
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kHysteria2ServerFields{
     "Hysteria2Server",
     "Server.hysteria2",
     requiredField("id", &Hysteria2Server::id),
@@ -26,17 +26,17 @@ constexpr RecordFields kFields{
 
 nlohmann::ordered_json Hysteria2Server::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kHysteria2ServerFields, *this);
 }
 
 Hysteria2Server Hysteria2Server::fromJson(const nlohmann::ordered_json& json)
 {
-    return recordFromJson(kFields, json);
+    return recordFromJson(kHysteria2ServerFields, json);
 }
 
 QString Hysteria2Server::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kHysteria2ServerFields, *this);
 }
 
 } // namespace orbvane

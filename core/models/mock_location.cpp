@@ -11,7 +11,7 @@ namespace {
 
 // Reading has rules of its own (below): every failure is one
 // JsonTypeError, which decode() turns into "no location".
-constexpr RecordFields kFields{
+constexpr RecordFields kMockLocationFields{
     "MockLocation",
     field("name", &MockLocation::name),
     field("lat", &MockLocation::lat),
@@ -30,7 +30,7 @@ double coordinate(const nlohmann::ordered_json& json, const char* key)
 
 nlohmann::ordered_json MockLocation::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kMockLocationFields, *this);
 }
 
 MockLocation MockLocation::fromJson(const nlohmann::ordered_json& json)
@@ -81,7 +81,7 @@ QString MockLocation::toString() const
 
 size_t qHash(const MockLocation& location, size_t seed)
 {
-    return recordHash(kFields, location, seed);
+    return recordHash(kMockLocationFields, location, seed);
 }
 
 } // namespace orbvane

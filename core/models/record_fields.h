@@ -2,7 +2,7 @@
 
 // A record declares its fields once, in a table next to its toJson/fromJson:
 //
-//   constexpr RecordFields kFields{
+//   constexpr RecordFields kVlessServerFields{
 //       "VlessServer",
 //       "Server.vless",
 //       requiredField("id", &VlessServer::id),
@@ -10,7 +10,9 @@
 //       ...
 //   };
 //
-// and its conversions are the functions below over that table. The member's
+// and its conversions are the functions below over that table (named after
+// the record: unity builds compile a folder's files together, so file-local
+// names must not repeat). The member's
 // default initialiser stays the one place its default is written: reading a
 // missing or null key leaves the default-constructed value in place.
 //

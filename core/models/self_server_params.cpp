@@ -6,7 +6,7 @@ namespace orbvane {
 
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kSelfServerParamsFields{
     "SelfServerParams",
     field("uuid", &SelfServerParams::uuid),
     field("privateKey", &SelfServerParams::privateKey).keptOutOfText(),
@@ -28,22 +28,22 @@ bool SelfServerParams::isComplete() const
 
 nlohmann::ordered_json SelfServerParams::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kSelfServerParamsFields, *this);
 }
 
 SelfServerParams SelfServerParams::fromJson(const nlohmann::ordered_json& json)
 {
-    return recordFromJson(kFields, json);
+    return recordFromJson(kSelfServerParamsFields, json);
 }
 
 QString SelfServerParams::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kSelfServerParamsFields, *this);
 }
 
 size_t qHash(const SelfServerParams& params, size_t seed)
 {
-    return recordHash(kFields, params, seed);
+    return recordHash(kSelfServerParamsFields, params, seed);
 }
 
 } // namespace orbvane

@@ -10,7 +10,7 @@ namespace orbvane {
 
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kSelfServerWgParamsFields{
     "SelfServerWgParams",
     field("privateKey", &SelfServerWgParams::privateKey).keptOutOfText(),
     field("publicKey", &SelfServerWgParams::publicKey),
@@ -65,12 +65,12 @@ QString SelfServerWgParams::nextPeerAddress() const
 
 nlohmann::ordered_json SelfServerWgParams::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kSelfServerWgParamsFields, *this);
 }
 
 SelfServerWgParams SelfServerWgParams::fromJson(const nlohmann::ordered_json& json)
 {
-    return recordFromJson(kFields, json);
+    return recordFromJson(kSelfServerWgParamsFields, json);
 }
 
 QString SelfServerWgParams::encode() const
@@ -88,12 +88,12 @@ SelfServerWgParams SelfServerWgParams::decode(const QString& text)
 
 QString SelfServerWgParams::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kSelfServerWgParamsFields, *this);
 }
 
 size_t qHash(const SelfServerWgParams& params, size_t seed)
 {
-    return recordHash(kFields, params, seed);
+    return recordHash(kSelfServerWgParamsFields, params, seed);
 }
 
 } // namespace orbvane

@@ -6,7 +6,7 @@ namespace orbvane {
 
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kShadowsocksServerFields{
     "ShadowsocksServer",
     "Server.shadowsocks",
     requiredField("id", &ShadowsocksServer::id),
@@ -21,17 +21,17 @@ constexpr RecordFields kFields{
 
 nlohmann::ordered_json ShadowsocksServer::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kShadowsocksServerFields, *this);
 }
 
 ShadowsocksServer ShadowsocksServer::fromJson(const nlohmann::ordered_json& json)
 {
-    return recordFromJson(kFields, json);
+    return recordFromJson(kShadowsocksServerFields, json);
 }
 
 QString ShadowsocksServer::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kShadowsocksServerFields, *this);
 }
 
 } // namespace orbvane

@@ -6,7 +6,7 @@ namespace orbvane {
 
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kTrojanServerFields{
     "TrojanServer",
     "Server.trojan",
     requiredField("id", &TrojanServer::id),
@@ -27,17 +27,17 @@ constexpr RecordFields kFields{
 
 nlohmann::ordered_json TrojanServer::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kTrojanServerFields, *this);
 }
 
 TrojanServer TrojanServer::fromJson(const nlohmann::ordered_json& json)
 {
-    return recordFromJson(kFields, json);
+    return recordFromJson(kTrojanServerFields, json);
 }
 
 QString TrojanServer::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kTrojanServerFields, *this);
 }
 
 } // namespace orbvane

@@ -6,7 +6,7 @@ namespace orbvane {
 
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kTuicServerFields{
     "TuicServer",
     "Server.tuic",
     requiredField("id", &TuicServer::id),
@@ -25,17 +25,17 @@ constexpr RecordFields kFields{
 
 nlohmann::ordered_json TuicServer::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kTuicServerFields, *this);
 }
 
 TuicServer TuicServer::fromJson(const nlohmann::ordered_json& json)
 {
-    return recordFromJson(kFields, json);
+    return recordFromJson(kTuicServerFields, json);
 }
 
 QString TuicServer::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kTuicServerFields, *this);
 }
 
 } // namespace orbvane

@@ -6,7 +6,7 @@ namespace orbvane {
 
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kVlessServerFields{
     "VlessServer",
     "Server.vless",
     requiredField("id", &VlessServer::id),
@@ -31,17 +31,17 @@ constexpr RecordFields kFields{
 
 nlohmann::ordered_json VlessServer::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kVlessServerFields, *this);
 }
 
 VlessServer VlessServer::fromJson(const nlohmann::ordered_json& json)
 {
-    return recordFromJson(kFields, json);
+    return recordFromJson(kVlessServerFields, json);
 }
 
 QString VlessServer::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kVlessServerFields, *this);
 }
 
 } // namespace orbvane

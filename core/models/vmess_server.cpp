@@ -6,7 +6,7 @@ namespace orbvane {
 
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kVmessServerFields{
     "VmessServer",
     "Server.vmess",
     requiredField("id", &VmessServer::id),
@@ -28,17 +28,17 @@ constexpr RecordFields kFields{
 
 nlohmann::ordered_json VmessServer::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kVmessServerFields, *this);
 }
 
 VmessServer VmessServer::fromJson(const nlohmann::ordered_json& json)
 {
-    return recordFromJson(kFields, json);
+    return recordFromJson(kVmessServerFields, json);
 }
 
 QString VmessServer::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kVmessServerFields, *this);
 }
 
 } // namespace orbvane

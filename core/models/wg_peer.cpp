@@ -6,7 +6,7 @@ namespace orbvane {
 
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kWgPeerFields{
     "WgPeer",
     field("name", &WgPeer::name),
     field("publicKey", &WgPeer::publicKey),
@@ -20,22 +20,22 @@ constexpr RecordFields kFields{
 
 nlohmann::ordered_json WgPeer::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kWgPeerFields, *this);
 }
 
 WgPeer WgPeer::fromJson(const nlohmann::ordered_json& json)
 {
-    return recordFromJson(kFields, json);
+    return recordFromJson(kWgPeerFields, json);
 }
 
 QString WgPeer::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kWgPeerFields, *this);
 }
 
 size_t qHash(const WgPeer& peer, size_t seed)
 {
-    return recordHash(kFields, peer, seed);
+    return recordHash(kWgPeerFields, peer, seed);
 }
 
 } // namespace orbvane

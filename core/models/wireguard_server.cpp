@@ -6,7 +6,7 @@ namespace orbvane {
 
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kWireGuardServerFields{
     "WireGuardServer",
     "Server.wireGuard",
     requiredField("id", &WireGuardServer::id),
@@ -27,17 +27,17 @@ constexpr RecordFields kFields{
 
 nlohmann::ordered_json WireGuardServer::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kWireGuardServerFields, *this);
 }
 
 WireGuardServer WireGuardServer::fromJson(const nlohmann::ordered_json& json)
 {
-    return recordFromJson(kFields, json);
+    return recordFromJson(kWireGuardServerFields, json);
 }
 
 QString WireGuardServer::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kWireGuardServerFields, *this);
 }
 
 } // namespace orbvane

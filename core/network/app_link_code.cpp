@@ -6,7 +6,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kAppLinkCodeFields{
     "AppLinkCode",
     field("code", &AppLinkCode::code),
     field("secret", &AppLinkCode::secret).keptOutOfText(),
@@ -29,12 +29,12 @@ AppLinkCode AppLinkCode::fromJson(const nlohmann::ordered_json& json)
 
 nlohmann::ordered_json AppLinkCode::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kAppLinkCodeFields, *this);
 }
 
 QString AppLinkCode::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kAppLinkCodeFields, *this);
 }
 
 } // namespace orbvane

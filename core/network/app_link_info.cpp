@@ -6,7 +6,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kAppLinkInfoFields{
     "AppLinkInfo",
     field("kind", &AppLinkInfo::kind),
     field("status", &AppLinkInfo::status),
@@ -32,12 +32,12 @@ AppLinkInfo AppLinkInfo::fromJson(const nlohmann::ordered_json& json)
 
 nlohmann::ordered_json AppLinkInfo::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kAppLinkInfoFields, *this);
 }
 
 QString AppLinkInfo::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kAppLinkInfoFields, *this);
 }
 
 } // namespace orbvane

@@ -6,7 +6,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kAppLinkPollFields{
     "AppLinkPoll",
     field("status", &AppLinkPoll::status),
     field("device_name", &AppLinkPoll::deviceName).shownAs("deviceName"),
@@ -28,12 +28,12 @@ AppLinkPoll AppLinkPoll::fromJson(const nlohmann::ordered_json& json)
 
 nlohmann::ordered_json AppLinkPoll::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kAppLinkPollFields, *this);
 }
 
 QString AppLinkPoll::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kAppLinkPollFields, *this);
 }
 
 } // namespace orbvane

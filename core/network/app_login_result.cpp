@@ -6,7 +6,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kAppLoginResultFields{
     "AppLoginResult",
     field("device", &AppLoginResult::device),
     field("account_email", &AppLoginResult::accountEmail).shownAs("accountEmail"),
@@ -29,12 +29,12 @@ AppLoginResult AppLoginResult::fromJson(const nlohmann::ordered_json& json)
 
 nlohmann::ordered_json AppLoginResult::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kAppLoginResultFields, *this);
 }
 
 QString AppLoginResult::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kAppLoginResultFields, *this);
 }
 
 } // namespace orbvane

@@ -6,7 +6,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kAppServerFields{
     "AppServer",
     field("id", &AppServer::id),
     field("name", &AppServer::name),
@@ -43,12 +43,12 @@ AppServer AppServer::fromJson(const nlohmann::ordered_json& json)
 
 nlohmann::ordered_json AppServer::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kAppServerFields, *this);
 }
 
 QString AppServer::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kAppServerFields, *this);
 }
 
 } // namespace orbvane

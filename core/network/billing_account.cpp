@@ -7,7 +7,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kBillingAccountFields{
     "BillingAccount",
     field("email", &BillingAccount::email),
     field("contact_email", &BillingAccount::contactEmail).shownAs("contactEmail"),
@@ -48,12 +48,12 @@ BillingAccount BillingAccount::fromJson(const nlohmann::ordered_json& json)
 
 nlohmann::ordered_json BillingAccount::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kBillingAccountFields, *this);
 }
 
 QString BillingAccount::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kBillingAccountFields, *this);
 }
 
 } // namespace orbvane

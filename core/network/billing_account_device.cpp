@@ -6,7 +6,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kBillingAccountDeviceFields{
     "BillingAccountDevice",
     field("device_id", &BillingAccountDevice::deviceId).shownAs("deviceId"),
     field("name", &BillingAccountDevice::name),
@@ -32,12 +32,12 @@ BillingAccountDevice BillingAccountDevice::fromJson(const nlohmann::ordered_json
 
 nlohmann::ordered_json BillingAccountDevice::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kBillingAccountDeviceFields, *this);
 }
 
 QString BillingAccountDevice::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kBillingAccountDeviceFields, *this);
 }
 
 } // namespace orbvane

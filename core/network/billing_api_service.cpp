@@ -50,7 +50,7 @@ QList<Record> records(const Json& list)
     return out;
 }
 
-std::optional<qint64> managedNumber(const QString& serverId)
+std::optional<qint64> managedServerNumber(const QString& serverId)
 {
     static const QString prefix = QStringLiteral("managed-");
     if (!serverId.startsWith(prefix))
@@ -82,7 +82,7 @@ QCoro::Task<void> BillingApiService::reportServerPings(QList<std::pair<QString, 
 {
     Json entries = Json::array();
     for (const auto& [serverId, ms] : pings) {
-        const auto number = managedNumber(serverId);
+        const auto number = managedServerNumber(serverId);
         if (number && ms > 0)
             entries.push_back(Json{{"id", *number}, {"ms", ms}});
     }

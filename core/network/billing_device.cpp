@@ -6,7 +6,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kBillingDeviceFields{
     "BillingDevice",
     field("device_id", &BillingDevice::deviceId).shownAs("deviceId"),
     field("status", &BillingDevice::status),
@@ -31,12 +31,12 @@ BillingDevice BillingDevice::fromJson(const nlohmann::ordered_json& json)
 
 nlohmann::ordered_json BillingDevice::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kBillingDeviceFields, *this);
 }
 
 QString BillingDevice::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kBillingDeviceFields, *this);
 }
 
 } // namespace orbvane

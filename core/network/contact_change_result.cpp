@@ -6,7 +6,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kContactChangeResultFields{
     "ContactChangeResult",
     field("applied", &ContactChangeResult::applied),
     field("contact_email", &ContactChangeResult::contactEmail).shownAs("contactEmail"),
@@ -27,12 +27,12 @@ ContactChangeResult ContactChangeResult::fromJson(const nlohmann::ordered_json& 
 
 nlohmann::ordered_json ContactChangeResult::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kContactChangeResultFields, *this);
 }
 
 QString ContactChangeResult::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kContactChangeResultFields, *this);
 }
 
 } // namespace orbvane

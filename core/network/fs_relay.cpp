@@ -6,7 +6,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kFsRelayFields{
     "FsRelay",
     field("host", &FsRelay::host),
     field("region", &FsRelay::region),
@@ -27,12 +27,12 @@ FsRelay FsRelay::fromJson(const nlohmann::ordered_json& json)
 
 nlohmann::ordered_json FsRelay::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kFsRelayFields, *this);
 }
 
 QString FsRelay::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kFsRelayFields, *this);
 }
 
 } // namespace orbvane

@@ -6,7 +6,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kLinkIdentityResultFields{
     "LinkIdentityResult",
     field("account_email", &LinkIdentityResult::accountEmail).shownAs("accountEmail"),
     field("access_token", &LinkIdentityResult::accessToken).shownAs("accessToken").keptOutOfText(),
@@ -28,12 +28,12 @@ LinkIdentityResult LinkIdentityResult::fromJson(const nlohmann::ordered_json& js
 
 nlohmann::ordered_json LinkIdentityResult::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kLinkIdentityResultFields, *this);
 }
 
 QString LinkIdentityResult::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kLinkIdentityResultFields, *this);
 }
 
 } // namespace orbvane

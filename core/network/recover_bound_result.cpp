@@ -6,7 +6,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kRecoverBoundResultFields{
     "RecoverBoundResult",
     field("has_email", &RecoverBoundResult::hasEmail).shownAs("hasEmail"),
     field("email_masked", &RecoverBoundResult::emailMasked).shownAs("emailMasked"),
@@ -27,12 +27,12 @@ RecoverBoundResult RecoverBoundResult::fromJson(const nlohmann::ordered_json& js
 
 nlohmann::ordered_json RecoverBoundResult::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kRecoverBoundResultFields, *this);
 }
 
 QString RecoverBoundResult::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kRecoverBoundResultFields, *this);
 }
 
 } // namespace orbvane

@@ -6,7 +6,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kRuAppFields{
     "RuApp",
     field("package", &RuApp::package),
 };
@@ -23,12 +23,12 @@ RuApp RuApp::fromJson(const nlohmann::ordered_json& json)
 
 nlohmann::ordered_json RuApp::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kRuAppFields, *this);
 }
 
 QString RuApp::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kRuAppFields, *this);
 }
 
 } // namespace orbvane

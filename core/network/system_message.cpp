@@ -6,7 +6,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kSystemMessageFields{
     "SystemMessage",
     field("active", &SystemMessage::active),
     field("text", &SystemMessage::text),
@@ -32,12 +32,12 @@ SystemMessage SystemMessage::fromJson(const nlohmann::ordered_json& json)
 
 nlohmann::ordered_json SystemMessage::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kSystemMessageFields, *this);
 }
 
 QString SystemMessage::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kSystemMessageFields, *this);
 }
 
 } // namespace orbvane

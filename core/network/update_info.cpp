@@ -14,7 +14,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kUpdateInfoFields{
     "UpdateInfo",
     field("versionCode", &UpdateInfo::versionCode),
     field("versionName", &UpdateInfo::versionName),
@@ -69,12 +69,12 @@ UpdateInfo UpdateInfo::fromJson(const nlohmann::json& json)
 
 nlohmann::ordered_json UpdateInfo::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kUpdateInfoFields, *this);
 }
 
 QString UpdateInfo::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kUpdateInfoFields, *this);
 }
 
 UpdateInfo UpdateInfo::asBeta() const

@@ -10,4 +10,10 @@ QList<QByteArray> splitBridgeChunks(const QByteArray& bytes)
     return chunks;
 }
 
+bool isRequestHopHeader(const QByteArray& lower)
+{
+    return lower == "connection" || lower == "keep-alive" || lower == "upgrade" || lower == "proxy-connection" ||
+           lower == "te" || lower == "transfer-encoding" || lower == "host";
+}
+
 } // namespace orbvane

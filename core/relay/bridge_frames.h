@@ -11,4 +11,8 @@ constexpr qsizetype kBridgeChunkBytes = 65536;
 
 QList<QByteArray> splitBridgeChunks(const QByteArray& bytes);
 
+// Request headers (lower case) that belong to one hop and are not carried
+// over the bridge.
+bool isRequestHopHeader(const QByteArray& lower);
+
 } // namespace orbvane

@@ -14,12 +14,6 @@ namespace orbvane {
 
 namespace {
 
-bool isRequestHopHeader(const QByteArray& lower)
-{
-    return lower == "connection" || lower == "keep-alive" || lower == "upgrade" || lower == "proxy-connection" ||
-           lower == "te" || lower == "transfer-encoding" || lower == "host";
-}
-
 bool isDroppedAnswerHeader(const QByteArray& lower)
 {
     return lower == "connection" || lower == "keep-alive" || lower == "upgrade" || lower == "transfer-encoding" ||

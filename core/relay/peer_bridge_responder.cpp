@@ -12,12 +12,6 @@ namespace orbvane {
 
 namespace {
 
-bool isRequestHopHeader(const QByteArray& lower)
-{
-    return lower == "connection" || lower == "keep-alive" || lower == "upgrade" || lower == "proxy-connection" ||
-           lower == "te" || lower == "transfer-encoding" || lower == "host";
-}
-
 bool isAnswerHopHeader(const QByteArray& lower)
 {
     return lower == "connection" || lower == "keep-alive" || lower == "upgrade" || lower == "transfer-encoding";

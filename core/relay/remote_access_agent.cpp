@@ -91,7 +91,7 @@ QVariant toVariant(const nlohmann::json& json)
     }
 }
 
-nlohmann::json toJson(const QVariant& value)
+nlohmann::json variantToJson(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::UnknownType:
@@ -108,14 +108,14 @@ nlohmann::json toJson(const QVariant& value)
     case QMetaType::QVariantList: {
         nlohmann::json list = nlohmann::json::array();
         for (const QVariant& item : value.toList())
-            list.push_back(toJson(item));
+            list.push_back(variantToJson(item));
         return list;
     }
     case QMetaType::QVariantMap: {
         nlohmann::json map = nlohmann::json::object();
         const QVariantMap source = value.toMap();
         for (auto it = source.cbegin(); it != source.cend(); ++it)
-            map[it.key().toStdString()] = toJson(it.value());
+            map[it.key().toStdString()] = variantToJson(it.value());
         return map;
     }
     default:
@@ -568,7 +568,7 @@ bool RemoteAccessAgent::sendP2pSignal(const QVariantMap& signal)
         return false;
     try {
         _socket->sendBinaryMessage(
-            packFrame(RelayFrameType::p2pSignal, 0, QByteArray::fromStdString(toJson(signal).dump())));
+            packFrame(RelayFrameType::p2pSignal, 0, QByteArray::fromStdString(variantToJson(signal).dump())));
         return true;
     } catch (const std::exception&) {
         return false;

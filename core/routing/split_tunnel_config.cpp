@@ -6,7 +6,7 @@ namespace orbvane {
 
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kSplitTunnelConfigFields{
     "SplitTunnelConfig",
     field("enabled", &SplitTunnelConfig::enabled),
     field("mode", &SplitTunnelConfig::mode),
@@ -28,22 +28,22 @@ QString toString(SplitTunnelMode mode)
 
 nlohmann::ordered_json SplitTunnelConfig::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kSplitTunnelConfigFields, *this);
 }
 
 SplitTunnelConfig SplitTunnelConfig::fromJson(const nlohmann::ordered_json& json)
 {
-    return recordFromJson(kFields, json);
+    return recordFromJson(kSplitTunnelConfigFields, json);
 }
 
 QString SplitTunnelConfig::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kSplitTunnelConfigFields, *this);
 }
 
 size_t qHash(const SplitTunnelConfig& config, size_t seed)
 {
-    return recordHash(kFields, config, seed);
+    return recordHash(kSplitTunnelConfigFields, config, seed);
 }
 
 } // namespace orbvane

@@ -5,7 +5,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kAppVersionInfoFields{
     "AppVersionInfo",
     field("code", &AppVersionInfo::code),
     field("name", &AppVersionInfo::name),
@@ -15,12 +15,12 @@ constexpr RecordFields kFields{
 
 nlohmann::ordered_json AppVersionInfo::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kAppVersionInfoFields, *this);
 }
 
 QString AppVersionInfo::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kAppVersionInfoFields, *this);
 }
 
 } // namespace orbvane

@@ -5,7 +5,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kBootVpnStatusFields{
     "BootVpnStatus",
     field("enabled", &BootVpnStatus::enabled),
     field("ownerSlot", &BootVpnStatus::ownerSlot),
@@ -25,12 +25,12 @@ BootVpnStatus BootVpnStatus::fromText(const std::optional<QString>& text)
 
 nlohmann::ordered_json BootVpnStatus::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kBootVpnStatusFields, *this);
 }
 
 QString BootVpnStatus::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kBootVpnStatusFields, *this);
 }
 
 } // namespace orbvane

@@ -7,7 +7,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kInstalledAppFields{
     "InstalledApp",
     field("packageName", &InstalledApp::packageName),
     field("appName", &InstalledApp::appName),
@@ -39,17 +39,17 @@ InstalledApp InstalledApp::fromMap(const QVariantMap& map)
 
 nlohmann::ordered_json InstalledApp::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kInstalledAppFields, *this);
 }
 
 QString InstalledApp::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kInstalledAppFields, *this);
 }
 
 size_t qHash(const InstalledApp& app, size_t seed)
 {
-    return recordHash(kFields, app, seed);
+    return recordHash(kInstalledAppFields, app, seed);
 }
 
 } // namespace orbvane

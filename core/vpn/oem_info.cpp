@@ -5,7 +5,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kOemInfoFields{
     "OemInfo",
     field("aggressive", &OemInfo::aggressive),
     field("isMiui", &OemInfo::isMiui),
@@ -16,12 +16,12 @@ constexpr RecordFields kFields{
 
 nlohmann::ordered_json OemInfo::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kOemInfoFields, *this);
 }
 
 QString OemInfo::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kOemInfoFields, *this);
 }
 
 } // namespace orbvane

@@ -5,7 +5,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kSharedItemsFields{
     "SharedItems",
     field("chooseFolder", &SharedItems::chooseFolder),
     field("files", &SharedItems::files),
@@ -16,12 +16,12 @@ constexpr RecordFields kFields{
 
 nlohmann::ordered_json SharedItems::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kSharedItemsFields, *this);
 }
 
 QString SharedItems::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kSharedItemsFields, *this);
 }
 
 } // namespace orbvane

@@ -32,7 +32,7 @@ ServerList withoutRepeatedIds(const ServerList& servers)
     return unique;
 }
 
-const Server* findServer(const ServerList& servers, const std::optional<QString>& id)
+const Server* serverWithId(const ServerList& servers, const std::optional<QString>& id)
 {
     if (!id)
         return nullptr;
@@ -120,7 +120,7 @@ json SingBoxConfigBuilder::buildJson() const
 
     QString defaultTag = QString::fromLatin1(kDirectTag);
     if (!directDefault) {
-        if (const auto* selected = findServer(list, selectedServerId))
+        if (const auto* selected = serverWithId(list, selectedServerId))
             defaultTag = outboundTag(*selected);
         else if (!list.isEmpty())
             defaultTag = outboundTag(list.first());
@@ -154,7 +154,7 @@ json SingBoxConfigBuilder::buildJson() const
     for (const auto& id : altProbeIds) {
         if (altTags.size() >= kMaxAltProbes)
             break;
-        const auto* server = findServer(list, id);
+        const auto* server = serverWithId(list, id);
         if (!server)
             continue;
         const auto tag = outboundTag(*server);

@@ -5,7 +5,7 @@
 namespace orbvane {
 namespace {
 
-constexpr RecordFields kFields{
+constexpr RecordFields kUpdateStateFields{
     "UpdateState",
     field("pct", &UpdateState::pct),
     field("status", &UpdateState::status),
@@ -15,12 +15,12 @@ constexpr RecordFields kFields{
 
 nlohmann::ordered_json UpdateState::toJson() const
 {
-    return recordToJson(kFields, *this);
+    return recordToJson(kUpdateStateFields, *this);
 }
 
 QString UpdateState::toString() const
 {
-    return recordToText(kFields, *this);
+    return recordToText(kUpdateStateFields, *this);
 }
 
 } // namespace orbvane

@@ -18,7 +18,7 @@
 namespace orbvane {
 namespace {
 
-bool removeForGood(const QString& path)
+bool removeEntryForGood(const QString& path)
 {
     const QFileInfo info(path);
     if (info.isDir() && !info.isSymLink())
@@ -74,7 +74,7 @@ QCoro::Task<bool> DavFileLayer::deletePath(const WebDavServerConfig& config, Exe
     QFuture<Outcome> deleting = executors.runIo([path = absolutePath, indexView = index.get(), trash] {
         Outcome out;
         out.doomed = doomedPathsOf(path, indexView);
-        out.gone = trash ? trash->moveInNow(path).ok : removeForGood(path);
+        out.gone = trash ? trash->moveInNow(path).ok : removeEntryForGood(path);
         return out;
     });
     const Outcome outcome = co_await deleting;
@@ -90,7 +90,7 @@ QCoro::Task<bool> DavFileLayer::discard(const WebDavServerConfig& config, QStrin
     const auto trash = config.trash;
     if (trash)
         co_return co_await trash->moveIn(absolutePath);
-    co_return removeForGood(absolutePath);
+    co_return removeEntryForGood(absolutePath);
 }
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)

@@ -13,7 +13,7 @@
 namespace orbvane {
 namespace {
 
-bool isAscii(QByteArrayView text)
+bool isAsciiBytes(QByteArrayView text)
 {
     for (const char c : text)
         if (static_cast<unsigned char>(c) >= 0x80)
@@ -40,7 +40,7 @@ PropfindListing::Batch renderBatch(const QString& folder, const QList<QByteArray
     for (const QByteArray& raw : names) {
         // A name is handled as Qt reads it, as everywhere else: one that is
         // not valid UTF-8 reads as another name, which is not there.
-        const QString name = isAscii(raw) ? QString() : QFile::decodeName(raw);
+        const QString name = isAsciiBytes(raw) ? QString() : QFile::decodeName(raw);
         const QByteArray utf8 = name.isNull() ? raw : name.toUtf8();
         const auto stat =
             DavEntryStat::at(folderFd, name.isNull() ? raw.constData() : QFile::encodeName(name).constData());

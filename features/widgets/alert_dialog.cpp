@@ -11,7 +11,7 @@ namespace orbvane {
 namespace {
 
 constexpr int minWidth = 280;
-constexpr int maxWidth = 560;
+constexpr int kAlertMaxWidth = 560;
 constexpr int margin = 24;
 
 } // namespace
@@ -45,7 +45,7 @@ QRect AlertDialog::panelRect() const
 
 void AlertDialog::layoutPanel()
 {
-    const int width = std::clamp(this->width() - 2 * margin, std::min(minWidth, this->width()), maxWidth);
+    const int width = std::clamp(this->width() - 2 * margin, std::min(minWidth, this->width()), kAlertMaxWidth);
     const int height =
         std::min(_card->heightForWidth(width) > 0 ? _card->heightForWidth(width) : _card->sizeHint().height(),
                  this->height() - 2 * margin);

@@ -15,18 +15,12 @@ namespace {
 
 constexpr int buttonHeight = 40;
 constexpr int buttonIconSize = 18;
-constexpr int iconGap = 8;
+constexpr int kButtonIconGap = 8;
 // Horizontal padding: 24 for the boxed kinds, 12 for the text kind; a
 // leading icon takes 8 off the leading side.
 int padding(AppButton::Kind kind)
 {
     return kind == AppButton::Kind::Text ? 12 : 24;
-}
-
-QColor withAlpha(QColor color, double opacity)
-{
-    color.setAlphaF(static_cast<float>(opacity));
-    return color;
 }
 
 struct Colors {
@@ -107,7 +101,7 @@ QSize AppButton::sizeHint() const
     // what the painter draws with a synthesised weight.
     constexpr int spare = 4;
     const int textWidth = QFontMetrics(labelFont()).horizontalAdvance(text()) + spare;
-    const int lead = hasLeading() ? buttonIconSize + iconGap : 0;
+    const int lead = hasLeading() ? buttonIconSize + kButtonIconGap : 0;
     return {std::max(buttonHeight, 2 * padding(_kind) + lead + textWidth), buttonHeight};
 }
 
@@ -150,7 +144,7 @@ void AppButton::paintEvent(QPaintEvent*)
     }
 
     const QFontMetrics metrics(labelFont());
-    const int lead = hasLeading() ? buttonIconSize + iconGap : 0;
+    const int lead = hasLeading() ? buttonIconSize + kButtonIconGap : 0;
     const QString label = metrics.elidedText(text(), Qt::ElideRight, std::max(0, width() - 2 * padding(_kind) - lead));
     const QRect leading = leadingRect();
     const QRect textRect = QStyle::visualRect(
@@ -170,7 +164,7 @@ void AppButton::paintEvent(QPaintEvent*)
 QRect AppButton::leadingRect() const
 {
     const QFontMetrics metrics(labelFont());
-    const int lead = hasLeading() ? buttonIconSize + iconGap : 0;
+    const int lead = hasLeading() ? buttonIconSize + kButtonIconGap : 0;
     const int available = std::max(0, width() - 2 * padding(_kind) - lead);
     const int contentWidth = lead + std::min(available, metrics.horizontalAdvance(text()));
     return {(width() - contentWidth) / 2, (height() - buttonIconSize) / 2, buttonIconSize, buttonIconSize};

@@ -11,7 +11,7 @@ namespace orbvane {
 namespace {
 
 constexpr int fieldHeight = 48;
-constexpr int padding = 16;
+constexpr int kDropDownPadding = 16;
 constexpr int arrowBox = 24;
 
 } // namespace
@@ -34,12 +34,12 @@ QSize AppDropDown::sizeHint() const
     for (int i = 0; i < count(); ++i) {
         widest = std::max(widest, metrics.horizontalAdvance(itemText(i)));
     }
-    return {2 * padding + widest + arrowBox + 8, fieldHeight};
+    return {2 * kDropDownPadding + widest + arrowBox + 8, fieldHeight};
 }
 
 QSize AppDropDown::minimumSizeHint() const
 {
-    return {2 * padding + arrowBox + 40, fieldHeight};
+    return {2 * kDropDownPadding + arrowBox + 40, fieldHeight};
 }
 
 void AppDropDown::paintEvent(QPaintEvent*)
@@ -68,7 +68,8 @@ void AppDropDown::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(box, 4, 4);
 
     const QRect textRect = QStyle::visualRect(
-        layoutDirection(), rect(), QRect(padding, 0, this->width() - 2 * padding - arrowBox - 8, this->height()));
+        layoutDirection(), rect(),
+        QRect(kDropDownPadding, 0, this->width() - 2 * kDropDownPadding - arrowBox - 8, this->height()));
     painter.setPen(content);
     painter.setFont(font());
     painter.drawText(textRect,
@@ -79,7 +80,7 @@ void AppDropDown::paintEvent(QPaintEvent*)
     // A small filled triangle pointing down.
     const QRect arrow = QStyle::visualRect(
         layoutDirection(), rect(),
-        QRect(this->width() - padding - arrowBox + 4, (this->height() - arrowBox) / 2, arrowBox, arrowBox));
+        QRect(this->width() - kDropDownPadding - arrowBox + 4, (this->height() - arrowBox) / 2, arrowBox, arrowBox));
     const QPointF c = QRectF(arrow).center();
     QPainterPath triangle;
     triangle.moveTo(c.x() - 5, c.y() - 2.5);

@@ -16,7 +16,7 @@ namespace {
 
 constexpr int iconSize = 24;
 constexpr int sidePadding = 16;
-constexpr int iconGap = 16;
+constexpr int kTileIconGap = 16;
 
 } // namespace
 
@@ -29,7 +29,7 @@ ListTile::ListTile(const QString& title, const QString& subtitle, QWidget* paren
     setCursor(Qt::PointingHandCursor);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     _layout->setContentsMargins(sidePadding, 8, sidePadding - 8, 8);
-    _layout->setSpacing(iconGap);
+    _layout->setSpacing(kTileIconGap);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     const AppTheme& theme = ThemeScope::of(this);
@@ -75,7 +75,8 @@ QString ListTile::subtitle() const
 void ListTile::setLeadingIcon(const QIcon& icon)
 {
     _icon = icon;
-    _layout->setContentsMargins(_icon.isNull() ? sidePadding : sidePadding + iconSize + iconGap, 8, sidePadding - 8, 8);
+    _layout->setContentsMargins(_icon.isNull() ? sidePadding : sidePadding + iconSize + kTileIconGap, 8,
+                                sidePadding - 8, 8);
     update();
 }
 

@@ -27,12 +27,6 @@ constexpr int extendedLabelGap = 12;
 constexpr int extendedSidePadding = 12;
 constexpr int extendedWidth = 240;
 
-QColor withAlpha(QColor color, double opacity)
-{
-    color.setAlphaF(static_cast<float>(opacity));
-    return color;
-}
-
 } // namespace
 
 NavigationItem::NavigationItem(NavigationDestination destination, Layout layout, QWidget* parent)

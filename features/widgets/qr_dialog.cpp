@@ -12,7 +12,7 @@
 namespace orbvane {
 namespace {
 
-constexpr int margin = 24;
+constexpr int kQrMargin = 24;
 
 QCoro::Task<> waitUntilClosed(QPointer<ModalOverlay> dialog)
 {
@@ -52,9 +52,9 @@ QRect QrDialog::panelRect() const
 void QrDialog::layoutPanel()
 {
     const QSize hint = _card->sizeHint();
-    const int width = std::min(std::max(hint.width(), 320), this->width() - 2 * margin);
+    const int width = std::min(std::max(hint.width(), 320), this->width() - 2 * kQrMargin);
     const int height = std::min(_card->hasHeightForWidth() ? _card->heightForWidth(width) : hint.height(),
-                                this->height() - 2 * margin);
+                                this->height() - 2 * kQrMargin);
     QRect panel(0, 0, width, height);
     panel.moveCenter(rect().center());
     panel.translate(0, qRound((1 - entryProgress()) * 24));

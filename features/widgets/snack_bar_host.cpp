@@ -13,8 +13,8 @@
 namespace orbvane {
 namespace {
 
-constexpr int margin = 16;
-constexpr int maxWidth = 600;
+constexpr int kSnackMargin = 16;
+constexpr int kSnackMaxWidth = 600;
 
 } // namespace
 
@@ -101,9 +101,9 @@ bool SnackBarHost::eventFilter(QObject* watched, QEvent* event)
 void SnackBarHost::place()
 {
     const QWidget* host = parentWidget();
-    const int width = std::min(host->width() - 2 * margin, maxWidth);
+    const int width = std::min(host->width() - 2 * kSnackMargin, kSnackMaxWidth);
     const int height = heightForWidth(width) > 0 ? heightForWidth(width) : sizeHint().height();
-    setGeometry((host->width() - width) / 2, host->height() - height - margin, width, height);
+    setGeometry((host->width() - width) / 2, host->height() - height - kSnackMargin, width, height);
 }
 
 void SnackBarHost::paintEvent(QPaintEvent*)

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <map>
 #include <optional>
 #include <string>
@@ -9,6 +10,9 @@
 #include <vector>
 
 namespace orbvane::l10ngen {
+
+// The plural categories a message may give forms for.
+inline const std::array<std::string, 6> kPluralCategories{"zero", "one", "two", "few", "many", "other"};
 
 struct Argument {
     std::string name;

@@ -11,8 +11,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const std::array<std::string, 6> kCategories{"zero", "one", "two", "few", "many", "other"};
-
 std::string joined(const std::set<std::string>& names)
 {
     std::string text;
@@ -137,7 +135,7 @@ void CatalogueChecker::checkPlural(const std::string& language, const MessageSpe
         return;
     }
     for (const auto& [category, form] : value.items()) {
-        if (std::find(kCategories.begin(), kCategories.end(), category) == kCategories.end()) {
+        if (std::find(kPluralCategories.begin(), kPluralCategories.end(), category) == kPluralCategories.end()) {
             _problems.inText(language, spec.key, "\"" + category + "\" is no plural category");
             continue;
         }

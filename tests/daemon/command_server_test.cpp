@@ -56,13 +56,6 @@ public:
     std::thread serving;
 };
 
-std::string header(std::uint32_t length)
-{
-    std::string bytes(4, '\0');
-    std::memcpy(bytes.data(), &length, 4);
-    return bytes;
-}
-
 } // namespace
 
 TEST(CommandServer, SocketIsPreparedOverAStaleFile)
@@ -193,7 +186,7 @@ TEST(CommandServer, XrayVersionIsTheEnginesFirstLine)
 TEST(CommandServer, BadFramesEndTheConnectionWithoutReply)
 {
     ServerHarness h;
-    for (const std::string& bytes : {header(0), header(50'000'001), header(6) + "STATU\xff"}) {
+    for (const std::string& bytes : {frameHeader(0), frameHeader(50'000'001), frameHeader(6) + "STATU\xff"}) {
         auto client = h.connect();
         client->sendRaw(bytes);
         EXPECT_TRUE(client->closedByPeer());
@@ -361,7 +354,7 @@ TEST(CommandServer, FramesBeyondTheMemoryBudgetEndTheConnection)
     ServerHarness h(PeerPolicy({::geteuid()}), limits);
     const auto padded = [](std::size_t size) { return "STATUS" + std::string(size - 6, ' '); };
     auto client = h.connect();
-    client->sendRaw(header(1001));
+    client->sendRaw(frameHeader(1001));
     EXPECT_FALSE(client->hungUp(50ms));
     client->sendRaw(padded(1001));
     EXPECT_TRUE(client->closedByPeer());
@@ -370,7 +363,7 @@ TEST(CommandServer, FramesBeyondTheMemoryBudgetEndTheConnection)
 
     // 950 bytes held by a frame under way.
     auto holder = h.connect();
-    holder->sendRaw(header(990) + std::string(950, 'h'));
+    holder->sendRaw(frameHeader(990) + std::string(950, 'h'));
     ASSERT_TRUE(eventually([&] {
         auto probe = h.connect();
         probe->send(padded(101));
@@ -483,8 +476,8 @@ TEST(CommandServer, LargeAnnouncementsDelayNoRequest)
     ServerHarness h;
     auto first = h.connect();
     auto second = h.connect();
-    first->sendRaw(header(50'000'000) + "0123456789");
-    second->sendRaw(header(50'000'000) + "0123456789");
+    first->sendRaw(frameHeader(50'000'000) + "0123456789");
+    second->sendRaw(frameHeader(50'000'000) + "0123456789");
     auto controller = h.connect();
     EXPECT_EQ(controller->request("STATUS\nATTACH=1", 2s), "OK\ndisconnected");
     EXPECT_EQ(controller->request(startFrame("x"), 2s), "OK\n");
@@ -502,9 +495,9 @@ TEST(CommandServer, StalledFrameEndsOnlyItsConnection)
     auto idle = h.connect();
     ASSERT_EQ(idle->request("STATUS"), "OK\ndisconnected");
     auto stalledHeader = h.connect();
-    stalledHeader->sendRaw(header(6).substr(0, 2));
+    stalledHeader->sendRaw(frameHeader(6).substr(0, 2));
     auto stalledPayload = h.connect();
-    stalledPayload->sendRaw(header(100) + "0123456789");
+    stalledPayload->sendRaw(frameHeader(100) + "0123456789");
     std::this_thread::sleep_for(50ms);
     h.tunnel.advance(29'999ms);
     EXPECT_FALSE(stalledHeader->hungUp(50ms));

@@ -21,17 +21,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-// Two ends of a local stream socket: the writer's and the peer's.
-struct SocketPair {
-    SocketPair() { ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds); }
-    ~SocketPair()
-    {
-        ::close(fds[0]);
-        ::close(fds[1]);
-    }
-    int fds[2] = {-1, -1};
-};
-
 // Posts frames until the writer refuses one; how many it took.
 int postUntilRefused(ConnectionWriter& writer, const std::string& payload)
 {
@@ -47,7 +36,7 @@ TEST(ConnectionWriter, FramesFromManyThreadsArriveWholeAndInOrder)
 {
     SocketPair pair;
     ManualScheduler clock;
-    ConnectionWriter writer(pair.fds[0], 1 << 20, clock, 10s);
+    ConnectionWriter writer(pair.writer, 1 << 20, clock, 10s);
     std::vector<std::thread> posters;
     for (int t = 0; t < 4; ++t) {
         posters.emplace_back([&, t] {
@@ -57,7 +46,7 @@ TEST(ConnectionWriter, FramesFromManyThreadsArriveWholeAndInOrder)
     }
     std::vector<int> next(4, 0);
     for (int n = 0; n < 800; ++n) {
-        const auto frame = readFrame(pair.fds[1]);
+        const auto frame = readFrame(pair.reader);
         ASSERT_TRUE(frame);
         const int t = (*frame)[0] - '0';
         ASSERT_EQ(*frame, std::to_string(t) + ":" + std::to_string(next[t]) + std::string(t * 100, 'x'));
@@ -71,7 +60,7 @@ TEST(ConnectionWriter, PeerThatStopsReadingIsDroppedAtTheBound)
 {
     SocketPair pair;
     ManualScheduler clock;
-    ConnectionWriter writer(pair.fds[0], 4096, clock, 10s);
+    ConnectionWriter writer(pair.writer, 4096, clock, 10s);
     const int posted = postUntilRefused(writer, "EV\nconnecting");
     // At least as many frames as the bound holds were taken.
     EXPECT_GE(posted, 4096 / static_cast<int>(encodeFrame("EV\nconnecting").size()));
@@ -81,7 +70,7 @@ TEST(ConnectionWriter, PeerThatStopsReadingIsDroppedAtTheBound)
     EXPECT_FALSE(writer.send("OK\n"));
     // What the peer got are whole frames, then the end.
     int read = 0;
-    while (const auto frame = readFrame(pair.fds[1])) {
+    while (const auto frame = readFrame(pair.reader)) {
         ASSERT_EQ(*frame, "EV\nconnecting");
         ++read;
     }
@@ -92,11 +81,11 @@ TEST(ConnectionWriter, SendWaitsUntilWrittenAndItsBytesAreNotBounded)
 {
     SocketPair pair;
     ManualScheduler clock;
-    ConnectionWriter writer(pair.fds[0], 16, clock, 10s);
+    ConnectionWriter writer(pair.writer, 16, clock, 10s);
     const std::string large(100'000, 'r');
     std::thread reader([&] {
-        EXPECT_EQ(readFrame(pair.fds[1]), large);
-        EXPECT_EQ(readFrame(pair.fds[1]), "EV\nx");
+        EXPECT_EQ(readFrame(pair.reader), large);
+        EXPECT_EQ(readFrame(pair.reader), "EV\nx");
     });
     EXPECT_TRUE(writer.send(large));
     EXPECT_TRUE(writer.post("EV\nx"));
@@ -108,16 +97,16 @@ TEST(ConnectionWriter, CloseWritesWhatIsQueuedThenRefuses)
 {
     SocketPair pair;
     ManualScheduler clock;
-    ConnectionWriter writer(pair.fds[0], 1 << 20, clock, 10s);
+    ConnectionWriter writer(pair.writer, 1 << 20, clock, 10s);
     for (int i = 0; i < 50; ++i)
         ASSERT_TRUE(writer.post(std::to_string(i)));
     writer.close();
     EXPECT_FALSE(writer.post("late"));
     EXPECT_FALSE(writer.send("late"));
-    ::shutdown(pair.fds[0], SHUT_WR);
+    ::shutdown(pair.writer, SHUT_WR);
     for (int i = 0; i < 50; ++i)
-        ASSERT_EQ(readFrame(pair.fds[1]), std::to_string(i));
-    EXPECT_EQ(readFrame(pair.fds[1]), std::nullopt);
+        ASSERT_EQ(readFrame(pair.reader), std::to_string(i));
+    EXPECT_EQ(readFrame(pair.reader), std::nullopt);
 }
 
 // A frame must be written whole within its deadline after it was queued;
@@ -126,7 +115,7 @@ TEST(ConnectionWriter, FrameNotWrittenWithinItsDeadlineDropsTheConnection)
 {
     SocketPair pair;
     ManualScheduler clock;
-    ConnectionWriter writer(pair.fds[0], 1 << 20, clock, 10s);
+    ConnectionWriter writer(pair.writer, 1 << 20, clock, 10s);
     ASSERT_TRUE(writer.send("first"));
     clock.advance(1h);
     ASSERT_TRUE(writer.send("second"));
@@ -142,11 +131,11 @@ TEST(ConnectionWriter, FrameNotWrittenWithinItsDeadlineDropsTheConnection)
     clock.advance(1ms);
     EXPECT_TRUE(eventually([&] { return returned.load(); }, 2s));
     if (!returned)
-        ::shutdown(pair.fds[1], SHUT_RDWR);
+        ::shutdown(pair.reader, SHUT_RDWR);
     waiting.join();
     EXPECT_FALSE(writer.post("late"));
-    EXPECT_EQ(readFrame(pair.fds[1]), "first");
-    EXPECT_EQ(readFrame(pair.fds[1]), "second");
+    EXPECT_EQ(readFrame(pair.reader), "first");
+    EXPECT_EQ(readFrame(pair.reader), "second");
     // The cut frame never arrives whole: the connection just ends.
-    EXPECT_EQ(readFrame(pair.fds[1]), std::nullopt);
+    EXPECT_EQ(readFrame(pair.reader), std::nullopt);
 }

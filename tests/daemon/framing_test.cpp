@@ -16,40 +16,11 @@
 #include <unistd.h>
 
 using namespace orbvane::daemon;
+using orbvane::daemon::test::frameHeader;
+using orbvane::daemon::test::SocketPair;
 using namespace std::chrono_literals;
 
 namespace {
-
-struct SocketPair {
-    int reader = -1;
-    int writer = -1;
-    SocketPair()
-    {
-        int fds[2];
-        if (::socketpair(AF_UNIX, SOCK_STREAM, 0, fds) == 0) {
-            reader = fds[0];
-            writer = fds[1];
-        }
-    }
-    ~SocketPair()
-    {
-        closeWriter();
-        ::close(reader);
-    }
-    void closeWriter()
-    {
-        if (writer >= 0)
-            ::close(writer);
-        writer = -1;
-    }
-};
-
-std::string header(std::uint32_t length)
-{
-    std::string bytes(4, '\0');
-    std::memcpy(bytes.data(), &length, 4);
-    return bytes;
-}
 
 // The two readers of the frame format: the plain one clients use and the
 // daemon's, which charges a budget and watches a deadline.
@@ -84,7 +55,7 @@ TEST(Framing, LengthBounds)
             SCOPED_TRACE(c.length);
             SocketPair pair;
             std::thread writer([&] {
-                writeAll(pair.writer, header(c.length));
+                writeAll(pair.writer, frameHeader(c.length));
                 if (c.accepted)
                     writeAll(pair.writer, std::string(c.length, 'a'));
                 pair.closeWriter();
@@ -105,7 +76,7 @@ TEST(Framing, PayloadArrivingInPiecesIsJoined)
         SCOPED_TRACE(reader.name);
         SocketPair pair;
         const std::string payload = "START\nPORT=1\nCONFIG=6\nпр";
-        const std::string bytes = header(static_cast<std::uint32_t>(payload.size())) + payload;
+        const std::string bytes = frameHeader(static_cast<std::uint32_t>(payload.size())) + payload;
         std::thread writer([&] {
             // Cut inside the length field and inside the last two-byte letter.
             std::size_t done = 0;
@@ -126,7 +97,7 @@ TEST(Framing, PayloadArrivingInPiecesIsJoined)
 TEST(Framing, TruncatedFramesEndTheConnection)
 {
     for (const Reader& reader : readers()) {
-        for (const std::string& bytes : {std::string("\x05\x00", 2), header(10) + "short"}) {
+        for (const std::string& bytes : {std::string("\x05\x00", 2), frameHeader(10) + "short"}) {
             SocketPair pair;
             writeAll(pair.writer, bytes);
             pair.closeWriter();
@@ -183,7 +154,7 @@ TEST(Framing, MemoryBudgetRefusesFramesBeyondIt)
     {
         SocketPair pair;
         FrameReader reader(pair.reader, budget, clock, limits);
-        writeAll(pair.writer, header(101) + std::string(101, 'a'));
+        writeAll(pair.writer, frameHeader(101) + std::string(101, 'a'));
         EXPECT_FALSE(reader.next());
     }
     SocketPair ok;
@@ -210,7 +181,7 @@ TEST(Framing, MemoryBudgetChargesBytesAsTheyArrive)
     FrameMemoryBudget budget(100'000'000);
     SocketPair pair;
     FrameReader reader(pair.reader, budget, clock, {});
-    writeAll(pair.writer, header(50'000'000) + std::string(10, 'a'));
+    writeAll(pair.writer, frameHeader(50'000'000) + std::string(10, 'a'));
     std::thread reading([&] { EXPECT_FALSE(reader.next()); });
     EXPECT_TRUE(orbvane::daemon::test::eventually([&] { return budget.inUse() == 10; }));
     pair.closeWriter();

@@ -34,7 +34,7 @@ CommandResult printed(const std::string& output, int status = 0)
     return {true, status, output, ""};
 }
 
-using Calls = std::vector<std::vector<std::string>>;
+using ToolCallList = std::vector<std::vector<std::string>>;
 
 } // namespace
 
@@ -43,7 +43,7 @@ TEST(GatewayMac, FromTheNeighbourTableAtOnce)
     ScriptedRunner runner;
     runner.answers = {printed("192.168.1.1 lladdr AA:bb:CC:00:11:22 REACHABLE\n")};
     EXPECT_EQ(gatewayMac(runner, SystemTools{}, "192.168.1.1", "eth0", {"192.168.1.5/24"}), "aa:bb:cc:00:11:22");
-    EXPECT_EQ(runner.calls, (Calls{{"/usr/sbin/ip", "neigh", "show", "192.168.1.1", "dev", "eth0"}}));
+    EXPECT_EQ(runner.calls, (ToolCallList{{"/usr/sbin/ip", "neigh", "show", "192.168.1.1", "dev", "eth0"}}));
 }
 
 TEST(GatewayMac, UnknownGatewayIsPingedOnceAndReadAgain)
@@ -53,9 +53,10 @@ TEST(GatewayMac, UnknownGatewayIsPingedOnceAndReadAgain)
                       printed("192.168.1.1 lladdr 00:11:22:33:44:55 STALE\n")};
     EXPECT_EQ(gatewayMac(runner, SystemTools{}, "192.168.1.1", "eth0", {"192.168.1.5/24", "10.0.0.5/8"}),
               "00:11:22:33:44:55");
-    EXPECT_EQ(runner.calls, (Calls{{"/usr/sbin/ip", "neigh", "show", "192.168.1.1", "dev", "eth0"},
-                                   {"/usr/bin/ping", "-n", "-c", "1", "-I", "192.168.1.5", "-W", "1", "192.168.1.1"},
-                                   {"/usr/sbin/ip", "neigh", "show", "192.168.1.1", "dev", "eth0"}}));
+    EXPECT_EQ(runner.calls,
+              (ToolCallList{{"/usr/sbin/ip", "neigh", "show", "192.168.1.1", "dev", "eth0"},
+                            {"/usr/bin/ping", "-n", "-c", "1", "-I", "192.168.1.5", "-W", "1", "192.168.1.1"},
+                            {"/usr/sbin/ip", "neigh", "show", "192.168.1.1", "dev", "eth0"}}));
 
     // No address of its own: nothing to ping from.
     ScriptedRunner bare;
@@ -72,9 +73,10 @@ TEST(GatewayMac, MacOSCommandLinesAndPattern)
                       printed("? (192.168.1.1) at aa:bb:cc:dd:ee:0f on en0 ifscope [ethernet]\n"
                               "? (192.168.1.1) at 11:22:33:44:55:66 on en0.1 ifscope [ethernet]\n")};
     EXPECT_EQ(gatewayMac(runner, mac, "192.168.1.1", "en0", {"192.168.1.5/24"}), "aa:bb:cc:dd:ee:0f");
-    EXPECT_EQ(runner.calls, (Calls{{"/usr/sbin/arp", "-n", "192.168.1.1"},
-                                   {"/usr/bin/ping", "-n", "-c", "1", "-S", "192.168.1.5", "-W", "1000", "192.168.1.1"},
-                                   {"/usr/sbin/arp", "-n", "192.168.1.1"}}));
+    EXPECT_EQ(runner.calls,
+              (ToolCallList{{"/usr/sbin/arp", "-n", "192.168.1.1"},
+                            {"/usr/bin/ping", "-n", "-c", "1", "-S", "192.168.1.5", "-W", "1000", "192.168.1.1"},
+                            {"/usr/sbin/arp", "-n", "192.168.1.1"}}));
     // The interface name is matched literally, dots included.
     ScriptedRunner other;
     other.answers = {printed("? (10.0.0.1) AT 11:22:33:44:55:66 ON en0x1 ifscope\n")};

@@ -15,13 +15,13 @@ using orbvane::test::runTask;
 
 namespace {
 
-enum class Outcome { NotImplemented, Dark, Light };
+enum class AppearanceOutcome { NotImplemented, Dark, Light };
 
 struct BrightnessCase {
     const char* name;
     QString method;
     QVariant arguments;
-    Outcome outcome;
+    AppearanceOutcome outcome;
 };
 
 bool isDark(const QWidget& widget)
@@ -34,15 +34,15 @@ bool isDark(const QWidget& widget)
 TEST(WindowChannel, SetBrightnessFollowsTheDarkFlagAndRefusesAnythingElse)
 {
     const BrightnessCase cases[] = {
-        {"dark", "setBrightness", QVariantMap{{"dark", true}}, Outcome::Dark},
-        {"light", "setBrightness", QVariantMap{{"dark", false}}, Outcome::Light},
-        {"text flag", "setBrightness", QVariantMap{{"dark", QStringLiteral("yes")}}, Outcome::NotImplemented},
-        {"number flag", "setBrightness", QVariantMap{{"dark", 1}}, Outcome::NotImplemented},
-        {"no flag", "setBrightness", QVariantMap{{"light", true}}, Outcome::NotImplemented},
-        {"no arguments", "setBrightness", QVariant(), Outcome::NotImplemented},
-        {"list arguments", "setBrightness", QVariantList{true}, Outcome::NotImplemented},
-        {"other method", "setTheme", QVariantMap{{"dark", true}}, Outcome::NotImplemented},
-        {"case differs", "SetBrightness", QVariantMap{{"dark", true}}, Outcome::NotImplemented},
+        {"dark", "setBrightness", QVariantMap{{"dark", true}}, AppearanceOutcome::Dark},
+        {"light", "setBrightness", QVariantMap{{"dark", false}}, AppearanceOutcome::Light},
+        {"text flag", "setBrightness", QVariantMap{{"dark", QStringLiteral("yes")}}, AppearanceOutcome::NotImplemented},
+        {"number flag", "setBrightness", QVariantMap{{"dark", 1}}, AppearanceOutcome::NotImplemented},
+        {"no flag", "setBrightness", QVariantMap{{"light", true}}, AppearanceOutcome::NotImplemented},
+        {"no arguments", "setBrightness", QVariant(), AppearanceOutcome::NotImplemented},
+        {"list arguments", "setBrightness", QVariantList{true}, AppearanceOutcome::NotImplemented},
+        {"other method", "setTheme", QVariantMap{{"dark", true}}, AppearanceOutcome::NotImplemented},
+        {"case differs", "SetBrightness", QVariantMap{{"dark", true}}, AppearanceOutcome::NotImplemented},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -55,14 +55,14 @@ TEST(WindowChannel, SetBrightnessFollowsTheDarkFlagAndRefusesAnythingElse)
 
             auto call = [&] { return runTask(app.invokeMethod(c.method, c.arguments)); };
             switch (c.outcome) {
-            case Outcome::NotImplemented:
+            case AppearanceOutcome::NotImplemented:
                 EXPECT_THROW(call(), MissingPluginException);
                 EXPECT_EQ(isDark(window), startDark) << "bad calls change nothing";
                 break;
-            case Outcome::Dark:
-            case Outcome::Light:
+            case AppearanceOutcome::Dark:
+            case AppearanceOutcome::Light:
                 EXPECT_FALSE(call().isValid()) << "answers null";
-                EXPECT_EQ(isDark(window), c.outcome == Outcome::Dark);
+                EXPECT_EQ(isDark(window), c.outcome == AppearanceOutcome::Dark);
                 break;
             }
         }

@@ -2,6 +2,8 @@
 # scripts/check passes clean files and fails each kind of fault it checks:
 # a misformatted copy of a tracked file, a use after move, and a coroutine
 # taking a parameter by const reference (while the allowed forms pass).
+# Clean results come from its cache only while nothing the checks read has
+# changed: a header, a NOLINT marker; findings are never cached.
 # The samples live in a temporary folder with a compile_commands.json of
 # their own, so the run is quick and the tree stays untouched.
 set -euo pipefail
@@ -10,7 +12,8 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*"; exit 1; }
 
-check() { ORBVANE_BUILD_DIR="$work" "$root/scripts/check" -j 2 "$@" >"$work/out" 2>&1; }
+check() { ORBVANE_BUILD_DIR="$work" ORBVANE_CHECK_CACHE="$work/cache" "$root/scripts/check" -j 2 "$@" >"$work/out" 2>&1; }
+cached() { grep -q "scripts/check: $1 of $2 compile units passed from the cache" "$work/out" || { cat "$work/out"; fail "$3"; }; }
 
 cat >"$work/coroutine.cpp" <<'CPP'
 #include <coroutine>
@@ -57,9 +60,51 @@ std::size_t movedThenRead(std::string text)
     return other.size() + text.size();
 }
 CPP
-printf '[{"directory": "%s", "file": "coroutine.cpp", "arguments": ["clang++", "-std=c++20", "-c", "coroutine.cpp"]},
-  {"directory": "%s", "file": "moved.cpp", "arguments": ["clang++", "-std=c++20", "-c", "moved.cpp"]}]\n' \
-  "$work" "$work" >"$work/compile_commands.json"
+cat >"$work/reads.h" <<'CPP'
+#define READ_AGAIN(text) 0
+CPP
+cat >"$work/header_moved.cpp" <<'CPP'
+#include "reads.h"
+
+#include <string>
+#include <utility>
+
+std::size_t movedThenMaybeRead(std::string text)
+{
+    std::string other = std::move(text);
+    return other.size() + READ_AGAIN(text);
+}
+CPP
+cat >"$work/marked.cpp" <<'CPP'
+#include <coroutine>
+#include <string>
+
+struct Task {
+    struct promise_type {
+        Task get_return_object() { return {}; }
+        std::suspend_never initial_suspend() noexcept { return {}; }
+        std::suspend_never final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() {}
+    };
+};
+
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)
+Task markedAsKeptAlive(const std::string& text)
+{
+    co_return;
+}
+CPP
+# A unity batch, as CMake writes it: its members are checked through it.
+mkdir -p "$work/Unity"
+cp "$work/moved.cpp" "$work/batched_moved.cpp"
+printf 'int batchedClean()\n{\n    return 1;\n}\n' >"$work/batched_clean.cpp"
+printf '#include "%s"\n\n#include "%s"\n' "$work/batched_clean.cpp" "$work/batched_moved.cpp" >"$work/Unity/unity_0_cxx.cxx"
+entries="{\"directory\": \"$work\", \"file\": \"$work/Unity/unity_0_cxx.cxx\", \"arguments\": [\"clang++\", \"-std=c++20\", \"-I$work\", \"-c\", \"Unity/unity_0_cxx.cxx\"]}"
+for name in coroutine moved header_moved marked; do
+  entries+="${entries:+,}{\"directory\": \"$work\", \"file\": \"$name.cpp\", \"arguments\": [\"clang++\", \"-std=c++20\", \"-o\", \"$name.o\", \"-c\", \"$name.cpp\"]}"
+done
+echo "[$entries]" >"$work/compile_commands.json"
 
 # Formatting: a tracked file passes, the same file with its indentation
 # changed fails.
@@ -79,4 +124,25 @@ grep -q 'coroutine.cpp:30:.*cppcoreguidelines-avoid-reference-coroutine-paramete
   { cat "$work/out"; fail "the const reference parameter is not named"; }
 [[ $(grep -c 'avoid-reference-coroutine-parameters\]' "$work/out") == 1 ]] ||
   { cat "$work/out"; fail "an allowed parameter is reported"; }
+# The cache: a clean file passes from it the second time; a header change
+# that plants a fault, and a NOLINT marker taken away, make a new key; a
+# finding is reported again on every run; --all checks every file anyway.
+check "$work/header_moved.cpp" || { cat "$work/out"; fail "a clean file is reported"; }
+cached 0 1 "a clean file came from the cache on its first check"
+check "$work/header_moved.cpp" || { cat "$work/out"; fail "a clean file is reported the second time"; }
+cached 1 1 "a clean file checked again did not come from the cache"
+check --all "$work/header_moved.cpp" || { cat "$work/out"; fail "a clean file is reported under --all"; }
+cached 0 1 "--all took a result from the cache"
+echo '#define READ_AGAIN(text) text.size()' >"$work/reads.h"
+if check "$work/header_moved.cpp"; then fail "a use after move planted in a header passes from the cache"; fi
+grep -q 'header_moved.cpp:9:.*bugprone-use-after-move' "$work/out" || { cat "$work/out"; fail "the planted use after move is not named"; }
+if check "$work/header_moved.cpp"; then fail "a finding was cached"; fi
+check "$work/marked.cpp" || { cat "$work/out"; fail "a marked coroutine parameter is reported"; }
+check "$work/marked.cpp" && cached 1 1 "the marked coroutine did not come from the cache"
+sed -i '/NOLINTNEXTLINE/d' "$work/marked.cpp"
+if check "$work/marked.cpp"; then fail "a coroutine whose marker was taken away passes from the cache"; fi
+# A file compiled in a unity batch is checked through the batch, and its
+# findings name the file they are in.
+if check "$work/batched_clean.cpp"; then fail "a use after move in a unity batch passes"; fi
+grep -q 'batched_moved.cpp:7:.*bugprone-use-after-move' "$work/out" || { cat "$work/out"; fail "the batch member's finding is not named"; }
 echo "scripts/check: misformatting, use after move and coroutine reference parameters are caught"

@@ -1,6 +1,7 @@
 // The devtool's account client and platform channel commands, against the
 // fake account server (tests/support/fake_account_server.py) and scripted
 // runner answers.
+#include "tests/support/free_port.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/devtool_runner.h"
@@ -19,13 +20,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 // The fake account server as a child process, stopped when the test ends.
 class DevtoolApi : public ::testing::Test {
 protected:
@@ -34,7 +28,7 @@ protected:
         dir.write("rules.json", "{}");
         // Tests run in the build folder, which the compiler saw this file from.
         const QString script = QFileInfo(QStringLiteral(__FILE__)).dir().filePath("../support/fake_account_server.py");
-        port = freePort();
+        port = orbvane::test::freeLoopbackPort();
         server.start("python3", {script, "--port", QString::number(port), "--log", dir.filePath("req.log"), "--rules",
                                  dir.filePath("rules.json")});
         ASSERT_TRUE(server.waitForReadyRead(10000)) << server.readAllStandardError().toStdString();

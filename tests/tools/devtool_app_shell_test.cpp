@@ -1,6 +1,7 @@
 // The app shell's devtool commands: the error log, descriptor exhaustion
 // under a low limit, the restart window, the update check against a local
 // python http.server, device names, the sign-in QR and the button payloads.
+#include "tests/support/free_port.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/devtool_runner.h"
@@ -89,19 +90,12 @@ TEST(DevtoolAppShell, RestartCheckWindowAndRelaunch)
     EXPECT_EQ(ok({"restart-check", "--dir", dir.path(), "--now", in29}), "restart allowed");
 }
 
-quint16 freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
-
 TEST(DevtoolAppShell, UpdateCheckAgainstAPythonHttpServer)
 {
     orbvane::test::TempDir dir;
     dir.write("version-vpn-macos.json", R"({"versionCode": 110, "versionName": "1.2.10"})");
     dir.write("beta-version-vpn-macos.json", R"({"versionCode": 120, "versionName": "1.3.0-rc"})");
-    const quint16 port = freePort();
+    const quint16 port = orbvane::test::freeLoopbackPort();
     QProcess server;
     server.setWorkingDirectory(dir.path());
     server.start("python3", {"-m", "http.server", "--bind", "127.0.0.1", QString::number(port)});

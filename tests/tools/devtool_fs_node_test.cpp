@@ -1,3 +1,4 @@
+#include "tests/support/free_port.h"
 #include "tests/support/temp_dir.h"
 #include "tests/tools/devtool_runner.h"
 
@@ -18,13 +19,6 @@ using Json = nlohmann::ordered_json;
 
 const QByteArray kAccount = R"({"email":"ann@example.org","fs_dav_secret":"davpass1","preferred_fs_relay":"",
 "devices":[{"device_id":7,"name":"Laptop","ip":"10.0.0.2","is_current":true,"created_at":"2026-01-01T00:00:00Z"}]})";
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 class DevtoolFsNodeTest : public ::testing::Test {
 protected:
@@ -86,9 +80,9 @@ TEST_F(DevtoolFsNodeTest, RunsASlotsServerFromItsCommands)
 {
     const QString root = dir.filePath(QStringLiteral("R"));
     dir.write(QStringLiteral("R/x"), "doomed");
-    const QByteArray input = "set-port " + QByteArray::number(freePort()) + "\nset-root " + root.toUtf8() +
-                             "\nstart\nimport-text '  hi '\nimport-text \"  hi \"\ndelete " + root.toUtf8() +
-                             "/x\nset-remote off by-user\nrestart\nbogus\nquit\n";
+    const QByteArray input = "set-port " + QByteArray::number(test::freeLoopbackPort()) + "\nset-root " +
+                             root.toUtf8() + "\nstart\nimport-text '  hi '\nimport-text \"  hi \"\ndelete " +
+                             root.toUtf8() + "/x\nset-remote off by-user\nrestart\nbogus\nquit\n";
     const auto lines = node(legacySlot(), input);
 
     ASSERT_FALSE(lines.isEmpty());
@@ -134,8 +128,8 @@ TEST_F(DevtoolFsNodeTest, RunsASlotsServerFromItsCommands)
 TEST_F(DevtoolFsNodeTest, SyncRunsAPassAndReportsEachOutcome)
 {
     const QString root = dir.filePath(QStringLiteral("R"));
-    const QByteArray input = "set-port " + QByteArray::number(freePort()) + "\nset-root " + root.toUtf8() +
-                             "\nstart\nsync\nsync force d8\nquit\n";
+    const QByteArray input = "set-port " + QByteArray::number(test::freeLoopbackPort()) + "\nset-root " +
+                             root.toUtf8() + "\nstart\nsync\nsync force d8\nquit\n";
     // Nothing listens at the relay: every other device is out of reach.
     const auto result =
         runDevtool(prefsArgs() + QStringList{QStringLiteral("fs-node"), QStringLiteral("--slot"), legacySlot(),
@@ -184,7 +178,8 @@ TEST_F(DevtoolFsNodeTest, SyncCommands)
 {
     const QString root = dir.filePath(QStringLiteral("R"));
     const QString slot = legacySlot();
-    const QByteArray input = "set-port " + QByteArray::number(freePort()) + "\nset-root " + root.toUtf8() +
+    const QByteArray input = "set-port " + QByteArray::number(test::freeLoopbackPort()) + "\nset-root " +
+                             root.toUtf8() +
                              "\nstart\nsync-enabled off\nsync-enabled maybe\nset-autooff 5\nset-autooff -1\n"
                              "rescan\nreset-sync\nsync-enabled on\nquit\n";
     const auto lines = node(slot, input);

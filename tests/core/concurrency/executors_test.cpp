@@ -40,6 +40,17 @@ public:
     }
     void leave() { --_running; }
     int peak() const { return _peak.load(); }
+    // Waits (ten seconds at most) until COUNT jobs have been inside at once,
+    // so a test shows that they overlap without counting on the scheduler.
+    void waitForPeak(int count) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (_peak.load() < count) {
+            if (std::chrono::steady_clock::now() > deadline)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
 
 private:
     std::atomic<int> _running{0};
@@ -173,7 +184,11 @@ TEST(Executors, CpuPoolRunsNoMoreThanItsBoundAtOnce)
     for (int i = 0; i < 8; ++i) {
         done.push_back(executors.runCpu([&, i] {
             overlap.enter();
-            pause(10);
+            // The first job waits here for a second, however busy the machine:
+            // the pool runs two at once; a third inside would raise the peak
+            // above the bound.
+            overlap.waitForPeak(2);
+            pause(5);
             overlap.leave();
             return i;
         }));

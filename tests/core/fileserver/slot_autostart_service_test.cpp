@@ -7,6 +7,7 @@
 #include "core/storage/preference_keys.h"
 #include "core/storage/routing_repository.h"
 #include "core/util/manual_timer_source.h"
+#include "tests/support/free_port.h"
 #include "tests/support/run_task.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
@@ -22,13 +23,6 @@ namespace {
 
 using test::runTask;
 using test::TempDir;
-
-int freePort()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 class SlotAutostartTest : public ::testing::Test {
 protected:
@@ -81,7 +75,7 @@ protected:
         runTask(routing().setSlotValue(prefkeys::kFsRemoteAutoOnce, id, true));
         runTask(ctrl(id).ready());
         runTask(ctrl(id).setRoot(root));
-        runTask(ctrl(id).setPort(freePort()));
+        runTask(ctrl(id).setPort(test::freeLoopbackPort()));
     }
 
     void ensureStarted() { runTask(service->ensureStarted()); }

@@ -7,6 +7,7 @@
 #include "core/network/billing_api_exception.h"
 #include "core/network/billing_api_service.h"
 #include "tests/support/fake_http_server.h"
+#include "tests/support/free_port.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 
@@ -23,15 +24,6 @@ using Json = nlohmann::ordered_json;
 using test::FakeHttpReply;
 using test::FakeHttpServer;
 using test::runTask;
-
-QString closedBase()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1").arg(port);
-}
 
 Json toJson(const QString& text)
 {
@@ -95,7 +87,8 @@ protected:
     {
         if (!_api)
             _api = std::make_unique<BillingApiService>(
-                http, BillingApiOptions{QStringLiteral("http://127.0.0.1:%1").arg(server.port()), closedBase()});
+                http, BillingApiOptions{QStringLiteral("http://127.0.0.1:%1").arg(server.port()),
+                                        test::closedLoopbackBase()});
         return *_api;
     }
 
@@ -342,7 +335,7 @@ TEST_F(BillingApiEndpointsTest, PingReportsAndLinkRejectsSwallowEveryFailure)
     EXPECT_NO_THROW(runTask(api().reportServerPings({{"managed-1", 10}})));
     EXPECT_NO_THROW(runTask(api().linkReject("ABC")));
 
-    BillingApiService offline(http, {closedBase(), closedBase()});
+    BillingApiService offline(http, {test::closedLoopbackBase(), test::closedLoopbackBase()});
     EXPECT_NO_THROW(runTask(offline.reportServerPings({{"managed-1", 10}})));
     EXPECT_NO_THROW(runTask(offline.linkReject("ABC")));
     EXPECT_THROW(runTask(offline.logout("c1")), BillingApiException);

@@ -7,6 +7,7 @@
 #include "core/network/billing_api_transport.h"
 #include "core/util/format_error.h"
 #include "tests/support/fake_http_server.h"
+#include "tests/support/free_port.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 
@@ -25,15 +26,6 @@ using test::FakeHttpServer;
 using test::runTask;
 
 // A base where nothing listens.
-QString closedBase()
-{
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 port = probe.serverPort();
-    probe.close();
-    return QStringLiteral("http://127.0.0.1:%1").arg(port);
-}
-
 QString baseOf(const FakeHttpServer& server)
 {
     return QStringLiteral("http://127.0.0.1:%1").arg(server.port());
@@ -98,7 +90,7 @@ private:
 TEST_F(BillingApiTransportTest, FirstGetWithTheAccountServerClosedTakesTheRelaysAnswer)
 {
     relay.on("GET", "/app/servers", json(R"({"from":"relay"})"));
-    auto& api = transport(closedBase(), baseOf(relay));
+    auto& api = transport(test::closedLoopbackBase(), baseOf(relay));
     EXPECT_FALSE(api.baseKnown());
 
     EXPECT_EQ(runTask(api.get("/app/servers")), (Json{{"from", "relay"}}));
@@ -159,22 +151,22 @@ TEST_F(BillingApiTransportTest, ARacedGetTakesAn503FromTheFirstToAnswer)
 TEST_F(BillingApiTransportTest, ARacedGetReportsTheFailureOfTheRequestThatFailedLast)
 {
     relay.on("GET", "/app/servers", FakeHttpReply{.body = "[]", .delay = 2s});
-    auto& timingOut = transport(closedBase(), baseOf(relay), 200ms);
+    auto& timingOut = transport(test::closedLoopbackBase(), baseOf(relay), 200ms);
     EXPECT_EQ(failureOf(timingOut.get("/app/servers")), (Failure{"Сервер не ответил за 12 с", std::nullopt}));
     EXPECT_FALSE(timingOut.baseKnown());
 
     account.on("GET", "/app/servers", FakeHttpReply{.body = "[]", .delay = 2s});
-    auto& refusing = transport(baseOf(account), closedBase(), 200ms);
+    auto& refusing = transport(baseOf(account), test::closedLoopbackBase(), 200ms);
     const Failure last = failureOf(refusing.get("/app/servers"));
     EXPECT_TRUE(last.message.startsWith("Сервер не ответил")) << last.message.toStdString();
 
     // The account server fails after the relay: its failure is the one reported.
     account.on("GET", "/app/dropped", FakeHttpReply{.body = "{}", .delay = 50ms, .closeAfterBytes = 0});
-    auto& droppedLast = transport(baseOf(account), closedBase(), 1s);
+    auto& droppedLast = transport(baseOf(account), test::closedLoopbackBase(), 1s);
     const Failure dropped = failureOf(droppedLast.get("/app/dropped"));
     EXPECT_TRUE(dropped.message.startsWith("Обрыв связи: ")) << dropped.message.toStdString();
 
-    auto& bothClosed = transport(closedBase(), closedBase(), 200ms);
+    auto& bothClosed = transport(test::closedLoopbackBase(), test::closedLoopbackBase(), 200ms);
     const Failure refused = failureOf(bothClosed.get("/app/servers"));
     EXPECT_TRUE(refused.message.startsWith("Нет сети: ")) << refused.message.toStdString();
     EXPECT_EQ(refused.statusCode, std::nullopt);
@@ -183,7 +175,7 @@ TEST_F(BillingApiTransportTest, ARacedGetReportsTheFailureOfTheRequestThatFailed
 TEST_F(BillingApiTransportTest, APostTriesBothBasesInTurnAndReportsTheLast)
 {
     account.on("POST", "/app/login", FakeHttpReply{.body = "{}", .delay = 2s});
-    auto& api = transport(baseOf(account), closedBase(), 200ms);
+    auto& api = transport(baseOf(account), test::closedLoopbackBase(), 200ms);
     const Failure failure = failureOf(api.post("/app/login", Json::object()));
     EXPECT_TRUE(failure.message.startsWith("Нет сети: ")) << failure.message.toStdString();
     EXPECT_EQ(account.requests().size(), 1);
@@ -194,11 +186,11 @@ TEST_F(BillingApiTransportTest, APostTriesBothBasesInTurnAndReportsTheLast)
 TEST_F(BillingApiTransportTest, ADroppedConnectionIsABreakInTheLink)
 {
     account.on("POST", "/app/x", FakeHttpReply{.body = QByteArray(1000, 'x'), .closeAfterBytes = 10});
-    auto& api = transport(baseOf(account), closedBase());
+    auto& api = transport(baseOf(account), test::closedLoopbackBase());
     // The relay is tried after the drop and refuses: that is the last failure.
     EXPECT_TRUE(failureOf(api.post("/app/x", Json::object())).message.startsWith("Нет сети: "));
 
-    auto& single = transport(closedBase(), baseOf(account));
+    auto& single = transport(test::closedLoopbackBase(), baseOf(account));
     const Failure dropped = failureOf(single.post("/app/x", Json::object()));
     EXPECT_TRUE(dropped.message.startsWith("Обрыв связи: ")) << dropped.message.toStdString();
 }
@@ -208,7 +200,7 @@ TEST_F(BillingApiTransportTest, TheTimeLimitCoversTheWholeRequestNotJustSilence)
     // A body that keeps trickling in never goes quiet for long.
     account.on("GET", "/app/slow",
                FakeHttpReply{.body = QByteArray(40, ' ') + "{}", .slowChunkBytes = 2, .slowInterval = 50ms});
-    auto& api = transport(baseOf(account), closedBase(), 300ms);
+    auto& api = transport(baseOf(account), test::closedLoopbackBase(), 300ms);
     EXPECT_EQ(failureOf(api.get("/app/slow")), (Failure{"Сервер не ответил за 12 с", std::nullopt}));
 }
 
@@ -228,7 +220,7 @@ TEST_F(BillingApiTransportTest, AFailureOutsideTheNetworkIsNotRetriedOnTheOtherB
 TEST_F(BillingApiTransportTest, ConcurrentGetsOfOnePathShareOneRequest)
 {
     account.on("GET", "/app/servers", FakeHttpReply{.body = R"([{"id":1}])", .delay = 100ms});
-    auto& api = transport(baseOf(account), closedBase());
+    auto& api = transport(baseOf(account), test::closedLoopbackBase());
     const auto lists = runTask(both(api.getList("/app/servers"), api.getList("/app/servers")));
     EXPECT_EQ(lists[0], lists[1]);
     EXPECT_EQ(lists[0], Json::parse(R"([{"id":1}])"));
@@ -241,7 +233,7 @@ TEST_F(BillingApiTransportTest, ConcurrentGetsOfOnePathShareOneRequest)
 TEST_F(BillingApiTransportTest, QueriesThatDifferAreDifferentRequests)
 {
     account.on("GET", "/app/link/info", FakeHttpReply{.body = "{}", .delay = 100ms});
-    auto& api = transport(baseOf(account), closedBase());
+    auto& api = transport(baseOf(account), test::closedLoopbackBase());
     auto first = api.get("/app/link/info?code=A");
     auto second = api.get("/app/link/info?code=B");
     runTask(both(std::move(first), std::move(second)));
@@ -253,7 +245,7 @@ TEST_F(BillingApiTransportTest, QueriesThatDifferAreDifferentRequests)
 TEST_F(BillingApiTransportTest, CallersOfASharedGetAllSeeItsFailure)
 {
     account.on("GET", "/app/account/c1", json(R"({"detail":"нет такого"})", 404));
-    auto& api = transport(baseOf(account), closedBase());
+    auto& api = transport(baseOf(account), test::closedLoopbackBase());
     auto first = api.get("/app/account/c1");
     EXPECT_EQ(failureOf(api.get("/app/account/c1")), (Failure{"нет такого", 404}));
     EXPECT_EQ(failureOf(std::move(first)), (Failure{"нет такого", 404}));
@@ -269,7 +261,7 @@ TEST_F(BillingApiTransportTest, AnswersThatAreNotAJsonObject)
     account.on("GET", "/app/empty", FakeHttpReply{.status = 200});
     account.on("GET", "/app/empty-error", FakeHttpReply{.status = 500});
     account.on("GET", "/app/detail-number", json(R"({"detail":5})", 409));
-    auto& api = transport(baseOf(account), closedBase());
+    auto& api = transport(baseOf(account), test::closedLoopbackBase());
 
     EXPECT_EQ(failureOf(api.get("/app/html")), (Failure{"Сервер вернул 502: <html>x</html>", 502}));
     EXPECT_EQ(failureOf(api.get("/app/list")), (Failure{"Сервер вернул 200: []", 200}));
@@ -291,7 +283,7 @@ TEST_F(BillingApiTransportTest, TextWithoutACharsetIsUtf8AndANamedCharsetIsHonou
                FakeHttpReply{.status = 400,
                              .headers = {{"Content-Type", "application/json; charset=\"ISO-8859-1\""}},
                              .body = R"({"detail":"é"})"});
-    auto& api = transport(baseOf(account), closedBase());
+    auto& api = transport(baseOf(account), test::closedLoopbackBase());
 
     EXPECT_EQ(failureOf(api.post("/app/utf8", Json::object())), (Failure{"Привет", 400}));
     EXPECT_EQ(failureOf(api.post("/app/cp1251", Json::object())), (Failure{"Привет", 400}));
@@ -304,7 +296,7 @@ TEST_F(BillingApiTransportTest, ListAnswers)
     account.on("GET", "/app/empty", FakeHttpReply{});
     account.on("GET", "/app/object", json("{}"));
     account.on("GET", "/app/broken", json("[1,"));
-    auto& api = transport(baseOf(account), closedBase());
+    auto& api = transport(baseOf(account), test::closedLoopbackBase());
 
     EXPECT_EQ(failureOf(api.getList("/app/err")), (Failure{"Ошибка сервера (500)", 500})) << "the body is not read";
     EXPECT_EQ(runTask(api.getList("/app/empty")), Json::array());
@@ -319,7 +311,7 @@ TEST_F(BillingApiTransportTest, OnlyOkAndNoContentDelete)
     account.on("DELETE", "/app/c", json(R"({"detail":"ignored"})", 202));
     account.on("DELETE", "/app/d", json(R"({"detail":"нельзя"})", 409));
     account.on("DELETE", "/app/e", FakeHttpReply{.status = 500, .body = "<html>"});
-    auto& api = transport(baseOf(account), closedBase());
+    auto& api = transport(baseOf(account), test::closedLoopbackBase());
 
     runTask(api.remove("/app/a"));
     runTask(api.remove("/app/b"));
@@ -334,7 +326,7 @@ TEST_F(BillingApiTransportTest, OnlyTheContentTypeIsAddedAndNoCredentialOrLangua
 {
     for (const QByteArray method : {"GET", "POST", "PUT", "PATCH", "DELETE"})
         account.on(method, "/app/account/c1", json("{}"));
-    auto& api = transport(baseOf(account), closedBase());
+    auto& api = transport(baseOf(account), test::closedLoopbackBase());
     const Json body{{"b", "ё"}, {"a", 1}};
     runTask(api.get("/app/account/c1"));
     runTask(api.post("/app/account/c1", body));

@@ -57,6 +57,35 @@ std::string standInEnginePath()
     return std::string(ORBVANE_TEST_ENGINES_DIR) + "/standin_engine";
 }
 
+SocketPair::SocketPair()
+{
+    int fds[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) == 0) {
+        reader = fds[0];
+        writer = fds[1];
+    }
+}
+
+SocketPair::~SocketPair()
+{
+    closeWriter();
+    ::close(reader);
+}
+
+void SocketPair::closeWriter()
+{
+    if (writer >= 0)
+        ::close(writer);
+    writer = -1;
+}
+
+std::string frameHeader(std::uint32_t length)
+{
+    std::string bytes(4, '\0');
+    std::memcpy(bytes.data(), &length, 4);
+    return bytes;
+}
+
 int freeLoopbackPort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);

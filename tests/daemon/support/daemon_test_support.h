@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -48,6 +49,22 @@ private:
 std::string standInEnginePath();
 std::string readFile(const std::string& path);
 unsigned fileMode(const std::string& path);
+// Two connected ends of a local stream socket, closed with it; the writer's
+// end can be closed early to show the reader an end of stream.
+struct SocketPair {
+    SocketPair();
+    ~SocketPair();
+    SocketPair(const SocketPair&) = delete;
+    SocketPair& operator=(const SocketPair&) = delete;
+    void closeWriter();
+
+    int reader = -1;
+    int writer = -1;
+};
+
+// The four-byte length header of a frame (host order, as the daemon reads
+// it), for tests that write frames by hand.
+std::string frameHeader(std::uint32_t length);
 // A loopback TCP port nothing listens on now, for a stand-in to take.
 int freeLoopbackPort();
 

@@ -8,7 +8,7 @@
 namespace orbvane {
 namespace {
 
-AppLocalizations english()
+AppLocalizations englishTexts()
 {
     return lookupAppLocalizations(LocaleTag(QStringLiteral("en")));
 }
@@ -25,7 +25,7 @@ SyncInfo done(int devices, int up, int down, int deleted)
 
 TEST(SyncInfoTextTest, EveryKindInEnglish)
 {
-    const auto l10n = english();
+    const auto l10n = englishTexts();
     auto withCounts = [](SyncInfoKind kind) {
         auto info = SyncInfo::of(kind);
         info.refused = 2;
@@ -62,7 +62,7 @@ TEST(SyncInfoTextTest, EveryKindInEnglish)
 
 TEST(SyncInfoTextTest, DoneWithHowAndSuffixes)
 {
-    const auto l10n = english();
+    const auto l10n = englishTexts();
     struct Case {
         const char* what;
         SyncInfo info;
@@ -108,7 +108,7 @@ TEST(SyncInfoTextTest, DoneWithHowAndSuffixes)
 
 TEST(SyncInfoTextTest, DirectDetailWithoutRoutesIsEmpty)
 {
-    const auto l10n = english();
+    const auto l10n = englishTexts();
     auto info = done(1, 0, 0, 0);
     EXPECT_EQ(_directDetail(l10n, info), QString());
     info.viaBridge = 1;

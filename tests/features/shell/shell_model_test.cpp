@@ -10,7 +10,7 @@ using namespace orbvane;
 
 namespace {
 
-QList<ShellDestination> english()
+QList<ShellDestination> englishDestinations()
 {
     return ShellModel::destinationsFor(lookupAppLocalizations(LocaleTag(QStringLiteral("en"))));
 }
@@ -41,7 +41,7 @@ protected:
 
 TEST(ShellModel, HasTheSevenTabsInOrderWithTheirLabels)
 {
-    const auto tabs = english();
+    const auto tabs = englishDestinations();
     QStringList paths;
     QStringList labels;
     for (const auto& tab : tabs) {
@@ -58,7 +58,7 @@ TEST(ShellModel, HasTheSevenTabsInOrderWithTheirLabels)
 
 TEST(ShellModel, SelectsTheTabOfEveryRoute)
 {
-    const auto tabs = english();
+    const auto tabs = englishDestinations();
     const QMap<QString, int> expected{
         {"/", 1},
         {"/quick-settings", 4},
@@ -92,7 +92,7 @@ TEST(ShellModel, SelectsTheTabOfEveryRoute)
 
 TEST(ShellModel, SwipesToTheNeighbouringTabButNeverOntoTheAccountTab)
 {
-    const auto tabs = english();
+    const auto tabs = englishDestinations();
     struct Case {
         int selected;
         std::optional<double> velocity;

@@ -26,7 +26,7 @@ using test::FakeRunnerAnswer;
 using test::KitStage;
 using test::runTask;
 
-FakeRunnerAnswer state(const char* status, qint64 pct = 0)
+FakeRunnerAnswer runnerState(const char* status, qint64 pct = 0)
 {
     return FakeRunnerAnswer::reply(QVariantMap{{"status", status}, {"pct", pct}});
 }
@@ -54,7 +54,8 @@ protected:
 
 TEST_F(UpdateProgressDialogTest, FollowsTheDownloadToTheEnd)
 {
-    runner.script("getUpdateState", {state("downloading", 37), state("installing", 100), state("done", 100)});
+    runner.script("getUpdateState",
+                  {runnerState("downloading", 37), runnerState("installing", 100), runnerState("done", 100)});
     KitStage stage(AppTheme::light(), QSize(420, 520));
     auto shown = showUpdateProgress(&stage.page(), channel, timers, english);
     UpdateProgressDialog* dialog = dialogOn(stage);
@@ -95,7 +96,7 @@ TEST_F(UpdateProgressDialogTest, FollowsTheDownloadToTheEnd)
 
 TEST_F(UpdateProgressDialogTest, HideClosesAndStopsAsking)
 {
-    runner.script("getUpdateState", state("downloading", 5));
+    runner.script("getUpdateState", runnerState("downloading", 5));
     KitStage stage(AppTheme::dark(), QSize(420, 520));
     auto shown = showUpdateProgress(&stage.page(), channel, timers, english);
     UpdateProgressDialog* dialog = dialogOn(stage);
@@ -112,7 +113,7 @@ TEST_F(UpdateProgressDialogTest, HideClosesAndStopsAsking)
 
 TEST_F(UpdateProgressDialogTest, ErrorShowsItsTextAndCloses)
 {
-    runner.script("getUpdateState", state("error"));
+    runner.script("getUpdateState", runnerState("error"));
     KitStage stage(AppTheme::light(), QSize(420, 520));
     auto shown = showUpdateProgress(&stage.page(), channel, timers, english);
     UpdateProgressDialog* dialog = dialogOn(stage);

@@ -19,7 +19,7 @@ namespace {
 
 using test::FakeRunnerAnswer;
 
-FakeRunnerAnswer state(const char* status, qint64 pct = 0)
+FakeRunnerAnswer updateState(const char* status, qint64 pct = 0)
 {
     return FakeRunnerAnswer::reply(QVariantMap{{"status", status}, {"pct", pct}});
 }
@@ -45,7 +45,7 @@ protected:
 
 TEST_F(UpdateProgressModelTest, PollsAtOnceAndEvery700Ms)
 {
-    runner.script("getUpdateState", state("downloading", 37));
+    runner.script("getUpdateState", updateState("downloading", 37));
     model->start();
     settle();
     EXPECT_EQ(polls(), 1);
@@ -66,7 +66,8 @@ TEST_F(UpdateProgressModelTest, PollsAtOnceAndEvery700Ms)
 
 TEST_F(UpdateProgressModelTest, InstallingThenDoneOpensTheInstallerOnceAndClosesLater)
 {
-    runner.script("getUpdateState", {state("downloading", 90), state("installing"), state("done", 100)});
+    runner.script("getUpdateState",
+                  {updateState("downloading", 90), updateState("installing"), updateState("done", 100)});
     QSignalSpy closed(model.get(), &UpdateProgressModel::closeRequested);
     model->start();
     settle();
@@ -92,7 +93,7 @@ TEST_F(UpdateProgressModelTest, InstallingThenDoneOpensTheInstallerOnceAndCloses
 
 TEST_F(UpdateProgressModelTest, ErrorClosesWithoutAskingForTheInstaller)
 {
-    runner.script("getUpdateState", state("error"));
+    runner.script("getUpdateState", updateState("error"));
     QSignalSpy closed(model.get(), &UpdateProgressModel::closeRequested);
     model->start();
     settle();
@@ -104,7 +105,7 @@ TEST_F(UpdateProgressModelTest, ErrorClosesWithoutAskingForTheInstaller)
 
 TEST_F(UpdateProgressModelTest, HidingStopsThePollingAndALateAnswerChangesNothing)
 {
-    runner.script("getUpdateState", state("downloading", 10));
+    runner.script("getUpdateState", updateState("downloading", 10));
     runner.hold("getUpdateState");
     QSignalSpy changed(model.get(), &UpdateProgressModel::changed);
     model->start();
@@ -121,7 +122,7 @@ TEST_F(UpdateProgressModelTest, HidingStopsThePollingAndALateAnswerChangesNothin
 
 TEST_F(UpdateProgressModelTest, DialogDestroyedWhileAPollWaits)
 {
-    runner.script("getUpdateState", state("done"));
+    runner.script("getUpdateState", updateState("done"));
     runner.hold("getUpdateState");
     model->start();
     settle();
@@ -164,7 +165,7 @@ TEST_F(UpdateProgressModelTest, ViewPerStatus)
                   "Failed to download the update. Check your internet connection and try again.", false, std::nullopt,
                   "OK"},
          }) {
-        runner.script("getUpdateState", state(c.status, c.pct));
+        runner.script("getUpdateState", updateState(c.status, c.pct));
         UpdateProgressModel fresh(channel, timers);
         fresh.start();
         settle();
