@@ -1,87 +1,262 @@
 #include "features/widgets/app_icons.h"
 
+#include <QCache>
+#include <QFontDatabase>
 #include <QIconEngine>
+#include <QLoggingCategory>
 #include <QPainter>
-#include <QSvgRenderer>
+
+#include <array>
 
 namespace orbvane {
 namespace {
 
-// Renders the icon's outline at whatever size it is asked for, so it stays
-// sharp at every scale of the screen.
-class SvgIconEngine : public QIconEngine {
+Q_LOGGING_CATEGORY(lcIcons, "orbvane.ui.icons")
+
+const QString kFontFamily = QStringLiteral("Material Icons");
+const QString kFontFile =
+    QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
+
+struct IconRow {
+    AppIcons::Name name;
+    char16_t glyph;
+    const char* glyphName;
+    const char* description;
+};
+
+using N = AppIcons::Name;
+
+// One row per icon: its glyph in the font and what the screens call it.
+constexpr std::array kIcons{
+    IconRow{N::AwardBadge, u'\ue7af', "workspace_premium", "account (award badge) icon"},
+    IconRow{N::House, u'\ue88a', "home", "home icon"},
+    IconRow{N::SharedFolder, u'\ue2c9', "folder_shared", "shared-folder icon"},
+    IconRow{N::Cloud, u'\ue2bd', "cloud", "cloud icon"},
+    IconRow{N::Tune, u'\ue429', "tune", "quick settings (sliders) icon"},
+    IconRow{N::ServerRack, u'\ue875', "dns", "server icon"},
+    IconRow{N::Gear, u'\ue8b8', "settings", "settings icon"},
+    IconRow{N::Close, u'\ue5cd', "close", "close icon"},
+    IconRow{N::ArrowBack, u'\ue5c4', "arrow_back", "back arrow icon"},
+    IconRow{N::Check, u'\ue5ca', "check", "check icon"},
+    IconRow{N::Power, u'\ue8ac', "power_settings_new", "power icon"},
+    IconRow{N::Folder, u'\ue2c7', "folder", "folder icon"},
+    IconRow{N::NewFolder, u'\ue2cc', "create_new_folder", "new-folder icon"},
+    IconRow{N::File, u'\ue24d', "insert_drive_file", "generic file icon"},
+    IconRow{N::Image, u'\ue3f4', "image", "image icon"},
+    IconRow{N::Video, u'\ue02c', "movie", "video icon"},
+    IconRow{N::Audio, u'\ue405', "music_note", "audio icon"},
+    IconRow{N::Pdf, u'\ue415', "picture_as_pdf", "PDF icon"},
+    IconRow{N::Archive, u'\ue149', "archive", "archive icon"},
+    IconRow{N::TextNote, u'\ue89c', "note_add", "text note icon"},
+    IconRow{N::Refresh, u'\ue5d5', "refresh", "refresh icon"},
+    IconRow{N::Sync, u'\ue627', "sync", "sync (circular arrows) icon"},
+    IconRow{N::Lock, u'\ue897', "lock", "lock icon"},
+    IconRow{N::VpnLock, u'\ue62f', "vpn_lock", "VPN lock icon"},
+    IconRow{N::Key, u'\ue73c', "key", "key icon"},
+    IconRow{N::Fingerprint, u'\ue90d', "fingerprint", "fingerprint icon"},
+    IconRow{N::Search, u'\ue8b6', "search", "search icon"},
+    IconRow{N::Play, u'\ue037', "play_arrow", "play icon"},
+    IconRow{N::Pause, u'\ue034', "pause", "pause icon"},
+    IconRow{N::Stop, u'\ue047', "stop", "stop icon"},
+    IconRow{N::Person, u'\ue7fd', "person", "person icon"},
+    IconRow{N::SignIn, u'\uea77', "login", "sign-in icon"},
+    IconRow{N::SignOut, u'\ue9ba', "logout", "sign-out icon"},
+    IconRow{N::Link, u'\ue157', "link", "link icon"},
+    IconRow{N::OpenExternal, u'\ue89e', "open_in_new", "open-in-browser icon"},
+    IconRow{N::Delete, u'\ue872', "delete", "delete (bin, trash-can) icon"},
+    IconRow{N::Save, u'\ue161', "save", "save icon"},
+    IconRow{N::Add, u'\ue145', "add", "add (plus) icon"},
+    IconRow{N::Remove, u'\ue15b', "remove", "remove (minus) icon"},
+    IconRow{N::Edit, u'\ue3c9', "edit", "edit (pencil) icon"},
+    IconRow{N::Rename, u'\ue9a2', "drive_file_rename_outline", "rename icon"},
+    IconRow{N::Share, u'\ue80d', "share", "share icon"},
+    IconRow{N::Copy, u'\ue14d', "content_copy", "copy icon"},
+    IconRow{N::Paste, u'\ue14f', "content_paste", "clipboard icon"},
+    IconRow{N::Download, u'\uf090', "download", "download icon"},
+    IconRow{N::Upload, u'\uf09b', "upload", "upload icon"},
+    IconRow{N::Globe, u'\ue80b', "public", "globe icon"},
+    IconRow{N::Language, u'\ue894', "language", "language icon"},
+    IconRow{N::Phone, u'\ue324', "phone_android", "phone icon"},
+    IconRow{N::Devices, u'\ue1b1', "devices", "devices icon"},
+    IconRow{N::Microphone, u'\ue029', "mic", "microphone icon"},
+    IconRow{N::Camera, u'\ue412', "photo_camera", "photo-camera icon"},
+    IconRow{N::VideoCamera, u'\ue04b', "videocam", "video-camera icon"},
+    IconRow{N::Screenshot, u'\uf056', "screenshot", "screenshot icon"},
+    IconRow{N::QrCode, u'\uef6b', "qr_code", "QR icon"},
+    IconRow{N::Visible, u'\ue8f4', "visibility", "open-eye icon"},
+    IconRow{N::Hidden, u'\ue8f5', "visibility_off", "closed-eye icon"},
+    IconRow{N::Info, u'\ue88e', "info", "info icon"},
+    IconRow{N::Warning, u'\ue002', "warning", "warning icon"},
+    IconRow{N::Error, u'\ue000', "error", "error icon"},
+    IconRow{N::MoreVert, u'\ue5d4', "more_vert", "three-dots icon"},
+    IconRow{N::Menu, u'\ue5d2', "menu", "menu icon"},
+    IconRow{N::ExpandMore, u'\ue5cf', "expand_more", "expand icon"},
+    IconRow{N::ChevronRight, u'\ue5cc', "chevron_right", "chevron icon"},
+    IconRow{N::SplitArrow, u'\ue0b6', "call_split", "split-arrow icon"},
+    IconRow{N::Speed, u'\ue9e4', "speed", "speed icon"},
+    IconRow{N::BubbleChart, u'\ue6dd', "bubble_chart", "bubble-chart icon"},
+    IconRow{N::Dice, u'\ueb40', "casino", "dice icon"},
+    IconRow{N::LocationTarget, u'\ue1b3', "gps_fixed", "location-target icon"},
+    IconRow{N::Storage, u'\ue1db', "storage", "storage icon"},
+    IconRow{N::Restart, u'\uf053', "restart_alt", "restart icon"},
+    IconRow{N::DarkMode, u'\ue51c', "dark_mode", "dark theme icon"},
+    IconRow{N::LightMode, u'\ue518', "light_mode", "light theme icon"},
+    IconRow{N::Notifications, u'\ue7f4', "notifications", "notifications icon"},
+    IconRow{N::GridView, u'\ue9b0', "grid_view", "tiles icon"},
+    IconRow{N::ListView, u'\ue8ef', "view_list", "rows icon"},
+    IconRow{N::Sort, u'\ue164', "sort", "sort icon"},
+};
+
+const IconRow& rowOf(AppIcons::Name name)
+{
+    for (const IconRow& row : kIcons) {
+        if (row.name == name)
+            return row;
+    }
+    return kIcons.front();
+}
+
+// The font's family once it is known to the font database: installed for
+// the system, or else added from the package's file. Empty without it.
+const QString& iconFamily()
+{
+    static const QString family = [] {
+        if (QFontDatabase::families().contains(kFontFamily))
+            return kFontFamily;
+        const int id = QFontDatabase::addApplicationFont(kFontFile);
+        const QStringList added = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        if (!added.isEmpty())
+            return added.front();
+        qCWarning(lcIcons) << "the icon font" << kFontFamily << "is missing (" << kFontFile
+                           << "); icons are drawn as stand-ins";
+        return QString();
+    }();
+    return family;
+}
+
+// The stand-in for every icon when the font is missing: a question mark in
+// a rounded box, so a button still shows that something is there.
+void paintStandIn(QPainter& painter, const QRectF& rect)
+{
+    const qreal side = std::min(rect.width(), rect.height());
+    const QRectF box(rect.center().x() - side * 0.4, rect.center().y() - side * 0.4, side * 0.8, side * 0.8);
+    painter.setPen(QPen(Qt::black, std::max(1.0, side / 12)));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box, side * 0.12, side * 0.12);
+    QFont font = painter.font();
+    font.setPixelSize(std::max(1, static_cast<int>(side * 0.6)));
+    font.setBold(true);
+    painter.setFont(font);
+    painter.drawText(box, Qt::AlignCenter, QStringLiteral("?"));
+}
+
+void paintGlyph(QPainter& painter, const QRectF& rect, AppIcons::Name name)
+{
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    if (iconFamily().isEmpty()) {
+        paintStandIn(painter, rect);
+        return;
+    }
+    QFont font(iconFamily());
+    font.setPixelSize(std::max(1, static_cast<int>(std::min(rect.width(), rect.height()))));
+    font.setStyleStrategy(QFont::NoFontMerging);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(rect, Qt::AlignCenter, QString(QChar(rowOf(name).glyph)));
+}
+
+QPixmap drawn(AppIcons::Name name, QSize size, qreal ratio)
+{
+    QPixmap result(size * ratio);
+    result.setDevicePixelRatio(ratio);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    paintGlyph(painter, QRectF(QPointF(0, 0), QSizeF(size)), name);
+    return result;
+}
+
+// Renders the glyph at whatever size it is asked for, so it stays sharp at
+// every scale of the screen.
+class GlyphIconEngine : public QIconEngine {
 public:
-    explicit SvgIconEngine(QByteArray svg) : _svg(std::move(svg)) {}
+    explicit GlyphIconEngine(AppIcons::Name name) : _name(name) {}
 
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
     {
-        QSvgRenderer renderer(_svg);
-        renderer.render(painter, rect);
+        painter->save();
+        paintGlyph(*painter, rect, _name);
+        painter->restore();
     }
 
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    QPixmap pixmap(const QSize& size, QIcon::Mode, QIcon::State) override { return drawn(_name, size, 1.0); }
+
+    // SIZE comes in device pixels here.
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode, QIcon::State, qreal scale) override
     {
-        QPixmap result(size);
-        result.fill(Qt::transparent);
-        QPainter painter(&result);
-        paint(&painter, QRect(QPoint(0, 0), size), mode, state);
-        return result;
+        return drawn(_name, scale > 0 ? size / scale : size, scale > 0 ? scale : 1.0);
     }
 
-    QIconEngine* clone() const override { return new SvgIconEngine(_svg); }
+    QIconEngine* clone() const override { return new GlyphIconEngine(_name); }
 
 private:
-    QByteArray _svg;
+    AppIcons::Name _name;
 };
-
-const char* shapeOf(AppIcons::Name name)
-{
-    switch (name) {
-    case AppIcons::Name::AwardBadge:
-        return R"(<circle cx="12" cy="9" r="5.5"/><circle cx="12" cy="9" r="2.2"/>)"
-               R"(<path d="M8.6 13.3 7.2 21l4.8-2.6 4.8 2.6-1.4-7.7"/>)";
-    case AppIcons::Name::House:
-        return R"(<path d="M4 10.5 12 4l8 6.5V20a1 1 0 0 1-1 1h-4.5v-6h-5v6H5a1 1 0 0 1-1-1z"/>)";
-    case AppIcons::Name::SharedFolder:
-        return R"(<path d="M3 6.5A1.5 1.5 0 0 1 4.5 5H9l2 2h8.5A1.5 1.5 0 0 1 21 8.5v9a1.5 1.5 0 0 1-1.5 1.5h-15)"
-               R"(A1.5 1.5 0 0 1 3 17.5z"/><circle cx="14" cy="11.3" r="1.7"/>)"
-               R"(<path d="M10.8 16.6c.5-1.5 1.7-2.4 3.2-2.4s2.7.9 3.2 2.4"/>)";
-    case AppIcons::Name::Cloud:
-        return R"(<path d="M7 19h10.5a4 4 0 0 0 .6-7.95A6 6 0 0 0 6.4 10.1 4.5 4.5 0 0 0 7 19z"/>)";
-    case AppIcons::Name::Tune:
-        return R"(<path d="M4 7h9M17 7h3M4 12h3M11 12h9M4 17h11M19 17h1"/>)"
-               R"(<circle cx="15" cy="7" r="2"/><circle cx="9" cy="12" r="2"/><circle cx="17" cy="17" r="2"/>)";
-    case AppIcons::Name::ServerRack:
-        return R"(<rect x="4" y="4" width="16" height="7" rx="1.5"/><rect x="4" y="13" width="16" height="7" rx="1.5"/>)"
-               R"(<path d="M12 7.5h4.5M12 16.5h4.5"/>)"
-               R"(<circle cx="8" cy="7.5" r="1" fill="black" stroke="none"/>)"
-               R"(<circle cx="8" cy="16.5" r="1" fill="black" stroke="none"/>)";
-    case AppIcons::Name::Gear:
-        return R"(<path d="M19.25 10.53 21.42 10.77 21.42 13.23 19.25 13.47 18.17 16.09 19.53 17.79 17.79 19.53 16.09 18.17)"
-               R"( 13.47 19.25 13.23 21.42 10.77 21.42 10.53 19.25 7.91 18.17 6.21 19.53 4.47 17.79 5.83 16.09 4.75 13.47)"
-               R"( 2.58 13.23 2.58 10.77 4.75 10.53 5.83 7.91 4.47 6.21 6.21 4.47 7.91 5.83 10.53 4.75 10.77 2.58 13.23 2.58)"
-               R"( 13.47 4.75 16.09 5.83 17.79 4.47 19.53 6.21 18.17 7.91z"/><circle cx="12" cy="12" r="3"/>)";
-    case AppIcons::Name::Close:
-        return R"(<path d="M6 6l12 12M18 6 6 18"/>)";
-    case AppIcons::Name::ArrowBack:
-        return R"(<path d="M20 12H5M11 6l-6 6 6 6"/>)";
-    case AppIcons::Name::Check:
-        return R"(<path d="M5 12.5l4.5 4.5L19 7.5"/>)";
-    case AppIcons::Name::Power:
-        return R"(<path d="M12 3.5v8M7.2 6.3a7.5 7.5 0 1 0 9.6 0"/>)";
-    }
-    return "";
-}
 
 } // namespace
 
 QIcon AppIcons::icon(Name name)
 {
-    QByteArray svg = R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 24 24" fill="none" stroke="black" )"
-                     R"(stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round">)";
-    svg += shapeOf(name);
-    svg += "</svg>";
-    return QIcon(new SvgIconEngine(std::move(svg)));
+    return QIcon(new GlyphIconEngine(name));
+}
+
+QPixmap AppIcons::pixmap(Name name, int size, const QColor& color, qreal ratio)
+{
+    // Costs in bytes; the cache drops the least recently used beyond its bound.
+    static QCache<QString, QPixmap> cache(kCacheBytes);
+    const QString key = QStringLiteral("%1:%2:%3:%4")
+                            .arg(static_cast<int>(name))
+                            .arg(size)
+                            .arg(color.rgba(), 8, 16, QLatin1Char('0'))
+                            .arg(ratio);
+    if (const QPixmap* cached = cache.object(key))
+        return *cached;
+    auto* tinted = new QPixmap(drawn(name, QSize(size, size), ratio));
+    {
+        QPainter tint(tinted);
+        tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        tint.fillRect(QRect(QPoint(0, 0), QSize(size, size)), color);
+    }
+    const QPixmap result = *tinted;
+    const qsizetype bytes = static_cast<qsizetype>(tinted->width()) * tinted->height() * 4;
+    cache.insert(key, tinted, bytes);
+    return result;
+}
+
+QString AppIcons::glyphName(Name name)
+{
+    return QString::fromLatin1(rowOf(name).glyphName);
+}
+
+QString AppIcons::description(Name name)
+{
+    return QString::fromLatin1(rowOf(name).description);
+}
+
+const QList<AppIcons::Name>& AppIcons::all()
+{
+    static const QList<Name> names = [] {
+        QList<Name> list;
+        for (const IconRow& row : kIcons)
+            list.append(row.name);
+        return list;
+    }();
+    return names;
+}
+
+bool AppIcons::fontAvailable()
+{
+    return !iconFamily().isEmpty();
 }
 
 } // namespace orbvane

@@ -1,12 +1,20 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
+#include <QList>
+#include <QPixmap>
+#include <QString>
 
 namespace orbvane {
 
-// The app's own single-colour outline icons, drawn on a 24 x 24 grid. The
-// kit tints them to the colour of their place (IconPainter), so they are
-// shipped black.
+// The app's icons: glyphs of the Material Icons font (Debian's
+// fonts-material-design-icons-iconfont), drawn black at any size so the kit
+// can tint them to the colour of their place (IconPainter), or drawn
+// already tinted through the cache of `pixmap`. Every name is one row of a
+// table in app_icons.cpp: the glyph and what screens call it ("folder
+// icon", "bin icon", ...). Without the font a boxed question mark stands in
+// for every icon (logged once), never a blank.
 class AppIcons {
 public:
     enum class Name {
@@ -21,9 +29,89 @@ public:
         ArrowBack,
         Check,
         Power,
+        Folder,
+        NewFolder,
+        File,
+        Image,
+        Video,
+        Audio,
+        Pdf,
+        Archive,
+        TextNote,
+        Refresh,
+        Sync,
+        Lock,
+        VpnLock,
+        Key,
+        Fingerprint,
+        Search,
+        Play,
+        Pause,
+        Stop,
+        Person,
+        SignIn,
+        SignOut,
+        Link,
+        OpenExternal,
+        Delete,
+        Save,
+        Add,
+        Remove,
+        Edit,
+        Rename,
+        Share,
+        Copy,
+        Paste,
+        Download,
+        Upload,
+        Globe,
+        Language,
+        Phone,
+        Devices,
+        Microphone,
+        Camera,
+        VideoCamera,
+        Screenshot,
+        QrCode,
+        Visible,
+        Hidden,
+        Info,
+        Warning,
+        Error,
+        MoreVert,
+        Menu,
+        ExpandMore,
+        ChevronRight,
+        SplitArrow,
+        Speed,
+        BubbleChart,
+        Dice,
+        LocationTarget,
+        Storage,
+        Restart,
+        DarkMode,
+        LightMode,
+        Notifications,
+        GridView,
+        ListView,
+        Sort,
     };
 
+    // A scalable icon of NAME, black on transparent.
     static QIcon icon(Name name);
+    // NAME drawn SIZE logical pixels square in COLOR at device pixel ratio
+    // RATIO; cached by all four, within a bound of memory.
+    static QPixmap pixmap(Name name, int size, const QColor& color, qreal ratio = 1.0);
+    // The font's name for NAME's glyph (its ligature), e.g. "folder".
+    static QString glyphName(Name name);
+    // What screens call NAME, e.g. "folder icon".
+    static QString description(Name name);
+    // Every name, in the order of the table.
+    static const QList<Name>& all();
+    // Whether the icon font was found (else every icon is the stand-in).
+    static bool fontAvailable();
+    // The most bytes the pixmap cache keeps.
+    static constexpr int kCacheBytes = 4 * 1024 * 1024;
 };
 
 } // namespace orbvane
