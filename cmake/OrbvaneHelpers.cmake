@@ -50,8 +50,6 @@ function(orbvane_add_test_program name dir)
   endif()
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest)
-  # Golden files and other fixtures are read from the source tree.
-  target_compile_definitions(${name} PRIVATE ORBVANE_TESTS_DIR="${CMAKE_SOURCE_DIR}/tests")
   orbvane_precompile(${name} QT_TEST)
   set(props)
   if(ARG_LABELS)

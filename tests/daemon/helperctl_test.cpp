@@ -2,6 +2,7 @@
 // controller after a START, stays open until the tool is interrupted.
 
 #include "tests/daemon/support/helper_daemon.h"
+#include "tests/support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +29,7 @@ TEST(HelperCtl, HoldKeepsTheTunnelUpUntilInterrupted)
     std::string output;
     ChildProcess::Options options;
     options.path = "/usr/bin/python3";
-    options.args = {std::string(ORBVANE_SOURCE_DIR) + "/scripts/helperctl.py",
+    options.args = {orbvane::test::sourceDir() + "/scripts/helperctl.py",
                     "--socket",
                     dir.paths().socketPath(),
                     "START",

@@ -6,6 +6,7 @@
 #include "daemon/system/system_tools.h"
 #include "daemon/system_home_lan_routing.h"
 #include "tests/daemon/support/daemon_test_support.h"
+#include "tests/support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -263,7 +264,7 @@ TEST_F(LanProbePreferencesTest, FilesRootMustNotRead)
 TEST_F(LanProbePreferencesTest, FindsWhatTheAppsStoreWrote)
 {
     const std::string path = (_dir / "com.halvoraconnect.app.json").string();
-    const std::string devtool = std::string(ORBVANE_TEST_ENGINES_DIR) + "/../orbvane-devtool";
+    const std::string devtool = orbvane::test::buildDir() + "/bin/orbvane-devtool";
     PosixCommandRunner runner;
     for (const auto& [id, probe] : {std::pair{"home", "192.168.1.10:22"}, std::pair{"homework", "10.0.0.2"}}) {
         const CommandResult result =

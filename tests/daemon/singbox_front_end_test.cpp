@@ -1,5 +1,6 @@
 #include "daemon/singbox_front_end.h"
 #include "tests/daemon/support/daemon_test_support.h"
+#include "tests/support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ struct FrontEndCase {
 
 std::string golden(const std::string& name)
 {
-    return readFile(std::string(ORBVANE_SOURCE_DIR) + "/tests/daemon/golden/front_end/" + name + ".json");
+    return readFile(orbvane::test::testsDir() + "/daemon/golden/front_end/" + name + ".json");
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "tests/l10n/catalogue_folder.h"
+#include "tests/support/test_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,7 +10,7 @@ namespace orbvane::test {
 
 QByteArray CatalogueFolder::bytes(const QString& name)
 {
-    const QDir tests = QFileInfo(QStringLiteral(__FILE__)).absoluteDir();
+    const QDir tests = QDir(QString::fromStdString(orbvane::test::testsDir() + "/l10n"));
     QFile file(tests.filePath(QStringLiteral("../../l10n/catalogue/") + name));
     if (!file.open(QIODevice::ReadOnly))
         return {};

@@ -1,6 +1,7 @@
 #include "tests/support/fake_relay.h"
 
 #include "core/http/http_response.h"
+#include "tests/support/test_paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,10 +13,6 @@
 #include <QWebSocket>
 
 #include <stdexcept>
-
-#ifndef ORBVANE_TEST_SUPPORT_DIR
-#error "ORBVANE_TEST_SUPPORT_DIR is set by the build"
-#endif
 
 namespace orbvane::test {
 
@@ -36,7 +33,7 @@ QString FakeRelay::trustTestCa()
     static const QString folder = [] {
         const QString dir =
             QDir::temp().filePath(QStringLiteral("orbvane-test-ca-%1").arg(QCoreApplication::applicationPid()));
-        const int rc = QProcess::execute(QStringLiteral(ORBVANE_TEST_SUPPORT_DIR "/make-test-ca.sh"), {dir});
+        const int rc = QProcess::execute(QString::fromStdString(testsDir() + "/support/make-test-ca.sh"), {dir});
         if (rc != 0)
             throw std::runtime_error("make-test-ca.sh failed");
         QSslConfiguration conf = QSslConfiguration::defaultConfiguration();

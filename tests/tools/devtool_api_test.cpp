@@ -4,6 +4,7 @@
 #include "tests/support/free_port.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_paths.h"
 #include "tests/tools/devtool_runner.h"
 
 #include <QFileInfo>
@@ -27,7 +28,7 @@ protected:
     {
         dir.write("rules.json", "{}");
         // Tests run in the build folder, which the compiler saw this file from.
-        const QString script = QFileInfo(QStringLiteral(__FILE__)).dir().filePath("../support/fake_account_server.py");
+        const QString script = QString::fromStdString(orbvane::test::testsDir() + "/support/fake_account_server.py");
         port = orbvane::test::freeLoopbackPort();
         server.start("python3", {script, "--port", QString::number(port), "--log", dir.filePath("req.log"), "--rules",
                                  dir.filePath("rules.json")});

@@ -4,6 +4,7 @@
 #include "tests/support/fake_http_server.h"
 #include "tests/support/fake_relay.h"
 #include "tests/support/run_task.h"
+#include "tests/support/test_paths.h"
 
 #include <QProcess>
 #include <QTest>
@@ -29,7 +30,8 @@ protected:
                                     "--key",         ca + "/key.pem",
                                     "--ice-servers", R"([{"urls":"turn:127.0.0.1"}])",
                                     "--log",         "/dev/null"};
-        standin.start(QStringLiteral(ORBVANE_RELAY_STANDIN), arguments + extraArguments());
+        standin.start(QString::fromStdString(orbvane::test::buildDir() + "/bin/test-support/relay_standin"),
+                      arguments + extraArguments());
         ASSERT_TRUE(standin.waitForReadyRead(10000));
         const auto line = nlohmann::json::parse(standin.readLine().toStdString());
         host = QStringLiteral("127.0.0.1:%1").arg(line["port"].get<int>());

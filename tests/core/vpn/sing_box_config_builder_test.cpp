@@ -2,6 +2,7 @@
 #include "core/vpn/server_config_parser.h"
 #include "core/vpn/sing_box_config_builder.h"
 #include "tests/support/sing_box_config_checker.h"
+#include "tests/support/test_paths.h"
 
 #include <QFile>
 
@@ -58,7 +59,7 @@ const json* findTagged(const json& list, const char* tag)
 // rewrites the file instead.
 void expectGolden(const SingBoxConfigBuilder& builder, const char* name)
 {
-    const QString path = QStringLiteral(ORBVANE_TESTS_DIR "/core/vpn/golden/") + name;
+    const QString path = QString::fromStdString(orbvane::test::testsDir() + "/core/vpn/golden/") + name;
     expectEngineAccepts(builder.buildJson());
     const QByteArray actual = builder.buildJsonString().toUtf8() + '\n';
     QFile file(path);

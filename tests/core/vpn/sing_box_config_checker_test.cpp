@@ -1,4 +1,5 @@
 #include "tests/support/sing_box_config_checker.h"
+#include "tests/support/test_paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,7 +12,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-const QString kGoldenDir = QStringLiteral(ORBVANE_TESTS_DIR "/core/vpn/golden");
+const QString kGoldenDir = QString::fromStdString(orbvane::test::testsDir() + "/core/vpn/golden");
 
 json readGolden(const QString& name)
 {

@@ -1,5 +1,6 @@
 #include "core/http/http_request.h"
 #include "core/webdav/browser_page.h"
+#include "tests/support/test_paths.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -148,7 +149,7 @@ TEST(BrowserPage, PageIsTheGoldenPage)
     };
     for (const auto& c : cases) {
         const QByteArray page = BrowserPage::render(c.lang, requestWith(c.headers), c.readOnly);
-        QFile file(QStringLiteral(ORBVANE_TESTS_DIR "/core/webdav/golden/") + c.name);
+        QFile file(QString::fromStdString(orbvane::test::testsDir() + "/core/webdav/golden/") + c.name);
         if (qEnvironmentVariableIsSet("ORBVANE_UPDATE_GOLDEN")) {
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(page);

@@ -2,6 +2,7 @@
 
 #include "daemon/child_process.h"
 #include "daemon/framing.h"
+#include "tests/support/test_paths.h"
 
 #include <cstring>
 #include <filesystem>
@@ -54,7 +55,7 @@ void SupportDir::installStandInEngine(const std::string& name) const
 
 std::string standInEnginePath()
 {
-    return std::string(ORBVANE_TEST_ENGINES_DIR) + "/standin_engine";
+    return orbvane::test::buildDir() + "/bin/test-engines/standin_engine";
 }
 
 SocketPair::SocketPair()

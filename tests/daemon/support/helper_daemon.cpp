@@ -1,4 +1,5 @@
 #include "tests/daemon/support/helper_daemon.h"
+#include "tests/support/test_paths.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ HelperDaemon::~HelperDaemon()
 
 std::string HelperDaemon::programPath()
 {
-    return std::string(ORBVANE_TEST_ENGINES_DIR) + "/../orbvane-helper";
+    return orbvane::test::buildDir() + "/bin/orbvane-helper";
 }
 
 pid_t HelperDaemon::pid() const

@@ -1,6 +1,7 @@
 #include "tests/daemon/support/recording_tools.h"
 
 #include "tests/daemon/support/daemon_test_support.h"
+#include "tests/support/test_paths.h"
 
 #include <filesystem>
 #include <fstream>
@@ -16,7 +17,7 @@ RecordingTools::RecordingTools(const std::vector<std::string>& names)
     if (!::mkdtemp(pattern))
         throw std::runtime_error("mkdtemp failed");
     _folder = pattern;
-    const std::string tool = std::string(ORBVANE_SOURCE_DIR) + "/tests/support/recording_tool.sh";
+    const std::string tool = orbvane::test::testsDir() + "/support/recording_tool.sh";
     for (const auto& name : names)
         std::filesystem::create_symlink(tool, _folder + "/" + name);
     std::ofstream(_folder + "/tool.log");
