@@ -38,6 +38,47 @@ function(orbvane_precompile target set)
   endif()
 endfunction()
 
+# Unity batches for a target whose files expand __FILE__ (GoogleTest's
+# assertions do): CMake's own batches include each file by its absolute
+# path, which __FILE__ then holds, so the objects of two clones differ and
+# ccache serves none of them to a clone in another folder. These batches
+# include files by their path in the tree, found through the tree's include
+# folder, so they compile the same anywhere. Files that include their own
+# moc output are compiled alone.
+function(orbvane_tree_unity target)
+  get_target_property(sources ${target} SOURCES)
+  set(folder ${CMAKE_CURRENT_BINARY_DIR}/${target}_unity)
+  set(batch "")
+  set(count 0)
+  set(index 0)
+  foreach(source IN LISTS sources)
+    get_filename_component(path ${source} ABSOLUTE)
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${path})
+    if(NOT path MATCHES "\\.cpp$" OR relative MATCHES "^\\.\\./")
+      continue()
+    endif()
+    file(READ ${path} text)
+    if(text MATCHES "#include \"[^\"]*\\.moc\"")
+      continue()
+    endif()
+    string(APPEND batch "#include \"${relative}\"\n")
+    set_source_files_properties(${path} PROPERTIES HEADER_FILE_ONLY ON)
+    math(EXPR count "${count} + 1")
+    if(count EQUAL ${CMAKE_UNITY_BUILD_BATCH_SIZE})
+      file(CONFIGURE OUTPUT ${folder}/batch_${index}.cpp CONTENT "${batch}")
+      target_sources(${target} PRIVATE ${folder}/batch_${index}.cpp)
+      math(EXPR index "${index} + 1")
+      set(batch "")
+      set(count 0)
+    endif()
+  endforeach()
+  if(count GREATER 0)
+    file(CONFIGURE OUTPUT ${folder}/batch_${index}.cpp CONTENT "${batch}")
+    target_sources(${target} PRIVATE ${folder}/batch_${index}.cpp)
+  endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD OFF)
+endfunction()
+
 # One GoogleTest program: every test source below DIR compiled into NAME,
 # discovered by CTest at test time. LIBS names the test main as well
 # (orbvane_test_main_core or orbvane_test_main_widgets). LABELS are
@@ -51,6 +92,7 @@ function(orbvane_add_test_program name dir)
   add_executable(${name} ${sources})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest)
   orbvane_precompile(${name} QT_TEST)
+  orbvane_tree_unity(${name})
   set(props)
   if(ARG_LABELS)
     set(props PROPERTIES LABELS "${ARG_LABELS}")
