@@ -75,19 +75,10 @@ std::size_t movedThenMaybeRead(std::string text)
     return other.size() + READ_AGAIN(text);
 }
 CPP
+# The coroutine sample's includes and task type, for one more sample.
+head -n 12 "$work/coroutine.cpp" >"$work/task.h"
 cat >"$work/marked.cpp" <<'CPP'
-#include <coroutine>
-#include <string>
-
-struct Task {
-    struct promise_type {
-        Task get_return_object() { return {}; }
-        std::suspend_never initial_suspend() noexcept { return {}; }
-        std::suspend_never final_suspend() noexcept { return {}; }
-        void return_void() {}
-        void unhandled_exception() {}
-    };
-};
+#include "task.h"
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)
 Task markedAsKeptAlive(const std::string& text)
