@@ -12,7 +12,7 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QThread>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -73,9 +73,8 @@ TEST(DevtoolAppShell, RestartCheckWindowAndRelaunch)
     const QString marker = dir.filePath("started");
     EXPECT_EQ(ok({"restart-check", "--dir", dir.path(), "--now", nowText, "--do", "touch", marker}),
               "restarted: touch " + marker);
-    for (int i = 0; i < 100 && !QFileInfo::exists(marker); ++i)
-        QThread::msleep(50);
-    EXPECT_TRUE(QFileInfo::exists(marker)) << "the command was started";
+    // The detached command may take seconds to run on a busy machine.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(marker); }, 60'000)) << "the command was started";
     EXPECT_EQ(
         QDateTime::fromString(QString::fromUtf8(dir.read(".last-auto-restart")), Qt::ISODateWithMs).toMSecsSinceEpoch(),
         now);
@@ -100,15 +99,16 @@ TEST(DevtoolAppShell, UpdateCheckAgainstAPythonHttpServer)
     server.setWorkingDirectory(dir.path());
     server.start("python3", {"-m", "http.server", "--bind", "127.0.0.1", QString::number(port)});
     ASSERT_TRUE(server.waitForStarted());
-    bool up = false;
-    for (int i = 0; i < 100 && !up; ++i) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, port);
-        up = socket.waitForConnected(100);
-        if (!up)
-            QThread::msleep(50);
-    }
-    ASSERT_TRUE(up);
+    // python3 may take seconds to start on a busy machine: its port is
+    // waited for while it runs, a minute at most.
+    const bool up = QTest::qWaitFor(
+        [&] {
+            QTcpSocket socket;
+            socket.connectToHost(QHostAddress::LocalHost, port);
+            return socket.waitForConnected(1000) || server.state() == QProcess::NotRunning;
+        },
+        60'000);
+    ASSERT_TRUE(up && server.state() == QProcess::Running) << server.readAllStandardError().toStdString();
     const QString base = QStringLiteral("http://127.0.0.1:%1/version-connect-macos.json").arg(port);
     EXPECT_EQ(ok({"update-check", "--manifest", base, "--current", "1.2.9"}), "update 1.2.10");
     EXPECT_EQ(ok({"update-check", "--manifest", base, "--current", "1.2.10"}), "no update");
