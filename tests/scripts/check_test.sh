@@ -122,6 +122,13 @@ check "$work/header_moved.cpp" || { cat "$work/out"; fail "a clean file is repor
 cached 0 1 "a clean file came from the cache on its first check"
 check "$work/header_moved.cpp" || { cat "$work/out"; fail "a clean file is reported the second time"; }
 cached 1 1 "a clean file checked again did not come from the cache"
+# The same check from a clone in another folder takes the cached result.
+mkdir -p "$work/clone/scripts"
+cp "$root/scripts/check" "$work/clone/scripts/check"
+cp "$root/.clang-tidy" "$root/.clang-format" "$work/clone/"
+ORBVANE_BUILD_DIR="$work" ORBVANE_CHECK_CACHE="$work/cache" "$work/clone/scripts/check" -j 2 "$work/header_moved.cpp" \
+  >"$work/out" 2>&1 || { cat "$work/out"; fail "a clean file is reported from another clone"; }
+cached 1 1 "a clone in another folder did not take the cached result"
 check --all "$work/header_moved.cpp" || { cat "$work/out"; fail "a clean file is reported under --all"; }
 cached 0 1 "--all took a result from the cache"
 echo '#define READ_AGAIN(text) text.size()' >"$work/reads.h"
