@@ -4,6 +4,8 @@ and from tests.
 
     fake_account_server.py --port N --log FILE [--rules FILE]
 
+Prints "ready PORT" once it listens (--port 0: a port the system chooses).
+
 Listens on 127.0.0.1:N. Each request is appended to FILE as one JSON line:
 {"method", "path", "query", "headers", "body"} (query as sent, without "?";
 body as text). The rules file is a JSON object that maps "METHOD /path" to an
@@ -110,7 +112,9 @@ def main():
     server.daemon_threads = True
     server.log_path = args.log
     server.rules_path = args.rules
-    print("ready", flush=True)
+    # The port it listens on: the one asked for, or the one the system chose
+    # for --port 0 (no other process can take it in between).
+    print(f"ready {server.server_address[1]}", flush=True)
     try:
         server.serve_forever()
     except KeyboardInterrupt:

@@ -1,7 +1,6 @@
 // The devtool's account client and platform channel commands, against the
 // fake account server (tests/support/fake_account_server.py) and scripted
 // runner answers.
-#include "tests/support/free_port.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_paths.h"
@@ -29,11 +28,15 @@ protected:
         dir.write("rules.json", "{}");
         // Tests run in the build folder, which the compiler saw this file from.
         const QString script = QString::fromStdString(orbvane::test::testsDir() + "/support/fake_account_server.py");
-        port = orbvane::test::freeLoopbackPort();
-        server.start("python3", {script, "--port", QString::number(port), "--log", dir.filePath("req.log"), "--rules",
-                                 dir.filePath("rules.json")});
-        ASSERT_TRUE(server.waitForReadyRead(10000)) << server.readAllStandardError().toStdString();
-        ASSERT_EQ(server.readLine().trimmed(), "ready");
+        // Port 0: the server takes a port the system chooses and names it,
+        // so no other process can take it between a probe and the bind.
+        server.start("python3",
+                     {script, "--port", "0", "--log", dir.filePath("req.log"), "--rules", dir.filePath("rules.json")});
+        ASSERT_TRUE(server.waitForReadyRead(60000)) << server.readAllStandardError().toStdString();
+        const QList<QByteArray> ready = server.readLine().trimmed().split(' ');
+        ASSERT_EQ(ready.value(0), "ready");
+        port = ready.value(1).toUShort();
+        ASSERT_NE(port, 0);
     }
 
     void TearDown() override
