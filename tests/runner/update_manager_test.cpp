@@ -112,7 +112,8 @@ protected:
         writeScript(opener(), "#!/bin/sh\n"
                               "stat -c '%a' \"$(dirname \"$1\")\" >> \"$0.log\"\n"
                               "printf '%s\\n' \"$@\" >> \"$0.log\"\n"
-                              "cp \"$1\" \"$0.copy\"\n");
+                              // Whole or not at all: the test reads the copy as soon as it is there.
+                              "cp \"$1\" \"$0.part\" && mv \"$0.part\" \"$0.copy\"\n");
         QObject::connect(&updates, &UpdateManager::stateChanged, [this] { seen.append(updates.state()); });
     }
 
@@ -175,7 +176,7 @@ TEST_F(UpdateManagerTest, APackageWithAnUpperCaseDigestIsOpenedThenTheApplicatio
         }
     }
 
-    ASSERT_TRUE(QTest::qWaitFor([this] { return QFileInfo::exists(opener() + QStringLiteral(".copy")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return QFileInfo::exists(opener() + QStringLiteral(".copy")); }, 30000));
     const QStringList log = openerLog();
     ASSERT_EQ(log.size(), 2) << log.join(u'|').toStdString();
     EXPECT_EQ(log[0], QStringLiteral("700"));

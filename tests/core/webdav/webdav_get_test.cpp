@@ -103,11 +103,13 @@ qint64 residentBytes()
 
 // Clients that ask for a large file and never read cost the server its
 // bounded answer bytes, nothing more: the file is read only as far as the
-// connection can take it (each one once held a read chunk beyond its bound,
-// 200 of them half a gigabyte).
+// connection can take it (each one once held a read chunk of a megabyte
+// beyond its bound). The resident size is a rough measure (allocator arenas,
+// a busy machine's threads), so the clients are many and the bound generous:
+// the fault grows it by 200 MiB, the bounded answers by a few.
 TEST_F(WebDavGet, StalledDownloadsHoldOnlyTheirBoundedBytes)
 {
-    constexpr int kClients = 80;
+    constexpr int kClients = 200;
     HttpLimits limits;
     limits.maxUnsentPerConnection = 128 * 1024;
     limits.maxUnsentTotal = 2 * 1024 * 1024;
@@ -151,7 +153,7 @@ TEST_F(WebDavGet, StalledDownloadsHoldOnlyTheirBoundedBytes)
             calm.restart();
         }
     }
-    EXPECT_LT(peak - before, 32 * 1024 * 1024) << "grew by " << (peak - before) / 1024 << " KiB";
+    EXPECT_LT(peak - before, 80 * 1024 * 1024) << "grew by " << (peak - before) / 1024 << " KiB";
 }
 
 TEST_F(WebDavGet, ConditionalRequestsOfAPlainFile)
