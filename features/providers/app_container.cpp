@@ -44,6 +44,7 @@
 #include "features/providers/device_status_lookup.h"
 #include "features/router/app_router.h"
 #include "features/router/deep_link_receiver.h"
+#include "features/screens/qt_platform.h"
 #include "features/shell/reset_tick_notifier.h"
 #include "features/shell/window_appearance_sync.h"
 
@@ -69,7 +70,8 @@ QCoro::Task<void> checkForUpdate(UpdateCheckNotifier* check)
 
 AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger, ErrorReporter& reporter,
                            TimerSource& timers)
-    : _core(core), _reporter(reporter), _vpnChannel(std::make_unique<VpnPlatformChannel>(messenger)),
+    : _core(core), _reporter(reporter), _timers(timers), _platform(std::make_unique<QtPlatform>()),
+      _vpnChannel(std::make_unique<VpnPlatformChannel>(messenger)),
       _routingRules(std::make_unique<RoutingRulesNotifier>(core.routing())),
       _ruAppRules(std::make_unique<RuAppRulesReconciler>(core.routing(), core.serverList(), *_routingRules)),
       _defaultServerId(std::make_unique<DefaultServerNotifier>(core.routing())),

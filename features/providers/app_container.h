@@ -26,6 +26,7 @@
 #include "features/providers/app_back_handler_slot.h"
 #include "features/providers/future_provider.h"
 #include "features/providers/provider_family.h"
+#include "features/screens/platform.h"
 #include "features/tray/quick_button_notifier.h"
 
 #include <QString>
@@ -185,6 +186,12 @@ public:
 
     // The run's error log; its UI generation rebuilds the page tree.
     ErrorReporter& errorReporter() { return _reporter; }
+    // The run's timers (a manual clock's in tests).
+    TimerSource& timers() { return _timers; }
+    // Every side effect of the screens outside the window: Qt's desktop
+    // services unless a test or the devtool put another in its place.
+    Platform& platform() { return *_platform; }
+    void setPlatform(std::unique_ptr<Platform> platform) { _platform = std::move(platform); }
     // Whether a newer version is published; refresh() checks again.
     UpdateCheckNotifier& updateCheck() { return *_updateCheck; }
     // Checks again every 3 hours once started (the start-up starts it).
@@ -209,6 +216,8 @@ private:
     // Declared in the order of construction: later members use earlier ones.
     CoreServices& _core;
     ErrorReporter& _reporter;
+    TimerSource& _timers;
+    std::unique_ptr<Platform> _platform;
     std::unique_ptr<VpnPlatformChannel> _vpnChannel;
     std::unique_ptr<RoutingRulesNotifier> _routingRules;
     std::unique_ptr<RuAppRulesReconciler> _ruAppRules;

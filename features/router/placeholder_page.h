@@ -1,18 +1,17 @@
 #pragma once
 
-#include <QWidget>
+#include "features/screens/screen.h"
 
 namespace orbvane {
 
-class AppLocalizations;
 struct RouteMatch;
 
 // The page of a route whose screen is not built yet: its app bar with the
-// screen's title from the catalogue over an empty, transparent page.
-class PlaceholderPage : public QWidget {
+// screen's title from the catalogue over the empty-state view.
+class PlaceholderPage : public Screen {
     Q_OBJECT
 public:
-    PlaceholderPage(const RouteMatch& match, const AppLocalizations& texts, QWidget* parent = nullptr);
+    PlaceholderPage(const ScreenContext& context, const RouteMatch& match, QWidget* parent = nullptr);
 };
 
 } // namespace orbvane

@@ -10,12 +10,22 @@
 
 namespace orbvane {
 
+class Screen;
+struct ScreenContext;
+struct RouteMatch;
+
+// Builds the screen of a matched route.
+using ScreenFactory = Screen* (*)(const ScreenContext& context, const RouteMatch& match);
+
 // One page of the router: its path pattern (a segment ":name" takes a path
-// parameter), the screen it shows and that screen's title in the catalogue.
+// parameter), the screen it shows, that screen's title in the catalogue and
+// the factory of the screen: none until the screen is built, when the route
+// shows the placeholder page with its title.
 struct AppRoute {
     QString pattern;
     QString screen;
     QString (AppLocalizations::*title)() const;
+    ScreenFactory factory = nullptr;
 };
 
 // A location matched against the route table.

@@ -6,10 +6,14 @@
 #include "features/providers/ignoring_failure.h"
 #include "features/router/app_router.h"
 #include "features/router/placeholder_page.h"
+#include "features/screens/page_stack.h"
+#include "features/screens/screen_context.h"
 #include "features/widgets/app_bottom_bar.h"
 #include "features/widgets/app_icons.h"
+#include "features/widgets/kit_texts.h"
 #include "features/widgets/modal_overlay.h"
 #include "features/widgets/navigation_rail.h"
+#include "features/widgets/snack_bar_host.h"
 #include "theme/theme_scope.h"
 
 #include <QCoreApplication>
@@ -17,6 +21,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -71,11 +76,15 @@ bool contains(const QWidget* outer, const QWidget* inner)
 
 } // namespace
 
-AppShell::AppShell(AppContainer& container, const AppLocalizations& texts, QWidget* parent)
+AppShell::AppShell(AppContainer& container, const AppLocalizations& texts, ThemeScope& theme, QWidget* parent)
     : QWidget(parent), _container(container), _texts(texts),
       _model(container.router(), container.folderBrowserResetTick(), container.appBackHandler(),
              ShellModel::Hooks{
-                 .closeOverlays = [this] { closeOverlays(); },
+                 .closeOverlays =
+                     [this] {
+                         closeOverlays();
+                         _pages->popToDestination();
+                     },
                  .vpnState = [&container] { return container.vpnStatus().state(); },
                  .moveToBackground =
                      [&container] {
@@ -102,6 +111,14 @@ AppShell::AppShell(AppContainer& container, const AppLocalizations& texts, QWidg
     _contentLayout = new QVBoxLayout(_content);
     _contentLayout->setContentsMargins(0, 0, 0, 0);
     _content->setFocusPolicy(Qt::ClickFocus);
+    _stack = new QStackedWidget(_content);
+    _stack->setObjectName(QStringLiteral("pages"));
+    _contentLayout->addWidget(_stack);
+    _pages = new PageStack(*_stack, KitTexts::of(texts.localeName()).back, this);
+    _snackBars = new SnackBarHost(*_content, container.timers());
+    _context = std::make_unique<ScreenContext>(
+        ScreenContext{container, texts, theme, *_snackBars, container.router(), *_pages, container.platform()});
+    connect(_pages, &PageStack::changed, this, &AppShell::showTitle);
     _row->addWidget(_rail);
     _row->addWidget(_divider);
     _row->addWidget(_content, 1);
@@ -119,6 +136,35 @@ AppShell::AppShell(AppContainer& container, const AppLocalizations& texts, QWidg
     _content->installEventFilter(this);
     showLocation();
     applyLayout(width());
+}
+
+AppShell::~AppShell()
+{
+    // Pages go before the context they were built with.
+    delete _pages;
+    _pages = nullptr;
+    delete _stack;
+    _stack = nullptr;
+}
+
+QWidget* AppShell::topPage() const
+{
+    QWidget* top = _pages ? _pages->top() : nullptr;
+    return top ? top : _page;
+}
+
+void AppShell::showTitle()
+{
+    const QWidget* top = topPage();
+    const QString title = top ? top->windowTitle() : QString();
+    const QString app = QStringLiteral("Halvora Connect VPN");
+    window()->setWindowTitle(title.isEmpty() ? app : title + QStringLiteral(" — ") + app);
+}
+
+void AppShell::back()
+{
+    if (!_pages->pop())
+        _model.handleBack();
 }
 
 void AppShell::resizeEvent(QResizeEvent* event)
@@ -170,15 +216,20 @@ void AppShell::placeFirstFocus()
 
 void AppShell::showLocation()
 {
+    // Whatever was pushed over the old destination goes with it.
+    _pages->popToDestination();
     const RouteMatch& match = _container.router().match();
-    auto* page = new PlaceholderPage(match, _texts, _content);
+    QWidget* page = match.route->factory ? match.route->factory(*_context, match) : nullptr;
+    if (!page)
+        page = new PlaceholderPage(*_context, match);
     if (_page) {
-        _contentLayout->replaceWidget(_page, page);
+        _stack->removeWidget(_page);
         delete _page;
-    } else {
-        _contentLayout->addWidget(page);
     }
+    _stack->insertWidget(0, page);
+    _stack->setCurrentIndex(0);
     _page = page;
+    showTitle();
     const int selected = ShellModel::selectedIndex(match.path, _destinations);
     _rail->setSelectedIndex(selected);
     _bottomBar->setSelectedIndex(selected);
@@ -193,10 +244,12 @@ void AppShell::closeOverlays()
 void AppShell::keyPressEvent(QKeyEvent* event)
 {
     const QWidget* focused = focusWidget();
-    if (event->key() == Qt::Key_Back) {
-        _model.handleBack();
+    if (event->key() == Qt::Key_Back || (event->key() == Qt::Key_Left && event->modifiers() == Qt::AltModifier)) {
+        back();
         return;
     }
+    if (event->key() == Qt::Key_Escape && _pages->pop())
+        return;
     if (_layout != Layout::bottomBar) {
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const int towardsContent = rtl ? Qt::Key_Left : Qt::Key_Right;
@@ -228,7 +281,7 @@ void AppShell::focusContent()
 void AppShell::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::BackButton) {
-        _model.handleBack();
+        back();
         return;
     }
     QWidget::mousePressEvent(event);

@@ -124,7 +124,7 @@ QWidget* RootView::buildPage()
     background->setContent(_gate);
     auto* floatingButtons = new PassThroughView(QStringLiteral("floatingButtonOverlay"), _gate);
     _gate->setContent(floatingButtons);
-    _shell = new AppShell(_container, _texts, floatingButtons);
+    _shell = new AppShell(_container, _texts, *_theme, floatingButtons);
     floatingButtons->setContent(_shell);
     return appLock;
 }

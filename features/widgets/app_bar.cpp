@@ -2,6 +2,7 @@
 
 #include "features/widgets/app_icon_button.h"
 #include "features/widgets/app_icons.h"
+#include "features/widgets/heading_label.h"
 #include "theme/theme_scope.h"
 
 #include <QHBoxLayout>
@@ -10,7 +11,7 @@
 namespace orbvane {
 
 AppBar::AppBar(const QString& title, QWidget* parent)
-    : QWidget(parent), _layout(new QHBoxLayout(this)), _title(new QLabel(title, this)), _actions(new QHBoxLayout)
+    : QWidget(parent), _layout(new QHBoxLayout(this)), _title(new HeadingLabel(title, this)), _actions(new QHBoxLayout)
 {
     setObjectName(QStringLiteral("appBar"));
     setFixedHeight(64);
@@ -18,7 +19,6 @@ AppBar::AppBar(const QString& title, QWidget* parent)
     _layout->setContentsMargins(16, 8, 8, 8);
     _layout->setSpacing(4);
     _title->setObjectName(QStringLiteral("appBarTitle"));
-    _title->setTextFormat(Qt::PlainText);
     _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     _layout->addWidget(_title, 1);
     _actions->setSpacing(4);
