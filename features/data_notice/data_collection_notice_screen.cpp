@@ -1,16 +1,13 @@
 #include "features/data_notice/data_collection_notice_screen.h"
 
-#include "core/network/billing_api_options.h"
 #include "features/data_notice/notice_illustration.h"
 #include "features/widgets/app_button.h"
 #include "l10n/app_localizations.h"
 #include "theme/theme_scope.h"
 
-#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QUrl>
 #include <QVBoxLayout>
 
 namespace orbvane {
@@ -31,9 +28,8 @@ QLabel* centredLabel(const QString& text, const QFont& font, QWidget* parent)
 
 } // namespace
 
-DataCollectionNoticeScreen::DataCollectionNoticeScreen(const AppLocalizations& texts,
-                                                       std::function<void()> onAcknowledge, QWidget* parent)
-    : QWidget(parent), _onAcknowledge(std::move(onAcknowledge))
+DataCollectionNoticeScreen::DataCollectionNoticeScreen(const AppLocalizations& texts, Actions actions, QWidget* parent)
+    : QWidget(parent), _actions(std::move(actions))
 {
     setObjectName(QStringLiteral("dataCollectionNotice"));
     const AppTheme& theme = ThemeScope::of(parent);
@@ -55,13 +51,10 @@ DataCollectionNoticeScreen::DataCollectionNoticeScreen(const AppLocalizations& t
     auto* buttons = new QHBoxLayout;
     auto* more = new AppButton(AppButton::Kind::Text, texts.miscMore(), this);
     more->setObjectName(QStringLiteral("dataNoticeMore"));
-    connect(more, &AppButton::clicked, this, [] {
-        QDesktopServices::openUrl(
-            QUrl(BillingApiOptions::defaultAccountBase() + QStringLiteral("/app-data-collection")));
-    });
+    connect(more, &AppButton::clicked, this, [this] { _actions.more(); });
     _gotIt = new AppButton(AppButton::Kind::Text, texts.miscGotIt(), this);
     _gotIt->setObjectName(QStringLiteral("dataNoticeGotIt"));
-    connect(_gotIt, &AppButton::clicked, this, [this] { _onAcknowledge(); });
+    connect(_gotIt, &AppButton::clicked, this, [this] { _actions.acknowledge(); });
     buttons->addWidget(more);
     buttons->addStretch(1);
     buttons->addWidget(_gotIt);
@@ -86,7 +79,7 @@ void DataCollectionNoticeScreen::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Select) {
         if (_gotIt->hasFocus()) {
-            _onAcknowledge();
+            _actions.acknowledge();
             return;
         }
     }

@@ -13,13 +13,18 @@ class AppButton;
 
 // The full-screen notice that the app collects no personal data: an
 // illustration, the title, the body and two text buttons, "MORE" (the web
-// page about it, in the browser) and "GOT IT", which has the focus, so
-// Return acknowledges at once. The app's background shows through.
+// page about it) and "GOT IT", which has the focus, so Return acknowledges
+// at once. The app's background shows through. It only shows and forwards:
+// DataCollectionNoticeModel does the work.
 class DataCollectionNoticeScreen : public QWidget {
     Q_OBJECT
 public:
-    DataCollectionNoticeScreen(const AppLocalizations& texts, std::function<void()> onAcknowledge,
-                               QWidget* parent = nullptr);
+    struct Actions {
+        std::function<void()> acknowledge;
+        std::function<void()> more;
+    };
+
+    DataCollectionNoticeScreen(const AppLocalizations& texts, Actions actions, QWidget* parent = nullptr);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -30,7 +35,7 @@ private:
     void placeColumn();
 
     QVBoxLayout* _text;
-    std::function<void()> _onAcknowledge;
+    Actions _actions;
     AppButton* _gotIt;
 };
 

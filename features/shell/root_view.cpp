@@ -120,7 +120,7 @@ QWidget* RootView::buildPage()
     auto* appLock = new PassThroughView(QStringLiteral("appLockGate"));
     auto* background = new GreenBackground(appLock);
     appLock->setContent(background);
-    _gate = new DataCollectionGate(_container.routing(), _texts, background);
+    _gate = new DataCollectionGate(_container.routing(), _container.platform(), _texts, background);
     background->setContent(_gate);
     auto* floatingButtons = new PassThroughView(QStringLiteral("floatingButtonOverlay"), _gate);
     _gate->setContent(floatingButtons);

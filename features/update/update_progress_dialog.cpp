@@ -21,8 +21,8 @@ constexpr int kMargin = 24;
 
 UpdateProgressDialog::UpdateProgressDialog(QWidget* anchor, VpnPlatformChannel& channel, TimerSource& timers,
                                            AppLocalizations l10n)
-    : ModalOverlay(anchor), _l10n(std::move(l10n)), _model(channel, timers),
-      _card(new DialogCard(_model.view(_l10n).title, this)),
+    : ModalOverlay(anchor), _l10n(std::move(l10n)), _model(channel, timers, _l10n),
+      _card(new DialogCard(_model.state().title, this)),
       _title(_card->findChild<QLabel*>(QStringLiteral("dialogTitle"))), _progress(new LinearProgress),
       _text(new QLabel), _button(new AppButton(AppButton::Kind::Text, QString()))
 {
@@ -42,15 +42,18 @@ UpdateProgressDialog::UpdateProgressDialog(QWidget* anchor, VpnPlatformChannel& 
     _card->addButton(_button);
     setFocusProxy(_button);
     connect(_button, &AppButton::clicked, this, [this] { _model.close(); });
-    connect(&_model, &UpdateProgressModel::changed, this, &UpdateProgressDialog::showState);
-    connect(&_model, &UpdateProgressModel::closeRequested, this, [this] { finish(); });
+    connect(&_model, &NotifierBase::changed, this, &UpdateProgressDialog::showState);
     showState();
     _model.start();
 }
 
 void UpdateProgressDialog::showState()
 {
-    const UpdateProgressModel::View view = _model.view(_l10n);
+    const UpdateProgressModel::View& view = _model.state();
+    if (!view.open) {
+        finish();
+        return;
+    }
     _title->setText(view.title);
     _progress->setVisible(view.showsProgress);
     _progress->setValue(view.progress);

@@ -16,9 +16,11 @@ const QString kError = QStringLiteral("error");
 
 } // namespace
 
-UpdateProgressModel::UpdateProgressModel(VpnPlatformChannel& channel, TimerSource& timers, QObject* parent)
-    : QObject(parent), _channel(channel), _timers(timers)
+UpdateProgressModel::UpdateProgressModel(VpnPlatformChannel& channel, TimerSource& timers, AppLocalizations texts,
+                                         QObject* parent)
+    : ValueNotifier(View(), parent), _channel(channel), _timers(timers), _texts(std::move(texts))
 {
+    publish(view());
 }
 
 UpdateProgressModel::~UpdateProgressModel() = default;
@@ -40,7 +42,7 @@ void UpdateProgressModel::close()
     _closed = true;
     _pollTimer.reset();
     _closeTimer.reset();
-    emit closeRequested();
+    publish(view());
 }
 
 QCoro::Task<void> UpdateProgressModel::poll()
@@ -57,7 +59,7 @@ void UpdateProgressModel::apply(const QString& status, qint64 pct)
 {
     _status = status;
     _pct = pct;
-    emit changed();
+    publish(view());
     if (!_installerRequested && (status == kInstalling || status == kDone)) {
         _installerRequested = true;
         // Not awaited: the answer changes nothing here.
@@ -70,9 +72,11 @@ void UpdateProgressModel::apply(const QString& status, qint64 pct)
     }
 }
 
-UpdateProgressModel::View UpdateProgressModel::view(const AppLocalizations& texts) const
+UpdateProgressModel::View UpdateProgressModel::view() const
 {
+    const AppLocalizations& texts = _texts;
     View view;
+    view.open = !_closed;
     if (_status == kError) {
         view.title = texts.miscUpdateError();
         view.text = texts.miscUpdateDownloadFailed();

@@ -25,6 +25,7 @@
 #include "tests/support/fake_http_server.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
+#include "tests/support/test_paths.h"
 #include "theme/motion.h"
 #include "theme/theme_scope.h"
 
@@ -247,8 +248,9 @@ TEST_F(RootViewTest, TheDataNoticeComesFirstAndReturnAcknowledgesItForGood)
     ASSERT_TRUE(title);
     EXPECT_TRUE(title->isVisible());
     EXPECT_FALSE(shell().isVisible());
-    ASSERT_TRUE(QDir().mkpath(QStringLiteral("screenshots")));
-    EXPECT_TRUE(view->grab().save(QStringLiteral("screenshots/data_notice.png")));
+    const QString shots = QString::fromStdString(test::buildDir()) + QStringLiteral("/screenshots");
+    ASSERT_TRUE(QDir().mkpath(shots));
+    EXPECT_TRUE(view->grab().save(shots + QStringLiteral("/data_notice.png")));
 
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !gate->noticeShown(); }, 5000));

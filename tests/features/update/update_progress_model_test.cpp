@@ -31,7 +31,20 @@ protected:
     InProcessMessenger messenger;
     test::FakeRunner runner{messenger.platformEnd()};
     VpnPlatformChannel channel{messenger.appEnd()};
-    std::unique_ptr<UpdateProgressModel> model = std::make_unique<UpdateProgressModel>(channel, timers);
+    AppLocalizations en = lookupAppLocalizations(LocaleTag::parse(u"en"));
+    std::unique_ptr<UpdateProgressModel> model = std::make_unique<UpdateProgressModel>(channel, timers, en);
+
+    // Counts the times the model's view turned closed.
+    int closings() { return _closings; }
+    void watchClosings()
+    {
+        QObject::connect(model.get(), &NotifierBase::changed, [this, open = true]() mutable {
+            if (open && !model->state().open)
+                ++_closings;
+            open = model->state().open;
+        });
+    }
+    int _closings = 0;
 
     // Lets the runner's answers arrive.
     void settle()
@@ -68,7 +81,7 @@ TEST_F(UpdateProgressModelTest, InstallingThenDoneOpensTheInstallerOnceAndCloses
 {
     runner.script("getUpdateState",
                   {updateState("downloading", 90), updateState("installing"), updateState("done", 100)});
-    QSignalSpy closed(model.get(), &UpdateProgressModel::closeRequested);
+    watchClosings();
     model->start();
     settle();
     timers.advance(700);
@@ -81,24 +94,24 @@ TEST_F(UpdateProgressModelTest, InstallingThenDoneOpensTheInstallerOnceAndCloses
     EXPECT_EQ(installerRequests(), 1) << "once, even after done";
     EXPECT_EQ(timers.pendingDelays(), std::vector<qint64>{800}) << "polling stopped; the close waits";
     timers.advance(799);
-    EXPECT_EQ(closed.count(), 0);
+    EXPECT_EQ(closings(), 0);
     timers.advance(1);
-    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(closings(), 1);
     EXPECT_FALSE(model->isOpen());
     timers.advance(10'000);
     settle();
     EXPECT_EQ(polls(), 3);
-    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(closings(), 1);
 }
 
 TEST_F(UpdateProgressModelTest, ErrorClosesWithoutAskingForTheInstaller)
 {
     runner.script("getUpdateState", updateState("error"));
-    QSignalSpy closed(model.get(), &UpdateProgressModel::closeRequested);
+    watchClosings();
     model->start();
     settle();
     timers.advance(800);
-    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(closings(), 1);
     EXPECT_EQ(installerRequests(), 0);
     EXPECT_EQ(polls(), 1);
 }
@@ -107,13 +120,15 @@ TEST_F(UpdateProgressModelTest, HidingStopsThePollingAndALateAnswerChangesNothin
 {
     runner.script("getUpdateState", updateState("downloading", 10));
     runner.hold("getUpdateState");
-    QSignalSpy changed(model.get(), &UpdateProgressModel::changed);
+    QSignalSpy changed(model.get(), &NotifierBase::changed);
     model->start();
     settle();
     model->close();
     runner.release("getUpdateState");
     settle();
-    EXPECT_EQ(changed.count(), 0);
+    // Closing published once; the late answer nothing.
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_FALSE(model->state().open);
     EXPECT_EQ(model->pct(), 0);
     timers.advance(5'000);
     settle();
@@ -145,7 +160,6 @@ TEST_F(UpdateProgressModelTest, MissingRunnerKeepsPollingAsIdle)
 
 TEST_F(UpdateProgressModelTest, ViewPerStatus)
 {
-    const AppLocalizations en = lookupAppLocalizations(LocaleTag::parse(u"en"));
     struct Case {
         const char* status;
         qint64 pct;
@@ -166,10 +180,10 @@ TEST_F(UpdateProgressModelTest, ViewPerStatus)
                   "OK"},
          }) {
         runner.script("getUpdateState", updateState(c.status, c.pct));
-        UpdateProgressModel fresh(channel, timers);
+        UpdateProgressModel fresh(channel, timers, en);
         fresh.start();
         settle();
-        const UpdateProgressModel::View view = fresh.view(en);
+        const UpdateProgressModel::View view = fresh.state();
         EXPECT_EQ(view.title, QString::fromUtf8(c.title)) << c.status;
         EXPECT_EQ(view.text, QString::fromUtf8(c.text)) << c.status;
         EXPECT_EQ(view.showsProgress, c.showsProgress) << c.status;
