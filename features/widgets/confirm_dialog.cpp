@@ -37,8 +37,8 @@ ConfirmDialog::ConfirmDialog(QWidget* anchor, const Texts& texts, Kind kind)
     _message->setWordWrap(true);
     _message->setFont(ThemeScope::of(this).font(TextRole::BodyMedium));
     _message->setForegroundRole(QPalette::PlaceholderText);
-    _message->setVisible(!texts.message.isEmpty());
     _card->contentLayout()->addWidget(_message);
+    _message->setHidden(texts.message.isEmpty());
     _cancel->setObjectName(QStringLiteral("dialogCancel"));
     _cancel->setAccessibleName(texts.cancel);
     _confirm->setObjectName(QStringLiteral("dialogConfirm"));
