@@ -61,7 +61,8 @@ void addSharedRow(QVBoxLayout& into, std::initializer_list<QWidget*> samples)
     auto* row = new QHBoxLayout;
     row->setSpacing(12);
     for (QWidget* sample : samples) {
-        row->addWidget(sample, 1);
+        // Fields of one row line up at the top, whatever their error lines.
+        row->addWidget(sample, 1, Qt::AlignTop);
     }
     into.addLayout(row);
 }
@@ -260,8 +261,9 @@ void KitGallery::addTextFields()
     QVBoxLayout& searches = section(QStringLiteral("AppSearchField"));
     auto* query = new AppSearchField(_texts.miscSearch(), _texts.miscClear());
     query->setText(QStringLiteral("Amsterdam"));
-    addSharedRow(searches, {new AppSearchField(_texts.miscSearch(), _texts.miscClear()), query});
-    addSharedRow(searches, {disabled(new AppSearchField(_texts.miscSearch(), _texts.miscClear()))});
+    searches.addWidget(new AppSearchField(_texts.miscSearch(), _texts.miscClear()));
+    searches.addWidget(query);
+    searches.addWidget(disabled(new AppSearchField(_texts.miscSearch(), _texts.miscClear())));
 }
 
 void KitGallery::addChips()
@@ -350,10 +352,14 @@ void KitGallery::paintMenuPreview()
 
 void KitGallery::addDialogs()
 {
+    // A dialog's panel as it shows in the dialog, at most as wide as a
+    // phone's.
     const auto preview = [](DialogCard* card) {
-        card->setFixedWidth(kGalleryPreviewWidth);
+        card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        card->setMaximumWidth(kGalleryPreviewWidth);
         return card;
     };
+    const auto addPreview = [](QVBoxLayout& into, DialogCard* card) { into.addWidget(card, 0, Qt::AlignLeading); };
     const ConfirmDialog::Texts deleteTexts{QStringLiteral("Delete server?"),
                                            QStringLiteral("The server and its settings are removed."),
                                            _texts.premiumCancel(), _texts.fbDelete()};
@@ -367,8 +373,8 @@ void KitGallery::addDialogs()
     plain->contentLayout()->addWidget(caption(QStringLiteral("The new settings take effect after reconnecting.")));
     plain->addButton(textButton(deleteTexts.cancel));
     plain->addButton(textButton(QStringLiteral("Reconnect")));
-    addRow(confirms, {destructive});
-    addRow(confirms, {plain});
+    addPreview(confirms, destructive);
+    addPreview(confirms, plain);
     auto* openConfirm = new AppButton(AppButton::Kind::Outlined, QStringLiteral("Open confirm dialog"));
     connect(openConfirm, &AppButton::clicked, this,
             [this, deleteTexts] { (new ConfirmDialog(this, deleteTexts, ConfirmDialog::Kind::Destructive))->open(); });
@@ -391,8 +397,8 @@ void KitGallery::addDialogs()
         }
         return card;
     };
-    addRow(progress, {progressCard(0.6)});
-    addRow(progress, {progressCard(std::nullopt)});
+    addPreview(progress, progressCard(0.6));
+    addPreview(progress, progressCard(std::nullopt));
     auto* openProgress = new AppButton(AppButton::Kind::Outlined, QStringLiteral("Open progress dialog"));
     connect(openProgress, &AppButton::clicked, this, [this] {
         auto* dialog = new ProgressDialog(this, QStringLiteral("Downloading update"), QStringLiteral("30 %"));

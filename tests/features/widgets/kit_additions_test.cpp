@@ -551,7 +551,9 @@ TEST(KitGallery, Screenshots)
         stage.window().setLayoutDirection(c.direction);
         auto* gallery = placeOnStage(stage, new KitGallery(galleryTexts()));
         // Tall enough to show the whole page without scrolling.
-        stage.window().resize(c.width, gallery->widget()->sizeHint().height() + 40);
+        QWidget* page = gallery->widget();
+        const int pageHeight = page->hasHeightForWidth() ? page->heightForWidth(c.width) : page->sizeHint().height();
+        stage.window().resize(c.width, pageHeight + 100);
         QApplication::processEvents();
         const QImage image = stage.grab(QString::fromLatin1(c.name));
         EXPECT_EQ(image.width(), c.width);
