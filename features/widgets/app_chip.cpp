@@ -97,7 +97,6 @@ void AppChip::paintEvent(QPaintEvent*)
     }
     FocusRing::paint(painter, *this, QRectF(rect()), kChipRadius);
 
-    const bool rtl = layoutDirection() == Qt::RightToLeft;
     const auto place = [&](const QRect& logical) { return QStyle::visualRect(layoutDirection(), rect(), logical); };
     int x = kChipPadding;
     const int iconTop = (height() - kChipIconSize) / 2;
@@ -113,7 +112,8 @@ void AppChip::paintEvent(QPaintEvent*)
     painter.setFont(font);
     painter.setPen(label);
     painter.drawText(place(QRect(x, 0, textWidth, height())),
-                     (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine,
+                     static_cast<int>(QStyle::visualAlignment(layoutDirection(), Qt::AlignLeading)) | Qt::AlignVCenter |
+                         Qt::TextSingleLine,
                      metrics.elidedText(text(), Qt::ElideRight, textWidth));
     if (_kind == Kind::Input) {
         const QRect cross(width() - kChipPadding - kChipIconSize + 4, iconTop, kChipIconSize, kChipIconSize);
