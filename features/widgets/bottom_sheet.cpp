@@ -38,9 +38,19 @@ void BottomSheet::setMaxHeightFraction(double fraction)
     layoutPanel();
 }
 
+void BottomSheet::setHeightFraction(std::optional<double> fraction)
+{
+    _heightFraction = fraction ? std::optional(std::clamp(*fraction, 0.1, 1.0)) : std::nullopt;
+    layoutPanel();
+}
+
 QRect BottomSheet::restingRect() const
 {
     const int w = std::min(width(), maxWidth);
+    if (_heightFraction) {
+        const int h = qRound(height() * *_heightFraction);
+        return {(width() - w) / 2, height() - h, w, h};
+    }
     const int cap = qRound(height() * _maxHeightFraction);
     const int contentHeight = _content->hasHeightForWidth()
                                   ? _content->heightForWidth(w)
@@ -118,9 +128,11 @@ void BottomSheet::mouseReleaseEvent(QMouseEvent*)
     layoutPanel();
 }
 
-QCoro::Task<QVariant> BottomSheet::present(QWidget* anchor, QWidget* content)
+QCoro::Task<QVariant> BottomSheet::present(QWidget* anchor, QWidget* content, std::optional<double> heightFraction)
 {
-    QPointer<ModalOverlay> sheet = new BottomSheet(anchor, content);
+    auto* made = new BottomSheet(anchor, content);
+    made->setHeightFraction(heightFraction);
+    QPointer<ModalOverlay> sheet = made;
     auto closed = ModalOverlay::openAndWait(sheet);
     co_return co_await std::move(closed);
 }

@@ -7,9 +7,11 @@ class QScrollArea;
 namespace orbvane {
 
 // A modal sheet that rises from the bottom of the window: a drag handle,
-// then the content. It is at most 640 wide and at most a share of the
-// window's height (9/16 unless told otherwise); dragging it down by a third
-// of its height, a tap on the scrim or Escape dismisses it.
+// then the content. It is at most 640 wide and as high as its content, up
+// to a share of the window's height (9/16 unless told otherwise); or, given
+// a height fraction, exactly that share of the window's height whatever its
+// content. Dragging it down by a third of its height, a tap on the scrim or
+// Escape dismisses it.
 class BottomSheet : public ModalOverlay {
     Q_OBJECT
 public:
@@ -20,11 +22,18 @@ public:
 
     QWidget* content() const { return _content; }
     void setMaxHeightFraction(double fraction);
+    // The sheet takes `fraction` (0.1 to 1) of the window's height, its
+    // content scrolling or leaving room below; none goes back to the
+    // content's height under the cap.
+    void setHeightFraction(std::optional<double> fraction);
+    std::optional<double> heightFraction() const { return _heightFraction; }
 
     // Shows `content` in a sheet over the window of `anchor`; completes with
     // the value the content ends the sheet with (ModalOverlay::finish on the
-    // sheet), none when dismissed.
-    static QCoro::Task<QVariant> present(QWidget* anchor, QWidget* content);
+    // sheet), none when dismissed. A height fraction sizes the sheet as
+    // setHeightFraction does.
+    static QCoro::Task<QVariant> present(QWidget* anchor, QWidget* content,
+                                         std::optional<double> heightFraction = std::nullopt);
 
     QRect panelRect() const override;
 
@@ -41,6 +50,7 @@ private:
     QWidget* _content;
     QScrollArea* _scroll;
     double _maxHeightFraction = 9.0 / 16.0;
+    std::optional<double> _heightFraction;
     std::optional<int> _dragStartY;
     int _dragOffset = 0;
 };

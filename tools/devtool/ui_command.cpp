@@ -16,6 +16,7 @@
 #include "theme/motion.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
+#include "tools/devtool/kit_screenshot.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -76,6 +77,9 @@ ScreenshotOptions screenshotOptions(QStringList args)
 
 int screenshot(DevtoolContext& ctx, const QStringList& args)
 {
+    // --kit: the widget kit's gallery in place of a route (kit_screenshot.h).
+    if (args.contains(QLatin1String("--kit")))
+        return kitScreenshot(args);
     const ScreenshotOptions options = screenshotOptions(args);
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         throw AppError("ui screenshot needs the widgets application");

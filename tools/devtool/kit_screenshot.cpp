@@ -1,0 +1,115 @@
+#include "tools/devtool/kit_screenshot.h"
+
+#include "core/i18n/app_locales.h"
+#include "core/i18n/locale_tag.h"
+#include "features/widgets/kit_gallery.h"
+#include "l10n/app_localizations_lookup.h"
+#include "theme/green_background.h"
+#include "theme/motion.h"
+#include "theme/theme_scope.h"
+#include "tools/devtool/devtool_context.h"
+
+#include <QApplication>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace orbvane::devtool {
+namespace {
+
+const char* const kKitUsage = "usage: ui screenshot --kit --width W --height H [--dark] [--lang CODE] --out FILE.png";
+
+struct KitOptions {
+    int width = 0;
+    int height = 0;
+    bool dark = false;
+    std::optional<QString> language;
+    QString out;
+};
+
+int pixels(const QString& text)
+{
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    if (!ok || value <= 0 || value > 10000)
+        throw UsageError(QStringLiteral("not a size in pixels: %1").arg(text).toStdString());
+    return value;
+}
+
+KitOptions kitOptions(QStringList args)
+{
+    KitOptions options;
+    while (!args.isEmpty()) {
+        const QString option = args.takeFirst();
+        if (option == QLatin1String("--kit"))
+            continue;
+        if (option == QLatin1String("--dark")) {
+            options.dark = true;
+            continue;
+        }
+        if (args.isEmpty())
+            throw UsageError(kKitUsage);
+        const QString value = args.takeFirst();
+        if (option == QLatin1String("--width"))
+            options.width = pixels(value);
+        else if (option == QLatin1String("--height"))
+            options.height = pixels(value);
+        else if (option == QLatin1String("--lang"))
+            options.language = value;
+        else if (option == QLatin1String("--out"))
+            options.out = value;
+        else
+            throw UsageError(kKitUsage);
+    }
+    if (options.width == 0 || options.height == 0 || options.out.isEmpty())
+        throw UsageError(kKitUsage);
+    return options;
+}
+
+bool hasCatalogue(const QString& code)
+{
+    try {
+        return isSupportedLocale(LocaleTag::parse(code));
+    } catch (const InvalidLocaleError&) {
+        return false;
+    }
+}
+
+// The language asked for, English when none is.
+QString languageOf(const std::optional<QString>& asked)
+{
+    if (!asked)
+        return QStringLiteral("en");
+    if (!hasCatalogue(*asked))
+        throw UsageError(QStringLiteral("no catalogue for the language %1").arg(*asked).toStdString());
+    return *asked;
+}
+
+} // namespace
+
+int kitScreenshot(const QStringList& args)
+{
+    const KitOptions options = kitOptions(args);
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        throw AppError("ui screenshot needs the widgets application");
+    const QString language = languageOf(options.language);
+    QGuiApplication::setLayoutDirection(AppLocales::layoutDirection(language));
+    Motion::setAnimationsEnabled(false);
+    // The frame the root view gives every page: the theme over the green
+    // background.
+    QWidget window;
+    new ThemeScope(window, options.dark ? AppTheme::dark() : AppTheme::light());
+    auto* layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* background = new GreenBackground(&window);
+    layout->addWidget(background);
+    background->setContent(new KitGallery(lookupAppLocalizations(LocaleTag::parse(language))));
+    window.resize(options.width, options.height);
+    window.show();
+    QCoreApplication::processEvents();
+    if (!window.grab().save(options.out, "PNG"))
+        throw AppError(QStringLiteral("cannot write %1").arg(options.out));
+    return 0;
+}
+
+} // namespace orbvane::devtool
