@@ -2,6 +2,7 @@
 
 #include "theme/motion.h"
 
+#include <QEvent>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -17,7 +18,17 @@ ThemeScope::ThemeScope(QWidget& host, AppTheme initial)
     _animation->setEasingCurve(QEasingCurve::InOutCubic);
     connect(_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { show(AppTheme::interpolate(_from, _target, value.toDouble())); });
+    _host->setFont(AppTheme::appFont());
+    _host->installEventFilter(this);
     show(_current);
+}
+
+bool ThemeScope::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _host && event->type() == QEvent::ApplicationFontChange) {
+        _host->setFont(AppTheme::appFont());
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void ThemeScope::setTheme(const AppTheme& theme)
