@@ -2,7 +2,7 @@
 
 #include "theme/motion.h"
 
-#include <QEvent>
+#include <QGuiApplication>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -19,17 +19,16 @@ ThemeScope::ThemeScope(QWidget& host, AppTheme initial)
     connect(_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { show(AppTheme::interpolate(_from, _target, value.toDouble())); });
     _host->setFont(AppTheme::appFont());
-    _host->installEventFilter(this);
+    if (qGuiApp != nullptr) {
+        connect(qGuiApp, &QGuiApplication::fontChanged, this, [this] {
+            if (_host) {
+                _host->setFont(AppTheme::appFont());
+            }
+        });
+    }
     show(_current);
 }
 
-bool ThemeScope::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == _host && event->type() == QEvent::ApplicationFontChange) {
-        _host->setFont(AppTheme::appFont());
-    }
-    return QObject::eventFilter(watched, event);
-}
 
 void ThemeScope::setTheme(const AppTheme& theme)
 {

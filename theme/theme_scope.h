@@ -40,9 +40,6 @@ signals:
     // Once per change of the target's brightness, as the change starts.
     void brightnessChanged(bool dark);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void show(const AppTheme& theme);
 
