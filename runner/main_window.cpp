@@ -110,12 +110,14 @@ void MainWindow::restorePlacement()
     if (screen == nullptr) {
         return;
     }
-    setGeometry(WindowPlacement::clampedTo(*saved, screen->availableGeometry(), minimumSize()));
+    const QRect placed = WindowPlacement::clampedTo(*saved, screen->availableGeometry(), minimumSize());
+    move(placed.topLeft());
+    resize(placed.size());
 }
 
 void MainWindow::savePlacement()
 {
-    const QString text = WindowPlacement::toText(geometry());
+    const QString text = WindowPlacement::toText(QRect(pos(), size()));
     if (_defaults.getString(QString::fromLatin1(RunnerDefaults::kWindowGeometry)) != text) {
         _defaults.setString(QString::fromLatin1(RunnerDefaults::kWindowGeometry), text);
     }

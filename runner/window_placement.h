@@ -8,8 +8,9 @@
 namespace orbvane {
 
 // Where the main window stood when it was last hidden or closed, as the
-// runner's settings keep it ("x,y,width,height", in the screen's logical
-// pixels), and where it goes at the next start.
+// runner's settings keep it ("x,y,width,height" in the screen's logical
+// pixels: the frame's top-left corner, as QWidget::pos() has it, and the
+// content's size), and where it goes at the next start.
 class WindowPlacement {
 public:
     static QString toText(const QRect& geometry);

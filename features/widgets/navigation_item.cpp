@@ -79,12 +79,7 @@ void NavigationItem::setLayoutKind(Layout layout)
 
 QFont NavigationItem::labelFont() const
 {
-    TextRole role = TextRole::LabelSmall;
-    if (_layout == Layout::Rail) {
-        role = TextRole::LabelMedium;
-    } else if (_layout == Layout::ExtendedRail) {
-        role = TextRole::LabelLarge;
-    }
+    const TextRole role = _layout == Layout::ExtendedRail ? TextRole::LabelLarge : TextRole::LabelMedium;
     QFont font = ThemeScope::of(this).font(role);
     font.setWeight(_selected ? QFont::DemiBold : QFont::Normal);
     return font;

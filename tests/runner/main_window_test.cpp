@@ -130,13 +130,14 @@ TEST_F(MainWindowTest, ComesBackWhereItWasLeft)
     const QRect left(available.left() + 30, available.top() + 40, 500, 520);
     {
         auto window = createWindow();
-        window->setGeometry(left);
+        window->move(left.topLeft());
+        window->resize(left.size());
         QTest::qWait(0);
         window->close();
     }
     EXPECT_EQ(defaults.getString(QString::fromLatin1(RunnerDefaults::kWindowGeometry)), WindowPlacement::toText(left));
     auto again = createWindow();
-    EXPECT_EQ(again->geometry(), left);
+    EXPECT_EQ(QRect(again->pos(), again->size()), left);
 }
 
 // A place from a larger or other screen is brought onto this one; a setting
@@ -148,7 +149,8 @@ TEST_F(MainWindowTest, KeepsARememberedPlaceOnTheScreen)
     defaults.setString(key, QStringLiteral("9000,-400,5000,4000"));
     {
         auto window = createWindow();
-        EXPECT_TRUE(available.contains(window->geometry())) << window->geometry().x() << "," << window->geometry().y();
+        const QRect placed(window->pos(), window->size());
+        EXPECT_TRUE(available.contains(placed)) << placed.x() << "," << placed.y();
         EXPECT_EQ(window->width(), available.width());
     }
     defaults.setString(key, QStringLiteral("left,top"));

@@ -141,11 +141,11 @@ TEST(NavigationItem, ElidesALabelThatDoesNotFit)
     };
     const AppTheme theme = AppTheme::light();
     const Case cases[] = {
-        {"bar, one long word", QStringLiteral("Schnelleinstellungen"), TextRole::LabelSmall, 400 / 7 - 4, true},
+        {"bar, one long word", QStringLiteral("Schnelleinstellungen"), TextRole::LabelMedium, 400 / 7 - 4, true},
         {"rail, one long word", QStringLiteral("Schnelleinstellungen"), TextRole::LabelMedium, 76, true},
-        {"bar, a short label", QStringLiteral("Home"), TextRole::LabelSmall, 400 / 7 - 4, false},
+        {"bar, a short label", QStringLiteral("Home"), TextRole::LabelMedium, 400 / 7 - 4, false},
         {"bar, more words than two lines hold", QStringLiteral("Der eigene Server zu Hause im Keller"),
-         TextRole::LabelSmall, 400 / 7 - 4, true},
+         TextRole::LabelMedium, 400 / 7 - 4, true},
     };
     for (const Case& c : cases) {
         const QFont font = theme.font(c.role);
