@@ -29,7 +29,6 @@ ThemeScope::ThemeScope(QWidget& host, AppTheme initial)
     show(_current);
 }
 
-
 void ThemeScope::setTheme(const AppTheme& theme)
 {
     if (theme == _target) {
