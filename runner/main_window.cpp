@@ -9,7 +9,13 @@
 #include "runner/unavailable_authenticator.h"
 #include "runner/vpn_channel.h"
 #include "runner/window_channel.h"
+#include "runner/window_placement.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QHideEvent>
+#include <QScreen>
 #include <QTimer>
 
 namespace orbvane {
@@ -20,7 +26,7 @@ constexpr QSize kMinimumSize(360, 480);
 
 } // namespace
 
-MainWindow::MainWindow(MainWindowDependencies deps, QWidget* parent) : QMainWindow(parent)
+MainWindow::MainWindow(MainWindowDependencies deps, QWidget* parent) : QMainWindow(parent), _defaults(deps.defaults)
 {
     raiseFileDescriptorLimit();
     // A closed window is only hidden, never deleted: the app library and
@@ -47,6 +53,23 @@ MainWindow::MainWindow(MainWindowDependencies deps, QWidget* parent) : QMainWind
     _biometrics->registerWith(deps.messenger.platformEnd());
 
     setWindowTitle(QStringLiteral("Halvora Connect"));
+    restorePlacement();
+
+    _quitAction = new QAction(this);
+    _quitAction->setObjectName(QStringLiteral("quitAction"));
+    QList<QKeySequence> quitKeys = QKeySequence::keyBindings(QKeySequence::Quit);
+    const QKeySequence controlQ(Qt::CTRL | Qt::Key_Q);
+    if (!quitKeys.contains(controlQ)) {
+        quitKeys.append(controlQ);
+    }
+    _quitAction->setShortcuts(quitKeys);
+    _quitAction->setShortcutContext(Qt::WindowShortcut);
+    addAction(_quitAction);
+    std::function<void()> quit = deps.quit ? std::move(deps.quit) : [] { QCoreApplication::quit(); };
+    connect(_quitAction, &QAction::triggered, this, [this, quit = std::move(quit)] {
+        savePlacement();
+        quit();
+    });
 
     if (deps.defaults.getBool(QString::fromLatin1(RunnerDefaults::kLaunchMinimized)).value_or(false)) {
         // After the current pass of the loop, so the window has been shown
@@ -57,8 +80,47 @@ MainWindow::MainWindow(MainWindowDependencies deps, QWidget* parent) : QMainWind
 
 MainWindow::~MainWindow()
 {
+    if (isVisible()) {
+        savePlacement();
+    }
     // The root view uses the app library's services: it goes first.
     delete takeCentralWidget();
+}
+
+void MainWindow::hideEvent(QHideEvent* event)
+{
+    // Spontaneous hides (minimising) keep the last place.
+    if (!event->spontaneous()) {
+        savePlacement();
+    }
+    QMainWindow::hideEvent(event);
+}
+
+void MainWindow::restorePlacement()
+{
+    const std::optional<QString> text = _defaults.getString(QString::fromLatin1(RunnerDefaults::kWindowGeometry));
+    const std::optional<QRect> saved = text ? WindowPlacement::fromText(*text) : std::nullopt;
+    if (!saved) {
+        return;
+    }
+    QScreen* screen = QGuiApplication::screenAt(saved->center());
+    if (screen == nullptr) {
+        screen = QGuiApplication::primaryScreen();
+    }
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect placed = WindowPlacement::clampedTo(*saved, screen->availableGeometry(), minimumSize());
+    move(placed.topLeft());
+    resize(placed.size());
+}
+
+void MainWindow::savePlacement()
+{
+    const QString text = WindowPlacement::toText(QRect(pos(), size()));
+    if (_defaults.getString(QString::fromLatin1(RunnerDefaults::kWindowGeometry)) != text) {
+        _defaults.setString(QString::fromLatin1(RunnerDefaults::kWindowGeometry), text);
+    }
 }
 
 } // namespace orbvane

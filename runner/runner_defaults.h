@@ -21,6 +21,8 @@ namespace orbvane {
 class RunnerDefaults {
 public:
     static constexpr const char* kLaunchMinimized = "orbvane_launch_minimized";
+    // The main window's place and size: "x,y,width,height".
+    static constexpr const char* kWindowGeometry = "orbvane_window_geometry";
 
     // <config folder>/com.halvoraconnect.app.runner.json
     static QString defaultPath();

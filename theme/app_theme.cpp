@@ -11,6 +11,11 @@ namespace {
 // and outlines, and one mint container for primary and secondary alike.
 void applyLightOverrides(ColorScheme& colors)
 {
+    // The brand green itself is too light for text on a light surface (about
+    // 2:1 on white): the light theme's primary is the same hue, darker, and
+    // takes white text.
+    colors.primary = QColor::fromRgba(AppTheme::lightPrimaryColor);
+    colors.secondary = QColor::fromRgba(AppTheme::lightPrimaryColor);
     colors.surface = QColor::fromRgba(0xFFFFFFFF);
     colors.onSurface = QColor::fromRgba(0xFF0D1A12);
     colors.onSurfaceVariant = QColor::fromRgba(0xFF2F4438);
@@ -20,14 +25,17 @@ void applyLightOverrides(ColorScheme& colors)
     colors.secondaryContainer = QColor::fromRgba(0xFFBCE8D3);
     colors.onPrimaryContainer = QColor::fromRgba(0xFF0A2B1C);
     colors.onSecondaryContainer = QColor::fromRgba(0xFF0A2B1C);
-    colors.onPrimary = QColor::fromRgba(0xFF04170E);
-    colors.onSecondary = QColor::fromRgba(0xFF04170E);
+    colors.onPrimary = QColor::fromRgba(0xFFFFFFFF);
+    colors.onSecondary = QColor::fromRgba(0xFFFFFFFF);
 }
 
 struct TypeScaleEntry {
+    // The role's size relative to the body text's 14.
     double size;
     QFont::Weight weight;
 };
+
+constexpr double bodySize = 14;
 
 TypeScaleEntry typeScale(TextRole role)
 {
@@ -43,7 +51,7 @@ TypeScaleEntry typeScale(TextRole role)
     case TextRole::BodyLarge:
         return {16, QFont::Normal};
     case TextRole::BodyMedium:
-        return {14, QFont::Normal};
+        return {bodySize, QFont::Normal};
     case TextRole::BodySmall:
         return {12, QFont::Normal};
     case TextRole::LabelLarge:
@@ -53,7 +61,17 @@ TypeScaleEntry typeScale(TextRole role)
     case TextRole::LabelSmall:
         return {11, QFont::Medium};
     }
-    return {14, QFont::Normal};
+    return {bodySize, QFont::Normal};
+}
+
+// The desktop states its font in points, or now and then in pixels.
+void scaleFontSize(QFont& font, double factor)
+{
+    if (font.pointSizeF() > 0) {
+        font.setPointSizeF(font.pointSizeF() * factor);
+    } else {
+        font.setPixelSize(std::max(1, qRound(font.pixelSize() * factor)));
+    }
 }
 
 QColor fadedBy(QColor color, double opacity)
@@ -90,16 +108,34 @@ AppTheme AppTheme::interpolate(const AppTheme& from, const AppTheme& to, double 
     return AppTheme(to._brightness, ColorScheme::interpolate(from._colors, to._colors, std::clamp(t, 0.0, 1.0)));
 }
 
+QStringList AppTheme::fontFamilies()
+{
+    return {
+        QStringLiteral("Noto Sans"),        QStringLiteral("Noto Sans Arabic"),     QStringLiteral("Noto Sans Hebrew"),
+        QStringLiteral("Noto Sans Thai"),   QStringLiteral("Noto Sans Devanagari"), QStringLiteral("Noto Sans CJK SC"),
+        QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans CJK KR"),     QStringLiteral("Noto Sans CJK TC"),
+        QStringLiteral("DejaVu Sans"),
+    };
+}
+
+QFont AppTheme::appFont()
+{
+    QFont result = QGuiApplication::font();
+    scaleFontSize(result, textScale);
+    result.setFamilies(fontFamilies());
+    return result;
+}
+
 QFont AppTheme::font(TextRole role) const
 {
     const TypeScaleEntry entry = typeScale(role);
-    return font(entry.size, entry.weight);
+    return scaledFont(entry.size / bodySize, entry.weight);
 }
 
-QFont AppTheme::font(double size, QFont::Weight weight) const
+QFont AppTheme::scaledFont(double ratio, QFont::Weight weight) const
 {
-    QFont result = QGuiApplication::font();
-    result.setPixelSize(std::max(1, qRound(size * textScale)));
+    QFont result = appFont();
+    scaleFontSize(result, ratio);
     result.setWeight(weight);
     return result;
 }

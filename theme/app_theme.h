@@ -7,7 +7,8 @@
 
 namespace orbvane {
 
-// The third-generation Material type scale, by role.
+// The third-generation Material type scale, by role. Each role is a fixed
+// ratio of the app font, which is the body text (BodyMedium).
 enum class TextRole {
     HeadlineSmall,
     TitleLarge,
@@ -25,13 +26,19 @@ enum class TextRole {
 QColor withAlpha(QColor color, double opacity);
 
 // The app's look: one colour scheme per brightness, built from the green
-// brand colour, the type scale at the app's text scale, and the few shape
-// and divider settings. Every widget of the kit styles itself from the
+// brand colour, the type scale derived from the one app font, and the few
+// shape and divider settings. Every widget of the kit styles itself from the
 // theme its ThemeScope hands out, never from colours of its own.
 class AppTheme {
 public:
+    // The brand green: the seed of both schemes, the dark theme's primary and
+    // the colour the background lines are drawn in.
     static constexpr QRgb brandColor = 0xFF16C784;
-    // Text is drawn at this fraction of the system's size.
+    // The light theme's primary: the brand green's hue at a lightness where
+    // text in it reads on every light surface (4.5:1 and more) and white
+    // text reads on it.
+    static constexpr QRgb lightPrimaryColor = 0xFF0C6E49;
+    // The app font is this fraction of the desktop's font.
     static constexpr double textScale = 0.85;
     static constexpr int dividerThickness = 1;
     static constexpr int cardRadius = 12;
@@ -48,10 +55,25 @@ public:
     // Dividers are drawn in the faint outline colour.
     QColor dividerColor() const { return _colors.outlineVariant; }
 
-    // The font of a role of the type scale, at the text scale.
+    // The focus ring is two rings, one inside the other: the outer one
+    // stands out from the page around a control, the inner one from the
+    // control's own fill, whatever that fill is.
+    QColor focusRingColor() const { return _colors.onSurface; }
+    QColor focusRingInnerColor() const { return _colors.surfaceContainerLowest; }
+
+    // The desktop's font (the application's default) at the text scale, with
+    // the Noto families first so every script of the app finds its face.
+    // Plain Qt widgets below the scope take it as theirs.
+    static QFont appFont();
+    // The Noto families per script, in the order a string falls back
+    // through them, then DejaVu for what none of them has.
+    static QStringList fontFamilies();
+    // The font of a role of the type scale: the app font times the role's
+    // ratio to the body text.
     QFont font(TextRole role) const;
-    // A font of `size` logical pixels before the text scale.
-    QFont font(double size, QFont::Weight weight = QFont::Normal) const;
+    // The app font times `ratio` (1 is the body text) at `weight`, for the
+    // few labels no role fits.
+    QFont scaledFont(double ratio, QFont::Weight weight = QFont::Normal) const;
     // The palette plain Qt widgets (labels, fields) inherit from the view
     // that hosts the theme. The window role is transparent: pages show the
     // background view through.

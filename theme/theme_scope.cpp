@@ -2,6 +2,7 @@
 
 #include "theme/motion.h"
 
+#include <QGuiApplication>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -17,6 +18,14 @@ ThemeScope::ThemeScope(QWidget& host, AppTheme initial)
     _animation->setEasingCurve(QEasingCurve::InOutCubic);
     connect(_animation, &QVariantAnimation::valueChanged, this,
             [this](const QVariant& value) { show(AppTheme::interpolate(_from, _target, value.toDouble())); });
+    _host->setFont(AppTheme::appFont());
+    if (qGuiApp != nullptr) {
+        connect(qGuiApp, &QGuiApplication::fontChanged, this, [this] {
+            if (_host) {
+                _host->setFont(AppTheme::appFont());
+            }
+        });
+    }
     show(_current);
 }
 

@@ -13,7 +13,9 @@ namespace orbvane {
 // Hands the theme to every view below its host widget (the root view), the
 // way a widget finds it: ThemeScope::of(this). A change of theme cross-fades
 // the colours over 200 ms; each step sets the host's palette, which repaints
-// every view below it and gives plain Qt widgets their colours.
+// every view below it and gives plain Qt widgets their colours. The host
+// also takes the app font, so plain Qt widgets below it write in the app's
+// body text, and takes it again when the desktop's font changes.
 class ThemeScope : public QObject {
     Q_OBJECT
 public:

@@ -24,8 +24,7 @@ void AppBottomBar::paintEvent(QPaintEvent*)
 {
     const AppTheme& theme = ThemeScope::of(this);
     QPainter painter(this);
-    painter.fillRect(rect(), theme.colors().surfaceContainer);
-    painter.fillRect(QRect(0, 0, width(), AppTheme::dividerThickness), theme.dividerColor());
+    painter.fillRect(rect(), theme.colors().surface);
 }
 
 } // namespace orbvane

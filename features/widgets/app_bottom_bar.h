@@ -4,9 +4,9 @@
 
 namespace orbvane {
 
-// The narrow window's bottom bar: one equal-width item per destination, the
-// selected one highlighted; items run right to left in a right-to-left
-// layout.
+// The narrow window's bottom bar: a strip 64 high on the surface colour with
+// one equal-width item per destination, the selected one highlighted; items
+// run right to left in a right-to-left layout.
 class AppBottomBar : public NavigationView {
     Q_OBJECT
 public:

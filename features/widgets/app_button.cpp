@@ -2,6 +2,7 @@
 
 #include "features/widgets/button_keys.h"
 #include "features/widgets/circular_progress.h"
+#include "features/widgets/focus_ring.h"
 #include "features/widgets/icon_painter.h"
 #include "theme/theme_scope.h"
 
@@ -139,8 +140,7 @@ void AppButton::paintEvent(QPaintEvent*)
         }
     }
     if (hasFocus()) {
-        painter.setPen(QPen(scheme.secondary, 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius, radius);
+        FocusRing::paint(painter, rect(), height() / 2.0, ThemeScope::of(this));
     }
 
     const QFontMetrics metrics(labelFont());

@@ -1,6 +1,7 @@
 #include "features/widgets/app_icon_button.h"
 
 #include "features/widgets/button_keys.h"
+#include "features/widgets/focus_ring.h"
 #include "features/widgets/icon_painter.h"
 #include "theme/theme_scope.h"
 
@@ -38,15 +39,22 @@ void AppIconButton::paintEvent(QPaintEvent*)
         painter.drawEllipse(rect());
     }
     if (hasFocus()) {
-        painter.setPen(QPen(colors.secondary, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+        FocusRing::paint(painter, rect(), width() / 2.0, ThemeScope::of(this));
     }
     if (_mirrored && layoutDirection() == Qt::RightToLeft) {
         painter.translate(width(), 0);
         painter.scale(-1, 1);
     }
     IconPainter::paint(painter, icon(), QRect(8, 8, 24, 24), content);
+}
+
+bool AppIconButton::event(QEvent* event)
+{
+    // The tooltip says what the button does: it is also its name.
+    if (event->type() == QEvent::ToolTipChange) {
+        setAccessibleName(toolTip());
+    }
+    return QAbstractButton::event(event);
 }
 
 void AppIconButton::keyPressEvent(QKeyEvent* event)

@@ -17,6 +17,7 @@ public:
     QSize sizeHint() const override { return {40, 40}; }
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 

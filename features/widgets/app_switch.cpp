@@ -1,5 +1,6 @@
 #include "features/widgets/app_switch.h"
 
+#include "features/widgets/focus_ring.h"
 #include "theme/motion.h"
 #include "theme/theme_scope.h"
 
@@ -41,7 +42,8 @@ void AppSwitch::slide(bool on)
 
 void AppSwitch::paintEvent(QPaintEvent*)
 {
-    const ColorScheme& colors = ThemeScope::of(this).colors();
+    const AppTheme& theme = ThemeScope::of(this);
+    const ColorScheme& colors = theme.colors();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const bool on = isChecked();
@@ -76,6 +78,9 @@ void AppSwitch::paintEvent(QPaintEvent*)
     painter.setPen(Qt::NoPen);
     painter.setBrush(thumb);
     painter.drawEllipse(centre, diameter / 2, diameter / 2);
+    if (hasFocus()) {
+        FocusRing::paint(painter, rect(), height() / 2.0, theme);
+    }
 }
 
 void AppSwitch::keyPressEvent(QKeyEvent* event)

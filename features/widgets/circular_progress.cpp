@@ -1,8 +1,10 @@
 #include "features/widgets/circular_progress.h"
 
+#include "features/widgets/kit_accessibility.h"
 #include "theme/motion.h"
 #include "theme/theme_scope.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QVariantAnimation>
 
@@ -20,6 +22,7 @@ constexpr int spinMs = 1400;
 CircularProgress::CircularProgress(int diameter, double strokeWidth, QWidget* parent)
     : QWidget(parent), _diameter(diameter), _strokeWidth(strokeWidth), _spin(new QVariantAnimation(this))
 {
+    KitAccessibility::install();
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setFixedSize(diameter, diameter);
     _spin->setStartValue(0.0);
@@ -33,6 +36,8 @@ void CircularProgress::setValue(std::optional<double> value)
 {
     _value = value ? std::optional(std::clamp(*value, 0.0, 1.0)) : std::nullopt;
     updateAnimation();
+    QAccessibleValueChangeEvent event(this, _value ? qRound(*_value * 100) : 0);
+    QAccessible::updateAccessibility(&event);
     update();
 }
 

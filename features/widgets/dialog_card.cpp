@@ -1,5 +1,6 @@
 #include "features/widgets/dialog_card.h"
 
+#include "features/widgets/kit_accessibility.h"
 #include "theme/theme_scope.h"
 
 #include <QLabel>
@@ -12,6 +13,7 @@ namespace orbvane {
 DialogCard::DialogCard(const QString& title, QWidget* parent)
     : QWidget(parent), _title(new QLabel(title, this)), _content(new QVBoxLayout), _buttons(new QHBoxLayout)
 {
+    KitAccessibility::install();
     setObjectName(QStringLiteral("dialogCard"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 24);
@@ -27,6 +29,11 @@ DialogCard::DialogCard(const QString& title, QWidget* parent)
     _buttons->setSpacing(8);
     _buttons->addStretch(1);
     layout->addLayout(_buttons);
+}
+
+QString DialogCard::title() const
+{
+    return _title->text();
 }
 
 void DialogCard::addButton(QWidget* button)

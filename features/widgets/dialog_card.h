@@ -15,6 +15,7 @@ class DialogCard : public QWidget {
 public:
     explicit DialogCard(const QString& title, QWidget* parent = nullptr);
 
+    QString title() const;
     // The content goes here, under the title.
     QBoxLayout* contentLayout() const { return _content; }
     // Adds a button after the others in the row at the bottom.

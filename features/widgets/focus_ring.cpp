@@ -6,10 +6,10 @@
 #include <QPainter>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace orbvane {
 namespace {
-
-constexpr double kFocusRingWidth = 2;
 
 FocusRing* ringOf(const QWidget& control)
 {
@@ -26,17 +26,15 @@ FocusRing::FocusRing(QWidget& control) : QObject(&control)
 
 void FocusRing::attach(QWidget& control)
 {
-    if (ringOf(control) == nullptr) {
+    if (ringOf(control) == nullptr)
         new FocusRing(control);
-    }
 }
 
 bool FocusRing::isShown(const QWidget& control)
 {
     const FocusRing* ring = ringOf(control);
-    if (ring == nullptr) {
+    if (ring == nullptr)
         return control.hasFocus();
-    }
     return ring->_forced || (control.hasFocus() && ring->_fromKeyboard);
 }
 
@@ -49,16 +47,23 @@ void FocusRing::setForced(QWidget& control, bool forced)
 
 void FocusRing::paint(QPainter& painter, const QWidget& control, const QRectF& shape, double radius)
 {
-    if (!isShown(control)) {
-        return;
-    }
+    if (isShown(control))
+        paint(painter, shape, radius, ThemeScope::of(&control));
+}
+
+void FocusRing::paint(QPainter& painter, const QRectF& bounds, double radius, const AppTheme& theme)
+{
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(ThemeScope::of(&control).colors().secondary, kFocusRingWidth));
     painter.setBrush(Qt::NoBrush);
-    const double inset = kFocusRingWidth / 2;
-    painter.drawRoundedRect(shape.adjusted(inset, inset, -inset, -inset), std::max(0.0, radius - inset),
-                            std::max(0.0, radius - inset));
+    const double half = ringWidth / 2;
+    const QRectF outer = bounds.adjusted(half, half, -half, -half);
+    painter.setPen(QPen(theme.focusRingColor(), ringWidth));
+    painter.drawRoundedRect(outer, std::max(0.0, radius - half), std::max(0.0, radius - half));
+    const QRectF inner = outer.adjusted(ringWidth, ringWidth, -ringWidth, -ringWidth);
+    const double innerRadius = std::max(0.0, radius - half - ringWidth);
+    painter.setPen(QPen(theme.focusRingInnerColor(), ringWidth));
+    painter.drawRoundedRect(inner, innerRadius, innerRadius);
     painter.restore();
 }
 
@@ -68,9 +73,8 @@ bool FocusRing::eventFilter(QObject* watched, QEvent* event)
         // Focus coming back from a popup or another window keeps the way it
         // first came.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
-        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason) {
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason)
             _fromKeyboard = reason != Qt::MouseFocusReason;
-        }
     }
     return QObject::eventFilter(watched, event);
 }

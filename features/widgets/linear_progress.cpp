@@ -1,8 +1,10 @@
 #include "features/widgets/linear_progress.h"
 
+#include "features/widgets/kit_accessibility.h"
 #include "theme/motion.h"
 #include "theme/theme_scope.h"
 
+#include <QAccessible>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
@@ -22,6 +24,7 @@ constexpr double segment = 0.35;
 
 LinearProgress::LinearProgress(QWidget* parent) : QWidget(parent), _slide(new QVariantAnimation(this))
 {
+    KitAccessibility::install();
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(barHeight);
     _slide->setStartValue(0.0);
@@ -36,6 +39,8 @@ void LinearProgress::setValue(std::optional<double> value)
 {
     _value = value ? std::optional(std::clamp(*value, 0.0, 1.0)) : std::nullopt;
     updateAnimation();
+    QAccessibleValueChangeEvent event(this, _value ? qRound(*_value * 100) : 0);
+    QAccessible::updateAccessibility(&event);
     update();
 }
 

@@ -1,6 +1,8 @@
 #include "features/widgets/list_tile.h"
 
+#include "features/widgets/focus_ring.h"
 #include "features/widgets/icon_painter.h"
+#include "features/widgets/kit_accessibility.h"
 #include "theme/theme_scope.h"
 
 #include <QHBoxLayout>
@@ -24,6 +26,7 @@ ListTile::ListTile(const QString& title, const QString& subtitle, QWidget* paren
     : QWidget(parent), _layout(new QHBoxLayout(this)), _title(new QLabel(title, this)),
       _subtitle(new QLabel(subtitle, this))
 {
+    KitAccessibility::install();
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
@@ -105,12 +108,16 @@ QSize ListTile::minimumSizeHint() const
 
 void ListTile::paintEvent(QPaintEvent*)
 {
-    const ColorScheme& colors = ThemeScope::of(this).colors();
+    const AppTheme& theme = ThemeScope::of(this);
+    const ColorScheme& colors = theme.colors();
     QPainter painter(this);
     if (_tappable && isEnabled() && (underMouse() || _pressed || hasFocus())) {
         QColor layer = colors.onSurface;
         layer.setAlphaF(_pressed ? 0.12F : (hasFocus() ? 0.10F : 0.08F));
         painter.fillRect(rect(), layer);
+    }
+    if (_tappable && hasFocus()) {
+        FocusRing::paint(painter, rect(), 0, theme);
     }
     if (!_icon.isNull()) {
         const QRect logical(sidePadding, (height() - iconSize) / 2, iconSize, iconSize);

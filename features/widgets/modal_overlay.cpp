@@ -1,8 +1,10 @@
 #include "features/widgets/modal_overlay.h"
 
+#include "features/widgets/kit_accessibility.h"
 #include "theme/motion.h"
 #include "theme/theme_scope.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoroFuture>
 #include <QFuture>
@@ -16,6 +18,7 @@ namespace orbvane {
 
 ModalOverlay::ModalOverlay(QWidget* anchor) : QWidget(anchor->window()), _entry(new QVariantAnimation(this))
 {
+    KitAccessibility::install();
     hide();
     setFocusPolicy(Qt::NoFocus);
     parentWidget()->installEventFilter(this);
@@ -50,6 +53,8 @@ void ModalOverlay::open()
         _entry->setDuration(duration);
         _entry->start();
     }
+    QAccessibleEvent started(this, QAccessible::DialogStart);
+    QAccessible::updateAccessibility(&started);
     if (focusProxy() != nullptr) {
         focusProxy()->setFocus(Qt::OtherFocusReason);
     } else {
@@ -63,6 +68,8 @@ void ModalOverlay::finish(const QVariant& result)
         return;
     }
     _finished = true;
+    QAccessibleEvent ended(this, QAccessible::DialogEnd);
+    QAccessible::updateAccessibility(&ended);
     hide();
     if (_previousFocus) {
         _previousFocus->setFocus(Qt::OtherFocusReason);

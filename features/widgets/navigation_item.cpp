@@ -1,12 +1,17 @@
 #include "features/widgets/navigation_item.h"
 
+#include "features/widgets/focus_ring.h"
 #include "features/widgets/icon_painter.h"
+#include "features/widgets/kit_accessibility.h"
 #include "theme/theme_scope.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <QTextLayout>
+#include <QtMath>
 
 namespace orbvane {
 namespace {
@@ -15,10 +20,16 @@ constexpr int indicatorWidth = 56;
 constexpr int indicatorHeight = 32;
 constexpr int barIconSize = 22;
 constexpr int railIconSize = 24;
-constexpr int barTopPadding = 12;
+// A bar item is 64 high: its icon box, the gap and a label box of at least
+// 24, with what is left split above and below.
+constexpr int barItemHeight = 64;
+constexpr int barLabelBox = 24;
 constexpr int railTopPadding = 6;
 constexpr int labelGap = 4;
 constexpr int bottomPadding = 8;
+constexpr int labelLines = 2;
+// Lines of a label are this many font heights apart.
+constexpr double labelLineSpacing = 1.15;
 // A compact rail centres each label in a box this wide.
 constexpr int railLabelWidth = 76;
 constexpr int railWidth = 80;
@@ -32,6 +43,7 @@ constexpr int extendedWidth = 240;
 NavigationItem::NavigationItem(NavigationDestination destination, Layout layout, QWidget* parent)
     : QAbstractButton(parent), _destination(std::move(destination)), _layout(layout)
 {
+    KitAccessibility::install();
     setText(_destination.label);
     setIcon(_destination.icon);
     setAccessibleName(_destination.label);
@@ -47,6 +59,11 @@ void NavigationItem::setSelected(bool selected)
         return;
     }
     _selected = selected;
+    QAccessible::State changed;
+    changed.checked = true;
+    changed.selected = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
     update();
 }
 
@@ -62,18 +79,49 @@ void NavigationItem::setLayoutKind(Layout layout)
 
 QFont NavigationItem::labelFont() const
 {
-    const double size = _layout == Layout::Bar ? 9 : 11;
-    return ThemeScope::of(this).font(size, _selected ? QFont::DemiBold : QFont::Normal);
+    const TextRole role = _layout == Layout::ExtendedRail ? TextRole::LabelLarge : TextRole::LabelMedium;
+    QFont font = ThemeScope::of(this).font(role);
+    font.setWeight(_selected ? QFont::DemiBold : QFont::Normal);
+    return font;
+}
+
+int NavigationItem::labelLineHeight() const
+{
+    return qCeil(labelLineSpacing * QFontInfo(labelFont()).pixelSize());
+}
+
+// Two lines of a label, the second one closed with an ellipsis where the
+// rest does not fit; a single word wider than the box is cut the same way.
+QStringList NavigationItem::labelLinesFor(const QString& text, const QFont& font, int width)
+{
+    const QFontMetrics metrics(font);
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    QStringList lines;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        const bool last = lines.size() == labelLines - 1;
+        const QString piece = last ? text.mid(line.textStart()) : text.mid(line.textStart(), line.textLength());
+        lines.append(metrics.elidedText(piece.trimmed(), Qt::ElideRight, width));
+        if (last) {
+            break;
+        }
+    }
+    layout.endLayout();
+    return lines;
 }
 
 QSize NavigationItem::sizeHint() const
 {
-    const int lineHeight = QFontMetrics(labelFont()).lineSpacing();
+    const int twoLines = labelLines * labelLineHeight();
     switch (_layout) {
     case Layout::Bar:
-        return {indicatorWidth + 8, barTopPadding + indicatorHeight + labelGap + 2 * lineHeight + bottomPadding};
+        return {indicatorWidth + 8, std::max(barItemHeight, indicatorHeight + labelGap + twoLines)};
     case Layout::Rail:
-        return {railWidth, railTopPadding + indicatorHeight + labelGap + 2 * lineHeight + bottomPadding};
+        return {railWidth, railTopPadding + indicatorHeight + labelGap + twoLines + bottomPadding};
     case Layout::ExtendedRail:
         return {extendedWidth, extendedItemHeight};
     }
@@ -89,8 +137,10 @@ QSize NavigationItem::minimumSizeHint() const
 QRect NavigationItem::indicatorRect() const
 {
     switch (_layout) {
-    case Layout::Bar:
-        return {(width() - indicatorWidth) / 2, barTopPadding, indicatorWidth, indicatorHeight};
+    case Layout::Bar: {
+        const int content = indicatorHeight + labelGap + std::max(barLabelBox, labelLines * labelLineHeight());
+        return {(width() - indicatorWidth) / 2, std::max(0, (height() - content) / 2), indicatorWidth, indicatorHeight};
+    }
     case Layout::Rail:
         return {(width() - indicatorWidth) / 2, railTopPadding, indicatorWidth, indicatorHeight};
     case Layout::ExtendedRail: {
@@ -104,10 +154,10 @@ QRect NavigationItem::indicatorRect() const
 QRect NavigationItem::labelRect() const
 {
     const QRect indicator = indicatorRect();
-    const int twoLines = 2 * QFontMetrics(labelFont()).lineSpacing();
+    const int twoLines = labelLines * labelLineHeight();
     switch (_layout) {
     case Layout::Bar:
-        return {2, indicator.bottom() + 1 + labelGap, width() - 4, twoLines};
+        return {2, indicator.bottom() + 1 + labelGap, width() - 4, std::max(barLabelBox, twoLines)};
     case Layout::Rail:
         return {(width() - railLabelWidth) / 2, indicator.bottom() + 1 + labelGap, railLabelWidth, twoLines};
     case Layout::ExtendedRail: {
@@ -140,9 +190,8 @@ void NavigationItem::paintEvent(QPaintEvent*)
         painter.fillPath(pill, withAlpha(colors.onSurface, 0.08));
     }
     if (hasFocus()) {
-        painter.setPen(QPen(colors.secondary, 2));
-        painter.drawRoundedRect(QRectF(indicator).adjusted(-2, -2, 2, 2), indicatorHeight / 2.0 + 2,
-                                indicatorHeight / 2.0 + 2);
+        const double ringRadius = indicatorHeight / 2.0 + FocusRing::ringWidth;
+        FocusRing::paint(painter, QRectF(indicator).adjusted(-2, -2, 2, 2), ringRadius, theme);
     }
 
     const int iconSize = _layout == Layout::Bar ? barIconSize : railIconSize;
@@ -162,8 +211,13 @@ void NavigationItem::paintEvent(QPaintEvent*)
                 Qt::TextSingleLine,
             elided);
     } else {
-        painter.setClipRect(label);
-        painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, _destination.label);
+        const int lineHeight = labelLineHeight();
+        int top = label.top();
+        for (const QString& line : labelLinesFor(_destination.label, painter.font(), label.width())) {
+            painter.drawText(QRect(label.left(), top, label.width(), lineHeight),
+                             Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, line);
+            top += lineHeight;
+        }
     }
 }
 

@@ -21,6 +21,11 @@ public:
     void setSelected(bool selected);
     void setLayoutKind(Layout layout);
 
+    // The lines a label of `text` takes in a box `width` wide under the bar
+    // and the compact rail: at most two, the last closed with an ellipsis
+    // where the text does not fit.
+    static QStringList labelLinesFor(const QString& text, const QFont& font, int width);
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -33,6 +38,7 @@ private:
     QRect indicatorRect() const;
     QRect labelRect() const;
     QFont labelFont() const;
+    int labelLineHeight() const;
 
     NavigationDestination _destination;
     Layout _layout;

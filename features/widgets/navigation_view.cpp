@@ -1,5 +1,7 @@
 #include "features/widgets/navigation_view.h"
 
+#include "features/widgets/kit_accessibility.h"
+
 #include <QBoxLayout>
 #include <QKeyEvent>
 
@@ -8,6 +10,7 @@ namespace orbvane {
 NavigationView::NavigationView(NavigationItem::Layout itemLayout, QBoxLayout* layout, QWidget* parent)
     : QWidget(parent), _itemLayout(itemLayout), _layout(layout)
 {
+    KitAccessibility::install();
     setLayout(_layout);
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(0);

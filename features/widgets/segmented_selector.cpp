@@ -1,7 +1,9 @@
 #include "features/widgets/segmented_selector.h"
 
 #include "features/widgets/app_icons.h"
+#include "features/widgets/focus_ring.h"
 #include "features/widgets/icon_painter.h"
+#include "features/widgets/kit_accessibility.h"
 #include "theme/theme_scope.h"
 
 #include <QKeyEvent>
@@ -21,6 +23,7 @@ constexpr int segmentPadding = 12;
 
 SegmentedSelector::SegmentedSelector(const QStringList& labels, QWidget* parent) : QWidget(parent), _labels(labels)
 {
+    KitAccessibility::install();
     setFocusPolicy(Qt::StrongFocus);
     setMouseTracking(true);
     setCursor(Qt::PointingHandCursor);
@@ -112,8 +115,7 @@ void SegmentedSelector::paintEvent(QPaintEvent*)
         painter.drawLine(QPointF(x, 0.5), QPointF(x, selectorHeight - 0.5));
     }
     if (hasFocus()) {
-        painter.setPen(QPen(colors.secondary, 2));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), radius - 1, radius - 1);
+        FocusRing::paint(painter, rect(), height() / 2.0, theme);
     }
 
     const QFont font = theme.font(TextRole::LabelLarge);

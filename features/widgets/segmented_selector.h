@@ -17,6 +17,10 @@ public:
     // Sets the choice without sending selectionChanged().
     void setSelectedIndex(int index);
     int count() const { return static_cast<int>(_labels.size()); }
+    QString label(int index) const { return _labels.value(index); }
+    // Chooses `index` as a tap on it would, sending selectionChanged() when
+    // the choice changes; false for an index outside the segments.
+    bool choose(int index);
     // The rectangle of segment `index` in the widget (mirrored right to left).
     QRect segmentRect(int index) const;
 
@@ -34,8 +38,6 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    // False for an index outside the segments.
-    bool choose(int index);
     int segmentAt(const QPoint& pos) const;
 
     QStringList _labels;

@@ -2,6 +2,7 @@
 
 #include "features/widgets/app_switch.h"
 
+#include <QAccessible>
 #include <QSignalBlocker>
 
 namespace orbvane {
@@ -13,6 +14,12 @@ SwitchTile::SwitchTile(const QString& title, const QString& subtitle, QWidget* p
     _switch->setAccessibleName(title);
     setTrailing(_switch);
     connect(_switch, &AppSwitch::clicked, this, [this](bool checked) { emit toggled(checked); });
+    connect(_switch, &AppSwitch::toggled, this, [this] {
+        QAccessible::State changed;
+        changed.checked = true;
+        QAccessibleStateChangeEvent event(this, changed);
+        QAccessible::updateAccessibility(&event);
+    });
     connect(this, &ListTile::clicked, _switch, &AppSwitch::click);
 }
 

@@ -8,6 +8,13 @@
 #include <QPainterPath>
 
 namespace orbvane {
+namespace {
+
+// A key's label is larger than the body text: it is read from across the
+// room.
+constexpr double keyLabelRatio = 18.0 / 14.0;
+
+} // namespace
 
 TvKey::TvKey(const QString& label, bool wide, QWidget* parent) : QAbstractButton(parent), _wide(wide)
 {
@@ -40,7 +47,7 @@ void TvKey::paintEvent(QPaintEvent*)
         layer.setAlphaF(isDown() ? 0.12F : 0.08F);
         painter.fillPath(key, layer);
     }
-    painter.setFont(theme.font(18));
+    painter.setFont(theme.scaledFont(keyLabelRatio));
     painter.setPen(focused ? colors.onPrimary : colors.onSurface);
     painter.drawText(body, Qt::AlignCenter | Qt::TextSingleLine, text());
 }

@@ -7,14 +7,18 @@
 #include "runner/main_window.h"
 #include "runner/runner_defaults.h"
 #include "runner/vpn_channel.h"
+#include "runner/window_placement.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 using namespace orbvane;
@@ -38,14 +42,15 @@ struct AppSide {
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    std::unique_ptr<MainWindow> createWindow()
+    std::unique_ptr<MainWindow> createWindow(std::function<void()> quit = {})
     {
         auto window = std::make_unique<MainWindow>(MainWindowDependencies{
             .messenger = messenger,
             .defaults = defaults,
             .loginItem = loginItem,
             .library = AppLibraryOptions{.preferencesPath = dir.filePath(QStringLiteral("prefs.json")),
-                                         .keychainKind = QStringLiteral("memory")}});
+                                         .keychainKind = QStringLiteral("memory")},
+            .quit = std::move(quit)});
         window->show();
         // Let the deferred start-up steps run.
         QTest::qWait(0);
@@ -113,6 +118,90 @@ TEST_F(MainWindowTest, LaunchMinimizedHidesTheWindowWhileTheAppRuns)
         MethodChannel app(QStringLiteral("orbvane/vpn"), messenger.appEnd());
         EXPECT_NO_THROW(runTask(app.invokeMethod(QStringLiteral("setLaunchMinimized"), QVariantMap{{"value", false}})));
     }
+}
+
+// --- place and size -----------------------------------------------------------
+
+// The window comes back where it was left: the place is kept in the
+// runner's settings as it is hidden or goes away.
+TEST_F(MainWindowTest, ComesBackWhereItWasLeft)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect left(available.left() + 30, available.top() + 40, 500, 520);
+    {
+        auto window = createWindow();
+        window->move(left.topLeft());
+        window->resize(left.size());
+        QTest::qWait(0);
+        window->close();
+    }
+    EXPECT_EQ(defaults.getString(QString::fromLatin1(RunnerDefaults::kWindowGeometry)), WindowPlacement::toText(left));
+    auto again = createWindow();
+    EXPECT_EQ(QRect(again->pos(), again->size()), left);
+}
+
+// A place from a larger or other screen is brought onto this one; a setting
+// that is not a place leaves the window at its first size.
+TEST_F(MainWindowTest, KeepsARememberedPlaceOnTheScreen)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QString key = QString::fromLatin1(RunnerDefaults::kWindowGeometry);
+    defaults.setString(key, QStringLiteral("9000,-400,5000,4000"));
+    {
+        auto window = createWindow();
+        const QRect placed(window->pos(), window->size());
+        EXPECT_TRUE(available.contains(placed)) << placed.x() << "," << placed.y();
+        EXPECT_EQ(window->width(), available.width());
+    }
+    defaults.setString(key, QStringLiteral("left,top"));
+    auto window = createWindow();
+    EXPECT_GE(window->width(), window->minimumWidth());
+}
+
+struct PlacementCase {
+    QRect saved;
+    QRect available;
+    QRect expected;
+};
+
+TEST(WindowPlacement, ClampsToTheAvailableArea)
+{
+    const QSize minimum(360, 480);
+    const QRect screen(0, 0, 1920, 1080);
+    for (const PlacementCase& c : {
+             PlacementCase{{100, 100, 800, 600}, screen, {100, 100, 800, 600}},
+             PlacementCase{{1800, 900, 800, 600}, screen, {1120, 480, 800, 600}},
+             PlacementCase{{-500, -50, 800, 600}, screen, {0, 0, 800, 600}},
+             PlacementCase{{0, 0, 3000, 2000}, screen, {0, 0, 1920, 1080}},
+             PlacementCase{{10, 10, 100, 100}, screen, {10, 10, 360, 480}},
+             // A panel on the left and top of a second screen.
+             PlacementCase{{0, 0, 800, 600}, {1960, 32, 1920, 1048}, {1960, 32, 800, 600}},
+         }) {
+        EXPECT_EQ(WindowPlacement::clampedTo(c.saved, c.available, minimum), c.expected)
+            << WindowPlacement::toText(c.saved).toStdString();
+    }
+    EXPECT_EQ(WindowPlacement::fromText(QStringLiteral("1,2,300,400")), QRect(1, 2, 300, 400));
+    for (const QString& bad : {QStringLiteral(""), QStringLiteral("1,2,3"), QStringLiteral("a,b,c,d"),
+                               QStringLiteral("1,2,0,400"), QStringLiteral("1,2,300,-4")}) {
+        EXPECT_EQ(WindowPlacement::fromText(bad), std::nullopt) << bad.toStdString();
+    }
+}
+
+// --- quitting -----------------------------------------------------------------
+
+// Ctrl+Q in the window quits the application.
+TEST_F(MainWindowTest, ControlQQuits)
+{
+    int quits = 0;
+    auto window = createWindow([&quits] { ++quits; });
+    EXPECT_TRUE(window->quitAction()->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Q)));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+    EXPECT_EQ(quits, 1);
+    // Only the chord: a plain Q is typing.
+    QTest::keyClick(window.get(), Qt::Key_Q);
+    EXPECT_EQ(quits, 1);
 }
 
 // --- closing ----------------------------------------------------------------

@@ -4,8 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRawFont>
 #include <QSignalSpy>
+#include <QTextLayout>
 #include <QVariantAnimation>
 #include <QWidget>
 
@@ -37,15 +44,17 @@ protected:
 } // namespace
 
 // The light scheme: the tonal-spot roles of the brand seed, primary and
-// secondary set to the brand green, and the brand's own light roles on top.
+// secondary set to a darker green of the brand's hue with white text on it,
+// and the brand's own light roles on top.
 TEST(AppTheme, LightSchemeIsTheSeedSchemeWithTheBrandOverrides)
 {
     const AppTheme theme = AppTheme::light();
     EXPECT_FALSE(theme.isDark());
     const ColorScheme& c = theme.colors();
     expectRoles({
-        {"primary", c.primary, 0xFF16C784},
-        {"secondary", c.secondary, 0xFF16C784},
+        // The brand green's hue, dark enough for text on light surfaces.
+        {"primary", c.primary, AppTheme::lightPrimaryColor},
+        {"secondary", c.secondary, AppTheme::lightPrimaryColor},
         {"surface", c.surface, 0xFFFFFFFF},
         {"onSurface", c.onSurface, 0xFF0D1A12},
         {"onSurfaceVariant", c.onSurfaceVariant, 0xFF2F4438},
@@ -55,8 +64,8 @@ TEST(AppTheme, LightSchemeIsTheSeedSchemeWithTheBrandOverrides)
         {"secondaryContainer", c.secondaryContainer, 0xFFBCE8D3},
         {"onPrimaryContainer", c.onPrimaryContainer, 0xFF0A2B1C},
         {"onSecondaryContainer", c.onSecondaryContainer, 0xFF0A2B1C},
-        {"onPrimary", c.onPrimary, 0xFF04170E},
-        {"onSecondary", c.onSecondary, 0xFF04170E},
+        {"onPrimary", c.onPrimary, 0xFFFFFFFF},
+        {"onSecondary", c.onSecondary, 0xFFFFFFFF},
         // Generated and kept.
         {"tertiary", c.tertiary, 0xFF3C6472},
         {"error", c.error, 0xFFBA1A1A},
@@ -90,14 +99,71 @@ TEST(AppTheme, DarkSchemeIsTheGeneratedSchemeWithTheBrandPrimary)
     });
 }
 
-// Text is drawn at 0.85 of its nominal size.
-TEST(AppTheme, ScalesTextToEightyFivePercent)
+// The desktop's font at 0.85 is the app font, the body text; every role is
+// a fixed ratio of it, so a desktop with twice the font gets twice every
+// size.
+TEST(AppTheme, EveryRoleFollowsTheDesktopFont)
 {
+    const QFont desktop = QGuiApplication::font();
+    QFont base = desktop;
+    base.setPointSizeF(10);
+    QGuiApplication::setFont(base);
     const AppTheme theme = AppTheme::light();
-    EXPECT_EQ(theme.font(TextRole::BodyLarge).pixelSize(), 14);  // 16 × 0.85 = 13.6
-    EXPECT_EQ(theme.font(TextRole::TitleLarge).pixelSize(), 19); // 22 × 0.85 = 18.7
-    EXPECT_EQ(theme.font(20, QFont::DemiBold).pixelSize(), 17);
-    EXPECT_EQ(theme.font(20, QFont::DemiBold).weight(), QFont::DemiBold);
+    EXPECT_DOUBLE_EQ(AppTheme::appFont().pointSizeF(), 8.5);
+    struct RoleSize {
+        TextRole role;
+        double ratio;
+    };
+    const RoleSize roles[] = {
+        {TextRole::HeadlineSmall, 24.0 / 14}, {TextRole::TitleLarge, 22.0 / 14}, {TextRole::TitleMedium, 16.0 / 14},
+        {TextRole::TitleSmall, 1.0},          {TextRole::BodyLarge, 16.0 / 14},  {TextRole::BodyMedium, 1.0},
+        {TextRole::BodySmall, 12.0 / 14},     {TextRole::LabelLarge, 1.0},       {TextRole::LabelMedium, 12.0 / 14},
+        {TextRole::LabelSmall, 11.0 / 14},
+    };
+    std::vector<double> before;
+    for (const RoleSize& r : roles) {
+        before.push_back(theme.font(r.role).pointSizeF());
+        EXPECT_NEAR(before.back(), 8.5 * r.ratio, 1e-9) << static_cast<int>(r.role);
+    }
+    base.setPointSizeF(20);
+    QGuiApplication::setFont(base);
+    for (std::size_t i = 0; i < std::size(roles); ++i) {
+        EXPECT_NEAR(theme.font(roles[i].role).pointSizeF(), 2 * before[i], 1e-9) << static_cast<int>(roles[i].role);
+    }
+    EXPECT_NEAR(theme.scaledFont(18.0 / 14, QFont::DemiBold).pointSizeF(), 17 * 18.0 / 14, 1e-9);
+    EXPECT_EQ(theme.scaledFont(1.5, QFont::DemiBold).weight(), QFont::DemiBold);
+    QGuiApplication::setFont(desktop);
+}
+
+// The Noto faces come before DejaVu, so Arabic, Hebrew and CJK text takes
+// the Noto face of its script rather than DejaVu's or a box.
+TEST(AppTheme, AppFontPrefersTheNotoFacesOfEachScript)
+{
+    const QStringList families = AppTheme::appFont().families();
+    ASSERT_FALSE(families.isEmpty());
+    EXPECT_EQ(families.first(), QStringLiteral("Noto Sans"));
+    const qsizetype arabic = families.indexOf(QStringLiteral("Noto Sans Arabic"));
+    const qsizetype dejavu = families.indexOf(QStringLiteral("DejaVu Sans"));
+    ASSERT_GE(arabic, 0);
+    EXPECT_TRUE(dejavu < 0 || arabic < dejavu);
+    EXPECT_TRUE(families.contains(QStringLiteral("Noto Sans CJK SC")));
+}
+
+TEST(AppTheme, ArabicTextIsSetInNotoSansArabic)
+{
+    if (!QFontDatabase::families().contains(QStringLiteral("Noto Sans Arabic"))) {
+        GTEST_SKIP() << "Noto Sans Arabic is not installed";
+    }
+    // One word: the space between two would come from the Latin face.
+    QTextLayout layout(QStringLiteral("مرحبا"), AppTheme::appFont());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    ASSERT_FALSE(runs.isEmpty());
+    for (const QGlyphRun& run : runs) {
+        EXPECT_EQ(run.rawFont().familyName(), QStringLiteral("Noto Sans Arabic"));
+    }
 }
 
 // Plain Qt widgets below the scope take their colours from the theme, and
@@ -111,6 +177,21 @@ TEST_F(ThemeScopeTest, GivesViewsBelowItTheThemeAndItsPalette)
     EXPECT_TRUE(ThemeScope::of(label).isDark());
     EXPECT_EQ(label->palette().color(QPalette::WindowText), AppTheme::dark().colors().onSurface);
     EXPECT_EQ(label->palette().color(QPalette::Window).alpha(), 0);
+    // Plain widgets write in the app's body text.
+    const QFont body = AppTheme::dark().font(TextRole::BodyMedium);
+    EXPECT_DOUBLE_EQ(label->font().pointSizeF(), body.pointSizeF());
+    EXPECT_EQ(label->font().families(), body.families());
+    auto* field = new QLineEdit(&host);
+    EXPECT_DOUBLE_EQ(field->font().pointSizeF(), body.pointSizeF());
+    // A larger desktop font reaches them too.
+    const QFont desktop = QApplication::font();
+    ASSERT_GT(desktop.pointSizeF(), 0);
+    QFont doubled = desktop;
+    doubled.setPointSizeF(2 * desktop.pointSizeF());
+    QApplication::setFont(doubled);
+    EXPECT_NEAR(label->font().pointSizeF(), 2 * body.pointSizeF(), 1e-9);
+    QApplication::setFont(desktop);
+    EXPECT_NEAR(label->font().pointSizeF(), body.pointSizeF(), 1e-9);
 
     QWidget outside;
     EXPECT_EQ(ThemeScope::find(&outside), nullptr);

@@ -1,5 +1,6 @@
 #include "features/widgets/app_bottom_bar.h"
 #include "features/widgets/app_icons.h"
+#include "features/widgets/navigation_item.h"
 #include "features/widgets/navigation_rail.h"
 #include "tests/support/screens/kit_stage.h"
 #include "theme/theme_scope.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QSignalSpy>
@@ -100,6 +102,92 @@ TEST(AppBottomBar, LaysOutEqualItemsInTheDirectionOfTheLayout)
             EXPECT_NEAR(bar->item(i)->width(), width, 1);
             const bool onward = bar->item(i)->x() > bar->item(i - 1)->x();
             EXPECT_EQ(onward, direction == Qt::LeftToRight) << i;
+        }
+    }
+}
+
+// The bar is a strip 64 high on the surface colour, with no divider: its
+// top row is the surface colour from edge to edge.
+TEST(AppBottomBar, IsAStripSixtyFourHighOnTheSurface)
+{
+    for (const AppTheme& theme : {AppTheme::light(), AppTheme::dark()}) {
+        KitStage stage(theme, QSize(400, 200));
+        auto* bar = new AppBottomBar;
+        bar->setDestinations(sevenDestinations());
+        auto* layout = new QVBoxLayout(&stage.page());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addStretch();
+        layout->addWidget(bar);
+        QApplication::processEvents();
+        EXPECT_EQ(bar->height(), 64);
+        const QImage image = bar->grab().toImage();
+        for (const int x : {0, bar->width() / 3, bar->width() - 1}) {
+            EXPECT_EQ(image.pixelColor(x, 0).rgb(), theme.colors().surface.rgb()) << x;
+        }
+    }
+}
+
+// A label too long for its item ("Schnelleinstellungen" in a seven-item bar
+// 400 wide, or in the rail) takes at most two lines and ends in an
+// ellipsis; no line is wider than the item's label box.
+TEST(NavigationItem, ElidesALabelThatDoesNotFit)
+{
+    struct Case {
+        const char* where;
+        QString label;
+        TextRole role;
+        int width;
+        bool elided;
+    };
+    const AppTheme theme = AppTheme::light();
+    const Case cases[] = {
+        {"bar, one long word", QStringLiteral("Schnelleinstellungen"), TextRole::LabelMedium, 400 / 7 - 4, true},
+        {"rail, one long word", QStringLiteral("Schnelleinstellungen"), TextRole::LabelMedium, 76, true},
+        {"bar, a short label", QStringLiteral("Home"), TextRole::LabelMedium, 400 / 7 - 4, false},
+        {"bar, more words than two lines hold", QStringLiteral("Der eigene Server zu Hause im Keller"),
+         TextRole::LabelMedium, 400 / 7 - 4, true},
+    };
+    for (const Case& c : cases) {
+        const QFont font = theme.font(c.role);
+        const QStringList lines = NavigationItem::labelLinesFor(c.label, font, c.width);
+        ASSERT_FALSE(lines.isEmpty()) << c.where;
+        EXPECT_LE(lines.size(), 2) << c.where;
+        for (const QString& line : lines) {
+            EXPECT_LE(QFontMetrics(font).horizontalAdvance(line), c.width) << c.where << ": " << line.toStdString();
+        }
+        EXPECT_EQ(lines.last().endsWith(QChar(0x2026)), c.elided) << c.where << ": " << lines.join('|').toStdString();
+        if (!c.elided) {
+            EXPECT_EQ(lines.join(' '), c.label) << c.where;
+        }
+    }
+}
+
+// In the bar the German label is drawn inside its item: no ink touches
+// either side, where a cut label would run off.
+TEST(AppBottomBar, KeepsALongLabelInsideItsItem)
+{
+    for (const Qt::LayoutDirection direction : {Qt::LeftToRight, Qt::RightToLeft}) {
+        KitStage stage(AppTheme::light(), QSize(400, 160));
+        stage.window().setLayoutDirection(direction);
+        auto* bar = new AppBottomBar;
+        auto destinations = sevenDestinations();
+        destinations[4].label = QStringLiteral("Schnelleinstellungen");
+        bar->setDestinations(destinations);
+        bar->setSelectedIndex(4);
+        auto* layout = new QVBoxLayout(&stage.page());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addStretch();
+        layout->addWidget(bar);
+        stage.grab(direction == Qt::LeftToRight ? QStringLiteral("bottom-bar-german")
+                                                : QStringLiteral("bottom-bar-german-rtl"));
+        // The bar paints the surface under its items.
+        const QImage image = bar->grab(bar->item(4)->geometry()).toImage();
+        const QRgb surface = AppTheme::light().colors().surface.rgb();
+        // Below the icon box, where the label goes.
+        for (int y = 38; y < image.height(); ++y) {
+            for (const int x : {0, 1, image.width() - 2, image.width() - 1}) {
+                EXPECT_EQ(image.pixelColor(x, y).rgb(), surface) << x << "," << y;
+            }
         }
     }
 }
