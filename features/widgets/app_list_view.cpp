@@ -144,6 +144,26 @@ void AppListView::mouseReleaseEvent(QMouseEvent* event)
         activate(pressed);
 }
 
+QModelIndex AppListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    // Qt's list lands Home, End and the page keys on any row and then
+    // refuses a header or a disabled row, leaving the cursor where it was:
+    // go on past them in the direction of the move instead.
+    const QModelIndex next = QListView::moveCursor(action, modifiers);
+    if (!next.isValid() || next.flags().testFlag(Qt::ItemIsEnabled))
+        return next;
+    const bool backwards = action == MoveUp || action == MovePageUp || action == MoveEnd || action == MovePrevious ||
+                           action == (isRightToLeft() ? MoveRight : MoveLeft);
+    const int step = backwards ? -1 : 1;
+    const int rows = model()->rowCount(rootIndex());
+    for (int row = next.row() + step; row >= 0 && row < rows; row += step) {
+        const QModelIndex candidate = model()->index(row, modelColumn(), rootIndex());
+        if (candidate.flags().testFlag(Qt::ItemIsEnabled) && !isRowHidden(row))
+            return candidate;
+    }
+    return currentIndex();
+}
+
 bool AppListView::viewportEvent(QEvent* event)
 {
     if (event->type() == QEvent::FontChange && _presentation == Presentation::Grid)
