@@ -19,13 +19,15 @@ constexpr int kThumbnailRadius = 8;
 
 int textHeight(const QFont& font, const QString& text, int width, ListTilePainter::TextFlow flow)
 {
-    // Measured the same way in both flows (the line height of the fonts
-    // the text actually uses, fallbacks included), so one line of text
-    // lays out alike in a widget and in a list row.
+    // One line is the font's height in both flows, so text that fits lays
+    // out alike in a widget and in a list row; only wrapped text that
+    // takes more lines is measured (a list row never is: it costs a text
+    // layout per row).
     const QFontMetrics metrics(font);
-    const int flags = flow == ListTilePainter::TextFlow::Wrap ? Qt::TextWordWrap : Qt::TextSingleLine;
-    const QString measured = text.isEmpty() ? QStringLiteral(" ") : text;
-    return metrics.boundingRect(QRect(0, 0, std::max(1, width), INT_MAX / 2), flags, measured).height();
+    if (flow == ListTilePainter::TextFlow::Elide || text.isEmpty())
+        return metrics.height();
+    const QRect wrapped = metrics.boundingRect(QRect(0, 0, std::max(1, width), INT_MAX / 2), Qt::TextWordWrap, text);
+    return wrapped.height() < metrics.height() + metrics.lineSpacing() / 2 ? metrics.height() : wrapped.height();
 }
 
 void drawText(QPainter& painter, const QRect& rect, const QString& text, Qt::LayoutDirection direction,
