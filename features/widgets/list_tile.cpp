@@ -1,86 +1,62 @@
 #include "features/widgets/list_tile.h"
 
-#include "features/widgets/focus_ring.h"
-#include "features/widgets/icon_painter.h"
 #include "features/widgets/kit_accessibility.h"
 #include "theme/theme_scope.h"
 
-#include <QHBoxLayout>
+#include <QFontMetrics>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QVBoxLayout>
 
 namespace orbvane {
 namespace {
 
-constexpr int iconSize = 24;
-constexpr int sidePadding = 16;
-constexpr int kTileIconGap = 16;
+// The text width a tile asks for before a layout gives it its width.
+constexpr int kNaturalTextWidth = 240;
+constexpr int kMinimumTextWidth = 64;
 
 } // namespace
 
-ListTile::ListTile(const QString& title, const QString& subtitle, QWidget* parent)
-    : QWidget(parent), _layout(new QHBoxLayout(this)), _title(new QLabel(title, this)),
-      _subtitle(new QLabel(subtitle, this))
+ListTile::ListTile(const QString& title, const QString& subtitle, QWidget* parent) : QWidget(parent)
 {
     KitAccessibility::install();
+    _content.title = title;
+    _content.subtitle = subtitle;
     setAttribute(Qt::WA_Hover);
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    _layout->setContentsMargins(sidePadding, 8, sidePadding - 8, 8);
-    _layout->setSpacing(kTileIconGap);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    const AppTheme& theme = ThemeScope::of(this);
-    _title->setObjectName(QStringLiteral("tileTitle"));
-    _title->setTextFormat(Qt::PlainText);
-    _title->setWordWrap(true);
-    _title->setFont(theme.font(TextRole::BodyLarge));
-    _subtitle->setObjectName(QStringLiteral("tileSubtitle"));
-    _subtitle->setTextFormat(Qt::PlainText);
-    _subtitle->setWordWrap(true);
-    _subtitle->setFont(theme.font(TextRole::BodyMedium));
-    _subtitle->setForegroundRole(QPalette::PlaceholderText);
-    _subtitle->setVisible(!subtitle.isEmpty());
-    texts->addWidget(_title);
-    texts->addWidget(_subtitle);
-    _layout->addLayout(texts, 1);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     setAccessibleName(title);
+    setAccessibleDescription(subtitle);
 }
 
 void ListTile::setTitle(const QString& title)
 {
-    _title->setText(title);
+    _content.title = title;
     setAccessibleName(title);
-}
-
-QString ListTile::title() const
-{
-    return _title->text();
+    contentChanged();
 }
 
 void ListTile::setSubtitle(const QString& subtitle)
 {
-    _subtitle->setText(subtitle);
-    _subtitle->setVisible(!subtitle.isEmpty());
-    updateGeometry();
-}
-
-QString ListTile::subtitle() const
-{
-    return _subtitle->text();
+    _content.subtitle = subtitle;
+    setAccessibleDescription(subtitle);
+    contentChanged();
 }
 
 void ListTile::setLeadingIcon(const QIcon& icon)
 {
-    _icon = icon;
-    _layout->setContentsMargins(_icon.isNull() ? sidePadding : sidePadding + iconSize + kTileIconGap, 8,
-                                sidePadding - 8, 8);
-    update();
+    _content.leadingIcon = icon.isNull() ? QVariant() : QVariant::fromValue(icon);
+    contentChanged();
+}
+
+void ListTile::setLeadingImage(const QImage& image)
+{
+    _content.hasThumbnail = true;
+    _content.thumbnail = image;
+    contentChanged();
 }
 
 void ListTile::setTrailing(QWidget* trailing)
@@ -88,8 +64,22 @@ void ListTile::setTrailing(QWidget* trailing)
     delete _trailing;
     _trailing = trailing;
     if (_trailing != nullptr) {
-        _layout->addWidget(_trailing, 0, Qt::AlignVCenter);
+        _trailing->setParent(this);
+        _trailing->show();
     }
+    contentChanged();
+}
+
+void ListTile::setTrailingText(const QString& text)
+{
+    _content.trailingText = text;
+    contentChanged();
+}
+
+void ListTile::setTrailingIcon(const QIcon& icon)
+{
+    _content.trailingIcon = icon.isNull() ? QVariant() : QVariant::fromValue(icon);
+    contentChanged();
 }
 
 void ListTile::setTappable(bool tappable)
@@ -97,36 +87,85 @@ void ListTile::setTappable(bool tappable)
     _tappable = tappable;
     setFocusPolicy(tappable ? Qt::StrongFocus : Qt::NoFocus);
     setCursor(tappable ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    update();
+}
+
+void ListTile::setSelected(bool selected)
+{
+    _selected = selected;
+    update();
+}
+
+QSize ListTile::trailingSize() const
+{
+    return _trailing != nullptr ? _trailing->sizeHint().expandedTo(_trailing->minimumSize()) : QSize();
+}
+
+ListTileParts ListTile::partsAt(int width) const
+{
+    const ListTilePainter painter(ThemeScope::of(this));
+    return painter.parts(_content, width, ListTilePainter::TextFlow::Wrap, trailingSize());
+}
+
+ListTileGeometry ListTile::tileGeometry() const
+{
+    return ListTileGeometry::compute(rect(), partsAt(width()), layoutDirection());
+}
+
+int ListTile::heightForWidth(int width) const
+{
+    return ListTileGeometry::heightFor(partsAt(width));
+}
+
+QSize ListTile::sizeHint() const
+{
+    const QFontMetrics metrics(ListTilePainter(ThemeScope::of(this)).titleFont());
+    const int text = std::min(kNaturalTextWidth, metrics.horizontalAdvance(_content.title));
+    const int width = ListTileGeometry::widthFor(std::max(text, kMinimumTextWidth), partsAt(kNaturalTextWidth));
+    return {width, heightForWidth(width)};
 }
 
 QSize ListTile::minimumSizeHint() const
 {
-    QSize hint = QWidget::minimumSizeHint();
-    hint.setHeight(std::max(hint.height(), _subtitle->isHidden() ? 56 : 72));
-    return hint;
+    const int width = ListTileGeometry::widthFor(kMinimumTextWidth, partsAt(kNaturalTextWidth));
+    return {width, ListTileGeometry::minimumHeight(!_content.subtitle.isEmpty())};
+}
+
+void ListTile::contentChanged()
+{
+    updateGeometry();
+    if (_trailing != nullptr)
+        _trailing->setGeometry(tileGeometry().trailing);
+    update();
 }
 
 void ListTile::paintEvent(QPaintEvent*)
 {
-    const AppTheme& theme = ThemeScope::of(this);
-    const ColorScheme& colors = theme.colors();
     QPainter painter(this);
-    if (_tappable && isEnabled() && (underMouse() || _pressed || hasFocus())) {
-        QColor layer = colors.onSurface;
-        layer.setAlphaF(_pressed ? 0.12F : (hasFocus() ? 0.10F : 0.08F));
-        painter.fillRect(rect(), layer);
-    }
-    if (_tappable && hasFocus()) {
-        FocusRing::paint(painter, rect(), 0, theme);
-    }
-    if (!_icon.isNull()) {
-        const QRect logical(sidePadding, (height() - iconSize) / 2, iconSize, iconSize);
-        QColor color = colors.onSurfaceVariant;
-        if (!isEnabled()) {
-            color.setAlphaF(0.38F);
-        }
-        IconPainter::paint(painter, _icon, QStyle::visualRect(layoutDirection(), rect(), logical), color);
-    }
+    const ListTilePainter tiles(ThemeScope::of(this));
+    ListTileContent content = _content;
+    content.enabled = isEnabled();
+    ListTileState state;
+    state.interactive = _tappable;
+    state.hovered = underMouse();
+    state.pressed = _pressed;
+    state.focused = hasFocus();
+    state.selected = _selected;
+    tiles.paint(painter, tileGeometry(), content, state, layoutDirection(), ListTilePainter::TextFlow::Wrap);
+}
+
+void ListTile::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (_trailing != nullptr)
+        _trailing->setGeometry(tileGeometry().trailing);
+}
+
+void ListTile::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange || event->type() == QEvent::FontChange)
+        contentChanged();
 }
 
 void ListTile::mousePressEvent(QMouseEvent* event)

@@ -13,7 +13,8 @@
 namespace orbvane {
 
 // The roles a list's delegate reads (ListTileDelegate): what a ListTile
-// shows, row by row.
+// shows, row by row. Icons are an AppIcons::Name (QVariant::fromValue) or a
+// QIcon; a row without EnabledRole is enabled.
 enum ListRole {
     TitleRole = Qt::DisplayRole,
     SubtitleRole = Qt::UserRole + 1,
@@ -22,7 +23,17 @@ enum ListRole {
     TrailingTextRole,
     EnabledRole,
     KeyRole,
+    TrailingIconRole,
+    // The file's modification time (QDateTime) beside ThumbnailPathRole: a
+    // thumbnail of an older version is not shown for a changed file.
+    ThumbnailModifiedRole,
+    // A ListRowKind; rows without it are items.
+    RowKindRole,
 };
+
+// What a row of a list is: an item, or the header of the section of items
+// below it (drawn as a label, never selected or activated).
+enum class ListRowKind { Item, SectionHeader };
 
 // The non-template half of RowListModel: Qt's meta-object system takes no
 // templates.
@@ -32,6 +43,11 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     QHash<int, QByteArray> roleNames() const override;
+    // Section headers are neither selectable nor enabled, so views skip
+    // them; rows whose EnabledRole is false are shown but not enabled.
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The kind of the row at INDEX (RowKindRole, as a ListRowKind or an int).
+    static ListRowKind rowKind(const QModelIndex& index);
 };
 
 // A list model over a view-model's list of plain rows. Each row has a key

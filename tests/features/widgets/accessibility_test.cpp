@@ -9,7 +9,7 @@
 #include "features/widgets/navigation_rail.h"
 #include "features/widgets/segmented_selector.h"
 #include "features/widgets/switch_tile.h"
-#include "tests/features/widgets/kit_stage.h"
+#include "tests/support/screens/kit_stage.h"
 
 #include <gtest/gtest.h>
 

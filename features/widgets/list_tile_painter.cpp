@@ -1,0 +1,225 @@
+#include "features/widgets/list_tile_painter.h"
+
+#include "features/widgets/app_icons.h"
+#include "features/widgets/focus_ring.h"
+#include "features/widgets/icon_painter.h"
+
+#include <QFontMetrics>
+#include <QIcon>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyle>
+
+#include <algorithm>
+#include <climits>
+
+namespace orbvane {
+namespace {
+
+constexpr int kThumbnailRadius = 8;
+
+int textHeight(const QFont& font, const QString& text, int width, ListTilePainter::TextFlow flow)
+{
+    // One line is the font's height in both flows, so text that fits lays
+    // out alike in a widget and in a list row; only wrapped text that
+    // takes more lines is measured (a list row never is: it costs a text
+    // layout per row).
+    const QFontMetrics metrics(font);
+    if (flow == ListTilePainter::TextFlow::Elide || text.isEmpty())
+        return metrics.height();
+    const QRect wrapped = metrics.boundingRect(QRect(0, 0, std::max(1, width), INT_MAX / 2), Qt::TextWordWrap, text);
+    // Against the same text on one line: a script drawn in a fallback font
+    // (Arabic in its own family) stands taller than the font's own line.
+    const QRect oneLine = metrics.boundingRect(QRect(0, 0, INT_MAX / 2, INT_MAX / 2), 0, text);
+    return wrapped.height() <= oneLine.height() ? metrics.height() : wrapped.height();
+}
+
+void drawText(QPainter& painter, const QRect& rect, const QString& text, Qt::LayoutDirection direction,
+              ListTilePainter::TextFlow flow)
+{
+    const Qt::Alignment align = QStyle::visualAlignment(direction, Qt::AlignLeft) | Qt::AlignTop;
+    if (flow == ListTilePainter::TextFlow::Wrap) {
+        painter.drawText(rect, static_cast<int>(align) | Qt::TextWordWrap, text);
+        return;
+    }
+    const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, rect.width());
+    painter.drawText(rect, static_cast<int>(align) | Qt::TextSingleLine, shown);
+}
+
+} // namespace
+
+QFont ListTilePainter::titleFont() const
+{
+    return _theme.font(TextRole::BodyLarge);
+}
+
+QFont ListTilePainter::subtitleFont() const
+{
+    return _theme.font(TextRole::BodyMedium);
+}
+
+QFont ListTilePainter::trailingFont() const
+{
+    return _theme.font(TextRole::LabelMedium);
+}
+
+QFont ListTilePainter::sectionHeaderFont() const
+{
+    return _theme.font(TextRole::TitleSmall);
+}
+
+bool ListTilePainter::hasIcon(const QVariant& icon)
+{
+    if (icon.metaType() == QMetaType::fromType<AppIcons::Name>())
+        return true;
+    return icon.metaType() == QMetaType::fromType<QIcon>() && !icon.value<QIcon>().isNull();
+}
+
+void ListTilePainter::paintIcon(QPainter& painter, const QVariant& icon, const QRect& rect, const QColor& color)
+{
+    if (icon.metaType() == QMetaType::fromType<AppIcons::Name>()) {
+        const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
+        painter.drawPixmap(rect.topLeft(), AppIcons::pixmap(icon.value<AppIcons::Name>(), rect.width(), color, ratio));
+        return;
+    }
+    if (icon.metaType() == QMetaType::fromType<QIcon>())
+        IconPainter::paint(painter, icon.value<QIcon>(), rect, color);
+}
+
+ListTileParts ListTilePainter::parts(const ListTileContent& content, int tileWidth, TextFlow flow,
+                                     QSize trailingWidget) const
+{
+    ListTileParts parts;
+    if (content.hasThumbnail)
+        parts.leading = ListTileLeading::Thumbnail;
+    else if (hasIcon(content.leadingIcon))
+        parts.leading = ListTileLeading::Icon;
+    parts.hasSubtitle = !content.subtitle.isEmpty();
+    if (trailingWidget.isValid()) {
+        parts.trailing = trailingWidget;
+    } else if (hasIcon(content.trailingIcon)) {
+        parts.trailing = QSize(ListTileGeometry::kIconSize, ListTileGeometry::kIconSize);
+    } else if (!content.trailingText.isEmpty()) {
+        const QFontMetrics metrics(trailingFont());
+        // Short by intent (a size, a count, a time); never more than a
+        // third of the row.
+        const int width = std::min(metrics.horizontalAdvance(content.trailingText), tileWidth / 3);
+        parts.trailing = QSize(width, metrics.height());
+    }
+    const int width = ListTileGeometry::textWidth(tileWidth, parts);
+    parts.titleHeight = textHeight(titleFont(), content.title, width, flow);
+    if (parts.hasSubtitle)
+        parts.subtitleHeight = textHeight(subtitleFont(), content.subtitle, width, flow);
+    return parts;
+}
+
+QColor ListTilePainter::contentColor(const QColor& color, bool enabled) const
+{
+    return enabled ? color : withAlpha(_theme.colors().onSurface, 0.38);
+}
+
+void ListTilePainter::paint(QPainter& painter, const ListTileGeometry& geometry, const ListTileContent& content,
+                            const ListTileState& state, Qt::LayoutDirection direction, TextFlow flow) const
+{
+    const ColorScheme& colors = _theme.colors();
+    painter.save();
+    painter.setLayoutDirection(direction);
+    paintBackground(painter, geometry.tile, content, state);
+    paintLeading(painter, geometry, content);
+    const QColor titleColor = state.selected ? colors.onSecondaryContainer : colors.onSurface;
+    painter.setFont(titleFont());
+    painter.setPen(contentColor(titleColor, content.enabled));
+    drawText(painter, geometry.title, content.title, direction, flow);
+    if (!geometry.subtitle.isNull()) {
+        painter.setFont(subtitleFont());
+        painter.setPen(contentColor(colors.onSurfaceVariant, content.enabled));
+        drawText(painter, geometry.subtitle, content.subtitle, direction, flow);
+    }
+    paintTrailing(painter, geometry, content, direction);
+    painter.restore();
+}
+
+void ListTilePainter::paintBackground(QPainter& painter, const QRect& tile, const ListTileContent& content,
+                                      const ListTileState& state) const
+{
+    const ColorScheme& colors = _theme.colors();
+    if (state.selected)
+        painter.fillRect(tile, colors.secondaryContainer);
+    if (!state.interactive || !content.enabled)
+        return;
+    // The Material state layers: pressed over focused over hovered.
+    double opacity = 0;
+    if (state.pressed)
+        opacity = 0.12;
+    else if (state.focused)
+        opacity = 0.10;
+    else if (state.hovered)
+        opacity = 0.08;
+    if (opacity > 0)
+        painter.fillRect(tile, withAlpha(colors.onSurface, opacity));
+    if (state.focused)
+        FocusRing::paint(painter, QRectF(tile), 0, _theme);
+}
+
+void ListTilePainter::paintLeading(QPainter& painter, const ListTileGeometry& geometry,
+                                   const ListTileContent& content) const
+{
+    const ColorScheme& colors = _theme.colors();
+    const QColor iconColor = contentColor(colors.onSurfaceVariant, content.enabled);
+    if (!content.hasThumbnail) {
+        if (!geometry.leading.isNull())
+            paintIcon(painter, content.leadingIcon, geometry.leading, iconColor);
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    QPainterPath clip;
+    clip.addRoundedRect(QRectF(geometry.leading), kThumbnailRadius, kThumbnailRadius);
+    painter.setClipPath(clip, Qt::IntersectClip);
+    if (content.thumbnail.isNull()) {
+        painter.fillRect(geometry.leading, colors.surfaceContainerHighest);
+        const int side = ListTileGeometry::kIconSize;
+        QRect icon(0, 0, side, side);
+        icon.moveCenter(geometry.leading.center());
+        paintIcon(painter, QVariant::fromValue(AppIcons::Name::Image), icon, iconColor);
+    } else {
+        painter.drawImage(geometry.leading, content.thumbnail);
+        if (!content.enabled)
+            painter.fillRect(geometry.leading, withAlpha(colors.surface, 0.62));
+    }
+    painter.restore();
+}
+
+void ListTilePainter::paintTrailing(QPainter& painter, const ListTileGeometry& geometry, const ListTileContent& content,
+                                    Qt::LayoutDirection direction) const
+{
+    if (geometry.trailing.isNull())
+        return;
+    const QColor color = contentColor(_theme.colors().onSurfaceVariant, content.enabled);
+    if (hasIcon(content.trailingIcon)) {
+        paintIcon(painter, content.trailingIcon, geometry.trailing, color);
+        return;
+    }
+    if (content.trailingText.isEmpty())
+        return;
+    painter.setFont(trailingFont());
+    painter.setPen(color);
+    drawText(painter, geometry.trailing, content.trailingText, direction, TextFlow::Elide);
+}
+
+void ListTilePainter::paintSectionHeader(QPainter& painter, const QRect& tile, const QString& label,
+                                         Qt::LayoutDirection direction) const
+{
+    painter.save();
+    painter.setLayoutDirection(direction);
+    painter.setFont(sectionHeaderFont());
+    painter.setPen(_theme.colors().primary);
+    const QRect rect = ListTileGeometry::sectionHeaderLabel(tile);
+    const QString shown = painter.fontMetrics().elidedText(label, Qt::ElideRight, rect.width());
+    const Qt::Alignment align = QStyle::visualAlignment(direction, Qt::AlignLeft) | Qt::AlignVCenter;
+    painter.drawText(rect, static_cast<int>(align) | Qt::TextSingleLine, shown);
+    painter.restore();
+}
+
+} // namespace orbvane

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "features/widgets/list_tile_geometry.h"
+#include "theme/app_theme.h"
+
+#include <QImage>
+#include <QString>
+#include <QVariant>
+
+class QPainter;
+
+namespace orbvane {
+
+// What one tile shows. Icons are a QIcon or an AppIcons::Name (in a
+// QVariant, as list models hand them out); a name is drawn through the
+// icons' pixmap cache, which lists with many rows need.
+struct ListTileContent {
+    QString title;
+    QString subtitle;
+    QVariant leadingIcon;
+    // The leading part is a picture: THUMBNAIL, or a placeholder while it
+    // is null (loading, or not an image after all).
+    bool hasThumbnail = false;
+    QImage thumbnail;
+    QString trailingText;
+    QVariant trailingIcon;
+    bool enabled = true;
+};
+
+// The interaction state a tile is drawn in.
+struct ListTileState {
+    bool interactive = true;
+    bool hovered = false;
+    bool pressed = false;
+    bool focused = false;
+    bool selected = false;
+};
+
+// Draws list tiles from the theme: the one drawing code behind ListTile and
+// the list delegates. A widget tile wraps long text onto more lines (it
+// grows); a list row keeps one line each and elides.
+class ListTilePainter {
+public:
+    enum class TextFlow { Wrap, Elide };
+
+    explicit ListTilePainter(const AppTheme& theme) : _theme(theme) {}
+
+    QFont titleFont() const;
+    QFont subtitleFont() const;
+    QFont trailingFont() const;
+    QFont sectionHeaderFont() const;
+
+    // The layout inputs of CONTENT in a tile TILEWIDTH wide. TRAILINGWIDGET
+    // is the size of a trailing control that takes the place of painted
+    // trailing text or icon (ListTile's), else empty.
+    ListTileParts parts(const ListTileContent& content, int tileWidth, TextFlow flow,
+                        QSize trailingWidget = QSize()) const;
+    void paint(QPainter& painter, const ListTileGeometry& geometry, const ListTileContent& content,
+               const ListTileState& state, Qt::LayoutDirection direction, TextFlow flow) const;
+    // A section header row: a small label in the primary colour.
+    void paintSectionHeader(QPainter& painter, const QRect& tile, const QString& label,
+                            Qt::LayoutDirection direction) const;
+    // An icon given as a QIcon or an AppIcons::Name, tinted COLOR.
+    static void paintIcon(QPainter& painter, const QVariant& icon, const QRect& rect, const QColor& color);
+    static bool hasIcon(const QVariant& icon);
+
+private:
+    void paintBackground(QPainter& painter, const QRect& tile, const ListTileContent& content,
+                         const ListTileState& state) const;
+    void paintLeading(QPainter& painter, const ListTileGeometry& geometry, const ListTileContent& content) const;
+    void paintTrailing(QPainter& painter, const ListTileGeometry& geometry, const ListTileContent& content,
+                       Qt::LayoutDirection direction) const;
+    QColor contentColor(const QColor& color, bool enabled) const;
+
+    const AppTheme& _theme;
+};
+
+} // namespace orbvane
