@@ -23,7 +23,7 @@ public:
         column->setSpacing(12);
         auto* icon = new QLabel(this);
         icon->setPixmap(
-            AppIcons::pixmap(AppIcons::Name::Info, 64, theme.colors().onSurfaceVariant, devicePixelRatioF()));
+            AppIcons::pixmap(AppIcons::Name::Info, 64, theme.colors().outline, devicePixelRatioF()));
         icon->setAlignment(Qt::AlignCenter);
         auto* text = new QLabel(title, this);
         text->setTextFormat(Qt::PlainText);
