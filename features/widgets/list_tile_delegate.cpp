@@ -46,14 +46,14 @@ ListTileContent ListTileDelegate::contentOf(const QModelIndex& index, const QSty
 
 ListTileGeometry ListTileDelegate::geometryOf(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const ListTilePainter tiles(ThemeScope::of(option.widget));
+    const ListTilePainter& tiles = painterFor(option.widget);
     const ListTileParts parts = tiles.parts(rowContent(index), option.rect.width(), ListTilePainter::TextFlow::Elide);
     return ListTileGeometry::compute(option.rect, parts, option.direction);
 }
 
 void ListTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
-    const ListTilePainter tiles(ThemeScope::of(option.widget));
+    const ListTilePainter& tiles = painterFor(option.widget);
     if (RowListModelBase::rowKind(index) == ListRowKind::SectionHeader) {
         tiles.paintSectionHeader(*painter, option.rect, index.data(TitleRole).toString(), option.direction);
         return;
@@ -68,11 +68,22 @@ void ListTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     tiles.paint(*painter, geometry, content, state, option.direction, ListTilePainter::TextFlow::Elide);
 }
 
+const ListTilePainter& ListTileDelegate::painterFor(const QWidget* widget) const
+{
+    const AppTheme& theme = ThemeScope::of(widget);
+    const QFont appFont = AppTheme::appFont();
+    if (!_painter || !(_painter->theme() == theme) || _painterAppFont != appFont) {
+        _painter = std::make_unique<ListTilePainter>(theme);
+        _painterAppFont = appFont;
+    }
+    return *_painter;
+}
+
 QSize ListTileDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     if (RowListModelBase::rowKind(index) == ListRowKind::SectionHeader)
         return {0, ListTileGeometry::kSectionHeaderHeight};
-    const ListTilePainter tiles(ThemeScope::of(option.widget));
+    const ListTilePainter& tiles = painterFor(option.widget);
     const ListTileParts parts = tiles.parts(rowContent(index), option.rect.width(), ListTilePainter::TextFlow::Elide);
     // As narrow as the fixed parts: the row takes the view's width, and a
     // wider hint would only bring a horizontal scroll bar.

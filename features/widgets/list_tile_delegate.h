@@ -5,6 +5,8 @@
 
 #include <QStyledItemDelegate>
 
+#include <memory>
+
 namespace orbvane {
 
 class ThumbnailCache;
@@ -34,7 +36,13 @@ public:
     ListTileContent contentOf(const QModelIndex& index, const QStyleOptionViewItem& option) const;
 
 private:
+    // The painter for WIDGET's theme: one kept while the theme and the
+    // app's font stay, so a scroll does not build fonts per row.
+    const ListTilePainter& painterFor(const QWidget* widget) const;
+
     ThumbnailSource* _thumbnails;
+    mutable std::unique_ptr<ListTilePainter> _painter;
+    mutable QFont _painterAppFont;
 };
 
 } // namespace orbvane

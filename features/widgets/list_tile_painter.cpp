@@ -48,24 +48,10 @@ void drawText(QPainter& painter, const QRect& rect, const QString& text, Qt::Lay
 
 } // namespace
 
-QFont ListTilePainter::titleFont() const
+ListTilePainter::ListTilePainter(const AppTheme& theme)
+    : _theme(theme), _titleFont(theme.font(TextRole::BodyLarge)), _subtitleFont(theme.font(TextRole::BodyMedium)),
+      _trailingFont(theme.font(TextRole::LabelMedium)), _sectionHeaderFont(theme.font(TextRole::TitleSmall))
 {
-    return _theme.font(TextRole::BodyLarge);
-}
-
-QFont ListTilePainter::subtitleFont() const
-{
-    return _theme.font(TextRole::BodyMedium);
-}
-
-QFont ListTilePainter::trailingFont() const
-{
-    return _theme.font(TextRole::LabelMedium);
-}
-
-QFont ListTilePainter::sectionHeaderFont() const
-{
-    return _theme.font(TextRole::TitleSmall);
 }
 
 bool ListTilePainter::hasIcon(const QVariant& icon)

@@ -43,12 +43,15 @@ class ListTilePainter {
 public:
     enum class TextFlow { Wrap, Elide };
 
-    explicit ListTilePainter(const AppTheme& theme) : _theme(theme) {}
+    // Takes a copy of THEME and its four fonts, so a list keeps one painter
+    // while its theme stays.
+    explicit ListTilePainter(const AppTheme& theme);
 
-    QFont titleFont() const;
-    QFont subtitleFont() const;
-    QFont trailingFont() const;
-    QFont sectionHeaderFont() const;
+    const AppTheme& theme() const { return _theme; }
+    const QFont& titleFont() const { return _titleFont; }
+    const QFont& subtitleFont() const { return _subtitleFont; }
+    const QFont& trailingFont() const { return _trailingFont; }
+    const QFont& sectionHeaderFont() const { return _sectionHeaderFont; }
 
     // The layout inputs of CONTENT in a tile TILEWIDTH wide. TRAILINGWIDGET
     // is the size of a trailing control that takes the place of painted
@@ -72,7 +75,11 @@ private:
                        Qt::LayoutDirection direction) const;
     QColor contentColor(const QColor& color, bool enabled) const;
 
-    const AppTheme& _theme;
+    AppTheme _theme;
+    QFont _titleFont;
+    QFont _subtitleFont;
+    QFont _trailingFont;
+    QFont _sectionHeaderFont;
 };
 
 } // namespace orbvane
