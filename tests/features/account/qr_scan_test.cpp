@@ -5,7 +5,7 @@
 #include "features/account/qr_scan.h"
 #include "features/widgets/snack_bar_host.h"
 #include "l10n/app_localizations_lookup.h"
-#include "tests/features/widgets/kit_stage.h"
+#include "tests/support/screens/kit_stage.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>

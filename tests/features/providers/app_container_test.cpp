@@ -13,6 +13,7 @@
 #include "tests/support/core_services_fixture.h"
 #include "tests/support/fake_runner.h"
 #include "tests/support/run_task.h"
+#include "tests/support/screens/app_container_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,10 @@ using orbvane::test::runTask;
 
 TEST(AppContainer, HandsOutOneSettingsRepositoryOverTheGivenStore)
 {
-    orbvane::test::CoreServicesFixture fixture;
+    orbvane::test::AppContainerFixture app;
+    auto& fixture = app.core;
     auto& store = fixture.services().preferences();
-    InProcessMessenger messenger;
-    ManualTimerSource timers(fixture.clock());
-    ErrorReporter reporter(fixture.clock(), timers);
-    AppContainer container(fixture.services(), messenger.appEnd(), reporter, timers);
+    AppContainer& container = app.container();
 
     auto& routing = container.routing();
     EXPECT_EQ(&routing, &container.routing());
@@ -44,13 +43,11 @@ TEST(AppContainer, HandsOutOneSettingsRepositoryOverTheGivenStore)
 
 TEST(AppContainer, HoldsOneChannelOverTheMessengerAndTheRoutingStateOverTheOneRepository)
 {
-    orbvane::test::CoreServicesFixture fixture;
-    InProcessMessenger messenger;
-    orbvane::test::FakeRunner runner(messenger.platformEnd());
+    orbvane::test::AppContainerFixture app;
+    auto& fixture = app.core;
+    orbvane::test::FakeRunner runner(app.messenger.platformEnd());
     runner.script("getStatus", orbvane::test::FakeRunnerAnswer::reply("connected"));
-    ManualTimerSource timers(fixture.clock());
-    ErrorReporter reporter(fixture.clock(), timers);
-    AppContainer container(fixture.services(), messenger.appEnd(), reporter, timers);
+    AppContainer& container = app.container();
 
     EXPECT_EQ(&container.vpnChannel(), &container.vpnChannel());
     EXPECT_EQ(runTask(container.vpnChannel().getStatus()), VpnState::connected);

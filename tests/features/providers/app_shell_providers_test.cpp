@@ -17,6 +17,7 @@
 #include "tests/support/fake_runner.h"
 #include "tests/support/run_task.h"
 #include "tests/support/scoped_env.h"
+#include "tests/support/screens/app_container_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -46,12 +47,10 @@ QByteArray accountBody(const QString& email)
 class AppShellProvidersTest : public ::testing::Test {
 protected:
     AppShellProvidersTest()
-        : fixture(0, BillingApiOptions{QStringLiteral("http://127.0.0.1:%1").arg(server.port()),
-                                       QStringLiteral("http://127.0.0.1:1"), std::chrono::milliseconds(5000)}),
-          container(fixture.services(), messenger.appEnd(), reporter, timers)
+        : app(0, BillingApiOptions{QStringLiteral("http://127.0.0.1:%1").arg(server.port()),
+                                   QStringLiteral("http://127.0.0.1:1"), std::chrono::milliseconds(5000)})
     {
     }
-    ~AppShellProvidersTest() override { fixture.flush(); }
 
     RoutingRepository& routing() { return fixture.services().routing(); }
     int requestsFor(const QString& clientId)
@@ -63,11 +62,12 @@ protected:
     }
 
     test::FakeHttpServer server;
-    test::CoreServicesFixture fixture;
-    InProcessMessenger messenger;
-    ManualTimerSource timers{fixture.clock()};
-    ErrorReporter reporter{fixture.clock(), timers};
-    AppContainer container;
+    test::AppContainerFixture app;
+    test::CoreServicesFixture& fixture = app.core;
+    InProcessMessenger& messenger = app.messenger;
+    ManualTimerSource& timers = app.timers;
+    ErrorReporter& reporter = app.reporter;
+    AppContainer& container = app.container();
 };
 
 } // namespace
@@ -177,14 +177,13 @@ TEST(AppShellUpdateCheck, TheRecheckOnItsTimerPublishesANewerVersion)
     test::ScopedEnv env;
     env.set("ORBVANE_UPDATE_MANIFEST", server.url("/dl/version-connect-macos.json").toString().toUtf8());
     env.set("ORBVANE_UPDATE_ALLOW_LOCAL_HTTP", "1");
-    test::CoreServicesFixture fixture;
-    InProcessMessenger messenger;
-    test::FakeRunner runner(messenger.platformEnd());
+    test::AppContainerFixture app;
+    test::FakeRunner runner(app.messenger.platformEnd());
     runner.script("appVersion",
                   test::FakeRunnerAnswer::reply(QVariantMap{{"versionCode", 9}, {"versionName", "1.2.9"}}));
-    ManualTimerSource timers(fixture.clock());
-    ErrorReporter reporter(fixture.clock(), timers);
-    AppContainer container(fixture.services(), messenger.appEnd(), reporter, timers);
+    AppContainer& container = app.container();
+    ManualTimerSource& timers = app.timers;
+    auto& fixture = app.core;
 
     container.updateRecheck().start();
     timers.advance(UpdateRecheckService::kIntervalMs - 1);

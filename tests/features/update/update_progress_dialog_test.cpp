@@ -9,7 +9,7 @@
 #include "features/widgets/app_button.h"
 #include "features/widgets/linear_progress.h"
 #include "l10n/app_localizations_lookup.h"
-#include "tests/features/widgets/kit_stage.h"
+#include "tests/support/screens/kit_stage.h"
 #include "tests/support/fake_runner.h"
 #include "tests/support/run_task.h"
 

@@ -13,7 +13,7 @@
 #include "features/widgets/segmented_selector.h"
 #include "features/widgets/snack_bar_host.h"
 #include "features/widgets/switch_tile.h"
-#include "tests/features/widgets/kit_stage.h"
+#include "tests/support/screens/kit_stage.h"
 #include "theme/theme_scope.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "features/widgets/app_bottom_bar.h"
 #include "features/widgets/app_icons.h"
 #include "features/widgets/navigation_rail.h"
-#include "tests/features/widgets/kit_stage.h"
+#include "tests/support/screens/kit_stage.h"
 #include "theme/theme_scope.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,6 @@
-#include "tests/features/widgets/kit_stage.h"
+#include "tests/support/screens/kit_stage.h"
+
+#include "tests/support/test_paths.h"
 
 #include "theme/green_background.h"
 #include "theme/motion.h"
@@ -41,7 +43,7 @@ QImage KitStage::grab(const QString& name)
     // Views added to a shown layout appear on the next turn of the loop.
     QApplication::processEvents();
     const QImage image = _window.grab().toImage();
-    const QString folder = QStringLiteral("screenshots/kit");
+    const QString folder = QString::fromStdString(buildDir()) + QStringLiteral("/screenshots/kit");
     QDir().mkpath(folder);
     const QString suffix = ThemeScope::of(&_window).isDark() ? QStringLiteral("dark") : QStringLiteral("light");
     image.save(QStringLiteral("%1/%2-%3.png").arg(folder, name, suffix));
