@@ -4,6 +4,7 @@
 #include "core/fileserver/file_server_controller.h"
 #include "core/models/account_slot.h"
 #include "core/network/billing_account.h"
+#include "core/routing/default_server_notifier.h"
 #include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
@@ -149,6 +150,8 @@ QCoro::Task<void> seedSlots(FixtureScope& scope, Json value)
     auto activating = store.setValue(prefkeys::kAccountsActive, slotList.first().clientId);
     co_await std::move(activating);
     scope.core.reconcileSlots();
+    if (scope.container)
+        scope.container->activeSlotId().invalidate();
 }
 
 // --- "servers": [link or {"id", "link"}] -------------------------------------
@@ -180,7 +183,10 @@ QCoro::Task<void> seedServers(FixtureScope& scope, Json value)
 
 QCoro::Task<void> seedDefault(FixtureScope& scope, Json value)
 {
-    auto setting = scope.core.routing().setDefaultServerId(optionalText(value, QStringLiteral("the value")));
+    const auto id = optionalText(value, QStringLiteral("the value"));
+    // Through the container's notifier once it exists, so it shows the id.
+    auto setting =
+        scope.container ? scope.container->defaultServerId().set(id) : scope.core.routing().setDefaultServerId(id);
     co_await std::move(setting);
 }
 

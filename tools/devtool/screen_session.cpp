@@ -15,6 +15,7 @@
 #include "features/screens/screen.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/root_view.h"
+#include "tests/support/screens/recording_platform.h"
 #include "theme/motion.h"
 #include "tools/devtool/devtool_context.h"
 
@@ -131,6 +132,7 @@ void ScreenSession::seed(const ScreenFixture& fixture)
 
     _reporter = std::make_unique<ErrorReporter>(_services->clock(), _timers);
     _container = std::make_unique<AppContainer>(*_services, _messenger.appEnd(), *_reporter, _timers);
+    _container->setPlatform(std::make_unique<test::RecordingPlatform>());
     scope.container = _container.get();
     try {
         _ctx.wait(fixture.seedContainer(scope));

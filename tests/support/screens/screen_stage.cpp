@@ -1,9 +1,11 @@
-#include "tests/support/screen_stage.h"
+#include "tests/support/screens/screen_stage.h"
 
 #include "core/app/core_services.h"
 #include "core/storage/routing_repository.h"
 #include "core/util/json_qstring.h"
 #include "core/util/wait_for_task.h"
+#include "features/preferences/app_locale_notifier.h"
+#include "features/preferences/app_theme_mode_notifier.h"
 #include "features/providers/app_container.h"
 #include "features/router/app_router.h"
 #include "features/screens/fixture_scope.h"
@@ -94,9 +96,8 @@ ScreenStage::Seed& ScreenStage::Seed::runner(const QString& method, Json answer)
 // --- ScreenStage ------------------------------------------------------------
 
 ScreenStage::ScreenStage()
-    : _core(0, BillingApiOptions{QStringLiteral("http://127.0.0.1:1"), QStringLiteral("http://127.0.0.1:1")}),
-      _window(QStringLiteral("orbvane/window"), _messenger.platformEnd()), _runner(_messenger.platformEnd()),
-      _fixtureRunner(_runner), _reporter(_core.clock(), _timers)
+    : _window(QStringLiteral("orbvane/window"), _app.messenger.platformEnd()), _runner(_app.messenger.platformEnd()),
+      _fixtureRunner(_runner)
 {
     Motion::setAnimationsEnabled(false);
     _window.setMethodCallHandler([](MethodCall) -> QCoro::Task<QVariant> { co_return QVariant(); });
@@ -105,8 +106,7 @@ ScreenStage::ScreenStage()
 ScreenStage::~ScreenStage()
 {
     _view.reset();
-    _container.reset();
-    _core.flush();
+    test::settle();
 }
 
 void ScreenStage::seed(const Seed& seed)
@@ -117,39 +117,18 @@ void ScreenStage::seed(const Seed& seed)
 void ScreenStage::seed(const Json& fixture)
 {
     const ScreenFixture parsed(fixture);
-    FixtureScope scope{_core.services(), _container.get(), &_fixtureRunner, _scratch.path()};
+    FixtureScope scope{_app.services(), &_app.container(), &_fixtureRunner, _scratch.path()};
     waitForTask(parsed.seedServices(scope));
-    if (_container)
-        seedContainer(fixture);
-    else
-        _pendingForContainer.push_back(fixture);
-}
-
-void ScreenStage::seedContainer(const Json& fixture)
-{
-    const ScreenFixture parsed(fixture);
-    FixtureScope scope{_core.services(), _container.get(), &_fixtureRunner, _scratch.path()};
     waitForTask(parsed.seedContainer(scope));
-}
-
-AppContainer& ScreenStage::container()
-{
-    if (!_container) {
-        _container = std::make_unique<AppContainer>(_core.services(), _messenger.appEnd(), _reporter, _timers);
-        const auto pending = std::exchange(_pendingForContainer, {});
-        for (const Json& fixture : pending)
-            seedContainer(fixture);
-    }
-    return *_container;
+    settle();
 }
 
 RootView& ScreenStage::open(const QString& route, const Look& look)
 {
-    auto& routing = _core.services().routing();
-    waitForTask(routing.setDataNoticeSeen());
-    waitForTask(routing.setThemeMode(look.dark ? QStringLiteral("dark") : QStringLiteral("light")));
-    waitForTask(routing.setAppLocale(look.language));
     AppContainer& app = container();
+    waitForTask(app.routing().setDataNoticeSeen());
+    waitForTask(app.appThemeMode().set(look.dark ? ThemeMode::dark : ThemeMode::light));
+    waitForTask(app.appLocale().set(look.language));
     if (!app.router().go(route))
         throw std::invalid_argument("no page for the route " + route.toStdString());
     _view.reset();
@@ -179,10 +158,7 @@ bool ScreenStage::shows(const QString& text) const
 
 void ScreenStage::settle()
 {
-    for (int round = 0; round < 5; ++round) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    test::settle();
 }
 
 QString ScreenStage::grab(const QString& name)

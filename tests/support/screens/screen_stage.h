@@ -1,13 +1,10 @@
 #pragma once
 
-#include "channel/in_process_messenger.h"
 #include "channel/method_channel.h"
-#include "core/diagnostics/error_reporter.h"
-#include "core/util/manual_timer_source.h"
 #include "features/screens/screen_reader.h"
-#include "tests/support/core_services_fixture.h"
 #include "tests/support/fake_fixture_runner.h"
 #include "tests/support/fake_runner.h"
+#include "tests/support/screens/app_container_fixture.h"
 #include "tests/support/temp_dir.h"
 
 #include <QString>
@@ -25,8 +22,8 @@ class Screen;
 
 namespace orbvane::test {
 
-// A screen on a stage, for the screens' tests: services over a memory
-// keychain and a manual clock, a fake runner on the runner's channels, data
+// A screen on a stage, for the screens' tests: the container of an
+// AppContainerFixture with a fake runner on the runner's channels, data
 // seeded through the same fixture sections as the devtool's --fixture, and
 // a route's page in a root view at a size, theme and language. grab()
 // writes what it shows to build/screenshots/screens/<name>.png.
@@ -36,10 +33,9 @@ namespace orbvane::test {
 //   stage.open("/servers");
 //   EXPECT_TRUE(stage.shows("…"));
 //
-// Everything seeded before the first container() or open() reaches the
-// container's notifiers as stored values; seeding later takes the
-// container's sections only as they come (the services' are stored, but
-// notifiers made earlier keep what they read).
+// The container exists from the start, so a "prefs" section reaches what
+// reads the store afresh (the screens opened afterwards), not the
+// container's notifiers made before it; the other sections reach both.
 class ScreenStage {
 public:
     // A fixture built with typed calls; each one is a section of the
@@ -92,11 +88,11 @@ public:
     void seed(const Seed& seed);
     void seed(const nlohmann::ordered_json& fixture);
 
-    CoreServices& services() { return _core.services(); }
+    CoreServices& services() { return _app.services(); }
+    AppContainer& container() { return _app.container(); }
+    RecordingPlatform& platform() { return _app.platform(); }
     FakeRunner& runner() { return _runner; }
-    ManualClock& clock() { return _core.clock(); }
-    // Made on first use, after what was seeded so far.
-    AppContainer& container();
+    ManualClock& clock() { return _app.clock(); }
 
     // Shows ROUTE's page in a root view (the data notice acknowledged).
     RootView& open(const QString& route, const Look& look);
@@ -116,19 +112,12 @@ public:
     QString grab(const QString& name);
 
 private:
-    void seedContainer(const nlohmann::ordered_json& fixture);
-
-    CoreServicesFixture _core;
+    AppContainerFixture _app{
+        0, BillingApiOptions{QStringLiteral("http://127.0.0.1:1"), QStringLiteral("http://127.0.0.1:1")}};
     TempDir _scratch;
-    ManualTimerSource _timers{_core.clock()};
-    InProcessMessenger _messenger;
     MethodChannel _window;
     FakeRunner _runner;
     FakeFixtureRunner _fixtureRunner;
-    ErrorReporter _reporter;
-    // The container's sections of fixtures seeded before it was made.
-    std::vector<nlohmann::ordered_json> _pendingForContainer;
-    std::unique_ptr<AppContainer> _container;
     std::unique_ptr<RootView> _view;
 };
 
