@@ -109,6 +109,11 @@ void FileServerController::_setState(FileServerState state)
     _pushTraySlotsNative();
 }
 
+void FileServerController::showState(FileServerState state)
+{
+    _setState(std::move(state));
+}
+
 void FileServerController::_update(const Changes& changes)
 {
     _setState(state().copyWith(changes));

@@ -66,6 +66,10 @@ public:
     QCoro::Task<void> toggle();
     // Stops everything without waiting; nothing is published afterwards.
     void dispose();
+    // Publishes STATE as it is, starting, stopping and storing nothing: how
+    // the devtool's and the tests' fixtures show a file server in a given
+    // state.
+    void showState(FileServerState state);
 
     // --- settings --------------------------------------------------------
     // A port outside 1..65535 throws std::invalid_argument.

@@ -66,6 +66,11 @@ QCoro::Task<void> checkForUpdate(UpdateCheckNotifier* check)
     co_await std::move(checking);
 }
 
+QCoro::Task<std::optional<BillingAccount>> answeredAccount(std::optional<BillingAccount> record)
+{
+    co_return record;
+}
+
 } // namespace
 
 AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger, ErrorReporter& reporter,
@@ -103,8 +108,12 @@ AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger, Erro
       _folderBrowserResetTick(std::make_unique<ResetTickNotifier>()),
       _showHiddenFiles(std::make_unique<FlagNotifier>()),
       _activeSlotId(std::make_unique<ActiveSlotIdNotifier>(core.routing())),
-      _accounts([&billing = core.billing()](const QString& clientId) {
-          return std::make_unique<AccountProvider>([&billing, clientId] { return lookupAccount(billing, clientId); });
+      _accounts([this, &billing = core.billing()](const QString& clientId) {
+          return std::make_unique<AccountProvider>([this, &billing, clientId] {
+              const auto answered = _answeredAccounts.constFind(clientId);
+              return answered == _answeredAccounts.cend() ? lookupAccount(billing, clientId)
+                                                          : answeredAccount(*answered);
+          });
       }),
       _activeAccount(std::make_unique<AccountProvider>([this] { return account(_activeSlotId->state()).future(); })),
       _deviceStatus(std::make_unique<DeviceStatusProvider>([&core, channel = _vpnChannel.get()] {
@@ -143,6 +152,14 @@ void AppContainer::invalidateActiveAccount()
 {
     _accounts.invalidate(_activeSlotId->state());
     _activeAccount->invalidate();
+}
+
+void AppContainer::answerAccount(const QString& clientId, std::optional<BillingAccount> record)
+{
+    _answeredAccounts.insert(clientId, std::move(record));
+    _accounts.invalidate(clientId);
+    if (clientId == _activeSlotId->state())
+        _activeAccount->invalidate();
 }
 
 PreferenceStore& AppContainer::preferences()

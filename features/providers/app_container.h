@@ -29,6 +29,7 @@
 #include "features/screens/platform.h"
 #include "features/tray/quick_button_notifier.h"
 
+#include <QHash>
 #include <QString>
 
 #include <array>
@@ -180,6 +181,9 @@ public:
     // After the account record may have changed (a device renamed, an
     // account switched or edited): the next user fetches it again.
     void invalidateActiveAccount();
+    // From now on the slot's record is RECORD, answered without asking the
+    // server: how the devtool's and the tests' fixtures show an account.
+    void answerAccount(const QString& clientId, std::optional<BillingAccount> record);
     // Registers the device when the server does not know it; follows
     // activeSlotId().
     DeviceStatusProvider& deviceStatus() { return *_deviceStatus; }
@@ -251,6 +255,8 @@ private:
     std::unique_ptr<ResetTickNotifier> _folderBrowserResetTick;
     std::unique_ptr<FlagNotifier> _showHiddenFiles;
     std::unique_ptr<ActiveSlotIdNotifier> _activeSlotId;
+    // Records answered in place of the server's (answerAccount()).
+    QHash<QString, std::optional<BillingAccount>> _answeredAccounts;
     ProviderFamily<QString, AccountProvider> _accounts;
     std::unique_ptr<AccountProvider> _activeAccount;
     std::unique_ptr<DeviceStatusProvider> _deviceStatus;

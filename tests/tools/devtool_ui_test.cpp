@@ -7,6 +7,10 @@
 #include <QFile>
 #include <QImage>
 
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
 using orbvane::test::runDevtool;
 using orbvane::test::TempDir;
 
@@ -80,4 +84,107 @@ TEST(DevtoolUi, RefusesARouteWithoutAPageAndIncompleteOptions)
         EXPECT_EQ(runDevtool(args).exitCode, 2);
     }
     EXPECT_FALSE(QFile::exists(out));
+}
+
+// --- screens with data: fixtures, texts and keys -----------------------------
+
+namespace {
+
+QString writeFile(const TempDir& dir, const char* name, const QByteArray& content)
+{
+    const QString path = dir.filePath(QString::fromLatin1(name));
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write(content);
+    return path;
+}
+
+} // namespace
+
+TEST(DevtoolUiScreens, TextsReadThePlaceholdersTitleAsAHeading)
+{
+    const auto result = runDevtool({"ui", "texts", "--route", "/settings"});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const auto items = nlohmann::ordered_json::parse(result.out.toStdString());
+    ASSERT_TRUE(items.is_array());
+    const auto heading = std::find_if(items.begin(), items.end(), [](const auto& item) {
+        return item["role"] == "heading" && item["text"] == "Settings";
+    });
+    EXPECT_NE(heading, items.end()) << result.out.toStdString();
+}
+
+TEST(DevtoolUiScreens, ScreenshotTakesAFixtureAndRefusesAnUnknownSection)
+{
+    TempDir dir;
+    const QString good = writeFile(dir, "f.json",
+                                   R"({"servers": ["vless://b831381d-6324-4d53-ad4f-8cda48b30811@vl.example.com:443)"
+                                   R"(?encryption=none&security=tls#A"], "vpnStatus": "connected"})");
+    const QString bad = writeFile(dir, "bad.json", R"({"nope": 1})");
+    const QString out = dir.filePath(QStringLiteral("a.png"));
+    auto result = runDevtool(
+        {"ui", "screenshot", "--route", "/", "--fixture", good, "--width", "1200", "--height", "800", "--out", out});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(QImage(out).size(), QSize(1200, 800));
+
+    const QString refused = dir.filePath(QStringLiteral("b.png"));
+    result = runDevtool(
+        {"ui", "screenshot", "--route", "/", "--fixture", bad, "--width", "1200", "--height", "800", "--out", refused});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("unknown fixture section \"nope\""))) << result.err.toStdString();
+    EXPECT_FALSE(QFile::exists(refused));
+}
+
+TEST(DevtoolUiScreens, ScreenshotDrawsAtTheScaleAsked)
+{
+    TempDir dir;
+    const QString out = dir.filePath(QStringLiteral("s.png"));
+    const auto result = runDevtool({"ui", "screenshot", "--route", "/settings", "--width", "400", "--height", "300",
+                                    "--scale", "2", "--out", out});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_EQ(QImage(out).size(), QSize(800, 600));
+}
+
+TEST(DevtoolUiScreens, KeysPrintOneLinePerKey)
+{
+    const auto result = runDevtool({"ui", "keys", "--route", "/", "Tab", "Tab", "Return"});
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const QStringList lines = result.out.trimmed().split(u'\n');
+    ASSERT_EQ(lines.size(), 3) << result.out.toStdString();
+    const QStringList keys{"Tab", "Tab", "Return"};
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto line = nlohmann::ordered_json::parse(lines.at(i).toStdString());
+        EXPECT_EQ(line["key"], keys.at(i).toStdString());
+        EXPECT_EQ(line["location"], "/");
+        EXPECT_TRUE(line["focused"].is_string());
+    }
+    EXPECT_EQ(runDevtool({"ui", "keys", "--route", "/", "NoSuchKey"}).exitCode, 2);
+    EXPECT_EQ(runDevtool({"ui", "keys", "--route", "/"}).exitCode, 2);
+}
+
+TEST(DevtoolUiScreens, FakeRunnerAnswersAndItsCallsAreWritten)
+{
+    TempDir dir;
+    const QString script = writeFile(dir, "runner.json", R"({"getStatus": {"value": "connected", "delayMs": 100}})");
+    const QString calls = dir.filePath(QStringLiteral("calls.jsonl"));
+    auto result = runDevtool({"ui", "texts", "--route", "/settings", "--fake-runner", script, "--calls", calls});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    QFile file(calls);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().trimmed().split('\n');
+    ASSERT_FALSE(lines.isEmpty());
+    bool askedStatus = false;
+    for (const QByteArray& line : lines) {
+        const auto call = nlohmann::ordered_json::parse(line.toStdString());
+        EXPECT_TRUE(call.contains("method") && call.contains("args")) << line.toStdString();
+        askedStatus = askedStatus || call["method"] == "getStatus";
+    }
+    EXPECT_TRUE(askedStatus);
+}
+
+TEST(DevtoolUiScreens, OpenNamesWhatTheScreenOpens)
+{
+    const auto result = runDevtool({"ui", "texts", "--route", "/settings", "--open", "sheet"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_TRUE(result.err.contains(QStringLiteral("nothing named \"sheet\" (it opens: none)")))
+        << result.err.toStdString();
 }

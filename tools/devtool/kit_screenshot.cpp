@@ -8,6 +8,7 @@
 #include "theme/motion.h"
 #include "theme/theme_scope.h"
 #include "tools/devtool/devtool_context.h"
+#include "tools/devtool/screen_options.h"
 
 #include <QApplication>
 #include <QVBoxLayout>
@@ -16,55 +17,6 @@
 
 namespace orbvane::devtool {
 namespace {
-
-const char* const kKitUsage = "usage: ui screenshot --kit --width W --height H [--dark] [--lang CODE] --out FILE.png";
-
-struct KitOptions {
-    int width = 0;
-    int height = 0;
-    bool dark = false;
-    std::optional<QString> language;
-    QString out;
-};
-
-int pixels(const QString& text)
-{
-    bool ok = false;
-    const int value = text.toInt(&ok);
-    if (!ok || value <= 0 || value > 10000)
-        throw UsageError(QStringLiteral("not a size in pixels: %1").arg(text).toStdString());
-    return value;
-}
-
-KitOptions kitOptions(QStringList args)
-{
-    KitOptions options;
-    while (!args.isEmpty()) {
-        const QString option = args.takeFirst();
-        if (option == QLatin1String("--kit"))
-            continue;
-        if (option == QLatin1String("--dark")) {
-            options.dark = true;
-            continue;
-        }
-        if (args.isEmpty())
-            throw UsageError(kKitUsage);
-        const QString value = args.takeFirst();
-        if (option == QLatin1String("--width"))
-            options.width = pixels(value);
-        else if (option == QLatin1String("--height"))
-            options.height = pixels(value);
-        else if (option == QLatin1String("--lang"))
-            options.language = value;
-        else if (option == QLatin1String("--out"))
-            options.out = value;
-        else
-            throw UsageError(kKitUsage);
-    }
-    if (options.width == 0 || options.height == 0 || options.out.isEmpty())
-        throw UsageError(kKitUsage);
-    return options;
-}
 
 bool hasCatalogue(const QString& code)
 {
@@ -87,9 +39,8 @@ QString languageOf(const std::optional<QString>& asked)
 
 } // namespace
 
-int kitScreenshot(const QStringList& args)
+int kitScreenshot(const ScreenOptions& options)
 {
-    const KitOptions options = kitOptions(args);
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         throw AppError("ui screenshot needs the widgets application");
     const QString language = languageOf(options.language);

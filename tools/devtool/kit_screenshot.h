@@ -1,13 +1,13 @@
 #pragma once
 
-#include <QStringList>
-
 namespace orbvane::devtool {
 
-// ui screenshot --kit --width W --height H [--dark] [--lang CODE] --out FILE.png:
-// draws the widget kit's gallery (every kit widget in its states) over the
-// app's background in the theme and the language's direction asked for,
-// and writes a PNG. It reads and writes no preferences.
-int kitScreenshot(const QStringList& args);
+struct ScreenOptions;
+
+// ui screenshot --kit --width W --height H [--dark] [--lang CODE] [--scale F]
+// --out FILE.png: draws the widget kit's gallery (every kit widget in its
+// states) over the app's background in the theme and the language's
+// direction asked for, and writes a PNG. It reads and writes no preferences.
+int kitScreenshot(const ScreenOptions& options);
 
 } // namespace orbvane::devtool

@@ -5,6 +5,7 @@
 // Output goes to stdout; errors go to stderr with a non-zero exit code.
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
+#include "tools/devtool/screen_options.h"
 
 #include <QApplication>
 
@@ -56,6 +57,7 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv)
         return std::make_unique<QCoreApplication>(argc, argv);
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    ScreenOptions::applyScaleBeforeApplication(argc, argv);
     return std::make_unique<QApplication>(argc, argv);
 }
 

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "core/network/billing_api_options.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace orbvane::devtool {
+
+// The options of every command that draws or drives a screen (ui
+// screenshot, ui texts, ui keys, and later ones that talk to the runner),
+// parsed in this one place:
+//
+//   --route PATH --width W --height H [--dark] [--lang CODE] [--scale F]
+//   [--fixture FILE] [--open NAME] [--root DIR] [--fake-runner FILE]
+//   [--calls FILE] [--api-bases ACCOUNT,RELAY] [--out FILE.png]
+struct ScreenOptions {
+    // What a command takes besides the common options.
+    struct Needs {
+        // --out FILE.png, required.
+        bool out = false;
+        // --width and --height required; else 1200 x 800 unless given.
+        bool size = false;
+        // Words after the options (ui keys' keys), at least one.
+        bool words = false;
+        // --kit in place of --route.
+        bool kit = false;
+    };
+
+    QString route;
+    // --kit: the widget kit's gallery in place of a route (ui screenshot).
+    bool kit = false;
+    int width = 1200;
+    int height = 800;
+    bool dark = false;
+    std::optional<QString> language;
+    // The device pixel ratio the window is drawn at.
+    double scale = 1.0;
+    QString fixtureFile;
+    // What the route's screen opens (Screen::open) before it is read.
+    QString openName;
+    // An existing folder made the active slot's root.
+    QString rootDir;
+    // The runner's answers (the fake runner's script) and where its calls go.
+    QString fakeRunnerFile;
+    QString callsFile;
+    // The account server's and the relay's bases; none: every request fails
+    // as unreachable.
+    std::optional<BillingApiOptions> apiBases;
+    QString out;
+    QStringList words;
+
+    // Throws UsageError with USAGE for anything missing or unknown.
+    static ScreenOptions parse(QStringList args, Needs needs, const char* usage);
+    // The common options' line for usage texts.
+    static const char* commonUsage();
+
+    // A widgets application draws at the scale it is made with: before it
+    // is made, a --scale among a ui command's arguments becomes Qt's scale
+    // factor. A malformed one is left to parse() to refuse.
+    static void applyScaleBeforeApplication(int argc, char** argv);
+};
+
+} // namespace orbvane::devtool

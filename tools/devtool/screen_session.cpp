@@ -1,0 +1,184 @@
+#include "tools/devtool/screen_session.h"
+
+#include "core/app/core_services.h"
+#include "core/fileserver/file_server_controller.h"
+#include "core/storage/memory_keychain.h"
+#include "core/storage/preference_keys.h"
+#include "core/storage/routing_repository.h"
+#include "core/util/format_error.h"
+#include "core/util/json_qstring.h"
+#include "core/util/json_variant.h"
+#include "features/providers/app_container.h"
+#include "features/router/app_router.h"
+#include "features/screens/first_vpn_status.h"
+#include "features/screens/fixture_scope.h"
+#include "features/screens/screen.h"
+#include "features/shell/app_shell.h"
+#include "features/shell/root_view.h"
+#include "tests/support/screens/recording_platform.h"
+#include "theme/motion.h"
+#include "tools/devtool/devtool_context.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <chrono>
+
+namespace orbvane::devtool {
+namespace {
+
+using namespace std::chrono_literals;
+
+// How long the runner may take to give its first status.
+constexpr auto kFirstStatusLimit = 10s;
+
+nlohmann::ordered_json readJson(DevtoolContext& ctx, const QString& file, const char* what)
+{
+    const QByteArray text = ctx.readInput(file);
+    try {
+        return nlohmann::ordered_json::parse(text.constBegin(), text.constEnd());
+    } catch (const nlohmann::json::parse_error& error) {
+        throw UsageError(QStringLiteral("%1 %2 is not JSON: %3")
+                             .arg(QLatin1String(what), file, QString::fromUtf8(error.what()))
+                             .toStdString());
+    }
+}
+
+CoreServices::Options servicesOptions(const QString& home, const ScreenOptions& options)
+{
+    CoreServices::Options servicesOptions;
+    servicesOptions.paths = AppPaths::under(home);
+    servicesOptions.keychain = std::make_unique<MemoryKeychain>();
+    // A closed port unless told otherwise: nothing reaches a server.
+    servicesOptions.billing = options.apiBases.value_or(
+        BillingApiOptions{QStringLiteral("http://127.0.0.1:1"), QStringLiteral("http://127.0.0.1:1")});
+    servicesOptions.fileServerBindAddress = QHostAddress(QHostAddress::LocalHost);
+    servicesOptions.fileServerInterfaces = [] { return QList<LocalAddresses::Interface>(); };
+    return servicesOptions;
+}
+
+// Whether the fixture's "prefs" section sets KEY.
+bool fixturePrefers(const ScreenFixture& fixture, const QString& key)
+{
+    const auto prefs = fixture.json().find("prefs");
+    return prefs != fixture.json().end() && prefs->is_object() && prefs->contains(key.toStdString());
+}
+
+} // namespace
+
+ScreenSession::ScreenSession(DevtoolContext& ctx, ScreenOptions options)
+    : _ctx(ctx), _options(std::move(options)), _window(QStringLiteral("orbvane/window"), _messenger.platformEnd()),
+      _runner(_messenger.platformEnd()), _fixtureRunner(_runner)
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        throw AppError("a screen command needs the widgets application");
+    if (!_home.isValid())
+        throw AppError("cannot make a temporary folder");
+    if (!_options.rootDir.isEmpty() && !QFileInfo(_options.rootDir).isDir())
+        throw UsageError(QStringLiteral("--root %1 is not a folder").arg(_options.rootDir).toStdString());
+    ScreenFixture fixture;
+    try {
+        if (!_options.fixtureFile.isEmpty())
+            fixture = ScreenFixture::parse(ctx.readInput(_options.fixtureFile));
+        if (!_options.fakeRunnerFile.isEmpty())
+            _runner.load(readJson(ctx, _options.fakeRunnerFile, "the runner script"));
+    } catch (const AppError& error) {
+        throw UsageError(error.message().toStdString());
+    }
+    // Takes the theme's brightness as the runner's window would.
+    _window.setMethodCallHandler([](MethodCall) -> QCoro::Task<QVariant> { co_return QVariant(); });
+    _services = std::make_unique<CoreServices>(servicesOptions(_home.path(), _options));
+    seed(fixture);
+    if (!_options.fakeRunnerFile.isEmpty() &&
+        !ctx.wait(firstVpnStatus(_container->vpnStatus(), std::chrono::milliseconds(kFirstStatusLimit))))
+        throw AppError("the runner gave no VPN status within 10 s");
+    if (!_container->router().go(_options.route))
+        throw UsageError(QStringLiteral("no page for the route %1").arg(_options.route).toStdString());
+    Motion::setAnimationsEnabled(false);
+    _view = std::make_unique<RootView>(*_container);
+    _view->resize(_options.width, _options.height);
+    _view->show();
+    settle();
+    openScreen();
+}
+
+ScreenSession::~ScreenSession()
+{
+    _view.reset();
+    _container.reset();
+}
+
+void ScreenSession::seed(const ScreenFixture& fixture)
+{
+    const QString scratch = QDir(_home.path()).filePath(QStringLiteral("fixture"));
+    QDir().mkpath(scratch);
+    FixtureScope scope{*_services, nullptr, &_fixtureRunner, scratch};
+    auto& routing = _services->routing();
+    try {
+        _ctx.wait(fixture.seedServices(scope));
+    } catch (const FixtureError& error) {
+        throw UsageError(error.message().toStdString());
+    }
+    // The command's own choices win over the fixture's preferences.
+    _ctx.wait(routing.setDataNoticeSeen());
+    if (_options.dark || !fixturePrefers(fixture, prefkeys::kThemeMode.bareName()))
+        _ctx.wait(routing.setThemeMode(_options.dark ? QStringLiteral("dark") : QStringLiteral("light")));
+    if (_options.language || !fixturePrefers(fixture, prefkeys::kLocale.bareName()))
+        _ctx.wait(routing.setAppLocale(_options.language));
+    if (!_options.rootDir.isEmpty())
+        _ctx.wait(_services->activeFileServerCtrl().setRoot(QFileInfo(_options.rootDir).absoluteFilePath()));
+
+    _reporter = std::make_unique<ErrorReporter>(_services->clock(), _timers);
+    _container = std::make_unique<AppContainer>(*_services, _messenger.appEnd(), *_reporter, _timers);
+    _container->setPlatform(std::make_unique<test::RecordingPlatform>());
+    scope.container = _container.get();
+    try {
+        _ctx.wait(fixture.seedContainer(scope));
+    } catch (const FixtureError& error) {
+        throw UsageError(error.message().toStdString());
+    }
+}
+
+void ScreenSession::openScreen()
+{
+    if (_options.openName.isEmpty())
+        return;
+    auto* screen = qobject_cast<Screen*>(_view->shell()->page());
+    const QStringList names = screen ? screen->openNames() : QStringList();
+    if (!names.contains(_options.openName) || !screen->open(_options.openName)) {
+        const QString known = names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
+        throw UsageError(QStringLiteral("the screen of %1 opens nothing named \"%2\" (it opens: %3)")
+                             .arg(_options.route, _options.openName, known)
+                             .toStdString());
+    }
+    settle();
+}
+
+void ScreenSession::settle()
+{
+    for (int round = 0; round < 5; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+void ScreenSession::finish()
+{
+    if (!_options.callsFile.isEmpty()) {
+        QByteArray lines;
+        for (const MethodCall& call : _runner.calls()) {
+            nlohmann::ordered_json line;
+            line["method"] = call.method;
+            line["args"] = variantToJson(call.arguments);
+            lines += QByteArray::fromStdString(line.dump()) + '\n';
+        }
+        QSaveFile file(_options.callsFile);
+        if (!file.open(QIODevice::WriteOnly) || file.write(lines) < 0 || !file.commit())
+            throw AppError(QStringLiteral("cannot write %1: %2").arg(_options.callsFile, file.errorString()));
+    }
+    _ctx.wait(_services->flush());
+}
+
+} // namespace orbvane::devtool

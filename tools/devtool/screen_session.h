@@ -1,0 +1,68 @@
+#pragma once
+
+#include "channel/in_process_messenger.h"
+#include "channel/method_channel.h"
+#include "core/diagnostics/error_reporter.h"
+#include "core/util/qt_timer_source.h"
+#include "features/screens/screen_fixture.h"
+#include "tests/support/fake_fixture_runner.h"
+#include "tests/support/fake_runner.h"
+#include "tools/devtool/screen_options.h"
+
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace orbvane {
+class AppContainer;
+class CoreServices;
+class RootView;
+} // namespace orbvane
+
+namespace orbvane::devtool {
+
+class DevtoolContext;
+
+// A screen of the app shown offscreen for a screen command: services over a
+// temporary folder of their own (their own preference file, a memory
+// keychain, no network interface, the account server unreachable unless
+// --api-bases names one), a fake runner answering the runner's channels
+// from --fake-runner's script, the fixture seeded, and the route's page in
+// a root view at the size, theme, language and scale asked. The user's
+// files and keychain stay untouched.
+class ScreenSession {
+public:
+    // Throws UsageError for a bad option, fixture or route, AppError when
+    // the runner gave no status in time.
+    ScreenSession(DevtoolContext& ctx, ScreenOptions options);
+    ~ScreenSession();
+    ScreenSession(const ScreenSession&) = delete;
+    ScreenSession& operator=(const ScreenSession&) = delete;
+
+    RootView& view() { return *_view; }
+    AppContainer& container() { return *_container; }
+    // Lets everything queued run: replies, repaints, layouts.
+    static void settle();
+    // Writes the runner's calls to --calls (when given) and every
+    // preference write to disk.
+    void finish();
+
+private:
+    void seed(const ScreenFixture& fixture);
+    void openScreen();
+
+    DevtoolContext& _ctx;
+    ScreenOptions _options;
+    QTemporaryDir _home;
+    std::unique_ptr<CoreServices> _services;
+    InProcessMessenger _messenger;
+    MethodChannel _window;
+    test::FakeRunner _runner;
+    test::FakeFixtureRunner _fixtureRunner;
+    QtTimerSource _timers;
+    std::unique_ptr<ErrorReporter> _reporter;
+    std::unique_ptr<AppContainer> _container;
+    std::unique_ptr<RootView> _view;
+};
+
+} // namespace orbvane::devtool
