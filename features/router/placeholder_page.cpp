@@ -22,8 +22,7 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setSpacing(12);
         auto* icon = new QLabel(this);
-        icon->setPixmap(
-            AppIcons::pixmap(AppIcons::Name::Info, 64, theme.colors().outline, devicePixelRatioF()));
+        icon->setPixmap(AppIcons::pixmap(AppIcons::Name::Info, 64, theme.colors().outline, devicePixelRatioF()));
         icon->setAlignment(Qt::AlignCenter);
         auto* text = new QLabel(title, this);
         text->setTextFormat(Qt::PlainText);

@@ -5,8 +5,8 @@
 #include "features/account/qr_scan.h"
 #include "features/widgets/snack_bar_host.h"
 #include "l10n/app_localizations_lookup.h"
-#include "tests/support/screens/kit_stage.h"
 #include "tests/support/run_task.h"
+#include "tests/support/screens/kit_stage.h"
 
 #include <gtest/gtest.h>
 

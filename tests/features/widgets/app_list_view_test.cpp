@@ -1,6 +1,6 @@
 #include "features/widgets/app_list_view.h"
-#include "tests/support/screens/kit_stage.h"
 #include "tests/features/widgets/list_rows.h"
+#include "tests/support/screens/kit_stage.h"
 
 #include <gtest/gtest.h>
 

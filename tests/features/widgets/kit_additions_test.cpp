@@ -14,8 +14,8 @@
 #include "features/widgets/progress_dialog.h"
 #include "features/widgets/role_text_button.h"
 #include "l10n/app_localizations_lookup.h"
-#include "tests/support/screens/kit_stage.h"
 #include "tests/support/run_task.h"
+#include "tests/support/screens/kit_stage.h"
 #include "theme/theme_scope.h"
 
 #include <gtest/gtest.h>

@@ -8,8 +8,8 @@
 #include "features/widgets/tv_keyboard_screen.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_lookup.h"
-#include "tests/support/screens/kit_stage.h"
 #include "tests/support/run_task.h"
+#include "tests/support/screens/kit_stage.h"
 
 #include <gtest/gtest.h>
 
