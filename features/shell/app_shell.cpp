@@ -155,6 +155,24 @@ QWidget* AppShell::topPage() const
 
 void AppShell::showTitle()
 {
+    // Tab reads the page before the bar under it: pages are made after the
+    // bar, so the focus chain would have them last.
+    QList<QWidget*> page;
+    QList<QWidget*> bar;
+    for (QWidget* next = nextInFocusChain(); next && next != this; next = next->nextInFocusChain()) {
+        // The toolkit orders only widgets that take focus.
+        if (next->focusPolicy() == Qt::NoFocus)
+            continue;
+        if (_content->isAncestorOf(next))
+            page.append(next);
+        else if (_bottomBar->isAncestorOf(next))
+            bar.append(next);
+    }
+    QWidget* previous = _content;
+    for (QWidget* next : page + bar) {
+        QWidget::setTabOrder(previous, next);
+        previous = next;
+    }
     const QWidget* top = topPage();
     const QString title = top ? top->windowTitle() : QString();
     const QString app = QStringLiteral("Halvora Connect VPN");

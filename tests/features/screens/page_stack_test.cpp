@@ -213,3 +213,30 @@ TEST_F(ShellPages, NavigationPopsEveryPushedPage)
     EXPECT_TRUE(linked->done);
     EXPECT_EQ(shell().pages().depth(), 0);
 }
+
+// In a narrow window Tab goes through the page before the bottom bar under
+// it, pushed pages included.
+TEST_F(ShellPages, TabReadsThePageBeforeTheBottomBar)
+{
+    view->resize(400, 800);
+    QCoreApplication::processEvents();
+    (void)shell().pages().push(page(QStringLiteral("Editor")));
+    QCoreApplication::processEvents();
+    QWidget* back = shell().pages().top()->findChild<AppIconButton*>(QStringLiteral("appBarBack"));
+    ASSERT_TRUE(back);
+    QWidget* bar = shell().findChild<QWidget*>(QStringLiteral("bottomBar"));
+    ASSERT_TRUE(bar);
+    int backAt = -1;
+    int barAt = -1;
+    int step = 0;
+    for (QWidget* next = shell().nextInFocusChain(); next != &shell() && step < 500; next = next->nextInFocusChain()) {
+        ++step;
+        if (next == back && backAt < 0)
+            backAt = step;
+        if (bar->isAncestorOf(next) && barAt < 0)
+            barAt = step;
+    }
+    ASSERT_GT(backAt, 0);
+    ASSERT_GT(barAt, 0);
+    EXPECT_LT(backAt, barAt);
+}
