@@ -20,6 +20,7 @@
 #include "tools/devtool/devtool_context.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -99,6 +100,9 @@ ScreenSession::ScreenSession(DevtoolContext& ctx, ScreenOptions options)
     Motion::setAnimationsEnabled(false);
     _view = std::make_unique<RootView>(*_container);
     _view->resize(_options.width, _options.height);
+    // The pointer waits outside the window: at the screen's corner it
+    // would hover the first rail item in every picture.
+    QCursor::setPos(-10000, -10000);
     _view->show();
     settle();
     openScreen();
