@@ -18,6 +18,15 @@ bool isSupportedLocale(const LocaleTag& locale, std::span<const LanguageCatalogu
     return builtCatalogue(locale, catalogues) != nullptr;
 }
 
+bool hasCatalogueFor(const QString& code, std::span<const LanguageCatalogue> catalogues)
+{
+    try {
+        return isSupportedLocale(LocaleTag::parse(code), catalogues);
+    } catch (const InvalidLocaleError&) {
+        return false;
+    }
+}
+
 QStringList supportedLocales(std::span<const LanguageCatalogue> catalogues)
 {
     QStringList codes;

@@ -17,6 +17,10 @@ namespace orbvane {
 // True when the locale's language has a catalogue.
 bool isSupportedLocale(const LocaleTag& locale, std::span<const LanguageCatalogue> catalogues = languageCatalogues());
 
+// True when CODE ("ru", "pt-BR") reads as a locale whose language has a
+// catalogue; false for one that does not, or does not read as a locale.
+bool hasCatalogueFor(const QString& code, std::span<const LanguageCatalogue> catalogues = languageCatalogues());
+
 // The languages that have a catalogue, in the order of the language table.
 QStringList supportedLocales(std::span<const LanguageCatalogue> catalogues = languageCatalogues());
 

@@ -31,22 +31,13 @@
 namespace orbvane {
 namespace {
 
-bool hasCatalogue(const QString& code)
-{
-    try {
-        return isSupportedLocale(LocaleTag::parse(code));
-    } catch (const InvalidLocaleError&) {
-        return false;
-    }
-}
-
 // The saved choice when a catalogue exists for it; a saved language
 // without one (a code written by hand, or by a newer version) falls back
 // to the system's, as if nothing were saved.
 QString windowLanguage(const std::optional<QString>& saved)
 {
     const QString chosen = AppLocales::windowLanguage(saved, AppLocales::system());
-    return hasCatalogue(chosen) ? chosen : AppLocales::windowLanguage(std::nullopt, AppLocales::system());
+    return hasCatalogueFor(chosen) ? chosen : AppLocales::windowLanguage(std::nullopt, AppLocales::system());
 }
 
 // Qt 6.4 does not report the desktop's colour scheme; the system palette's

@@ -71,14 +71,7 @@ QRect UpdateProgressDialog::panelRect() const
 
 void UpdateProgressDialog::layoutPanel()
 {
-    const int width = std::clamp(this->width() - 2 * kMargin, std::min(kMinWidth, this->width()), kMaxWidth);
-    const int height =
-        std::min(_card->heightForWidth(width) > 0 ? _card->heightForWidth(width) : _card->sizeHint().height(),
-                 this->height() - 2 * kMargin);
-    QRect panel(0, 0, width, height);
-    panel.moveCenter(rect().center());
-    panel.translate(0, qRound((1 - entryProgress()) * 24));
-    _card->setGeometry(panel);
+    placeCentred(*_card, kMargin, kMinWidth, kMaxWidth);
 }
 
 QCoro::Task<> showUpdateProgress(QWidget* anchor, VpnPlatformChannel& channel, TimerSource& timers,

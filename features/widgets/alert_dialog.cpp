@@ -45,15 +45,7 @@ QRect AlertDialog::panelRect() const
 
 void AlertDialog::layoutPanel()
 {
-    const int width = std::clamp(this->width() - 2 * margin, std::min(minWidth, this->width()), kAlertMaxWidth);
-    const int height =
-        std::min(_card->heightForWidth(width) > 0 ? _card->heightForWidth(width) : _card->sizeHint().height(),
-                 this->height() - 2 * margin);
-    QRect panel(0, 0, width, height);
-    panel.moveCenter(rect().center());
-    // Comes in from a little below as it fades in.
-    panel.translate(0, qRound((1 - entryProgress()) * 24));
-    _card->setGeometry(panel);
+    placeCentred(*_card, margin, minWidth, kAlertMaxWidth);
 }
 
 QCoro::Task<bool> AlertDialog::ask(QWidget* anchor, Texts texts)

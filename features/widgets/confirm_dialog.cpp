@@ -56,14 +56,7 @@ QRect ConfirmDialog::panelRect() const
 
 void ConfirmDialog::layoutPanel()
 {
-    const int width =
-        std::clamp(this->width() - 2 * kConfirmMargin, std::min(kConfirmMinWidth, this->width()), kConfirmMaxWidth);
-    const int wanted = _card->heightForWidth(width) > 0 ? _card->heightForWidth(width) : _card->sizeHint().height();
-    QRect panel(0, 0, width, std::min(wanted, this->height() - 2 * kConfirmMargin));
-    panel.moveCenter(rect().center());
-    // Comes in from a little below as it fades in.
-    panel.translate(0, qRound((1 - entryProgress()) * 24));
-    _card->setGeometry(panel);
+    placeCentred(*_card, kConfirmMargin, kConfirmMinWidth, kConfirmMaxWidth);
 }
 
 QCoro::Task<bool> ConfirmDialog::ask(QWidget* anchor, Texts texts, Kind kind)

@@ -1,5 +1,7 @@
 #include "features/widgets/modal_overlay.h"
 
+#include <algorithm>
+
 #include "features/widgets/kit_accessibility.h"
 #include "theme/motion.h"
 #include "theme/theme_scope.h"
@@ -95,6 +97,16 @@ QCoro::Task<QVariant> ModalOverlay::openAndWait(QPointer<ModalOverlay> overlay)
     overlay->open();
     const QVariant result = co_await ended;
     co_return result;
+}
+
+void ModalOverlay::placeCentred(QWidget& card, int margin, int minWidth, int maxWidth)
+{
+    const int width = std::clamp(this->width() - 2 * margin, std::min(minWidth, this->width()), maxWidth);
+    const int wanted = card.heightForWidth(width) > 0 ? card.heightForWidth(width) : card.sizeHint().height();
+    QRect panel(0, 0, width, std::min(wanted, height() - 2 * margin));
+    panel.moveCenter(rect().center());
+    panel.translate(0, qRound((1 - entryProgress()) * 24));
+    card.setGeometry(panel);
 }
 
 bool ModalOverlay::eventFilter(QObject* watched, QEvent* event)

@@ -52,6 +52,11 @@ protected:
     void setScrimOpacity(double opacity) { _scrimOpacity = opacity; }
     // Called as the entry animation moves and when the window resizes.
     virtual void layoutPanel() = 0;
+    // Places CARD in the middle of the overlay: as wide as the overlay less
+    // MARGIN on each side, within MIN_WIDTH to MAX_WIDTH, as high as its
+    // content for that width (at most the overlay's height less the
+    // margins); it comes in from a little below as the overlay fades in.
+    void placeCentred(QWidget& card, int margin, int minWidth, int maxWidth);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

@@ -85,13 +85,7 @@ QRect ProgressDialog::panelRect() const
 
 void ProgressDialog::layoutPanel()
 {
-    const int width =
-        std::clamp(this->width() - 2 * kProgressMargin, std::min(kProgressMinWidth, this->width()), kProgressMaxWidth);
-    const int wanted = _card->heightForWidth(width) > 0 ? _card->heightForWidth(width) : _card->sizeHint().height();
-    QRect panel(0, 0, width, std::min(wanted, this->height() - 2 * kProgressMargin));
-    panel.moveCenter(rect().center());
-    panel.translate(0, qRound((1 - entryProgress()) * 24));
-    _card->setGeometry(panel);
+    placeCentred(*_card, kProgressMargin, kProgressMinWidth, kProgressMaxWidth);
 }
 
 void ProgressDialog::keyPressEvent(QKeyEvent* event)

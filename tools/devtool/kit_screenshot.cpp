@@ -18,21 +18,12 @@
 namespace orbvane::devtool {
 namespace {
 
-bool hasCatalogue(const QString& code)
-{
-    try {
-        return isSupportedLocale(LocaleTag::parse(code));
-    } catch (const InvalidLocaleError&) {
-        return false;
-    }
-}
-
 // The language asked for, English when none is.
 QString languageOf(const std::optional<QString>& asked)
 {
     if (!asked)
         return QStringLiteral("en");
-    if (!hasCatalogue(*asked))
+    if (!hasCatalogueFor(*asked))
         throw UsageError(QStringLiteral("no catalogue for the language %1").arg(*asked).toStdString());
     return *asked;
 }
