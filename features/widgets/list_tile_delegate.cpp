@@ -4,6 +4,7 @@
 #include "features/widgets/thumbnail_source.h"
 #include "theme/theme_scope.h"
 
+#include <QGuiApplication>
 #include <QPainter>
 
 namespace orbvane {
@@ -71,10 +72,11 @@ void ListTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 const ListTilePainter& ListTileDelegate::painterFor(const QWidget* widget) const
 {
     const AppTheme& theme = ThemeScope::of(widget);
-    const QFont appFont = AppTheme::appFont();
-    if (!_painter || !(_painter->theme() == theme) || _painterAppFont != appFont) {
+    // The app's font follows the desktop's.
+    const QFont desktopFont = QGuiApplication::font();
+    if (!_painter || !(_painter->theme() == theme) || _painterDesktopFont != desktopFont) {
         _painter = std::make_unique<ListTilePainter>(theme);
-        _painterAppFont = appFont;
+        _painterDesktopFont = desktopFont;
     }
     return *_painter;
 }

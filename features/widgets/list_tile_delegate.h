@@ -42,7 +42,7 @@ private:
 
     ThumbnailSource* _thumbnails;
     mutable std::unique_ptr<ListTilePainter> _painter;
-    mutable QFont _painterAppFont;
+    mutable QFont _painterDesktopFont;
 };
 
 } // namespace orbvane
