@@ -113,6 +113,29 @@ TEST(DevtoolUiScreens, TextsReadThePlaceholdersTitleAsAHeading)
     EXPECT_NE(heading, items.end()) << result.out.toStdString();
 }
 
+// The kit's gallery read as a screen reader reads it: every control it shows
+// is named, in both directions.
+TEST(DevtoolUiScreens, TextsOfTheKitGalleryNameEveryControl)
+{
+    for (const char* language : {"en", "ar"}) {
+        SCOPED_TRACE(language);
+        const auto result = runDevtool({"ui", "texts", "--kit", "--lang", language});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        const auto items = nlohmann::ordered_json::parse(result.out.toStdString());
+        ASSERT_GT(items.size(), 50u);
+        int controls = 0;
+        for (const auto& item : items) {
+            const std::string role = item["role"];
+            if (role == "button" || role == "check box" || role == "radio button" || role == "page tab" ||
+                role == "editable text" || role == "list item") {
+                ++controls;
+                EXPECT_FALSE(item["name"].get<std::string>().empty()) << item.dump();
+            }
+        }
+        EXPECT_GT(controls, 20);
+    }
+}
+
 TEST(DevtoolUiScreens, ScreenshotTakesAFixtureAndRefusesAnUnknownSection)
 {
     TempDir dir;

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QVBoxLayout>
 
+#include <memory>
 #include <optional>
 
 namespace orbvane::devtool {
@@ -30,26 +31,32 @@ QString languageOf(const std::optional<QString>& asked)
 
 } // namespace
 
-int kitScreenshot(const ScreenOptions& options)
+std::unique_ptr<QWidget> kitWindow(const ScreenOptions& options)
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
-        throw AppError("ui screenshot needs the widgets application");
+        throw AppError("the kit's gallery needs the widgets application");
     const QString language = languageOf(options.language);
     QGuiApplication::setLayoutDirection(AppLocales::layoutDirection(language));
     Motion::setAnimationsEnabled(false);
     // The frame the root view gives every page: the theme over the green
     // background.
-    QWidget window;
-    new ThemeScope(window, options.dark ? AppTheme::dark() : AppTheme::light());
-    auto* layout = new QVBoxLayout(&window);
+    auto window = std::make_unique<QWidget>();
+    new ThemeScope(*window, options.dark ? AppTheme::dark() : AppTheme::light());
+    auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    auto* background = new GreenBackground(&window);
+    auto* background = new GreenBackground(window.get());
     layout->addWidget(background);
     background->setContent(new KitGallery(lookupAppLocalizations(LocaleTag::parse(language))));
-    window.resize(options.width, options.height);
-    window.show();
+    window->resize(options.width, options.height);
+    window->show();
     QCoreApplication::processEvents();
-    if (!window.grab().save(options.out, "PNG"))
+    return window;
+}
+
+int kitScreenshot(const ScreenOptions& options)
+{
+    const std::unique_ptr<QWidget> window = kitWindow(options);
+    if (!window->grab().save(options.out, "PNG"))
         throw AppError(QStringLiteral("cannot write %1").arg(options.out));
     return 0;
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <memory>
+
+class QWidget;
+
 namespace orbvane::devtool {
 
 struct ScreenOptions;
@@ -9,5 +13,7 @@ struct ScreenOptions;
 // states) over the app's background in the theme and the language's
 // direction asked for, and writes a PNG. It reads and writes no preferences.
 int kitScreenshot(const ScreenOptions& options);
+// That gallery's window, shown (`ui texts --kit` reads it).
+std::unique_ptr<QWidget> kitWindow(const ScreenOptions& options);
 
 } // namespace orbvane::devtool

@@ -31,7 +31,7 @@ const char* const kScreenshotUsage =
     "usage: ui screenshot --route PATH|--kit --width W --height H [--dark] [--lang CODE] [--scale F] [--fixture FILE] "
     "[--open NAME] [--root DIR] [--fake-runner FILE] [--calls FILE] [--api-bases ACCOUNT,RELAY] --out FILE.png";
 const char* const kTextsUsage =
-    "usage: ui texts --route PATH [--width W --height H] [--dark] [--lang CODE] [--scale F] [--fixture FILE] "
+    "usage: ui texts --route PATH|--kit [--width W --height H] [--dark] [--lang CODE] [--scale F] [--fixture FILE] "
     "[--open NAME] [--root DIR] [--fake-runner FILE] [--calls FILE] [--api-bases ACCOUNT,RELAY]";
 const char* const kKeysUsage =
     "usage: ui keys --route PATH [--width W --height H] [--dark] [--lang CODE] [--fixture FILE] [--open NAME] "
@@ -53,7 +53,13 @@ int screenshot(DevtoolContext& ctx, const QStringList& args)
 
 int texts(DevtoolContext& ctx, const QStringList& args)
 {
-    ScreenSession session(ctx, ScreenOptions::parse(args, {}, kTextsUsage));
+    const ScreenOptions options = ScreenOptions::parse(args, {.kit = true}, kTextsUsage);
+    if (options.kit) {
+        const std::unique_ptr<QWidget> gallery = kitWindow(options);
+        ctx.out() << QString::fromStdString(ScreenReader::toJson(ScreenReader::read(gallery.get())).dump(2)) << "\n";
+        return 0;
+    }
+    ScreenSession session(ctx, options);
     const auto items = ScreenReader::read(&session.view());
     ctx.out() << QString::fromStdString(ScreenReader::toJson(items).dump(2)) << "\n";
     session.finish();
