@@ -1,7 +1,7 @@
 #include "features/widgets/app_banner.h"
 
+#include "features/widgets/app_button.h"
 #include "features/widgets/icon_painter.h"
-#include "features/widgets/role_text_button.h"
 #include "theme/theme_scope.h"
 
 #include <QEvent>
@@ -58,7 +58,9 @@ QAbstractButton* AppBanner::addAction(const QString& label, std::function<void()
     if (_actions.size() >= maxActions) {
         return nullptr;
     }
-    auto* button = new RoleTextButton(&ColorScheme::onSecondaryContainer, label, this);
+    auto* button = new AppButton(AppButton::Kind::Text, label, this);
+    button->setAccessibleName(label);
+    button->setContentRole(&ColorScheme::onSecondaryContainer);
     button->setObjectName(QStringLiteral("bannerAction%1").arg(_actions.size()));
     connect(button, &QAbstractButton::clicked, this, [action = std::move(action)] {
         if (action) {

@@ -12,8 +12,6 @@ class QLabel;
 
 namespace orbvane {
 
-class RoleTextButton;
-
 // A banner inside a page: a notice that stays until it is dealt with (the
 // VPN needs a permission, an update is ready). An icon, the text, and up to
 // two text actions at the trailing end under it, on the secondary

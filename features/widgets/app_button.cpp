@@ -69,8 +69,19 @@ AppButton::AppButton(Kind kind, const QIcon& icon, const QString& text, QWidget*
 
 void AppButton::setOnInverseSurface(bool inverse)
 {
-    _inverse = inverse;
+    setContentRole(inverse ? &ColorScheme::inversePrimary : nullptr);
+}
+
+void AppButton::setContentRole(ContentRole role)
+{
+    _contentRole = role;
     update();
+}
+
+QColor AppButton::contentColor() const
+{
+    const ColorScheme& scheme = ThemeScope::of(this).colors();
+    return _contentRole ? scheme.*_contentRole : colorsFor(_kind, scheme, true).content;
 }
 
 void AppButton::setBusy(bool busy)
@@ -117,8 +128,8 @@ void AppButton::paintEvent(QPaintEvent*)
 {
     const ColorScheme& scheme = ThemeScope::of(this).colors();
     Colors colors = colorsFor(_kind, scheme, isEnabled());
-    if (_inverse && isEnabled()) {
-        colors.content = scheme.inversePrimary;
+    if (_contentRole && isEnabled()) {
+        colors.content = scheme.*_contentRole;
     }
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -132,16 +143,16 @@ void AppButton::paintEvent(QPaintEvent*)
         painter.setPen(QPen(colors.border, 1));
         painter.drawPath(pill);
     }
+    // Shown with focus; the kit's gallery can show it without.
+    const bool ring = FocusRing::isShown(*this);
     if (isEnabled()) {
         if (isDown()) {
             painter.fillPath(pill, withAlpha(colors.content, 0.12));
-        } else if (underMouse() || hasFocus()) {
-            painter.fillPath(pill, withAlpha(colors.content, hasFocus() ? 0.10 : 0.08));
+        } else if (underMouse() || ring) {
+            painter.fillPath(pill, withAlpha(colors.content, ring ? 0.10 : 0.08));
         }
     }
-    if (hasFocus()) {
-        FocusRing::paint(painter, rect(), height() / 2.0, ThemeScope::of(this));
-    }
+    FocusRing::paint(painter, *this, QRectF(rect()), height() / 2.0);
 
     const QFontMetrics metrics(labelFont());
     const int lead = hasLeading() ? buttonIconSize + kButtonIconGap : 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "theme/color_scheme.h"
+
 #include <QAbstractButton>
 
 namespace orbvane {
@@ -14,6 +16,7 @@ class AppButton : public QAbstractButton {
     Q_OBJECT
 public:
     enum class Kind { Filled, Tonal, Outlined, Text };
+    using ContentRole = QColor ColorScheme::*;
 
     AppButton(Kind kind, const QString& text, QWidget* parent = nullptr);
     AppButton(Kind kind, const QIcon& icon, const QString& text, QWidget* parent = nullptr);
@@ -22,6 +25,12 @@ public:
     // On an inverse surface (a snack bar) the label takes the inverse
     // primary colour, which reads on it in both brightnesses.
     void setOnInverseSurface(bool inverse);
+    // The label (and icon) take ROLE's colour while enabled, in place of
+    // the kind's: the error colour for a destructive action, a container's
+    // text colour for the actions drawn on it. None: the kind's colour.
+    void setContentRole(ContentRole role);
+    // The label's colour in the current theme while enabled.
+    QColor contentColor() const;
     // Replaces the icon with a small spinner while busy (a connect that runs).
     void setBusy(bool busy);
     bool isBusy() const { return _busy; }
@@ -42,7 +51,7 @@ private:
 
     Kind _kind;
     bool _busy = false;
-    bool _inverse = false;
+    ContentRole _contentRole = nullptr;
     CircularProgress* _spinner = nullptr;
 };
 

@@ -2,7 +2,6 @@
 
 #include "features/widgets/app_button.h"
 #include "features/widgets/dialog_card.h"
-#include "features/widgets/role_text_button.h"
 #include "theme/theme_scope.h"
 
 #include <QBoxLayout>
@@ -17,11 +16,10 @@ constexpr int kConfirmMargin = 24;
 
 QAbstractButton* makeConfirmButton(const QString& text, ConfirmDialog::Kind kind)
 {
-    if (kind == ConfirmDialog::Kind::Destructive) {
-        return new RoleTextButton(&ColorScheme::error, text);
-    }
     auto* button = new AppButton(AppButton::Kind::Text, text);
     button->setAccessibleName(text);
+    if (kind == ConfirmDialog::Kind::Destructive)
+        button->setContentRole(&ColorScheme::error);
     return button;
 }
 

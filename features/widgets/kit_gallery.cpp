@@ -26,7 +26,6 @@
 #include "features/widgets/list_tile.h"
 #include "features/widgets/progress_dialog.h"
 #include "features/widgets/qr_dialog.h"
-#include "features/widgets/role_text_button.h"
 #include "features/widgets/section_header.h"
 #include "features/widgets/segmented_selector.h"
 #include "features/widgets/snack_bar_host.h"
@@ -86,6 +85,14 @@ W* focusLook(W* widget)
 {
     FocusRing::setForced(*widget, true);
     return widget;
+}
+
+// A text button in the error colour, as a destructive action shows.
+AppButton* errorButton(const QString& text)
+{
+    auto* button = new AppButton(AppButton::Kind::Text, text);
+    button->setContentRole(&ColorScheme::error);
+    return button;
 }
 
 QLabel* caption(const QString& text)
@@ -160,10 +167,9 @@ void KitGallery::addButtons()
     addRow(buttons, {disabled(new AppButton(AppButton::Kind::Filled, QStringLiteral("Disabled"))),
                      disabled(new AppButton(AppButton::Kind::Outlined, QStringLiteral("Disabled")))});
 
-    QVBoxLayout& roles = section(QStringLiteral("RoleTextButton"));
-    addRow(roles, {new RoleTextButton(&ColorScheme::error, _texts.fbDelete()),
-                   focusLook(new RoleTextButton(&ColorScheme::error, QStringLiteral("Focused"))),
-                   disabled(new RoleTextButton(&ColorScheme::error, QStringLiteral("Disabled")))});
+    QVBoxLayout& roles = section(QStringLiteral("AppButton in a colour role"));
+    addRow(roles, {errorButton(_texts.fbDelete()), focusLook(errorButton(QStringLiteral("Focused"))),
+                   disabled(errorButton(QStringLiteral("Disabled")))});
 
     QVBoxLayout& icons = section(QStringLiteral("AppIconButton"));
     addRow(icons, {new AppIconButton(AppIcons::icon(AppIcons::Name::Search), _texts.miscSearch()),
@@ -368,7 +374,7 @@ void KitGallery::addDialogs()
     auto* destructive = preview(new DialogCard(deleteTexts.title));
     destructive->contentLayout()->addWidget(caption(deleteTexts.message));
     destructive->addButton(textButton(deleteTexts.cancel));
-    destructive->addButton(new RoleTextButton(&ColorScheme::error, deleteTexts.confirm));
+    destructive->addButton(errorButton(deleteTexts.confirm));
     auto* plain = preview(new DialogCard(QStringLiteral("Reconnect?")));
     plain->contentLayout()->addWidget(caption(QStringLiteral("The new settings take effect after reconnecting.")));
     plain->addButton(textButton(deleteTexts.cancel));

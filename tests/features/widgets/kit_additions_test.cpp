@@ -1,6 +1,7 @@
 #include "core/i18n/locale_tag.h"
 #include "features/widgets/app_badge.h"
 #include "features/widgets/app_banner.h"
+#include "features/widgets/app_button.h"
 #include "features/widgets/app_chip.h"
 #include "features/widgets/app_icon_button.h"
 #include "features/widgets/app_icons.h"
@@ -12,7 +13,6 @@
 #include "features/widgets/focus_ring.h"
 #include "features/widgets/kit_gallery.h"
 #include "features/widgets/progress_dialog.h"
-#include "features/widgets/role_text_button.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screens/kit_stage.h"
@@ -250,7 +250,7 @@ TEST(FocusRing, ShowsForKeyboardFocusOnly)
 {
     KitStage stage;
     auto* chip = placeOnStage(stage, new AppChip(AppChip::Kind::Filter, QStringLiteral("Chip")));
-    auto* other = placeOnStage(stage, new RoleTextButton(&ColorScheme::error, QStringLiteral("Other")));
+    auto* other = placeOnStage(stage, new AppButton(AppButton::Kind::Text, QStringLiteral("Other")));
     chip->setFocus(Qt::TabFocusReason);
     EXPECT_TRUE(FocusRing::isShown(*chip));
     other->setFocus(Qt::TabFocusReason);
@@ -300,7 +300,7 @@ class AppMenuTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        anchor = placeOnStage(stage, new RoleTextButton(&ColorScheme::primary, QStringLiteral("More")));
+        anchor = placeOnStage(stage, new AppButton(AppButton::Kind::Text, QStringLiteral("More")));
         menu = new AppMenu(anchor);
         rename = menu->addAction(QStringLiteral("Rename"), AppIcons::icon(AppIcons::Name::Rename),
                                  [this] { chosen << QStringLiteral("rename"); });
@@ -320,7 +320,7 @@ protected:
     }
 
     KitStage stage;
-    RoleTextButton* anchor = nullptr;
+    AppButton* anchor = nullptr;
     AppMenu* menu = nullptr;
     QAction* rename = nullptr;
     QAction* copy = nullptr;
@@ -419,7 +419,7 @@ TEST(ConfirmDialog, DrawsADestructiveConfirmInTheErrorColour)
         &stage.page(), {QStringLiteral("Sign out?"), {}, QStringLiteral("Cancel"), QStringLiteral("Sign out")},
         ConfirmDialog::Kind::Destructive);
     dialog->open();
-    auto* confirm = qobject_cast<RoleTextButton*>(dialog->confirmButton());
+    auto* confirm = qobject_cast<AppButton*>(dialog->confirmButton());
     ASSERT_NE(confirm, nullptr);
     EXPECT_EQ(confirm->contentColor(), AppTheme::dark().colors().error);
     EXPECT_TRUE(dialog->cancelButton()->hasFocus());
@@ -501,7 +501,7 @@ TEST(AppBanner, RunsItsActionsAndTakesTwoAtMost)
     EXPECT_EQ(readerName(now), QStringLiteral("Restart"));
     EXPECT_EQ(banner->accessibleName(), QStringLiteral("Update ready"));
     // The actions read on the container they sit on.
-    EXPECT_EQ(static_cast<RoleTextButton*>(now)->contentColor(), AppTheme::light().colors().onSecondaryContainer);
+    EXPECT_EQ(static_cast<AppButton*>(now)->contentColor(), AppTheme::light().colors().onSecondaryContainer);
 }
 
 // --- gallery --------------------------------------------------------------
