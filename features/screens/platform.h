@@ -49,7 +49,8 @@ public:
     virtual QCoro::Task<QString> pickSaveFile(QString title, QString suggestedName) = 0;
 
     // Shows PATH in the file manager (its folder, with it selected where the
-    // file manager can); false when nothing could show it.
+    // file manager can), without waiting for it; false when PATH is not
+    // there.
     virtual bool revealInFileManager(const QString& path) = 0;
     // A desktop notification.
     virtual void notify(const QString& title, const QString& body) = 0;

@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -109,16 +110,25 @@ QCoro::Task<QString> QtPlatform::pickSaveFile(QString title, QString suggestedNa
 
 bool QtPlatform::revealInFileManager(const QString& path)
 {
-    const QUrl item = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath());
+    const QFileInfo info(path);
+    if (!info.exists())
+        return false;
+    const QUrl item = QUrl::fromLocalFile(info.absoluteFilePath());
     QDBusMessage show = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
     show << QStringList{item.toString()} << QString();
-    if (QDBusConnection::sessionBus().call(show, QDBus::Block, 3000).type() == QDBusMessage::ReplyMessage)
-        return true;
-    // Without that service: the folder itself, in whatever opens folders.
-    const QFileInfo info(path);
-    return QDesktopServices::openUrl(QUrl::fromLocalFile(info.isDir() ? info.absoluteFilePath() : info.absolutePath()));
+    // Asked without waiting: the file manager may take its time to start.
+    // Without that service, the folder itself opens in whatever opens
+    // folders.
+    const QUrl folder = QUrl::fromLocalFile(info.isDir() ? info.absoluteFilePath() : info.absolutePath());
+    auto* watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(show));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, [watcher, folder] {
+        if (watcher->isError())
+            QDesktopServices::openUrl(folder);
+        watcher->deleteLater();
+    });
+    return true;
 }
 
 void QtPlatform::notify(const QString& title, const QString& body)
