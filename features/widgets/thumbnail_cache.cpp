@@ -5,6 +5,7 @@
 #include <QCoroFuture>
 #include <QFutureWatcher>
 #include <QImageReader>
+#include <QPointer>
 
 namespace orbvane {
 namespace {
@@ -44,8 +45,13 @@ QCoro::Task<QImage> ThumbnailCache::load(ThumbnailKey key)
     start(key);
     if (!_pending.contains(key))
         co_return QImage();
+    QPointer<ThumbnailCache> self(this);
     QFuture<QImage> pending = _pending.value(key);
-    co_return co_await pending;
+    const QImage image = co_await pending;
+    // Kept before the caller goes on, whether or not the watcher came first.
+    if (self)
+        self->finish(key, image);
+    co_return image;
 }
 
 void ThumbnailCache::start(const ThumbnailKey& key)
@@ -59,11 +65,17 @@ void ThumbnailCache::start(const ThumbnailKey& key)
     connect(watcher, &QFutureWatcher<QImage>::finished, this, [this, watcher, key] {
         const QImage image = watcher->future().resultCount() > 0 ? watcher->result() : QImage();
         watcher->deleteLater();
-        _pending.remove(key);
-        store(key, image);
-        emit thumbnailReady(key);
+        finish(key, image);
     });
     watcher->setFuture(future);
+}
+
+void ThumbnailCache::finish(const ThumbnailKey& key, const QImage& image)
+{
+    if (!_pending.remove(key))
+        return;
+    store(key, image);
+    emit thumbnailReady(key);
 }
 
 void ThumbnailCache::store(const ThumbnailKey& key, const QImage& image)

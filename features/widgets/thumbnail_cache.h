@@ -61,6 +61,10 @@ signals:
 private:
     void start(const ThumbnailKey& key);
     void store(const ThumbnailKey& key, const QImage& image);
+    // Keeps a finished read and tells the rows, once: both the read's
+    // watcher and an awaiting load() call it, in whichever order the loop
+    // delivers them.
+    void finish(const ThumbnailKey& key, const QImage& image);
     static QImage read(const QString& path, QSize size);
 
     Executors& _executors;
