@@ -5,9 +5,9 @@
 //
 //   orbvane-bench-file-layer [--dir DIR] [--small N] [--skip-large]
 #include "core/concurrency/executors.h"
-#include "core/fileserver/content_hash.h"
-#include "core/fileserver/file_hash_cache.h"
-#include "core/fileserver/folder_index.h"
+#include "core/files/content_hash.h"
+#include "core/files/file_hash_cache.h"
+#include "core/files/folder_index.h"
 #include "core/util/wait_for_task.h"
 
 #include <QCoreApplication>

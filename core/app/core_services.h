@@ -2,7 +2,7 @@
 
 #include "core/app/app_paths.h"
 #include "core/concurrency/executors.h"
-#include "core/fileserver/file_hash_cache.h"
+#include "core/files/file_hash_cache.h"
 #include "core/fileserver/file_server_controller_deps.h"
 #include "core/network/billing_api_options.h"
 #include "core/storage/keychain.h"

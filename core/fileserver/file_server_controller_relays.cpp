@@ -1,7 +1,7 @@
 // FileServerController: the relays a slot knows and prefers, its relay
 // agent's lifecycle, and the health tick that heals a slot the relay lost.
+#include "core/files/folder_index.h"
 #include "core/fileserver/file_server_controller.h"
-#include "core/fileserver/folder_index.h"
 #include "core/relay/addressability_watch.h"
 #include "core/relay/fd_exhaustion.h"
 #include "core/relay/lan_sweep.h"

@@ -3,9 +3,9 @@
 // answering is that device's server of this account, skips devices whose
 // index did not change, hands the rest to one indexed sync (or a manifest
 // sync for a device without an index) and keeps per-device back-off.
+#include "core/files/file_trash.h"
+#include "core/files/folder_index.h"
 #include "core/fileserver/file_server_controller.h"
-#include "core/fileserver/file_trash.h"
-#include "core/fileserver/folder_index.h"
 #include "core/fileserver/folder_sync_service.h"
 #include "core/fileserver/indexed_sync_service.h"
 #include "core/relay/peer_candidate_store.h"

@@ -1,9 +1,9 @@
 // The file-server controller's folder watch, poll and periodic sync, the
 // user's sync switch and its re-check, the full rescan, the reset of the
 // sync index and the remote-access auto-off.
-#include "core/fileserver/builtin_ignore.h"
+#include "core/files/builtin_ignore.h"
+#include "core/files/folder_index.h"
 #include "core/fileserver/file_server_controller.h"
-#include "core/fileserver/folder_index.h"
 #include "core/fileserver/folder_watcher.h"
 #include "core/relay/remote_access_agent.h"
 #include "core/storage/preference_keys.h"

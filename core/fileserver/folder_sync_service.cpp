@@ -1,9 +1,9 @@
 #include "core/fileserver/folder_sync_service.h"
 
-#include "core/fileserver/file_hash_cache.h"
-#include "core/fileserver/file_stat.h"
-#include "core/fileserver/file_trash.h"
-#include "core/fileserver/service_dirs.h"
+#include "core/files/file_hash_cache.h"
+#include "core/files/file_stat.h"
+#include "core/files/file_trash.h"
+#include "core/files/service_dirs.h"
 #include "core/util/path_confinement.h"
 #include "core/webdav/webdav_dav_client.h"
 #include "core/webdav/webdav_exception.h"

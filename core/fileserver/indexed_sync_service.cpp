@@ -1,7 +1,7 @@
 #include "core/fileserver/indexed_sync_service.h"
 
-#include "core/fileserver/file_hash_cache.h"
-#include "core/fileserver/folder_index.h"
+#include "core/files/file_hash_cache.h"
+#include "core/files/folder_index.h"
 #include "core/util/clock.h"
 #include "core/util/path_confinement.h"
 #include "core/webdav/webdav_dav_client.h"

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/fileserver/file_stat.h"
-#include "core/fileserver/file_trash.h"
-#include "core/fileserver/global_index.h"
-#include "core/fileserver/global_peer.h"
+#include "core/files/file_stat.h"
+#include "core/files/file_trash.h"
+#include "core/files/global_index.h"
+#include "core/files/global_peer.h"
 #include "core/fileserver/indexed_sync_result.h"
 
 #include <QCoroTask>

@@ -1,10 +1,10 @@
 #include "core/webdav/dav_file_layer.h"
 
 #include "core/concurrency/executors.h"
-#include "core/fileserver/file_trash.h"
-#include "core/fileserver/folder_index.h"
-#include "core/fileserver/manual_delete.h"
-#include "core/fileserver/service_dirs.h"
+#include "core/files/file_trash.h"
+#include "core/files/folder_index.h"
+#include "core/files/manual_delete.h"
+#include "core/files/service_dirs.h"
 #include "core/http/http_request.h"
 #include "core/http/http_response.h"
 

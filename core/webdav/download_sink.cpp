@@ -1,6 +1,6 @@
 #include "core/webdav/download_sink.h"
 
-#include "core/fileserver/content_hasher.h"
+#include "core/files/content_hasher.h"
 #include "core/util/app_error.h"
 
 #include <QFile>

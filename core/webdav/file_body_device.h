@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/fileserver/fs_e2e_crypto.h"
+#include "core/files/fs_e2e_crypto.h"
 
 #include <QFile>
 #include <QIODevice>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/concurrency/serial_executor.h"
-#include "core/fileserver/fs_e2e_crypto.h"
+#include "core/files/fs_e2e_crypto.h"
 #include "core/net/http_body_sink.h"
 
 #include <QFuture>

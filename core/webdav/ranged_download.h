@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/fileserver/fs_e2e_crypto.h"
+#include "core/files/fs_e2e_crypto.h"
 #include "core/net/http_client.h"
 #include "core/util/async_gate.h"
 #include "core/webdav/download_sink.h"

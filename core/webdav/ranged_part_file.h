@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/concurrency/serial_executor.h"
-#include "core/fileserver/content_hasher.h"
+#include "core/files/content_hasher.h"
 
 #include <QByteArray>
 #include <QCoroTask>

@@ -1,6 +1,6 @@
 #include "core/webdav/webdav_dav_client.h"
 
-#include "core/fileserver/folder_index.h"
+#include "core/files/folder_index.h"
 #include "core/webdav/download_sink.h"
 #include "core/webdav/file_body_device.h"
 #include "core/webdav/ranged_download.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/fileserver/fs_e2e_crypto.h"
-#include "core/fileserver/remote_index.h"
+#include "core/files/fs_e2e_crypto.h"
+#include "core/files/remote_index.h"
 #include "core/net/http_client.h"
 #include "core/webdav/webdav_entry.h"
 

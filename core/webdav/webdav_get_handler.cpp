@@ -1,7 +1,7 @@
 #include "core/webdav/webdav_get_handler.h"
 
 #include "core/concurrency/executors.h"
-#include "core/fileserver/fs_e2e_crypto.h"
+#include "core/files/fs_e2e_crypto.h"
 #include "core/http/http_errors.h"
 #include "core/http/http_request.h"
 #include "core/http/http_response.h"

@@ -1,8 +1,9 @@
 #include "core/webdav/webdav_handler.h"
 
 #include "core/concurrency/executors.h"
-#include "core/fileserver/file_hash_cache.h"
-#include "core/fileserver/file_trash.h"
+#include "core/files/file_hash_cache.h"
+#include "core/files/file_trash.h"
+#include "core/files/upload_temp_files.h"
 #include "core/http/http_date.h"
 #include "core/http/http_errors.h"
 #include "core/http/http_request.h"
@@ -17,7 +18,6 @@
 #include "core/webdav/file_validators.h"
 #include "core/webdav/propfind_listing.h"
 #include "core/webdav/propfind_xml.h"
-#include "core/webdav/upload_temp_files.h"
 #include "core/webdav/webdav_get_handler.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/fileserver/fs_e2e_crypto.h"
+#include "core/files/fs_e2e_crypto.h"
 #include "core/util/clock.h"
 #include "core/util/qt_timer_source.h"
 #include "core/util/route_table.h"

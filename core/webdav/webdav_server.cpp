@@ -1,8 +1,8 @@
 #include "core/webdav/webdav_server.h"
 
 #include "core/concurrency/executors.h"
+#include "core/files/upload_temp_files.h"
 #include "core/http/http_server.h"
-#include "core/webdav/upload_temp_files.h"
 #include "core/webdav/webdav_handler.h"
 
 namespace orbvane {

@@ -1,7 +1,7 @@
 #include "core/webdav/zip_archive_writer.h"
 
+#include "core/files/upload_temp_files.h"
 #include "core/webdav/confined_file.h"
-#include "core/webdav/upload_temp_files.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 // e2e enc|dec --password P: the end-to-end file cipher over stdin/stdout.
 // e2e key --password P: prints the derived key as hex (to check a message
 // with another implementation).
-#include "core/fileserver/fs_e2e_crypto.h"
+#include "core/files/fs_e2e_crypto.h"
 #include "core/util/file_io_error.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"

@@ -5,9 +5,9 @@
 // manifest file is a JSON array of paths (missing = empty), rewritten after
 // a pass that ran. Prints the pass's figures as JSON.
 #include "core/concurrency/executors.h"
-#include "core/fileserver/file_hash_cache.h"
-#include "core/fileserver/file_trash.h"
-#include "core/fileserver/folder_index.h"
+#include "core/files/file_hash_cache.h"
+#include "core/files/file_trash.h"
+#include "core/files/folder_index.h"
 #include "core/fileserver/folder_sync_service.h"
 #include "core/fileserver/indexed_sync_service.h"
 #include "core/util/atomic_file.h"

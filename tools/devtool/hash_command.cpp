@@ -1,5 +1,5 @@
 // hash FILE: the SHA-256 of a file's content, as the file layer records it.
-#include "core/fileserver/content_hash.h"
+#include "core/files/content_hash.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 

@@ -1,8 +1,8 @@
 // ignore-match --root DIR PATH...: for each relative path, whether the file
 // layer leaves it alone, and why: "ignored (built-in)", "ignored
 // (.stignore)" or "kept", then a tab and the path.
-#include "core/fileserver/builtin_ignore.h"
-#include "core/fileserver/st_ignore.h"
+#include "core/files/builtin_ignore.h"
+#include "core/files/st_ignore.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 

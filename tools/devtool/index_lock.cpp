@@ -1,6 +1,6 @@
 #include "tools/devtool/index_lock.h"
 
-#include "core/fileserver/folder_index.h"
+#include "core/files/folder_index.h"
 #include "tools/devtool/devtool_context.h"
 
 #include <QDir>

@@ -3,8 +3,8 @@
 // --dirs). With --state the index and the hash cache persist there, so a
 // second run is a rescan; without it every run starts from nothing.
 #include "core/concurrency/executors.h"
-#include "core/fileserver/file_hash_cache.h"
-#include "core/fileserver/folder_index.h"
+#include "core/files/file_hash_cache.h"
+#include "core/files/folder_index.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 

@@ -3,8 +3,8 @@
 // trash restore --root DIR TRASH_REL_PATH: puts an item back; the path is
 //   relative to the root ("Корзина/...") or to the trash folder.
 // trash purge --root DIR --days N: purges what is older than N days.
-#include "core/fileserver/builtin_ignore.h"
-#include "core/fileserver/file_trash.h"
+#include "core/files/builtin_ignore.h"
+#include "core/files/file_trash.h"
 #include "core/util/path_confinement.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"

@@ -3,7 +3,7 @@
 // Serves DIR over WebDAV on ADDR (127.0.0.1 unless given) until SIGTERM or
 // SIGINT; prints the address it listens on.
 #include "core/concurrency/executors.h"
-#include "core/fileserver/file_hash_cache.h"
+#include "core/files/file_hash_cache.h"
 #include "core/webdav/webdav_server.h"
 #include "runner/quit_signals.h"
 #include "tools/devtool/command_registry.h"

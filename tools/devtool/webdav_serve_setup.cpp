@@ -1,8 +1,8 @@
 #include "tools/devtool/webdav_serve_setup.h"
 
-#include "core/fileserver/file_hash_cache.h"
-#include "core/fileserver/file_trash.h"
-#include "core/fileserver/folder_index.h"
+#include "core/files/file_hash_cache.h"
+#include "core/files/file_trash.h"
+#include "core/files/folder_index.h"
 
 #include <QFileInfo>
 

@@ -1,8 +1,8 @@
 // The manifest sync of a folder with one peer's WebDAV tree: our own server
 // in process, and a scripted peer for refusals and hostile listings.
 #include "core/concurrency/executors.h"
-#include "core/fileserver/file_hash_cache.h"
-#include "core/fileserver/file_trash.h"
+#include "core/files/file_hash_cache.h"
+#include "core/files/file_trash.h"
 #include "core/fileserver/folder_sync_service.h"
 #include "core/webdav/webdav_server.h"
 #include "tests/support/fake_http_server.h"

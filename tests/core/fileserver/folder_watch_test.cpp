@@ -1,7 +1,7 @@
 // The file-server controller's folder watch, poll and periodic sync, the
 // sync switch, rescan and reset, and the recursive folder watcher itself.
+#include "core/files/folder_index.h"
 #include "core/fileserver/file_server_controller.h"
-#include "core/fileserver/folder_index.h"
 #include "core/fileserver/folder_watcher.h"
 #include "core/storage/preference_keys.h"
 #include "core/storage/routing_repository.h"

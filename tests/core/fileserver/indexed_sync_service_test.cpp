@@ -1,10 +1,10 @@
 // The indexed sync pass between devices, each a WebDAV server over its own
 // folder and index in this process, on a fixed clock.
 #include "core/concurrency/executors.h"
-#include "core/fileserver/file_hash_cache.h"
-#include "core/fileserver/file_trash.h"
-#include "core/fileserver/folder_index.h"
-#include "core/fileserver/global_index.h"
+#include "core/files/file_hash_cache.h"
+#include "core/files/file_trash.h"
+#include "core/files/folder_index.h"
+#include "core/files/global_index.h"
 #include "core/fileserver/indexed_sync_service.h"
 #include "core/util/clock.h"
 #include "core/webdav/webdav_dav_client.h"

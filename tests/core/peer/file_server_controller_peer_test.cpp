@@ -4,7 +4,7 @@
 #include "core/fileserver/file_server_controller.h"
 
 #include "core/concurrency/executors.h"
-#include "core/fileserver/file_hash_cache.h"
+#include "core/files/file_hash_cache.h"
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
 #include "core/storage/secret_service_keychain.h"

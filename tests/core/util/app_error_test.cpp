@@ -1,5 +1,5 @@
-#include "core/fileserver/crypto_error.h"
-#include "core/fileserver/fs_e2e_crypto.h"
+#include "core/files/crypto_error.h"
+#include "core/files/fs_e2e_crypto.h"
 #include "core/http/http_response.h"
 #include "core/models/json_conversion_error.h"
 #include "core/models/mock_location.h"

@@ -2,9 +2,9 @@
 // endpoints header, and every verb against our own server and scripted peers.
 #include "tests/core/webdav/webdav_test_fixture.h"
 
-#include "core/fileserver/content_hash.h"
-#include "core/fileserver/folder_index.h"
-#include "core/fileserver/fs_e2e_crypto.h"
+#include "core/files/content_hash.h"
+#include "core/files/folder_index.h"
+#include "core/files/fs_e2e_crypto.h"
 #include "core/http/http_request.h"
 #include "core/http/http_response.h"
 #include "core/webdav/webdav_dav_client.h"

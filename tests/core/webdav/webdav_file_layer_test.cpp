@@ -2,10 +2,10 @@
 // capture folders and the sync index.
 #include "tests/core/webdav/webdav_test_fixture.h"
 
-#include "core/fileserver/content_hash.h"
-#include "core/fileserver/file_hash_cache.h"
-#include "core/fileserver/file_trash.h"
-#include "core/fileserver/folder_index.h"
+#include "core/files/content_hash.h"
+#include "core/files/file_hash_cache.h"
+#include "core/files/file_trash.h"
+#include "core/files/folder_index.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "tests/core/webdav/webdav_test_fixture.h"
 
-#include "core/fileserver/fs_e2e_crypto.h"
+#include "core/files/fs_e2e_crypto.h"
 #include "core/http/http_limits.h"
 
 #include <QBuffer>

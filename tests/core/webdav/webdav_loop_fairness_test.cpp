@@ -2,8 +2,8 @@
 // executors: while it waits for them, the loop answers other clients.
 #include "tests/core/webdav/webdav_test_fixture.h"
 
-#include "core/fileserver/file_trash.h"
-#include "core/fileserver/folder_index.h"
+#include "core/files/file_trash.h"
+#include "core/files/folder_index.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "tests/core/webdav/webdav_test_fixture.h"
 
-#include "core/fileserver/file_trash.h"
-#include "core/fileserver/fs_e2e_crypto.h"
+#include "core/files/file_trash.h"
+#include "core/files/fs_e2e_crypto.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/concurrency/executors.h"
-#include "core/fileserver/file_hash_cache.h"
+#include "core/files/file_hash_cache.h"
 #include "core/webdav/webdav_server.h"
 #include "tests/support/raw_http_client.h"
 #include "tests/support/run_task.h"
