@@ -1,5 +1,6 @@
 #include "features/shell/app_shell.h"
 
+#include "core/util/clock.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "core/vpn/vpn_status_notifier.h"
 #include "features/providers/app_container.h"
@@ -10,6 +11,7 @@
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_bottom_bar.h"
 #include "features/widgets/app_icons.h"
+#include "features/widgets/directional_focus.h"
 #include "features/widgets/kit_texts.h"
 #include "features/widgets/modal_overlay.h"
 #include "features/widgets/navigation_rail.h"
@@ -269,6 +271,9 @@ void AppShell::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Escape && _pages->pop())
         return;
     if (_layout != Layout::bottomBar) {
+        // The rail sits on the leading side, so in a right-to-left layout
+        // the arrows swap: Left goes into the page and Right back towards
+        // the rail. Kept on purpose: the arrow points where the focus goes.
         const bool rtl = layoutDirection() == Qt::RightToLeft;
         const int towardsContent = rtl ? Qt::Key_Left : Qt::Key_Right;
         const int towardsRail = rtl ? Qt::Key_Right : Qt::Key_Left;
@@ -276,8 +281,17 @@ void AppShell::keyPressEvent(QKeyEvent* event)
             focusContent();
             return;
         }
+        // An arrow towards the rail that no control of the page took walks
+        // the page one control at a time and reaches the rail at its edge.
         if (event->key() == towardsRail && contains(_content, focused)) {
-            _rail->setFocus(Qt::OtherFocusReason);
+            QWidget* next =
+                focused && focused != _content
+                    ? focusNeighbour(*_content, *focused, rtl ? FocusDirection::right : FocusDirection::left)
+                    : nullptr;
+            if (next)
+                next->setFocus(Qt::TabFocusReason);
+            else
+                _rail->setFocus(Qt::OtherFocusReason);
             return;
         }
     }
@@ -308,28 +322,36 @@ void AppShell::mousePressEvent(QMouseEvent* event)
 bool AppShell::eventFilter(QObject* watched, QEvent* event)
 {
     // The content's own controls still get every press: the filter only
-    // watches where a drag starts and ends.
+    // follows the drag from its start to its end.
     if (watched == _content && _layout == Layout::bottomBar) {
-        if (event->type() == QEvent::MouseButtonPress) {
-            _dragStart = static_cast<QMouseEvent*>(event)->position().toPoint();
-            _dragClock.start();
-        } else if (event->type() == QEvent::MouseButtonRelease && _dragClock.isValid()) {
-            swipeEnded(static_cast<QMouseEvent*>(event)->position().toPoint());
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            _swipe.start(_container.clock().nowMs(), static_cast<QMouseEvent*>(event)->position());
+            break;
+        case QEvent::MouseMove:
+            if (static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton)
+                _swipe.move(_container.clock().nowMs(), static_cast<QMouseEvent*>(event)->position());
+            break;
+        case QEvent::MouseButtonRelease:
+            swipeEnded(static_cast<QMouseEvent*>(event)->position());
+            break;
+        default:
+            break;
         }
     }
     return QWidget::eventFilter(watched, event);
 }
 
-void AppShell::swipeEnded(const QPoint& end)
+void AppShell::swipeEnded(QPointF end)
 {
-    const QPoint moved = end - _dragStart;
-    const qint64 elapsedMs = std::max<qint64>(_dragClock.elapsed(), 1);
-    _dragClock.invalidate();
-    if (std::abs(moved.x()) < kMinSwipeDistance || std::abs(moved.x()) < std::abs(moved.y()))
+    const std::optional<double> velocity = _swipe.end(_container.clock().nowMs(), end);
+    const QPointF moved = _swipe.distance();
+    _swipe = {};
+    if (!velocity || std::abs(moved.x()) < kMinSwipeDistance || std::abs(moved.x()) < std::abs(moved.y()))
         return;
     // A rightward swipe reads as a positive velocity in either direction
-    // of layout, as the toolkit's drag velocity does.
-    const double velocity = moved.x() * 1000.0 / static_cast<double>(elapsedMs);
+    // of layout, as the toolkit's drag velocity does. Only the speed at the
+    // end counts: a slow drag that stops before the lift goes nowhere.
     const int selected = ShellModel::selectedIndex(_container.router().match().path, _destinations);
     if (const auto target = ShellModel::swipeTarget(selected, velocity, _destinations))
         _model.goTo(*target);

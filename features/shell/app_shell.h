@@ -2,9 +2,9 @@
 
 #include "features/shell/shell_destination.h"
 #include "features/shell/shell_model.h"
+#include "features/shell/swipe_velocity.h"
 
-#include <QElapsedTimer>
-#include <QPoint>
+#include <QPointF>
 #include <QWidget>
 
 #include <memory>
@@ -66,7 +66,7 @@ private:
     void closeOverlays();
     void focusContent();
     void placeFirstFocus();
-    void swipeEnded(const QPoint& end);
+    void swipeEnded(QPointF end);
     void back();
     void showTitle();
 
@@ -89,8 +89,7 @@ private:
     std::unique_ptr<ScreenContext> _context;
     AppBottomBar* _bottomBar;
     QWidget* _page = nullptr;
-    QPoint _dragStart;
-    QElapsedTimer _dragClock;
+    SwipeVelocity _swipe;
 };
 
 } // namespace orbvane

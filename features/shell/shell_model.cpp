@@ -103,7 +103,8 @@ void ShellModel::handleBack()
 {
     if (_backHandler.handler && _backHandler.handler())
         return;
-    if (_router.match().path != kHome) {
+    // The whole location: "/?tab=x" is not home.
+    if (_router.location() != kHome) {
         goTo(kHome);
         return;
     }

@@ -13,6 +13,7 @@
 #include "features/preferences/app_theme_mode_notifier.h"
 #include "features/providers/app_container.h"
 #include "features/router/app_router.h"
+#include "features/screens/page_stack.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/reset_tick_notifier.h"
 #include "features/shell/root_view.h"
@@ -33,8 +34,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -212,6 +215,67 @@ TEST_F(RootViewTest, ArrowKeysMoveTheFocusBetweenTheRailAndThePage)
     EXPECT_TRUE(inside(content));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left);
     EXPECT_TRUE(inside(rail));
+}
+
+// Left inside the page walks its controls towards the rail one at a time
+// and reaches the rail only at the page's edge; in Arabic the arrows swap.
+TEST_F(RootViewTest, TheArrowTowardsTheRailWalksThePageFirst)
+{
+    for (const bool rtl : {false, true}) {
+        SCOPED_TRACE(rtl ? "right to left" : "left to right");
+        runTask(routing().setAppLocale(QString::fromLatin1(rtl ? "ar" : "en")));
+        open(1200);
+        ASSERT_EQ(shell().layoutDirection(), rtl ? Qt::RightToLeft : Qt::LeftToRight);
+        auto* page = new QWidget;
+        auto* row = new QHBoxLayout(page);
+        auto* first = new QPushButton(QStringLiteral("first"));
+        auto* second = new QPushButton(QStringLiteral("second"));
+        row->addWidget(first);
+        row->addWidget(second);
+        auto pushed = shell().pages().push(page);
+        QCoreApplication::processEvents();
+        auto* rail = shell().findChild<NavigationRail*>();
+        const int towardsRail = rtl ? Qt::Key_Right : Qt::Key_Left;
+        // In either direction the second button is the one farther from
+        // the rail.
+        second->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return second->hasFocus(); }, 5000));
+        QTest::keyClick(second, static_cast<Qt::Key>(towardsRail));
+        EXPECT_TRUE(first->hasFocus());
+        QTest::keyClick(first, static_cast<Qt::Key>(towardsRail));
+        QWidget* focused = QApplication::focusWidget();
+        EXPECT_TRUE(focused && (focused == rail || rail->isAncestorOf(focused)));
+        view.reset();
+        container.reset();
+    }
+}
+
+// A swipe counts by the speed it ends with, not its average.
+TEST_F(RootViewTest, ASwipeIsJudgedOnItsEndVelocity)
+{
+    open(400);
+    QWidget* page = shell().page();
+    // A slow start then a quick flick: a swipe.
+    QTest::mousePress(page, Qt::LeftButton, {}, QPoint(300, 300));
+    for (int x = 290; x >= 250; x -= 10) {
+        fixture.clock().advance(200);
+        QTest::mouseMove(page, QPoint(x, 300));
+    }
+    fixture.clock().advance(30);
+    QTest::mouseMove(page, QPoint(200, 300));
+    fixture.clock().advance(30);
+    QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(150, 300));
+    EXPECT_EQ(container->router().location(), "/folder-browser");
+
+    // A quick drag that rests before the lift: no swipe, though its average
+    // speed is well over the threshold.
+    page = shell().page();
+    QTest::mousePress(page, Qt::LeftButton, {}, QPoint(300, 300));
+    fixture.clock().advance(40);
+    QTest::mouseMove(page, QPoint(100, 300));
+    fixture.clock().advance(300);
+    QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(100, 300));
+    EXPECT_EQ(container->router().location(), "/folder-browser");
 }
 
 // The remote control's OK key activates the focused control.

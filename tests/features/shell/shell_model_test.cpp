@@ -140,6 +140,12 @@ TEST_F(ShellModelTest, BackAsksThePageFirstThenGoesHome)
     model.handleBack();
     EXPECT_EQ(router.location(), "/");
     EXPECT_TRUE(events.filter("quit").isEmpty());
+
+    // Home with a query is not home yet: Back first goes to "/" itself.
+    router.go("/?from=tray");
+    model.handleBack();
+    EXPECT_EQ(router.location(), "/");
+    EXPECT_TRUE(events.filter("quit").isEmpty());
 }
 
 TEST_F(ShellModelTest, BackOnHomeHidesTheAppWhileTheVpnIsUpAndClosesItOtherwise)
