@@ -3,9 +3,14 @@
 #include "runner/runner_log_category.h"
 
 #include <QDir>
+#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 
+#include <cerrno>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orbvane {
@@ -25,7 +30,34 @@ QString SingleInstance::defaultServerName()
     const QString runtimeDir = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtimeDir.isEmpty() && QDir(runtimeDir).exists())
         return QDir(runtimeDir).filePath(QStringLiteral("halvora-connect.sock"));
-    return QDir(QDir::tempPath()).filePath(QStringLiteral("halvora-connect-%1.sock").arg(getuid()));
+    // The temporary folder is shared by every user: a socket there could be
+    // another user's, listening first to be handed our links.
+    const QString folder = privateFolder(QDir::tempPath());
+    return folder.isEmpty() ? QString() : QDir(folder).filePath(QStringLiteral("halvora-connect.sock"));
+}
+
+QString SingleInstance::privateFolder(const QString& tempPath)
+{
+    const QString folder = QDir(tempPath).filePath(QStringLiteral("halvora-connect-%1").arg(getuid()));
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return {};
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
+        (info.st_mode & 077) != 0) {
+        qCWarning(lcRunner, "[single-instance] %s is not a private folder of this user; running alone",
+                  path.constData());
+        return {};
+    }
+    return folder;
+}
+
+bool SingleInstance::peerIsThisUser(qintptr descriptor)
+{
+    ucred credentials{};
+    socklen_t size = sizeof(credentials);
+    return ::getsockopt(int(descriptor), SOL_SOCKET, SO_PEERCRED, &credentials, &size) == 0 &&
+           size == sizeof(credentials) && credentials.uid == getuid();
 }
 
 SingleInstance::SingleInstance(QString serverName, QObject* parent)
@@ -37,6 +69,8 @@ SingleInstance::~SingleInstance() = default;
 
 SingleInstance::Claim SingleInstance::claim(const QUrl& link)
 {
+    if (_serverName.isEmpty())
+        return Claim::Unavailable;
     // Asking first matters: listening with access options replaces an
     // existing socket instead of failing on it.
     if (notifyRunning(link))
@@ -69,6 +103,13 @@ bool SingleInstance::notifyRunning(const QUrl& link) const
     socket.connectToServer(_serverName);
     if (!socket.waitForConnected(kConnectTimeoutMs))
         return false;
+    // A listener of another user is no instance of ours: it gets nothing,
+    // and this process goes on to listen itself.
+    if (!peerIsThisUser(socket.socketDescriptor())) {
+        qCWarning(lcRunner, "[single-instance] %s is held by another user", qPrintable(_serverName));
+        socket.abort();
+        return false;
+    }
     const QByteArray encoded = link.toEncoded();
     socket.write(link.isValid() && !link.isEmpty() && encoded.size() < kMaxRequest - kOpen.size()
                      ? kOpen + encoded + '\n'
@@ -82,6 +123,11 @@ bool SingleInstance::notifyRunning(const QUrl& link) const
 void SingleInstance::acceptConnections()
 {
     while (QLocalSocket* socket = _server->nextPendingConnection()) {
+        if (!peerIsThisUser(socket->socketDescriptor())) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { readRequest(socket); });
     }

@@ -17,8 +17,13 @@ class SingleInstance : public QObject {
     Q_OBJECT
 public:
     // In the user's runtime folder when there is one (private to the user),
-    // else in the temporary folder under the user's id.
+    // else in a folder of the user's own (0700, not a link) in the
+    // temporary folder; empty when that folder is not safely the user's.
     static QString defaultServerName();
+    // The folder under the temporary folder: made 0700 when missing; an
+    // existing one must be a real folder of this user that nobody else
+    // may enter, else the answer is empty.
+    static QString privateFolder(const QString& tempPath);
 
     explicit SingleInstance(QString serverName, QObject* parent = nullptr);
     ~SingleInstance() override;
@@ -42,6 +47,8 @@ signals:
 private:
     bool listen();
     bool notifyRunning(const QUrl& link) const;
+    // Whether the process at the other end of DESCRIPTOR runs as this user.
+    static bool peerIsThisUser(qintptr descriptor);
     void readRequest(QLocalSocket* socket);
     void acceptConnections();
 

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QtConcurrent>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace orbvane {
@@ -71,11 +72,13 @@ UpdateManager::~UpdateManager()
         _reply->abort();
 }
 
-QString UpdateManager::start(const QString& url, const std::optional<QString>& expectedSha)
+QString UpdateManager::start(const QString& url, const std::optional<QString>& expectedSha,
+                             std::optional<qint64> expectedSize)
 {
     if (_status == kDownloading || _status == kInstalling)
         return QStringLiteral("busy");
     _expectedSha = expectedSha && !expectedSha->isEmpty() ? expectedSha : std::nullopt;
+    _sizeLimit = expectedSize && *expectedSize > 0 ? std::min(*expectedSize, kMaxPackageBytes) : kMaxPackageBytes;
     const QUrl parsed(url, QUrl::StrictMode);
     if (url.isEmpty() || !parsed.isValid() || !mayFetch(parsed)) {
         qCWarning(lcRunner, "[update] refused address %s", qPrintable(url));
@@ -166,8 +169,28 @@ QCoro::Task<void> UpdateManager::download(QUrl url)
             live->abort();
         }
     });
-    connect(reply, &QNetworkReply::readyRead, reply,
-            [live = reply.data(), &part, &written] { written = part.write(live->readAll()) >= 0 && written; });
+    // A server that sends more than the manifest promised is cut off at
+    // once: the digest would refuse the file anyway, after filling the disk.
+    bool oversized = false;
+    const qint64 limit = _sizeLimit;
+    const auto tooLong = [&part, &oversized, limit](QNetworkReply* live, qint64 more) {
+        const QVariant length = live->header(QNetworkRequest::ContentLengthHeader);
+        oversized = oversized || (length.isValid() && length.toLongLong() > limit) || part.size() + more > limit;
+        return oversized;
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, reply, [live = reply.data(), &oversized, tooLong] {
+        if (!oversized && tooLong(live, 0))
+            live->abort();
+    });
+    connect(reply, &QNetworkReply::readyRead, reply, [live = reply.data(), &part, &written, &oversized, tooLong] {
+        if (oversized)
+            return;
+        if (tooLong(live, live->bytesAvailable())) {
+            live->abort();
+            return;
+        }
+        written = part.write(live->readAll()) >= 0 && written;
+    });
     connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         if (total > 0)
             setState(kDownloading, int(received * 100 / total));
@@ -180,9 +203,15 @@ QCoro::Task<void> UpdateManager::download(QUrl url)
         QDir(folder).removeRecursively();
         co_return;
     }
-    written = part.write(reply->readAll()) >= 0 && written;
+    if (!oversized && !tooLong(reply.data(), reply->bytesAvailable()))
+        written = part.write(reply->readAll()) >= 0 && written;
     reply->disconnect();
     part.close();
+    if (oversized) {
+        qCWarning(lcRunner, "[update] the package is larger than the %lld bytes announced", limit);
+        fail(_pct);
+        co_return;
+    }
     if (!serverAnswered(reply->error()) || !written) {
         qCWarning(lcRunner, "[update] download failed: %s", qPrintable(reply->errorString()));
         QDir(_folder).removeRecursively();

@@ -44,9 +44,15 @@ public:
     explicit UpdateManager(Options options, QObject* parent = nullptr);
     ~UpdateManager() override;
 
+    // The most a package may weigh when the manifest gives no size.
+    static constexpr qint64 kMaxPackageBytes = qint64(2) << 30;
+
     // "started", "busy" (a download or hand-over runs) or "error" (the
-    // address is not one the updater may fetch).
-    QString start(const QString& url, const std::optional<QString>& expectedSha);
+    // address is not one the updater may fetch). A download stops as soon
+    // as its announced length or the bytes received pass `expectedSize`
+    // (the manifest's size; kMaxPackageBytes when none or not positive).
+    QString start(const QString& url, const std::optional<QString>& expectedSha,
+                  std::optional<qint64> expectedSize = std::nullopt);
     // {"status": text, "pct": integer}
     QVariantMap state() const;
 
@@ -70,6 +76,7 @@ private:
     QString _status = QStringLiteral("idle");
     int _pct = 0;
     std::optional<QString> _expectedSha;
+    qint64 _sizeLimit = kMaxPackageBytes;
     QNetworkAccessManager* _network = nullptr;
     QPointer<QNetworkReply> _reply;
     QString _folder;

@@ -294,11 +294,14 @@ QCoro::Task<QVariant> VpnChannel::setLaunchMinimized(MethodCall call)
 
 QCoro::Task<QVariant> VpnChannel::downloadAndInstall(MethodCall call)
 {
-    // The app also sends "version" and "size"; the digest is what binds.
+    // The digest is what binds; the manifest's "size" caps the download
+    // ("version" is not used).
     const CallArguments arguments(call);
     const QString sha = arguments.text(QStringLiteral("sha"));
+    const qint64 size = arguments.integer(QStringLiteral("size"), 0);
     co_return _update->start(arguments.text(QStringLiteral("url")),
-                             sha.isNull() ? std::nullopt : std::optional<QString>(sha));
+                             sha.isNull() ? std::nullopt : std::optional<QString>(sha),
+                             size > 0 ? std::optional<qint64>(size) : std::nullopt);
 }
 
 QCoro::Task<QVariant> VpnChannel::getUpdateState(MethodCall)

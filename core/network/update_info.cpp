@@ -4,6 +4,7 @@
 #include "core/util/format_error.h"
 
 #include <cmath>
+#include <limits>
 
 // The update site is a setting of the build (ORBVANE_UPDATE_HOST in
 // core/CMakeLists.txt).
@@ -35,10 +36,19 @@ std::optional<qint64> number(const nlohmann::json& json, const char* key)
     const nlohmann::json* value = present(json, key);
     if (!value)
         return std::nullopt;
+    if (value->is_number_unsigned() && value->get<quint64>() > quint64(std::numeric_limits<qint64>::max()))
+        throw FormatError(QStringLiteral("update manifest: \"%1\" is out of range").arg(QLatin1String(key)));
     if (value->is_number_integer())
         return value->get<qint64>();
-    if (value->is_number_float() && std::isfinite(value->get<double>()))
-        return qint64(std::trunc(value->get<double>()));
+    if (value->is_number_float()) {
+        // Only a number inside the integer range converts; 1e300 or NaN
+        // would be undefined behaviour, not a version.
+        const double whole = std::trunc(value->get<double>());
+        constexpr double kLimit = 9223372036854775808.0; // 2^63
+        if (std::isfinite(whole) && whole >= -kLimit && whole < kLimit)
+            return qint64(whole);
+        throw FormatError(QStringLiteral("update manifest: \"%1\" is out of range").arg(QLatin1String(key)));
+    }
     throw FormatError(QStringLiteral("update manifest: \"%1\" is not a number").arg(QLatin1String(key)));
 }
 

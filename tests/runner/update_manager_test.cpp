@@ -223,6 +223,43 @@ TEST_F(UpdateManagerTest, RejectedDownloadsEndInErrorAndLeaveNoFile)
     EXPECT_EQ(quits, 0);
 }
 
+// A server that sends more than the manifest's size is cut off as soon as
+// it says so or the bytes pass it, and nothing of it stays on disk.
+TEST_F(UpdateManagerTest, ADownloadLargerThanTheManifestSaysStopsAtOnce)
+{
+    const QByteArray body = package(200000);
+    struct Case {
+        const char* name;
+        QByteArray first;
+        QByteArray rest;
+    };
+    const Case cases[] = {
+        // The length alone gives it away: the body never needs to come.
+        {"announced length", "HTTP/1.1 200 OK\r\nContent-Length: 579000000\r\n\r\n" + body.left(1000), {}},
+        // No length: the bytes pass the size while the server still holds
+        // the rest.
+        {"no length", "HTTP/1.0 200 OK\r\n\r\n" + body.left(50000), body.mid(50000)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.first = c.first;
+        server.rest = c.rest;
+        ASSERT_EQ(updates.start(server.url(QStringLiteral("/p.deb")), shaOf(body), 1000), QStringLiteral("started"));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 10000));
+        EXPECT_EQ(updates.state().value(QStringLiteral("status")), QStringLiteral("error"));
+        EXPECT_EQ(leftovers(), QStringList());
+        server.release();
+    }
+    EXPECT_FALSE(QFileInfo::exists(opener() + QStringLiteral(".log")));
+
+    // The size the manifest gives is enough for a package of that size.
+    server.first = withLength(200, body);
+    server.rest = {};
+    ASSERT_EQ(updates.start(server.url(QStringLiteral("/p.deb")), shaOf(body), body.size()), QStringLiteral("started"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return settled(); }, 10000));
+    EXPECT_EQ(updates.state(), stateOf("done", 100));
+}
+
 TEST_F(UpdateManagerTest, AStartWhileDownloadingIsBusy)
 {
     const QByteArray body = package(5000);

@@ -72,8 +72,10 @@ TEST(UpdateInfo, ReadsTheManifestFields)
     EXPECT_TRUE(empty.url.endsWith("/halvoraconnect.apk"));
     EXPECT_FALSE(empty.beta);
 
-    for (const char* bad : {R"({"versionCode": "12"})", R"({"versionName": 1})", R"({"size": true})",
-                            R"([{"versionName": "9.9"}])", R"("1.2.10")"}) {
+    for (const char* bad :
+         {R"({"versionCode": "12"})", R"({"versionName": 1})", R"({"size": true})", R"([{"versionName": "9.9"}])",
+          R"("1.2.10")", R"({"size": 1e300})", R"({"versionCode": -1e19})", R"({"versionCode": 9223372036854775808})",
+          R"({"size": 18446744073709551615})"}) {
         EXPECT_THROW(UpdateInfo::fromJson(nlohmann::json::parse(bad)), FormatError) << bad;
     }
 }
