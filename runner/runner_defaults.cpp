@@ -27,6 +27,10 @@ void RunnerDefaults::load()
     QFile file(_path);
     if (!file.exists())
         return;
+    // One written before it was kept private becomes so now.
+    if ((file.permissions() & ~(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser |
+                                QFileDevice::WriteUser)) != QFileDevice::Permissions())
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!file.open(QIODevice::ReadOnly)) {
         qCWarning(lcRunner, "[runner-defaults] cannot read %s: %s", qPrintable(_path), qPrintable(file.errorString()));
         return;
@@ -83,8 +87,9 @@ bool RunnerDefaults::save() const
     const std::string text = _values.dump(2) + "\n";
     QDir().mkpath(QFileInfo(_path).absolutePath());
     QSaveFile file(_path);
-    if (file.open(QIODevice::WriteOnly) && file.write(text.data(), qint64(text.size())) == qint64(text.size()) &&
-        file.commit())
+    // Only the user reads the runner's settings.
+    if (file.open(QIODevice::WriteOnly) && file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+        file.write(text.data(), qint64(text.size())) == qint64(text.size()) && file.commit())
         return true;
     qCWarning(lcRunner, "[runner-defaults] cannot write %s: %s", qPrintable(_path), qPrintable(file.errorString()));
     return false;

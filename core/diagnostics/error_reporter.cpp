@@ -3,6 +3,7 @@
 #include "core/util/atomic_file.h"
 #include "core/util/clock.h"
 #include "core/util/log_categories.h"
+#include "core/util/owner_only.h"
 #include "core/vpn/vpn_platform_channel.h"
 
 #include <QCoroFuture>
@@ -109,8 +110,10 @@ QCoro::Task<void> ErrorReporter::install(VpnPlatformChannel& channel, QString su
 
 bool ErrorReporter::setLogFolder(const QString& dir)
 {
-    if (dir.isEmpty() || !QDir().mkpath(dir))
+    // The log quotes what went wrong, addresses and names included.
+    if (dir.isEmpty() || !makeOwnerOnlyFolder(dir))
         return false;
+    restrictToOwner(QDir(dir).filePath(QString::fromLatin1(kLogFileName)));
     const QString path = QDir(dir).filePath(QString::fromLatin1(kLogFileName));
     {
         QMutexLocker lock(&_mutex);
@@ -195,10 +198,13 @@ void ErrorReporter::writeEntry(LogState& log, const QString& entry)
         path = log.path;
     }
     QFile file(*path);
+    const bool created = !file.exists();
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
         std::fprintf(stderr, "error log: cannot open %s\n", qPrintable(*path));
         return;
     }
+    if (created)
+        file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     file.write(entry.toUtf8());
     file.flush();
     const qint64 size = file.size();
@@ -210,7 +216,8 @@ void ErrorReporter::writeEntry(LogState& log, const QString& entry)
         return;
     const QByteArray tail = whole.readAll().right(kKeepBytes);
     whole.close();
-    if (const auto written = writeFileAtomically(*path, tail); !written)
+    if (const auto written = writeFileAtomically(*path, tail, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        !written)
         std::fprintf(stderr, "error log: cannot cut %s: %s\n", qPrintable(*path), qPrintable(written.error()));
 }
 

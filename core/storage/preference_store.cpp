@@ -2,6 +2,7 @@
 
 #include "core/util/atomic_file.h"
 #include "core/util/log_categories.h"
+#include "core/util/owner_only.h"
 
 #include <QCoroFuture>
 #include <QDateTime>
@@ -47,7 +48,9 @@ QString writeFile(const QString& path, const Values& values, const nlohmann::ord
             values.value(key));
     }
     const auto text = doc.dump(2) + "\n";
-    const auto written = writeFileAtomically(path, QByteArray::fromStdString(text));
+    // Server passwords and keys live here: the user's alone.
+    const auto written =
+        writeFileAtomically(path, QByteArray::fromStdString(text), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!written) {
         qCWarning(lcStorage, "preferences: %s", qPrintable(written.error()));
         return written.error();
@@ -93,6 +96,9 @@ PreferenceStore::~PreferenceStore()
 
 void PreferenceStore::load()
 {
+    // A file written before it was kept private becomes so now.
+    if (!restrictToOwner(_path))
+        qCWarning(lcStorage, "preferences: cannot make %s private to this user", qPrintable(_path));
     QFile file(_path);
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         return;

@@ -1,4 +1,5 @@
 #include "runner/runner_defaults.h"
+#include "tests/support/file_mode.h"
 #include "tests/support/temp_dir.h"
 
 #include <QDir>
@@ -72,4 +73,19 @@ TEST(RunnerDefaults, FileLivesInTheUsersConfigFolder)
     const QString path = RunnerDefaults::defaultPath();
     wasSet ? qputenv("XDG_CONFIG_HOME", saved) : qunsetenv("XDG_CONFIG_HOME");
     EXPECT_EQ(path, dir.filePath(QStringLiteral("com.halvoraconnect.app.runner.json")));
+}
+
+TEST(RunnerDefaults, TheFileIsTheUsersAlone)
+{
+    TempDir dir;
+    const QString path = dir.filePath(QStringLiteral("runner.json"));
+    {
+        RunnerDefaults defaults(path);
+        EXPECT_TRUE(defaults.setBool(QStringLiteral("orbvane_launch_minimized"), true));
+    }
+    EXPECT_EQ(test::fileMode(path), 0600);
+    test::setFileMode(path, 0644);
+    RunnerDefaults reread(path);
+    EXPECT_EQ(test::fileMode(path), 0600);
+    EXPECT_EQ(reread.getBool(QStringLiteral("orbvane_launch_minimized")), true);
 }

@@ -7,9 +7,11 @@
 #include "core/util/manual_timer_source.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "tests/support/fake_runner.h"
+#include "tests/support/file_mode.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLoggingCategory>
 #include <QRegularExpression>
@@ -49,6 +51,25 @@ TEST_F(ErrorReporterTest, NoteEntryHasHeaderMessageAndPlace)
     static const QRegularExpression kForm(QStringLiteral("^──────── \\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{3} "
                                                          "· NOTE · macos\\ndisk gone\\nгде: FolderIndex\\.scan\\n$"));
     EXPECT_TRUE(kForm.match(text).hasMatch()) << text.toStdString();
+}
+
+// The log quotes names and addresses: the user's alone, in a folder of
+// the user's alone, also when an older version left them open.
+TEST_F(ErrorReporterTest, TheLogAndItsFolderAreTheUsersAlone)
+{
+    const QString folder = dir.filePath("state/halvora");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    test::setFileMode(folder, 0755);
+    ASSERT_TRUE(reporter.setLogFolder(folder));
+    reporter.note("disk gone", "here");
+    runTask(reporter.idle());
+    EXPECT_EQ(test::fileMode(folder), 0700);
+    EXPECT_EQ(test::fileMode(folder + "/ui-errors.log"), 0600);
+
+    test::setFileMode(folder + "/ui-errors.log", 0644);
+    ErrorReporter later{clock, timers};
+    ASSERT_TRUE(later.setLogFolder(folder));
+    EXPECT_EQ(test::fileMode(folder + "/ui-errors.log"), 0600);
 }
 
 TEST_F(ErrorReporterTest, EmptyPlaceAndNoTagLeaveTheirPartsOut)

@@ -1,4 +1,5 @@
 #include "core/storage/preference_store.h"
+#include "tests/support/file_mode.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 
@@ -35,6 +36,23 @@ TEST(PreferenceStore, ValuesSurviveReopenWithTheirTypes)
     EXPECT_EQ(again.getString("s"), QStringLiteral("Корзина \"x\""));
     EXPECT_EQ(again.getStringList("l"), (QStringList{"home=192.168.1.10:443", ""}));
     EXPECT_EQ(again.getString("absent"), std::nullopt);
+}
+
+// Server passwords and keys live in the file: only its user reads it, and
+// a file left readable by an older version is mended when it is opened.
+TEST(PreferenceStore, TheFileIsTheUsersAlone)
+{
+    TempDir dir;
+    const auto path = dir.filePath("prefs.json");
+    {
+        PreferenceStore store(path);
+        runTask(store.setString("servers", QStringLiteral("password")));
+    }
+    EXPECT_EQ(test::fileMode(path), 0600);
+    test::setFileMode(path, 0644);
+    PreferenceStore again(path);
+    EXPECT_EQ(test::fileMode(path), 0600);
+    EXPECT_EQ(again.getString("servers"), QStringLiteral("password"));
 }
 
 TEST(PreferenceStore, FileIsFlatJsonWithTheKeyPrefix)
