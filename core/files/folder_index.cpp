@@ -122,8 +122,11 @@ QCoro::Task<void> FolderIndex::load()
         const json version = doc.value("version", json(0));
         _version = indexNumber(version).value_or(0);
         if (doc.contains("files") && doc["files"].is_array()) {
+            // A counter a peer pushed far ahead before such counters were
+            // refused goes too: the file is indexed afresh.
+            const qint64 latest = nowMs() + VersionVector::kMaxCounterLeadMs;
             for (const json& element : doc["files"]) {
-                if (auto entry = IndexEntry::fromJson(element))
+                if (auto entry = IndexEntry::fromJson(element, latest))
                     _entries.put(std::move(*entry));
             }
         }
@@ -336,7 +339,7 @@ json FolderIndex::WireSource::toWire() const
     return wire;
 }
 
-std::optional<RemoteIndex> FolderIndex::parseWire(const json& wire)
+std::optional<RemoteIndex> FolderIndex::parseWire(const json& wire, qint64 nowMs)
 {
     if (!wire.is_object() || !wire.contains("v") || !(wire["v"] == 1 || wire["v"] == 2) || !wire.contains("files") ||
         !wire["files"].is_array())
@@ -348,8 +351,9 @@ std::optional<RemoteIndex> FolderIndex::parseWire(const json& wire)
         remote.device = QString::fromStdString(wire["device"].get<std::string>());
     if (wire.contains("enc"))
         remote.enc = wire["enc"] == 1 || wire["enc"] == true;
+    const qint64 latest = nowMs + VersionVector::kMaxCounterLeadMs;
     for (const json& element : wire["files"]) {
-        if (auto entry = IndexEntry::fromJson(element))
+        if (auto entry = IndexEntry::fromJson(element, latest))
             remote.files.put(std::move(*entry));
     }
     return remote;

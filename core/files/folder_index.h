@@ -4,6 +4,7 @@
 #include "core/files/remote_index.h"
 #include "core/files/st_ignore.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -82,7 +83,10 @@ public:
     WireSource wireSource(bool includeDirs) const;
     // None unless an object with "v" 1 or 2 and a "files" array; throws
     // IndexFormatError when an entry holds a value of the wrong type.
-    static std::optional<RemoteIndex> parseWire(const nlohmann::ordered_json& wire);
+    // Entries whose counters run more than a day ahead of NOW_MS are
+    // dropped as malformed: the device could never edit past them.
+    static std::optional<RemoteIndex> parseWire(const nlohmann::ordered_json& wire,
+                                                qint64 nowMs = QDateTime::currentMSecsSinceEpoch());
 
     void applyRemoteDelete(const QString& path, const VersionVector& version, const QString& hash = QString(),
                            bool isDir = false);

@@ -1,5 +1,7 @@
 #include "core/files/global_index.h"
 
+#include <algorithm>
+
 namespace orbvane {
 
 namespace {
@@ -51,15 +53,31 @@ bool GlobalIndex::isSafeWirePath(const QString& path)
 
 void GlobalIndex::offer(const IndexEntry& entry, const QString& device)
 {
-    auto it = _winners.find(entry.path);
-    if (it == _winners.end()) {
-        _winners.insert(entry.path, GlobalEntry{entry, device});
+    auto it = _candidates.find(entry.path);
+    if (it == _candidates.end()) {
+        it = _candidates.insert(entry.path, {});
         _order.push_back(entry.path);
-        return;
     }
-    if (aWinsGlobal(entry, device, it->entry, it->device)) {
-        *it = GlobalEntry{entry, device};
+    it->push_back(GlobalEntry{entry, device});
+}
+
+const GlobalEntry& GlobalIndex::decide(const std::vector<GlobalEntry>& candidates)
+{
+    // All candidates at once, so the order offers arrive in never matters:
+    // whatever another candidate's vector dominates is out; of the rest the
+    // later action wins, then the greater device key.
+    const GlobalEntry* best = nullptr;
+    for (const GlobalEntry& candidate : candidates) {
+        const bool dominated = std::any_of(candidates.begin(), candidates.end(), [&](const GlobalEntry& other) {
+            return &other != &candidate && other.entry.version.compareTo(candidate.entry.version) == VvOrder::newer;
+        });
+        if (dominated)
+            continue;
+        if (!best || laterActionWins(candidate.entry, candidate.device, best->entry, best->device))
+            best = &candidate;
     }
+    // Dominance is a strict order over a finite set, so someone is left.
+    return best ? *best : candidates.front();
 }
 
 GlobalIndex GlobalIndex::compute(const QString& localDevice, const IndexEntryMap& local,
@@ -76,6 +94,9 @@ GlobalIndex GlobalIndex::compute(const QString& localDevice, const IndexEntryMap
             }
         }
     }
+    for (const QString& path : global._order)
+        global._winners.insert(path, decide(global._candidates.value(path)));
+    global._candidates.clear();
     return global;
 }
 

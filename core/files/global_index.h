@@ -25,10 +25,11 @@ struct GlobalNeed {
     friend bool operator==(const GlobalNeed&, const GlobalNeed&) = default;
 };
 
-// One winner per path over this device's index and every peer's: the
-// version vectors decide, and where they are concurrent the later action
-// (edit or deletion); ties go to the greater device key, so every device
-// that sees the same indexes picks the same winner.
+// One winner per path over this device's index and every peer's: an entry
+// whose version vector another's dominates is out; of the rest the later
+// action (edit or deletion) wins, then the greater device key. All entries
+// of a path are weighed together, so every device that sees the same
+// indexes picks the same winner, in whatever order they arrive.
 class GlobalIndex {
 public:
     using PeerEntries = std::pair<QString, const IndexEntryMap*>;
@@ -50,7 +51,10 @@ public:
 
 private:
     void offer(const IndexEntry& entry, const QString& device);
+    static const GlobalEntry& decide(const std::vector<GlobalEntry>& candidates);
 
+    // Every device's entry of a path, until compute() decides.
+    QHash<QString, std::vector<GlobalEntry>> _candidates;
     QHash<QString, GlobalEntry> _winners;
     std::vector<QString> _order;
 };

@@ -29,7 +29,7 @@ json IndexEntry::toJson() const
                         deletedAtMs, isDir ? 1 : 0});
 }
 
-std::optional<IndexEntry> IndexEntry::fromJson(const json& value)
+std::optional<IndexEntry> IndexEntry::fromJson(const json& value, qint64 latestCounter)
 {
     if (!value.is_array() || value.size() < 7 || !value[0].is_string() ||
         value[0].get_ref<const std::string&>().empty())
@@ -38,7 +38,7 @@ std::optional<IndexEntry> IndexEntry::fromJson(const json& value)
     const auto mtimeMs = numberAt(value, 2);
     if (!value[3].is_string() && !value[3].is_null())
         throw IndexFormatError("index entry: the hash is not a text");
-    const auto version = VersionVector::fromJson(value[4]);
+    const auto version = VersionVector::fromJson(value[4], latestCounter);
     const auto deleted = numberAt(value, 5);
     const auto deletedAtMs = numberAt(value, 6);
     const auto isDir = numberAt(value, 7);

@@ -7,6 +7,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <limits>
 #include <optional>
 
 namespace orbvane {
@@ -35,9 +36,11 @@ struct IndexEntry {
     nlohmann::ordered_json toJson() const;
     // None for an element that is not an array of at least seven elements
     // with a non-empty text path, or that holds a number outside the 64-bit
-    // range, a negative size or a negative counter (the caller skips it).
+    // range, a negative size, a negative counter, a counter beyond
+    // LATEST_COUNTER or a vector too long (the caller skips it).
     // Throws IndexFormatError for a wrong type at positions 1 to 7.
-    static std::optional<IndexEntry> fromJson(const nlohmann::ordered_json& value);
+    static std::optional<IndexEntry> fromJson(const nlohmann::ordered_json& value,
+                                              qint64 latestCounter = std::numeric_limits<qint64>::max());
     QString toString() const;
 
     friend bool operator==(const IndexEntry&, const IndexEntry&) = default;

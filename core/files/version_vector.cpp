@@ -3,6 +3,7 @@
 #include "core/files/index_number.h"
 #include "core/util/log_categories.h"
 
+#include <QHash>
 #include <QStringList>
 
 #include <nlohmann/json.hpp>
@@ -61,19 +62,61 @@ VersionVector VersionVector::bump(const QString& device, qint64 nowMs) const
     return out;
 }
 
+namespace {
+
+// Counters of B by key, looked up in constant time once B is longer than a
+// few keys (a scan is quicker below that).
+class CounterLookup {
+public:
+    explicit CounterLookup(const std::vector<VersionVector::Item>& items) : _items(items)
+    {
+        if (items.size() > kScanLimit) {
+            _byKey.reserve(qsizetype(items.size()));
+            for (const auto& [key, counter] : items)
+                _byKey.insert(key, counter);
+        }
+    }
+    std::optional<qint64> find(const QString& key) const
+    {
+        if (_items.size() > kScanLimit) {
+            const auto it = _byKey.constFind(key);
+            return it == _byKey.constEnd() ? std::nullopt : std::optional<qint64>(*it);
+        }
+        for (const auto& [itemKey, counter] : _items) {
+            if (itemKey == key)
+                return counter;
+        }
+        return std::nullopt;
+    }
+
+private:
+    static constexpr size_t kScanLimit = 8;
+    const std::vector<VersionVector::Item>& _items;
+    QHash<QString, qint64> _byKey;
+};
+
+} // namespace
+
 VvOrder VersionVector::compareTo(const VersionVector& other) const
 {
     bool thisLarger = false;
     bool otherLarger = false;
+    const CounterLookup theirs(other._items);
+    size_t shared = 0;
     for (const Item& item : _items) {
-        const qint64 theirs = other.counter(item.first);
-        thisLarger |= item.second > theirs;
-        otherLarger |= theirs > item.second;
+        const std::optional<qint64> found = theirs.find(item.first);
+        shared += found ? 1 : 0;
+        const qint64 counter = found.value_or(0);
+        thisLarger |= item.second > counter;
+        otherLarger |= counter > item.second;
     }
-    for (const Item& item : other._items) {
-        const qint64 ours = counter(item.first);
-        thisLarger |= ours > item.second;
-        otherLarger |= item.second > ours;
+    // Keys only the other vector holds count against a 0 here.
+    if (shared < other._items.size()) {
+        const CounterLookup ours(_items);
+        for (const Item& item : other._items) {
+            if (!ours.find(item.first))
+                otherLarger |= item.second > 0;
+        }
     }
     if (thisLarger && otherLarger)
         return VvOrder::concurrent;
@@ -87,14 +130,17 @@ VvOrder VersionVector::compareTo(const VersionVector& other) const
 VersionVector VersionVector::merge(const VersionVector& other) const
 {
     VersionVector out = *this;
+    QHash<QString, size_t> position;
+    position.reserve(qsizetype(_items.size()));
+    for (size_t i = 0; i < _items.size(); ++i)
+        position.insert(_items[i].first, i);
     for (const Item& item : other._items) {
-        auto it =
-            std::find_if(out._items.begin(), out._items.end(), [&](const Item& i) { return i.first == item.first; });
-        if (it == out._items.end()) {
+        const auto it = position.constFind(item.first);
+        if (it == position.constEnd()) {
             if (item.second > 0)
                 out._items.push_back(item);
-        } else if (item.second > it->second) {
-            it->second = item.second;
+        } else if (item.second > out._items[*it].second) {
+            out._items[*it].second = item.second;
         }
     }
     return out;
@@ -108,16 +154,18 @@ nlohmann::ordered_json VersionVector::toJson() const
     return out;
 }
 
-std::optional<VersionVector> VersionVector::fromJson(const nlohmann::ordered_json& value)
+std::optional<VersionVector> VersionVector::fromJson(const nlohmann::ordered_json& value, qint64 latest)
 {
     VersionVector out;
     if (!value.is_object())
         return out;
+    if (value.size() > kMaxKeys)
+        return std::nullopt;
     for (const auto& [key, counter] : value.items()) {
         if (!counter.is_number())
             continue;
         const auto number = indexNumber(counter);
-        if (!number || *number < 0)
+        if (!number || *number < 0 || *number > latest)
             return std::nullopt;
         out._items.emplace_back(QString::fromStdString(key), *number);
     }

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -38,12 +39,20 @@ public:
     // new keys follow in the other's order.
     VersionVector merge(const VersionVector& other) const;
 
+    // More devices than this in one vector is no real history: a peer
+    // that sends more is refused, so compare and merge stay cheap.
+    static constexpr size_t kMaxKeys = 64;
+    // Counters are millisecond times; one further ahead of the clock than
+    // this could never be passed again by a local edit.
+    static constexpr qint64 kMaxCounterLeadMs = 24LL * 60 * 60 * 1000;
+
     // {device: counter}. Reading skips values that are not numbers; anything
-    // but an object reads as the empty vector. None when a counter is a
-    // number outside 0 to the largest 64-bit value: the entry holding it is
-    // unreadable.
+    // but an object reads as the empty vector. None (the entry holding it is
+    // unreadable) when a counter is a number outside 0 to LATEST, or when
+    // the vector has more than kMaxKeys devices.
     nlohmann::ordered_json toJson() const;
-    static std::optional<VersionVector> fromJson(const nlohmann::ordered_json& value);
+    static std::optional<VersionVector> fromJson(const nlohmann::ordered_json& value,
+                                                 qint64 latest = std::numeric_limits<qint64>::max());
     QString toString() const;
 
     // Same counters for the same keys, whatever the order.

@@ -541,6 +541,17 @@ TEST_F(FolderIndexTest, WireForms)
     EXPECT_EQ(huge->files.find("c")->version, VersionVector({{"dB", 2}}));
     EXPECT_EQ(parsed(R"({"v":1,"version":9223372036854775808,"files":[]})")->version, 0);
     EXPECT_EQ(parsed(R"({"v":1,"version":41.9,"files":[]})")->version, 41);
+
+    // A counter far ahead of the clock would pin the device's own counter
+    // for good: its entry is malformed. A day ahead is still clock skew.
+    const qint64 now = 1'700'000'000'000;
+    const auto ahead = FolderIndex::parseWire(
+        json::parse(R"({"v":2,"files":[["a",1,0,"",{"dMe":9223372036854775807},0,0],)"
+                    R"(["b",1,0,"",{"dMe":1700086400000},0,0],["c",1,0,"",{"dMe":1700086400001},0,0]]})"),
+        now);
+    ASSERT_TRUE(ahead);
+    ASSERT_EQ(ahead->files.size(), 1);
+    EXPECT_TRUE(ahead->files.find("b"));
 }
 
 TEST_F(FolderIndexTest, ResetAndSweep)

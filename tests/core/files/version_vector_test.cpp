@@ -93,3 +93,49 @@ TEST(VersionVector, BumpAtTheLargestCounterStaysThere)
     const VV oneBelow{{"d", kMax - 1}};
     EXPECT_EQ(oneBelow.bump("d", 5).counter("d"), kMax);
 }
+
+namespace {
+
+// A vector of N devices "d0" … with counters from FIRST up.
+VV wide(int n, qint64 first, int skip = -1)
+{
+    VV out;
+    for (int i = 0; i < n; ++i) {
+        if (i != skip)
+            out = out.merge(VV{{QStringLiteral("d%1").arg(i), first + i}});
+    }
+    return out;
+}
+
+} // namespace
+
+// A peer's vector is refused when it names more devices than any real
+// history has, or a counter so far ahead of the clock that no local edit
+// could pass it (the device's next change would lose without a conflict).
+TEST(VersionVector, RefusesTooManyDevicesAndCountersFarAhead)
+{
+    const auto json = [](const VV& v) { return v.toJson(); };
+    EXPECT_TRUE(VV::fromJson(json(wide(int(VV::kMaxKeys), 1))).has_value());
+    EXPECT_EQ(VV::fromJson(json(wide(int(VV::kMaxKeys) + 1, 1))), std::nullopt);
+
+    const qint64 now = 1'700'000'000'000;
+    const qint64 latest = now + VV::kMaxCounterLeadMs;
+    EXPECT_TRUE(VV::fromJson(json(VV{{"a", latest}}), latest).has_value());
+    EXPECT_EQ(VV::fromJson(json(VV{{"a", latest + 1}}), latest), std::nullopt);
+    EXPECT_EQ(VV::fromJson(json(VV{{"a", std::numeric_limits<qint64>::max()}}), latest), std::nullopt);
+}
+
+// Long vectors take the keyed path; the answers must match the short one.
+TEST(VersionVector, LongVectorsCompareAndMergeLikeShortOnes)
+{
+    const VV base = wide(40, 100);
+    EXPECT_EQ(base.compareTo(wide(40, 100)), VvOrder::equal);
+    EXPECT_EQ(base.compareTo(wide(40, 100, 7)), VvOrder::newer);
+    EXPECT_EQ(wide(40, 100, 7).compareTo(base), VvOrder::older);
+    const VV ahead = base.merge(VV{{"d3", 500}});
+    EXPECT_EQ(ahead.compareTo(base), VvOrder::newer);
+    EXPECT_EQ(ahead.compareTo(wide(40, 100).merge(VV{{"x", 1}})), VvOrder::concurrent);
+    EXPECT_EQ(wide(40, 100, 5).merge(ahead), ahead);
+    EXPECT_EQ(wide(40, 100, 5).merge(ahead).items().back().first, QStringLiteral("d5"));
+    EXPECT_EQ(ahead.merge(VV{{"new", 0}}), ahead);
+}
