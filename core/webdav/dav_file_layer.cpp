@@ -96,7 +96,7 @@ QCoro::Task<bool> DavFileLayer::discard(const WebDavServerConfig& config, QStrin
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters)
 QCoro::Task<void> DavFileLayer::serveSyncIndex(const WebDavServerConfig& config, Executors& executors, DavRequest& dav)
 {
-    if (!config.index || !dav.segments.isEmpty() || !dav.http.headers.value("X-Orbvane-Base").trimmed().isEmpty()) {
+    if (!config.index || !dav.segments.isEmpty() || dav.share) {
         co_await dav.response.send(404);
         co_return;
     }

@@ -18,6 +18,9 @@ struct DavRequest {
     QString path;          // the file-system path
     QString prefix;        // "X-Forwarded-Prefix", or empty
     bool readOnly = false;
+    // Asked through a folder share (the relay marks it, or a share folder
+    // is the request root): no trash, no sync index.
+    bool share = false;
 };
 
 } // namespace orbvane

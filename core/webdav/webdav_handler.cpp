@@ -1,11 +1,13 @@
 #include "core/webdav/webdav_handler.h"
 
 #include "core/concurrency/executors.h"
+#include "core/files/builtin_ignore.h"
 #include "core/files/file_hash_cache.h"
 #include "core/files/file_trash.h"
 #include "core/files/upload_temp_files.h"
 #include "core/http/http_date.h"
 #include "core/http/http_errors.h"
+#include "core/http/http_headers.h"
 #include "core/http/http_request.h"
 #include "core/http/http_request_body.h"
 #include "core/http/http_response.h"
@@ -28,6 +30,7 @@
 
 #include <openssl/crypto.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -257,9 +260,50 @@ bool WebDavHandler::authorized(const HttpRequest& request) const
     return userOk && passwordOk;
 }
 
+bool WebDavHandler::orbvaneFieldsWellFormed(const HttpHeaders& headers)
+{
+    // The relay agent and the bridge set these once each; a second copy or
+    // a control character can only come from a value smuggled past them.
+    static constexpr QByteArrayView kPrefix = "x-orbvane-";
+    QList<QByteArray> seen;
+    for (const auto& [name, value] : headers.fields()) {
+        if (name.size() < kPrefix.size() || name.first(kPrefix.size()).toLower() != kPrefix)
+            continue;
+        const QByteArray lower = name.toLower();
+        if (seen.contains(lower))
+            return false;
+        seen.append(lower);
+        if (std::any_of(value.begin(), value.end(), [](char c) { return uchar(c) < 0x20 || uchar(c) == 0x7f; }))
+            return false;
+    }
+    return true;
+}
+
+bool WebDavHandler::confineToShare(DavRequest& dav)
+{
+    // A share guest stays inside the share's own folder: links in it that
+    // lead elsewhere in the root are as far off as links out of the root.
+    // The trash, the sync index and its version are the owner's alone.
+    if (dav.requestRoot == _config->root && !dav.segments.isEmpty() &&
+        dav.segments.first() == QString::fromUtf16(kTrashFolderName))
+        return false;
+    if (dav.requestRoot == _config->root)
+        return true;
+    const QString shareRoot = DavPath::canonicalRoot(dav.requestRoot);
+    if (shareRoot.isEmpty() || dav.canonicalRoot.isEmpty() ||
+        !PathConfinement::isLexicallyInside(dav.canonicalRoot, shareRoot))
+        return false;
+    dav.canonicalRoot = shareRoot;
+    return true;
+}
+
 QCoro::Task<void> WebDavHandler::handle(HttpRequest& request, HttpResponse& response)
 {
     const auto& config = *_config;
+    if (!orbvaneFieldsWellFormed(request.headers)) {
+        co_await response.send(400);
+        co_return;
+    }
     const auto askedSlot = QString::fromUtf8(request.headers.value("X-Orbvane-Slot-Addr")).trimmed();
     if (!askedSlot.isEmpty() && !config.slotIdentity.isEmpty() && askedSlot != config.slotIdentity) {
         response.setHeader("X-Orbvane-Slot", config.slotIdentity.toUtf8());
@@ -288,8 +332,13 @@ QCoro::Task<void> WebDavHandler::handle(HttpRequest& request, HttpResponse& resp
     dav.segments = DavPath::safeSegments(request.path());
     dav.path = DavPath::fsPath(dav.requestRoot, dav.segments);
     dav.prefix = QString::fromUtf8(request.headers.value("X-Forwarded-Prefix"));
+    dav.share = request.headers.value("X-Orbvane-Share") == "1" || dav.requestRoot != config.root;
     if (dav.path.contains(QChar(0))) {
         co_await response.send(400);
+        co_return;
+    }
+    if (dav.share && !confineToShare(dav)) {
+        co_await response.send(404);
         co_return;
     }
     co_await dispatch(dav);
@@ -435,7 +484,8 @@ QCoro::Task<void> WebDavHandler::put(DavRequest& dav)
         }
         decryptor.emplace(key->decryptor());
     }
-    QStringList components = PathConfinement::relativePath(_config->root, dav.path)
+    // Relative to the request root, which canonicalRoot is the resolved form of.
+    QStringList components = PathConfinement::relativePath(dav.requestRoot, dav.path)
                                  .value_or(QString())
                                  .split(QLatin1Char('/'), Qt::SkipEmptyParts);
     if (components.isEmpty()) {

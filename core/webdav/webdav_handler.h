@@ -17,6 +17,7 @@ namespace orbvane {
 
 class Executors;
 class FileHashCache;
+class HttpHeaders;
 class HttpRequest;
 class HttpResponse;
 class WebDavGetHandler;
@@ -44,6 +45,11 @@ private:
     static const RouteTable<QByteArray, Method>& methods();
 
     bool authorized(const HttpRequest& request) const;
+    // Each "X-Orbvane-*" field at most once and free of control characters.
+    static bool orbvaneFieldsWellFormed(const HttpHeaders& headers);
+    // Narrows DAV's confinement to the share's own folder; false when the
+    // request must not be served to a share guest at all.
+    bool confineToShare(DavRequest& dav);
     LoginThrottle& loginThrottle();
     QCoro::Task<void> dispatch(DavRequest& dav);
     QCoro::Task<void> options(DavRequest& dav);

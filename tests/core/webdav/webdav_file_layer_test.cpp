@@ -12,6 +12,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 
+#include <QUrl>
+
 #include <nlohmann/json.hpp>
 
 namespace orbvane::test {
@@ -70,6 +72,24 @@ TEST_F(WebDavFileLayer, OverwrittenAndDeletedFilesGoToTheTrash)
     EXPECT_EQ(request("DELETE", "/docs/").status, 204);
     EXPECT_FALSE(QFileInfo::exists(root + "/docs"));
     EXPECT_TRUE(trashed().values().contains("third"));
+}
+
+// The trash is the owner's: a guest of a share of the whole root can
+// neither list nor read it.
+TEST_F(WebDavFileLayer, AShareGuestCannotReachTheTrash)
+{
+    dir.write("share/docs/r.txt", "first");
+    ASSERT_EQ(request("DELETE", "/docs/r.txt").status, 204);
+    ASSERT_EQ(trashed().size(), 1);
+    const QString item = QStringLiteral("/Корзина/") + trashed().firstKey();
+    const Headers guest{{"X-Orbvane-Share", "1"}};
+    for (const QByteArray& target :
+         {QByteArray("/%D0%9A%D0%BE%D1%80%D0%B7%D0%B8%D0%BD%D0%B0/"), QUrl::toPercentEncoding(item, "/")}) {
+        EXPECT_EQ(request("GET", target, guest).status, 404) << target.toStdString();
+        EXPECT_EQ(request("PROPFIND", target, guest + Headers{{"Depth", "1"}}).status, 404);
+        EXPECT_EQ(request("DELETE", target, guest).status, 404);
+    }
+    EXPECT_EQ(request("GET", QUrl::toPercentEncoding(item, "/")).body, "first");
 }
 
 TEST_F(WebDavFileLayer, DeleteTellsTheIndex)
@@ -139,6 +159,9 @@ TEST_F(WebDavFileLayer, SyncIndex)
     EXPECT_EQ(request("GET", "/folder/?syncindex=1").status, 404);
     EXPECT_EQ(request("GET", "/?syncindex=1", {{"X-Orbvane-Base", "folder"}}).status, 404);
     EXPECT_EQ(request("GET", "/?syncindex=1&ver=1", {{"X-Orbvane-Base", "folder"}}).status, 404);
+    // A guest of a share of the whole root: no index, no version.
+    EXPECT_EQ(request("GET", "/?syncindex=1", {{"X-Orbvane-Share", "1"}}).status, 404);
+    EXPECT_EQ(request("GET", "/?syncindex=1&ver=1", {{"X-Orbvane-Share", "1"}}).status, 404);
 }
 
 // Sync switched off on this device: other devices reach it over the LAN,

@@ -539,6 +539,46 @@ TEST_F(WebDavMethods, BaseHeaderMakesAFolderTheRequestRoot)
     EXPECT_TRUE(QFileInfo(dir.filePath("share/sub/dir")).isDir());
 }
 
+// A share guest stays in the share's folder: a link there that leads
+// elsewhere in the root serves nothing, like one that leads out of it.
+TEST_F(WebDavMethods, AShareGuestStaysInsideTheSharesOwnFolder)
+{
+    dir.write("share/private/secret.txt", "secret");
+    dir.write("share/shared/own.txt", "own");
+    QFile::link(dir.filePath("share/private"), dir.filePath("share/shared/other"));
+    QFile::link(dir.filePath("share/private/secret.txt"), dir.filePath("share/shared/s.txt"));
+    const Headers share{{"X-Orbvane-Base", "shared"}, {"X-Orbvane-Share", "1"}};
+    EXPECT_EQ(request("GET", "/own.txt", share).body, "own");
+    EXPECT_EQ(request("GET", "/other/secret.txt", share).status, 404);
+    EXPECT_EQ(request("GET", "/s.txt", share).status, 404);
+    EXPECT_FALSE(request("PROPFIND", "/", share + Headers{{"Depth", "1"}}).body.contains("s.txt"));
+    EXPECT_EQ(request("PUT", "/other/new.txt", share, "x").status, 403);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("share/private/new.txt")));
+    // The owner, without the share's headers, follows the same links.
+    EXPECT_EQ(request("GET", "/shared/s.txt").body, "secret");
+    // A share folder that is itself a link out of the shared folder's
+    // reach serves nothing.
+    QFile::link(outside.path(), dir.filePath("share/away"));
+    EXPECT_EQ(request("GET", "/", {{"X-Orbvane-Base", "away"}}).status, 404);
+}
+
+// What the relay and the bridge add appears once and holds no control
+// character; anything else was smuggled inside another field's value.
+TEST_F(WebDavMethods, RepeatedOrMalformedOrbvaneFieldsAreRefused)
+{
+    dir.write("share/a.txt", "A");
+    const QList<Headers> refused{
+        {{"X-Orbvane-Readonly", "1"}, {"x-orbvane-readonly", "0"}},
+        {{"X-Orbvane-Base", "a"}, {"X-Orbvane-Base", "."}},
+        {{"X-Orbvane-Base", "a\tb"}},
+        {{"X-Orbvane-Share", "1\x7f"}},
+    };
+    for (const Headers& headers : refused)
+        EXPECT_EQ(request("PUT", "/b.txt", headers, "x").status, 400) << headers.first().second.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("share/b.txt")));
+    EXPECT_EQ(request("GET", "/a.txt", {{"X-Orbvane-Readonly", "1"}, {"X-Other", "1"}}).body, "A");
+}
+
 TEST_F(WebDavMethods, LockUnlockAndProppatchHoldNothing)
 {
     const auto lock = request("LOCK", "/x.txt", {}, "<lockinfo/>");
