@@ -214,11 +214,14 @@ TEST_F(HttpClientTest, NoAnswerWithinTheTimeoutFails)
 // there, as a one-shot probe does.
 TEST_F(HttpClientTest, TheClientCanGoRightAfterATimedOutRequest)
 {
-    server.on("PUT", "/late", FakeHttpReply{.body = "late", .delay = 3s});
+    // A server that takes the request and never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
     // A small body goes through the network manager, a large one directly.
     for (const qsizetype size : {qsizetype(16), HttpClient::kDirectBodyBytes * 4}) {
         auto owned = std::make_unique<HttpClient>();
-        auto put = request("PUT", "/late");
+        HttpClientRequest put{.method = "PUT",
+                              .url = QUrl(QStringLiteral("http://127.0.0.1:%1/late").arg(silent.serverPort()))};
         put.body = QByteArray(size, 'b');
         put.timeout = 100ms;
         auto probe = [](std::unique_ptr<HttpClient> client,
