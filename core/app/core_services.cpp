@@ -96,6 +96,7 @@ FileServerControllerDeps CoreServices::fileServerDeps()
         .routing = *_routing,
         .keychain = *_keychain,
         .executors = _executors,
+        .http = *_http,
         .hashCache = *_hashCache,
         .stateDir = _paths.stateDir(),
         .messenger = _messenger,

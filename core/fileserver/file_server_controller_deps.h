@@ -17,6 +17,7 @@ class Clock;
 class Executors;
 class FdExhaustion;
 class FileHashCache;
+class HttpClient;
 class Keychain;
 class RandomSource;
 class RoutingRepository;
@@ -30,6 +31,7 @@ struct FileServerControllerDeps {
     RoutingRepository& routing;
     Keychain& keychain;
     Executors& executors;
+    HttpClient& http;
     FileHashCache& hashCache;
     // Where the folder indexes live (the application support folder).
     QString stateDir;

@@ -24,8 +24,8 @@ P2pSessionManager* FileServerController::_ensureP2p()
     }
     // The ICE addresses are a setting: empty gathers on every interface.
     WebRtcSession::Options options{.localAddresses = _deps.routing.preferences().value(kP2pIceLocalAddresses)};
-    _p2p = std::make_unique<P2pSessionManager>(deviceKey, P2pSessionManager::Services{*_clock, *_timers, *this},
-                                               std::move(options));
+    _p2p = std::make_unique<P2pSessionManager>(
+        deviceKey, P2pSessionManager::Services{*_clock, *_timers, *this, _deps.http}, std::move(options));
     return _p2p.get();
 }
 

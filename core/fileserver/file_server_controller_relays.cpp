@@ -113,7 +113,7 @@ QCoro::Task<std::vector<RelaySelection::Ping>> FileServerController::_pingAllRel
     const QStringList hosts = _relayHosts();
     std::vector<QCoro::Task<qint64>> pings;
     for (const QString& host : hosts)
-        pings.push_back(RemoteAccessAgent::pingRelayHealth(host));
+        pings.push_back(RemoteAccessAgent::pingRelayHealth(_deps.http, host));
     std::vector<RelaySelection::Ping> results;
     for (qsizetype i = 0; i < hosts.size(); ++i) {
         qint64 elapsed = RemoteAccessAgent::kRelayDown;
@@ -233,8 +233,8 @@ RemoteAccessAgentConfig FileServerController::_agentConfig(QString preferred, QS
 
 std::unique_ptr<RemoteAccessAgent> FileServerController::_makeAgent(RemoteAccessAgentConfig config)
 {
-    return std::make_unique<RemoteAccessAgent>(std::move(config),
-                                               RemoteAccessAgent::Services{*_clock, *_timers, *_fdExhaustion});
+    return std::make_unique<RemoteAccessAgent>(
+        std::move(config), RemoteAccessAgent::Services{*_clock, *_timers, *_fdExhaustion, _deps.http});
 }
 
 QCoro::Task<void> FileServerController::_syncAgentBody()

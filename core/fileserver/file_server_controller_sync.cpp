@@ -287,7 +287,8 @@ QCoro::Task<FileServerController::SyncOutcome> FileServerController::_probePeer(
             .isSyncClient = true, .requestHash = false, .slotAddr = relay ? QString() : expect};
         const auto client = _deps.syncClient
                                 ? _deps.syncClient(pass->user, pass->password, std::move(options))
-                                : std::make_shared<WebDavDavClient>(pass->user, pass->password, std::move(options));
+                                : std::make_shared<WebDavDavClient>(_deps.http, _deps.executors, pass->user,
+                                                                    pass->password, std::move(options));
         pass->clients.push_back(client);
         QElapsedTimer stopwatch;
         stopwatch.start();
@@ -445,7 +446,7 @@ QCoro::Task<void> FileServerController::_syncByWalk(std::shared_ptr<SyncPass> pa
     for (const QString& path : prefs.getStringList(key).value_or(QStringList()))
         previous.insert(path);
     const auto trash = _trash ? _trash : std::make_shared<FileTrash>(pass->root, kWalkTrashDays);
-    FolderSyncService service(_deps.hashCache);
+    FolderSyncService service(_deps.hashCache, _deps.http, _deps.executors);
     try {
         auto walking = service.syncFolder(previous, pass->root, pass->password, QUrl(walkBase), *trash, pass->user);
         const SyncResult result = co_await std::move(walking);

@@ -43,7 +43,10 @@ qint64 secondsOf(qint64 ms)
 
 } // namespace
 
-FolderSyncService::FolderSyncService(FileHashCache& hashCache) : _hashCache(hashCache) {}
+FolderSyncService::FolderSyncService(FileHashCache& hashCache, HttpClient& http, Executors& executors)
+    : _hashCache(hashCache), _http(http), _executors(executors)
+{
+}
 
 QCoro::Task<SyncResult> FolderSyncService::syncFolder(QSet<QString> previous, QString localRoot, QString password,
                                                       QUrl remoteBase, FileTrash& trash, QString user)
@@ -53,7 +56,8 @@ QCoro::Task<SyncResult> FolderSyncService::syncFolder(QSet<QString> previous, QS
     _deleted = 0;
     _trash = &trash;
     auto client = std::make_unique<WebDavDavClient>(
-        user, password, WebDavDavClient::Options{.isSyncClient = true, .requestHash = true, .slotAddr = {}});
+        _http, _executors, user, password,
+        WebDavDavClient::Options{.isSyncClient = true, .requestHash = true, .slotAddr = {}});
     try {
         auto probing = client->list(remoteBase);
         co_await probing;

@@ -11,7 +11,9 @@
 
 namespace orbvane {
 
+class Executors;
 class FileHashCache;
+class HttpClient;
 class FileTrash;
 class WebDavDavClient;
 
@@ -25,7 +27,7 @@ public:
     static inline const QString kTrashFolder = QStringLiteral("Корзина");
 
     // `hashCache` must outlive the service.
-    explicit FolderSyncService(FileHashCache& hashCache);
+    FolderSyncService(FileHashCache& hashCache, HttpClient& http, Executors& executors);
 
     QCoro::Task<SyncResult> syncFolder(QSet<QString> previous, QString localRoot, QString password, QUrl remoteBase,
                                        FileTrash& trash, QString user);
@@ -35,6 +37,8 @@ private:
     QCoro::Task<void> syncDir(Pass& pass, QUrl remoteUrl, bool remoteMissing, QString localDir, QString relativePath);
 
     FileHashCache& _hashCache;
+    HttpClient& _http;
+    Executors& _executors;
     int _uploaded = 0;
     int _downloaded = 0;
     int _deleted = 0;

@@ -80,6 +80,10 @@ HttpClient::~HttpClient()
     for (QNetworkReply* reply : running)
         reply->abort();
     _shutdown.reset();
+    // A request's coroutine resumes from inside the manager's own handling
+    // of its reply (a time-out aborts it): a client ended right there must
+    // not free the manager under that call. It goes once the loop is back.
+    _manager.release()->deleteLater();
 }
 
 void HttpClient::setDirectBodyThreshold(qint64 bytes)
@@ -103,7 +107,8 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request)
         std::unique_ptr<QIODevice> body = openRequestBody(hop);
         // An answer streamed into a response file goes through the manager.
         const bool largeBody = body && body->size() >= _directFrom;
-        const bool largeAnswer = _directAnswers && hop.bodySink && !body && std::get<QByteArray>(hop.body).isEmpty();
+        const bool largeAnswer =
+            (_directAnswers || hop.directAnswer) && hop.bodySink && !body && std::get<QByteArray>(hop.body).isEmpty();
         const bool direct = !sink && (largeBody || largeAnswer);
         HttpClientResponse response;
         if (direct) {

@@ -345,7 +345,8 @@ bool HttpDirectTransfer::parseHead()
             _headers = std::move(headers);
             _headParsed = true;
             _keepAlive = statusLine.startsWith("HTTP/1.1") && !_headers.value("Connection").toLower().contains("close");
-            _toSink = _request.bodySink && _status >= 200 && _status < 300;
+            _final = !isFollowedRedirect(_request, _status, _headers.value("Location"));
+            _toSink = _request.bodySink && ((_status >= 200 && _status < 300) || (_request.sinkEveryStatus && _final));
             chooseFraming();
             return true;
         }
@@ -354,7 +355,6 @@ bool HttpDirectTransfer::parseHead()
 
 void HttpDirectTransfer::chooseFraming()
 {
-    _final = !isFollowedRedirect(_request, _status, _headers.value("Location"));
     const QByteArray length = _headers.value("Content-Length");
     if (_request.method == "HEAD" || _status == 204 || _status == 304) {
         _framing = Framing::None;

@@ -215,9 +215,10 @@ void HttpTransfer::onHead()
 {
     const int status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     _headSeen = status != 0;
-    _toBodySink = _request.bodySink && status >= 200 && status < 300;
-    _toSink = !_toBodySink && _sink && status >= 200 && status < 300;
     _final = !isFollowedRedirect(_request, status, _reply->rawHeader("Location"));
+    const bool success = status >= 200 && status < 300;
+    _toBodySink = _request.bodySink && (success || (_request.sinkEveryStatus && _headSeen && _final));
+    _toSink = !_toBodySink && _sink && success;
 }
 
 void HttpTransfer::drain()

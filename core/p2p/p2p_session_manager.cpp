@@ -337,7 +337,7 @@ QCoro::Task<void> P2pSessionManager::serveWhenLinked(std::shared_ptr<Peer> recor
     WebRtcPeerLink* link = co_await linking;
     if (!self || !link || record->session.get() != session.data() || record->responder)
         co_return;
-    record->responder = std::make_unique<PeerBridgeResponder>(*link, _services.host.localServerPort());
+    record->responder = std::make_unique<PeerBridgeResponder>(*link, _services.host.localServerPort(), _services.http);
     record->responder->start();
 }
 

@@ -16,6 +16,8 @@
 
 namespace orbvane {
 
+class HttpClient;
+
 class AsyncGate;
 class PeerBridgeClient;
 class PeerBridgeResponder;
@@ -33,6 +35,8 @@ public:
         const Clock& clock;
         TimerSource& timers;
         P2pHost& host;
+        // The app's client, for the responders' local replays.
+        HttpClient& http;
     };
 
     struct PeerState {

@@ -1,5 +1,7 @@
 #include "core/relay/bridge_frames.h"
 
+#include "core/http/hop_by_hop.h"
+
 namespace orbvane {
 
 QList<QByteArray> splitBridgeChunks(const QByteArray& bytes)
@@ -12,8 +14,7 @@ QList<QByteArray> splitBridgeChunks(const QByteArray& bytes)
 
 bool isRequestHopHeader(const QByteArray& lower)
 {
-    return lower == "connection" || lower == "keep-alive" || lower == "upgrade" || lower == "proxy-connection" ||
-           lower == "te" || lower == "transfer-encoding" || lower == "host";
+    return lower == "host" || isHopByHop(lower);
 }
 
 } // namespace orbvane

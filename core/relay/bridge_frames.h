@@ -11,8 +11,8 @@ constexpr qsizetype kBridgeChunkBytes = 65536;
 
 QList<QByteArray> splitBridgeChunks(const QByteArray& bytes);
 
-// Request headers (lower case) that belong to one hop and are not carried
-// over the bridge.
+// Request headers (lower case) not carried over the bridge: the hop-by-hop
+// ones and Host, which the far end sets for its own server.
 bool isRequestHopHeader(const QByteArray& lower);
 
 } // namespace orbvane

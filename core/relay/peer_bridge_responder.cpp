@@ -1,21 +1,15 @@
 #include "core/relay/peer_bridge_responder.h"
 
+#include "core/http/hop_by_hop.h"
 #include "core/relay/bridge_frames.h"
 #include "core/relay/local_replay.h"
 #include "core/util/app_error.h"
-
-#include <QNetworkAccessManager>
 
 #include <nlohmann/json.hpp>
 
 namespace orbvane {
 
 namespace {
-
-bool isAnswerHopHeader(const QByteArray& lower)
-{
-    return lower == "connection" || lower == "keep-alive" || lower == "upgrade" || lower == "transfer-encoding";
-}
 
 std::string textOf(const nlohmann::json& value)
 {
@@ -24,12 +18,15 @@ std::string textOf(const nlohmann::json& value)
 
 } // namespace
 
-PeerBridgeResponder::PeerBridgeResponder(WebRtcPeerLink& link, quint16 localPort, QObject* parent)
-    : QObject(parent), _link(link), _localPort(localPort), _client(std::make_unique<QNetworkAccessManager>())
+PeerBridgeResponder::PeerBridgeResponder(WebRtcPeerLink& link, quint16 localPort, HttpClient& http, QObject* parent)
+    : QObject(parent), _link(link), _localPort(localPort), _http(http)
 {
 }
 
-PeerBridgeResponder::~PeerBridgeResponder() = default;
+PeerBridgeResponder::~PeerBridgeResponder()
+{
+    _stopping.request_stop();
+}
 
 void PeerBridgeResponder::start()
 {
@@ -42,7 +39,10 @@ QCoro::Task<void> PeerBridgeResponder::stop()
 {
     _link.disconnect(this);
     _inFlight.clear();
-    _client = std::make_unique<QNetworkAccessManager>();
+    // The replays still running are cut, as they were when the responder
+    // made its own network stack anew.
+    _stopping.request_stop();
+    _stopping = std::stop_source();
     co_return;
 }
 
@@ -102,16 +102,15 @@ QCoro::Task<void> PeerBridgeResponder::replay(quint32 id, InFlight request)
                     headers.add(key, QByteArray::fromStdString(textOf(value)));
             }
         }
-        QIODevice* body = request.body->size() > 0 ? request.body->reader() : nullptr;
-        LocalReplay local(*_client, method, QUrl(QStringLiteral("http://127.0.0.1:%1").arg(_localPort) + path), headers,
-                          body);
+        LocalReplay local(_http, method, QUrl(QStringLiteral("http://127.0.0.1:%1").arg(_localPort) + path), headers,
+                          request.body.get(), _stopping.get_token());
         auto heading = local.head();
         const LocalReplay::Head answer = co_await heading;
         if (!self)
             co_return;
         nlohmann::ordered_json answerHeaders = nlohmann::ordered_json::object();
         for (const auto& [name, value] : answer.headers.fields()) {
-            if (isAnswerHopHeader(name.toLower()))
+            if (isHopByHop(name))
                 continue;
             const std::string key = name.toStdString();
             const std::string text = QByteArray(value).replace('\n', ", ").toStdString();

@@ -9,8 +9,11 @@
 
 #include <map>
 #include <memory>
+#include <stop_token>
 
-class QNetworkAccessManager;
+namespace orbvane {
+class HttpClient;
+}
 
 namespace orbvane {
 
@@ -21,7 +24,8 @@ namespace orbvane {
 class PeerBridgeResponder : public QObject {
     Q_OBJECT
 public:
-    PeerBridgeResponder(WebRtcPeerLink& link, quint16 localPort, QObject* parent = nullptr);
+    // `http` is the app's client, outliving the responder.
+    PeerBridgeResponder(WebRtcPeerLink& link, quint16 localPort, HttpClient& http, QObject* parent = nullptr);
     ~PeerBridgeResponder() override;
 
     void start();
@@ -39,7 +43,8 @@ private:
 
     WebRtcPeerLink& _link;
     quint16 _localPort;
-    std::unique_ptr<QNetworkAccessManager> _client;
+    HttpClient& _http;
+    std::stop_source _stopping;
     std::map<quint32, InFlight> _inFlight;
 };
 

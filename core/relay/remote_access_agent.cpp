@@ -1,5 +1,6 @@
 #include "core/relay/remote_access_agent.h"
 
+#include "core/http/hop_by_hop.h"
 #include "core/network/billing_api_options.h"
 #include "core/relay/local_replay.h"
 #include "core/util/json_qstring.h"
@@ -8,7 +9,6 @@
 #include <QCoroTimer>
 #include <QCoroWebSocket>
 #include <QElapsedTimer>
-#include <QNetworkAccessManager>
 #include <QSslSocket>
 #include <QWebSocket>
 
@@ -126,8 +126,7 @@ nlohmann::json variantToJson(const QVariant& value)
 } // namespace
 
 RemoteAccessAgent::RemoteAccessAgent(RemoteAccessAgentConfig config, Services services, QObject* parent)
-    : QObject(parent), _config(std::move(config)), _services(services),
-      _local(std::make_unique<QNetworkAccessManager>())
+    : QObject(parent), _config(std::move(config)), _services(services)
 {
 }
 
@@ -465,7 +464,7 @@ HttpHeaders RemoteAccessAgent::replayHeaders(const RequestBuffer& request) const
     HttpHeaders headers;
     for (const auto& [name, value] : request.headers.fields()) {
         const QByteArray lower = name.toLower();
-        if (lower == "host" || lower == "content-length" || lower == "connection" || isCallerOrbvaneHeader(lower) ||
+        if (lower == "host" || lower == "content-length" || isHopByHop(lower) || isCallerOrbvaneHeader(lower) ||
             (lower == "authorization" && ownCredentials))
             continue;
         headers.add(name, value);
@@ -511,8 +510,7 @@ QCoro::Task<void> RemoteAccessAgent::handle(quint32 id, RequestBuffer request, Q
     QPointer<RemoteAccessAgent> self(this);
     try {
         const QUrl url(QStringLiteral("http://127.0.0.1:%1").arg(_config.boundPort) + request.path);
-        QIODevice* body = request.body->size() > 0 ? request.body->reader() : nullptr;
-        LocalReplay replay(*_local, request.method, url, replayHeaders(request), body);
+        LocalReplay replay(_services.http, request.method, url, replayHeaders(request), request.body.get());
         auto heading = replay.head();
         const LocalReplay::Head head = co_await heading;
         if (!self)
@@ -546,8 +544,7 @@ QByteArray RemoteAccessAgent::responseHeadPayload(const LocalReplay::Head& head)
 {
     nlohmann::ordered_json headers = nlohmann::ordered_json::object();
     for (const auto& [name, value] : head.headers.fields()) {
-        const QByteArray lower = name.toLower();
-        if (lower == "transfer-encoding" || lower == "connection")
+        if (isHopByHop(name))
             continue;
         // Qt hands repeated fields joined with ", " (Set-Cookie with a line
         // break); the relay gets them joined with ",".
@@ -594,7 +591,7 @@ void RemoteAccessAgent::postWake()
     if (!_currentRelay.isEmpty() && !hosts.contains(_currentRelay))
         hosts.append(_currentRelay);
     for (const QString& host : hosts) {
-        fireAndForgetPost(_client, wakeUrl(host, _config.token, _config.deviceKey), _services.fdExhaustion);
+        fireAndForgetPost(_services.http, wakeUrl(host, _config.token, _config.deviceKey), _services.fdExhaustion);
     }
 }
 
@@ -623,7 +620,7 @@ QCoro::Task<std::optional<bool>> RemoteAccessAgent::probeAddressable()
 {
     if (_currentRelay.isEmpty() || _config.token.isEmpty() || _config.deviceKey.isEmpty())
         co_return std::nullopt;
-    auto probing = probeRelay(_client, _currentRelay, _config.token, _config.deviceKey, _services.fdExhaustion);
+    auto probing = probeRelay(_services.http, _currentRelay, _config.token, _config.deviceKey, _services.fdExhaustion);
     co_return co_await probing;
 }
 
@@ -646,9 +643,8 @@ QCoro::Task<std::optional<bool>> RemoteAccessAgent::probeRelay(HttpClient& clien
     }
 }
 
-QCoro::Task<qint64> RemoteAccessAgent::pingRelayHealth(QString host)
+QCoro::Task<qint64> RemoteAccessAgent::pingRelayHealth(HttpClient& client, QString host)
 {
-    HttpClient client;
     QElapsedTimer stopwatch;
     stopwatch.start();
     HttpClientRequest request{.method = "GET", .url = QUrl(QStringLiteral("https://") + host + "/fs-relay-health")};

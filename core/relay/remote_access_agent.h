@@ -18,7 +18,6 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
 class QWebSocket;
 
 namespace orbvane {
@@ -35,6 +34,8 @@ public:
         const Clock& clock;
         TimerSource& timers;
         FdExhaustion& fdExhaustion;
+        // The app's client: wake-ups, probes and the local replays.
+        HttpClient& http;
     };
 
     RemoteAccessAgent(RemoteAccessAgentConfig config, Services services, QObject* parent = nullptr);
@@ -68,7 +69,7 @@ public:
     static bool isDeadFor(std::optional<qint64> connectStartMs, bool connected, qint64 nowMs, bool timerActive,
                           bool running);
     // Milliseconds the relay took to answer its health check, or kRelayDown.
-    static QCoro::Task<qint64> pingRelayHealth(QString host);
+    static QCoro::Task<qint64> pingRelayHealth(HttpClient& client, QString host);
     static QCoro::Task<void> fireAndForgetPost(HttpClient& client, QUrl url, FdExhaustion& fdExhaustion);
     static QUrl wakeUrl(const QString& host, const QString& token, const QString& deviceKey);
     // The probe against a given relay: false for 404 and 502, true for any
@@ -121,8 +122,6 @@ private:
 
     RemoteAccessAgentConfig _config;
     Services _services;
-    HttpClient _client;
-    std::unique_ptr<QNetworkAccessManager> _local;
 
     bool _running = false;
     std::unique_ptr<QWebSocket> _socket;

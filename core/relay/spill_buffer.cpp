@@ -35,6 +35,25 @@ void SpillBuffer::spill()
     _memory = QByteArray();
 }
 
+std::function<std::unique_ptr<QIODevice>()> SpillBuffer::opener()
+{
+    if (_file) {
+        _file->flush();
+        return [name = _file->fileName()]() -> std::unique_ptr<QIODevice> {
+            auto file = std::make_unique<QFile>(name);
+            if (!file->open(QIODevice::ReadOnly))
+                throw AppError(QStringLiteral("Не удалось прочитать тело запроса: %1").arg(file->errorString()));
+            return file;
+        };
+    }
+    return [memory = _memory]() -> std::unique_ptr<QIODevice> {
+        auto buffer = std::make_unique<QBuffer>();
+        buffer->setData(memory);
+        buffer->open(QIODevice::ReadOnly);
+        return buffer;
+    };
+}
+
 QIODevice* SpillBuffer::reader()
 {
     if (_file) {

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QTemporaryFile>
 
+#include <functional>
 #include <memory>
 
 namespace orbvane {
@@ -21,6 +22,11 @@ public:
     // The collected bytes from the start, for one reading pass. Valid while
     // the buffer lives.
     QIODevice* reader();
+    // Opens the collected bytes afresh for each call, as a request body sent
+    // again after a redirect or a dropped connection needs. What it opens
+    // no longer depends on the buffer: a spilled body is read from its file
+    // by name (gone with the buffer, which then fails the open).
+    std::function<std::unique_ptr<QIODevice>()> opener();
 
     static constexpr qint64 kMemoryLimit = 1024 * 1024;
 

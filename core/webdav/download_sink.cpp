@@ -1,10 +1,11 @@
 #include "core/webdav/download_sink.h"
 
+#include "core/concurrency/executors.h"
+
 #include "core/files/content_hasher.h"
 #include "core/util/app_error.h"
 
 #include <QFile>
-#include <QThreadPool>
 
 #include <QCoroFuture>
 
@@ -68,9 +69,9 @@ struct DownloadSink::State {
     }
 };
 
-DownloadSink::DownloadSink(QString partPath, std::optional<FsE2eCrypto> cipher, bool hash)
+DownloadSink::DownloadSink(Executors& executors, QString partPath, std::optional<FsE2eCrypto> cipher, bool hash)
     : _partPath(std::move(partPath)), _cipher(std::move(cipher)), _state(std::make_shared<State>()),
-      _cryptLane(*QThreadPool::globalInstance()), _diskLane(*QThreadPool::globalInstance())
+      _cryptLane(executors.cpuPool()), _diskLane(executors.serialLane())
 {
     if (hash)
         _state->hasher.emplace();

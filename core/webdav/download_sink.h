@@ -13,6 +13,8 @@
 
 namespace orbvane {
 
+class Executors;
+
 // What the body of a download became: its size on disk and, when asked
 // for, its SHA-256.
 struct DownloadedFile {
@@ -30,7 +32,9 @@ class DownloadSink : public HttpBodySink {
 public:
     // `cipher`: decrypts bodies the server sealed; none takes every body as
     // it comes. `hash`: whether finish() is to answer the content's hash.
-    DownloadSink(QString partPath, std::optional<FsE2eCrypto> cipher, bool hash);
+    // Decrypting and hashing take a lane of the CPU pool, writing one of the
+    // I/O pool.
+    DownloadSink(Executors& executors, QString partPath, std::optional<FsE2eCrypto> cipher, bool hash);
     ~DownloadSink() override;
 
     void begin(const HttpClientResponse& head) override;

@@ -21,19 +21,20 @@ qint64 announcedTotal(const QByteArray& contentRange)
 
 } // namespace
 
-RangedDownload::RangedDownload(HttpClientRequest request, QString shownUrl, QString partPath, qint64 size,
-                               qint64 rangeBytes, std::optional<FsE2eCrypto> cipher, bool hash)
-    : _request(std::move(request)), _shownUrl(std::move(shownUrl)), _partPath(std::move(partPath)), _size(size),
-      _rangeBytes(rangeBytes), _cipher(std::move(cipher)), _hash(hash)
+RangedDownload::RangedDownload(HttpClient& http, Executors& executors, HttpClientRequest request, QString shownUrl,
+                               QString partPath, qint64 size, qint64 rangeBytes, std::optional<FsE2eCrypto> cipher,
+                               bool hash)
+    : _http(http), _executors(executors), _request(std::move(request)), _shownUrl(std::move(shownUrl)),
+      _partPath(std::move(partPath)), _size(size), _rangeBytes(rangeBytes), _cipher(std::move(cipher)), _hash(hash)
 {
-    _http.setDirectAnswers(true);
+    _request.directAnswer = true;
 }
 
 RangedDownload::~RangedDownload() = default;
 
 QCoro::Task<DownloadedFile> RangedDownload::run()
 {
-    _file = RangedPartFile::create(_partPath, _size, _rangeBytes, _hash);
+    _file = RangedPartFile::create(_executors, _partPath, _size, _rangeBytes, _hash);
     const std::stop_callback cutting(_request.cancel, [this] { _stop.request_stop(); });
     std::vector<QCoro::Task<void>> workers;
     for (int i = 0; i < kStreams; ++i)

@@ -14,6 +14,7 @@
 
 namespace orbvane {
 
+class Executors;
 class RangedPartFile;
 
 // A large download fetched as byte ranges over a few connections at once,
@@ -25,15 +26,15 @@ class RangedPartFile;
 // ranges name the first answer's strong ETag in "If-Range", so a file
 // changed halfway is never stitched together from two versions. The first
 // failure of any range stops the others and fails the whole download.
-// The ranges go over connections of their own, read in large blocks:
-// sharing the client's, they would wait behind its other transfers and
-// could time out while waiting.
+// The ranges go over the client's direct connections, read in large
+// blocks: through its network manager they would wait behind its other
+// transfers and could time out while waiting.
 class RangedDownload {
 public:
     // `request`: the prepared GET, sent once per range with its "Range";
     // `shownUrl`: the address failures name.
-    RangedDownload(HttpClientRequest request, QString shownUrl, QString partPath, qint64 size, qint64 rangeBytes,
-                   std::optional<FsE2eCrypto> cipher, bool hash);
+    RangedDownload(HttpClient& http, Executors& executors, HttpClientRequest request, QString shownUrl,
+                   QString partPath, qint64 size, qint64 rangeBytes, std::optional<FsE2eCrypto> cipher, bool hash);
     ~RangedDownload();
 
     // Throws the first failure (WebDavException for an answer that is not
@@ -48,7 +49,8 @@ private:
     void checkHead(int range, const HttpClientResponse& head);
     void fail(std::exception_ptr failure);
 
-    HttpClient _http;
+    HttpClient& _http;
+    Executors& _executors;
     HttpClientRequest _request;
     QString _shownUrl;
     QString _partPath;

@@ -1,9 +1,10 @@
 #include "core/webdav/ranged_part_file.h"
 
+#include "core/concurrency/executors.h"
+
 #include "core/util/app_error.h"
 
 #include <QFile>
-#include <QThreadPool>
 
 #include <QCoroFuture>
 
@@ -52,7 +53,8 @@ bool readFully(int fd, char* data, qint64 size, qint64 offset)
 
 } // namespace
 
-std::shared_ptr<RangedPartFile> RangedPartFile::create(QString path, qint64 size, qint64 rangeBytes, bool hash)
+std::shared_ptr<RangedPartFile> RangedPartFile::create(Executors& executors, QString path, qint64 size,
+                                                       qint64 rangeBytes, bool hash)
 {
     std::vector<Range> ranges;
     for (qint64 start = 0; start < size; start += rangeBytes)
@@ -63,12 +65,12 @@ std::shared_ptr<RangedPartFile> RangedPartFile::create(QString path, qint64 size
     // Blocks taken at once cost less than block by block as the ranges
     // land; where the file system cannot, the writes take them.
     ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size);
-    return std::shared_ptr<RangedPartFile>(new RangedPartFile(std::move(path), fd, std::move(ranges), hash));
+    return std::shared_ptr<RangedPartFile>(new RangedPartFile(executors, std::move(path), fd, std::move(ranges), hash));
 }
 
-RangedPartFile::RangedPartFile(QString path, int fd, std::vector<Range> ranges, bool hash)
-    : _path(std::move(path)), _fd(fd), _ranges(std::move(ranges)), _writeLane(*QThreadPool::globalInstance()),
-      _hashLane(*QThreadPool::globalInstance())
+RangedPartFile::RangedPartFile(Executors& executors, QString path, int fd, std::vector<Range> ranges, bool hash)
+    : _path(std::move(path)), _fd(fd), _ranges(std::move(ranges)), _writeLane(executors.serialLane()),
+      _hashLane(executors.cpuPool())
 {
     if (hash)
         _hasher.emplace();

@@ -14,6 +14,8 @@
 
 namespace orbvane {
 
+class Executors;
+
 // The ".part" file of a download fetched as several byte ranges at once:
 // opened once, each range appended at its own offset, all of them from one
 // writing lane, and the content hashed in order on a lane of its own.
@@ -26,8 +28,10 @@ class RangedPartFile : public std::enable_shared_from_this<RangedPartFile> {
 public:
     // Ranges of `rangeBytes` over `size` bytes; throws AppError when the
     // file cannot be created. `hash`: whether finishHash() is to answer the
-    // content's hash.
-    static std::shared_ptr<RangedPartFile> create(QString path, qint64 size, qint64 rangeBytes, bool hash);
+    // content's hash. Writing takes a lane of the I/O pool, hashing one of
+    // the CPU pool.
+    static std::shared_ptr<RangedPartFile> create(Executors& executors, QString path, qint64 size, qint64 rangeBytes,
+                                                  bool hash);
     ~RangedPartFile();
     RangedPartFile(const RangedPartFile&) = delete;
     RangedPartFile& operator=(const RangedPartFile&) = delete;
@@ -67,7 +71,7 @@ private:
         qint64 received = 0;
     };
 
-    RangedPartFile(QString path, int fd, std::vector<Range> ranges, bool hash);
+    RangedPartFile(Executors& executors, QString path, int fd, std::vector<Range> ranges, bool hash);
     // How far the content is written without a gap. Under the mutex.
     qint64 frontier() const;
     void hashAhead();

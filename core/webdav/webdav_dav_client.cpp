@@ -141,8 +141,10 @@ std::optional<QDateTime> makeUtc(int year, const QString& month, int day, int ho
 
 } // namespace
 
-WebDavDavClient::WebDavDavClient(QString user, QString password, Options options)
-    : _user(std::move(user)), _password(std::move(password)), _options(std::move(options))
+WebDavDavClient::WebDavDavClient(HttpClient& http, Executors& executors, QString user, QString password,
+                                 Options options)
+    : _user(std::move(user)), _password(std::move(password)), _options(std::move(options)), _http(http),
+      _executors(executors)
 {
 }
 
@@ -362,12 +364,12 @@ QCoro::Task<QString> WebDavDavClient::download(QUrl url, QString localPath, std:
     try {
         DownloadedFile written;
         if (expectedSize && *expectedSize >= _rangedFrom) {
-            RangedDownload ranges(std::move(request), url.toString(), partPath, *expectedSize, _rangeBytes, bodyCipher,
-                                  checkHash);
+            RangedDownload ranges(_http, _executors, std::move(request), url.toString(), partPath, *expectedSize,
+                                  _rangeBytes, bodyCipher, checkHash);
             auto fetching = ranges.run();
             written = co_await fetching;
         } else {
-            auto sink = std::make_shared<DownloadSink>(partPath, bodyCipher, checkHash);
+            auto sink = std::make_shared<DownloadSink>(_executors, partPath, bodyCipher, checkHash);
             request.bodySink = sink;
             auto sending = _http.send(std::move(request));
             const HttpClientResponse answer = co_await sending;

@@ -20,6 +20,8 @@
 
 namespace orbvane {
 
+class Executors;
+
 struct WebDavDavClientOptions {
     // Marks requests as the sync engine's ("X-Orbvane-Sync").
     bool isSyncClient = false;
@@ -46,7 +48,8 @@ public:
     static constexpr qint64 kRangedFrom = 64LL * 1024 * 1024;
     static constexpr qint64 kRangeBytes = 16LL * 1024 * 1024;
 
-    WebDavDavClient(QString user, QString password, Options options = {});
+    // `http` and `executors` are the app's, outliving the client.
+    WebDavDavClient(HttpClient& http, Executors& executors, QString user, QString password, Options options = {});
     virtual ~WebDavDavClient();
     WebDavDavClient(const WebDavDavClient&) = delete;
     WebDavDavClient& operator=(const WebDavDavClient&) = delete;
@@ -101,7 +104,8 @@ private:
     qint64 _rangeBytes = kRangeBytes;
     bool _cipherDerived = false;
     std::optional<FsE2eCrypto> _cipher;
-    HttpClient _http;
+    HttpClient& _http;
+    Executors& _executors;
     std::stop_source _stop;
 };
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # scripts/check passes clean files and fails each kind of fault it checks:
-# a misformatted copy of a tracked file, a use after move, and a coroutine
-# taking a parameter by const reference (while the allowed forms pass).
+# a misformatted copy of a tracked file, a use after move, a coroutine
+# taking a parameter by const reference (while the allowed forms pass), and
+# the tree's rules (the global thread pool, a network manager outside
+# core/net).
 # Clean results come from its cache only while nothing the checks read has
 # changed: a header, a NOLINT marker; findings are never cached.
 # The samples live in a temporary folder with a compile_commands.json of
@@ -143,4 +145,24 @@ if check "$work/marked.cpp"; then fail "a coroutine whose marker was taken away 
 # findings name the file they are in.
 if check "$work/batched_clean.cpp"; then fail "a use after move in a unity batch passes"; fi
 grep -q 'batched_moved.cpp:7:.*bugprone-use-after-move' "$work/out" || { cat "$work/out"; fail "the batch member's finding is not named"; }
-echo "scripts/check: misformatting, use after move and coroutine reference parameters are caught"
+# The tree's rules, in the clone: the global thread pool planted in
+# core/webdav and a network manager outside core/net fail; the same lines
+# in core/concurrency and core/net, and the runner's updater, pass.
+rules() { ORBVANE_BUILD_DIR="$work" ORBVANE_CHECK_CACHE="$work/cache" "$work/clone/scripts/check" -j 2 "$@" >"$work/out" 2>&1; }
+mkdir -p "$work/clone/core/webdav" "$work/clone/core/concurrency" "$work/clone/core/net" "$work/clone/core/relay" \
+  "$work/clone/runner"
+printf '#include <QThreadPool>\n\nauto* planted = QThreadPool::globalInstance();\n' >"$work/clone/core/webdav/planted.h"
+if rules "$work/clone/core/webdav/planted.h"; then fail "the global thread pool in core/webdav passes"; fi
+grep -q 'core/webdav/planted.h:3:.*orbvane-executors-only' "$work/out" || { cat "$work/out"; fail "the global pool is not named"; }
+printf '#include <QtConcurrent>\n\nauto planted = QtConcurrent::run([] { return 1; });\n' >"$work/clone/core/webdav/bare_run.h"
+if rules "$work/clone/core/webdav/bare_run.h"; then fail "a bare QtConcurrent::run in core/webdav passes"; fi
+cp "$work/clone/core/webdav/planted.h" "$work/clone/core/concurrency/planted.h"
+rules "$work/clone/core/concurrency/planted.h" || { cat "$work/out"; fail "core/concurrency may use the pools"; }
+printf '#include <QNetworkAccessManager>\n\nauto* planted = new QNetworkAccessManager;\n' >"$work/clone/core/relay/manager.h"
+if rules "$work/clone/core/relay/manager.h"; then fail "a network manager in core/relay passes"; fi
+grep -q 'core/relay/manager.h:1:.*orbvane-one-http-stack' "$work/out" || { cat "$work/out"; fail "the network manager is not named"; }
+cp "$work/clone/core/relay/manager.h" "$work/clone/core/net/manager.h"
+cp "$work/clone/core/relay/manager.h" "$work/clone/runner/update_manager.h"
+rules "$work/clone/core/net/manager.h" "$work/clone/runner/update_manager.h" ||
+  { cat "$work/out"; fail "core/net and the runner's updater may hold a network manager"; }
+echo "scripts/check: misformatting, use after move, coroutine reference parameters and the tree's rules are caught"

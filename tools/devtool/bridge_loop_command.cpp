@@ -2,6 +2,7 @@
 // A bridge client and responder joined by an in-process link (at the given
 // rate, unlimited without one) in front of the HTTP server on 127.0.0.1:N.
 // Prints {"baseUrl": ...} and serves until SIGTERM or SIGINT.
+#include "core/net/http_client.h"
 #include "core/relay/in_process_data_channel.h"
 #include "core/relay/peer_bridge_client.h"
 #include "core/relay/peer_bridge_responder.h"
@@ -40,7 +41,8 @@ int bridgeCommand(DevtoolContext& ctx, const QStringList& args)
     auto [near, far] = InProcessDataChannel::create(rate);
     WebRtcPeerLink clientLink(*near);
     WebRtcPeerLink responderLink(*far);
-    PeerBridgeResponder responder(responderLink, static_cast<quint16>(targetPort));
+    HttpClient http;
+    PeerBridgeResponder responder(responderLink, static_cast<quint16>(targetPort), http);
     responder.start();
     PeerBridgeClient client(clientLink);
     const QString baseUrl = ctx.wait(client.start());

@@ -3,6 +3,8 @@
 // dav endpoints TEXT
 // One call of the WebDAV client; JSON on stdout, a failure as
 // {"error","status"} on stderr with exit code 1.
+#include "core/concurrency/executors.h"
+#include "core/net/http_client.h"
 #include "core/webdav/webdav_dav_client.h"
 #include "core/webdav/webdav_exception.h"
 #include "tools/devtool/command_registry.h"
@@ -137,7 +139,9 @@ int dav(DevtoolContext& ctx, const QStringList& args)
                   << "\n";
         return 0;
     }
-    WebDavDavClient client(options.user, options.password,
+    HttpClient http;
+    Executors executors;
+    WebDavDavClient client(http, executors, options.user, options.password,
                            WebDavDavClient::Options{options.sync, options.hashes, options.slotAddr});
     client.setEndToEnd(options.e2e);
     try {

@@ -10,6 +10,7 @@
 #include "core/files/folder_index.h"
 #include "core/fileserver/folder_sync_service.h"
 #include "core/fileserver/indexed_sync_service.h"
+#include "core/net/http_client.h"
 #include "core/util/atomic_file.h"
 #include "core/webdav/webdav_dav_client.h"
 #include "core/webdav/webdav_exception.h"
@@ -93,10 +94,11 @@ QSet<QString> readManifest(const QString& path)
     return paths;
 }
 
-nlohmann::ordered_json manifestPass(DevtoolContext& ctx, const FsSyncOptions& options, FileHashCache& hashCache)
+nlohmann::ordered_json manifestPass(DevtoolContext& ctx, const FsSyncOptions& options, FileHashCache& hashCache,
+                                    HttpClient& http, Executors& executors)
 {
     FileTrash trash(options.root, 3);
-    FolderSyncService service(hashCache);
+    FolderSyncService service(hashCache, http, executors);
     const SyncResult result = ctx.wait(service.syncFolder(
         readManifest(options.manifest), options.root, options.password, QUrl(options.peers[0]), trash, options.user));
     if (result.ok) {
@@ -113,7 +115,8 @@ nlohmann::ordered_json manifestPass(DevtoolContext& ctx, const FsSyncOptions& op
             {"deleted", result.deleted}};
 }
 
-nlohmann::ordered_json indexedPass(DevtoolContext& ctx, const FsSyncOptions& options, FileHashCache& hashCache)
+nlohmann::ordered_json indexedPass(DevtoolContext& ctx, const FsSyncOptions& options, FileHashCache& hashCache,
+                                   HttpClient& http, Executors& executors)
 {
     FolderIndex::Options indexOptions;
     indexOptions.stateDir = options.stateDir;
@@ -124,7 +127,7 @@ nlohmann::ordered_json indexedPass(DevtoolContext& ctx, const FsSyncOptions& opt
     auto reached = nlohmann::ordered_json::array();
     for (const QString& peer : options.peers) {
         auto client = std::make_unique<WebDavDavClient>(
-            options.user, options.password,
+            http, executors, options.user, options.password,
             WebDavDavClient::Options{.isSyncClient = true, .requestHash = true, .slotAddr = {}});
         const auto remote = ctx.wait(client->fetchIndex(QUrl(peer)));
         if (!remote || remote->device.isEmpty() || remote->device == options.device)
@@ -156,9 +159,11 @@ int fsSync(DevtoolContext& ctx, const QStringList& args)
     timer.start();
     Executors executors;
     FileHashCache hashCache(options.stateDir, executors);
+    HttpClient http;
     nlohmann::ordered_json out;
     try {
-        out = options.manifest.isEmpty() ? indexedPass(ctx, options, hashCache) : manifestPass(ctx, options, hashCache);
+        out = options.manifest.isEmpty() ? indexedPass(ctx, options, hashCache, http, executors)
+                                         : manifestPass(ctx, options, hashCache, http, executors);
     } catch (const WebDavException& error) {
         hashCache.flush();
         const nlohmann::ordered_json failure{

@@ -8,6 +8,7 @@
 // after each ask, and {"event":"state","available":B,"peers":[{"device",
 // "authority","busy","cooldownUntil"}]} whenever the state changed, until
 // SIGTERM or SIGINT. The "[p2p] ..." log lines go to stderr.
+#include "core/net/http_client.h"
 #include "core/p2p/p2p_session_manager.h"
 #include "core/relay/remote_access_agent.h"
 #include "core/storage/preference_keys.h"
@@ -124,7 +125,7 @@ class Node {
 public:
     Node(DevtoolContext& ctx, NodeOptions options, QStringList iceLocal)
         : _ctx(ctx), _options(std::move(options)), _host(static_cast<quint16>(_options.port)),
-          _manager(_options.device, P2pSessionManager::Services{_clock, _timers, _host},
+          _manager(_options.device, P2pSessionManager::Services{_clock, _timers, _host, _http},
                    WebRtcSession::Options{.localAddresses = std::move(iceLocal), .relayOnly = _options.relayOnly})
     {
         RemoteAccessAgentConfig config{
@@ -135,8 +136,8 @@ public:
         };
         config.onP2pSignal = [this](const QVariantMap& signal) { _manager.onSignal(signal); };
         config.onConnected = [this] { printLine(_ctx, {{"event", "connected"}}); };
-        _agent = std::make_unique<RemoteAccessAgent>(std::move(config),
-                                                     RemoteAccessAgent::Services{_clock, _timers, _fdExhaustion});
+        _agent = std::make_unique<RemoteAccessAgent>(
+            std::move(config), RemoteAccessAgent::Services{_clock, _timers, _fdExhaustion, _http});
         _host.setAgent(_agent.get());
     }
 
@@ -188,6 +189,7 @@ private:
     SystemClock _clock;
     QtTimerSource _timers;
     FdExhaustion _fdExhaustion;
+    HttpClient _http;
     AgentHost _host;
     P2pSessionManager _manager;
     std::unique_ptr<RemoteAccessAgent> _agent;

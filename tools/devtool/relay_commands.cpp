@@ -5,6 +5,7 @@
 // relay probe --relay H --token T --device KEY [--ca FILE]
 // relay wake --relay H --token T --device KEY [--ca FILE]
 // JSON lines on stdout; "agent" prints its events until SIGTERM or SIGINT.
+#include "core/net/http_client.h"
 #include "core/relay/remote_access_agent.h"
 #include "core/util/qt_timer_source.h"
 #include "runner/quit_signals.h"
@@ -135,7 +136,8 @@ int runAgent(DevtoolContext& ctx, const RelayOptions& options)
     SystemClock clock;
     QtTimerSource timers;
     FdExhaustion fdExhaustion;
-    RemoteAccessAgent agent(std::move(config), RemoteAccessAgent::Services{clock, timers, fdExhaustion});
+    HttpClient http;
+    RemoteAccessAgent agent(std::move(config), RemoteAccessAgent::Services{clock, timers, fdExhaustion, http});
     agent.start();
     waitForSignal();
     ctx.wait(agent.stop());
@@ -155,7 +157,8 @@ int relayCommand(DevtoolContext& ctx, const QStringList& args)
         if (options.positional.size() != 1)
             throw UsageError("relay health HOST");
         const QString host = options.positional.first();
-        const qint64 ms = ctx.wait(RemoteAccessAgent::pingRelayHealth(host));
+        HttpClient client;
+        const qint64 ms = ctx.wait(RemoteAccessAgent::pingRelayHealth(client, host));
         printLine(ctx, {{"host", host.toStdString()}, {"ms", ms}, {"up", ms < RemoteAccessAgent::kRelayDown}});
         return ms < RemoteAccessAgent::kRelayDown ? 0 : 1;
     }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <numeric>
 #include <stdexcept>
 #include <thread>
@@ -40,17 +41,7 @@ public:
     }
     void leave() { --_running; }
     int peak() const { return _peak.load(); }
-    // Waits (ten seconds at most) until COUNT jobs have been inside at once,
-    // so a test shows that they overlap without counting on the scheduler.
-    void waitForPeak(int count) const
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (_peak.load() < count) {
-            if (std::chrono::steady_clock::now() > deadline)
-                return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
+    int running() const { return _running.load(); }
 
 private:
     std::atomic<int> _running{0};
@@ -180,22 +171,29 @@ TEST(Executors, CpuPoolRunsNoMoreThanItsBoundAtOnce)
 {
     Executors executors(Executors::Options{.cpuThreads = 2, .ioThreads = 1});
     Overlap overlap;
+    // Every job waits inside until the test has seen the pool full, so the
+    // two that run first are surely inside together however slowly a loaded
+    // machine starts the pool's threads; a third inside would raise the
+    // peak above the bound.
+    std::promise<void> opened;
+    const std::shared_future<void> gate = opened.get_future().share();
     std::vector<QFuture<int>> done;
     for (int i = 0; i < 8; ++i) {
-        done.push_back(executors.runCpu([&, i] {
+        done.push_back(executors.runCpu([&overlap, gate, i] {
             overlap.enter();
-            // The first job waits here for a second, however busy the machine:
-            // the pool runs two at once; a third inside would raise the peak
-            // above the bound.
-            overlap.waitForPeak(2);
-            pause(5);
+            gate.wait();
             overlap.leave();
             return i;
         }));
     }
+    const bool full = QTest::qWaitFor([&] { return overlap.running() >= 2; }, 120'000);
+    const int peakWhileHeld = overlap.peak();
+    opened.set_value();
     int sum = 0;
     for (auto& future : done)
         sum += runTask(awaited(future));
+    ASSERT_TRUE(full) << "the pool never ran two jobs at once";
+    EXPECT_EQ(peakWhileHeld, 2);
     EXPECT_EQ(sum, 28);
     EXPECT_EQ(overlap.peak(), 2);
 }

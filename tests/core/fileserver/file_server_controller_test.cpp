@@ -62,6 +62,7 @@ protected:
             .routing = routing(),
             .keychain = services().keychain(),
             .executors = services().executors(),
+            .http = services().http(),
             .hashCache = services().hashCache(),
             .stateDir = services().paths().stateDir(),
             .messenger = &messenger.appEnd(),

@@ -67,6 +67,7 @@ protected:
             .routing = routing(),
             .keychain = services().keychain(),
             .executors = services().executors(),
+            .http = services().http(),
             .hashCache = services().hashCache(),
             .stateDir = services().paths().stateDir(),
             .messenger = nullptr,

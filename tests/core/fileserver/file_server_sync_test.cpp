@@ -136,6 +136,7 @@ protected:
             .routing = device.routing(),
             .keychain = device.keychain(),
             .executors = device.executors(),
+            .http = device.http(),
             .hashCache = device.hashCache(),
             .stateDir = device.paths().stateDir(),
             .messenger = nullptr,
@@ -150,11 +151,12 @@ protected:
             .interfaces = [] { return QList<LocalAddresses::Interface>(); },
             .apiRelay = relay.host(),
             .folderWatchLimit = std::nullopt,
-            .syncClient = [this](QString user, QString password,
-                                 WebDavDavClientOptions options) -> std::shared_ptr<WebDavDavClient> {
+            .syncClient = [this, &device](QString user, QString password,
+                                          WebDavDavClientOptions options) -> std::shared_ptr<WebDavDavClient> {
                 if (indexless)
-                    return std::make_shared<IndexlessClient>(user, password, options);
-                return std::make_shared<WebDavDavClient>(user, password, options);
+                    return std::make_shared<IndexlessClient>(device.http(), device.executors(), user, password,
+                                                             options);
+                return std::make_shared<WebDavDavClient>(device.http(), device.executors(), user, password, options);
             },
         };
         auto made = std::make_unique<FileServerController>(std::move(deps), id);

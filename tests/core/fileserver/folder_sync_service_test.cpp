@@ -4,6 +4,7 @@
 #include "core/files/file_hash_cache.h"
 #include "core/files/file_trash.h"
 #include "core/fileserver/folder_sync_service.h"
+#include "core/net/http_client.h"
 #include "core/webdav/webdav_server.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/run_task.h"
@@ -62,7 +63,7 @@ protected:
     }
     SyncResult sync(const QSet<QString>& previous)
     {
-        FolderSyncService service(hashCache);
+        FolderSyncService service(hashCache, http, executors);
         return runTask(service.syncFolder(previous, local, QStringLiteral("p"), base(), trash, QStringLiteral("u")));
     }
 
@@ -71,6 +72,7 @@ protected:
     QString local;
     QString remote;
     Executors executors;
+    HttpClient http;
     FileHashCache hashCache{state.path(), executors};
     std::unique_ptr<WebDavServer> server;
     FileTrash trash{dir.filePath(QStringLiteral("local")), 3};
@@ -145,13 +147,14 @@ TEST(FolderSyncPeer, RefusalsKeepTheManifest)
     TempDir dir;
     TempDir state;
     Executors executors;
+    HttpClient http;
     FileHashCache hashCache{state.path(), executors};
     FileTrash trash(dir.path(), 3);
     FakeHttpServer peer;
     peer.on("PROPFIND", "/forbidden/", FakeHttpReply{.status = 403});
     peer.on("PROPFIND", "/broken/", FakeHttpReply{.status = 500});
     const QSet<QString> previous{"kept.txt"};
-    FolderSyncService service(hashCache);
+    FolderSyncService service(hashCache, http, executors);
     auto result = runTask(service.syncFolder(previous, dir.path(), "p", peer.url("/forbidden/"), trash, "u"));
     EXPECT_EQ(result, (SyncResult{previous, false, true, 0, 0, 0}));
     result = runTask(service.syncFolder(previous, dir.path(), "p", peer.url("/broken/"), trash, "u"));
@@ -166,6 +169,7 @@ TEST(FolderSyncPeer, OneMkcolPerFolderBeforeItsFirstUpload)
     TempDir dir;
     TempDir state;
     Executors executors;
+    HttpClient http;
     FileHashCache hashCache{state.path(), executors};
     const QString root = dir.filePath(QStringLiteral("root"));
     for (const char* file : {"top.txt", "a/x1.txt", "a/x2.txt", "a/b/y.txt", "a/b/c/z1.txt", "a/b/c/z2.txt"})
@@ -183,7 +187,7 @@ TEST(FolderSyncPeer, OneMkcolPerFolderBeforeItsFirstUpload)
     for (const char* file :
          {"/s/top.txt", "/s/a/x1.txt", "/s/a/x2.txt", "/s/a/b/y.txt", "/s/a/b/c/z1.txt", "/s/a/b/c/z2.txt"})
         peer.on("PUT", file, FakeHttpReply{.status = 201});
-    FolderSyncService service(hashCache);
+    FolderSyncService service(hashCache, http, executors);
     const auto result = runTask(service.syncFolder({}, root, "p", peer.url("/s/"), trash, "u"));
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(result.uploaded, 6);
@@ -211,6 +215,7 @@ TEST(FolderSyncPeer, TraversalNamesInAListingWriteNothingOutside)
     TempDir dir;
     TempDir state;
     Executors executors;
+    HttpClient http;
     FileHashCache hashCache{state.path(), executors};
     const QString root = dir.filePath(QStringLiteral("a/b/root"));
     QDir().mkpath(root);
@@ -228,7 +233,7 @@ TEST(FolderSyncPeer, TraversalNamesInAListingWriteNothingOutside)
     peer.on("PROPFIND", "/s/", FakeHttpReply{.status = 207, .body = listing});
     peer.on("GET", "/s/x%2F..%2F..%2Fevil", FakeHttpReply{.body = "evil"});
     peer.on("GET", "/s/ok.txt", FakeHttpReply{.body = "fine"});
-    FolderSyncService service(hashCache);
+    FolderSyncService service(hashCache, http, executors);
     const auto result = runTask(service.syncFolder({}, root, "p", peer.url("/s/"), trash, "u"));
     EXPECT_TRUE(result.ok);
     QStringList everything;

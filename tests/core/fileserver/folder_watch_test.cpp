@@ -68,6 +68,7 @@ protected:
             .routing = routing(),
             .keychain = services().keychain(),
             .executors = services().executors(),
+            .http = services().http(),
             .hashCache = services().hashCache(),
             .stateDir = services().paths().stateDir(),
             .bindAddress = QHostAddress(QHostAddress::LocalHost),

@@ -6,6 +6,7 @@
 #include "core/files/folder_index.h"
 #include "core/files/global_index.h"
 #include "core/fileserver/indexed_sync_service.h"
+#include "core/net/http_client.h"
 #include "core/util/clock.h"
 #include "core/webdav/webdav_dav_client.h"
 #include "core/webdav/webdav_server.h"
@@ -212,7 +213,8 @@ protected:
     TempDir state;
     Executors executors;
     FileHashCache hashCache{state.path(), executors};
-    WebDavDavClient client{QStringLiteral("u"), QStringLiteral("p"),
+    HttpClient http;
+    WebDavDavClient client{http, executors, QStringLiteral("u"), QStringLiteral("p"),
                            WebDavDavClient::Options{.isSyncClient = true, .requestHash = false, .slotAddr = {}}};
     std::vector<std::unique_ptr<Device>> devices;
 };

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTcpServer>
+#include <QTest>
 #include <QTimer>
 #include <QtConcurrent>
 
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 
@@ -205,6 +207,41 @@ TEST_F(HttpClientTest, NoAnswerWithinTheTimeoutFails)
     EXPECT_EQ(error.kind(), Kind::Timeout) << error.what();
     EXPECT_TRUE(error.message().contains(QStringLiteral("200 ms"))) << error.what();
     EXPECT_LT(clock.elapsed(), 2000);
+}
+
+// The timed-out request's coroutine resumes from inside the network stack's
+// own handling of the aborted answer; its owner may end the client right
+// there, as a one-shot probe does.
+TEST_F(HttpClientTest, TheClientCanGoRightAfterATimedOutRequest)
+{
+    // A server that takes the request and never answers.
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    // A small body goes through the network manager, a large one directly.
+    for (const qsizetype size : {qsizetype(16), HttpClient::kDirectBodyBytes * 4}) {
+        auto owned = std::make_unique<HttpClient>();
+        HttpClientRequest put{.method = "PUT",
+                              .url = QUrl(QStringLiteral("http://127.0.0.1:%1/late").arg(silent.serverPort()))};
+        put.body = QByteArray(size, 'b');
+        put.timeout = 100ms;
+        auto probe = [](std::unique_ptr<HttpClient> client,
+                        HttpClientRequest sent) -> QCoro::Task<HttpClientError::Kind> {
+            std::optional<HttpClientError::Kind> kind;
+            try {
+                auto sending = client->send(std::move(sent));
+                co_await sending;
+            } catch (const HttpClientError& error) {
+                kind = error.kind();
+            }
+            client.reset();
+            co_return kind.value_or(Kind::Network);
+        };
+        auto probing = probe(std::move(owned), put);
+        EXPECT_EQ(runTask(std::move(probing)), Kind::Timeout) << "body bytes: " << size;
+        // Whatever the stack does once the loop is back must not touch the
+        // ended client.
+        QTest::qWait(50);
+    }
 }
 
 TEST_F(HttpClientTest, ASlowSteadyBodyOutlastsTheTimeoutWithProgress)

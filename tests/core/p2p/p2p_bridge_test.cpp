@@ -23,7 +23,7 @@ using test::runTask;
 class Device : public P2pHost {
 public:
     Device(const QString& key, SystemClock& clock, QtTimerSource& timers)
-        : manager(key, P2pSessionManager::Services{clock, timers, *this},
+        : manager(key, P2pSessionManager::Services{clock, timers, *this, http},
                   WebRtcSession::Options{.localAddresses = {"127.0.0.1"}})
     {
     }
@@ -53,6 +53,7 @@ public:
     }
 
     FakeHttpServer files;
+    HttpClient http;
     P2pSessionManager manager;
     Device* peer = nullptr;
     QMap<QString, QString> bridges;

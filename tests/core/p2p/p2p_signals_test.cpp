@@ -1,3 +1,4 @@
+#include "core/net/http_client.h"
 #include "core/p2p/p2p_session_manager.h"
 #include "core/util/manual_timer_source.h"
 #include "tests/core/p2p/log_capture.h"
@@ -22,7 +23,7 @@ class P2pSignals : public ::testing::Test {
 protected:
     void makeManager(const QString& deviceKey)
     {
-        manager = std::make_unique<P2pSessionManager>(deviceKey, P2pSessionManager::Services{clock, timers, host},
+        manager = std::make_unique<P2pSessionManager>(deviceKey, P2pSessionManager::Services{clock, timers, host, http},
                                                       WebRtcSession::Options{.localAddresses = {"127.0.0.1"}});
     }
     void signal(const QVariantMap& map) { runTask(manager->onSignal(map)); }
@@ -38,6 +39,7 @@ protected:
     ManualClock clock{1'000'000};
     ManualTimerSource timers{clock};
     test::RecordingP2pHost host;
+    HttpClient http;
     std::unique_ptr<P2pSessionManager> manager;
 };
 

@@ -161,7 +161,8 @@ TEST(WebRtcSession, ClosingEndsTheLinksAndFailsPendingBridgeRequestsWith502)
     local.on("GET", "/fast", FakeHttpReply{.status = 200, .body = "fast"});
     SessionPair pair;
     ASSERT_TRUE(pair.link());
-    PeerBridgeResponder responder(*pair.b.remoteLink(), local.port());
+    HttpClient http;
+    PeerBridgeResponder responder(*pair.b.remoteLink(), local.port(), http);
     responder.start();
     PeerBridgeClient client(*pair.a.localLink());
     const QString base = runTask(client.start());
@@ -230,7 +231,8 @@ TEST(WebRtcSession, TwoHundredMegabytesThroughTheBridgeNeverQueueMoreThan16MiB)
     });
     SessionPair pair;
     ASSERT_TRUE(pair.link());
-    PeerBridgeResponder responder(*pair.b.remoteLink(), local.port());
+    HttpClient http;
+    PeerBridgeResponder responder(*pair.b.remoteLink(), local.port(), http);
     responder.start();
     PeerBridgeClient client(*pair.a.localLink());
     const QString base = runTask(client.start());

@@ -5,6 +5,7 @@
 
 #include "core/concurrency/executors.h"
 #include "core/files/file_hash_cache.h"
+#include "core/net/http_client.h"
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
 #include "core/storage/secret_service_keychain.h"
@@ -46,6 +47,7 @@ protected:
             .routing = routing,
             .keychain = keychain,
             .executors = executors,
+            .http = http,
             .hashCache = hashCache,
             .stateDir = dir.path(),
             .messenger = nullptr,
@@ -64,6 +66,7 @@ protected:
     PreferenceStore prefs;
     RoutingRepository routing;
     Executors executors;
+    HttpClient http;
     FileHashCache hashCache;
 };
 

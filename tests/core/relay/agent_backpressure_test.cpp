@@ -100,9 +100,10 @@ TEST(AgentBackpressure, StopsReadingTheLocalAnswerWhileTheRelayDoesNotTakeIt)
     SystemClock clock;
     QtTimerSource timers;
     FdExhaustion fd;
+    HttpClient http;
     RemoteAccessAgentConfig config{.deviceKey = "d1", .boundPort = local.port(), .token = "T"};
     config.relays = {relay.host()};
-    RemoteAccessAgent agent(config, RemoteAccessAgent::Services{clock, timers, fd});
+    RemoteAccessAgent agent(config, RemoteAccessAgent::Services{clock, timers, fd, http});
     agent.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return agent.isConnected(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return written > 0; }, 5000));

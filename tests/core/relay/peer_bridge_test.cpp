@@ -120,7 +120,8 @@ TEST(PeerBridge, ClientAndResponderCarryRequestsBothWays)
     auto [near, far] = InProcessDataChannel::create(50'000'000);
     WebRtcPeerLink clientLink(*near);
     WebRtcPeerLink responderLink(*far);
-    PeerBridgeResponder responder(responderLink, local.port());
+    HttpClient http;
+    PeerBridgeResponder responder(responderLink, local.port(), http);
     responder.start();
     PeerBridgeClient client(clientLink);
     const QString base = runTask(client.start());

@@ -49,8 +49,8 @@ protected:
     {
         config.relays = {host};
         config.onRelay = [](const QString&) {};
-        agents.push_back(
-            std::make_unique<RemoteAccessAgent>(std::move(config), RemoteAccessAgent::Services{clock, timers, fd}));
+        agents.push_back(std::make_unique<RemoteAccessAgent>(std::move(config),
+                                                             RemoteAccessAgent::Services{clock, timers, fd, client}));
         agents.back()->start();
         EXPECT_TRUE(QTest::qWaitFor([&] { return agents.back()->isConnected(); }, 5000));
         return *agents.back();

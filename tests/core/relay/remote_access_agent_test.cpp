@@ -23,12 +23,13 @@ using test::FakeRelay;
 // An agent on a manual clock, so back-off and wake timers run on demand.
 struct AgentFixture {
     explicit AgentFixture(RemoteAccessAgentConfig config)
-        : agent(std::move(config), RemoteAccessAgent::Services{clock, timers, fd})
+        : agent(std::move(config), RemoteAccessAgent::Services{clock, timers, fd, http})
     {
     }
     ManualClock clock{1'000'000};
     ManualTimerSource timers{clock};
     FdExhaustion fd;
+    HttpClient http;
     RemoteAccessAgent agent;
 };
 
@@ -197,6 +198,7 @@ protected:
 
     FakeHttpServer local;
     FakeRelay relay;
+    HttpClient client;
 };
 
 TEST_F(AgentOverRelay, ConnectsWithItsQueryAndStreamsAnAnswerBack)
@@ -332,11 +334,11 @@ TEST_F(AgentOverRelay, HealthCountsClientErrorsAsUpAndServerErrorsAsDown)
 {
     for (const auto& [status, up] : std::vector<std::pair<int, bool>>{{200, true}, {404, true}, {503, false}}) {
         relay.answer("/fs-relay-health", status);
-        const qint64 ms = test::runTask(RemoteAccessAgent::pingRelayHealth(relay.host()));
+        const qint64 ms = test::runTask(RemoteAccessAgent::pingRelayHealth(client, relay.host()));
         EXPECT_EQ(ms < RemoteAccessAgent::kRelayDown, up) << status;
     }
     relay.close();
-    EXPECT_EQ(test::runTask(RemoteAccessAgent::pingRelayHealth(relay.host())), RemoteAccessAgent::kRelayDown);
+    EXPECT_EQ(test::runTask(RemoteAccessAgent::pingRelayHealth(client, relay.host())), RemoteAccessAgent::kRelayDown);
 }
 
 TEST_F(AgentOverRelay, WakesGoToEveryRelayNowAndTwelveSecondsLater)

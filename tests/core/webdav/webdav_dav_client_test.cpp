@@ -7,6 +7,7 @@
 #include "core/files/fs_e2e_crypto.h"
 #include "core/http/http_request.h"
 #include "core/http/http_response.h"
+#include "core/net/http_client.h"
 #include "core/webdav/webdav_dav_client.h"
 #include "core/webdav/webdav_exception.h"
 #include "tests/support/fake_http_server.h"
@@ -248,7 +249,8 @@ TEST(WebDavDirectEndpoints, ReachableHosts)
 class WebDavDavClientServer : public WebDavFixture {
 protected:
     QUrl url(const QString& path) const { return QUrl(QStringLiteral("http://127.0.0.1:%1/%2").arg(port()).arg(path)); }
-    WebDavDavClient client{QStringLiteral("user"), QStringLiteral("sécret"),
+    HttpClient http;
+    WebDavDavClient client{http, executors, QStringLiteral("user"), QStringLiteral("sécret"),
                            WebDavDavClient::Options{.isSyncClient = true, .requestHash = true, .slotAddr = {}}};
 };
 
@@ -323,7 +325,7 @@ TEST_F(WebDavDavClientServer, EndToEndBothWays)
 
 TEST_F(WebDavDavClientServer, ErrorsOfListAndIndex)
 {
-    WebDavDavClient stranger(QStringLiteral("user"), QStringLiteral("wrong"));
+    WebDavDavClient stranger(http, executors, QStringLiteral("user"), QStringLiteral("wrong"));
     try {
         runTask(stranger.list(url(QString())));
         FAIL();
@@ -413,6 +415,8 @@ TEST_F(WebDavDavClientServer, RangedDownloadsReassembleTheBytesExactly)
 
 TEST(WebDavDavClientPeer, StatusesQueriesAndHeaders)
 {
+    HttpClient http;
+    Executors executors;
     FakeHttpServer peer;
     peer.on("MKCOL", "/m/", FakeHttpReply{.status = 405});
     peer.on("MKCOL", "/bad/", FakeHttpReply{.status = 409});
@@ -427,10 +431,10 @@ TEST(WebDavDavClientPeer, StatusesQueriesAndHeaders)
     peer.on("PROPFIND", "/err/", FakeHttpReply{.status = 502});
 
     // An empty password gives no cipher: no "enc" parameter, plain bodies.
-    WebDavDavClient open(QStringLiteral("u"), QString(),
+    WebDavDavClient open(http, executors, QStringLiteral("u"), QString(),
                          WebDavDavClient::Options{.isSyncClient = true, .slotAddr = QStringLiteral("t/d")});
     open.setEndToEnd(true);
-    WebDavDavClient keyed(QStringLiteral("u"), QStringLiteral("p"));
+    WebDavDavClient keyed(http, executors, QStringLiteral("u"), QStringLiteral("p"));
     keyed.setEndToEnd(true);
     const QString dir = QDir::tempPath() + QStringLiteral("/orbvane-dav-client-") + QString::number(peer.port());
     QDir(dir).removeRecursively();
@@ -491,13 +495,15 @@ TEST(WebDavDavClientPeer, StatusesQueriesAndHeaders)
 // answer's ETag.
 TEST(WebDavDavClientPeer, RangedDownloadAsksEachRangeOnceOrFallsBackToOneStream)
 {
+    HttpClient http;
+    Executors executors;
     const QByteArray content = unrepeating(3 * 1024 * 1024 + 5);
     constexpr qint64 kRange = 1024 * 1024 - 3;
     const TempDir dir;
     for (const RangeFault fault : {RangeFault::None, RangeFault::IgnoresRange}) {
         FakeHttpServer peer;
         serveRanges(peer, "/big", content, fault, 0);
-        WebDavDavClient client(QStringLiteral("u"), QStringLiteral("p"));
+        WebDavDavClient client(http, executors, QStringLiteral("u"), QStringLiteral("p"));
         client.setRangedDownloads(1024 * 1024, kRange);
         const QString target = dir.filePath(QStringLiteral("got.bin"));
         runTask(client.download(peer.url(QStringLiteral("/big")), target, sha256Hex(content), content.size()));
@@ -527,6 +533,8 @@ TEST(WebDavDavClientPeer, RangedDownloadAsksEachRangeOnceOrFallsBackToOneStream)
 // neither the file nor its ".part".
 TEST(WebDavDavClientPeer, AFailedRangeFailsTheDownloadAndLeavesNothing)
 {
+    HttpClient http;
+    Executors executors;
     const QByteArray content = unrepeating(3 * 1024 * 1024 + 5);
     constexpr qint64 kRange = 1024 * 1024;
     struct Case {
@@ -549,7 +557,7 @@ TEST(WebDavDavClientPeer, AFailedRangeFailsTheDownloadAndLeavesNothing)
     for (const auto& c : cases) {
         FakeHttpServer peer;
         serveRanges(peer, "/big", content, c.fault, c.faultAt);
-        WebDavDavClient client(QStringLiteral("u"), QStringLiteral("p"));
+        WebDavDavClient client(http, executors, QStringLiteral("u"), QStringLiteral("p"));
         client.setRangedDownloads(1024 * 1024, kRange);
         const QString hash = c.wrongHash ? sha256Hex("other") : sha256Hex(content);
         try {
@@ -571,12 +579,14 @@ TEST(WebDavDavClientPeer, AFailedRangeFailsTheDownloadAndLeavesNothing)
 // one message: a 16-byte nonce, then the content encrypted from it.
 TEST(WebDavDavClientPeer, SealedUploadIsOneMessage)
 {
+    HttpClient http;
+    Executors executors;
     FakeHttpServer peer;
     peer.on("PUT", "/e.bin", FakeHttpReply{.status = 201});
     const TempDir dir;
     const QByteArray content = unrepeating(3 * 1024 * 1024 + 11);
     writeFile(dir.filePath(QStringLiteral("plain.bin")), content);
-    WebDavDavClient client(QStringLiteral("u"), QStringLiteral("p"));
+    WebDavDavClient client(http, executors, QStringLiteral("u"), QStringLiteral("p"));
     client.setEndToEnd(true);
     runTask(client.upload(peer.url(QStringLiteral("/e.bin")), dir.filePath(QStringLiteral("plain.bin"))));
     const auto requests = peer.requests();
