@@ -161,8 +161,8 @@ TEST(WebRtcSession, ClosingEndsTheLinksAndFailsPendingBridgeRequestsWith502)
     local.on("GET", "/fast", FakeHttpReply{.status = 200, .body = "fast"});
     SessionPair pair;
     ASSERT_TRUE(pair.link());
-    HttpClient http;
-    PeerBridgeResponder responder(*pair.b.remoteLink(), local.port(), http);
+    HttpClient replayHttp;
+    PeerBridgeResponder responder(*pair.b.remoteLink(), local.port(), replayHttp);
     responder.start();
     PeerBridgeClient client(*pair.a.localLink());
     const QString base = runTask(client.start());
