@@ -7,6 +7,7 @@
 #include "core/network/billing_api_exception.h"
 #include "core/network/billing_api_service.h"
 #include "core/util/json_qstring.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
@@ -16,13 +17,20 @@
 #include <functional>
 #include <vector>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::api_command {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-const char* const kUsage =
-    "usage: api --api-bases URL,URL [--timeout-ms N] [--concurrent N] OPERATION [ARGS...]  (api --help lists them)";
+const ArgTable kOptions{
+    {"--api-bases", ArgKind::value, "URL,URL", true},
+    {"--timeout-ms", ArgKind::value, "N"},
+    {"--concurrent", ArgKind::value, "N"},
+};
+const CommandSyntax kSyntax{"api",
+                            {Args::usage(kOptions) + " OPERATION [ARGS...]"},
+                            "one operation of the account client (api --help lists them), its result as JSON; "
+                            "--concurrent runs it N times at once"};
 
 // An operation's words after its name: positional values, then options.
 struct OperationArgs {
@@ -229,21 +237,26 @@ const std::vector<Operation>& operations()
     return table;
 }
 
+#undef RESULT
+#undef DONE
+
 OperationArgs parseOperationArgs(const Operation& operation, const QStringList& words)
 {
+    ArgTable table;
+    for (const QString& name : operation.valueOptions)
+        table.append({name, ArgKind::value, {}});
+    for (const QString& name : operation.flagOptions)
+        table.append({name, ArgKind::flag});
+    // A positional value may itself start with dashes (a password).
+    const Args parsed = Args::parse(words, table, Args::Order::mixedLoose);
     OperationArgs args;
-    for (qsizetype i = 0; i < words.size(); ++i) {
-        const QString& word = words[i];
-        if (operation.flagOptions.contains(word)) {
-            args.flags.insert(word);
-        } else if (operation.valueOptions.contains(word)) {
-            if (i + 1 == words.size())
-                throw UsageError(QStringLiteral("%1 needs a value").arg(word));
-            args.options.insert(word, words[++i]);
-        } else {
-            args.positional.append(word);
-        }
-    }
+    args.positional = parsed.words();
+    for (const QString& name : operation.valueOptions)
+        if (const auto value = parsed.optional(name))
+            args.options.insert(name, *value);
+    for (const QString& name : operation.flagOptions)
+        if (parsed.flag(name))
+            args.flags.insert(name);
     const qsizetype count = args.positional.size();
     if (count < operation.minPositional || (operation.maxPositional >= 0 && count > operation.maxPositional))
         throw UsageError(QStringLiteral("usage: api ... %1 %2").arg(operation.name, operation.arguments));
@@ -255,39 +268,30 @@ struct ApiOptions {
     int concurrent = 1;
 };
 
-// Reads the options before the operation's name and removes them.
-ApiOptions parseApiOptions(QStringList& args)
+// Reads the options before the operation's name.
+ApiOptions parseApiOptions(const Args& args)
 {
     ApiOptions options;
-    bool basesGiven = false;
-    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
-        const QString option = args.takeFirst();
-        if (args.isEmpty())
-            throw UsageError(QStringLiteral("%1 needs a value").arg(option));
-        const QString value = args.takeFirst();
-        if (option == QLatin1String("--api-bases")) {
-            QStringList bases = value.split(QLatin1Char(','));
-            if (bases.size() != 2 || bases[0].isEmpty() || bases[1].isEmpty())
-                throw UsageError("--api-bases takes two bases: the account server's, then the relay's");
-            for (QString& base : bases) {
-                while (base.endsWith(QLatin1Char('/')))
-                    base.chop(1);
-            }
-            options.billing.accountBase = bases[0];
-            options.billing.relayBase = bases[1];
-            basesGiven = true;
-        } else if (option == QLatin1String("--timeout-ms")) {
-            options.billing.timeout = std::chrono::milliseconds(number(value, "--timeout-ms"));
-        } else if (option == QLatin1String("--concurrent")) {
-            options.concurrent = int(number(value, "--concurrent"));
-            if (options.concurrent < 1)
-                throw UsageError("--concurrent needs 1 or more");
-        } else {
-            throw UsageError(QStringLiteral("unknown option %1; %2").arg(option, QLatin1String(kUsage)));
+    if (const auto value = args.optional("--api-bases")) {
+        QStringList bases = value->split(QLatin1Char(','));
+        if (bases.size() != 2 || bases[0].isEmpty() || bases[1].isEmpty())
+            throw UsageError("--api-bases takes two bases: the account server's, then the relay's");
+        for (QString& base : bases) {
+            while (base.endsWith(QLatin1Char('/')))
+                base.chop(1);
         }
-    }
-    if (!basesGiven)
+        options.billing.accountBase = bases[0];
+        options.billing.relayBase = bases[1];
+    } else {
         throw UsageError("api needs --api-bases URL,URL");
+    }
+    if (args.has("--timeout-ms"))
+        options.billing.timeout = std::chrono::milliseconds(number(args.value("--timeout-ms"), "--timeout-ms"));
+    if (args.has("--concurrent")) {
+        options.concurrent = int(number(args.value("--concurrent"), "--concurrent"));
+        if (options.concurrent < 1)
+            throw UsageError("--concurrent needs 1 or more");
+    }
     return options;
 }
 
@@ -329,7 +333,7 @@ QCoro::Task<QList<Outcome>> runAll(std::vector<QCoro::Task<Json>> calls)
 
 void printOperations(DevtoolContext& ctx)
 {
-    ctx.out() << kUsage << "\noperations:\n";
+    ctx.out() << kSyntax.usage() << "\noperations:\n";
     for (const Operation& operation : operations())
         ctx.out() << "  " << operation.name << (operation.arguments.isEmpty() ? "" : " ") << operation.arguments
                   << "\n";
@@ -337,14 +341,11 @@ void printOperations(DevtoolContext& ctx)
 
 int apiCommand(DevtoolContext& ctx, const QStringList& words)
 {
-    if (words == QStringList{QStringLiteral("--help")}) {
-        printOperations(ctx);
-        return 0;
-    }
-    QStringList args = words;
-    const ApiOptions options = parseApiOptions(args);
+    const Args parsed = Args::parse(words, kOptions, Args::Order::optionsFirst);
+    const ApiOptions options = parseApiOptions(parsed);
+    QStringList args = parsed.words();
     if (args.isEmpty())
-        throw UsageError(kUsage);
+        throw UsageError(kSyntax.usageText() + QStringLiteral("  (api --help lists them)"));
     const QString name = args.takeFirst();
     const auto found = std::find_if(operations().begin(), operations().end(),
                                     [&](const Operation& operation) { return operation.name == name; });
@@ -375,10 +376,6 @@ int apiCommand(DevtoolContext& ctx, const QStringList& words)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("api",
-                        "api --api-bases URL,URL [--timeout-ms N] [--concurrent N] OPERATION [ARGS...]    one "
-                        "operation of the account client (api --help lists them), its result as JSON; "
-                        "--concurrent runs it N times at once",
-                        apiCommand);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, apiCommand, printOperations);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::api_command

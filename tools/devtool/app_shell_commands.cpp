@@ -22,6 +22,7 @@
 #include "core/util/qt_timer_source.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "features/tray/quick_button_notifier.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
@@ -36,54 +37,72 @@
 #include <system_error>
 #include <vector>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::app_shell_commands {
 namespace {
 
-// Options of the form --name VALUE (or a bare --name for the flags listed)
-// and the words that are not options, in order.
-struct Parsed {
-    QMap<QString, QString> options;
-    QStringList words;
-
-    QString value(const char* name) const { return options.value(QString::fromLatin1(name)); }
-    bool has(const char* name) const { return options.contains(QString::fromLatin1(name)); }
-    QString required(const char* name, const char* usage) const
-    {
-        if (!has(name))
-            throw UsageError(usage);
-        return value(name);
-    }
+const ArgTable kErrlogNoteOptions{
+    {"--dir", ArgKind::value, "DIR", true},
+    {"--note", ArgKind::value, "TEXT", true},
+    {"--where", ArgKind::value, "PLACE"},
+    {"--repeat", ArgKind::value, "N"},
 };
+const ArgTable kErrlogFillOptions{{"--dir", ArgKind::value, "DIR", true}, {"--fill", ArgKind::value, "BYTES", true}};
+const CommandSyntax kErrlog{"errlog",
+                            {Args::usage(kErrlogNoteOptions), Args::usage(kErrlogFillOptions)},
+                            "write to DIR/ui-errors.log as the app does; prints its size"};
 
-Parsed parse(const QStringList& args, const QStringList& flags, const char* usage)
-{
-    Parsed parsed;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (!arg.startsWith(QLatin1String("--"))) {
-            parsed.words.append(arg);
-            continue;
-        }
-        const QString name = arg.mid(2);
-        if (flags.contains(name)) {
-            parsed.options.insert(name, {});
-            continue;
-        }
-        if (i + 1 >= args.size())
-            throw UsageError(usage);
-        parsed.options.insert(name, args[++i]);
-    }
-    return parsed;
-}
+const ArgTable kFdExhaustionOptions{{"--dir", ArgKind::value, "DIR", true}, {"--max", ArgKind::value, "N"}};
+const CommandSyntax kFdExhaustion{"fd-exhaustion",
+                                  {Args::usage(kFdExhaustionOptions)},
+                                  "open files until the descriptors run out (try under ulimit -n); shows whether "
+                                  "that is recognised and noted in DIR"};
 
-qint64 number(const Parsed& parsed, const char* name, const char* usage, qint64 otherwise)
+const ArgTable kRestartCheckOptions{
+    {"--dir", ArgKind::value, "DIR", true},
+    {"--now", ArgKind::value, "MS"},
+    {"--do", ArgKind::rest, "COMMAND [ARGS...]"},
+};
+const CommandSyntax kRestartCheck{"restart-check",
+                                  {Args::usage(kRestartCheckOptions)},
+                                  "whether an automatic restart is allowed now (stamp in DIR); --do starts COMMAND "
+                                  "as the restart and writes the stamp"};
+
+const ArgTable kUpdateCheckOptions{
+    {"--manifest", ArgKind::value, "URL", true},
+    {"--current", ArgKind::value, "VERSION", true},
+    {"--beta", ArgKind::flag},
+};
+const CommandSyntax kUpdateCheck{"update-check",
+                                 {Args::usage(kUpdateCheckOptions)},
+                                 "URL is the manifest's address (a \"/version-connect\" in it becomes "
+                                 "\"/version-vpn\"); prints \"update NAME\" [\" (beta)\"] or \"no update\""};
+
+const ArgTable kDeviceNameOptions{
+    {"--client-id", ArgKind::value, "ID", true},
+    {"--host", ArgKind::value, "H"},
+    {"--user", ArgKind::value, "U"},
+};
+const CommandSyntax kDeviceName{"device-name", {Args::usage(kDeviceNameOptions)}, "the device's name"};
+
+const ArgTable kLoginQrBuildOptions{{"--login", ArgKind::value, "L", true}, {"--password", ArgKind::value, "P", true}};
+const CommandSyntax kLoginQr{"login-qr", {"build " + Args::usage(kLoginQrBuildOptions), "parse PAYLOAD"}};
+
+const ArgTable kButtonsOptions{{"--prefs", ArgKind::value, "F"}};
+const CommandSyntax kButtons{
+    "buttons",
+    {Args::usage(kButtonsOptions) + " KIND (text-note, voice, notes, photo, screenshot, floating, remote-floating)"},
+    "what the floating-button notifier of KIND sends"};
+
+// A count of 0 or more, OTHERWISE when absent; anything else is a usage
+// error of SYNTAX.
+qint64 count(const Args& args, const QString& name, const CommandSyntax& syntax, qint64 otherwise)
 {
-    if (!parsed.has(name))
+    if (!args.has(name))
         return otherwise;
     bool ok = false;
-    const qint64 value = parsed.value(name).toLongLong(&ok);
+    const qint64 value = args.value(name).toLongLong(&ok);
     if (!ok || value < 0)
-        throw UsageError(usage);
+        throw syntax.usageError();
     return value;
 }
 
@@ -104,36 +123,34 @@ struct LocalLog {
     ErrorReporter reporter;
 };
 
-int errlogCommand(DevtoolContext& ctx, const QStringList& args)
+int errlogCommand(DevtoolContext& ctx, const QStringList& words)
 {
-    const char* usage =
-        "usage: errlog --dir DIR --note TEXT [--where PLACE] [--repeat N] | errlog --dir DIR --fill BYTES";
-    const Parsed parsed = parse(args, {}, usage);
-    const QString dir = parsed.required("dir", usage);
-    if (!parsed.words.isEmpty() || parsed.has("note") == parsed.has("fill"))
-        throw UsageError(usage);
+    const bool fill = words.contains(QStringLiteral("--fill"));
+    const Args args = Args::parse(words, fill ? kErrlogFillOptions : kErrlogNoteOptions);
+    if (!args.words().isEmpty() || !args.has("--dir") || args.has("--note") == fill)
+        throw kErrlog.usageError();
+    const QString dir = args.value("--dir");
     LocalLog log(ctx, dir);
-    if (parsed.has("fill")) {
+    if (fill) {
         // One entry of that many bytes of message: what a burst of errors
         // does to the file, in one step.
-        const qint64 bytes = number(parsed, "fill", usage, 0);
+        const qint64 bytes = count(args, "--fill", kErrlog, 0);
         log.reporter.note(QString(bytes, u'x'), QStringLiteral("Devtool.fill"));
     } else {
-        const qint64 repeat = number(parsed, "repeat", usage, 1);
+        const qint64 repeat = count(args, "--repeat", kErrlog, 1);
         for (qint64 i = 0; i < repeat; ++i)
-            log.reporter.note(parsed.value("note"), parsed.value("where"));
+            log.reporter.note(args.value("--note"), args.value("--where"));
     }
     log.printSize(ctx);
     return 0;
 }
 
-int fdExhaustionCommand(DevtoolContext& ctx, const QStringList& args)
+int fdExhaustionCommand(DevtoolContext& ctx, const QStringList& words)
 {
-    const char* usage = "usage: fd-exhaustion --dir DIR [--max N]";
-    const Parsed parsed = parse(args, {}, usage);
-    LocalLog log(ctx, parsed.required("dir", usage));
+    const Args args = Args::parse(words, kFdExhaustionOptions);
+    LocalLog log(ctx, args.required("--dir", kFdExhaustion.usageText()));
     FdExhaustionRecorder recorder(log.reporter, ctx.clock());
-    const qint64 max = number(parsed, "max", usage, 100'000);
+    const qint64 max = count(args, "--max", kFdExhaustion, 100'000);
     std::vector<int> open;
     auto closeAll = [&open] {
         for (const int fd : open)
@@ -161,21 +178,17 @@ int fdExhaustionCommand(DevtoolContext& ctx, const QStringList& args)
     return 1;
 }
 
-int restartCheckCommand(DevtoolContext& ctx, const QStringList& args)
+int restartCheckCommand(DevtoolContext& ctx, const QStringList& words)
 {
-    const char* usage = "usage: restart-check --dir DIR [--now MS] [--do COMMAND [ARGS...]]";
+    const Args args = Args::parse(words, kRestartCheckOptions);
     // Everything after --do is the command to start.
-    const qsizetype doAt = args.indexOf(QStringLiteral("--do"));
-    const QStringList own = doAt < 0 ? args : args.mid(0, doAt);
-    const QStringList command = doAt < 0 ? QStringList() : args.mid(doAt + 1);
-    if (doAt >= 0 && command.isEmpty())
-        throw UsageError(usage);
-    const Parsed parsed = parse(own, {}, usage);
-    if (!parsed.words.isEmpty())
-        throw UsageError(usage);
-    if (parsed.has("now"))
-        ctx.fixedNowMs = number(parsed, "now", usage, 0);
-    LocalLog log(ctx, parsed.required("dir", usage));
+    const bool doRestart = args.has("--do");
+    const QStringList command = args.list("--do");
+    if ((doRestart && command.isEmpty()) || !args.words().isEmpty())
+        throw kRestartCheck.usageError();
+    if (args.has("--now"))
+        ctx.fixedNowMs = count(args, "--now", kRestartCheck, 0);
+    LocalLog log(ctx, args.required("--dir", kRestartCheck.usageText()));
     AppRestarter::Options options;
     options.program = command.value(0);
     options.arguments = command.mid(1);
@@ -187,9 +200,9 @@ int restartCheckCommand(DevtoolContext& ctx, const QStringList& args)
         ctx.out() << "restart not allowed until "
                   << QDateTime::fromMSecsSinceEpoch(*last + AppRestarter::kMinGapMs).toString(Qt::ISODateWithMs)
                   << "\n";
-        return doAt < 0 ? 0 : 1;
+        return doRestart ? 1 : 0;
     }
-    if (doAt < 0) {
+    if (!doRestart) {
         ctx.out() << "restart allowed\n";
         return 0;
     }
@@ -203,48 +216,48 @@ int restartCheckCommand(DevtoolContext& ctx, const QStringList& args)
     return 0;
 }
 
-int updateCheckCommand(DevtoolContext& ctx, const QStringList& args)
+int updateCheckCommand(DevtoolContext& ctx, const QStringList& words)
 {
-    const char* usage = "usage: update-check --manifest URL --current VERSION [--beta]";
-    const Parsed parsed = parse(args, {QStringLiteral("beta")}, usage);
-    if (!parsed.words.isEmpty())
-        throw UsageError(usage);
+    const Args args = Args::parse(words, kUpdateCheckOptions);
+    const QString usage = kUpdateCheck.usageText();
+    if (!args.words().isEmpty())
+        throw kUpdateCheck.usageError();
     HttpClient http;
     // The developer's own server may be plain http on this machine.
-    UpdateService service(http, {.manifestBase = parsed.required("manifest", usage), .allowLoopbackHttp = true});
-    const auto info = ctx.wait(service.fetchLatest(parsed.has("beta")));
-    if (info && isNewerVersion(info->versionName, parsed.required("current", usage)))
+    UpdateService service(http, {.manifestBase = args.required("--manifest", usage), .allowLoopbackHttp = true});
+    const auto info = ctx.wait(service.fetchLatest(args.flag("--beta")));
+    if (info && isNewerVersion(info->versionName, args.required("--current", usage)))
         ctx.out() << "update " << info->versionName << (info->beta ? " (beta)" : "") << "\n";
     else
         ctx.out() << "no update\n";
     return 0;
 }
 
-int deviceNameCommand(DevtoolContext& ctx, const QStringList& args)
+int deviceNameCommand(DevtoolContext& ctx, const QStringList& words)
 {
-    const char* usage = "usage: device-name --client-id ID [--host H] [--user U]";
-    const Parsed parsed = parse(args, {}, usage);
-    if (!parsed.words.isEmpty())
-        throw UsageError(usage);
+    const Args args = Args::parse(words, kDeviceNameOptions);
+    if (!args.words().isEmpty())
+        throw kDeviceName.usageError();
     MachineNames names = MachineNames::current();
-    if (parsed.has("host"))
-        names.host = parsed.value("host");
-    if (parsed.has("user"))
-        names.user = parsed.value("user");
-    ctx.out() << pickDeviceName(parsed.required("client-id", usage), names.systemUserName()) << "\n";
+    if (args.has("--host"))
+        names.host = args.value("--host");
+    if (args.has("--user"))
+        names.user = args.value("--user");
+    ctx.out() << pickDeviceName(args.required("--client-id", kDeviceName.usageText()), names.systemUserName()) << "\n";
     return 0;
 }
 
-int loginQrCommand(DevtoolContext& ctx, const QStringList& args)
+int loginQrCommand(DevtoolContext& ctx, const QStringList& words)
 {
-    const char* usage = "usage: login-qr build --login L --password P | login-qr parse PAYLOAD";
-    const Parsed parsed = parse(args, {}, usage);
-    if (parsed.words.value(0) == QLatin1String("build") && parsed.words.size() == 1) {
-        ctx.out() << buildLoginQrPayload(parsed.required("login", usage), parsed.value("password")) << "\n";
+    const Args args = Args::parse(words, kLoginQrBuildOptions);
+    if (args.words().value(0) == QLatin1String("build") && args.words().size() == 1) {
+        ctx.out() << buildLoginQrPayload(args.required("--login", kLoginQr.usageText()), args.value("--password"))
+                  << "\n";
         return 0;
     }
-    if (parsed.words.value(0) == QLatin1String("parse") && parsed.words.size() == 2 && parsed.options.isEmpty()) {
-        const auto credentials = parseLoginQr(parsed.words[1]);
+    const bool anyOption = args.has("--login") || args.has("--password");
+    if (args.words().value(0) == QLatin1String("parse") && args.words().size() == 2 && !anyOption) {
+        const auto credentials = parseLoginQr(args.words()[1]);
         if (!credentials) {
             ctx.err() << "orbvane-devtool: not a sign-in payload\n";
             return 1;
@@ -254,21 +267,19 @@ int loginQrCommand(DevtoolContext& ctx, const QStringList& args)
         ctx.out() << QString::fromStdString(json.dump()) << "\n";
         return 0;
     }
-    throw UsageError(usage);
+    throw kLoginQr.usageError();
 }
 
-int buttonsCommand(DevtoolContext& ctx, const QStringList& args)
+int buttonsCommand(DevtoolContext& ctx, const QStringList& words)
 {
-    const char* usage =
-        "usage: buttons --prefs F KIND (text-note, voice, notes, photo, screenshot, floating, remote-floating)";
-    const Parsed parsed = parse(args, {}, usage);
-    if (parsed.words.size() != 1)
-        throw UsageError(usage);
-    const auto kind = QuickButtonNotifier::kindNamed(parsed.words[0]);
+    const Args args = Args::parse(words, kButtonsOptions);
+    if (args.words().size() != 1)
+        throw kButtons.usageError();
+    const auto kind = QuickButtonNotifier::kindNamed(args.words()[0]);
     if (!kind)
-        throw UsageError(usage);
-    if (parsed.has("prefs"))
-        ctx.prefsPath = parsed.value("prefs");
+        throw kButtons.usageError();
+    if (args.has("--prefs"))
+        ctx.prefsPath = args.value("--prefs");
     MemoryKeychain keychain;
     RoutingRepository routing(ctx.prefs(), keychain, ctx.clock());
     InProcessMessenger messenger;
@@ -286,28 +297,12 @@ int buttonsCommand(DevtoolContext& ctx, const QStringList& args)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("errlog",
-                        "errlog --dir DIR --note TEXT [--where PLACE] [--repeat N] | errlog --dir DIR --fill BYTES\n"
-                        "                    write to DIR/ui-errors.log as the app does; prints its size",
-                        errlogCommand);
-ORBVANE_DEVTOOL_COMMAND("fd-exhaustion",
-                        "fd-exhaustion --dir DIR [--max N]   open files until the descriptors run out (try under\n"
-                        "                    ulimit -n); shows whether that is recognised and noted in DIR",
-                        fdExhaustionCommand);
-ORBVANE_DEVTOOL_COMMAND("restart-check",
-                        "restart-check --dir DIR [--now MS] [--do COMMAND [ARGS...]]   whether an automatic\n"
-                        "                    restart is allowed now (stamp in DIR); --do starts COMMAND as the\n"
-                        "                    restart and writes the stamp",
-                        restartCheckCommand);
-ORBVANE_DEVTOOL_COMMAND("update-check",
-                        "update-check --manifest URL --current VERSION [--beta]   URL is the manifest's\n"
-                        "                    address (a \"/version-connect\" in it becomes \"/version-vpn\"); prints\n"
-                        "                    \"update NAME\" [\" (beta)\"] or \"no update\"",
-                        updateCheckCommand);
-ORBVANE_DEVTOOL_COMMAND("device-name", "device-name --client-id ID [--host H] [--user U]   the device's name",
-                        deviceNameCommand);
-ORBVANE_DEVTOOL_COMMAND("login-qr", "login-qr build --login L --password P | login-qr parse PAYLOAD", loginQrCommand);
-ORBVANE_DEVTOOL_COMMAND("buttons", "buttons --prefs F KIND   what the floating-button notifier of KIND sends",
-                        buttonsCommand);
+ORBVANE_DEVTOOL_COMMAND(kErrlog, errlogCommand);
+ORBVANE_DEVTOOL_COMMAND(kFdExhaustion, fdExhaustionCommand);
+ORBVANE_DEVTOOL_COMMAND(kRestartCheck, restartCheckCommand);
+ORBVANE_DEVTOOL_COMMAND(kUpdateCheck, updateCheckCommand);
+ORBVANE_DEVTOOL_COMMAND(kDeviceName, deviceNameCommand);
+ORBVANE_DEVTOOL_COMMAND(kLoginQr, loginQrCommand);
+ORBVANE_DEVTOOL_COMMAND(kButtons, buttonsCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::app_shell_commands

@@ -16,12 +16,13 @@
 #include "core/models/json_fields.h"
 #include "core/models/server.h"
 #include "core/vpn/sing_box_config_builder.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
 #include <nlohmann/json.hpp>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::build_config_command {
 namespace {
 
 using json = nlohmann::ordered_json;
@@ -75,20 +76,21 @@ void applyOptions(SingBoxConfigBuilder& builder, const json& options)
     builder.tunMtu = int(fields.integer("tunMtu", selectedIsWireGuard ? 1420 : 1280));
 }
 
-int buildConfigCommand(DevtoolContext& ctx, const QStringList& args)
+const ArgTable kOptions{{"--options", ArgKind::value, "OPTIONS.json"}};
+const CommandSyntax kSyntax{
+    "build-config",
+    {"SERVERS.json|- " + Args::usage(kOptions)},
+    "engine configuration; SERVERS is a JSON array of stored servers, OPTIONS an object of builder inputs "
+    "(selectedServerId, directDefault, homeLanCidrs, homeLanServerId, adBlockMode, ruDirect, ruServerId, "
+    "ruDomains, ruWideDomains, forceTunnel, tunMtu, logLevel, autoPoolIds, altProbeIds)"};
+
+int buildConfigCommand(DevtoolContext& ctx, const QStringList& words)
 {
-    QString serversFile;
-    QString optionsFile;
-    for (int i = 0; i < args.size(); ++i) {
-        if (args[i] == QLatin1String("--options") && i + 1 < args.size())
-            optionsFile = args[++i];
-        else if (serversFile.isEmpty() && (args[i] == QLatin1String("-") || !args[i].startsWith(QLatin1Char('-'))))
-            serversFile = args[i];
-        else
-            throw UsageError("usage: build-config SERVERS.json|- [--options OPTIONS.json]");
-    }
-    if (serversFile.isEmpty())
-        throw UsageError("usage: build-config SERVERS.json|- [--options OPTIONS.json]");
+    const Args args = Args::parse(words, kOptions);
+    if (args.words().size() != 1 || (args.words()[0].startsWith(QLatin1Char('-')) && args.words()[0] != "-"))
+        throw kSyntax.usageError();
+    const QString serversFile = args.words()[0];
+    const QString optionsFile = args.value("--options");
 
     SingBoxConfigBuilder builder;
     const auto servers = parseJsonInput(ctx, serversFile);
@@ -103,11 +105,6 @@ int buildConfigCommand(DevtoolContext& ctx, const QStringList& args)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("build-config",
-                        "build-config SERVERS.json|- [--options OPTIONS.json]    engine configuration; SERVERS is a "
-                        "JSON array of stored servers, OPTIONS an object of builder inputs (selectedServerId, "
-                        "directDefault, homeLanCidrs, homeLanServerId, adBlockMode, ruDirect, ruServerId, ruDomains, "
-                        "ruWideDomains, forceTunnel, tunMtu, logLevel, autoPoolIds, altProbeIds)",
-                        buildConfigCommand);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, buildConfigCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::build_config_command

@@ -1,6 +1,31 @@
 #include "tools/devtool/command_registry.h"
 
+#include "tools/devtool/devtool_context.h"
+
 namespace orbvane::devtool {
+
+QStringList CommandSyntax::lines() const
+{
+    QStringList lines;
+    for (const QString& form : forms)
+        lines.append(form.isEmpty() ? name : name + QLatin1Char(' ') + form);
+    return lines;
+}
+
+QString CommandSyntax::usage() const
+{
+    return lines().join(QLatin1String(" | "));
+}
+
+QString CommandSyntax::usageText() const
+{
+    return QStringLiteral("usage: %1").arg(usage());
+}
+
+UsageError CommandSyntax::usageError() const
+{
+    return UsageError(usageText().toStdString());
+}
 
 CommandRegistry& CommandRegistry::instance()
 {
@@ -10,7 +35,7 @@ CommandRegistry& CommandRegistry::instance()
 
 void CommandRegistry::add(Command command)
 {
-    const auto name = command.name;
+    const auto name = command.syntax.name;
     _commands[name] = std::move(command);
 }
 
@@ -20,10 +45,22 @@ const Command* CommandRegistry::find(const QString& name) const
     return it == _commands.end() ? nullptr : &it->second;
 }
 
-CommandRegistrar::CommandRegistrar(const char* name, const char* usage, CommandFn run)
+CommandRegistrar::CommandRegistrar(CommandSyntax syntax, CommandFn run, std::function<void(DevtoolContext&)> help)
 {
     CommandRegistry::instance().add(
-        Command{.name = QString::fromUtf8(name), .usage = QString::fromUtf8(usage), .run = std::move(run)});
+        Command{.syntax = std::move(syntax), .run = std::move(run), .help = std::move(help)});
+}
+
+void printCommandHelp(DevtoolContext& ctx, const Command& command)
+{
+    if (command.help) {
+        command.help(ctx);
+        return;
+    }
+    for (const QString& line : command.syntax.lines())
+        ctx.out() << line << "\n";
+    if (!command.syntax.summary.isEmpty())
+        ctx.out() << "    " << command.syntax.summary << "\n";
 }
 
 } // namespace orbvane::devtool

@@ -9,15 +9,33 @@
 namespace orbvane::devtool {
 
 class DevtoolContext;
+class UsageError;
 
 // A subcommand gets the context and its own arguments (the words after its
 // name) and returns the process exit code.
 using CommandFn = std::function<int(DevtoolContext& ctx, const QStringList& args)>;
 
-struct Command {
+// How a command is called: its name, each form of its words after the name
+// (built from its option tables with Args::usage), and what it does.
+struct CommandSyntax {
     QString name;
-    QString usage;
+    QStringList forms;
+    QString summary = {};
+
+    // One line a form, each beginning with the name.
+    QStringList lines() const;
+    // The forms on one line: "slots list | slots add | slots remove ID".
+    QString usage() const;
+    // "usage: " and usage(), for a command called the wrong way.
+    QString usageText() const;
+    UsageError usageError() const;
+};
+
+struct Command {
+    CommandSyntax syntax;
     CommandFn run;
+    // What "COMMAND --help" prints; none: the usage lines and the summary.
+    std::function<void(DevtoolContext& ctx)> help = {};
 };
 
 // Subcommands register themselves from their own files (see
@@ -34,14 +52,17 @@ private:
 };
 
 struct CommandRegistrar {
-    CommandRegistrar(const char* name, const char* usage, CommandFn run);
+    CommandRegistrar(CommandSyntax syntax, CommandFn run, std::function<void(DevtoolContext&)> help = {});
 };
+
+// Prints a command's usage lines and summary: what "COMMAND --help" shows.
+void printCommandHelp(DevtoolContext& ctx, const Command& command);
 
 } // namespace orbvane::devtool
 
 #define ORBVANE_DEVTOOL_CONCAT_INNER(a, b) a##b
 #define ORBVANE_DEVTOOL_CONCAT(a, b) ORBVANE_DEVTOOL_CONCAT_INNER(a, b)
-// ORBVANE_DEVTOOL_COMMAND("name", "usage line", function)
-#define ORBVANE_DEVTOOL_COMMAND(name, usage, fn)                                                                       \
+// ORBVANE_DEVTOOL_COMMAND(syntax, function [, help])
+#define ORBVANE_DEVTOOL_COMMAND(...)                                                                                   \
     static const ::orbvane::devtool::CommandRegistrar ORBVANE_DEVTOOL_CONCAT(orbvaneDevtoolCommand_,                   \
-                                                                             __LINE__)(name, usage, fn)
+                                                                             __LINE__)(__VA_ARGS__)

@@ -7,6 +7,7 @@
 #include "core/net/http_client.h"
 #include "core/webdav/webdav_dav_client.h"
 #include "core/webdav/webdav_exception.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
@@ -14,7 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::dav_command {
 namespace {
 
 struct DavOptions {
@@ -28,34 +29,31 @@ struct DavOptions {
     QString slotAddr;
 };
 
-DavOptions parseOptions(const QStringList& args)
+const ArgTable kOptions{
+    {"--user", ArgKind::value, "U", true},
+    {"--pass", ArgKind::value, "P", true},
+    {"--e2e", ArgKind::flag},
+    {"--hashes", ArgKind::flag},
+    {"--sync", ArgKind::flag},
+    {"--slot-addr", ArgKind::value, "A"},
+};
+const CommandSyntax kSyntax{
+    "dav",
+    {"list|get|put|delete|mkcol|move|index|version URL [FILE|TO] " + Args::usage(kOptions), "endpoints TEXT"},
+    "one call of the WebDAV client; JSON on stdout, a failure as {\"error\",\"status\"} on stderr"};
+
+DavOptions parseOptions(const QStringList& words)
 {
+    const Args args = Args::parse(words, kOptions);
     DavOptions options;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (arg == QLatin1String("--e2e")) {
-            options.e2e = true;
-        } else if (arg == QLatin1String("--hashes")) {
-            options.hashes = true;
-        } else if (arg == QLatin1String("--sync")) {
-            options.sync = true;
-        } else if (arg == QLatin1String("--user") || arg == QLatin1String("--pass") ||
-                   arg == QLatin1String("--slot-addr")) {
-            if (i + 1 >= args.size()) {
-                throw UsageError(QStringLiteral("%1 needs a value").arg(arg).toStdString());
-            }
-            const QString value = args[++i];
-            (arg == QLatin1String("--user")   ? options.user
-             : arg == QLatin1String("--pass") ? options.password
-                                              : options.slotAddr) = value;
-        } else if (arg.startsWith(QLatin1String("--"))) {
-            throw UsageError(QStringLiteral("unknown option %1").arg(arg).toStdString());
-        } else if (options.verb.isEmpty()) {
-            options.verb = arg;
-        } else {
-            options.positional << arg;
-        }
-    }
+    options.verb = args.words().value(0);
+    options.positional = args.words().mid(1);
+    options.user = args.value("--user");
+    options.password = args.value("--pass");
+    options.slotAddr = args.value("--slot-addr");
+    options.e2e = args.flag("--e2e");
+    options.hashes = args.flag("--hashes");
+    options.sync = args.flag("--sync");
     return options;
 }
 
@@ -164,9 +162,6 @@ int dav(DevtoolContext& ctx, const QStringList& args)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("dav",
-                        "dav list|get|put|delete|mkcol|move|index|version URL [FILE|TO] --user U --pass P [--e2e] "
-                        "[--hashes] [--sync] [--slot-addr A] | dav endpoints TEXT",
-                        dav);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, dav);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::dav_command

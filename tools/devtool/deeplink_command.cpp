@@ -1,18 +1,22 @@
 // deeplink URL: the location the app goes to for a link it is opened with,
 // or nothing for a link it ignores.
 #include "features/router/deep_link.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
 #include <QUrl>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::deeplink_command {
 namespace {
 
-int deeplinkCommand(DevtoolContext& ctx, const QStringList& args)
+const CommandSyntax kSyntax{"deeplink", {"URL"}, "the location the app goes to for a link"};
+
+int deeplinkCommand(DevtoolContext& ctx, const QStringList& words)
 {
+    const QStringList args = Args::parse(words, {}).words();
     if (args.size() != 1)
-        throw UsageError("usage: deeplink URL");
+        throw kSyntax.usageError();
     if (const auto location = deepLinkLocation(QUrl(args[0])))
         ctx.out() << *location << "\n";
     return 0;
@@ -20,6 +24,6 @@ int deeplinkCommand(DevtoolContext& ctx, const QStringList& args)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("deeplink", "deeplink URL", deeplinkCommand);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, deeplinkCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::deeplink_command

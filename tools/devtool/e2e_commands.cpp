@@ -3,16 +3,18 @@
 // with another implementation).
 #include "core/files/fs_e2e_crypto.h"
 #include "core/util/file_io_error.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
 #include <cstdio>
 #include <vector>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::e2e_commands {
 namespace {
 
-constexpr const char* kUsage = "usage: e2e enc|dec|key --password P";
+const ArgTable kOptions{{"--password", ArgKind::value, "P", true}};
+const CommandSyntax kSyntax{"e2e", {"enc|dec|key " + Args::usage(kOptions)}, "end-to-end cipher over stdin/stdout"};
 
 template <typename Fn>
 void pumpStdin(Fn&& onChunk)
@@ -36,14 +38,15 @@ void writeOut(const QByteArray& bytes)
         throw FileIoError("cannot write standard output");
 }
 
-int e2eCommand(DevtoolContext& ctx, const QStringList& args)
+int e2eCommand(DevtoolContext& ctx, const QStringList& words)
 {
-    if (args.size() != 3 || args[1] != QLatin1String("--password"))
-        throw UsageError(kUsage);
-    const auto crypto = FsE2eCrypto::derive(args[2]);
+    const Args args = Args::parse(words, kOptions);
+    if (args.words().size() != 1 || !args.has("--password"))
+        throw kSyntax.usageError();
+    const auto crypto = FsE2eCrypto::derive(args.value("--password"));
     if (!crypto)
         throw UsageError("the password must not be empty");
-    const QString& mode = args[0];
+    const QString& mode = args.words()[0];
     if (mode == QLatin1String("key")) {
         ctx.out() << crypto->key().toHex() << "\n";
         return 0;
@@ -59,7 +62,7 @@ int e2eCommand(DevtoolContext& ctx, const QStringList& args)
         pumpStdin([&](const QByteArray& chunk) { writeOut(decryptor.update(chunk)); });
         writeOut(decryptor.finish());
     } else {
-        throw UsageError(kUsage);
+        throw kSyntax.usageError();
     }
     if (std::fflush(stdout) != 0)
         throw FileIoError("cannot write standard output");
@@ -68,6 +71,6 @@ int e2eCommand(DevtoolContext& ctx, const QStringList& args)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("e2e", "e2e enc|dec|key --password P   end-to-end cipher over stdin/stdout", e2eCommand);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, e2eCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::e2e_commands

@@ -14,6 +14,7 @@
 #include "core/util/atomic_file.h"
 #include "core/webdav/webdav_dav_client.h"
 #include "core/webdav/webdav_exception.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 #include "tools/devtool/devtool_error.h"
@@ -28,7 +29,7 @@
 
 #include <memory>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::fs_sync_command {
 namespace {
 
 struct FsSyncOptions {
@@ -41,32 +42,32 @@ struct FsSyncOptions {
     QString manifest;
 };
 
-FsSyncOptions parseOptions(DevtoolContext& ctx, const QStringList& args)
+const ArgTable kOptions{
+    {"--root", ArgKind::value, "DIR", true}, {"--device", ArgKind::value, "KEY", true},
+    {"--state", ArgKind::value, "DIR"},      {"--peer", ArgKind::list, "URL", true},
+    {"--user", ArgKind::value, "U"},         {"--pass", ArgKind::value, "P"},
+    {"--manifest", ArgKind::value, "FILE"},
+};
+const CommandSyntax kSyntax{
+    "fs-sync",
+    {Args::usage(kOptions)},
+    "one indexed pass over every peer, or with --manifest one manifest pass with a single peer; prints its figures"};
+
+FsSyncOptions parseOptions(DevtoolContext& ctx, const QStringList& words)
 {
+    const Args args = Args::parse(words, kOptions);
+    if (!args.words().isEmpty())
+        throw UsageError(QStringLiteral("unknown option %1").arg(args.words().first()).toStdString());
     FsSyncOptions options;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (i + 1 >= args.size()) {
-            throw UsageError(QStringLiteral("%1 needs a value").arg(arg).toStdString());
-        }
-        const QString value = args[++i];
-        if (arg == QLatin1String("--root"))
-            options.root = QDir(value).absolutePath();
-        else if (arg == QLatin1String("--device"))
-            options.device = value;
-        else if (arg == QLatin1String("--state"))
-            options.stateDir = QDir(value).absolutePath();
-        else if (arg == QLatin1String("--peer"))
-            options.peers << value;
-        else if (arg == QLatin1String("--user"))
-            options.user = value;
-        else if (arg == QLatin1String("--pass"))
-            options.password = value;
-        else if (arg == QLatin1String("--manifest"))
-            options.manifest = value;
-        else
-            throw UsageError(QStringLiteral("unknown option %1").arg(arg).toStdString());
-    }
+    if (args.has("--root"))
+        options.root = QDir(args.value("--root")).absolutePath();
+    options.device = args.value("--device");
+    if (args.has("--state"))
+        options.stateDir = QDir(args.value("--state")).absolutePath();
+    options.peers = args.list("--peer");
+    options.user = args.value("--user");
+    options.password = args.value("--pass");
+    options.manifest = args.value("--manifest");
     if (options.root.isEmpty() || options.device.isEmpty() || options.peers.isEmpty())
         throw UsageError("fs-sync needs --root, --device and --peer");
     if (!options.manifest.isEmpty() && options.peers.size() != 1)
@@ -180,9 +181,6 @@ int fsSync(DevtoolContext& ctx, const QStringList& args)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("fs-sync",
-                        "fs-sync --root DIR --device KEY [--state DIR] --peer URL... --user U --pass P "
-                        "[--manifest FILE]",
-                        fsSync);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, fsSync);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::fs_sync_command

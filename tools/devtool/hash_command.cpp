@@ -1,15 +1,19 @@
 // hash FILE: the SHA-256 of a file's content, as the file layer records it.
 #include "core/files/content_hash.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::hash_command {
 namespace {
 
-int hashCommand(DevtoolContext& ctx, const QStringList& args)
+const CommandSyntax kSyntax{"hash", {"FILE"}, "SHA-256 of a file's content"};
+
+int hashCommand(DevtoolContext& ctx, const QStringList& words)
 {
+    const QStringList args = Args::parse(words, {}).words();
     if (args.size() != 1)
-        throw UsageError("usage: hash FILE");
+        throw kSyntax.usageError();
     const auto hash = sha256HexOfFile(args[0]);
     if (!hash) {
         ctx.err() << "orbvane-devtool: cannot read " << args[0] << "\n";
@@ -21,6 +25,6 @@ int hashCommand(DevtoolContext& ctx, const QStringList& args)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("hash", "hash FILE   SHA-256 of a file's content", hashCommand);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, hashCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::hash_command

@@ -5,24 +5,27 @@
 //                                                 networks, as a JSON array
 #include "daemon/home_lan_overlap.h"
 #include "daemon/home_lan_rule.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
 #include <nlohmann/json.hpp>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::home_lan_commands {
 namespace {
 
-const char* kUsage = "usage: home-lan rule CONFIG|- | home-lan routes CONFIG|- --local CIDR[,CIDR]";
+const ArgTable kRoutesOptions{{"--local", ArgKind::value, "CIDR[,CIDR]", true}};
+const CommandSyntax kSyntax{"home-lan", {"rule CONFIG|-", "routes CONFIG|- " + Args::usage(kRoutesOptions)}};
 
-int homeLanCommand(DevtoolContext& ctx, const QStringList& args)
+int homeLanCommand(DevtoolContext& ctx, const QStringList& words)
 {
-    const auto verb = args.value(0);
-    const bool rule = args.size() == 2 && verb == QLatin1String("rule");
-    const bool routes = args.size() == 4 && verb == QLatin1String("routes") && args[2] == QLatin1String("--local");
-    if (!rule && !routes)
-        throw UsageError(kUsage);
-    const QByteArray bytes = ctx.readInput(args[1]);
+    const QString verb = words.value(0);
+    const bool rule = verb == QLatin1String("rule");
+    const Args args = Args::parse(words.mid(1), rule ? ArgTable{} : kRoutesOptions);
+    const bool routes = verb == QLatin1String("routes") && args.has("--local");
+    if ((!rule && !routes) || args.words().size() != 1)
+        throw kSyntax.usageError();
+    const QByteArray bytes = ctx.readInput(args.words()[0]);
     const std::string config(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     nlohmann::ordered_json out;
     if (rule) {
@@ -31,7 +34,7 @@ int homeLanCommand(DevtoolContext& ctx, const QStringList& args)
         out["serverId"] = id ? nlohmann::ordered_json(*id) : nlohmann::ordered_json();
     } else {
         std::vector<daemon::IPv4Cidr> locals;
-        for (const auto& text : args[3].split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        for (const auto& text : args.value("--local").split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             const auto local = daemon::IPv4Cidr::parse(text.toStdString());
             if (!local)
                 throw UsageError("--local: \"" + text.toStdString() + "\" is no IPv4 network");
@@ -45,6 +48,6 @@ int homeLanCommand(DevtoolContext& ctx, const QStringList& args)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("home-lan", "rule CONFIG|- | routes CONFIG|- --local CIDR[,CIDR]", homeLanCommand);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, homeLanCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::home_lan_commands

@@ -3,18 +3,24 @@
 // (.stignore)" or "kept", then a tab and the path.
 #include "core/files/builtin_ignore.h"
 #include "core/files/st_ignore.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::ignore_match_command {
 namespace {
 
-int ignoreMatchCommand(DevtoolContext& ctx, const QStringList& args)
+const ArgTable kOptions{{"--root", ArgKind::value, "DIR", true}};
+const CommandSyntax kSyntax{
+    "ignore-match", {Args::usage(kOptions) + " PATH..."}, "which paths the file layer leaves alone"};
+
+int ignoreMatchCommand(DevtoolContext& ctx, const QStringList& words)
 {
-    if (args.size() < 3 || args[0] != QLatin1String("--root"))
-        throw UsageError("usage: ignore-match --root DIR PATH...");
-    const StIgnore rules = StIgnore::loadFromRoot(args[1]);
-    for (const QString& path : args.mid(2)) {
+    const Args args = Args::parse(words, kOptions, Args::Order::optionsFirst);
+    if (args.words().isEmpty() || !args.has("--root"))
+        throw kSyntax.usageError();
+    const StIgnore rules = StIgnore::loadFromRoot(args.value("--root"));
+    for (const QString& path : args.words()) {
         if (isBuiltInIgnored(path))
             ctx.out() << "ignored (built-in)\t" << path << "\n";
         else if (rules.ignored(path))
@@ -27,7 +33,6 @@ int ignoreMatchCommand(DevtoolContext& ctx, const QStringList& args)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("ignore-match", "ignore-match --root DIR PATH...   which paths the file layer leaves alone",
-                        ignoreMatchCommand);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, ignoreMatchCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::ignore_match_command

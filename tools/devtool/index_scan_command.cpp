@@ -5,6 +5,7 @@
 #include "core/concurrency/executors.h"
 #include "core/files/file_hash_cache.h"
 #include "core/files/folder_index.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
@@ -13,34 +14,26 @@
 
 #include <nlohmann/json.hpp>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::index_scan_command {
 namespace {
 
-constexpr const char* kUsage = "usage: index-scan --root DIR --device KEY [--state DIR] [--dirs]";
+const ArgTable kOptions{
+    {"--root", ArgKind::value, "DIR", true},
+    {"--device", ArgKind::value, "KEY", true},
+    {"--state", ArgKind::value, "DIR"},
+    {"--dirs", ArgKind::flag},
+};
+const CommandSyntax kSyntax{"index-scan", {Args::usage(kOptions)}, "wire index of a folder"};
 
-int indexScanCommand(DevtoolContext& ctx, const QStringList& args)
+int indexScanCommand(DevtoolContext& ctx, const QStringList& words)
 {
-    QString root, device, stateDir;
-    bool dirs = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if (a == QLatin1String("--dirs")) {
-            dirs = true;
-            continue;
-        }
-        if (i + 1 >= args.size())
-            throw UsageError(kUsage);
-        if (a == QLatin1String("--root"))
-            root = QDir(args[++i]).absolutePath();
-        else if (a == QLatin1String("--device"))
-            device = args[++i];
-        else if (a == QLatin1String("--state"))
-            stateDir = QDir(args[++i]).absolutePath();
-        else
-            throw UsageError(kUsage);
-    }
-    if (root.isEmpty() || device.isEmpty())
-        throw UsageError(kUsage);
+    const Args args = Args::parse(words, kOptions);
+    if (!args.words().isEmpty() || args.value("--root").isEmpty() || args.value("--device").isEmpty())
+        throw kSyntax.usageError();
+    const QString root = QDir(args.value("--root")).absolutePath();
+    const QString device = args.value("--device");
+    const bool dirs = args.flag("--dirs");
+    QString stateDir = args.has("--state") ? QDir(args.value("--state")).absolutePath() : QString();
     if (!QFileInfo(root).isDir())
         throw UsageError(QStringLiteral("%1 is not a folder").arg(root).toStdString());
 
@@ -61,8 +54,6 @@ int indexScanCommand(DevtoolContext& ctx, const QStringList& args)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("index-scan",
-                        "index-scan --root DIR --device KEY [--state DIR] [--dirs]   wire index of a folder",
-                        indexScanCommand);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, indexScanCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::index_scan_command

@@ -3,16 +3,22 @@
 // value from standard input (one trailing line break dropped), so it never
 // shows in the process list.
 #include "core/storage/keychain.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
 #include <nlohmann/json.hpp>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::keychain_commands {
 namespace {
 
-int keychainCommand(DevtoolContext& ctx, const QStringList& args)
+const CommandSyntax kSyntax{"keychain",
+                            {"get NAME", "set NAME", "remove NAME"},
+                            "(get prints the item as JSON, null when absent; set reads the value from stdin)"};
+
+int keychainCommand(DevtoolContext& ctx, const QStringList& words)
 {
+    const QStringList args = Args::parse(words, {}).words();
     auto& keychain = ctx.keychain();
     const auto verb = args.value(0);
     if (args.size() == 2 && verb == QLatin1String("get")) {
@@ -32,14 +38,11 @@ int keychainCommand(DevtoolContext& ctx, const QStringList& args)
         ctx.wait(keychain.remove(args[1]));
         return 0;
     }
-    throw UsageError("usage: keychain get NAME | keychain set NAME | keychain remove NAME");
+    throw kSyntax.usageError();
 }
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("keychain",
-                        "keychain get NAME | keychain set NAME | keychain remove NAME"
-                        "   (get prints the item as JSON, null when absent; set reads the value from stdin)",
-                        keychainCommand);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, keychainCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::keychain_commands

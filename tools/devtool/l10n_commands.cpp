@@ -8,16 +8,21 @@
 // l10n plural --lang CODE N: sharePickCount of N, in any catalogue language.
 #include "core/i18n/app_locales.h"
 #include "l10n/app_localizations_lookup.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
 #include <optional>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::l10n_commands {
 namespace {
 
-const char* const kUsage = "usage: l10n get --lang CODE KEY [ARG...] | l10n resolve LOCALE [--saved CODE] | "
-                           "l10n lookup LOCALE [--saved CODE] | l10n plural --lang CODE N";
+const ArgTable kLangOptions{{"--lang", ArgKind::value, "CODE", true}};
+const ArgTable kSavedOptions{{"--saved", ArgKind::value, "CODE"}};
+const CommandSyntax kSyntax{
+    "l10n",
+    {"get " + Args::usage(kLangOptions) + " KEY [ARG...]", "resolve LOCALE " + Args::usage(kSavedOptions),
+     "lookup LOCALE " + Args::usage(kSavedOptions), "plural " + Args::usage(kLangOptions) + " N"}};
 
 // LOCALE [--saved CODE]
 struct LocaleArguments {
@@ -25,31 +30,39 @@ struct LocaleArguments {
     std::optional<QString> saved;
 };
 
-LocaleArguments localeArguments(const QStringList& args)
+LocaleArguments localeArguments(const QStringList& words)
 {
-    if (args.size() == 1)
-        return {LocaleTag::parse(args[0]), std::nullopt};
-    if (args.size() == 3 && args[1] == QLatin1String("--saved") && !args[2].isEmpty())
-        return {LocaleTag::parse(args[0]), args[2]};
-    throw UsageError(kUsage);
+    const Args args = Args::parse(words, kSavedOptions);
+    if (args.words().size() != 1 || args.value("--saved", QStringLiteral("-")).isEmpty())
+        throw kSyntax.usageError();
+    return {LocaleTag::parse(args.words()[0]), args.optional("--saved")};
 }
 
-int get(DevtoolContext& ctx, const QStringList& args)
+// --lang CODE and the words after it; the message arguments may be any text.
+Args langArguments(const QStringList& words)
 {
-    if (args.size() < 3 || args[0] != QLatin1String("--lang"))
-        throw UsageError(kUsage);
-    const auto catalogue = lookupAppLocalizations(LocaleTag::parse(args[1]));
-    ctx.out() << catalogue.message(args[2], args.mid(3)) << "\n";
+    const Args args = Args::parse(words, kLangOptions, Args::Order::optionsFirst);
+    if (!args.has("--lang") || args.words().isEmpty())
+        throw kSyntax.usageError();
+    return args;
+}
+
+int get(DevtoolContext& ctx, const QStringList& words)
+{
+    const Args args = langArguments(words);
+    const auto catalogue = lookupAppLocalizations(LocaleTag::parse(args.value("--lang")));
+    ctx.out() << catalogue.message(args.words()[0], args.words().mid(1)) << "\n";
     return 0;
 }
 
-int plural(DevtoolContext& ctx, const QStringList& args)
+int plural(DevtoolContext& ctx, const QStringList& words)
 {
+    const Args args = langArguments(words);
     bool ok = false;
-    const qint64 count = args.size() == 3 ? args[2].toLongLong(&ok) : 0;
-    if (!ok || args[0] != QLatin1String("--lang"))
-        throw UsageError(kUsage);
-    ctx.out() << sharePickCountIn(LocaleTag::parse(args[1]).canonicalLanguage(), count) << "\n";
+    const qint64 count = args.words().size() == 1 ? args.words()[0].toLongLong(&ok) : 0;
+    if (!ok)
+        throw kSyntax.usageError();
+    ctx.out() << sharePickCountIn(LocaleTag::parse(args.value("--lang")).canonicalLanguage(), count) << "\n";
     return 0;
 }
 
@@ -71,14 +84,11 @@ int l10nCommand(DevtoolContext& ctx, const QStringList& args)
         ctx.out() << lookupAppLocalizationsWithoutView(saved, system).localeName() << "\n";
         return 0;
     }
-    throw UsageError(kUsage);
+    throw kSyntax.usageError();
 }
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("l10n",
-                        "l10n get --lang CODE KEY [ARG...] | resolve LOCALE [--saved CODE] | "
-                        "lookup LOCALE [--saved CODE] | plural --lang CODE N",
-                        l10nCommand);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, l10nCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::l10n_commands

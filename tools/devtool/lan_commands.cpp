@@ -7,6 +7,7 @@
 //   interface is known, so nothing on a real network is ever asked.
 #include "core/relay/lan_peer_discovery.h"
 #include "core/relay/local_addresses.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
@@ -14,30 +15,30 @@
 
 #include <stdexcept>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::lan_commands {
 namespace {
 
-// Each option takes the words after it up to the next option.
-QMap<QString, QStringList> parseOptions(const QStringList& args, const QStringList& known)
+const ArgTable kTargetsOptions{{"--own", ArgKind::many, "IP", true}, {"--port", ArgKind::many, "N", true}};
+const ArgTable kSweepOptions{
+    {"--token", ArgKind::value, "T", true},
+    {"--peer", ArgKind::many, "KEY", true},
+    {"--port", ArgKind::many, "N", true},
+    {"--interfaces", ArgKind::many, "FILE|system"},
+};
+const CommandSyntax kSyntax{"lan",
+                            {"targets " + Args::usage(kTargetsOptions), "sweep " + Args::usage(kSweepOptions)},
+                            "the LAN sweep's addresses; the devices it finds as {identity: ip:port}"};
+
+// The options of a form; words that belong to no option are refused.
+Args parseOptions(const QStringList& words, const ArgTable& table, const QString& form)
 {
-    QMap<QString, QStringList> options;
-    QString current;
-    for (const QString& arg : args) {
-        if (arg.startsWith(QLatin1String("--"))) {
-            if (!known.contains(arg))
-                throw UsageError(QStringLiteral("unknown option %1").arg(arg).toStdString());
-            current = arg;
-            options[current];
-            continue;
-        }
-        if (current.isEmpty())
-            throw UsageError(QStringLiteral("unexpected %1").arg(arg).toStdString());
-        options[current].append(arg);
-    }
-    for (auto it = options.cbegin(); it != options.cend(); ++it)
-        if (it.value().isEmpty())
-            throw UsageError(QStringLiteral("%1 needs a value").arg(it.key()).toStdString());
-    return options;
+    const Args args = Args::parse(words, table);
+    if (!args.words().isEmpty())
+        throw UsageError(QStringLiteral("unexpected %1").arg(args.words().first()).toStdString());
+    for (const ArgOption& option : table)
+        if (option.required && !args.has(option.name))
+            throw UsageError(QStringLiteral("usage: lan %1 %2").arg(form, Args::usage(table)).toStdString());
+    return args;
 }
 
 QList<int> parsePorts(const QStringList& values)
@@ -68,30 +69,26 @@ QList<LocalAddresses::Interface> interfacesFrom(DevtoolContext& ctx, const QStri
     }
 }
 
-int targets(DevtoolContext& ctx, const QStringList& args)
+int targets(DevtoolContext& ctx, const QStringList& words)
 {
-    const auto options = parseOptions(args, {"--own", "--port"});
-    if (!options.contains("--own") || !options.contains("--port"))
-        throw UsageError("usage: lan targets --own IP... --port N...");
-    for (const QString& target : LanPeerDiscovery::targetsFor(options["--own"], parsePorts(options["--port"])))
+    const Args args = parseOptions(words, kTargetsOptions, QStringLiteral("targets"));
+    for (const QString& target : LanPeerDiscovery::targetsFor(args.list("--own"), parsePorts(args.list("--port"))))
         ctx.out() << target << "\n";
     return 0;
 }
 
-int sweep(DevtoolContext& ctx, const QStringList& args)
+int sweep(DevtoolContext& ctx, const QStringList& words)
 {
-    const auto options = parseOptions(args, {"--token", "--peer", "--port", "--interfaces"});
-    if (options.value("--token").size() != 1 || !options.contains("--peer") || !options.contains("--port"))
-        throw UsageError("usage: lan sweep --token T --peer KEY... --port N... [--interfaces FILE|system]");
-    const QString token = options["--token"].first();
-    const auto record = LocalAddresses::enumerate(interfacesFrom(ctx, options.value("--interfaces")), 0);
+    const Args args = parseOptions(words, kSweepOptions, QStringLiteral("sweep"));
+    const QString token = args.value("--token");
+    const auto record = LocalAddresses::enumerate(interfacesFrom(ctx, args.list("--interfaces")), 0);
     QSet<QString> wanted;
-    for (const QString& peer : options["--peer"])
+    for (const QString& peer : args.list("--peer"))
         wanted.insert(token + '/' + peer);
     LanPeerDiscovery discovery(
         [token](QString target) { return LanPeerDiscovery::probePassport(std::move(target), token); });
     const auto found = ctx.wait(discovery.find(
-        LanPeerDiscovery::targetsFor(LocalAddresses::lanHosts(record), parsePorts(options["--port"])), wanted));
+        LanPeerDiscovery::targetsFor(LocalAddresses::lanHosts(record), parsePorts(args.list("--port"))), wanted));
     auto object = nlohmann::ordered_json::object();
     for (auto it = found.cbegin(); it != found.cend(); ++it)
         object[it.key().toStdString()] = it.value().toStdString();
@@ -110,10 +107,6 @@ int lanCommand(DevtoolContext& ctx, const QStringList& args)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("lan",
-                        "lan targets --own IP... --port N... | lan sweep --token T --peer KEY... --port N... "
-                        "[--interfaces FILE|system]    the LAN sweep's addresses; the devices it finds as "
-                        "{identity: ip:port}",
-                        lanCommand);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, lanCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::lan_commands

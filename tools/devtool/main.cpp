@@ -3,6 +3,7 @@
 //   orbvane-devtool [--prefs FILE] [--now MS] [--keychain system|memory] [--support-dir DIR] COMMAND [ARGS...]
 //
 // Output goes to stdout; errors go to stderr with a non-zero exit code.
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 #include "tools/devtool/screen_options.h"
@@ -16,6 +17,15 @@ using namespace orbvane::devtool;
 
 namespace {
 
+// The options before the command's name.
+const ArgTable kGlobalOptions{
+    {"--help", ArgKind::flag},
+    {"--prefs", ArgKind::value, "FILE"},
+    {"--now", ArgKind::value, "MS"},
+    {"--keychain", ArgKind::value, "system|memory"},
+    {"--support-dir", ArgKind::value, "DIR"},
+};
+
 void printUsage(QTextStream& to)
 {
     to << "usage: orbvane-devtool [--prefs FILE] [--now MS] [--keychain system|memory] [--support-dir DIR]\n"
@@ -28,8 +38,12 @@ void printUsage(QTextStream& to)
        << "  --support-dir DIR the helper daemon's support folder, as the daemon's own option\n"
        << "                    (also ORBVANE_SUPPORT_DIR)\n\n"
        << "commands:\n";
-    for (const auto& [name, command] : CommandRegistry::instance().all())
-        to << "  " << command.usage << "\n";
+    for (const auto& [name, command] : CommandRegistry::instance().all()) {
+        to << "  " << command.syntax.usage();
+        if (!command.syntax.summary.isEmpty())
+            to << "   " << command.syntax.summary;
+        to << "\n";
+    }
     to.flush();
 }
 
@@ -68,34 +82,23 @@ int main(int argc, char** argv)
     const auto app = makeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orbvane-devtool"));
     DevtoolContext ctx;
-    QStringList args = QCoreApplication::arguments().mid(1);
-
     try {
-        while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
-            const auto option = args.takeFirst();
-            if (option == QLatin1String("--help")) {
-                printUsage(ctx.out());
-                return 0;
-            }
-            if (args.isEmpty())
-                throw UsageError(QStringLiteral("%1 needs a value").arg(option).toStdString());
-            const auto value = args.takeFirst();
-            if (option == QLatin1String("--prefs")) {
-                ctx.prefsPath = value;
-            } else if (option == QLatin1String("--now")) {
-                bool ok = false;
-                const auto ms = value.toLongLong(&ok);
-                if (!ok)
-                    throw UsageError("--now needs milliseconds since the epoch");
-                ctx.fixedNowMs = ms;
-            } else if (option == QLatin1String("--keychain")) {
-                ctx.keychainKind = value;
-            } else if (option == QLatin1String("--support-dir")) {
-                ctx.supportDir = value;
-            } else {
-                throw UsageError(QStringLiteral("unknown option %1").arg(option).toStdString());
-            }
+        const Args global =
+            Args::parse(QCoreApplication::arguments().mid(1), kGlobalOptions, Args::Order::optionsFirst);
+        if (global.flag("--help")) {
+            printUsage(ctx.out());
+            return 0;
         }
+        ctx.prefsPath = global.value("--prefs");
+        if (const auto now = global.optional("--now")) {
+            bool ok = false;
+            ctx.fixedNowMs = now->toLongLong(&ok);
+            if (!ok)
+                throw UsageError("--now needs milliseconds since the epoch");
+        }
+        ctx.keychainKind = global.value("--keychain", ctx.keychainKind);
+        ctx.supportDir = global.value("--support-dir", ctx.supportDir);
+        QStringList args = global.words();
         if (args.isEmpty()) {
             printUsage(ctx.err());
             return 2;
@@ -106,6 +109,11 @@ int main(int argc, char** argv)
             ctx.err() << "orbvane-devtool: unknown command " << name << "\n";
             printUsage(ctx.err());
             return 2;
+        }
+        if (args == QStringList{QStringLiteral("--help")}) {
+            printCommandHelp(ctx, *command);
+            ctx.out().flush();
+            return 0;
         }
         const int rc = command->run(ctx, args);
         ctx.flush();

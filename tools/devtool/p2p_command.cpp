@@ -14,23 +14,17 @@
 #include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
 #include "core/util/qt_timer_source.h"
-#include "runner/quit_signals.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 #include "tools/devtool/devtool_error.h"
+#include "tools/devtool/until_stopped.h"
 
-#include <QEventLoop>
-#include <QFile>
 #include <QLoggingCategory>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-
-#include <csignal>
-#include <unistd.h>
 
 #include <nlohmann/json.hpp>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::p2p_command {
 namespace {
 
 struct NodeOptions {
@@ -43,40 +37,32 @@ struct NodeOptions {
     bool relayOnly = false;
 };
 
-NodeOptions parseOptions(const QStringList& args)
+const ArgTable kNodeOptions{
+    {"--relay", ArgKind::value, "H:P", true},  {"--token", ArgKind::value, "T", true},
+    {"--device", ArgKind::value, "KEY", true}, {"--port", ArgKind::value, "N", true},
+    {"--peer", ArgKind::value, "KEY"},         {"--ice-local", ArgKind::list, "ADDR"},
+    {"--relay-only", ArgKind::flag},           {"--ca", ArgKind::value, "FILE"},
+};
+const CommandSyntax kSyntax{"p2p",
+                            {"node " + Args::usage(kNodeOptions)},
+                            "one device's peer links over a relay agent; JSON lines of its state until SIGTERM or "
+                            "SIGINT"};
+
+NodeOptions parseOptions(DevtoolContext& ctx, const QStringList& words)
 {
+    const Args args = Args::parse(words, kNodeOptions);
+    if (!args.words().isEmpty())
+        throw UsageError(QStringLiteral("unknown option %1").arg(args.words().first()).toStdString());
     NodeOptions options;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (arg == "--relay-only") {
-            options.relayOnly = true;
-            continue;
-        }
-        if (i + 1 >= args.size())
-            throw UsageError(QStringLiteral("%1 needs a value").arg(arg).toStdString());
-        const QString value = args[++i];
-        if (arg == "--relay")
-            options.relay = value;
-        else if (arg == "--token")
-            options.token = value;
-        else if (arg == "--device")
-            options.device = value;
-        else if (arg == "--port")
-            options.port = value.toInt();
-        else if (arg == "--peer")
-            options.peer = value;
-        else if (arg == "--ice-local")
-            options.iceLocal.append(value);
-        else if (arg == "--ca") {
-            QFile file(value);
-            if (!file.open(QIODevice::ReadOnly))
-                throw UsageError(QStringLiteral("cannot read %1").arg(value).toStdString());
-            QSslConfiguration conf = QSslConfiguration::defaultConfiguration();
-            conf.addCaCertificates(QSslCertificate::fromData(file.readAll()));
-            QSslConfiguration::setDefaultConfiguration(conf);
-        } else
-            throw UsageError(QStringLiteral("unknown option %1").arg(arg).toStdString());
-    }
+    options.relay = args.value("--relay");
+    options.token = args.value("--token");
+    options.device = args.value("--device");
+    options.port = args.value("--port").toInt();
+    options.peer = args.value("--peer");
+    options.iceLocal = args.list("--ice-local");
+    options.relayOnly = args.flag("--relay-only");
+    if (const auto ca = args.optional("--ca"))
+        ctx.trustCaFile(*ca);
     if (options.relay.isEmpty() || options.token.isEmpty() || options.device.isEmpty() || options.port <= 0 ||
         options.port > 65535)
         throw UsageError("p2p node needs --relay, --token, --device and --port");
@@ -202,28 +188,23 @@ private:
 int p2pCommand(DevtoolContext& ctx, const QStringList& args)
 {
     if (args.value(0) != "node")
-        throw UsageError("p2p node --relay H:P --token T --device KEY --port N [--peer KEY] [--ice-local ADDR]... "
-                         "[--relay-only] [--ca FILE]");
-    NodeOptions options = parseOptions(args.mid(1));
+        throw UsageError(kSyntax.usage().toStdString());
+    NodeOptions options = parseOptions(ctx, args.mid(1));
     QStringList iceLocal = options.iceLocal;
     if (iceLocal.isEmpty() && !ctx.prefsPath.isEmpty())
         iceLocal = ctx.prefs().value(prefkeys::kP2pIceLocalAddresses);
     QLoggingCategory::setFilterRules(QStringLiteral("orbvane.relay.debug=true"));
 
+    UntilStopped loop;
     Node node(ctx, std::move(options), std::move(iceLocal));
     node.start();
-    QEventLoop loop;
-    QuitSignals stop([&loop](int) { loop.quit(); });
-    loop.exec();
+    loop.run();
     node.stop();
     return 0;
 }
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("p2p",
-                        "p2p node --relay H:P --token T --device KEY --port N [--peer KEY] [--ice-local ADDR]... "
-                        "[--relay-only] [--ca FILE]",
-                        p2pCommand);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, p2pCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::p2p_command

@@ -1,16 +1,19 @@
 // paths: the app's folders for the user running the tool, one "name: path"
 // line each (config, state, cache, log, prefs). The app logs its state
 // folder at start-up; the two must agree.
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::paths_command {
 namespace {
 
-int pathsCommand(DevtoolContext& ctx, const QStringList& args)
+const CommandSyntax kSyntax{"paths", {""}, "the app's config, state, cache and log folders and preference file"};
+
+int pathsCommand(DevtoolContext& ctx, const QStringList& words)
 {
-    if (!args.isEmpty())
-        throw UsageError("usage: paths");
+    if (!Args::parse(words, {}).words().isEmpty())
+        throw kSyntax.usageError();
     const AppPaths& paths = ctx.paths();
     ctx.out() << "config: " << paths.configDir() << "\n"
               << "state: " << paths.stateDir() << "\n"
@@ -22,7 +25,6 @@ int pathsCommand(DevtoolContext& ctx, const QStringList& args)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("paths", "paths   the app's config, state, cache and log folders and preference file",
-                        pathsCommand);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, pathsCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::paths_command

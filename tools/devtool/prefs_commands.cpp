@@ -1,12 +1,13 @@
 // prefs get KEY: prints the stored value as JSON (null when absent).
 #include "core/storage/preference_store.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 #include "tools/devtool/devtool_error.h"
 
 #include <nlohmann/json.hpp>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::prefs_commands {
 namespace {
 
 nlohmann::ordered_json storedValue(PreferenceStore& prefs, const QString& key)
@@ -37,8 +38,11 @@ nlohmann::ordered_json storedValue(PreferenceStore& prefs, const QString& key)
     throw DevtoolError("value of unsupported type");
 }
 
-int prefsCommand(DevtoolContext& ctx, const QStringList& args)
+const CommandSyntax kSyntax{"prefs", {"get KEY", "keys"}};
+
+int prefsCommand(DevtoolContext& ctx, const QStringList& words)
 {
+    const QStringList args = Args::parse(words, {}).words();
     if (args.size() == 2 && args[0] == QLatin1String("get")) {
         ctx.out() << QString::fromStdString(storedValue(ctx.prefs(), args[1]).dump()) << "\n";
         return 0;
@@ -49,11 +53,11 @@ int prefsCommand(DevtoolContext& ctx, const QStringList& args)
             ctx.out() << key << "\n";
         return 0;
     }
-    throw UsageError("usage: prefs get KEY | prefs keys");
+    throw kSyntax.usageError();
 }
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("prefs", "prefs get KEY | prefs keys", prefsCommand);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, prefsCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::prefs_commands

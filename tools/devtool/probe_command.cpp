@@ -5,14 +5,22 @@
 // --http-target the connectivity check asked for /generate_204;
 // --targets the messenger addresses, tried in order.
 #include "core/vpn/tunnel_probes.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::probe_command {
 namespace {
 
-const char* const kUsage = "usage: probe tunnel-alive|telegram|alt I [--port N] [--http-target HOST:PORT] "
-                           "[--targets IP:PORT,...] [--socks-user U] [--socks-pass P]";
+const ArgTable kOptions{
+    {"--port", ArgKind::value, "N"},
+    {"--http-target", ArgKind::value, "HOST:PORT"},
+    {"--targets", ArgKind::value, "IP:PORT,..."},
+    {"--socks-user", ArgKind::value, "U"},
+    {"--socks-pass", ArgKind::value, "P"},
+};
+const CommandSyntax kSyntax{
+    "probe", {"tunnel-alive|telegram|alt I " + Args::usage(kOptions)}, "one reachability probe, prints true or false"};
 
 int portOf(const QString& text)
 {
@@ -33,42 +41,33 @@ ProbeSettings::Target targetOf(const QString& text)
 
 int probeCommand(DevtoolContext& ctx, const QStringList& words)
 {
-    QStringList args = words;
-    if (args.isEmpty())
-        throw UsageError(kUsage);
-    const QString kind = args.takeFirst();
+    const Args args = Args::parse(words, kOptions);
+    const QStringList kinds = args.words();
+    const QString kind = kinds.value(0);
     int altIndex = 0;
-    if (kind == QLatin1String("alt")) {
+    if (kind == QLatin1String("alt") && kinds.size() == 2) {
         bool ok = false;
-        altIndex = args.isEmpty() ? -1 : args.takeFirst().toInt(&ok);
+        altIndex = kinds[1].toInt(&ok);
         if (!ok || altIndex < 0)
-            throw UsageError(kUsage);
-    } else if (kind != QLatin1String("tunnel-alive") && kind != QLatin1String("telegram")) {
-        throw UsageError(kUsage);
+            throw kSyntax.usageError();
+    } else if (kinds.size() != 1 || (kind != QLatin1String("tunnel-alive") && kind != QLatin1String("telegram"))) {
+        throw kSyntax.usageError();
     }
     ProbeSettings settings;
     std::optional<int> port;
-    while (!args.isEmpty()) {
-        const QString option = args.takeFirst();
-        if (args.isEmpty())
-            throw UsageError(kUsage);
-        const QString value = args.takeFirst();
-        if (option == QLatin1String("--port")) {
-            port = portOf(value);
-        } else if (option == QLatin1String("--http-target")) {
-            settings.http204 = targetOf(value);
-        } else if (option == QLatin1String("--targets")) {
-            settings.messengerTargets.clear();
-            for (const QString& target : value.split(QLatin1Char(','), Qt::SkipEmptyParts))
-                settings.messengerTargets.append(targetOf(target));
-        } else if (option == QLatin1String("--socks-user")) {
-            settings.socksUser = value;
-        } else if (option == QLatin1String("--socks-pass")) {
-            settings.socksPassword = value;
-        } else {
-            throw UsageError(kUsage);
-        }
+    if (const auto value = args.optional("--port"))
+        port = portOf(*value);
+    if (const auto value = args.optional("--http-target"))
+        settings.http204 = targetOf(*value);
+    if (const auto value = args.optional("--targets")) {
+        settings.messengerTargets.clear();
+        for (const QString& target : value->split(QLatin1Char(','), Qt::SkipEmptyParts))
+            settings.messengerTargets.append(targetOf(target));
     }
+    if (const auto value = args.optional("--socks-user"))
+        settings.socksUser = *value;
+    if (const auto value = args.optional("--socks-pass"))
+        settings.socksPassword = *value;
     if (port) {
         settings.mainPort = *port;
         settings.altBasePort = *port - altIndex;
@@ -87,9 +86,6 @@ int probeCommand(DevtoolContext& ctx, const QStringList& words)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("probe",
-                        "probe tunnel-alive|telegram|alt I [--port N] [--http-target HOST:PORT] [--targets "
-                        "IP:PORT,...] [--socks-user U] [--socks-pass P]   one reachability probe, prints true or false",
-                        probeCommand);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, probeCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::probe_command

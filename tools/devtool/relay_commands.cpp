@@ -8,19 +8,15 @@
 #include "core/net/http_client.h"
 #include "core/relay/remote_access_agent.h"
 #include "core/util/qt_timer_source.h"
-#include "runner/quit_signals.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 #include "tools/devtool/devtool_error.h"
-
-#include <QEventLoop>
-
-#include <csignal>
-#include <unistd.h>
+#include "tools/devtool/until_stopped.h"
 
 #include <nlohmann/json.hpp>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::relay_commands {
 namespace {
 
 struct RelayOptions {
@@ -41,49 +37,60 @@ struct RelayOptions {
     QStringList positional;
 };
 
-RelayOptions parseOptions(DevtoolContext& ctx, const QStringList& args)
+const ArgTable kAgentOptions{
+    {"--relay", ArgKind::list, "H:P", true},
+    {"--preferred", ArgKind::value, "H"},
+    {"--token", ArgKind::value, "T", true},
+    {"--device", ArgKind::value, "KEY", true},
+    {"--port", ArgKind::value, "N", true},
+    {"--name", ArgKind::value, "S"},
+    {"--lang", ArgKind::value, "ru|en"},
+    {"--identity", ArgKind::value, "ID"},
+    {"--share", ArgKind::flag},
+    {"--base", ArgKind::value, "SUB"},
+    {"--user", ArgKind::value, "U"},
+    {"--pass", ArgKind::value, "P"},
+    {"--readonly", ArgKind::flag},
+    {"--sync-off", ArgKind::flag},
+    {"--ca", ArgKind::value, "FILE"},
+};
+const ArgTable kHealthOptions{{"--ca", ArgKind::value, "FILE"}};
+const ArgTable kRelayCallOptions{
+    {"--relay", ArgKind::value, "H", true},
+    {"--token", ArgKind::value, "T", true},
+    {"--device", ArgKind::value, "KEY", true},
+    {"--ca", ArgKind::value, "FILE"},
+};
+const CommandSyntax kSyntax{"relay",
+                            {"agent " + Args::usage(kAgentOptions), "health HOST " + Args::usage(kHealthOptions),
+                             "probe " + Args::usage(kRelayCallOptions), "wake " + Args::usage(kRelayCallOptions)},
+                            "JSON lines on stdout; agent prints its events until SIGTERM or SIGINT (--share serves a "
+                            "folder share: --base, --user and --pass apply to it alone)"};
+
+// Every action reads the agent's options (the others are a subset of
+// them), as it always has.
+RelayOptions parseOptions(DevtoolContext& ctx, const QStringList& words)
 {
+    const Args args = Args::parse(words, kAgentOptions);
     RelayOptions options;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (arg == "--share" || arg == "--readonly" || arg == "--sync-off") {
-            (arg == "--share" ? options.share : arg == "--readonly" ? options.readOnly : options.syncOff) = true;
-            continue;
-        }
-        if (!arg.startsWith("--")) {
-            options.positional.append(arg);
-            continue;
-        }
-        if (i + 1 >= args.size())
-            throw UsageError(QStringLiteral("%1 needs a value").arg(arg).toStdString());
-        const QString value = args[++i];
-        if (arg == "--relay")
-            options.relays += value.split(',', Qt::SkipEmptyParts);
-        else if (arg == "--preferred")
-            options.preferred = value;
-        else if (arg == "--token")
-            options.token = value;
-        else if (arg == "--device")
-            options.device = value;
-        else if (arg == "--port")
-            options.port = value.toInt();
-        else if (arg == "--name")
-            options.name = value;
-        else if (arg == "--lang")
-            options.lang = value;
-        else if (arg == "--identity")
-            options.identity = value;
-        else if (arg == "--base")
-            options.base = value;
-        else if (arg == "--user")
-            options.user = value;
-        else if (arg == "--pass")
-            options.pass = value;
-        else if (arg == "--ca")
-            ctx.trustCaFile(value);
-        else
-            throw UsageError(QStringLiteral("unknown option %1").arg(arg).toStdString());
-    }
+    for (const QString& value : args.list("--relay"))
+        options.relays += value.split(',', Qt::SkipEmptyParts);
+    options.preferred = args.value("--preferred");
+    options.token = args.value("--token");
+    options.device = args.value("--device");
+    options.port = args.value("--port").toInt();
+    options.name = args.value("--name");
+    options.lang = args.value("--lang");
+    options.identity = args.value("--identity");
+    options.share = args.flag("--share");
+    options.base = args.value("--base");
+    options.user = args.value("--user");
+    options.pass = args.value("--pass");
+    options.readOnly = args.flag("--readonly");
+    options.syncOff = args.flag("--sync-off");
+    options.positional = args.words();
+    if (const auto ca = args.optional("--ca"))
+        ctx.trustCaFile(*ca);
     return options;
 }
 
@@ -91,13 +98,6 @@ void printLine(DevtoolContext& ctx, const nlohmann::json& line)
 {
     ctx.out() << QString::fromStdString(line.dump()) << "\n";
     ctx.out().flush();
-}
-
-void waitForSignal()
-{
-    QEventLoop loop;
-    QuitSignals stop([&loop](int) { loop.quit(); });
-    loop.exec();
 }
 
 int runAgent(DevtoolContext& ctx, const RelayOptions& options)
@@ -137,9 +137,10 @@ int runAgent(DevtoolContext& ctx, const RelayOptions& options)
     QtTimerSource timers;
     FdExhaustion fdExhaustion;
     HttpClient http;
+    UntilStopped loop;
     RemoteAccessAgent agent(std::move(config), RemoteAccessAgent::Services{clock, timers, fdExhaustion, http});
     agent.start();
-    waitForSignal();
+    loop.run();
     ctx.wait(agent.stop());
     printLine(ctx, {{"event", "stopped"}});
     return 0;
@@ -183,11 +184,6 @@ int relayCommand(DevtoolContext& ctx, const QStringList& args)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("relay",
-                        "relay agent --relay H:P... [--preferred H] --token T --device KEY --port N [--name S] "
-                        "[--lang ru|en] [--identity ID] [--share --base SUB --user U --pass P] [--readonly] "
-                        "[--sync-off] [--ca FILE] | relay health HOST | relay probe|wake --relay H --token T "
-                        "--device KEY (each with [--ca FILE])",
-                        relayCommand);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, relayCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::relay_commands

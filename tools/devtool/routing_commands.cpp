@@ -4,6 +4,7 @@
 //   ru-domains effective|server|added|removed | ru-domains add|remove DOMAIN | ru-domains set-server [DOMAIN...]
 // Lists are printed as one JSON array.
 #include "core/storage/routing_repository.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
@@ -11,7 +12,7 @@
 
 #include <map>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::routing_commands {
 namespace {
 
 void printList(DevtoolContext& ctx, const QStringList& list)
@@ -22,8 +23,19 @@ void printList(DevtoolContext& ctx, const QStringList& list)
     ctx.out() << QString::fromStdString(array.dump()) << "\n";
 }
 
-int deadCommand(DevtoolContext& ctx, const QStringList& args)
+const CommandSyntax kDead{
+    "dead", {"mark ID", "clear ID", "list"}, "(list prints the JSON array of ids dead now, see --now)"};
+const CommandSyntax kForceTunnel{"force-tunnel",
+                                 {"get", "set [ENTRY...]"},
+                                 "(get prints the JSON array in effect: the stored list, or the built-in one when "
+                                 "it is absent or empty)"};
+const CommandSyntax kRuDomains{"ru-domains",
+                               {"effective|server|added|removed", "add|remove DOMAIN", "set-server [DOMAIN...]"},
+                               "(lists print a JSON array)"};
+
+int deadCommand(DevtoolContext& ctx, const QStringList& words)
 {
+    const QStringList args = Args::parse(words, {}).words();
     auto& routing = ctx.routing();
     const auto verb = args.value(0);
     if (args.size() == 1 && verb == QLatin1String("list")) {
@@ -36,11 +48,12 @@ int deadCommand(DevtoolContext& ctx, const QStringList& args)
         ctx.wait(routing.setServerDead(args[1], verb == QLatin1String("mark")));
         return 0;
     }
-    throw UsageError("usage: dead mark ID | dead clear ID | dead list");
+    throw kDead.usageError();
 }
 
-int forceTunnelCommand(DevtoolContext& ctx, const QStringList& args)
+int forceTunnelCommand(DevtoolContext& ctx, const QStringList& words)
 {
+    const QStringList args = Args::parse(words, {}).words();
     auto& routing = ctx.routing();
     const auto verb = args.value(0);
     if (args.size() == 1 && verb == QLatin1String("get")) {
@@ -51,11 +64,12 @@ int forceTunnelCommand(DevtoolContext& ctx, const QStringList& args)
         ctx.wait(routing.setForceTunnelServer(args.mid(1)));
         return 0;
     }
-    throw UsageError("usage: force-tunnel get | force-tunnel set [ENTRY...]");
+    throw kForceTunnel.usageError();
 }
 
-int ruDomainsCommand(DevtoolContext& ctx, const QStringList& args)
+int ruDomainsCommand(DevtoolContext& ctx, const QStringList& words)
 {
+    const QStringList args = Args::parse(words, {}).words();
     auto& routing = ctx.routing();
     const auto verb = args.value(0);
     const std::map<QString, QStringList (RoutingRepository::*)()> lists{
@@ -79,23 +93,13 @@ int ruDomainsCommand(DevtoolContext& ctx, const QStringList& args)
         ctx.wait(routing.setRuDomainsServer(args.mid(1)));
         return 0;
     }
-    throw UsageError("usage: ru-domains effective|server|added|removed | ru-domains add|remove DOMAIN | "
-                     "ru-domains set-server [DOMAIN...]");
+    throw kRuDomains.usageError();
 }
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("dead",
-                        "dead mark ID | dead clear ID | dead list   (list prints the JSON array of ids dead "
-                        "now, see --now)",
-                        deadCommand);
-ORBVANE_DEVTOOL_COMMAND("force-tunnel",
-                        "force-tunnel get | force-tunnel set [ENTRY...]   (get prints the JSON array in effect: "
-                        "the stored list, or the built-in one when it is absent or empty)",
-                        forceTunnelCommand);
-ORBVANE_DEVTOOL_COMMAND("ru-domains",
-                        "ru-domains effective|server|added|removed | ru-domains add|remove DOMAIN | "
-                        "ru-domains set-server [DOMAIN...]   (lists print a JSON array)",
-                        ruDomainsCommand);
+ORBVANE_DEVTOOL_COMMAND(kDead, deadCommand);
+ORBVANE_DEVTOOL_COMMAND(kForceTunnel, forceTunnelCommand);
+ORBVANE_DEVTOOL_COMMAND(kRuDomains, ruDomainsCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::routing_commands

@@ -22,6 +22,7 @@
 #include "runner/login_item.h"
 #include "runner/runner_defaults.h"
 #include "runner/vpn_channel.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
@@ -33,7 +34,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::runner_call_command {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -63,31 +64,32 @@ struct Options {
     QVariant arguments;
 };
 
-Options parseOptions(const DevtoolContext& ctx, QStringList args)
+const ArgTable kOptions{
+    {"--support-dir", ArgKind::value, "DIR"},
+    {"--listen-status", ArgKind::flag},
+    {"--watch-update", ArgKind::flag},
+    {"--stay", ArgKind::value, "MS"},
+};
+const CommandSyntax kSyntax{"runner-call",
+                            {Args::usage(kOptions) + " METHOD [ARGS-JSON]"},
+                            "one \"orbvane/vpn\" call answered by the runner's channel, printed as JSON"};
+
+Options parseOptions(const DevtoolContext& ctx, const QStringList& words)
 {
-    const char* usage =
-        "usage: runner-call [--support-dir DIR] [--listen-status] [--watch-update] [--stay MS] METHOD [ARGS-JSON]";
+    const Args parsed = Args::parse(words, kOptions, Args::Order::optionsFirst);
+    const QStringList& args = parsed.words();
     Options options;
-    options.supportDir = ctx.supportDir;
-    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
-        const QString option = args.takeFirst();
-        if (option == QLatin1String("--listen-status")) {
-            options.listenStatus = true;
-        } else if (option == QLatin1String("--watch-update")) {
-            options.watchUpdate = true;
-        } else if (option == QLatin1String("--support-dir") && !args.isEmpty()) {
-            options.supportDir = args.takeFirst();
-        } else if (option == QLatin1String("--stay") && !args.isEmpty()) {
-            bool ok = false;
-            options.stayMs = args.takeFirst().toInt(&ok);
-            if (!ok || options.stayMs < 0)
-                throw UsageError("--stay needs milliseconds");
-        } else {
-            throw UsageError(usage);
-        }
+    options.supportDir = parsed.value("--support-dir", ctx.supportDir);
+    options.listenStatus = parsed.flag("--listen-status");
+    options.watchUpdate = parsed.flag("--watch-update");
+    if (parsed.has("--stay")) {
+        bool ok = false;
+        options.stayMs = parsed.value("--stay").toInt(&ok);
+        if (!ok || options.stayMs < 0)
+            throw UsageError("--stay needs milliseconds");
     }
     if (args.isEmpty() || args.size() > 2)
-        throw UsageError(usage);
+        throw kSyntax.usageError();
     options.method = args[0];
     if (args.size() == 2) {
         const Json parsed = Json::parse(args[1].toStdString(), nullptr, false);
@@ -165,10 +167,6 @@ int runnerCallCommand(DevtoolContext& ctx, const QStringList& args)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND(
-    "runner-call",
-    "runner-call [--support-dir DIR] [--listen-status] [--watch-update] [--stay MS] METHOD [ARGS-JSON]   one "
-    "\"orbvane/vpn\" call answered by the runner's channel, printed as JSON",
-    runnerCallCommand);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, runnerCallCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::runner_call_command

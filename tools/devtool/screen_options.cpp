@@ -47,67 +47,60 @@ BillingApiOptions apiBasesOf(const QString& text)
 
 } // namespace
 
-const char* ScreenOptions::commonUsage()
+ArgTable ScreenOptions::table(Needs needs)
 {
-    return "--route PATH [--width W --height H] [--dark] [--lang CODE] [--scale F] [--fixture FILE] [--open NAME] "
-           "[--root DIR] [--fake-runner FILE] [--calls FILE] [--api-bases ACCOUNT,RELAY]";
+    ArgTable table{{"--route", ArgKind::value, "PATH", !needs.kit}};
+    if (needs.kit)
+        table.append({"--kit", ArgKind::flag});
+    table.append({
+        {"--width", ArgKind::value, "W", needs.size},
+        {"--height", ArgKind::value, "H", needs.size},
+        {"--dark", ArgKind::flag},
+        {"--lang", ArgKind::value, "CODE"},
+        {"--scale", ArgKind::value, "F"},
+        {"--fixture", ArgKind::value, "FILE"},
+        {"--open", ArgKind::value, "NAME"},
+        {"--root", ArgKind::value, "DIR"},
+        {"--fake-runner", ArgKind::value, "FILE"},
+        {"--calls", ArgKind::value, "FILE"},
+        {"--api-bases", ArgKind::value, "ACCOUNT,RELAY"},
+    });
+    if (needs.out)
+        table.append({"--out", ArgKind::value, "FILE.png", true});
+    return table;
 }
 
-ScreenOptions ScreenOptions::parse(QStringList args, Needs needs, const char* usage)
+ScreenOptions ScreenOptions::parse(const QStringList& words, Needs needs, const QString& usage)
 {
+    const Args args = Args::parse(words, table(needs), Args::Order::optionsFirst);
     ScreenOptions options;
-    bool widthGiven = false;
-    bool heightGiven = false;
-    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
-        const QString option = args.takeFirst();
-        if (option == QLatin1String("--dark")) {
-            options.dark = true;
-            continue;
-        }
-        if (option == QLatin1String("--kit") && needs.kit) {
-            options.kit = true;
-            continue;
-        }
-        if (args.isEmpty())
-            throw UsageError(usage);
-        const QString value = args.takeFirst();
-        if (option == QLatin1String("--route")) {
-            options.route = value;
-        } else if (option == QLatin1String("--width")) {
-            options.width = positiveNumber(value);
-            widthGiven = true;
-        } else if (option == QLatin1String("--height")) {
-            options.height = positiveNumber(value);
-            heightGiven = true;
-        } else if (option == QLatin1String("--lang")) {
-            options.language = value;
-        } else if (option == QLatin1String("--scale")) {
-            const auto scale = scaleOf(value);
-            if (!scale)
-                throw UsageError(QStringLiteral("not a scale from 0.5 to 4: %1").arg(value).toStdString());
-            options.scale = *scale;
-        } else if (option == QLatin1String("--fixture")) {
-            options.fixtureFile = value;
-        } else if (option == QLatin1String("--open")) {
-            options.openName = value;
-        } else if (option == QLatin1String("--root")) {
-            options.rootDir = value;
-        } else if (option == QLatin1String("--fake-runner")) {
-            options.fakeRunnerFile = value;
-        } else if (option == QLatin1String("--calls")) {
-            options.callsFile = value;
-        } else if (option == QLatin1String("--api-bases")) {
-            options.apiBases = apiBasesOf(value);
-        } else if (option == QLatin1String("--out") && needs.out) {
-            options.out = value;
-        } else {
-            throw UsageError(usage);
-        }
+    options.route = args.value("--route");
+    options.kit = args.flag("--kit");
+    if (args.has("--width"))
+        options.width = positiveNumber(args.value("--width"));
+    if (args.has("--height"))
+        options.height = positiveNumber(args.value("--height"));
+    options.dark = args.flag("--dark");
+    options.language = args.optional("--lang");
+    if (const auto text = args.optional("--scale")) {
+        const auto scale = scaleOf(*text);
+        if (!scale)
+            throw UsageError(QStringLiteral("not a scale from 0.5 to 4: %1").arg(*text).toStdString());
+        options.scale = *scale;
     }
-    options.words = args;
-    if (options.route.isEmpty() == !options.kit || (needs.out && options.out.isEmpty()) ||
-        (needs.size && !(widthGiven && heightGiven)) || (needs.words == options.words.isEmpty()))
-        throw UsageError(usage);
+    options.fixtureFile = args.value("--fixture");
+    options.openName = args.value("--open");
+    options.rootDir = args.value("--root");
+    options.fakeRunnerFile = args.value("--fake-runner");
+    options.callsFile = args.value("--calls");
+    if (const auto bases = args.optional("--api-bases"))
+        options.apiBases = apiBasesOf(*bases);
+    options.out = args.value("--out");
+    options.words = args.words();
+    const bool sized = args.has("--width") && args.has("--height");
+    if (options.route.isEmpty() == !options.kit || (needs.out && options.out.isEmpty()) || (needs.size && !sized) ||
+        (needs.words == options.words.isEmpty()))
+        throw UsageError(usage.toStdString());
     return options;
 }
 

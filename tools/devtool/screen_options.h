@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/billing_api_options.h"
+#include "tools/devtool/args.h"
 
 #include <QString>
 #include <QStringList>
@@ -52,10 +53,11 @@ struct ScreenOptions {
     QString out;
     QStringList words;
 
-    // Throws UsageError with USAGE for anything missing or unknown.
-    static ScreenOptions parse(QStringList args, Needs needs, const char* usage);
-    // The common options' line for usage texts.
-    static const char* commonUsage();
+    // The options a command with those needs takes.
+    static ArgTable table(Needs needs);
+    // Throws UsageError with USAGE for anything missing, UsageError for an
+    // unknown option or a malformed value.
+    static ScreenOptions parse(const QStringList& words, Needs needs, const QString& usage);
 
     // A widgets application draws at the scale it is made with: before it
     // is made, a --scale among a ui command's arguments becomes Qt's scale

@@ -6,13 +6,14 @@
 // server's entry. The WireGuard record is read from the keychain chosen by
 // --keychain.
 #include "core/storage/self_server_repository.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 #include "tools/devtool/devtool_error.h"
 
 #include <nlohmann/json.hpp>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::selfserver_commands {
 namespace {
 
 void printEntries(DevtoolContext& ctx, const ServerIdEntries& entries)
@@ -28,8 +29,15 @@ std::optional<QString> optionalArg(const QStringList& args, int index)
     return index < args.size() ? std::optional<QString>(args[index]) : std::nullopt;
 }
 
-int selfServerCommand(DevtoolContext& ctx, const QStringList& args)
+const CommandSyntax kSyntax{
+    "selfserver",
+    {"lan-probes", "set-probe ID [IP:PORT]", "lan-subnets", "set-subnet ID [CIDR]", "next-peer", "add-peer NAME"},
+    "(maps print a JSON object; no value removes the entry; add-peer stores a peer without "
+    "keys at the next free address and prints it)"};
+
+int selfServerCommand(DevtoolContext& ctx, const QStringList& words)
 {
+    const QStringList args = Args::parse(words, {}).words();
     SelfServerRepository repository(ctx.prefs(), ctx.keychain());
     const auto verb = args.value(0);
     if (args.size() == 1 && verb == QLatin1String("lan-probes")) {
@@ -65,17 +73,11 @@ int selfServerCommand(DevtoolContext& ctx, const QStringList& args)
         ctx.out() << address << "\n";
         return 0;
     }
-    throw UsageError("usage: selfserver lan-probes | selfserver set-probe ID [IP:PORT] | selfserver lan-subnets | "
-                     "selfserver set-subnet ID [CIDR] | selfserver next-peer | selfserver add-peer NAME");
+    throw kSyntax.usageError();
 }
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("selfserver",
-                        "selfserver lan-probes | selfserver set-probe ID [IP:PORT] | selfserver lan-subnets | "
-                        "selfserver set-subnet ID [CIDR] | selfserver next-peer | selfserver add-peer NAME"
-                        "   (maps print a JSON object; no value removes the entry; add-peer stores a peer without "
-                        "keys at the next free address and prints it)",
-                        selfServerCommand);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, selfServerCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::selfserver_commands

@@ -4,6 +4,7 @@
 #include "core/util/format_error.h"
 #include "core/vpn/server_config_parser.h"
 #include "core/vpn/wireguard_conf.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
@@ -11,7 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::server_commands {
 namespace {
 
 int printServer(DevtoolContext& ctx, const Server& server)
@@ -32,26 +33,34 @@ int parseAndPrint(DevtoolContext& ctx, Parse parse)
     }
 }
 
-int parseLinkCommand(DevtoolContext& ctx, const QStringList& args)
+const CommandSyntax kParseLink{"parse-link", {"TEXT"}, "share link or WireGuard text -> stored server JSON"};
+const CommandSyntax kParseWg{"parse-wg", {"FILE|-"}, "WireGuard .conf -> stored server JSON"};
+const CommandSyntax kServerFromJson{"server-from-json", {"FILE|-"}, "read one stored server object and print it back"};
+
+// The one word a command takes, or its usage error.
+QString onlyWord(const QStringList& words, const CommandSyntax& syntax)
 {
+    const QStringList args = Args::parse(words, {}).words();
     if (args.size() != 1)
-        throw UsageError("usage: parse-link TEXT");
-    return parseAndPrint(ctx, [&] { return parseServerConfig(args[0]); });
+        throw syntax.usageError();
+    return args[0];
 }
 
-int parseWgCommand(DevtoolContext& ctx, const QStringList& args)
+int parseLinkCommand(DevtoolContext& ctx, const QStringList& words)
 {
-    if (args.size() != 1)
-        throw UsageError("usage: parse-wg FILE|-");
-    const auto text = QString::fromUtf8(ctx.readInput(args[0]));
+    const QString text = onlyWord(words, kParseLink);
+    return parseAndPrint(ctx, [&] { return parseServerConfig(text); });
+}
+
+int parseWgCommand(DevtoolContext& ctx, const QStringList& words)
+{
+    const auto text = QString::fromUtf8(ctx.readInput(onlyWord(words, kParseWg)));
     return parseAndPrint(ctx, [&] { return Server(parseWireGuardConf(text)); });
 }
 
-int serverFromJsonCommand(DevtoolContext& ctx, const QStringList& args)
+int serverFromJsonCommand(DevtoolContext& ctx, const QStringList& words)
 {
-    if (args.size() != 1)
-        throw UsageError("usage: server-from-json FILE|-");
-    const auto bytes = ctx.readInput(args[0]);
+    const auto bytes = ctx.readInput(onlyWord(words, kServerFromJson));
     nlohmann::ordered_json json;
     try {
         json = nlohmann::ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size());
@@ -69,11 +78,8 @@ int serverFromJsonCommand(DevtoolContext& ctx, const QStringList& args)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("parse-link", "parse-link TEXT    share link or WireGuard text -> stored server JSON",
-                        parseLinkCommand);
-ORBVANE_DEVTOOL_COMMAND("parse-wg", "parse-wg FILE|-    WireGuard .conf -> stored server JSON", parseWgCommand);
-ORBVANE_DEVTOOL_COMMAND("server-from-json",
-                        "server-from-json FILE|-    read one stored server object and print it back",
-                        serverFromJsonCommand);
+ORBVANE_DEVTOOL_COMMAND(kParseLink, parseLinkCommand);
+ORBVANE_DEVTOOL_COMMAND(kParseWg, parseWgCommand);
+ORBVANE_DEVTOOL_COMMAND(kServerFromJson, serverFromJsonCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::server_commands

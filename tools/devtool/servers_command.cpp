@@ -2,20 +2,25 @@
 #include "core/storage/server_repository.h"
 #include "core/util/format_error.h"
 #include "core/vpn/server_config_parser.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
 #include <nlohmann/json.hpp>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::servers_command {
 namespace {
 
-const char* const kUsage = "usage: servers add LINK | servers list | servers remove ID";
+const CommandSyntax kSyntax{"servers",
+                            {"add LINK", "list", "remove ID"},
+                            "the stored server list (--prefs); add prints the added server, list the JSON array "
+                            "as stored"};
 
-int serversCommand(DevtoolContext& ctx, const QStringList& args)
+int serversCommand(DevtoolContext& ctx, const QStringList& words)
 {
+    const QStringList args = Args::parse(words, {}).words();
     if (args.isEmpty())
-        throw UsageError(kUsage);
+        throw kSyntax.usageError();
     ServerRepository repository(ctx.prefs());
     const auto& verb = args[0];
     if (verb == QLatin1String("list") && args.size() == 1) {
@@ -43,14 +48,11 @@ int serversCommand(DevtoolContext& ctx, const QStringList& args)
         ctx.flush();
         return 0;
     }
-    throw UsageError(kUsage);
+    throw kSyntax.usageError();
 }
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("servers",
-                        "servers add LINK | servers list | servers remove ID    the stored server list (--prefs); add "
-                        "prints the added server, list the JSON array as stored",
-                        serversCommand);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, serversCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::servers_command

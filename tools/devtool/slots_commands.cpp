@@ -5,10 +5,11 @@
 #include "core/models/account_slot.h"
 #include "core/storage/keychain.h"
 #include "core/storage/routing_repository.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::slots_commands {
 namespace {
 
 bool isListed(RoutingRepository& routing, const QString& clientId)
@@ -17,8 +18,14 @@ bool isListed(RoutingRepository& routing, const QString& clientId)
     return std::any_of(listed.begin(), listed.end(), [&](const AccountSlot& s) { return s.clientId == clientId; });
 }
 
-int slotsCommand(DevtoolContext& ctx, const QStringList& args)
+const CommandSyntax kSlots{"slots",
+                           {"list", "active", "add", "switch ID", "remove ID"},
+                           "(list prints the stored JSON array; add prints the new client id)"};
+const CommandSyntax kScopedKey{"scoped-key", {"KEY ID"}, "(prints KEY as stored for slot ID)"};
+
+int slotsCommand(DevtoolContext& ctx, const QStringList& words)
 {
+    const QStringList args = Args::parse(words, {}).words();
     auto& routing = ctx.routing();
     const auto verb = args.value(0);
     if (args.size() == 1 && verb == QLatin1String("list")) {
@@ -53,23 +60,21 @@ int slotsCommand(DevtoolContext& ctx, const QStringList& args)
         }
         return 0;
     }
-    throw UsageError("usage: slots list | slots active | slots add | slots switch ID | slots remove ID");
+    throw kSlots.usageError();
 }
 
-int scopedKeyCommand(DevtoolContext& ctx, const QStringList& args)
+int scopedKeyCommand(DevtoolContext& ctx, const QStringList& words)
 {
+    const QStringList args = Args::parse(words, {}).words();
     if (args.size() != 2)
-        throw UsageError("usage: scoped-key KEY ID");
+        throw kScopedKey.usageError();
     ctx.out() << ctx.routing().scopedKeyFor(args[0], args[1]) << "\n";
     return 0;
 }
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("slots",
-                        "slots list | slots active | slots add | slots switch ID | slots remove ID"
-                        "   (list prints the stored JSON array; add prints the new client id)",
-                        slotsCommand);
-ORBVANE_DEVTOOL_COMMAND("scoped-key", "scoped-key KEY ID   (prints KEY as stored for slot ID)", scopedKeyCommand);
+ORBVANE_DEVTOOL_COMMAND(kSlots, slotsCommand);
+ORBVANE_DEVTOOL_COMMAND(kScopedKey, scopedKeyCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::slots_commands

@@ -6,16 +6,23 @@
 #include "core/files/builtin_ignore.h"
 #include "core/files/file_trash.h"
 #include "core/util/path_confinement.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
 #include <QDir>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::trash_commands {
 namespace {
 
-constexpr const char* kUsage = "usage: trash move --root DIR REL_PATH [--days N] | trash restore --root DIR "
-                               "TRASH_REL_PATH | trash purge --root DIR --days N";
+const ArgTable kMoveOptions{{"--root", ArgKind::value, "DIR", true}, {"--days", ArgKind::value, "N"}};
+const ArgTable kRestoreOptions{{"--root", ArgKind::value, "DIR", true}};
+const ArgTable kPurgeOptions{{"--root", ArgKind::value, "DIR", true}, {"--days", ArgKind::value, "N", true}};
+const CommandSyntax kSyntax{"trash",
+                            {"move " + Args::usage(kMoveOptions) + " REL_PATH",
+                             "restore " + Args::usage(kRestoreOptions) + " TRASH_REL_PATH",
+                             "purge " + Args::usage(kPurgeOptions)},
+                            "the shared folder's trash"};
 
 struct TrashArgs {
     QString root;
@@ -23,29 +30,20 @@ struct TrashArgs {
     std::optional<int> days;
 };
 
-TrashArgs parseArgs(const QStringList& args)
+TrashArgs parseArgs(const QStringList& words, const ArgTable& options)
 {
+    const Args args = Args::parse(words, options);
+    if (args.value("--root").isEmpty() || args.words().size() > 1)
+        throw kSyntax.usageError();
     TrashArgs out;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& a = args[i];
-        if ((a == QLatin1String("--root") || a == QLatin1String("--days")) && i + 1 < args.size()) {
-            const QString value = args[++i];
-            if (a == QLatin1String("--root")) {
-                out.root = QDir(value).absolutePath();
-            } else {
-                bool ok = false;
-                out.days = value.toInt(&ok);
-                if (!ok)
-                    throw UsageError("--days needs a whole number");
-            }
-        } else if (out.path.isNull() && !a.startsWith(QLatin1String("--"))) {
-            out.path = a;
-        } else {
-            throw UsageError(kUsage);
-        }
+    out.root = QDir(args.value("--root")).absolutePath();
+    out.path = args.words().value(0);
+    if (args.has("--days")) {
+        bool ok = false;
+        out.days = args.value("--days").toInt(&ok);
+        if (!ok)
+            throw UsageError("--days needs a whole number");
     }
-    if (out.root.isEmpty())
-        throw UsageError(kUsage);
     return out;
 }
 
@@ -65,13 +63,11 @@ QString relativeTo(const QString& root, const QString& path)
 
 int trashCommand(DevtoolContext& ctx, const QStringList& args)
 {
-    if (args.isEmpty())
-        throw UsageError(kUsage);
-    const QString action = args[0];
-    const TrashArgs a = parseArgs(args.mid(1));
+    const QString action = args.value(0);
     if (action == QLatin1String("move")) {
+        const TrashArgs a = parseArgs(args.mid(1), kMoveOptions);
         if (a.path.isNull())
-            throw UsageError(kUsage);
+            throw kSyntax.usageError();
         const FileTrash trash(a.root, a.days.value_or(3), &ctx.clock());
         const auto result = ctx.wait(trash.moveInWithTarget(inside(a.root, a.path)));
         if (!result.ok) {
@@ -82,8 +78,9 @@ int trashCommand(DevtoolContext& ctx, const QStringList& args)
         return 0;
     }
     if (action == QLatin1String("restore")) {
+        const TrashArgs a = parseArgs(args.mid(1), kRestoreOptions);
         if (a.path.isNull())
-            throw UsageError(kUsage);
+            throw kSyntax.usageError();
         const FileTrash trash(a.root, 3, &ctx.clock());
         const QString trashName = QString::fromUtf16(kTrashFolderName);
         const QString item = a.path == trashName || a.path.startsWith(trashName + QLatin1Char('/'))
@@ -99,17 +96,18 @@ int trashCommand(DevtoolContext& ctx, const QStringList& args)
         return 0;
     }
     if (action == QLatin1String("purge")) {
+        const TrashArgs a = parseArgs(args.mid(1), kPurgeOptions);
         if (!a.days || !a.path.isNull())
-            throw UsageError(kUsage);
+            throw kSyntax.usageError();
         const FileTrash trash(a.root, *a.days, &ctx.clock());
         ctx.out() << "purged " << ctx.wait(trash.gc()) << "\n";
         return 0;
     }
-    throw UsageError(kUsage);
+    throw kSyntax.usageError();
 }
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("trash", "trash move|restore|purge --root DIR ...   the shared folder's trash", trashCommand);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, trashCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::trash_commands

@@ -13,6 +13,7 @@
 #include "features/router/app_router.h"
 #include "features/screens/screen_reader.h"
 #include "features/shell/root_view.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 #include "tools/devtool/kit_screenshot.h"
@@ -24,24 +25,21 @@
 #include <QKeySequence>
 #include <QTest>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::ui_command {
 namespace {
 
-const char* const kScreenshotUsage =
-    "usage: ui screenshot --route PATH|--kit --width W --height H [--dark] [--lang CODE] [--scale F] [--fixture FILE] "
-    "[--open NAME] [--root DIR] [--fake-runner FILE] [--calls FILE] [--api-bases ACCOUNT,RELAY] --out FILE.png";
-const char* const kTextsUsage =
-    "usage: ui texts --route PATH|--kit [--width W --height H] [--dark] [--lang CODE] [--scale F] [--fixture FILE] "
-    "[--open NAME] [--root DIR] [--fake-runner FILE] [--calls FILE] [--api-bases ACCOUNT,RELAY]";
-const char* const kKeysUsage =
-    "usage: ui keys --route PATH [--width W --height H] [--dark] [--lang CODE] [--fixture FILE] [--open NAME] "
-    "[--root DIR] [--fake-runner FILE] [--calls FILE] [--api-bases ACCOUNT,RELAY] KEY...";
-const char* const kUsage = "usage: ui screenshot|texts|keys ... (ui --help lists their options)";
+constexpr ScreenOptions::Needs kScreenshotNeeds{.out = true, .size = true, .kit = true};
+constexpr ScreenOptions::Needs kTextsNeeds{.kit = true};
+constexpr ScreenOptions::Needs kKeysNeeds{.words = true};
+const CommandSyntax kScreenshot{"ui", {"screenshot " + Args::usage(ScreenOptions::table(kScreenshotNeeds))}};
+const CommandSyntax kTexts{"ui", {"texts " + Args::usage(ScreenOptions::table(kTextsNeeds))}};
+const CommandSyntax kKeys{"ui", {"keys " + Args::usage(ScreenOptions::table(kKeysNeeds)) + " KEY..."}};
+const CommandSyntax kSyntax{"ui", kScreenshot.forms + kTexts.forms + kKeys.forms,
+                            "a page of the app drawn offscreen and read or driven, with data from a fixture"};
 
 int screenshot(DevtoolContext& ctx, const QStringList& args)
 {
-    const ScreenOptions options =
-        ScreenOptions::parse(args, {.out = true, .size = true, .kit = true}, kScreenshotUsage);
+    const ScreenOptions options = ScreenOptions::parse(args, kScreenshotNeeds, kScreenshot.usageText());
     if (options.kit)
         return kitScreenshot(options);
     ScreenSession session(ctx, options);
@@ -53,7 +51,7 @@ int screenshot(DevtoolContext& ctx, const QStringList& args)
 
 int texts(DevtoolContext& ctx, const QStringList& args)
 {
-    const ScreenOptions options = ScreenOptions::parse(args, {.kit = true}, kTextsUsage);
+    const ScreenOptions options = ScreenOptions::parse(args, kTextsNeeds, kTexts.usageText());
     if (options.kit) {
         const std::unique_ptr<QWidget> gallery = kitWindow(options);
         ctx.out() << QString::fromStdString(ScreenReader::toJson(ScreenReader::read(gallery.get())).dump(2)) << "\n";
@@ -83,7 +81,7 @@ QString focusedName()
 
 int keys(DevtoolContext& ctx, const QStringList& args)
 {
-    const ScreenOptions options = ScreenOptions::parse(args, {.words = true}, kKeysUsage);
+    const ScreenOptions options = ScreenOptions::parse(args, kKeysNeeds, kKeys.usageText());
     QList<QKeyCombination> combinations;
     for (const QString& word : options.words)
         combinations.append(keyOf(word));
@@ -114,15 +112,11 @@ int uiCommand(DevtoolContext& ctx, const QStringList& args)
         return texts(ctx, args.mid(1));
     if (sub == QLatin1String("keys"))
         return keys(ctx, args.mid(1));
-    throw UsageError(kUsage);
+    throw UsageError(QStringLiteral("usage: ui screenshot|texts|keys ... (ui --help lists their options)"));
 }
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("ui",
-                        "ui screenshot|texts|keys --route PATH [--width W --height H] [--dark] [--lang CODE] "
-                        "[--scale F] [--fixture FILE] [--open NAME] [--root DIR] [--fake-runner FILE] [--calls FILE] "
-                        "[--api-bases ACCOUNT,RELAY] (screenshot: --out FILE.png; keys: KEY...)",
-                        uiCommand);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, uiCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::ui_command

@@ -13,18 +13,23 @@
 #include "core/vpn/platform_reply_error.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "tests/support/fake_runner.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
 #include <functional>
 #include <vector>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::vpn_channel_command {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-const char* const kUsage = "usage: vpn-channel --fake-runner FILE WRAPPER [ARGS-JSON]  (vpn-channel --help lists them)";
+const ArgTable kOptions{{"--fake-runner", ArgKind::value, "FILE", true}};
+const CommandSyntax kSyntax{"vpn-channel",
+                            {Args::usage(kOptions) + " WRAPPER [ARGS-JSON]"},
+                            "calls one wrapper of the VPN platform channel against scripted runner answers "
+                            "(vpn-channel --help lists them) and prints its result"};
 
 // The wrapper's named arguments; an absent one takes the wrapper's default.
 class WrapperArgs {
@@ -252,6 +257,11 @@ const std::vector<Wrapper>& wrappers()
     return table;
 }
 
+#undef RESULT
+#undef DONE
+#undef OVERLAY
+#undef HINTED_OVERLAY
+
 Json failureJson(const std::exception_ptr& failure)
 {
     try {
@@ -289,25 +299,29 @@ QCoro::Task<Outcome> settle(QCoro::Task<Json> call)
     co_return outcome;
 }
 
+void printWrappers(DevtoolContext& ctx)
+{
+    ctx.out() << kSyntax.usage() << "\nwrappers (and the keys of ARGS-JSON they read):\n";
+    for (const Wrapper& wrapper : wrappers())
+        ctx.out() << "  " << wrapper.name << (wrapper.arguments.isEmpty() ? "" : "  {") << wrapper.arguments
+                  << (wrapper.arguments.isEmpty() ? "" : "}") << "\n";
+}
+
 int vpnChannelCommand(DevtoolContext& ctx, const QStringList& words)
 {
-    if (words == QStringList{QStringLiteral("--help")}) {
-        ctx.out() << kUsage << "\nwrappers (and the keys of ARGS-JSON they read):\n";
-        for (const Wrapper& wrapper : wrappers())
-            ctx.out() << "  " << wrapper.name << (wrapper.arguments.isEmpty() ? "" : "  {") << wrapper.arguments
-                      << (wrapper.arguments.isEmpty() ? "" : "}") << "\n";
-        return 0;
-    }
-    if (words.size() < 3 || words.size() > 4 || words[0] != QLatin1String("--fake-runner"))
-        throw UsageError(kUsage);
+    const Args parsed = Args::parse(words, kOptions, Args::Order::optionsFirst);
+    const QStringList& rest = parsed.words();
+    if (!parsed.has("--fake-runner") || rest.isEmpty() || rest.size() > 2)
+        throw UsageError(kSyntax.usageText() + QStringLiteral("  (vpn-channel --help lists them)"));
     const auto found = std::find_if(wrappers().begin(), wrappers().end(),
-                                    [&](const Wrapper& wrapper) { return wrapper.name == words[2]; });
+                                    [&](const Wrapper& wrapper) { return wrapper.name == rest[0]; });
     if (found == wrappers().end())
-        throw UsageError(QStringLiteral("unknown wrapper %1 (vpn-channel --help lists them)").arg(words[2]));
-    const Json script = Json::parse(ctx.readInput(words[1]).toStdString(), nullptr, false);
+        throw UsageError(QStringLiteral("unknown wrapper %1 (vpn-channel --help lists them)").arg(rest[0]));
+    const QString scriptFile = parsed.value("--fake-runner");
+    const Json script = Json::parse(ctx.readInput(scriptFile).toStdString(), nullptr, false);
     if (script.is_discarded())
-        throw UsageError(QStringLiteral("%1 is not JSON").arg(words[1]));
-    const Json args = words.size() == 4 ? Json::parse(words[3].toStdString(), nullptr, false) : Json::object();
+        throw UsageError(QStringLiteral("%1 is not JSON").arg(scriptFile));
+    const Json args = rest.size() == 2 ? Json::parse(rest[1].toStdString(), nullptr, false) : Json::object();
     if (!args.is_object())
         throw UsageError("ARGS-JSON must be a JSON object");
 
@@ -326,9 +340,6 @@ int vpnChannelCommand(DevtoolContext& ctx, const QStringList& words)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("vpn-channel",
-                        "vpn-channel --fake-runner FILE WRAPPER [ARGS-JSON]    calls one wrapper of the VPN platform "
-                        "channel against scripted runner answers (vpn-channel --help lists them) and prints its result",
-                        vpnChannelCommand);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, vpnChannelCommand, printWrappers);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::vpn_channel_command

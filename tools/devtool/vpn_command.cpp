@@ -26,6 +26,7 @@
 #include "runner/runner_defaults.h"
 #include "runner/vpn_channel.h"
 #include "tests/support/fake_runner.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
@@ -35,13 +36,21 @@
 #include <QFile>
 #include <QTimer>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::vpn_command {
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-const char* const kUsage = "usage: vpn [--fake-runner FILE | --support-dir DIR] [--record FILE] [--api-bases URL,URL] "
-                           "connect|disconnect|repair|rotate";
+const ArgTable kOptions{
+    {"--fake-runner", ArgKind::value, "FILE"},
+    {"--support-dir", ArgKind::value, "DIR"},
+    {"--record", ArgKind::value, "FILE"},
+    {"--api-bases", ArgKind::value, "URL,URL"},
+};
+const CommandSyntax kSyntax{"vpn",
+                            {Args::usage(kOptions) + " connect|disconnect|repair|rotate"},
+                            "one VPN controller operation over --prefs and --keychain; prints the final tunnel state "
+                            "(--fake-runner and --support-dir exclude each other)"};
 
 // The app's end of the messenger, keeping the last "startVpn" call.
 class RecordingMessenger : public ChannelMessenger {
@@ -73,26 +82,18 @@ struct Options {
     QString operation;
 };
 
-Options parseOptions(const DevtoolContext& ctx, QStringList args)
+Options parseOptions(const DevtoolContext& ctx, const QStringList& words)
 {
+    const Args parsed = Args::parse(words, kOptions, Args::Order::optionsFirst);
+    const QStringList& args = parsed.words();
     Options options;
-    options.supportDir = ctx.supportDir;
-    while (args.size() > 1) {
-        const QString option = args.takeFirst();
-        const QString value = args.takeFirst();
-        if (option == QLatin1String("--fake-runner"))
-            options.fakeRunner = value;
-        else if (option == QLatin1String("--support-dir"))
-            options.supportDir = value;
-        else if (option == QLatin1String("--record"))
-            options.record = value;
-        else if (option == QLatin1String("--api-bases"))
-            options.apiBases = value.split(QLatin1Char(','));
-        else
-            throw UsageError(kUsage);
-    }
+    options.fakeRunner = parsed.value("--fake-runner");
+    options.supportDir = parsed.value("--support-dir", ctx.supportDir);
+    options.record = parsed.value("--record");
+    if (const auto bases = parsed.optional("--api-bases"))
+        options.apiBases = bases->split(QLatin1Char(','));
     if (args.size() != 1 || !QStringList{"connect", "disconnect", "repair", "rotate"}.contains(args.first()))
-        throw UsageError(kUsage);
+        throw kSyntax.usageError();
     if (!options.apiBases.isEmpty() && options.apiBases.size() != 2)
         throw UsageError("--api-bases takes two bases: the account server's, then the relay's");
     options.operation = args.first();
@@ -222,10 +223,6 @@ int vpnCommand(DevtoolContext& ctx, const QStringList& args)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("vpn",
-                        "vpn [--fake-runner FILE | --support-dir DIR] [--record FILE] [--api-bases URL,URL] "
-                        "connect|disconnect|repair|rotate   one VPN controller operation over --prefs and --keychain; "
-                        "prints the final tunnel state",
-                        vpnCommand);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, vpnCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::vpn_command

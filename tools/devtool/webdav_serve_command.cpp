@@ -5,22 +5,19 @@
 #include "core/concurrency/executors.h"
 #include "core/files/file_hash_cache.h"
 #include "core/webdav/webdav_server.h"
-#include "runner/quit_signals.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 #include "tools/devtool/devtool_error.h"
 #include "tools/devtool/index_lock.h"
+#include "tools/devtool/until_stopped.h"
 #include "tools/devtool/webdav_serve_setup.h"
 
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include <csignal>
-#include <unistd.h>
-
-namespace orbvane::devtool {
+namespace orbvane::devtool::webdav_serve_command {
 namespace {
 
 struct ServeOptions {
@@ -36,43 +33,35 @@ struct ServeOptions {
     QHostAddress bind = QHostAddress(QHostAddress::LocalHost);
 };
 
-ServeOptions parseOptions(const QStringList& args)
+const ArgTable kOptions{
+    {"--root", ArgKind::value, "DIR", true}, {"--port", ArgKind::value, "N"},
+    {"--user", ArgKind::value, "U", true},   {"--pass", ArgKind::value, "P", true},
+    {"--readonly", ArgKind::flag},           {"--device", ArgKind::value, "KEY"},
+    {"--identity", ArgKind::value, "ID"},    {"--trash-days", ArgKind::value, "N"},
+    {"--state", ArgKind::value, "DIR"},      {"--bind", ArgKind::value, "ADDR"},
+};
+const CommandSyntax kSyntax{"webdav-serve",
+                            {Args::usage(kOptions)},
+                            "serves DIR over WebDAV on ADDR (127.0.0.1 unless given) until SIGTERM or SIGINT"};
+
+ServeOptions parseOptions(const QStringList& words)
 {
+    const Args args = Args::parse(words, kOptions);
+    if (!args.words().isEmpty())
+        throw UsageError(QStringLiteral("unknown option %1").arg(args.words().first()).toStdString());
     ServeOptions options;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (arg == QLatin1String("--readonly")) {
-            options.readOnly = true;
-            continue;
-        }
-        if (i + 1 >= args.size())
-            throw UsageError(QStringLiteral("%1 needs a value").arg(arg).toStdString());
-        const QString value = args[++i];
-        bool ok = true;
-        if (arg == QLatin1String("--root"))
-            options.root = value;
-        else if (arg == QLatin1String("--port"))
-            options.port = value.toInt(&ok);
-        else if (arg == QLatin1String("--user"))
-            options.user = value;
-        else if (arg == QLatin1String("--pass"))
-            options.password = value;
-        else if (arg == QLatin1String("--device"))
-            options.device = value;
-        else if (arg == QLatin1String("--identity"))
-            options.identity = value;
-        else if (arg == QLatin1String("--state"))
-            options.stateDir = QDir(value).absolutePath();
-        else if (arg == QLatin1String("--trash-days"))
-            options.trashDays = value.toInt(&ok);
-        else if (arg == QLatin1String("--bind")) {
-            if (!options.bind.setAddress(value))
-                throw UsageError(QStringLiteral("--bind: not an address: %1").arg(value).toStdString());
-        } else
-            throw UsageError(QStringLiteral("unknown option %1").arg(arg).toStdString());
-        if (!ok)
-            throw UsageError(QStringLiteral("%1 needs a number").arg(arg).toStdString());
-    }
+    options.root = args.value("--root");
+    options.port = int(args.number("--port", options.port));
+    options.user = args.value("--user");
+    options.password = args.value("--pass");
+    options.readOnly = args.flag("--readonly");
+    options.device = args.value("--device");
+    options.identity = args.value("--identity");
+    options.trashDays = int(args.number("--trash-days", options.trashDays));
+    if (args.has("--state"))
+        options.stateDir = QDir(args.value("--state")).absolutePath();
+    if (const auto bind = args.optional("--bind"); bind && !options.bind.setAddress(*bind))
+        throw UsageError(QStringLiteral("--bind: not an address: %1").arg(*bind).toStdString());
     if (options.root.isEmpty() || options.user.isEmpty() || options.password.isEmpty())
         throw UsageError("webdav-serve needs --root, --user and --pass");
     if (!QFileInfo(options.root).isDir())
@@ -110,21 +99,15 @@ int webdavServe(DevtoolContext& ctx, const QStringList& args)
     WebDavServeSetup setup(config, hashCache, options.device, options.trashDays, stateDir);
     ctx.wait(setup.prepare());
 
-    QEventLoop loop;
-    // A signal during start-up is seen by the start-up's own waiting, before
-    // `loop` runs; remember it so that the loop is not entered at all.
-    bool stopRequested = false;
-    QuitSignals stop([&](int) {
-        stopRequested = true;
-        loop.quit();
-    });
+    // A signal during start-up is seen by the start-up's own waiting; the
+    // loop remembers it and is then not entered at all.
+    UntilStopped loop;
 
     ctx.wait(server.start());
     ctx.out() << "webdav-serve: listening on http://" << options.bind.toString() << ':' << server.boundPort()
               << "/ root " << config.root << "\n";
     ctx.out().flush();
-    if (!stopRequested)
-        loop.exec();
+    loop.run();
     ctx.wait(server.stop());
     ctx.wait(setup.finish());
     ctx.out() << "webdav-serve: stopped\n";
@@ -134,9 +117,6 @@ int webdavServe(DevtoolContext& ctx, const QStringList& args)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("webdav-serve",
-                        "webdav-serve --root DIR [--port N] --user U --pass P [--readonly] [--device KEY] "
-                        "[--identity ID] [--trash-days N] [--state DIR] [--bind ADDR]",
-                        webdavServe);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, webdavServe);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::webdav_serve_command

@@ -3,13 +3,14 @@
 // Xray configuration, byte for byte, with the same server addresses left
 // out of the tunnel and the same QUIC choice.
 #include "daemon/singbox_front_end.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
 #include <string>
 #include <vector>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::xray_frontend_command {
 namespace {
 
 std::vector<std::string> commaList(const QString& text)
@@ -20,35 +21,26 @@ std::vector<std::string> commaList(const QString& text)
     return items;
 }
 
-int xrayFrontendCommand(DevtoolContext& ctx, const QStringList& args)
+const ArgTable kOptions{
+    {"--port", ArgKind::value, "N"},
+    {"--dns", ArgKind::value, "A,B"},
+    {"--split-mode", ArgKind::value, "M"},
+    {"--split", ArgKind::value, "P,Q"},
+};
+const CommandSyntax kSyntax{"xray-frontend",
+                            {"XRAY|- " + Args::usage(kOptions)},
+                            "the sing-box front end the helper daemon writes in front of Xray"};
+
+int xrayFrontendCommand(DevtoolContext& ctx, const QStringList& words)
 {
-    const QString usage = QStringLiteral("usage: xray-frontend XRAY|- [--port N] [--dns A,B] [--split-mode M] "
-                                         "[--split P,Q]");
-    if (args.isEmpty() || args.size() % 2 == 0)
-        throw UsageError(usage.toStdString());
-    std::int64_t port = 10808;
-    std::vector<std::string> dns;
-    std::string splitMode = "none";
-    std::vector<std::string> split;
-    for (qsizetype i = 1; i + 1 < args.size(); i += 2) {
-        const QString& option = args[i];
-        const QString& value = args[i + 1];
-        if (option == QLatin1String("--port")) {
-            bool ok = false;
-            port = value.toLongLong(&ok);
-            if (!ok)
-                throw UsageError("--port: a number is expected");
-        } else if (option == QLatin1String("--dns")) {
-            dns = commaList(value);
-        } else if (option == QLatin1String("--split-mode")) {
-            splitMode = value.toStdString();
-        } else if (option == QLatin1String("--split")) {
-            split = commaList(value);
-        } else {
-            throw UsageError(usage.toStdString());
-        }
-    }
-    const QByteArray bytes = ctx.readInput(args[0]);
+    const Args args = Args::parse(words, kOptions);
+    if (args.words().size() != 1)
+        throw kSyntax.usageError();
+    const std::int64_t port = args.number("--port", 10808);
+    const std::vector<std::string> dns = commaList(args.value("--dns"));
+    const std::string splitMode = args.value("--split-mode", QStringLiteral("none")).toStdString();
+    const std::vector<std::string> split = commaList(args.value("--split"));
+    const QByteArray bytes = ctx.readInput(args.words()[0]);
     const std::string xray(bytes.constData(), static_cast<std::size_t>(bytes.size()));
     const std::string protocol = daemon::extractDefaultProtocol(xray).value_or("");
     const bool blockQuic = protocol == "vless" || protocol == "trojan" || protocol == "vmess";
@@ -59,7 +51,6 @@ int xrayFrontendCommand(DevtoolContext& ctx, const QStringList& args)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("xray-frontend", "XRAY|- [--port N] [--dns A,B] [--split-mode M] [--split P,Q]",
-                        xrayFrontendCommand);
+ORBVANE_DEVTOOL_COMMAND(kSyntax, xrayFrontendCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::xray_frontend_command
