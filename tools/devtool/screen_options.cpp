@@ -50,7 +50,7 @@ BillingApiOptions apiBasesOf(const QString& text)
 const char* ScreenOptions::commonUsage()
 {
     return "--route PATH [--width W --height H] [--dark] [--lang CODE] [--scale F] [--fixture FILE] [--open NAME] "
-           "[--root DIR] [--fake-runner FILE] [--calls FILE] [--api-bases ACCOUNT,RELAY]";
+           "[--root DIR] [--fake-runner FILE] [--calls FILE] [--api-bases ACCOUNT,RELAY] [--pin P [--locked]]";
 }
 
 ScreenOptions ScreenOptions::parse(QStringList args, Needs needs, const char* usage)
@@ -62,6 +62,10 @@ ScreenOptions ScreenOptions::parse(QStringList args, Needs needs, const char* us
         const QString option = args.takeFirst();
         if (option == QLatin1String("--dark")) {
             options.dark = true;
+            continue;
+        }
+        if (option == QLatin1String("--locked")) {
+            options.locked = true;
             continue;
         }
         if (option == QLatin1String("--kit") && needs.kit) {
@@ -98,6 +102,8 @@ ScreenOptions ScreenOptions::parse(QStringList args, Needs needs, const char* us
             options.callsFile = value;
         } else if (option == QLatin1String("--api-bases")) {
             options.apiBases = apiBasesOf(value);
+        } else if (option == QLatin1String("--pin")) {
+            options.pin = value;
         } else if (option == QLatin1String("--out") && needs.out) {
             options.out = value;
         } else {
@@ -106,7 +112,8 @@ ScreenOptions ScreenOptions::parse(QStringList args, Needs needs, const char* us
     }
     options.words = args;
     if (options.route.isEmpty() == !options.kit || (needs.out && options.out.isEmpty()) ||
-        (needs.size && !(widthGiven && heightGiven)) || (needs.words == options.words.isEmpty()))
+        (needs.size && !(widthGiven && heightGiven)) || (needs.words == options.words.isEmpty()) ||
+        (options.locked && !options.pin))
         throw UsageError(usage);
     return options;
 }

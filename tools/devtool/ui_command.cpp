@@ -29,10 +29,11 @@ namespace {
 
 const char* const kScreenshotUsage =
     "usage: ui screenshot --route PATH|--kit --width W --height H [--dark] [--lang CODE] [--scale F] [--fixture FILE] "
-    "[--open NAME] [--root DIR] [--fake-runner FILE] [--calls FILE] [--api-bases ACCOUNT,RELAY] --out FILE.png";
+    "[--open NAME] [--root DIR] [--fake-runner FILE] [--calls FILE] [--api-bases ACCOUNT,RELAY] [--pin P [--locked]] "
+    "--out FILE.png";
 const char* const kTextsUsage =
     "usage: ui texts --route PATH|--kit [--width W --height H] [--dark] [--lang CODE] [--scale F] [--fixture FILE] "
-    "[--open NAME] [--root DIR] [--fake-runner FILE] [--calls FILE] [--api-bases ACCOUNT,RELAY]";
+    "[--open NAME] [--root DIR] [--fake-runner FILE] [--calls FILE] [--api-bases ACCOUNT,RELAY] [--pin P [--locked]]";
 const char* const kKeysUsage =
     "usage: ui keys --route PATH [--width W --height H] [--dark] [--lang CODE] [--fixture FILE] [--open NAME] "
     "[--root DIR] [--fake-runner FILE] [--calls FILE] [--api-bases ACCOUNT,RELAY] KEY...";
@@ -122,7 +123,7 @@ int uiCommand(DevtoolContext& ctx, const QStringList& args)
 ORBVANE_DEVTOOL_COMMAND("ui",
                         "ui screenshot|texts|keys --route PATH [--width W --height H] [--dark] [--lang CODE] "
                         "[--scale F] [--fixture FILE] [--open NAME] [--root DIR] [--fake-runner FILE] [--calls FILE] "
-                        "[--api-bases ACCOUNT,RELAY] (screenshot: --out FILE.png; keys: KEY...)",
+                        "[--api-bases ACCOUNT,RELAY] [--pin P [--locked]] (screenshot: --out FILE.png; keys: KEY...)",
                         uiCommand);
 
 } // namespace orbvane::devtool
