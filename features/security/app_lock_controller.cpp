@@ -143,6 +143,14 @@ QCoro::Task<bool> AppLockController::biometricsAvailable()
     return _biometrics.available();
 }
 
+QCoro::Task<void> AppLockController::whenBiometricsKnown(QPointer<QObject> guard, std::function<void(bool)> apply)
+{
+    auto asking = biometricsAvailable();
+    const bool available = co_await std::move(asking);
+    if (guard)
+        apply(available);
+}
+
 QCoro::Task<void> AppLockController::setPin(QString pin)
 {
     const QString trimmed = pin.trimmed();

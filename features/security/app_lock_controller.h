@@ -3,6 +3,7 @@
 #include "core/util/value_notifier.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QString>
 
 #include <functional>
@@ -83,6 +84,9 @@ public:
     QCoro::Task<bool> unlockWithBiometrics(QString reason);
     // Whether the runner can run the biometric check.
     QCoro::Task<bool> biometricsAvailable();
+    // The same answer handed to APPLY, unless GUARD (the screen that asked)
+    // has gone meanwhile.
+    QCoro::Task<void> whenBiometricsKnown(QPointer<QObject> guard, std::function<void(bool)> apply);
 
     // A new PIN (trimmed; empty does nothing) with a new salt. The record is
     // stored first: a keychain failure reaches the caller and leaves the

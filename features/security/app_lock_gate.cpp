@@ -9,11 +9,13 @@
 #include "features/widgets/circular_progress.h"
 #include "features/widgets/modal_overlay.h"
 #include "features/widgets/themed_icon.h"
+#include "theme/green_background.h"
 #include "theme/theme_scope.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QStackedLayout>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QWindow>
 
@@ -44,12 +46,16 @@ AppLockGate::AppLockGate(AppLockController& controller, TimerSource& timers, con
                          QWidget* parent)
     : QWidget(parent), _controller(controller), _texts(texts),
       _activity(std::make_unique<AppLockActivityWatch>(controller, timers)), _stack(new QStackedLayout(this)),
-      _loading(buildLoadingPage()), _loadFailed(buildLoadFailedPage())
+      _blocked(new GreenBackground(this)), _blockedPages(new QStackedWidget), _loading(buildLoadingPage()),
+      _loadFailed(buildLoadFailedPage())
 {
     setObjectName(QStringLiteral("appLockGate"));
+    _blocked->setObjectName(QStringLiteral("appLockBackground"));
     _stack->setContentsMargins(0, 0, 0, 0);
-    _stack->addWidget(_loading);
-    _stack->addWidget(_loadFailed);
+    _stack->addWidget(_blocked);
+    _blocked->setContent(_blockedPages);
+    _blockedPages->addWidget(_loading);
+    _blockedPages->addWidget(_loadFailed);
     connect(&controller, &NotifierBase::changed, this, &AppLockGate::showState);
     connect(qApp, &QGuiApplication::applicationStateChanged, this,
             [this](Qt::ApplicationState state) { _activity->applicationStateChanged(state); });
@@ -132,24 +138,26 @@ void AppLockGate::showPage(Page page)
         closeOverlays();
     }
     if (page == Page::locked && !_lockScreen) {
-        _lockScreen = new AppLockScreen(_controller, _texts, this);
-        _stack->addWidget(_lockScreen);
+        _lockScreen = new AppLockScreen(_controller, _texts, _blockedPages);
+        _blockedPages->addWidget(_lockScreen);
     }
     switch (page) {
     case Page::loading:
-        _stack->setCurrentWidget(_loading);
+        _blockedPages->setCurrentWidget(_loading);
         break;
     case Page::loadFailed:
-        _stack->setCurrentWidget(_loadFailed);
+        _blockedPages->setCurrentWidget(_loadFailed);
         break;
     case Page::locked:
-        _stack->setCurrentWidget(_lockScreen);
+        _blockedPages->setCurrentWidget(_lockScreen);
         break;
     case Page::content:
-        if (_content)
-            _stack->setCurrentWidget(_content);
         break;
     }
+    if (page != Page::content)
+        _stack->setCurrentWidget(_blocked);
+    else if (_content)
+        _stack->setCurrentWidget(_content);
     if (page != Page::locked && _lockScreen) {
         _lockScreen->deleteLater();
         _lockScreen = nullptr;

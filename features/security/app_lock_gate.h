@@ -6,12 +6,14 @@
 #include <QWidget>
 
 class QStackedLayout;
+class QStackedWidget;
 
 namespace orbvane {
 
 class AppLockActivityWatch;
 class AppLockController;
 class AppLockScreen;
+class GreenBackground;
 class TimerSource;
 
 // Stands between the app and its views: a progress page until the lock's
@@ -51,7 +53,10 @@ private:
     AppLockController& _controller;
     AppLocalizations _texts;
     std::unique_ptr<AppLockActivityWatch> _activity;
+    // The content, or the background with the page that stands in for it.
     QStackedLayout* _stack;
+    GreenBackground* _blocked;
+    QStackedWidget* _blockedPages;
     QWidget* _loading;
     QWidget* _loadFailed;
     AppLockScreen* _lockScreen = nullptr;

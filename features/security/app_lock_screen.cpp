@@ -22,6 +22,7 @@ namespace {
 
 constexpr int kLockColumnMaxWidth = 360;
 constexpr int kLockIconSize = 64;
+constexpr int kLockPageMargin = 24;
 
 } // namespace
 
@@ -35,9 +36,8 @@ AppLockScreen::AppLockScreen(AppLockController& controller, const AppLocalizatio
     setObjectName(QStringLiteral("appLockScreen"));
     const AppTheme& theme = ThemeScope::of(parent);
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 24, 24, 24);
-    auto* column = new QWidget(this);
-    column->setMaximumWidth(kLockColumnMaxWidth);
+    outer->setContentsMargins(kLockPageMargin, kLockPageMargin, kLockPageMargin, kLockPageMargin);
+    QWidget* column = _column;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(16);
@@ -65,8 +65,6 @@ AppLockScreen::AppLockScreen(AppLockController& controller, const AppLocalizatio
     outer->addStretch(1);
     outer->addWidget(column, 0, Qt::AlignHCenter);
     outer->addStretch(1);
-    column->setMinimumWidth(std::min(kLockColumnMaxWidth, 280));
-    column->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     connect(_field, &AppTextField::textChanged, this, [this] { _model.typed(); });
     connect(_field, &AppTextField::submitted, this, &AppLockScreen::submit);
@@ -114,6 +112,13 @@ void AppLockScreen::showEvent(QShowEvent* event)
         if (self && self->isVisible())
             self->_field->lineEdit()->setFocus(Qt::OtherFocusReason);
     });
+}
+
+void AppLockScreen::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // The column takes up to its widest measure, less the page's margins.
+    _column->setFixedWidth(std::max(0, std::min(kLockColumnMaxWidth, width() - 2 * kLockPageMargin)));
 }
 
 void AppLockScreen::keyPressEvent(QKeyEvent* event)

@@ -30,6 +30,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showState();
@@ -37,6 +38,7 @@ private:
     static QCoro::Task<void> submitPin(QPointer<AppLockScreen> screen, QString pin);
 
     AppLockScreenModel _model;
+    QWidget* _column;
     QLabel* _title;
     AppTextField* _field;
     AppButton* _submit;

@@ -35,18 +35,14 @@ AppLockScreenView AppLockScreenModel::view() const
 
 QCoro::Task<void> AppLockScreenModel::checkBiometrics()
 {
-    QPointer<AppLockScreenModel> self(this);
-    auto asking = _controller.biometricsAvailable();
-    const bool available = co_await std::move(asking);
-    if (!self)
-        co_return;
-    _biometricsAvailable = available;
-    refresh();
+    return _controller.whenBiometricsKnown(this, [this](bool available) {
+        _biometricsAvailable = available;
+        refresh();
+    });
 }
 
 QCoro::Task<bool> AppLockScreenModel::submitPin(QString pin)
 {
-    QPointer<AppLockScreenModel> self(this);
     if (_controller.unlockWithPin(pin)) {
         auto cancelling = _controller.cancelBiometrics();
         co_await std::move(cancelling);

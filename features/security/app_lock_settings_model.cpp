@@ -5,8 +5,6 @@
 #include "features/security/app_lock_controller.h"
 #include "features/security/app_lock_screen_model.h"
 
-#include <QPointer>
-
 #include <algorithm>
 
 namespace orbvane {
@@ -83,13 +81,10 @@ AppLockSettingsView AppLockSettingsModel::view() const
 
 QCoro::Task<void> AppLockSettingsModel::checkBiometrics()
 {
-    QPointer<AppLockSettingsModel> self(this);
-    auto asking = _controller.biometricsAvailable();
-    const bool available = co_await std::move(asking);
-    if (!self)
-        co_return;
-    _biometricsAvailable = available;
-    refresh();
+    return _controller.whenBiometricsKnown(this, [this](bool available) {
+        _biometricsAvailable = available;
+        refresh();
+    });
 }
 
 QCoro::Task<QString> AppLockSettingsModel::setNewPin(std::optional<QString> pin)

@@ -22,10 +22,13 @@
 #include "features/widgets/switch_tile.h"
 
 #include <QSignalBlocker>
+#include <QTransform>
 #include <QVBoxLayout>
 
 namespace orbvane {
 namespace {
+
+constexpr int kChevronSize = 48;
 
 const QString kNewPinName = QStringLiteral("new-pin");
 const QString kCurrentPinName = QStringLiteral("current-pin");
@@ -83,7 +86,10 @@ AppLockSettingsScreen::AppLockSettingsScreen(const ScreenContext& context, const
     rows->setSpacing(0);
     _changePin->setObjectName(QStringLiteral("appLockChangePin"));
     _changePin->setLeadingIcon(AppIcons::icon(AppIcons::Name::Password));
-    _changePin->setTrailingIcon(AppIcons::icon(AppIcons::Name::ChevronRight));
+    // The chevron points the way the page would open: left in Arabic.
+    const QIcon chevron = AppIcons::icon(AppIcons::Name::ChevronRight);
+    _changePin->setTrailingIcon(
+        isRightToLeft() ? QIcon(chevron.pixmap(kChevronSize).transformed(QTransform().scale(-1, 1))) : chevron);
     _timeout->setObjectName(QStringLiteral("appLockTimeout"));
     _timeout->setLeadingIcon(AppIcons::icon(AppIcons::Name::Timer));
     _timeout->setTappable(false);
@@ -160,21 +166,21 @@ bool AppLockSettingsScreen::open(const QString& name)
 
 QCoro::Task<void> AppLockSettingsScreen::askNewPin(QPointer<AppLockSettingsScreen> screen)
 {
-    auto asking = NewPinDialog::ask(screen, screen->context().texts);
-    const std::optional<QString> pin = co_await std::move(asking);
-    if (!screen)
-        co_return;
-    auto reporting = report(screen, screen->_model.setNewPin(pin));
-    co_await std::move(reporting);
+    return askThen(screen, NewPinDialog::ask(screen, screen->context().texts), &AppLockSettingsModel::setNewPin);
 }
 
 QCoro::Task<void> AppLockSettingsScreen::askCurrentPin(QPointer<AppLockSettingsScreen> screen)
 {
-    auto asking = CurrentPinDialog::ask(screen, screen->context().texts);
+    return askThen(screen, CurrentPinDialog::ask(screen, screen->context().texts), &AppLockSettingsModel::turnOff);
+}
+
+QCoro::Task<void> AppLockSettingsScreen::askThen(QPointer<AppLockSettingsScreen> screen,
+                                                 QCoro::Task<std::optional<QString>> asking, PinIntent intent)
+{
     const std::optional<QString> pin = co_await std::move(asking);
     if (!screen)
         co_return;
-    auto reporting = report(screen, screen->_model.turnOff(pin));
+    auto reporting = report(screen, (screen->_model.*intent)(pin));
     co_await std::move(reporting);
 }
 

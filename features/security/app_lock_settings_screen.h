@@ -31,6 +31,10 @@ private:
     static QCoro::Task<void> askNewPin(QPointer<AppLockSettingsScreen> screen);
     // Switching off asks for the current one.
     static QCoro::Task<void> askCurrentPin(QPointer<AppLockSettingsScreen> screen);
+    using PinIntent = QCoro::Task<QString> (AppLockSettingsModel::*)(std::optional<QString>);
+    // Awaits ASKING (a PIN dialog) and gives what it returns to INTENT.
+    static QCoro::Task<void> askThen(QPointer<AppLockSettingsScreen> screen, QCoro::Task<std::optional<QString>> asking,
+                                     PinIntent intent);
     // Shows a failure's text from TASK in a snack bar, when the page is
     // still there.
     static QCoro::Task<void> report(QPointer<AppLockSettingsScreen> screen, QCoro::Task<QString> task);

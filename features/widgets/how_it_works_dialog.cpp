@@ -20,6 +20,7 @@ constexpr int kHelpMargin = 24;
 constexpr int kHelpMinWidth = 280;
 constexpr int kHelpMaxWidth = 560;
 constexpr int kHelpIconSize = 20;
+constexpr int kHelpScrollGap = 12;
 // The card's padding and the gaps around its title and buttons.
 constexpr int kHelpCardPadding = 24;
 constexpr int kHelpCardSpacing = 16;
@@ -85,7 +86,8 @@ HowItWorksDialog::HowItWorksDialog(QWidget* anchor, const AppLocalizations& text
 {
     setObjectName(QStringLiteral("howItWorksDialog"));
     auto* column = new QVBoxLayout(_column);
-    column->setContentsMargins(0, 0, 0, 0);
+    // A gap on the trailing side keeps the text off the scroll bar.
+    column->setContentsMargins(0, 0, kHelpScrollGap, 0);
     column->setSpacing(16);
     for (const HelpBlock& block : blocks(texts)) {
         if (block.dividerBefore)

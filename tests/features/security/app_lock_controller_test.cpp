@@ -79,6 +79,14 @@ protected:
     ManualClock& clock() { return core.clock(); }
     int authenticateCalls() const { return int(calls.count(QStringLiteral("authenticate"))); }
 
+    // A PIN "1234", the app open and locking after MINUTES idle.
+    void openWithTimeout(qint64 minutes)
+    {
+        lockedWithPin(QStringLiteral("1234"));
+        ASSERT_TRUE(lock.unlockWithPin(QStringLiteral("1234")));
+        runTask(lock.setTimeout(minutes));
+    }
+
     // A PIN set with the fixed salt, the app then locked.
     void lockedWithPin(const QString& pin)
     {
@@ -335,9 +343,7 @@ TEST_F(AppLockControllerTest, LockActsOnlyOnceLoadedAndWithAPin)
 TEST_F(AppLockControllerTest, IdleLocksAtTheFirstCheckAfterTheTimeout)
 {
     AppLockActivityWatch watch(lock, timers);
-    lockedWithPin(QStringLiteral("1234"));
-    ASSERT_TRUE(lock.unlockWithPin(QStringLiteral("1234")));
-    runTask(lock.setTimeout(1));
+    openWithTimeout(1);
     timers.advance(50000);
     EXPECT_FALSE(lock.state().locked);
     timers.advance(9999);
@@ -349,9 +355,7 @@ TEST_F(AppLockControllerTest, IdleLocksAtTheFirstCheckAfterTheTimeout)
 TEST_F(AppLockControllerTest, ActivityRestartsTheIdleTimeAndZeroNeverLocks)
 {
     AppLockActivityWatch watch(lock, timers);
-    lockedWithPin(QStringLiteral("1234"));
-    ASSERT_TRUE(lock.unlockWithPin(QStringLiteral("1234")));
-    runTask(lock.setTimeout(1));
+    openWithTimeout(1);
     timers.advance(40000);
     watch.noteInput();
     timers.advance(40000);

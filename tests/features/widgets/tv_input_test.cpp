@@ -85,6 +85,7 @@ TEST(ArrowFocusNav, InstalledItTakesDownAndLeavesLettersToTheField)
     column->addWidget(next);
     installArrowFocusNav(*field);
     stage.window().show();
+    QApplication::processEvents();
     field->setFocus();
     QTest::keyClick(field, Qt::Key_B);
     EXPECT_EQ(field->text(), "b");
@@ -127,8 +128,9 @@ TEST(TvTextField, OnChangedGetsOnlyATextTheKeyboardReturns)
                                    .onChanged = [&changes](const QString& text) { changes.append(text); },
                                    .autofocus = true},
                                   englishTexts(), &stage.page());
+    field->show();
     stage.window().show();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stage.window().focusWidget() == field; }, 5000));
 
     const auto keyboard = [&stage] {
         TvKeyboardScreen* screen = nullptr;
