@@ -27,8 +27,8 @@ constexpr int kLockPageMargin = 24;
 } // namespace
 
 AppLockScreen::AppLockScreen(AppLockController& controller, const AppLocalizations& texts, QWidget* parent)
-    : QWidget(parent), _model(controller, texts), _title(new HeadingLabel(_model.state().title, this)),
-      _field(new AppTextField(_model.state().fieldLabel)),
+    : QWidget(parent), _model(controller, texts), _column(new QWidget(this)),
+      _title(new HeadingLabel(_model.state().title, this)), _field(new AppTextField(_model.state().fieldLabel)),
       _submit(new AppButton(AppButton::Kind::Filled, _model.state().submit)),
       _biometrics(new AppButton(AppButton::Kind::Text, AppIcons::icon(AppIcons::Name::Fingerprint),
                                 _model.state().biometricsButton))

@@ -115,13 +115,14 @@ QRect HowItWorksDialog::panelRect() const
 
 void HowItWorksDialog::layoutPanel()
 {
-    const int width = std::clamp(this->width() - 2 * kHelpMargin, std::min(kHelpMinWidth, this->width()), kHelpMaxWidth);
+    const int width =
+        std::clamp(this->width() - 2 * kHelpMargin, std::min(kHelpMinWidth, this->width()), kHelpMaxWidth);
     // As high as the blocks need at that width, at most the window's height
     // less the margins; the blocks scroll inside.
     const int inner = width - 2 * kHelpCardPadding;
     const int title = _card->findChild<QLabel*>(QStringLiteral("dialogTitle"))->heightForWidth(inner);
-    const int wanted =
-        2 * kHelpCardPadding + title + _column->heightForWidth(inner) + _close->sizeHint().height() + 2 * kHelpCardSpacing;
+    const int wanted = 2 * kHelpCardPadding + title + _column->heightForWidth(inner) + _close->sizeHint().height() +
+                       2 * kHelpCardSpacing;
     QRect panel(0, 0, width, std::min(wanted, height() - 2 * kHelpMargin));
     panel.moveCenter(rect().center());
     panel.translate(0, qRound((1 - entryProgress()) * 24));
