@@ -45,6 +45,8 @@
 #include "features/router/app_router.h"
 #include "features/router/deep_link_receiver.h"
 #include "features/screens/qt_platform.h"
+#include "features/security/app_biometrics_channel.h"
+#include "features/security/app_lock_controller.h"
 #include "features/shell/reset_tick_notifier.h"
 #include "features/shell/window_appearance_sync.h"
 
@@ -105,6 +107,8 @@ AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger, Erro
       _vpnStartupAutoconnectSucceeded(std::make_unique<FlagNotifier>()), _router(std::make_unique<AppRouter>()),
       _deepLinks(std::make_unique<DeepLinkReceiver>(messenger, *_router)),
       _windowAppearance(std::make_unique<WindowAppearanceSync>(messenger)),
+      _biometrics(std::make_unique<AppBiometricsChannel>(messenger)),
+      _appLock(std::make_unique<AppLockController>(core.keychain(), core.preferences(), core.clock(), *_biometrics)),
       _folderBrowserResetTick(std::make_unique<ResetTickNotifier>()),
       _showHiddenFiles(std::make_unique<FlagNotifier>()),
       _activeSlotId(std::make_unique<ActiveSlotIdNotifier>(core.routing())),

@@ -41,7 +41,9 @@ namespace orbvane {
 class ActiveSlotIdNotifier;
 class AdBlockModeNotifier;
 class AlwaysOnEnabledNotifier;
+class AppBiometricsChannel;
 class AppLocaleNotifier;
+class AppLockController;
 class AppRouter;
 class AppThemeModeNotifier;
 class AutoConnectOnLaunchNotifier;
@@ -165,6 +167,8 @@ public:
     // --- the app shell ------------------------------------------------------
     // "setBrightness" to the runner's window when the theme's brightness flips.
     WindowAppearanceSync& windowAppearance() { return *_windowAppearance; }
+    // The PIN lock of the app on this device (the gate loads it first).
+    AppLockController& appLock() { return *_appLock; }
     // Links the runner hands over ("orbvane/links") navigate it.
     AppRouter& router() { return *_router; }
     // The current page's Back handler, asked before the shell navigates.
@@ -251,6 +255,8 @@ private:
     std::unique_ptr<AppRouter> _router;
     std::unique_ptr<DeepLinkReceiver> _deepLinks;
     std::unique_ptr<WindowAppearanceSync> _windowAppearance;
+    std::unique_ptr<AppBiometricsChannel> _biometrics;
+    std::unique_ptr<AppLockController> _appLock;
     AppBackHandlerSlot _appBackHandler;
     std::unique_ptr<ResetTickNotifier> _folderBrowserResetTick;
     std::unique_ptr<FlagNotifier> _showHiddenFiles;

@@ -1,5 +1,7 @@
 #include "features/router/route_match.h"
 
+#include "features/security/app_lock_settings_screen.h"
+
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -49,7 +51,8 @@ const QList<AppRoute>& appRoutes()
         {QStringLiteral("/routing"), QStringLiteral("RoutingScreen"), &L::routingTitle},
         {QStringLiteral("/split-tunneling"), QStringLiteral("SplitTunnelScreen"), &L::miscSplitTunnelTitle},
         {QStringLiteral("/settings"), QStringLiteral("SettingsScreen"), &L::settingsTitle},
-        {QStringLiteral("/app-lock"), QStringLiteral("AppLockSettingsScreen"), &L::privLockOn},
+        {QStringLiteral("/app-lock"), QStringLiteral("AppLockSettingsScreen"), &L::privLockCaption,
+         [](const ScreenContext& c, const RouteMatch& m) -> Screen* { return new AppLockSettingsScreen(c, m); }},
         {QStringLiteral("/ignore-rules"), QStringLiteral("IgnoreRulesScreen"), &L::fsIgnoreRules},
         {QStringLiteral("/premium"), QStringLiteral("PremiumScreen"), &L::premiumTitle},
         {QStringLiteral("/reset-password"), QStringLiteral("ResetPasswordScreen"), &L::familyResetTitle},

@@ -102,8 +102,14 @@ QStringList ScreenFixture::sectionNames()
 
 void ScreenFixture::registerSection(FixtureSection section)
 {
-    if (findSection(section.name))
-        qFatal("fixture section \"%s\" registered twice", qPrintable(section.name));
+    if (const FixtureSection* known = findSection(section.name)) {
+        // A program that links the features library and the app's shared
+        // library (the devtool) runs each screen file's registration twice,
+        // into this one registry: the second copy is the same section.
+        if (known->phase != section.phase)
+            qFatal("fixture section \"%s\" registered twice", qPrintable(section.name));
+        return;
+    }
     registry().append(std::move(section));
 }
 

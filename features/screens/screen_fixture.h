@@ -65,8 +65,10 @@ public:
 
     // The registered sections, in seeding order.
     static QStringList sectionNames();
-    // Adds SECTION after those registered so far; a name registered twice
-    // is a programming error (aborts).
+    // Adds SECTION after those registered so far. The same name and phase
+    // again is the same file's second copy (the devtool links the features
+    // library twice) and is kept once; a name with another phase is a
+    // programming error (aborts).
     static void registerSection(FixtureSection section);
 
 private:

@@ -12,6 +12,7 @@
 #include "features/preferences/app_theme_mode_notifier.h"
 #include "features/providers/active_slot_id_notifier.h"
 #include "features/providers/app_container.h"
+#include "features/security/app_lock_gate.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/pass_through_view.h"
 #include "features/shell/window_appearance_sync.h"
@@ -108,7 +109,7 @@ void RootView::buildChain()
 
 QWidget* RootView::buildPage()
 {
-    auto* appLock = new PassThroughView(QStringLiteral("appLockGate"));
+    auto* appLock = new AppLockGate(_container.appLock(), _container.timers(), _texts);
     auto* background = new GreenBackground(appLock);
     appLock->setContent(background);
     _gate = new DataCollectionGate(_container.routing(), _container.platform(), _texts, background);

@@ -104,6 +104,10 @@ constexpr std::array kIcons{
     IconRow{N::Notifications, u'\ue7f4', "notifications", "notifications icon"},
     IconRow{N::GridView, u'\ue9b0', "grid_view", "tiles icon"},
     IconRow{N::ListView, u'\ue8ef', "view_list", "rows icon"},
+    IconRow{N::ArrowForward, u'\ue5c8', "arrow_forward", "forward arrow icon"},
+    IconRow{N::Keyboard, u'\ue312', "keyboard", "keyboard icon"},
+    IconRow{N::Password, u'\uf042', "password", "password (dots) icon"},
+    IconRow{N::Timer, u'\ue425', "timer", "timer icon"},
     IconRow{N::Sort, u'\ue164', "sort", "sort icon"},
 };
 

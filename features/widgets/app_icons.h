@@ -94,6 +94,10 @@ public:
         Notifications,
         GridView,
         ListView,
+        ArrowForward,
+        Keyboard,
+        Password,
+        Timer,
         Sort,
     };
 

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QStyle>
 
 namespace orbvane {
@@ -33,6 +34,18 @@ void clearEditorBackground(QWidget& editor)
     editor.setAutoFillBackground(false);
 }
 
+// Hidden text shows as "•", whatever the platform style would draw.
+class BulletPasswordStyle : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return 0x2022;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
 } // namespace
 
 AppTextField::AppTextField(const QString& label, Lines lines, QWidget* parent)
@@ -45,6 +58,9 @@ AppTextField::AppTextField(const QString& label, Lines lines, QWidget* parent)
         _single = new QLineEdit(this);
         _single->setFrame(false);
         _single->setFont(font);
+        auto* bullets = new BulletPasswordStyle;
+        bullets->setParent(_single);
+        _single->setStyle(bullets);
         connect(_single, &QLineEdit::textChanged, this, &AppTextField::textChanged);
         connect(_single, &QLineEdit::returnPressed, this, [this] { emit submitted(_single->text()); });
         _row->addWidget(_single, 1);
@@ -144,8 +160,21 @@ void AppTextField::setObscurable(const QString& showLabel, const QString& hideLa
         _visibility->setObjectName(QStringLiteral("textFieldVisibility"));
         connect(_visibility, &AppIconButton::clicked, this, [this] { setObscured(!_obscured); });
         _row->addWidget(_visibility, 0, Qt::AlignVCenter);
+        ++_trailingButtons;
     }
     setObscured(true);
+    placeLines();
+}
+
+void AppTextField::addTrailingButton(AppIconButton* button)
+{
+    if (_single == nullptr) {
+        delete button;
+        return;
+    }
+    button->setParent(this);
+    _row->addWidget(button, 0, Qt::AlignVCenter);
+    ++_trailingButtons;
     placeLines();
 }
 
@@ -197,7 +226,7 @@ QRect AppTextField::boxRect() const
 // error line below, and take less padding on the side of the eye button.
 void AppTextField::placeLines()
 {
-    const int trailing = _visibility != nullptr ? kFieldButtonPadding : kFieldBoxPadding;
+    const int trailing = _trailingButtons > 0 ? kFieldButtonPadding : kFieldBoxPadding;
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int vertical = _single != nullptr ? kFieldButtonPadding : kFieldBoxPadding / 2;
     _row->setContentsMargins(rtl ? trailing : kFieldBoxPadding, labelHeight() + vertical,

@@ -15,7 +15,8 @@ class AppIconButton;
 // outline the error colour. A single-line field sends submitted() on
 // Return; a multi-line one takes Return as a new line. A field for a secret
 // can hide its text behind dots, with an eye button at the trailing end
-// that shows and hides it. The label is the field's accessible name.
+// that shows and hides it; hidden text shows one "•" per character. The
+// label is the field's accessible name.
 class AppTextField : public QWidget {
     Q_OBJECT
 public:
@@ -51,6 +52,9 @@ public:
     QPlainTextEdit* textEdit() const { return _multi; }
     // The eye button of a secret field, none for other fields.
     AppIconButton* visibilityButton() const { return _visibility; }
+    // Puts BUTTON (an arrow that submits, ...) at the trailing end of a
+    // single-line field's box; the field takes it.
+    void addTrailingButton(AppIconButton* button);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -81,6 +85,7 @@ private:
     QLineEdit* _single = nullptr;
     QPlainTextEdit* _multi = nullptr;
     AppIconButton* _visibility = nullptr;
+    int _trailingButtons = 0;
 };
 
 } // namespace orbvane

@@ -4,45 +4,18 @@
 #include "features/widgets/app_button.h"
 #include "features/widgets/circular_progress.h"
 #include "features/widgets/linear_progress.h"
+#include "features/widgets/themed_icon.h"
 #include "l10n/app_localizations.h"
 #include "theme/theme_scope.h"
 
 #include <QBoxLayout>
 #include <QLabel>
-#include <QPainter>
 #include <QStackedLayout>
 
 namespace orbvane {
 namespace {
 
 constexpr int kStateIconSize = 48;
-
-// A large glyph of the state pages, in a colour role of the theme.
-class StateGlyph : public QWidget {
-public:
-    StateGlyph(AppIcons::Name name, QColor ColorScheme::*role, QWidget* parent)
-        : QWidget(parent), _name(name), _role(role)
-    {
-        setFixedSize(kStateIconSize, kStateIconSize);
-    }
-    void setName(AppIcons::Name name)
-    {
-        _name = name;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        const QColor color = ThemeScope::of(this).colors().*_role;
-        painter.drawPixmap(0, 0, AppIcons::pixmap(_name, kStateIconSize, color, devicePixelRatioF()));
-    }
-
-private:
-    AppIcons::Name _name;
-    QColor ColorScheme::*_role;
-};
 
 QLabel* centredLabel(const QString& text, TextRole role, QPalette::ColorRole colour, QWidget* parent)
 {
@@ -95,7 +68,8 @@ QWidget* AsyncValueView::buildErrorPage(const QString& retryText)
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("asyncError"));
     auto* column = centredColumn(page);
-    column->addWidget(new StateGlyph(AppIcons::Name::Error, &ColorScheme::error, page), 0, Qt::AlignHCenter);
+    column->addWidget(new ThemedIcon(AppIcons::Name::Error, kStateIconSize, &ColorScheme::error, page), 0,
+                      Qt::AlignHCenter);
     _errorMessage = centredLabel(QString(), TextRole::BodyLarge, QPalette::WindowText, page);
     _errorMessage->setObjectName(QStringLiteral("asyncErrorMessage"));
     column->addWidget(_errorMessage);
@@ -113,7 +87,7 @@ QWidget* AsyncValueView::buildEmptyPage()
     auto* page = new QWidget(this);
     page->setObjectName(QStringLiteral("asyncEmpty"));
     auto* column = centredColumn(page);
-    _emptyIcon = new StateGlyph(AppIcons::Name::Folder, &ColorScheme::onSurfaceVariant, page);
+    _emptyIcon = new ThemedIcon(AppIcons::Name::Folder, kStateIconSize, &ColorScheme::onSurfaceVariant, page);
     column->addWidget(_emptyIcon, 0, Qt::AlignHCenter);
     _emptyTitle = centredLabel(QString(), TextRole::TitleMedium, QPalette::WindowText, page);
     _emptyTitle->setObjectName(QStringLiteral("asyncEmptyTitle"));
@@ -158,7 +132,7 @@ QWidget* AsyncValueView::buildDataPage(QWidget* content, const QString& retryTex
 
 void AsyncValueView::setEmptyState(AppIcons::Name icon, const QString& title, const QString& subtitle)
 {
-    static_cast<StateGlyph*>(_emptyIcon)->setName(icon);
+    static_cast<ThemedIcon*>(_emptyIcon)->setName(icon);
     _emptyTitle->setText(title);
     _emptySubtitle->setText(subtitle);
     _emptySubtitle->setVisible(!subtitle.isEmpty());

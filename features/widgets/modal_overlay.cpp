@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "features/widgets/arrow_focus_nav.h"
 #include "features/widgets/kit_accessibility.h"
 #include "theme/motion.h"
 #include "theme/theme_scope.h"
@@ -99,6 +100,12 @@ QCoro::Task<QVariant> ModalOverlay::openAndWait(QPointer<ModalOverlay> overlay)
     co_return result;
 }
 
+QCoro::Task<> ModalOverlay::openUntilClosed(QPointer<ModalOverlay> overlay)
+{
+    auto closed = openAndWait(std::move(overlay));
+    co_await std::move(closed);
+}
+
 void ModalOverlay::placeCentred(QWidget& card, int margin, int minWidth, int maxWidth)
 {
     const int width = std::clamp(this->width() - 2 * margin, std::min(minWidth, this->width()), maxWidth);
@@ -183,24 +190,7 @@ void ModalOverlay::moveFocusToward(int key)
     if (from == nullptr || !isAncestorOf(from)) {
         return;
     }
-    const QPointF origin = from->mapTo(this, QRectF(from->rect()).center());
-    QWidget* best = nullptr;
-    double bestScore = 0;
-    for (QWidget* candidate : focusableControls()) {
-        const QPointF delta = candidate->mapTo(this, QRectF(candidate->rect()).center()) - origin;
-        const double along = delta.x() * step.x() + delta.y() * step.y();
-        if (candidate == from || along <= 1) {
-            continue;
-        }
-        const double across = std::abs(delta.x() * step.y() + delta.y() * step.x());
-        // Straight ahead wins over nearer controls off to the side.
-        const double score = along + 2 * across;
-        if (best == nullptr || score < bestScore) {
-            best = candidate;
-            bestScore = score;
-        }
-    }
-    if (best != nullptr) {
+    if (QWidget* best = nearestInDirection(*from, focusableControls(), step, *this)) {
         best->setFocus(Qt::OtherFocusReason);
     }
 }

@@ -36,6 +36,8 @@ public:
     // Opens `overlay` and completes with its result once it ends; an
     // overlay destroyed before it ended gives none.
     static QCoro::Task<QVariant> openAndWait(QPointer<ModalOverlay> overlay);
+    // The same for an overlay whose result nobody reads.
+    static QCoro::Task<> openUntilClosed(QPointer<ModalOverlay> overlay);
 
 signals:
     // Once, when the overlay ends; sent also when it is destroyed unended,

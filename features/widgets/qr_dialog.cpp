@@ -14,12 +14,6 @@ namespace {
 
 constexpr int kQrMargin = 24;
 
-QCoro::Task<> waitUntilClosed(QPointer<ModalOverlay> dialog)
-{
-    auto closed = ModalOverlay::openAndWait(std::move(dialog));
-    co_await std::move(closed);
-}
-
 } // namespace
 
 QrDialog::QrDialog(QWidget* anchor, const QString& payload, const QString& caption, const QString& title,
@@ -64,7 +58,7 @@ void QrDialog::layoutPanel()
 QCoro::Task<> showQrDialog(QWidget* anchor, const QString& payload, const QString& caption, const QString& title,
                            const AppLocalizations& l10n)
 {
-    return waitUntilClosed(new QrDialog(anchor, payload, caption, title, l10n));
+    return ModalOverlay::openUntilClosed(new QrDialog(anchor, payload, caption, title, l10n));
 }
 
 } // namespace orbvane

@@ -64,6 +64,8 @@ ArgTable ScreenOptions::table(Needs needs)
         {"--fake-runner", ArgKind::value, "FILE"},
         {"--calls", ArgKind::value, "FILE"},
         {"--api-bases", ArgKind::value, "ACCOUNT,RELAY"},
+        {"--pin", ArgKind::value, "P"},
+        {"--locked", ArgKind::flag},
     });
     if (needs.out)
         table.append({"--out", ArgKind::value, "FILE.png", true});
@@ -96,10 +98,12 @@ ScreenOptions ScreenOptions::parse(const QStringList& words, Needs needs, const 
     if (const auto bases = args.optional("--api-bases"))
         options.apiBases = apiBasesOf(*bases);
     options.out = args.value("--out");
+    options.pin = args.optional("--pin");
+    options.locked = args.flag("--locked");
     options.words = args.words();
     const bool sized = args.has("--width") && args.has("--height");
     if (options.route.isEmpty() == !options.kit || (needs.out && options.out.isEmpty()) || (needs.size && !sized) ||
-        (needs.words == options.words.isEmpty()))
+        (needs.words == options.words.isEmpty()) || (options.locked && !options.pin))
         throw UsageError(usage.toStdString());
     return options;
 }

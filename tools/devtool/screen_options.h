@@ -16,7 +16,8 @@ namespace orbvane::devtool {
 //
 //   --route PATH --width W --height H [--dark] [--lang CODE] [--scale F]
 //   [--fixture FILE] [--open NAME] [--root DIR] [--fake-runner FILE]
-//   [--calls FILE] [--api-bases ACCOUNT,RELAY] [--out FILE.png]
+//   [--calls FILE] [--api-bases ACCOUNT,RELAY] [--pin P [--locked]]
+//   [--out FILE.png]
 struct ScreenOptions {
     // What a command takes besides the common options.
     struct Needs {
@@ -50,6 +51,9 @@ struct ScreenOptions {
     // The account server's and the relay's bases; none: every request fails
     // as unreachable.
     std::optional<BillingApiOptions> apiBases;
+    // The app lock's PIN set before the page shows; --locked locks it.
+    std::optional<QString> pin;
+    bool locked = false;
     QString out;
     QStringList words;
 

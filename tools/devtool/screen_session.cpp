@@ -13,8 +13,10 @@
 #include "features/screens/first_vpn_status.h"
 #include "features/screens/fixture_scope.h"
 #include "features/screens/screen.h"
+#include "features/security/app_lock_controller.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/root_view.h"
+#include "features/widgets/how_it_works_dialog.h"
 #include "tests/support/screens/recording_platform.h"
 #include "theme/motion.h"
 #include "tools/devtool/devtool_context.h"
@@ -143,12 +145,31 @@ void ScreenSession::seed(const ScreenFixture& fixture)
     } catch (const FixtureError& error) {
         throw UsageError(error.message().toStdString());
     }
+    seedAppLock();
+}
+
+void ScreenSession::seedAppLock()
+{
+    // Loaded before the page, as at start-up; a fixture's PIN starts locked.
+    AppLockController& lock = _container->appLock();
+    _ctx.wait(lock.load());
+    if (!_options.pin)
+        return;
+    _ctx.wait(lock.setPin(*_options.pin));
+    if (_options.locked)
+        lock.lock();
 }
 
 void ScreenSession::openScreen()
 {
     if (_options.openName.isEmpty())
         return;
+    // Any page can show the help, as the settings and file-server pages do.
+    if (_options.openName == QLatin1String("how-it-works")) {
+        ErrorReporter::runDetached(showHowItWorks(_view.get(), _view->texts()));
+        settle();
+        return;
+    }
     auto* screen = qobject_cast<Screen*>(_view->shell()->page());
     const QStringList names = screen ? screen->openNames() : QStringList();
     if (!names.contains(_options.openName) || !screen->open(_options.openName)) {

@@ -49,6 +49,7 @@ public:
 
 private:
     void seed(const ScreenFixture& fixture);
+    void seedAppLock();
     void openScreen();
 
     DevtoolContext& _ctx;
