@@ -205,7 +205,18 @@ void MockLocationScreen::showEvent(QShowEvent* event)
     if (_focusPlaced)
         return;
     _focusPlaced = true;
-    _search->lineEdit()->setFocus(Qt::OtherFocusReason);
+    // The field takes the keyboard on open. The shell places its own first
+    // focus from a call it queues when it is shown, which is after this
+    // page is: the field's turn is queued from a queued call, so it comes
+    // later still.
+    QLineEdit* field = _search->lineEdit();
+    QMetaObject::invokeMethod(
+        field,
+        [field] {
+            QMetaObject::invokeMethod(
+                field, [field] { field->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
 }
 
 void MockLocationScreen::showState()

@@ -21,6 +21,7 @@
 #include "core/diagnostics/error_reporter.h"
 #include "core/i18n/locale_tag.h"
 #include "core/net/http_client.h"
+#include "core/util/json_qstring.h"
 #include "core/util/json_variant.h"
 #include "core/util/qt_timer_source.h"
 #include "features/mocklocation/active_mock_notifier.h"

@@ -5,6 +5,7 @@
 #include "core/util/manual_timer_source.h"
 #include "core/util/qt_timer_source.h"
 #include "features/mocklocation/geocoding_service.h"
+#include "tests/features/mocklocation/mock_places.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/run_task.h"
 #include "tests/support/scoped_env.h"
@@ -17,9 +18,8 @@ namespace orbvane {
 namespace {
 
 using test::FakeHttpReply;
+using test::kMoscowAnswer;
 using test::runTask;
-
-const QByteArray kMoscowAnswer = R"([{"display_name":"Москва, Россия","lat":"55.7558","lon":"37.6173"}])";
 
 class GeocodingServiceTest : public ::testing::Test {
 protected:

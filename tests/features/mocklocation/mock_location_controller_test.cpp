@@ -7,6 +7,7 @@
 #include "features/mocklocation/active_mock_notifier.h"
 #include "features/mocklocation/mock_favorites_notifier.h"
 #include "features/mocklocation/mock_location_controller.h"
+#include "tests/features/mocklocation/mock_places.h"
 #include "tests/support/fake_runner.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screens/app_container_fixture.h"
@@ -17,10 +18,9 @@ namespace orbvane {
 namespace {
 
 using test::FakeRunnerAnswer;
+using test::kMoscow;
+using test::kParis;
 using test::runTask;
-
-const MockLocation kMoscow{.name = "Moscow", .lat = 55.7558, .lng = 37.6173};
-const MockLocation kParis{.name = "Paris", .lat = 48.8566, .lng = 2.3522};
 
 class MockLocationStateTest : public ::testing::Test {
 protected:
@@ -99,12 +99,12 @@ TEST_F(MockLocationStateTest, UnreadableStoredEntriesAreSkipped)
 TEST_F(MockLocationStateTest, TheRunningPlaceIsStoredBeforeItIsPublished)
 {
     ActiveMockNotifier& active = container.activeMock();
-    std::optional<std::optional<MockLocation>> storedWhenPublished;
-    QObject::connect(&active, &NotifierBase::changed, [&] { storedWhenPublished = routing.getActiveMock(); });
+    // What the store held at each publish.
+    QList<std::optional<MockLocation>> storedWhenPublished;
+    QObject::connect(&active, &NotifierBase::changed, [&] { storedWhenPublished.append(routing.getActiveMock()); });
     runTask(active.set(kMoscow));
-    EXPECT_EQ(storedWhenPublished, std::optional(std::optional(kMoscow)));
     runTask(active.set(std::nullopt));
-    EXPECT_EQ(storedWhenPublished, std::optional(std::optional<MockLocation>()));
+    EXPECT_EQ(storedWhenPublished, (QList<std::optional<MockLocation>>{kMoscow, std::nullopt}));
     EXPECT_FALSE(routing.preferences().contains(prefkeys::kActiveMock.bareName()));
 }
 

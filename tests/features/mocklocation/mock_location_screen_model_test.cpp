@@ -7,6 +7,7 @@
 #include "features/mocklocation/mock_favorites_notifier.h"
 #include "features/mocklocation/mock_location_screen_model.h"
 #include "l10n/app_localizations_lookup.h"
+#include "tests/features/mocklocation/mock_places.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/fake_runner.h"
 #include "tests/support/run_task.h"
@@ -22,11 +23,10 @@ namespace {
 
 using test::FakeHttpReply;
 using test::FakeRunnerAnswer;
+using test::kMoscow;
+using test::kMoscowAnswer;
+using test::kParis;
 using test::runTask;
-
-const QByteArray kMoscowAnswer = R"([{"display_name":"Москва, Россия","lat":"55.7558","lon":"37.6173"}])";
-const MockLocation kMoscow{.name = "Москва", .lat = 55.7558, .lng = 37.6173};
-const MockLocation kParis{.name = "Paris", .lat = 48.8566, .lng = 2.3522};
 
 class MockLocationScreenModelTest : public ::testing::Test {
 protected:
@@ -60,9 +60,9 @@ protected:
     void open(const char* language = "en")
     {
         AppContainer& container = app.container();
-        model = std::make_unique<MockLocationScreenModel>(container.mockLocation(), geocoding, container.activeMock(),
-                                                          container.mockFavorites(),
-                                                          lookupAppLocalizations(LocaleTag::parse(language)));
+        model = std::make_unique<MockLocationScreenModel>(
+            container.mockLocation(), geocoding, container.activeMock(), container.mockFavorites(),
+            lookupAppLocalizations(LocaleTag::parse(QString::fromLatin1(language))));
         QObject::connect(model.get(), &MockLocationScreenModel::snackRequested,
                          [this](const QString& text) { snacks.append(text); });
         runTask(model->recheck());

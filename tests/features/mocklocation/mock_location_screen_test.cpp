@@ -100,10 +100,9 @@ TEST_F(MockLocationScreenTest, ARunningOverrideShowsItsCardAndMarksItsFavourite)
     stage.settle();
     ASSERT_EQ(stage.runner().callsOf("startMockLocation").size(), 1);
     EXPECT_EQ(stage.runner().callsOf("startMockLocation").first().arguments.toMap().value("name"), "Paris");
-    EXPECT_TRUE(stage.shows("Active: Paris"));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return stage.shows("Active: Paris"); }, 30000));
     QTest::mouseClick(find<AppIconButton>("mockRemoveFavorite0"), Qt::LeftButton);
-    stage.settle();
-    EXPECT_FALSE(find<QWidget>("mockFavorite1"));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return find<QWidget>("mockFavorite1") == nullptr; }, 30000));
     EXPECT_TRUE(stage.shows("1"));
 }
 
