@@ -6,7 +6,7 @@
 #include "l10n/app_localizations.h"
 #include "theme/theme_scope.h"
 
-#include <QHBoxLayout>
+#include <QBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -33,23 +33,31 @@ DevSetupCard::DevSetupCard(const AppLocalizations& texts, Actions actions, QWidg
     column->addWidget(instructions);
     column->addSpacing(12);
 
-    auto* settings =
+    _settings =
         new AppButton(AppButton::Kind::Filled, AppIcons::icon(AppIcons::Name::Gear), texts.miscDevSettings(), this);
-    settings->setObjectName(QStringLiteral("mockDevSettings"));
-    settings->setAccessibleName(texts.miscDevSettings());
-    connect(settings, &AppButton::clicked, this, [open = std::move(actions.openSettings)] { open(); });
+    _settings->setObjectName(QStringLiteral("mockDevSettings"));
+    _settings->setAccessibleName(texts.miscDevSettings());
+    connect(_settings, &AppButton::clicked, this, [open = std::move(actions.openSettings)] { open(); });
     _checkAgain =
         new AppButton(AppButton::Kind::Outlined, AppIcons::icon(AppIcons::Name::Refresh), texts.miscCheckAgain(), this);
     _checkAgain->setObjectName(QStringLiteral("mockCheckAgain"));
     _checkAgain->setAccessibleName(texts.miscCheckAgain());
     _checkAgain->setContentRole(&ColorScheme::onTertiaryContainer);
     connect(_checkAgain, &AppButton::clicked, this, [check = std::move(actions.checkAgain)] { check(); });
-    auto* buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
-    buttons->addWidget(settings);
-    buttons->addWidget(_checkAgain);
-    buttons->addStretch(1);
-    column->addLayout(buttons);
+    _buttons = new QBoxLayout(QBoxLayout::LeftToRight);
+    _buttons->setSpacing(8);
+    _buttons->addWidget(_settings, 0, Qt::AlignLeading);
+    _buttons->addWidget(_checkAgain, 0, Qt::AlignLeading);
+    _buttons->addStretch(1);
+    column->addLayout(_buttons);
+}
+
+void DevSetupCard::fitTo(int width)
+{
+    const QMargins margins = contentsMargins();
+    const int sideBySide = margins.left() + _settings->sizeHint().width() + _buttons->spacing() +
+                           _checkAgain->sizeHint().width() + margins.right();
+    _buttons->setDirection(sideBySide <= width ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 void DevSetupCard::setChecking(bool checking)

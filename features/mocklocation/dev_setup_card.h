@@ -4,6 +4,8 @@
 
 #include <functional>
 
+class QBoxLayout;
+
 namespace orbvane {
 
 class AppButton;
@@ -24,9 +26,14 @@ public:
     DevSetupCard(const AppLocalizations& texts, Actions actions, QWidget* parent = nullptr);
 
     void setChecking(bool checking);
+    // Lays the two buttons side by side when they fit in WIDTH (the width
+    // the card gets), else one over the other.
+    void fitTo(int width);
 
 private:
+    AppButton* _settings;
     AppButton* _checkAgain;
+    QBoxLayout* _buttons;
 };
 
 } // namespace orbvane

@@ -16,6 +16,9 @@ QString GeocodingOptions::defaultBase()
 GeocodingOptions GeocodingOptions::fromEnvironment()
 {
     GeocodingOptions options;
+    const QString base = qEnvironmentVariable("ORBVANE_GEOCODING_BASE");
+    if (!base.isEmpty())
+        options.base = base;
     options.allowLoopbackHttp = qEnvironmentVariable("ORBVANE_GEOCODING_ALLOW_LOCAL_HTTP") == QLatin1String("1");
     return options;
 }

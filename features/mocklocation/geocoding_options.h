@@ -18,7 +18,8 @@ struct GeocodingOptions {
 
     // "https://" + the build's geocoding host (ORBVANE_GEOCODING_BASE).
     static QString defaultBase();
-    // The defaults, with plain http to 127.0.0.1 allowed when
+    // The defaults, with the base from ORBVANE_GEOCODING_BASE when set
+    // (still https only) and plain http to 127.0.0.1 allowed when
     // ORBVANE_GEOCODING_ALLOW_LOCAL_HTTP is "1".
     static GeocodingOptions fromEnvironment();
 };

@@ -26,11 +26,25 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace orbvane {
 namespace {
 
 // Wide windows keep the page to a readable column.
 constexpr int kMaxColumnWidth = 720;
+constexpr int kPagePadding = 16;
+
+// A block of the column that shows and hides with its spacing: ABOVE
+// pixels over the content, BELOW under it.
+QWidget* block(QWidget* content, int above, int below, QWidget* parent)
+{
+    auto* holder = new QWidget(parent);
+    auto* layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, above, 0, below);
+    layout->addWidget(content);
+    return holder;
+}
 
 HeadingLabel* sectionHeading(const QString& text, QWidget* parent)
 {
@@ -75,7 +89,16 @@ QCoro::Task<void> seedMockLocation(FixtureScope& scope, nlohmann::ordered_json v
         }
     }
 }
-ORBVANE_FIXTURE_SECTION("mockLocation", FixturePhase::container, seedMockLocation);
+// Registered by hand rather than with ORBVANE_FIXTURE_SECTION: the devtool
+// holds this file twice (its own copy of the features and the one inside
+// the app library it links for the runner's code), each copy registers on
+// loading, and the macro aborts on the second. The section is the same.
+const bool kMockLocationSectionRegistered = [] {
+    const QString name = QStringLiteral("mockLocation");
+    if (!ScreenFixture::sectionNames().contains(name))
+        ScreenFixture::registerSection({name, FixturePhase::container, seedMockLocation});
+    return true;
+}();
 
 } // namespace
 
@@ -99,10 +122,12 @@ MockLocationScreen::MockLocationScreen(const ScreenContext& context, QWidget* pa
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
+    _viewport = scroll->viewport();
+    _viewport->installEventFilter(this);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* centring = new QHBoxLayout(content);
-    centring->setContentsMargins(16, 16, 16, 16);
+    centring->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
     auto* columnHolder = new QWidget(content);
     columnHolder->setMaximumWidth(kMaxColumnWidth);
     auto* column = new QVBoxLayout(columnHolder);
@@ -118,8 +143,8 @@ MockLocationScreen::MockLocationScreen(const ScreenContext& context, QWidget* pa
     _setupCard = new DevSetupCard(
         texts, {.openSettings = [this] { _model.openDevSettings(); }, .checkAgain = [this] { _model.recheck(); }},
         columnHolder);
-    column->addWidget(_setupCard);
-    column->addSpacing(12);
+    _setupBlock = block(_setupCard, 0, 12, columnHolder);
+    column->addWidget(_setupBlock);
 
     // 2. The running place.
     _activeCard = new MockPlaceCardWidget(AppIcons::Name::LocationTarget, columnHolder);
@@ -130,7 +155,8 @@ MockLocationScreen::MockLocationScreen(const ScreenContext& context, QWidget* pa
     stop->setAccessibleName(texts.miscStop());
     connect(stop, &AppButton::clicked, this, [this] { _model.stop(); });
     _activeCard->addAction(stop);
-    column->addWidget(_activeCard);
+    _activeBlock = block(_activeCard, 0, 8, columnHolder);
+    column->addWidget(_activeBlock);
 
     // 3. The search.
     column->addSpacing(8);
@@ -151,7 +177,6 @@ MockLocationScreen::MockLocationScreen(const ScreenContext& context, QWidget* pa
     column->addLayout(searchRow);
 
     // 4. The place found.
-    column->addSpacing(12);
     _foundCard = new MockPlaceCardWidget(AppIcons::Name::Place, columnHolder);
     _foundCard->setObjectName(QStringLiteral("mockFoundCard"));
     auto* star = new AppIconButton(AppIcons::icon(AppIcons::Name::StarOutline), texts.miscAddToFavorites(), _foundCard);
@@ -163,7 +188,8 @@ MockLocationScreen::MockLocationScreen(const ScreenContext& context, QWidget* pa
     start->setAccessibleName(texts.miscStart());
     connect(start, &AppButton::clicked, this, [this] { _model.startFound(); });
     _foundCard->addAction(start);
-    column->addWidget(_foundCard);
+    _foundBlock = block(_foundCard, 12, 0, columnHolder);
+    column->addWidget(_foundBlock);
 
     // 5. The favourites' heading and their number.
     column->addSpacing(24);
@@ -219,19 +245,31 @@ void MockLocationScreen::showEvent(QShowEvent* event)
         Qt::QueuedConnection);
 }
 
+bool MockLocationScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _viewport && event->type() == QEvent::Resize)
+        fitColumn();
+    return Screen::eventFilter(watched, event);
+}
+
+void MockLocationScreen::fitColumn()
+{
+    _setupCard->fitTo(std::min(_viewport->width() - 2 * kPagePadding, kMaxColumnWidth));
+}
+
 void MockLocationScreen::showState()
 {
     const MockLocationView& view = _model.state();
-    _setupCard->setVisible(view.setupCard);
+    _setupBlock->setVisible(view.setupCard);
     _setupCard->setChecking(view.checking);
-    _activeCard->setVisible(view.active.has_value());
+    _activeBlock->setVisible(view.active.has_value());
     if (view.active)
         _activeCard->setPlace(view.active->title, view.active->subtitle);
     if (_search->text() != view.searchText)
         _search->setText(view.searchText);
     _find->setEnabled(!view.searching);
     _find->setBusy(view.searching);
-    _foundCard->setVisible(view.foundCard.has_value());
+    _foundBlock->setVisible(view.foundCard.has_value());
     if (view.foundCard)
         _foundCard->setPlace(view.foundCard->title, view.foundCard->subtitle);
     _favoritesCount->setText(view.favoritesCount);

@@ -29,13 +29,20 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void showState();
+    // Fits what would not fit side by side to the width the column gets.
+    void fitColumn();
     void showFavorites(const QList<MockPlaceCard>& favorites);
     QWidget* favoriteCard(const MockPlaceCard& favorite, qsizetype index);
 
     MockLocationScreenModel _model;
+    // Each card with the spacing that goes with it.
+    QWidget* _setupBlock;
+    QWidget* _activeBlock;
+    QWidget* _foundBlock;
     DevSetupCard* _setupCard;
     MockPlaceCardWidget* _activeCard;
     AppSearchField* _search;
@@ -45,6 +52,7 @@ private:
     QLabel* _favoritesEmpty;
     QVBoxLayout* _favorites;
     QList<MockPlaceCard> _shownFavorites;
+    QWidget* _viewport;
     bool _focusPlaced = false;
 };
 

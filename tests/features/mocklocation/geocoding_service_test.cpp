@@ -125,14 +125,18 @@ TEST_F(GeocodingServiceTest, ARedirectThatLeavesTheAllowedAddressesIsNotRead)
     EXPECT_FALSE(runTask(service().search(QStringLiteral("Москва"))));
 }
 
-TEST(GeocodingOptions, TheLoopbackSwitchIsOnlyOne)
+TEST(GeocodingOptions, EnvironmentSetsTheBaseAndTheLoopbackSwitch)
 {
     test::ScopedEnv env;
-    env.set("ORBVANE_GEOCODING_ALLOW_LOCAL_HTTP", "1");
-    EXPECT_TRUE(GeocodingOptions::fromEnvironment().allowLoopbackHttp);
+    env.unset("ORBVANE_GEOCODING_BASE");
     env.set("ORBVANE_GEOCODING_ALLOW_LOCAL_HTTP", "yes");
     EXPECT_FALSE(GeocodingOptions::fromEnvironment().allowLoopbackHttp);
-    EXPECT_TRUE(GeocodingOptions::fromEnvironment().base.startsWith("https://"));
+    EXPECT_EQ(GeocodingOptions::fromEnvironment().base, GeocodingOptions::defaultBase());
+    EXPECT_TRUE(GeocodingOptions::defaultBase().startsWith("https://"));
+    env.set("ORBVANE_GEOCODING_BASE", "http://127.0.0.1:8000");
+    env.set("ORBVANE_GEOCODING_ALLOW_LOCAL_HTTP", "1");
+    EXPECT_TRUE(GeocodingOptions::fromEnvironment().allowLoopbackHttp);
+    EXPECT_EQ(GeocodingOptions::fromEnvironment().base, "http://127.0.0.1:8000");
 }
 
 QCoro::Task<void> searchInto(GeocodingService* service, std::optional<std::optional<MockLocation>>* result)

@@ -6,6 +6,9 @@
 #include "features/widgets/app_icon_button.h"
 #include "features/widgets/app_search_field.h"
 #include "features/widgets/list_tile.h"
+#include "tests/features/mocklocation/mock_places.h"
+#include "tests/support/fake_http_server.h"
+#include "tests/support/scoped_env.h"
 #include "tests/support/screens/screen_stage.h"
 
 #include <QApplication>
@@ -26,8 +29,21 @@ Json place(const char* name, double lat, double lng)
 
 const Json kFavorites = Json::array({place("Москва", 55.7558, 37.6173), place("Paris", 48.8566, 2.3522)});
 
+// The container's place search asks a loopback server (set up before the
+// stage makes the container).
+struct LoopbackGeocoding {
+    test::FakeHttpServer server;
+    test::ScopedEnv env;
+    LoopbackGeocoding()
+    {
+        env.set("ORBVANE_GEOCODING_BASE", server.url("/").toString().toUtf8());
+        env.set("ORBVANE_GEOCODING_ALLOW_LOCAL_HTTP", "1");
+    }
+};
+
 class MockLocationScreenTest : public ::testing::Test {
 protected:
+    LoopbackGeocoding geocoding;
     test::ScreenStage stage;
 
     void answerAsTheDesktopRunner()
@@ -104,6 +120,29 @@ TEST_F(MockLocationScreenTest, ARunningOverrideShowsItsCardAndMarksItsFavourite)
     QTest::mouseClick(find<AppIconButton>("mockRemoveFavorite0"), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([this] { return find<QWidget>("mockFavorite1") == nullptr; }, 30000));
     EXPECT_TRUE(stage.shows("1"));
+}
+
+TEST_F(MockLocationScreenTest, TheSearchKeyFindsAPlaceWhoseStarKeepsIt)
+{
+    answerAsTheDesktopRunner();
+    geocoding.server.on("GET", "/search", test::FakeHttpReply{.body = test::kMoscowAnswer});
+    stage.open("/mock-location", {.width = 400, .height = 800, .language = "ru"});
+    stage.settle();
+    QLineEdit* field = find<AppSearchField>("mockSearch")->lineEdit();
+    field->insert(QStringLiteral("Москва"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shown("mockFoundCard"); }, 30000));
+    EXPECT_EQ(geocoding.server.requests().size(), 1);
+    EXPECT_TRUE(stage.shows("Москва"));
+    QTest::mouseClick(find<AppIconButton>("mockAddFavorite"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return find<QWidget>("mockFavorite0") != nullptr; }, 30000));
+    stage.settle();
+    stage.grab("mock-location-found-400-ru");
+    // A start on this desktop fails and says so.
+    QTest::mouseClick(find<AppButton>("mockStartFound"), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return stage.shows("Не удалось — выберите Halvora Connect мок-провайдером"); },
+                                30000));
+    EXPECT_TRUE(shown("mockDevSetupCard"));
 }
 
 } // namespace
