@@ -32,6 +32,10 @@
 #include "core/vpn/vpn_controller.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "core/vpn/vpn_status_notifier.h"
+#include "features/mocklocation/active_mock_notifier.h"
+#include "features/mocklocation/geocoding_service.h"
+#include "features/mocklocation/mock_favorites_notifier.h"
+#include "features/mocklocation/mock_location_controller.h"
 #include "features/preferences/app_locale_notifier.h"
 #include "features/preferences/app_theme_mode_notifier.h"
 #include "features/preferences/auto_connect_on_launch_notifier.h"
@@ -133,7 +137,11 @@ AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger, Erro
       _launchMinimized(std::make_unique<LaunchMinimizedNotifier>(core.routing(), *_vpnChannel)),
       _launchOnBoot(std::make_unique<LaunchOnBootNotifier>(core.routing(), *_vpnChannel)),
       _autoConnectOnLaunch(std::make_unique<AutoConnectOnLaunchNotifier>(core.routing(), *_activeSlotId)),
-      _remoteAccessAutoStart(std::make_unique<RemoteAccessAutoStartNotifier>(core.routing(), *_activeSlotId))
+      _remoteAccessAutoStart(std::make_unique<RemoteAccessAutoStartNotifier>(core.routing(), *_activeSlotId)),
+      _activeMock(std::make_unique<ActiveMockNotifier>(core.routing())),
+      _mockFavorites(std::make_unique<MockFavoritesNotifier>(core.routing())),
+      _mockLocation(std::make_unique<MockLocationController>(*_vpnChannel, core.routing(), *_activeMock)),
+      _geocoding(std::make_unique<GeocodingService>(core.http(), timers, GeocodingOptions::fromEnvironment()))
 {
     _showHiddenFiles->set(core.preferences().value(prefkeys::kShowHiddenFiles));
     QObject::connect(_activeSlotId.get(), &NotifierBase::changed, _activeAccount.get(),

@@ -38,6 +38,7 @@
 
 namespace orbvane {
 
+class ActiveMockNotifier;
 class ActiveSlotIdNotifier;
 class AdBlockModeNotifier;
 class AlwaysOnEnabledNotifier;
@@ -57,6 +58,7 @@ class DeepLinkReceiver;
 class DefaultServerNotifier;
 class ErrorReporter;
 class FlagNotifier;
+class GeocodingService;
 class ForceTunnelNotifier;
 class HomeLanProbesNotifier;
 class HomeLanSubnetsNotifier;
@@ -67,6 +69,8 @@ class KillSwitchNotifier;
 class LaunchMinimizedNotifier;
 class LaunchOnBootNotifier;
 class ManagedServerIdsNotifier;
+class MockFavoritesNotifier;
+class MockLocationController;
 class MyServerIdsNotifier;
 class NonForeignServerIdsNotifier;
 class PreferenceStore;
@@ -220,6 +224,15 @@ public:
     AutoConnectOnLaunchNotifier& autoConnectOnLaunch() { return *_autoConnectOnLaunch; }
     RemoteAccessAutoStartNotifier& remoteAccessAutoStart() { return *_remoteAccessAutoStart; }
 
+    // --- the location override ----------------------------------------------
+    // The place the override runs at, and the favourite places.
+    ActiveMockNotifier& activeMock() { return *_activeMock; }
+    MockFavoritesNotifier& mockFavorites() { return *_mockFavorites; }
+    // Start, stop and reconcile over the runner's channel.
+    MockLocationController& mockLocation() { return *_mockLocation; }
+    // The place search, at the build's geocoding service.
+    GeocodingService& geocoding() { return *_geocoding; }
+
 private:
     // Declared in the order of construction: later members use earlier ones.
     CoreServices& _core;
@@ -277,6 +290,10 @@ private:
     std::unique_ptr<LaunchOnBootNotifier> _launchOnBoot;
     std::unique_ptr<AutoConnectOnLaunchNotifier> _autoConnectOnLaunch;
     std::unique_ptr<RemoteAccessAutoStartNotifier> _remoteAccessAutoStart;
+    std::unique_ptr<ActiveMockNotifier> _activeMock;
+    std::unique_ptr<MockFavoritesNotifier> _mockFavorites;
+    std::unique_ptr<MockLocationController> _mockLocation;
+    std::unique_ptr<GeocodingService> _geocoding;
 };
 
 } // namespace orbvane

@@ -1,5 +1,6 @@
 #include "features/router/route_match.h"
 
+#include "features/mocklocation/mock_location_screen.h"
 #include "features/security/app_lock_settings_screen.h"
 
 #include <QUrl>
@@ -61,7 +62,8 @@ const QList<AppRoute>& appRoutes()
         {QStringLiteral("/logs"), QStringLiteral("LogsScreen"), &L::miscLogsTitle},
         {QStringLiteral("/folder-browser"), QStringLiteral("FolderBrowserScreen"), &L::fsFolderTitle},
         {QStringLiteral("/webdav-client"), QStringLiteral("WebDavClientScreen"), &L::wcTitle},
-        {QStringLiteral("/mock-location"), QStringLiteral("MockLocationScreen"), &L::miscMockLocationTitle},
+        {QStringLiteral("/mock-location"), QStringLiteral("MockLocationScreen"), &L::miscMockLocationTitle,
+         &createMockLocationScreen},
         {QStringLiteral("/my-server"), QStringLiteral("MyServerScreen"), &L::navMyServer},
     };
     return routes;

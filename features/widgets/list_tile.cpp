@@ -52,6 +52,12 @@ void ListTile::setLeadingIcon(const QIcon& icon)
     contentChanged();
 }
 
+void ListTile::setLeadingAccent(bool accent)
+{
+    _content.leadingAccent = accent;
+    contentChanged();
+}
+
 void ListTile::setLeadingImage(const QImage& image)
 {
     _content.hasThumbnail = true;

@@ -25,6 +25,8 @@ public:
     void setSubtitle(const QString& subtitle);
     QString subtitle() const { return _content.subtitle; }
     void setLeadingIcon(const QIcon& icon);
+    // Draws the leading icon in the primary colour, marking the row.
+    void setLeadingAccent(bool accent);
     // A picture in place of the icon (a thumbnail); a null image shows the
     // placeholder.
     void setLeadingImage(const QImage& image);

@@ -18,6 +18,8 @@ struct ListTileContent {
     QString title;
     QString subtitle;
     QVariant leadingIcon;
+    // The leading icon takes the primary colour (it marks the row).
+    bool leadingAccent = false;
     // The leading part is a picture: THUMBNAIL, or a placeholder while it
     // is null (loading, or not an image after all).
     bool hasThumbnail = false;

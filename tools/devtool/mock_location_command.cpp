@@ -1,0 +1,351 @@
+// mock-location: the location override by hand, over --prefs. Every
+// subcommand prints one JSON line; a place is {"name", "lat", "lng"}.
+//   geocode QUERY --base URL                    the place the search finds,
+//                                               or null (http to 127.0.0.1
+//                                               is allowed here)
+//   start NAME LAT LNG --fake-runner F [--calls C]
+//                                               {"started", "active"}
+//   stop --fake-runner F                        {"active"}
+//   reconcile --fake-runner F                   {"running", "active"}
+//   favorites list | add NAME LAT LNG | remove LAT LNG
+//                                               the favourites afterwards
+//   screen --fake-runner F [--base URL] STEP... the page's logic opened, then
+//                                               each step in order (below)
+// F is the fake runner's script (method name to {"value": V}, ...); C gets
+// the runner's calls as JSON lines. The screen's steps: --search Q,
+// --search-twice Q (submitted twice without waiting), --favorite-found,
+// --start-found, --start-favorite N (0-based), --stop, --resume (the app
+// comes back to the foreground).
+#include "channel/in_process_messenger.h"
+#include "core/app/core_services.h"
+#include "core/diagnostics/error_reporter.h"
+#include "core/i18n/locale_tag.h"
+#include "core/net/http_client.h"
+#include "core/util/json_qstring.h"
+#include "core/util/json_variant.h"
+#include "core/util/qt_timer_source.h"
+#include "features/mocklocation/active_mock_notifier.h"
+#include "features/mocklocation/geocoding_service.h"
+#include "features/mocklocation/mock_favorites_notifier.h"
+#include "features/mocklocation/mock_location_controller.h"
+#include "features/mocklocation/mock_location_screen_model.h"
+#include "features/providers/app_container.h"
+#include "l10n/app_localizations_lookup.h"
+#include "tests/support/fake_runner.h"
+#include "tools/devtool/command_registry.h"
+#include "tools/devtool/devtool_context.h"
+
+#include <QSaveFile>
+
+#include <cmath>
+#include <memory>
+
+namespace orbvane::devtool {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const char* const kUsage =
+    "usage: mock-location geocode QUERY --base URL | start NAME LAT LNG --fake-runner F [--calls C] | "
+    "stop --fake-runner F | reconcile --fake-runner F | favorites list|add NAME LAT LNG|remove LAT LNG | "
+    "screen --fake-runner F [--base URL] [--search Q] [--search-twice Q] [--favorite-found] [--start-found] "
+    "[--start-favorite N] [--stop] [--resume]...";
+
+Json placeJson(const std::optional<MockLocation>& place)
+{
+    return place ? place->toJson() : Json();
+}
+
+double coordinate(const QString& text, double bound)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    if (!ok || !std::isfinite(value) || std::fabs(value) > bound)
+        throw UsageError(QStringLiteral("not a coordinate: %1").arg(text).toStdString());
+    return value;
+}
+
+MockLocation placeFrom(const QString& name, const QString& lat, const QString& lng)
+{
+    return MockLocation{.name = name, .lat = coordinate(lat, 90), .lng = coordinate(lng, 180)};
+}
+
+void print(DevtoolContext& ctx, const Json& line)
+{
+    ctx.out() << QString::fromStdString(line.dump()) << "\n";
+}
+
+// The words before the first option, and the options by name (a flag gets
+// an empty value), in the order given.
+struct Words {
+    QStringList positional;
+    QList<std::pair<QString, QString>> options;
+
+    QString option(const QString& name) const
+    {
+        for (const auto& [key, value] : options)
+            if (key == name)
+                return value;
+        return {};
+    }
+};
+
+Words split(QStringList args, const QStringList& flags)
+{
+    Words words;
+    while (!args.isEmpty() && !args.first().startsWith(QLatin1String("--")))
+        words.positional.append(args.takeFirst());
+    while (!args.isEmpty()) {
+        const QString name = args.takeFirst();
+        if (!name.startsWith(QLatin1String("--")))
+            throw UsageError(kUsage);
+        if (flags.contains(name)) {
+            words.options.append({name, QString()});
+            continue;
+        }
+        if (args.isEmpty())
+            throw UsageError(QStringLiteral("%1 needs a value").arg(name).toStdString());
+        words.options.append({name, args.takeFirst()});
+    }
+    return words;
+}
+
+void requireOnly(const Words& words, const QStringList& allowed)
+{
+    for (const auto& [name, value] : words.options)
+        if (!allowed.contains(name))
+            throw UsageError(QStringLiteral("unknown option %1\n%2").arg(name, QLatin1String(kUsage)).toStdString());
+}
+
+GeocodingService geocodingAt(HttpClient& http, TimerSource& timers, const QString& base)
+{
+    GeocodingOptions options;
+    options.base = base;
+    options.allowLoopbackHttp = true;
+    return GeocodingService(http, timers, options);
+}
+
+// The app's container over --prefs, its runner played from a script.
+class ScriptedApp {
+public:
+    ScriptedApp(DevtoolContext& ctx, const QString& script) : _runner(_messenger.platformEnd())
+    {
+        if (script.isEmpty())
+            throw UsageError("this needs --fake-runner FILE");
+        const Json parsed = Json::parse(ctx.readInput(script).toStdString(), nullptr, false);
+        if (parsed.is_discarded())
+            throw UsageError(QStringLiteral("%1 is not JSON").arg(script).toStdString());
+        try {
+            _runner.load(parsed);
+        } catch (const AppError& error) {
+            throw UsageError(error.message().toStdString());
+        }
+        CoreServices& core = ctx.services();
+        _reporter = std::make_unique<ErrorReporter>(core.clock(), _timers);
+        _container = std::make_unique<AppContainer>(core, _messenger.appEnd(), *_reporter, _timers);
+    }
+
+    AppContainer& container() { return *_container; }
+    TimerSource& timers() { return _timers; }
+
+    void writeCalls(const QString& file) const
+    {
+        if (file.isEmpty())
+            return;
+        QByteArray lines;
+        for (const MethodCall& call : _runner.calls())
+            lines += QByteArray::fromStdString(
+                         Json{{"method", call.method}, {"args", variantToJson(call.arguments)}}.dump()) +
+                     '\n';
+        QSaveFile out(file);
+        if (!out.open(QIODevice::WriteOnly) || out.write(lines) < 0 || !out.commit())
+            throw AppError(QStringLiteral("cannot write %1: %2").arg(file, out.errorString()));
+    }
+
+private:
+    InProcessMessenger _messenger;
+    test::FakeRunner _runner;
+    QtTimerSource _timers;
+    std::unique_ptr<ErrorReporter> _reporter;
+    std::unique_ptr<AppContainer> _container;
+};
+
+int geocode(DevtoolContext& ctx, const Words& words)
+{
+    requireOnly(words, {"--base"});
+    if (words.positional.size() != 1 || words.option("--base").isEmpty())
+        throw UsageError(kUsage);
+    HttpClient http;
+    QtTimerSource timers;
+    GeocodingService geocoding = geocodingAt(http, timers, words.option("--base"));
+    print(ctx, placeJson(ctx.wait(geocoding.search(words.positional.first()))));
+    return 0;
+}
+
+int start(DevtoolContext& ctx, const Words& words)
+{
+    requireOnly(words, {"--fake-runner", "--calls"});
+    if (words.positional.size() != 3)
+        throw UsageError(kUsage);
+    const MockLocation place = placeFrom(words.positional[0], words.positional[1], words.positional[2]);
+    ScriptedApp app(ctx, words.option("--fake-runner"));
+    const bool started = ctx.wait(app.container().mockLocation().start(place));
+    print(ctx, Json{{"started", started}, {"active", placeJson(app.container().activeMock().state())}});
+    app.writeCalls(words.option("--calls"));
+    ctx.flush();
+    return 0;
+}
+
+int stop(DevtoolContext& ctx, const Words& words)
+{
+    requireOnly(words, {"--fake-runner"});
+    if (!words.positional.isEmpty())
+        throw UsageError(kUsage);
+    ScriptedApp app(ctx, words.option("--fake-runner"));
+    ctx.wait(app.container().mockLocation().stop());
+    print(ctx, Json{{"active", placeJson(app.container().activeMock().state())}});
+    ctx.flush();
+    return 0;
+}
+
+int reconcile(DevtoolContext& ctx, const Words& words)
+{
+    requireOnly(words, {"--fake-runner"});
+    if (!words.positional.isEmpty())
+        throw UsageError(kUsage);
+    ScriptedApp app(ctx, words.option("--fake-runner"));
+    const bool running = ctx.wait(app.container().mockLocation().reconcile());
+    print(ctx, Json{{"running", running}, {"active", placeJson(app.container().activeMock().state())}});
+    ctx.flush();
+    return 0;
+}
+
+int favorites(DevtoolContext& ctx, const Words& words)
+{
+    requireOnly(words, {});
+    const QStringList& args = words.positional;
+    MockFavoritesNotifier favorites(ctx.routing());
+    const QString action = args.value(0);
+    if (action == QLatin1String("add") && args.size() == 4)
+        ctx.wait(favorites.add(placeFrom(args[1], args[2], args[3])));
+    else if (action == QLatin1String("remove") && args.size() == 3)
+        ctx.wait(favorites.remove(placeFrom(QString(), args[1], args[2])));
+    else if (action != QLatin1String("list") || args.size() != 1)
+        throw UsageError(kUsage);
+    Json list = Json::array();
+    for (const MockLocation& place : favorites.state())
+        list.push_back(place.toJson());
+    print(ctx, list);
+    ctx.flush();
+    return 0;
+}
+
+Json cardJson(const std::optional<MockPlaceCard>& card, const char* titleName)
+{
+    if (!card)
+        return Json();
+    return Json{{titleName, card->title}, {"subtitle", card->subtitle}};
+}
+
+Json viewJson(const MockLocationView& view, const QStringList& snacks)
+{
+    Json favorites = Json::array();
+    for (const MockPlaceCard& favorite : view.favorites)
+        favorites.push_back(
+            Json{{"name", favorite.title}, {"subtitle", favorite.subtitle}, {"marked", favorite.marked}});
+    Json snackList = Json::array();
+    for (const QString& snack : snacks)
+        snackList.push_back(snack);
+    return Json{{"available", view.available},
+                {"setupCard", view.setupCard},
+                {"active", cardJson(view.active, "title")},
+                {"found", cardJson(view.foundCard, "name")},
+                {"favorites", favorites},
+                {"count", view.favorites.size()},
+                {"snacks", snackList}};
+}
+
+void runStep(DevtoolContext& ctx, MockLocationScreenModel& model, const QString& step, const QString& value)
+{
+    if (step == QLatin1String("--search")) {
+        model.setSearchText(value);
+        ctx.wait(model.search());
+    } else if (step == QLatin1String("--search-twice")) {
+        model.setSearchText(value);
+        QCoro::Task<void> first = model.search();
+        QCoro::Task<void> second = model.search();
+        ctx.wait(std::move(second));
+        ctx.wait(std::move(first));
+    } else if (step == QLatin1String("--favorite-found")) {
+        ctx.wait(model.addFoundToFavorites());
+    } else if (step == QLatin1String("--start-found")) {
+        ctx.wait(model.startFound());
+    } else if (step == QLatin1String("--start-favorite")) {
+        bool ok = false;
+        const int index = value.toInt(&ok);
+        if (!ok)
+            throw UsageError("--start-favorite takes a number from 0");
+        ctx.wait(model.startFavorite(index));
+    } else if (step == QLatin1String("--stop")) {
+        ctx.wait(model.stop());
+    } else if (step == QLatin1String("--resume")) {
+        ctx.wait(model.recheck());
+    }
+}
+
+int screen(DevtoolContext& ctx, const Words& words)
+{
+    requireOnly(words, {"--fake-runner", "--base", "--search", "--search-twice", "--favorite-found", "--start-found",
+                        "--start-favorite", "--stop", "--resume"});
+    if (!words.positional.isEmpty())
+        throw UsageError(kUsage);
+    ScriptedApp app(ctx, words.option("--fake-runner"));
+    AppContainer& container = app.container();
+    HttpClient http;
+    std::optional<GeocodingService> atBase;
+    if (!words.option("--base").isEmpty())
+        atBase.emplace(geocodingAt(http, app.timers(), words.option("--base")));
+    MockLocationScreenModel model(container.mockLocation(), atBase ? *atBase : container.geocoding(),
+                                  container.activeMock(), container.mockFavorites(),
+                                  lookupAppLocalizations(LocaleTag::parse(u"en")));
+    QStringList snacks;
+    QObject::connect(&model, &MockLocationScreenModel::snackRequested, &model,
+                     [&snacks](const QString& text) { snacks.append(text); });
+    // What the page does when it opens.
+    ctx.wait(model.recheck());
+    for (const auto& [step, value] : words.options)
+        runStep(ctx, model, step, value);
+    print(ctx, viewJson(model.state(), snacks));
+    ctx.flush();
+    return 0;
+}
+
+int mockLocationCommand(DevtoolContext& ctx, const QStringList& args)
+{
+    const QString sub = args.value(0);
+    const QStringList flags{"--favorite-found", "--start-found", "--stop", "--resume"};
+    const Words words = split(args.mid(1), flags);
+    if (sub == QLatin1String("geocode"))
+        return geocode(ctx, words);
+    if (sub == QLatin1String("start"))
+        return start(ctx, words);
+    if (sub == QLatin1String("stop"))
+        return stop(ctx, words);
+    if (sub == QLatin1String("reconcile"))
+        return reconcile(ctx, words);
+    if (sub == QLatin1String("favorites"))
+        return favorites(ctx, words);
+    if (sub == QLatin1String("screen"))
+        return screen(ctx, words);
+    throw UsageError(kUsage);
+}
+
+} // namespace
+
+ORBVANE_DEVTOOL_COMMAND("mock-location",
+                        "mock-location geocode QUERY --base URL | start NAME LAT LNG --fake-runner F [--calls C] | "
+                        "stop --fake-runner F | reconcile --fake-runner F | favorites list|add NAME LAT LNG|remove "
+                        "LAT LNG | screen --fake-runner F [--base URL] STEP...   the location override by hand",
+                        mockLocationCommand);
+
+} // namespace orbvane::devtool
