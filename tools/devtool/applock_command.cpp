@@ -23,7 +23,7 @@
 
 #include <deque>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::applock_command {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -195,11 +195,12 @@ int applockCommand(DevtoolContext& ctx, const QStringList& args)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("applock",
-                        "applock run STEP...   (the app lock over --prefs and --keychain, on a clock from --now; "
-                        "steps: record JSON, legacy SALT|- HASH|-, salt HEX, load, set-pin P, unlock P, "
-                        "remove-pin P, lock, activity, advance MS, state hidden|active|inactive|suspended, "
-                        "timeout N, biometrics on|off, bio-unlock)",
-                        applockCommand);
+const CommandSyntax kSyntax{
+    "applock",
+    {"run STEP..."},
+    "the app lock over --prefs and --keychain, on a clock from --now; steps: record JSON, legacy SALT|- HASH|-, "
+    "salt HEX, load, set-pin P, unlock P, remove-pin P, lock, activity, advance MS, "
+    "state hidden|active|inactive|suspended, timeout N, biometrics on|off, bio-unlock"};
+ORBVANE_DEVTOOL_COMMAND(kSyntax, applockCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::applock_command

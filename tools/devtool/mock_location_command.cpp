@@ -40,7 +40,7 @@
 #include <cmath>
 #include <memory>
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::mock_location_command {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -342,10 +342,13 @@ int mockLocationCommand(DevtoolContext& ctx, const QStringList& args)
 
 } // namespace
 
-ORBVANE_DEVTOOL_COMMAND("mock-location",
-                        "mock-location geocode QUERY --base URL | start NAME LAT LNG --fake-runner F [--calls C] | "
-                        "stop --fake-runner F | reconcile --fake-runner F | favorites list|add NAME LAT LNG|remove "
-                        "LAT LNG | screen --fake-runner F [--base URL] STEP...   the location override by hand",
-                        mockLocationCommand);
+const CommandSyntax kSyntax{"mock-location",
+                            {"geocode QUERY --base URL", "start NAME LAT LNG --fake-runner F [--calls C]",
+                             "stop --fake-runner F", "reconcile --fake-runner F",
+                             "favorites list|add NAME LAT LNG|remove LAT LNG",
+                             "screen --fake-runner F [--base URL] [--search Q] [--search-twice Q] [--favorite-found] "
+                             "[--start-found] [--start-favorite N] [--stop] [--resume]..."},
+                            "the location override by hand"};
+ORBVANE_DEVTOOL_COMMAND(kSyntax, mockLocationCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::mock_location_command
