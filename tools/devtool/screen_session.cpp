@@ -16,7 +16,6 @@
 #include "features/shell/app_shell.h"
 #include "features/shell/root_view.h"
 #include "tests/support/screens/recording_platform.h"
-#include "theme/motion.h"
 #include "tools/devtool/devtool_context.h"
 
 #include <QApplication>
@@ -97,7 +96,6 @@ ScreenSession::ScreenSession(DevtoolContext& ctx, ScreenOptions options)
         throw AppError("the runner gave no VPN status within 10 s");
     if (!_container->router().go(_options.route))
         throw UsageError(QStringLiteral("no page for the route %1").arg(_options.route).toStdString());
-    Motion::setAnimationsEnabled(false);
     _view = std::make_unique<RootView>(*_container);
     _view->resize(_options.width, _options.height);
     // The pointer waits outside the window: at the screen's corner it
