@@ -5,6 +5,7 @@
 #include "runner/app_biometrics.h"
 #include "runner/app_window.h"
 #include "runner/fd_limit.h"
+#include "runner/runner_default_keys.h"
 #include "runner/runner_defaults.h"
 #include "runner/unavailable_authenticator.h"
 #include "runner/vpn_channel.h"
@@ -71,7 +72,7 @@ MainWindow::MainWindow(MainWindowDependencies deps, QWidget* parent) : QMainWind
         quit();
     });
 
-    if (deps.defaults.getBool(QString::fromLatin1(RunnerDefaults::kLaunchMinimized)).value_or(false)) {
+    if (deps.defaults.value(runnerkeys::kLaunchMinimized)) {
         // After the current pass of the loop, so the window has been shown
         // once and the app library runs; it then stays hidden until raised.
         QTimer::singleShot(0, this, &QWidget::hide);
@@ -98,7 +99,7 @@ void MainWindow::hideEvent(QHideEvent* event)
 
 void MainWindow::restorePlacement()
 {
-    const std::optional<QString> text = _defaults.getString(QString::fromLatin1(RunnerDefaults::kWindowGeometry));
+    const std::optional<QString> text = _defaults.value(runnerkeys::kWindowGeometry);
     const std::optional<QRect> saved = text ? WindowPlacement::fromText(*text) : std::nullopt;
     if (!saved) {
         return;
@@ -118,8 +119,8 @@ void MainWindow::restorePlacement()
 void MainWindow::savePlacement()
 {
     const QString text = WindowPlacement::toText(QRect(pos(), size()));
-    if (_defaults.getString(QString::fromLatin1(RunnerDefaults::kWindowGeometry)) != text) {
-        _defaults.setString(QString::fromLatin1(RunnerDefaults::kWindowGeometry), text);
+    if (_defaults.value(runnerkeys::kWindowGeometry) != text) {
+        _defaults.setValue(runnerkeys::kWindowGeometry, text);
     }
 }
 

@@ -47,6 +47,26 @@ void RunnerDefaults::load()
     QFile::rename(_path, aside);
 }
 
+bool RunnerDefaults::value(const PreferenceKey<bool>& key) const
+{
+    return getBool(key.bareName()).value_or(key.fallback);
+}
+
+std::optional<QString> RunnerDefaults::value(const PreferenceKey<std::optional<QString>>& key) const
+{
+    return getString(key.bareName());
+}
+
+bool RunnerDefaults::setValue(const PreferenceKey<bool>& key, bool value)
+{
+    return setBool(key.bareName(), value);
+}
+
+bool RunnerDefaults::setValue(const PreferenceKey<std::optional<QString>>& key, const QString& value)
+{
+    return setString(key.bareName(), value);
+}
+
 std::optional<bool> RunnerDefaults::getBool(const QString& key) const
 {
     const auto it = _values.find(key.toStdString());

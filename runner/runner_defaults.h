@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/storage/preference_key.h"
+
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -18,12 +20,10 @@ namespace orbvane {
 //
 // Reads are from memory. A key holding another type than the one asked for
 // reads as absent.
+//
+// Its keys are typed, in runner/runner_default_keys.h.
 class RunnerDefaults {
 public:
-    static constexpr const char* kLaunchMinimized = "orbvane_launch_minimized";
-    // The main window's place and size: "x,y,width,height".
-    static constexpr const char* kWindowGeometry = "orbvane_window_geometry";
-
     // <config folder>/com.halvoraconnect.app.runner.json
     static QString defaultPath();
 
@@ -33,6 +33,14 @@ public:
 
     const QString& path() const { return _path; }
 
+    // A typed key (runner/runner_default_keys.h); absent or of another type
+    // reads as its fallback.
+    bool value(const PreferenceKey<bool>& key) const;
+    std::optional<QString> value(const PreferenceKey<std::optional<QString>>& key) const;
+    bool setValue(const PreferenceKey<bool>& key, bool value);
+    bool setValue(const PreferenceKey<std::optional<QString>>& key, const QString& value);
+
+    // The same by the stored name.
     std::optional<bool> getBool(const QString& key) const;
     std::optional<QString> getString(const QString& key) const;
 

@@ -3,6 +3,7 @@
 #include "channel/method_channel.h"
 #include "runner/app_window.h"
 #include "runner/call_without_answer.h"
+#include "runner/runner_default_keys.h"
 #include "runner/runner_defaults.h"
 #include "runner/runner_log_category.h"
 
@@ -96,6 +97,12 @@ std::optional<Json> payloadOf(const QDBusMessage& message)
     if (parsed.is_discarded() || !parsed.is_object())
         return std::nullopt;
     return parsed;
+}
+
+// The arguments of a command for one slot.
+QVariantMap forSlot(const QString& clientId)
+{
+    return {{QStringLiteral("clientId"), clientId}};
 }
 
 } // namespace
@@ -224,7 +231,8 @@ QCoro::Task<void> TallowickTrayBridge::handleCommand(QDBusMessage message)
         co_return;
     }
     const Json payload = payloadOf(message).value_or(Json::object());
-    runCommand(textOf(payload, "action"), textOf(payload, "clientId"), textOf(payload, "target"));
+    if (const CommandHandler handler = commands().handlerFor(textOf(payload, "action")))
+        handler(*this, {textOf(payload, "clientId"), textOf(payload, "target")});
 }
 
 QCoro::Task<void> TallowickTrayBridge::handleQuery(QDBusMessage message)
@@ -238,31 +246,40 @@ QCoro::Task<void> TallowickTrayBridge::handleQuery(QDBusMessage message)
     callWithoutAnswer(*_channel, QStringLiteral("trayQuery"));
 }
 
-void TallowickTrayBridge::runCommand(const QString& action, const QString& clientId, const QString& target)
+const RouteTable<QString, TallowickTrayBridge::CommandHandler>& TallowickTrayBridge::commands()
 {
-    const QVariantMap forSlot{{QStringLiteral("clientId"), clientId}};
-    if (action == QLatin1String("toggleVpn")) {
-        callWithoutAnswer(*_channel, QStringLiteral("toggle"), forSlot);
-    } else if (action == QLatin1String("changeServer")) {
-        callWithoutAnswer(*_channel, QStringLiteral("changeServer"));
-    } else if (action == QLatin1String("repair")) {
-        callWithoutAnswer(*_channel, QStringLiteral("repair"));
-    } else if (action == QLatin1String("fsToggle")) {
-        callWithoutAnswer(*_channel, QStringLiteral("fsToggle"), forSlot);
-    } else if (action == QLatin1String("remoteToggle")) {
-        callWithoutAnswer(*_channel, QStringLiteral("remoteToggle"), forSlot);
-    } else if (action == QLatin1String("openApp")) {
-        _options.raiseWindow(*_channel);
-        if (!clientId.isEmpty()) {
-            callWithoutAnswer(*_channel, QStringLiteral("activateSlot"),
-                              QVariantMap{{QStringLiteral("clientId"), clientId}, {QStringLiteral("target"), target}});
-        }
+    using B = TallowickTrayBridge&;
+    using C = const Command&;
+    static const RouteTable<QString, CommandHandler> table{
+        {.name = QStringLiteral("toggleVpn"),
+         .handler = [](B b, C c) { callWithoutAnswer(*b._channel, QStringLiteral("toggle"), forSlot(c.clientId)); }},
+        {.name = QStringLiteral("changeServer"),
+         .handler = [](B b, C) { callWithoutAnswer(*b._channel, QStringLiteral("changeServer")); }},
+        {.name = QStringLiteral("repair"),
+         .handler = [](B b, C) { callWithoutAnswer(*b._channel, QStringLiteral("repair")); }},
+        {.name = QStringLiteral("fsToggle"),
+         .handler = [](B b, C c) { callWithoutAnswer(*b._channel, QStringLiteral("fsToggle"), forSlot(c.clientId)); }},
+        {.name = QStringLiteral("remoteToggle"),
+         .handler = [](B b,
+                       C c) { callWithoutAnswer(*b._channel, QStringLiteral("remoteToggle"), forSlot(c.clientId)); }},
+        {.name = QStringLiteral("openApp"), .handler = [](B b, C c) { b.openApp(c); }},
+    };
+    return table;
+}
+
+void TallowickTrayBridge::openApp(const Command& command)
+{
+    _options.raiseWindow(*_channel);
+    if (!command.clientId.isEmpty()) {
+        callWithoutAnswer(
+            *_channel, QStringLiteral("activateSlot"),
+            QVariantMap{{QStringLiteral("clientId"), command.clientId}, {QStringLiteral("target"), command.target}});
     }
 }
 
 void TallowickTrayBridge::loadCache()
 {
-    const std::optional<QString> text = _defaults.getString(QString::fromLatin1(kCacheKey));
+    const std::optional<QString> text = _defaults.value(runnerkeys::kTallowickTrayState);
     if (!text)
         return;
     const Json cache = Json::parse(text->toStdString(), nullptr, false);
@@ -289,7 +306,7 @@ void TallowickTrayBridge::loadCache()
 void TallowickTrayBridge::saveCache()
 {
     const Json cache{{"enabled", _enabled}, {"accounts", _accounts}, {"slots", toJson(_slots)}};
-    _defaults.setString(QString::fromLatin1(kCacheKey), QString::fromStdString(cache.dump()));
+    _defaults.setValue(runnerkeys::kTallowickTrayState, QString::fromStdString(cache.dump()));
 }
 
 } // namespace orbvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/route_table.h"
 #include "runner/tray_controller.h"
 
 #include <QCoroTask>
@@ -36,14 +37,13 @@ class RunnerDefaults;
 //   query   (received)  anything; answered with a state signal
 //
 // Commands and queries count only from connections of this user's own uid.
-// The last state is kept in the runner defaults, so the utility sees the
+// The last state is kept in the runner defaults (kTallowickTrayState), so the utility sees the
 // accounts right after a start, before the app library runs.
 class TallowickTrayBridge : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* kObjectPath = "/com/halvoraconnect/tray";
     static constexpr const char* kInterface = "com.halvoraconnect.tray";
-    static constexpr const char* kCacheKey = "orbvane_tallowick_tray_state";
 
     struct Options {
         TrayController::RaiseWindow raiseWindow = {};
@@ -83,7 +83,15 @@ private:
     QCoro::Task<bool> fromOwnUser(QString sender);
     QCoro::Task<void> handleCommand(QDBusMessage message);
     QCoro::Task<void> handleQuery(QDBusMessage message);
-    void runCommand(const QString& action, const QString& clientId, const QString& target);
+    // A command's fields past "action"; absent ones are empty.
+    struct Command {
+        QString clientId;
+        QString target;
+    };
+    using CommandHandler = void (*)(TallowickTrayBridge& bridge, const Command& command);
+    // One row per "action"; an action without a row is ignored.
+    static const RouteTable<QString, CommandHandler>& commands();
+    void openApp(const Command& command);
     void post();
     void send(const QByteArray& json);
     void loadCache();

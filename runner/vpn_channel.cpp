@@ -11,6 +11,7 @@
 #include "runner/helper_client.h"
 #include "runner/installed_apps.h"
 #include "runner/login_item.h"
+#include "runner/runner_default_keys.h"
 #include "runner/runner_defaults.h"
 #include "runner/runner_log_category.h"
 #include "runner/vpn_status_stream_handler.h"
@@ -287,8 +288,7 @@ QCoro::Task<QVariant> VpnChannel::setLaunchOnBoot(MethodCall call)
 
 QCoro::Task<QVariant> VpnChannel::setLaunchMinimized(MethodCall call)
 {
-    _defaults.setBool(QString::fromLatin1(RunnerDefaults::kLaunchMinimized),
-                      CallArguments(call).flag(QStringLiteral("value"), false));
+    _defaults.setValue(runnerkeys::kLaunchMinimized, CallArguments(call).flag(QStringLiteral("value"), false));
     co_return QVariant();
 }
 

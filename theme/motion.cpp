@@ -1,29 +1,21 @@
 #include "theme/motion.h"
 
 namespace orbvane {
-namespace {
 
-bool& enabledFlag()
+int& Motion::holds()
 {
-    static bool enabled = true;
-    return enabled;
+    static int count = 0;
+    return count;
 }
-
-} // namespace
 
 bool Motion::animationsEnabled()
 {
-    return enabledFlag();
-}
-
-void Motion::setAnimationsEnabled(bool enabled)
-{
-    enabledFlag() = enabled;
+    return holds() == 0;
 }
 
 int Motion::duration(int ms)
 {
-    return enabledFlag() ? ms : 0;
+    return animationsEnabled() ? ms : 0;
 }
 
 } // namespace orbvane

@@ -540,7 +540,7 @@ QCoro::Task<void> FileServerController::setReadOnly(bool readOnly)
 QCoro::Task<void> FileServerController::setRemoteEnabled(bool on, bool byUser)
 {
     if (!on && byUser) {
-        auto autostartOff = _deps.routing.setRemoteAccessAutoStartForSlot(_slotId);
+        auto autostartOff = _deps.routing.disableRemoteAccessAutoStartForSlot(_slotId);
         co_await std::move(autostartOff);
     }
     auto config = state().config;
@@ -961,7 +961,7 @@ QCoro::Task<void> FileServerController::noteAccountDisownedThisDevice()
     if (state().accountLogin.isEmpty())
         co_return;
     if (state().config.remoteEnabled) {
-        auto autostartOff = _deps.routing.setRemoteAccessAutoStartForSlot(_slotId);
+        auto autostartOff = _deps.routing.disableRemoteAccessAutoStartForSlot(_slotId);
         co_await std::move(autostartOff);
         auto switching = setRemoteEnabled(false);
         co_await std::move(switching);

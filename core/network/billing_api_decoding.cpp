@@ -31,7 +31,7 @@ QByteArray charsetOf(const HttpClientResponse& answer)
 
 BillingApiException serverError(int status)
 {
-    return BillingApiException(QStringLiteral("Ошибка сервера (%1)").arg(status), status);
+    return BillingApiException(BillingFailure::serverError, {QString::number(status)}, status);
 }
 
 std::optional<QString> textDetail(const nlohmann::ordered_json& object)
@@ -66,7 +66,7 @@ nlohmann::ordered_json decodeObject(const HttpClientResponse& answer)
     }
     const auto json = parseJson(text);
     if (!json || !json->is_object())
-        throw BillingApiException(QStringLiteral("Сервер вернул %1: %2").arg(status).arg(text), status);
+        throw BillingApiException(BillingFailure::unreadableAnswer, {QString::number(status), text}, status);
     if (answer.isSuccess())
         return *json;
     if (const auto detail = textDetail(*json))

@@ -7,4 +7,10 @@ BillingApiException::BillingApiException(const QString& message, std::optional<i
 {
 }
 
+BillingApiException::BillingApiException(BillingFailure failure, const QStringList& details,
+                                         std::optional<int> statusCode)
+    : AppError(billingFailureTexts().text(failure, details)), _statusCode(statusCode), _failure(failure)
+{
+}
+
 } // namespace orbvane

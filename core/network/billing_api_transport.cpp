@@ -38,11 +38,6 @@ namespace {
 using State = BillingApiTransportState;
 using Kind = HttpClientError::Kind;
 
-QString timeoutText()
-{
-    return QStringLiteral("Сервер не ответил за 12 с");
-}
-
 // The user's text for a failure of the network, or none for any other
 // failure of the HTTP client. Nothing but the client's own shutdown cancels
 // a request, so a cancelled one is not a dropped connection.
@@ -52,15 +47,15 @@ std::optional<BillingApiException> networkFailure(const HttpClientError& error)
     case Kind::HostNotFound:
     case Kind::ConnectionRefused:
     case Kind::Network:
-        return BillingApiException(QStringLiteral("Нет сети: ") + error.message());
+        return BillingApiException(BillingFailure::noNetwork, {error.message()});
     case Kind::Tls:
-        return BillingApiException(QStringLiteral("TLS не установлен: ") + error.message());
+        return BillingApiException(BillingFailure::tls, {error.message()});
     case Kind::ConnectionClosed:
     case Kind::Redirect:
     case Kind::BodyTooLarge:
-        return BillingApiException(QStringLiteral("Обрыв связи: ") + error.message());
+        return BillingApiException(BillingFailure::connectionDropped, {error.message()});
     case Kind::Timeout:
-        return BillingApiException(timeoutText());
+        return BillingApiException(BillingFailure::timeout, {});
     default:
         return std::nullopt;
     }
@@ -74,9 +69,9 @@ BillingApiException raceFailure(const std::exception_ptr& failure)
     } catch (const BillingApiException& error) {
         return error;
     } catch (const HttpClientError& error) {
-        return networkFailure(error).value_or(BillingApiException(QStringLiteral("Сбой сети: ") + error.message()));
+        return networkFailure(error).value_or(BillingApiException(BillingFailure::networkFault, {error.message()}));
     } catch (const std::exception& error) {
-        return BillingApiException(QStringLiteral("Сбой сети: ") + QString::fromUtf8(error.what()));
+        return BillingApiException(BillingFailure::networkFault, {QString::fromUtf8(error.what())});
     }
 }
 
@@ -117,7 +112,7 @@ QCoro::Task<HttpClientResponse> attempt(HttpClient& http, HttpClientRequest requ
     } catch (const HttpClientError& error) {
         qCDebug(lcNet, "account API: %s", error.what());
         if (timedOut)
-            throw BillingApiException(timeoutText());
+            throw BillingApiException(BillingFailure::timeout, {});
         if (auto failure = networkFailure(error))
             throw *failure;
         throw;

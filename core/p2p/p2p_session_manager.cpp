@@ -9,6 +9,12 @@
 #include <QUrl>
 
 namespace orbvane {
+namespace {
+
+// A signal kind that counts only with a sender.
+constexpr std::uint32_t kFromPeer = 1;
+
+} // namespace
 
 struct P2pSessionManager::TurnRequest {
     AsyncGate answered;
@@ -118,7 +124,35 @@ QCoro::Task<std::optional<QVariantList>> P2pSessionManager::ensureIceServers()
     co_return std::optional<QVariantList>(request->iceServers);
 }
 
-void P2pSessionManager::onTurnReply(const QVariantMap& signal)
+const RouteTable<QString, P2pSessionManager::SignalHandler>& P2pSessionManager::signalKinds()
+{
+    // "turn" and "unreachable" come from the relay itself; everything else
+    // is a peer's and counts only with its sender.
+    static const RouteTable<QString, SignalHandler> table{
+        {.name = QStringLiteral("turn"), .handler = &P2pSessionManager::onTurn},
+        {.name = QStringLiteral("unreachable"), .handler = &P2pSessionManager::onUnreachable},
+        {.name = QStringLiteral("invite"), .flags = kFromPeer, .handler = &P2pSessionManager::onInvite},
+        {.name = QStringLiteral("offer"), .flags = kFromPeer, .handler = &P2pSessionManager::onOffer},
+        {.name = QStringLiteral("answer"), .flags = kFromPeer, .handler = &P2pSessionManager::onAnswer},
+        {.name = QStringLiteral("ice"), .flags = kFromPeer, .handler = &P2pSessionManager::onIce},
+        {.name = QStringLiteral("bye"), .flags = kFromPeer, .handler = &P2pSessionManager::onBye},
+    };
+    return table;
+}
+
+QCoro::Task<void> P2pSessionManager::onSignal(QVariantMap signal)
+{
+    const auto* route = signalKinds().find(signal.value("kind").toString());
+    if (!route || !route->handler)
+        co_return;
+    QString from = signal.value("from").toString();
+    if ((route->flags & kFromPeer) && from.isEmpty())
+        co_return;
+    auto handling = (this->*route->handler)(std::move(from), std::move(signal));
+    co_await handling;
+}
+
+QCoro::Task<void> P2pSessionManager::onTurn(QString /*from*/, QVariantMap signal)
 {
     QVariantList servers;
     for (const QVariant& item : signal.value("iceServers").toList())
@@ -132,39 +166,35 @@ void P2pSessionManager::onTurnReply(const QVariantMap& signal)
         request->iceServers = servers;
         request->answered.open();
     }
+    co_return;
 }
 
-QCoro::Task<void> P2pSessionManager::onSignal(QVariantMap signal)
+QCoro::Task<void> P2pSessionManager::onUnreachable(QString /*from*/, QVariantMap signal)
 {
-    const QString kind = signal.value("kind").toString();
-    const QString from = signal.value("from").toString();
-    if (kind == "turn") {
-        onTurnReply(signal);
-        co_return;
-    }
-    if (kind == "unreachable") {
-        auto dropping = dropPeer(signal.value("to").toString(), true);
-        co_await dropping;
-        co_return;
-    }
-    if (from.isEmpty())
-        co_return;
-    if (kind == "invite") {
-        if (_deviceKey < from)
-            ensureBridge(from);
-    } else if (kind == "offer") {
-        auto accepting = onOffer(from, std::move(signal));
-        co_await accepting;
-    } else if (kind == "answer") {
-        auto accepting = onAnswer(from, std::move(signal));
-        co_await accepting;
-    } else if (kind == "ice") {
-        if (const auto peer = knownPeer(from); peer && peer->session)
-            peer->session->addIce(signal);
-    } else if (kind == "bye") {
-        auto dropping = dropPeer(from, false);
-        co_await dropping;
-    }
+    auto dropping = dropPeer(signal.value("to").toString(), true);
+    co_await dropping;
+}
+
+QCoro::Task<void> P2pSessionManager::onInvite(QString from, QVariantMap /*signal*/)
+{
+    // The side whose key sorts first offers: an invite from a key that
+    // sorts after this one asks this side to.
+    if (_deviceKey < from)
+        ensureBridge(from);
+    co_return;
+}
+
+QCoro::Task<void> P2pSessionManager::onIce(QString from, QVariantMap signal)
+{
+    if (const auto peer = knownPeer(from); peer && peer->session)
+        peer->session->addIce(signal);
+    co_return;
+}
+
+QCoro::Task<void> P2pSessionManager::onBye(QString from, QVariantMap /*signal*/)
+{
+    auto dropping = dropPeer(from, false);
+    co_await dropping;
 }
 
 QCoro::Task<void> P2pSessionManager::onOffer(QString from, QVariantMap signal)

@@ -3,6 +3,7 @@
 #include "core/p2p/p2p_host.h"
 #include "core/p2p/web_rtc_session.h"
 #include "core/util/clock.h"
+#include "core/util/route_table.h"
 #include "core/util/timer_source.h"
 
 #include <QCoroTask>
@@ -80,8 +81,16 @@ private:
     };
     struct TurnRequest;
 
+    // A signal kind's handler gets the sender ("from") and the whole signal.
+    using SignalHandler = QCoro::Task<void> (P2pSessionManager::*)(QString from, QVariantMap signal);
+    static const RouteTable<QString, SignalHandler>& signalKinds();
+
     QCoro::Task<std::optional<QVariantList>> ensureIceServers();
-    void onTurnReply(const QVariantMap& signal);
+    QCoro::Task<void> onTurn(QString from, QVariantMap signal);
+    QCoro::Task<void> onUnreachable(QString from, QVariantMap signal);
+    QCoro::Task<void> onInvite(QString from, QVariantMap signal);
+    QCoro::Task<void> onIce(QString from, QVariantMap signal);
+    QCoro::Task<void> onBye(QString from, QVariantMap signal);
     // A "turn" request still waiting ends without a list.
     void endTurnWait();
     QCoro::Task<void> onOffer(QString from, QVariantMap signal);

@@ -49,7 +49,7 @@ QCoro::Task<void> AccountSettings::setRemoteAccessAutoStart(bool value)
     return _slots.setSlotValue(kRemoteAccessAutostart, _slots.getOrCreateClientId(), value);
 }
 
-QCoro::Task<void> AccountSettings::setRemoteAccessAutoStartForSlot(QString clientId)
+QCoro::Task<void> AccountSettings::disableRemoteAccessAutoStartForSlot(QString clientId)
 {
     return _slots.setSlotValue(kRemoteAccessAutostart, clientId, false);
 }
@@ -59,7 +59,7 @@ bool AccountSettings::getAutoConnectOnLaunch()
     return _slots.slotValue(kAutoConnectOnLaunch, _slots.getOrCreateClientId());
 }
 
-QCoro::Task<void> AccountSettings::setAutoConnectOnLaunch()
+QCoro::Task<void> AccountSettings::disableAutoConnectOnLaunch()
 {
     return _slots.setSlotValue(kAutoConnectOnLaunch, _slots.getOrCreateClientId(), false);
 }

@@ -27,12 +27,12 @@ public:
     bool getRemoteAccessAutoStart();
     bool getRemoteAccessAutoStartForSlot(const QString& clientId);
     QCoro::Task<void> setRemoteAccessAutoStart(bool value);
-    // Switches the slot's remote-access autostart off (its only use).
-    QCoro::Task<void> setRemoteAccessAutoStartForSlot(QString clientId);
+    // Switches the slot's remote-access autostart off.
+    QCoro::Task<void> disableRemoteAccessAutoStartForSlot(QString clientId);
     bool getAutoConnectOnLaunch();
     // Switches auto-connect off for the active slot; switching on goes
     // through enableAutoConnectOnLaunchExclusive.
-    QCoro::Task<void> setAutoConnectOnLaunch();
+    QCoro::Task<void> disableAutoConnectOnLaunch();
     // Switches it on for the active slot and off for all others; returns the
     // names (e-mail, else client id) of the slots switched off.
     QCoro::Task<QStringList> enableAutoConnectOnLaunchExclusive();

@@ -30,6 +30,9 @@ inline const SlotKey<std::optional<qint64>> kDeviceId{"orbvane.billing.device_id
 inline const SlotKey<bool> kRemoteAccessAutostart{"orbvane.app.remote_access_autostart.v1"};
 inline const SlotKey<bool> kAutoConnectOnLaunch{"orbvane.app.auto_connect_on_launch.v1"};
 
+// The user's servers: one JSON array, held by ServerRepository.
+inline const PreferenceKey<QString> kServers{"orbvane.servers.v1"};
+
 // Quick buttons and their placement.
 inline const SlotKey<bool> kFloatingButton{"orbvane.app.floating_button.v1"};
 inline const SlotKey<bool> kRemoteFloatingButton{"orbvane.app.remote_floating_button.v1"};

@@ -1,5 +1,6 @@
 #include "core/storage/server_repository.h"
 
+#include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
 #include "core/util/format_error.h"
 #include "core/util/json_qstring.h"
@@ -83,10 +84,10 @@ void ServerRepository::reportUnreadable(const Entry& entry, const char* why) con
 
 std::vector<ServerRepository::Entry> ServerRepository::readEntries() const
 {
-    const auto stored = _preferences.getString(QString::fromLatin1(kKey));
-    if (!stored || stored->isEmpty())
+    const QString stored = _preferences.value(prefkeys::kServers);
+    if (stored.isEmpty())
         return {};
-    const QByteArray text = stored->toUtf8();
+    const QByteArray text = stored.toUtf8();
     json list;
     try {
         list = json::parse(text.constData(), text.constData() + text.size());
@@ -139,7 +140,7 @@ QCoro::Task<ServerList> ServerRepository::write(std::vector<Entry> entries)
         text += entries[i].server ? QByteArray::fromStdString(serverToJson(*entries[i].server).dump()) : entries[i].raw;
     }
     text += ']';
-    co_await _preferences.setString(QString::fromLatin1(kKey), QString::fromUtf8(text));
+    co_await _preferences.setValue(prefkeys::kServers, QString::fromUtf8(text));
     co_return serversOf(entries);
 }
 

@@ -13,7 +13,7 @@ namespace orbvane {
 class PreferenceStore;
 
 // The user's servers: one JSON array of server objects under one global
-// preference key, in insertion order. Keeps no copy: every operation reads
+// preference key (kServers), in insertion order. Keeps no copy: every operation reads
 // the stored list afresh and replaces it with one write.
 //
 // An element this version cannot read (a kind written by a newer version, a
@@ -23,8 +23,6 @@ class PreferenceStore;
 // id still reaches such an element when it carries that "id".
 class ServerRepository {
 public:
-    static constexpr const char* kKey = "orbvane.servers.v1";
-
     explicit ServerRepository(PreferenceStore& preferences);
 
     // Absent or empty value: an empty list. Stored text that is not a JSON

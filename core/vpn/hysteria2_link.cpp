@@ -1,7 +1,7 @@
 #include "core/vpn/hysteria2_link.h"
 
-#include "core/util/format_error.h"
 #include "core/vpn/link_text.h"
+#include "core/vpn/server_import_error.h"
 #include "core/vpn/share_uri.h"
 
 namespace orbvane {
@@ -22,7 +22,7 @@ Hysteria2Server parseHysteria2Uri(const QString& link)
         text = QStringLiteral("hysteria2://") + text.mid(shortScheme.size());
     const auto uri = ShareUri::parse(text);
     if (uri.host.isEmpty() || uri.port == 0)
-        throw FormatError(QStringLiteral("hysteria2://: не указан host/port"));
+        throw ServerImportError(ServerImportFailure::hysteria2Incomplete);
     Hysteria2Server server;
     server.id = newServerId();
     server.name = uri.displayName();

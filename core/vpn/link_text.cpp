@@ -1,6 +1,6 @@
 #include "core/vpn/link_text.h"
 
-#include "core/util/format_error.h"
+#include "core/vpn/server_import_error.h"
 
 #include <QByteArray>
 #include <QStringDecoder>
@@ -20,11 +20,11 @@ QString decodeLinkBase64(const QString& text)
     // toLatin1 maps anything outside Latin-1 to "?", which the strict decode
     // then rejects.
     if (!decoded)
-        throw FormatError(QStringLiteral("Некорректный base64"));
+        throw ServerImportError(ServerImportFailure::badBase64);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString result = utf8.decode(*decoded);
     if (utf8.hasError())
-        throw FormatError(QStringLiteral("Некорректный UTF-8 в base64"));
+        throw ServerImportError(ServerImportFailure::badUtf8InBase64);
     return result;
 }
 

@@ -1,7 +1,7 @@
 #include "core/vpn/shadowsocks_link.h"
 
-#include "core/util/format_error.h"
 #include "core/vpn/link_text.h"
+#include "core/vpn/server_import_error.h"
 
 namespace orbvane {
 
@@ -42,14 +42,14 @@ ShadowsocksServer parseShadowsocksUri(const QString& link)
         const auto decoded = decodeLinkBase64(rest);
         const auto decodedAt = decoded.lastIndexOf(QLatin1Char('@'));
         if (decodedAt < 0)
-            throw FormatError(QStringLiteral("ss://: нет \"@\" между method:password и host:port"));
+            throw ServerImportError(ServerImportFailure::shadowsocksNoAt);
         userPart = decoded.left(decodedAt);
         hostPart = decoded.mid(decodedAt + 1);
     }
 
     const auto colon = userPart.indexOf(QLatin1Char(':'));
     if (colon < 0)
-        throw FormatError(QStringLiteral("ss://: не разобраны method:password"));
+        throw ServerImportError(ServerImportFailure::shadowsocksNoMethodPassword);
 
     const auto portColon = hostPart.lastIndexOf(QLatin1Char(':'));
     QString address = portColon < 0 ? QString() : hostPart.left(portColon);
@@ -61,13 +61,13 @@ ShadowsocksServer parseShadowsocksUri(const QString& link)
     if (!portText.isEmpty()) {
         const auto parsed = allDigits(portText) ? parseDecimalInt(portText) : std::nullopt;
         if (!parsed)
-            throw FormatError(QStringLiteral("ss://: порт не является числом"));
+            throw ServerImportError(ServerImportFailure::shadowsocksPortNotNumber);
         port = *parsed;
     }
     if (address.isEmpty() || port == 0)
-        throw FormatError(QStringLiteral("ss://: не разобраны host/port"));
+        throw ServerImportError(ServerImportFailure::shadowsocksNoAddress);
     if (!isUsablePort(port))
-        throw FormatError(QStringLiteral("ss://: порт вне диапазона 1–65535"));
+        throw ServerImportError(ServerImportFailure::shadowsocksPortOutOfRange);
 
     ShadowsocksServer server;
     server.id = newServerId();

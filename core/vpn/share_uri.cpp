@@ -1,7 +1,7 @@
 #include "core/vpn/share_uri.h"
 
-#include "core/util/format_error.h"
 #include "core/vpn/link_text.h"
+#include "core/vpn/server_import_error.h"
 
 #include <QUrl>
 
@@ -52,7 +52,7 @@ ShareUri ShareUri::parse(const QString& text)
 {
     const QUrl url(text, QUrl::TolerantMode);
     if (!url.isValid())
-        throw FormatError(QStringLiteral("Некорректная ссылка: ") + url.errorString().section(QLatin1Char(';'), 0, 0));
+        throw ServerImportError(ServerImportFailure::badLink, {url.errorString().section(QLatin1Char(';'), 0, 0)});
     const auto authority = authorityAsWritten(text);
     ShareUri uri;
     uri.userInfo = userInfoAsWritten(authority);

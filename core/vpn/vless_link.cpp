@@ -1,7 +1,7 @@
 #include "core/vpn/vless_link.h"
 
-#include "core/util/format_error.h"
 #include "core/vpn/link_text.h"
+#include "core/vpn/server_import_error.h"
 #include "core/vpn/share_uri.h"
 
 namespace orbvane {
@@ -10,7 +10,7 @@ VlessServer parseVlessUri(const QString& link)
 {
     const auto uri = ShareUri::parse(link);
     if (uri.userInfo.isEmpty() || uri.host.isEmpty() || uri.port == 0)
-        throw FormatError(QStringLiteral("Не указан uuid, host или port"));
+        throw ServerImportError(ServerImportFailure::vlessIncomplete);
     VlessServer server;
     server.id = newServerId();
     server.name = uri.displayName();

@@ -1,8 +1,8 @@
 #include "core/vpn/vmess_link.h"
 
-#include "core/util/format_error.h"
 #include "core/util/json_qstring.h"
 #include "core/vpn/link_text.h"
+#include "core/vpn/server_import_error.h"
 
 #include <nlohmann/json.hpp>
 
@@ -31,19 +31,19 @@ VmessServer parseVmessUri(const QString& link)
     try {
         object = nlohmann::json::parse(body.toStdString());
     } catch (const nlohmann::json::exception&) {
-        throw FormatError(QStringLiteral("vmess://: содержимое не является JSON"));
+        throw ServerImportError(ServerImportFailure::vmessNotJson);
     }
     if (!object.is_object())
-        throw FormatError(QStringLiteral("vmess://: содержимое не является JSON-объектом"));
+        throw ServerImportError(ServerImportFailure::vmessNotObject);
 
     VmessServer server;
     server.id = newServerId();
     server.address = textOf(object, "add");
     server.port = parseDecimalInt(textOf(object, "port")).value_or(0);
     if (server.address.isEmpty() || server.port == 0)
-        throw FormatError(QStringLiteral("vmess://: не разобраны add/port"));
+        throw ServerImportError(ServerImportFailure::vmessNoAddress);
     if (!isUsablePort(server.port))
-        throw FormatError(QStringLiteral("vmess://: порт вне диапазона 1–65535"));
+        throw ServerImportError(ServerImportFailure::vmessPortOutOfRange);
     const auto ps = textOf(object, "ps");
     server.name = ps.isEmpty() ? server.address + QLatin1Char(':') + QString::number(server.port) : ps;
     server.uuid = textOf(object, "id");

@@ -1,6 +1,7 @@
 #include "core/vpn/vpn_platform_channel.h"
 
 #include "channel/platform_exception.h"
+#include "core/util/app_error.h"
 #include "core/vpn/platform_reply.h"
 #include "core/vpn/platform_reply_error.h"
 #include "core/vpn/vpn_status_stream.h"
@@ -52,13 +53,6 @@ QVariantMap overlayArguments(bool enabled, const QVariantList& targets, qint64 a
     return {{QStringLiteral("enabled"), enabled},
             {QStringLiteral("targets"), targets},
             {QStringLiteral("accounts"), accounts}};
-}
-
-QVariantMap hintedOverlayArguments(bool enabled, const QVariantList& targets, qint64 accounts, const QString& hint)
-{
-    QVariantMap arguments = overlayArguments(enabled, targets, accounts);
-    arguments.insert(QStringLiteral("hint"), hint);
-    return arguments;
 }
 
 } // namespace
@@ -256,46 +250,58 @@ QCoro::Task<QMap<QString, QString>> VpnPlatformChannel::selfServerWgGenKeys()
 
 // --- overlays, tray mirror and window -------------------------------------------
 
+QCoro::Task<void> VpnPlatformChannel::setOverlay(QString method, bool enabled, QVariantList targets, qint64 accounts,
+                                                 std::optional<QString> hint)
+{
+    static const QStringList overlays{
+        QStringLiteral("setFloatingOverlay"),   QStringLiteral("setFolderLauncherOverlay"),
+        QStringLiteral("setScreenshotOverlay"), QStringLiteral("setPhotoOverlay"),
+        QStringLiteral("setNotesOverlay"),      QStringLiteral("setVoiceOverlay"),
+        QStringLiteral("setTextNoteOverlay"),
+    };
+    if (!overlays.contains(method))
+        throw AppError(QStringLiteral("%1 is no overlay method").arg(method));
+    QVariantMap arguments = overlayArguments(enabled, targets, accounts);
+    if (hint)
+        arguments.insert(QStringLiteral("hint"), *hint);
+    return tell(std::move(method), arguments, Fallback::onMissing);
+}
+
 QCoro::Task<void> VpnPlatformChannel::setFloatingOverlay(bool enabled, QVariantList targets, qint64 accounts)
 {
-    return tell(method("setFloatingOverlay"), overlayArguments(enabled, targets, accounts), Fallback::onMissing);
+    return setOverlay(method("setFloatingOverlay"), enabled, std::move(targets), accounts, std::nullopt);
 }
 
 QCoro::Task<void> VpnPlatformChannel::setFolderLauncherOverlay(bool enabled, QVariantList targets, qint64 accounts)
 {
-    return tell(method("setFolderLauncherOverlay"), overlayArguments(enabled, targets, accounts), Fallback::onMissing);
+    return setOverlay(method("setFolderLauncherOverlay"), enabled, std::move(targets), accounts, std::nullopt);
 }
 
 QCoro::Task<void> VpnPlatformChannel::setScreenshotOverlay(bool enabled, QVariantList targets, qint64 accounts,
                                                            QString hint)
 {
-    return tell(method("setScreenshotOverlay"), hintedOverlayArguments(enabled, targets, accounts, hint),
-                Fallback::onMissing);
+    return setOverlay(method("setScreenshotOverlay"), enabled, std::move(targets), accounts, std::move(hint));
 }
 
 QCoro::Task<void> VpnPlatformChannel::setPhotoOverlay(bool enabled, QVariantList targets, qint64 accounts, QString hint)
 {
-    return tell(method("setPhotoOverlay"), hintedOverlayArguments(enabled, targets, accounts, hint),
-                Fallback::onMissing);
+    return setOverlay(method("setPhotoOverlay"), enabled, std::move(targets), accounts, std::move(hint));
 }
 
 QCoro::Task<void> VpnPlatformChannel::setNotesOverlay(bool enabled, QVariantList targets, qint64 accounts, QString hint)
 {
-    return tell(method("setNotesOverlay"), hintedOverlayArguments(enabled, targets, accounts, hint),
-                Fallback::onMissing);
+    return setOverlay(method("setNotesOverlay"), enabled, std::move(targets), accounts, std::move(hint));
 }
 
 QCoro::Task<void> VpnPlatformChannel::setVoiceOverlay(bool enabled, QVariantList targets, qint64 accounts, QString hint)
 {
-    return tell(method("setVoiceOverlay"), hintedOverlayArguments(enabled, targets, accounts, hint),
-                Fallback::onMissing);
+    return setOverlay(method("setVoiceOverlay"), enabled, std::move(targets), accounts, std::move(hint));
 }
 
 QCoro::Task<void> VpnPlatformChannel::setTextNoteOverlay(bool enabled, QVariantList targets, qint64 accounts,
                                                          QString hint)
 {
-    return tell(method("setTextNoteOverlay"), hintedOverlayArguments(enabled, targets, accounts, hint),
-                Fallback::onMissing);
+    return setOverlay(method("setTextNoteOverlay"), enabled, std::move(targets), accounts, std::move(hint));
 }
 
 QCoro::Task<void> VpnPlatformChannel::refreshRemoteFloatingOverlay()

@@ -102,6 +102,10 @@ public:
     QCoro::Task<void> setVoiceOverlay(bool enabled, QVariantList targets = {}, qint64 accounts = 1, QString hint = {});
     QCoro::Task<void> setTextNoteOverlay(bool enabled, QVariantList targets = {}, qint64 accounts = 1,
                                          QString hint = {});
+    // The overlay method named `method` (one of the seven above), with
+    // "hint" when one is given; another name throws AppError.
+    QCoro::Task<void> setOverlay(QString method, bool enabled, QVariantList targets, qint64 accounts,
+                                 std::optional<QString> hint);
     QCoro::Task<void> refreshRemoteFloatingOverlay();
     // "vpnStatus" is sent only when given.
     QCoro::Task<void> setTallowickTray(bool enabled, QVariantList slotList, qint64 accounts,

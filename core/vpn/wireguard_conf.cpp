@@ -1,8 +1,8 @@
 #include "core/vpn/wireguard_conf.h"
 
-#include "core/util/format_error.h"
 #include "core/vpn/ip_prefix.h"
 #include "core/vpn/link_text.h"
+#include "core/vpn/server_import_error.h"
 
 #include <QHash>
 
@@ -61,14 +61,14 @@ std::optional<QString> valueOf(const Table& table, const char* key)
 
 // A number the engine takes as 0 to 65535. Words ("off") are no value; a
 // number outside that range cannot be configured and fails the import.
-std::optional<int> shortNumberOf(const Table& table, const char* key, const char* message)
+std::optional<int> shortNumberOf(const Table& table, const char* key, ServerImportFailure outOfRange)
 {
     const auto value = valueOf(table, key);
     if (!value || !isDecimalInteger(*value))
         return std::nullopt;
     const auto number = parseDecimalInt(*value);
     if (!number || *number < 0 || *number > 65535)
-        throw FormatError(QString::fromUtf8(message));
+        throw ServerImportError(outOfRange);
     return number;
 }
 
@@ -83,8 +83,8 @@ QStringList networksOf(const Table& table, const char* key, const char* keyName,
     for (const auto& item : splitCsv(it->text, absent)) {
         const auto network = withPrefixLength(item);
         if (!network)
-            throw FormatError(QStringLiteral("Строка %1: адрес «%2» в %3 не разобран")
-                                  .arg(QString::number(it->line), item, QLatin1String(keyName)));
+            throw ServerImportError(ServerImportFailure::wireGuardAddress,
+                                    {QString::number(it->line), item, QLatin1String(keyName)});
         networks.push_back(*network);
     }
     return networks;
@@ -99,16 +99,16 @@ WireGuardServer parseWireGuardConf(const QString& text, const std::optional<QStr
     const auto publicKey = valueOf(tables.peer, "publickey");
     const auto endpoint = valueOf(tables.peer, "endpoint");
     if (!privateKey || !publicKey || !endpoint)
-        throw FormatError(QStringLiteral("В .conf отсутствует PrivateKey / PublicKey / Endpoint"));
+        throw ServerImportError(ServerImportFailure::wireGuardKeysMissing);
 
     auto parts = endpoint->split(QLatin1Char(':'));
     if (parts.size() < 2)
-        throw FormatError(QStringLiteral("Endpoint должен быть host:port"));
+        throw ServerImportError(ServerImportFailure::wireGuardEndpointForm);
     const auto port = parseDecimalInt(parts.takeLast());
     if (!port)
-        throw FormatError(QStringLiteral("Порт в Endpoint не является числом"));
+        throw ServerImportError(ServerImportFailure::wireGuardPortNotNumber);
     if (!isUsablePort(*port))
-        throw FormatError(QStringLiteral("Порт в Endpoint вне диапазона 1–65535"));
+        throw ServerImportError(ServerImportFailure::wireGuardPortOutOfRange);
     const auto host = parts.join(QLatin1Char(':'));
 
     WireGuardServer server;
@@ -123,9 +123,9 @@ WireGuardServer parseWireGuardConf(const QString& text, const std::optional<QStr
     server.allowedIps =
         networksOf(tables.peer, "allowedips", "AllowedIPs", {QStringLiteral("0.0.0.0/0"), QStringLiteral("::/0")});
     server.dns = splitCsv(valueOf(tables.interface, "dns"), {});
-    server.mtu = shortNumberOf(tables.interface, "mtu", "MTU вне диапазона 0–65535");
+    server.mtu = shortNumberOf(tables.interface, "mtu", ServerImportFailure::wireGuardMtuOutOfRange);
     server.persistentKeepalive =
-        shortNumberOf(tables.peer, "persistentkeepalive", "PersistentKeepalive вне диапазона 0–65535");
+        shortNumberOf(tables.peer, "persistentkeepalive", ServerImportFailure::wireGuardKeepaliveOutOfRange);
     return server;
 }
 

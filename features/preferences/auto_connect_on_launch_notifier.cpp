@@ -14,7 +14,7 @@ AutoConnectOnLaunchNotifier::AutoConnectOnLaunchNotifier(RoutingRepository& repo
 
 QCoro::Task<void> AutoConnectOnLaunchNotifier::set()
 {
-    auto storing = _repository.setAutoConnectOnLaunch();
+    auto storing = _repository.disableAutoConnectOnLaunch();
     co_await storing;
     publish(false);
 }

@@ -7,17 +7,54 @@
 
 #include <QVariant>
 
+#include <algorithm>
+
 namespace orbvane {
+
+// One quick button: its kind, its name for tools, the runner method that
+// shows it, the slot switch it stores (a button of QuickButtons), the list
+// of targets it shows and, for the capture kinds alone, its hint.
+struct QuickButtonNotifier::Button {
+    Kind kind;
+    const char* name;
+    const char* method;
+    QuickButtons::QuickButton key;
+    QVariantList (QuickButtons::*targets)();
+    QString (AppLocalizations::*hint)() const = nullptr;
+};
 
 namespace {
 
-bool isCapture(QuickButtonNotifier::Kind kind)
-{
-    using Kind = QuickButtonNotifier::Kind;
-    return kind != Kind::floating && kind != Kind::remoteFloating;
-}
+using Kind = QuickButtonNotifier::Kind;
+using Key = QuickButtons::QuickButton;
 
 } // namespace
+
+std::span<const QuickButtonNotifier::Button> QuickButtonNotifier::buttons()
+{
+    static const Button table[] = {
+        {Kind::textNote, "text-note", "setTextNoteOverlay", Key::TextNote, &QuickButtons::textNoteTargetsByAccount,
+         &AppLocalizations::textNoteButtonHint},
+        {Kind::voice, "voice", "setVoiceOverlay", Key::Voice, &QuickButtons::voiceTargetsByAccount,
+         &AppLocalizations::voiceButtonHint},
+        {Kind::notes, "notes", "setNotesOverlay", Key::Notes, &QuickButtons::notesTargetsByAccount,
+         &AppLocalizations::notesButtonHint},
+        {Kind::photo, "photo", "setPhotoOverlay", Key::Photo, &QuickButtons::photoTargetsByAccount,
+         &AppLocalizations::photoButtonHint},
+        {Kind::screenshot, "screenshot", "setScreenshotOverlay", Key::Screenshot,
+         &QuickButtons::screenshotTargetsByAccount, &AppLocalizations::screenshotButtonHint},
+        {Kind::floating, "floating", "setFloatingOverlay", Key::Vpn, &QuickButtons::vpnFloatingSlots},
+        {Kind::remoteFloating, "remote-floating", "setFolderLauncherOverlay", Key::RemoteAccess,
+         &QuickButtons::remoteFloatingSlots},
+    };
+    return table;
+}
+
+const QuickButtonNotifier::Button& QuickButtonNotifier::buttonOf(Kind kind)
+{
+    // Every kind has its row.
+    return *std::find_if(buttons().begin(), buttons().end(), [kind](const Button& b) { return b.kind == kind; });
+}
 
 nlohmann::ordered_json QuickButtonNotifier::Payload::toJson() const
 {
@@ -34,7 +71,7 @@ nlohmann::ordered_json QuickButtonNotifier::Payload::toJson() const
 
 QuickButtonNotifier::QuickButtonNotifier(Kind kind, RoutingRepository& routing, VpnPlatformChannel& channel,
                                          std::optional<LocaleTag> systemLocale, QObject* parent)
-    : ValueNotifier<bool>(false, parent), _kind(kind), _routing(routing), _channel(channel),
+    : ValueNotifier<bool>(false, parent), _kind(kind), _button(buttonOf(kind)), _routing(routing), _channel(channel),
       _systemLocale(std::move(systemLocale))
 {
     reload();
@@ -42,109 +79,31 @@ QuickButtonNotifier::QuickButtonNotifier(Kind kind, RoutingRepository& routing, 
 
 std::optional<QuickButtonNotifier::Kind> QuickButtonNotifier::kindNamed(const QString& name)
 {
-    for (const Kind kind : {Kind::textNote, Kind::voice, Kind::notes, Kind::photo, Kind::screenshot, Kind::floating,
-                            Kind::remoteFloating}) {
-        if (nameOf(kind) == name)
-            return kind;
+    for (const Button& button : buttons()) {
+        if (name == QLatin1String(button.name))
+            return button.kind;
     }
     return std::nullopt;
 }
 
 QString QuickButtonNotifier::nameOf(Kind kind)
 {
-    switch (kind) {
-    case Kind::textNote:
-        return QStringLiteral("text-note");
-    case Kind::voice:
-        return QStringLiteral("voice");
-    case Kind::notes:
-        return QStringLiteral("notes");
-    case Kind::photo:
-        return QStringLiteral("photo");
-    case Kind::screenshot:
-        return QStringLiteral("screenshot");
-    case Kind::floating:
-        return QStringLiteral("floating");
-    case Kind::remoteFloating:
-        return QStringLiteral("remote-floating");
-    }
-    return {};
+    return QString::fromLatin1(buttonOf(kind).name);
 }
 
 QString QuickButtonNotifier::methodOf(Kind kind)
 {
-    switch (kind) {
-    case Kind::textNote:
-        return QStringLiteral("setTextNoteOverlay");
-    case Kind::voice:
-        return QStringLiteral("setVoiceOverlay");
-    case Kind::notes:
-        return QStringLiteral("setNotesOverlay");
-    case Kind::photo:
-        return QStringLiteral("setPhotoOverlay");
-    case Kind::screenshot:
-        return QStringLiteral("setScreenshotOverlay");
-    case Kind::floating:
-        return QStringLiteral("setFloatingOverlay");
-    case Kind::remoteFloating:
-        return QStringLiteral("setFolderLauncherOverlay");
-    }
-    return {};
+    return QString::fromLatin1(buttonOf(kind).method);
 }
 
 void QuickButtonNotifier::reload()
 {
-    bool value = false;
-    switch (_kind) {
-    case Kind::textNote:
-        value = _routing.getTextNoteButton();
-        break;
-    case Kind::voice:
-        value = _routing.getVoiceButton();
-        break;
-    case Kind::notes:
-        value = _routing.getNotesButton();
-        break;
-    case Kind::photo:
-        value = _routing.getPhotoButton();
-        break;
-    case Kind::screenshot:
-        value = _routing.getScreenshotButton();
-        break;
-    case Kind::floating:
-        value = _routing.getFloatingButton();
-        break;
-    case Kind::remoteFloating:
-        value = _routing.getRemoteFloatingButton();
-        break;
-    }
-    publish(value);
-}
-
-QCoro::Task<void> QuickButtonNotifier::store(bool value)
-{
-    switch (_kind) {
-    case Kind::textNote:
-        return _routing.setTextNoteButton(value);
-    case Kind::voice:
-        return _routing.setVoiceButton(value);
-    case Kind::notes:
-        return _routing.setNotesButton(value);
-    case Kind::photo:
-        return _routing.setPhotoButton(value);
-    case Kind::screenshot:
-        return _routing.setScreenshotButton(value);
-    case Kind::floating:
-        return _routing.setFloatingButton(value);
-    case Kind::remoteFloating:
-        break;
-    }
-    return _routing.setRemoteFloatingButton(value);
+    publish(_routing.getButtonForSlot(_button.key, _routing.getOrCreateClientId()));
 }
 
 QCoro::Task<void> QuickButtonNotifier::set(bool value)
 {
-    auto storing = store(value);
+    auto storing = _routing.setButtonForSlot(_button.key, _routing.getOrCreateClientId(), value);
     co_await storing;
     publish(value);
     auto sending = send(payload());
@@ -163,87 +122,37 @@ QCoro::Task<void> QuickButtonNotifier::syncOverlay()
     co_await sending;
 }
 
-QVariantList QuickButtonNotifier::targets()
-{
-    switch (_kind) {
-    case Kind::textNote:
-        return _routing.textNoteTargetsByAccount();
-    case Kind::voice:
-        return _routing.voiceTargetsByAccount();
-    case Kind::notes:
-        return _routing.notesTargetsByAccount();
-    case Kind::photo:
-        return _routing.photoTargetsByAccount();
-    case Kind::screenshot:
-        return _routing.screenshotTargetsByAccount();
-    case Kind::floating:
-        return _routing.vpnFloatingSlots();
-    case Kind::remoteFloating:
-        break;
-    }
-    return _routing.remoteFloatingSlots();
-}
-
 QString QuickButtonNotifier::hint() const
 {
     const AppLocalizations texts =
         lookupAppLocalizationsWithoutView(_routing.getAppLocale(), _systemLocale.value_or(LocaleTag::parse(u"en")));
-    switch (_kind) {
-    case Kind::textNote:
-        return texts.textNoteButtonHint();
-    case Kind::voice:
-        return texts.voiceButtonHint();
-    case Kind::notes:
-        return texts.notesButtonHint();
-    case Kind::photo:
-        return texts.photoButtonHint();
-    case Kind::screenshot:
-        return texts.screenshotButtonHint();
-    case Kind::floating:
-    case Kind::remoteFloating:
-        break;
-    }
-    return {};
+    return (texts.*_button.hint)();
 }
 
 QuickButtonNotifier::Payload QuickButtonNotifier::payload()
 {
     Payload payload;
     payload.method = methodOf(_kind);
-    if (isCapture(_kind))
+    const bool capture = _button.hint != nullptr;
+    if (capture)
         payload.hint = QString();
     if (_kind == Kind::floating && !_routing.floatingButtonsAllowed())
         return payload;
-    const QVariantList list = targets();
+    const QVariantList list = (_routing.*_button.targets)();
     if (list.isEmpty())
         return payload;
     payload.enabled = true;
     payload.targets = list;
     payload.accounts = _routing.listAccountSlots().size();
-    if (isCapture(_kind))
+    if (capture)
         payload.hint = hint();
     return payload;
 }
 
 QCoro::Task<void> QuickButtonNotifier::send(Payload payload)
 {
-    switch (_kind) {
-    case Kind::textNote:
-        return _channel.setTextNoteOverlay(payload.enabled, payload.targets, payload.accounts, *payload.hint);
-    case Kind::voice:
-        return _channel.setVoiceOverlay(payload.enabled, payload.targets, payload.accounts, *payload.hint);
-    case Kind::notes:
-        return _channel.setNotesOverlay(payload.enabled, payload.targets, payload.accounts, *payload.hint);
-    case Kind::photo:
-        return _channel.setPhotoOverlay(payload.enabled, payload.targets, payload.accounts, *payload.hint);
-    case Kind::screenshot:
-        return _channel.setScreenshotOverlay(payload.enabled, payload.targets, payload.accounts, *payload.hint);
-    case Kind::floating:
-        return _channel.setFloatingOverlay(payload.enabled, payload.targets, payload.accounts);
-    case Kind::remoteFloating:
-        break;
-    }
-    return _channel.setFolderLauncherOverlay(payload.enabled, payload.targets, payload.accounts);
+    return _channel.setOverlay(payload.method, payload.enabled, std::move(payload.targets), payload.accounts,
+                               std::move(payload.hint));
 }
 
 } // namespace orbvane

@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include <optional>
+#include <span>
 
 namespace orbvane {
 
@@ -68,12 +69,16 @@ public:
     Payload payload();
 
 private:
-    QCoro::Task<void> store(bool value);
+    struct Button;
+    // One row per kind.
+    static std::span<const Button> buttons();
+    static const Button& buttonOf(Kind kind);
+
     QCoro::Task<void> send(Payload payload);
-    QVariantList targets();
     QString hint() const;
 
     Kind _kind;
+    const Button& _button;
     RoutingRepository& _routing;
     VpnPlatformChannel& _channel;
     std::optional<LocaleTag> _systemLocale;

@@ -5,6 +5,7 @@
 #include "runner/link_opener.h"
 #include "runner/login_item.h"
 #include "runner/main_window.h"
+#include "runner/runner_default_keys.h"
 #include "runner/runner_defaults.h"
 #include "runner/vpn_channel.h"
 #include "runner/window_placement.h"
@@ -110,7 +111,7 @@ TEST_F(MainWindowTest, LaunchMinimizedHidesTheWindowWhileTheAppRuns)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.stored)
-            defaults.setBool(QString::fromLatin1(RunnerDefaults::kLaunchMinimized), *c.stored);
+            defaults.setBool(runnerkeys::kLaunchMinimized.bareName(), *c.stored);
         auto window = createWindow();
         EXPECT_EQ(window->isVisible(), c.visibleAfterStart);
         // The app library and the runner's channels run regardless.
@@ -135,7 +136,7 @@ TEST_F(MainWindowTest, ComesBackWhereItWasLeft)
         QTest::qWait(0);
         window->close();
     }
-    EXPECT_EQ(defaults.getString(QString::fromLatin1(RunnerDefaults::kWindowGeometry)), WindowPlacement::toText(left));
+    EXPECT_EQ(defaults.getString(runnerkeys::kWindowGeometry.bareName()), WindowPlacement::toText(left));
     auto again = createWindow();
     EXPECT_EQ(QRect(again->pos(), again->size()), left);
 }
@@ -145,7 +146,7 @@ TEST_F(MainWindowTest, ComesBackWhereItWasLeft)
 TEST_F(MainWindowTest, KeepsARememberedPlaceOnTheScreen)
 {
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    const QString key = QString::fromLatin1(RunnerDefaults::kWindowGeometry);
+    const QString key = runnerkeys::kWindowGeometry.bareName();
     defaults.setString(key, QStringLiteral("9000,-400,5000,4000"));
     {
         auto window = createWindow();
@@ -220,7 +221,7 @@ TEST_F(MainWindowTest, CloseOnlyHidesAndEverythingStays)
     EXPECT_FALSE(root.isNull());
     MethodChannel app(QStringLiteral("orbvane/vpn"), messenger.appEnd());
     runTask(app.invokeMethod(QStringLiteral("setLaunchMinimized"), QVariantMap{{"value", true}}));
-    EXPECT_EQ(defaults.getBool(QString::fromLatin1(RunnerDefaults::kLaunchMinimized)), true);
+    EXPECT_EQ(defaults.getBool(runnerkeys::kLaunchMinimized.bareName()), true);
 }
 
 // --- raising ----------------------------------------------------------------

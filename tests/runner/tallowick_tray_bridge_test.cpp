@@ -1,6 +1,7 @@
 #include "channel/in_process_messenger.h"
 #include "channel/method_channel.h"
 #include "runner/login_item.h"
+#include "runner/runner_default_keys.h"
 #include "runner/runner_defaults.h"
 #include "runner/tallowick_tray_bridge.h"
 #include "runner/vpn_channel.h"
@@ -28,7 +29,7 @@ namespace {
 
 const QString kPath = QString::fromLatin1(TallowickTrayBridge::kObjectPath);
 const QString kInterface = QString::fromLatin1(TallowickTrayBridge::kInterface);
-const QString kCacheKey = QString::fromLatin1(TallowickTrayBridge::kCacheKey);
+const QString kCacheKey = runnerkeys::kTallowickTrayState.bareName();
 
 const char* kTwoSlots =
     R"({"enabled":true,"accounts":2,"slots":[{"clientId":"c1","fsRemote":false,"fsRunning":true,"label":"Дом","n":1,)"

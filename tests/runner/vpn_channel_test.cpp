@@ -4,6 +4,7 @@
 #include "runner/app_version.h"
 #include "runner/device_fingerprint.h"
 #include "runner/login_item.h"
+#include "runner/runner_default_keys.h"
 #include "runner/runner_defaults.h"
 #include "runner/vpn_channel.h"
 #include "tests/runner/support/runner_test_support.h"
@@ -92,7 +93,7 @@ TEST_F(VpnChannelTest, SetLaunchOnBootAnswersNullWhenTheEntryCannotBeWritten)
 
 TEST_F(VpnChannelTest, SetLaunchMinimizedIsStoredInTheRunnerDefaults)
 {
-    const QString key = QString::fromLatin1(RunnerDefaults::kLaunchMinimized);
+    const QString key = runnerkeys::kLaunchMinimized.bareName();
     for (const auto& c : kFlagCases) {
         SCOPED_TRACE(c.name);
         defaults.setBool(key, !c.value);

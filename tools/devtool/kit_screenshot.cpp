@@ -4,8 +4,8 @@
 #include "core/i18n/locale_tag.h"
 #include "features/widgets/kit_gallery.h"
 #include "l10n/app_localizations_lookup.h"
+#include "theme/animations_off.h"
 #include "theme/green_background.h"
-#include "theme/motion.h"
 #include "theme/theme_scope.h"
 #include "tools/devtool/devtool_context.h"
 #include "tools/devtool/screen_options.h"
@@ -18,6 +18,11 @@
 
 namespace orbvane::devtool {
 namespace {
+
+// The gallery's window: every state shows at once while it lives.
+class KitWindow : public QWidget {
+    AnimationsOff _animationsOff;
+};
 
 // The language asked for, English when none is.
 QString languageOf(const std::optional<QString>& asked)
@@ -37,10 +42,9 @@ std::unique_ptr<QWidget> kitWindow(const ScreenOptions& options)
         throw AppError("the kit's gallery needs the widgets application");
     const QString language = languageOf(options.language);
     QGuiApplication::setLayoutDirection(AppLocales::layoutDirection(language));
-    Motion::setAnimationsEnabled(false);
     // The frame the root view gives every page: the theme over the green
     // background.
-    auto window = std::make_unique<QWidget>();
+    std::unique_ptr<QWidget> window = std::make_unique<KitWindow>();
     new ThemeScope(*window, options.dark ? AppTheme::dark() : AppTheme::light());
     auto* layout = new QVBoxLayout(window.get());
     layout->setContentsMargins(0, 0, 0, 0);

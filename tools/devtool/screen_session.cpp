@@ -18,7 +18,6 @@
 #include "features/shell/root_view.h"
 #include "features/widgets/how_it_works_dialog.h"
 #include "tests/support/screens/recording_platform.h"
-#include "theme/motion.h"
 #include "tools/devtool/devtool_context.h"
 
 #include <QApplication>
@@ -99,7 +98,6 @@ ScreenSession::ScreenSession(DevtoolContext& ctx, ScreenOptions options)
         throw AppError("the runner gave no VPN status within 10 s");
     if (!_container->router().go(_options.route))
         throw UsageError(QStringLiteral("no page for the route %1").arg(_options.route).toStdString());
-    Motion::setAnimationsEnabled(false);
     _view = std::make_unique<RootView>(*_container);
     _view->resize(_options.width, _options.height);
     // The pointer waits outside the window: at the screen's corner it

@@ -7,6 +7,7 @@
 #include "features/screens/screen_fixture.h"
 #include "tests/support/fake_fixture_runner.h"
 #include "tests/support/fake_runner.h"
+#include "theme/animations_off.h"
 #include "tools/devtool/screen_options.h"
 
 #include <QTemporaryDir>
@@ -63,6 +64,8 @@ private:
     QtTimerSource _timers;
     std::unique_ptr<ErrorReporter> _reporter;
     std::unique_ptr<AppContainer> _container;
+    // Every state shows at once in a picture.
+    AnimationsOff _animationsOff;
     std::unique_ptr<RootView> _view;
 };
 

@@ -172,6 +172,33 @@ TEST_F(BillingApiTransportTest, ARacedGetReportsTheFailureOfTheRequestThatFailed
     EXPECT_EQ(refused.statusCode, std::nullopt);
 }
 
+// Each failure of our own names its kind, so a screen can word it itself;
+// the server's own "detail" names none.
+TEST_F(BillingApiTransportTest, FailuresNameTheirKind)
+{
+    account.on("POST", "/app/login", json(R"({"detail":"Сервис занят"})", 503));
+    account.on("POST", "/app/x", json("", 503));
+    account.on("POST", "/app/html", FakeHttpReply{.status = 502, .body = "<html>%2</html>"});
+    auto& api = transport(baseOf(account), test::closedLoopbackBase());
+    const auto kindOf = [](QCoro::Task<Json> task) -> std::optional<BillingFailure> {
+        try {
+            runTask(std::move(task));
+        } catch (const BillingApiException& error) {
+            return error.failure();
+        }
+        ADD_FAILURE() << "the request succeeded";
+        return std::nullopt;
+    };
+    EXPECT_EQ(kindOf(api.post("/app/login", Json::object())), std::nullopt);
+    EXPECT_EQ(kindOf(api.post("/app/x", Json::object())), BillingFailure::serverError);
+    EXPECT_EQ(kindOf(api.post("/app/html", Json::object())), BillingFailure::unreadableAnswer);
+    EXPECT_EQ(failureOf(api.post("/app/html", Json::object())), (Failure{"Сервер вернул 502: <html>%2</html>", 502}))
+        << "the body is put in as it is";
+
+    auto& bothClosed = transport(test::closedLoopbackBase(), test::closedLoopbackBase(), 200ms);
+    EXPECT_EQ(kindOf(bothClosed.get("/app/servers")), BillingFailure::noNetwork);
+}
+
 TEST_F(BillingApiTransportTest, APostTriesBothBasesInTurnAndReportsTheLast)
 {
     account.on("POST", "/app/login", FakeHttpReply{.body = "{}", .delay = 2s});

@@ -356,7 +356,7 @@ TEST_F(AccountSlots, AutoConnectIsExclusiveToTheActiveSlot)
     EXPECT_EQ(store->getBool(prefkeys::kAutoConnectOnLaunch.name), false);
     EXPECT_EQ(store->getBool(scoped(prefkeys::kAutoConnectOnLaunch.name, second)), false);
 
-    runTask(routing().setAutoConnectOnLaunch());
+    runTask(routing().disableAutoConnectOnLaunch());
     EXPECT_FALSE(routing().getAutoConnectOnLaunch());
     EXPECT_TRUE(routing().isLegacySlot(legacy));
     Q_UNUSED(third);
@@ -390,7 +390,7 @@ TEST_F(AccountSlots, RemoteAccessAutostartPerSlot)
     EXPECT_TRUE(routing().getRemoteAccessAutoStart());
     EXPECT_TRUE(routing().getRemoteAccessAutoStartForSlot(second));
     EXPECT_FALSE(routing().getRemoteAccessAutoStartForSlot(legacy));
-    runTask(routing().setRemoteAccessAutoStartForSlot(second));
+    runTask(routing().disableRemoteAccessAutoStartForSlot(second));
     EXPECT_FALSE(routing().getRemoteAccessAutoStart());
 }
 

@@ -1,3 +1,4 @@
+#include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
 #include "core/storage/server_repository.h"
 #include "core/util/format_error.h"
@@ -41,8 +42,8 @@ struct Store {
     PreferenceStore prefs{dir.filePath("prefs.json")};
     ServerRepository repo{prefs};
 
-    void put(const QString& text) { runTask(prefs.setString(ServerRepository::kKey, text)); }
-    QString text() const { return prefs.getString(ServerRepository::kKey).value_or("<absent>"); }
+    void put(const QString& text) { runTask(prefs.setString(prefkeys::kServers.bareName(), text)); }
+    QString text() const { return prefs.getString(prefkeys::kServers.bareName()).value_or("<absent>"); }
 };
 
 // Counts the storage area's warnings about skipped servers.

@@ -1,6 +1,7 @@
 #include "core/models/server.h"
 #include "core/util/format_error.h"
 #include "core/vpn/server_config_parser.h"
+#include "core/vpn/server_import_error.h"
 
 #include <QUuid>
 
@@ -373,4 +374,46 @@ TEST(ParseServerConfig, VlessUserPartIsTakenAsItStands)
     // The kinds that decode their user part still see it decoded once.
     EXPECT_EQ(std::get<TrojanServer>(parseServerConfig("trojan://p%2Dw%25@h.example.com:443")).password.toStdString(),
               "p-w%");
+}
+
+// --- failure kinds ------------------------------------------------------------------
+
+// A failed import says which failure it was, so a screen can word it
+// itself; its message is that failure's row of the table, details in place.
+TEST(ServerConfigParserFailures, NameTheirKindAndReadAsTheirRow)
+{
+    using F = ServerImportFailure;
+    const struct {
+        QString text;
+        ServerImportFailure failure;
+    } cases[] = {
+        {"vless://@h.example.com:443", F::vlessIncomplete},
+        {"trojan://@h.example.com:443", F::trojanIncomplete},
+        {"ss://m:p@h.example.com:99999", F::shadowsocksPortOutOfRange},
+        {"vmess://" + b64(R"({"add":"h"})"), F::vmessNoAddress},
+        {"hello", F::wireGuardKeysMissing},
+        {wgWith("MTU = 70000", "Endpoint = h:1"), F::wireGuardMtuOutOfRange},
+        {wgWith("Address = 10.8.0.256", "Endpoint = h:1"), F::wireGuardAddress},
+    };
+    for (const auto& c : cases) {
+        try {
+            parseServerConfig(c.text);
+            ADD_FAILURE() << "parsed: " << c.text.toStdString();
+        } catch (const ServerImportError& error) {
+            EXPECT_EQ(error.failure(), c.failure) << c.text.toStdString();
+            if (c.failure != F::wireGuardAddress)
+                EXPECT_EQ(error.message(), serverImportFailureTexts().text(c.failure)) << c.text.toStdString();
+        }
+    }
+}
+
+TEST(ServerConfigParserFailures, EveryKindHasItsOwnText)
+{
+    QStringList texts;
+    for (const auto& row : serverImportFailureTexts().rows()) {
+        EXPECT_FALSE(QString::fromUtf8(row.text).isEmpty());
+        EXPECT_FALSE(texts.contains(QString::fromUtf8(row.text))) << row.text;
+        texts.append(QString::fromUtf8(row.text));
+    }
+    EXPECT_EQ(texts.size(), int(ServerImportFailure::wireGuardKeepaliveOutOfRange) + 1) << "one row per kind";
 }

@@ -18,7 +18,7 @@
 #include "tests/support/core_services_fixture.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/run_task.h"
-#include "theme/motion.h"
+#include "theme/animations_off.h"
 
 #include <QTest>
 #include <QWidget>
@@ -34,7 +34,6 @@ class AccountSyncActionsTest : public ::testing::Test {
 protected:
     AccountSyncActionsTest()
     {
-        Motion::setAnimationsEnabled(false);
         runTask(routing().setDataNoticeSeen());
         slot = routing().getOrCreateClientId();
         server.on("GET", "/app/account/" + slot.toUtf8(), test::FakeHttpReply{.body = R"({
@@ -49,6 +48,7 @@ protected:
     RoutingRepository& routing() { return fixture.services().routing(); }
     QStringList askedPeers() { return routing().slotValue(prefkeys::kFsPeerDevices, slot); }
 
+    AnimationsOff animationsOff;
     test::FakeHttpServer server;
     test::CoreServicesFixture fixture{0, BillingApiOptions{QStringLiteral("http://127.0.0.1:%1").arg(server.port()),
                                                            QStringLiteral("http://127.0.0.1:1")}};

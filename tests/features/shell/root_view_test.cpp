@@ -27,7 +27,7 @@
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 #include "tests/support/test_paths.h"
-#include "theme/motion.h"
+#include "theme/animations_off.h"
 #include "theme/theme_scope.h"
 
 #include <gtest/gtest.h>
@@ -50,7 +50,6 @@ namespace {
 // recorded. The data notice is acknowledged unless a test wants it.
 class RootViewTest : public ::testing::Test {
 protected:
-    RootViewTest() { Motion::setAnimationsEnabled(false); }
     ~RootViewTest() override
     {
         view.reset();
@@ -79,6 +78,7 @@ protected:
     AppShell& shell() { return *view->shell(); }
     QString pageTitle() { return shell().page()->findChild<AppBar*>()->title(); }
 
+    AnimationsOff animationsOff;
     test::CoreServicesFixture fixture{
         0, BillingApiOptions{QStringLiteral("http://127.0.0.1:1"), QStringLiteral("http://127.0.0.1:1")}};
     ManualTimerSource timers{fixture.clock()};
@@ -404,7 +404,7 @@ TEST_F(RootViewTest, GrabsTheFrameInEachThemeWidthAndScript)
 // device as the account knows it.
 TEST(RootViewAccount, TheActiveAccountReachesItsSlotsFileServer)
 {
-    Motion::setAnimationsEnabled(false);
+    AnimationsOff animationsOff;
     test::FakeHttpServer server;
     test::CoreServicesFixture fixture(0, BillingApiOptions{QStringLiteral("http://127.0.0.1:%1").arg(server.port()),
                                                            QStringLiteral("http://127.0.0.1:1")});

@@ -1,3 +1,4 @@
+#include "theme/animations_off.h"
 #include "theme/app_theme.h"
 #include "theme/motion.h"
 #include "theme/theme_scope.h"
@@ -37,8 +38,7 @@ void expectRoles(std::initializer_list<RoleCase> cases)
 
 class ThemeScopeTest : public ::testing::Test {
 protected:
-    void SetUp() override { Motion::setAnimationsEnabled(false); }
-    void TearDown() override { Motion::setAnimationsEnabled(true); }
+    AnimationsOff animationsOff;
 };
 
 } // namespace
@@ -220,6 +220,24 @@ TEST_F(ThemeScopeTest, ReportsEachBrightnessChangeOnce)
 // With animations on, the colours cross-fade over 200 ms: half-way the
 // surface lies between the two themes' surfaces, at the end it is the new
 // one.
+// Animations are off exactly while a switch lives, however they nest, so a
+// test cannot leave them off (or on) for the next one.
+TEST(ThemeScopeAnimation, AnimationsAreOffWhileASwitchLives)
+{
+    ASSERT_TRUE(Motion::animationsEnabled());
+    {
+        AnimationsOff outer;
+        EXPECT_EQ(Motion::duration(Motion::shortMs), 0);
+        {
+            AnimationsOff inner;
+            EXPECT_FALSE(Motion::animationsEnabled());
+        }
+        EXPECT_FALSE(Motion::animationsEnabled()) << "the outer switch still holds";
+    }
+    EXPECT_TRUE(Motion::animationsEnabled());
+    EXPECT_EQ(Motion::duration(Motion::shortMs), Motion::shortMs);
+}
+
 TEST(ThemeScopeAnimation, CrossFadesOverTwoHundredMilliseconds)
 {
     ASSERT_TRUE(Motion::animationsEnabled());

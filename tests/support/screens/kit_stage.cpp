@@ -3,7 +3,6 @@
 #include "tests/support/test_paths.h"
 
 #include "theme/green_background.h"
-#include "theme/motion.h"
 #include "theme/theme_scope.h"
 
 #include <QApplication>
@@ -16,7 +15,6 @@ namespace orbvane::test {
 
 KitStage::KitStage(const AppTheme& theme, QSize size)
 {
-    Motion::setAnimationsEnabled(false);
     _scope = new ThemeScope(_window, theme);
     auto* layout = new QVBoxLayout(&_window);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -33,10 +31,7 @@ KitStage::KitStage(const AppTheme& theme, QSize size)
     }
 }
 
-KitStage::~KitStage()
-{
-    Motion::setAnimationsEnabled(true);
-}
+KitStage::~KitStage() = default;
 
 QImage KitStage::grab(const QString& name)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "theme/animations_off.h"
 #include "theme/app_theme.h"
 
 #include <QString>
@@ -30,6 +31,7 @@ public:
     QImage grab(const QString& name);
 
 private:
+    AnimationsOff _animationsOff;
     QWidget _window;
     ThemeScope* _scope;
     GreenBackground* _background;

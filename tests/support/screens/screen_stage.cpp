@@ -14,7 +14,6 @@
 #include "features/shell/app_shell.h"
 #include "features/shell/root_view.h"
 #include "tests/support/test_paths.h"
-#include "theme/motion.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,7 +98,6 @@ ScreenStage::ScreenStage()
     : _window(QStringLiteral("orbvane/window"), _app.messenger.platformEnd()), _runner(_app.messenger.platformEnd()),
       _fixtureRunner(_runner)
 {
-    Motion::setAnimationsEnabled(false);
     _window.setMethodCallHandler([](MethodCall) -> QCoro::Task<QVariant> { co_return QVariant(); });
 }
 

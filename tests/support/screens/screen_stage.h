@@ -6,6 +6,7 @@
 #include "tests/support/fake_runner.h"
 #include "tests/support/screens/app_container_fixture.h"
 #include "tests/support/temp_dir.h"
+#include "theme/animations_off.h"
 
 #include <QString>
 
@@ -112,6 +113,7 @@ public:
     QString grab(const QString& name);
 
 private:
+    AnimationsOff _animationsOff;
     AppContainerFixture _app{
         0, BillingApiOptions{QStringLiteral("http://127.0.0.1:1"), QStringLiteral("http://127.0.0.1:1")}};
     TempDir _scratch;
