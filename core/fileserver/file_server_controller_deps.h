@@ -17,6 +17,7 @@ class Clock;
 class Executors;
 class FdExhaustion;
 class FileHashCache;
+class HttpClient;
 class Keychain;
 class RandomSource;
 class RoutingRepository;
@@ -42,13 +43,13 @@ struct FileServerControllerDeps {
     // Every IPv4 address for the local network; tools and tests use loopback.
     QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
 
-    // The peer transport's time, timers, failure watch and draws; none =
-    // the system clock, the event loop's timers, a watch that sees nothing
-    // and a securely seeded generator.
-    const Clock* clock = nullptr;
-    TimerSource* timers = nullptr;
-    FdExhaustion* fdExhaustion = nullptr;
-    RandomSource* random = nullptr;
+    // The slot's time, timers, descriptor-exhaustion watch and draws, and
+    // the HTTP client its LAN probes send through.
+    const Clock& clock;
+    TimerSource& timers;
+    FdExhaustion& fdExhaustion;
+    RandomSource& random;
+    HttpClient& http;
     // Restarts the app when the relay keeps losing the device or descriptors
     // ran out; false when refused (once per 30 minutes) or the relaunch
     // failed. None = a new relay agent instead.

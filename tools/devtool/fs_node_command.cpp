@@ -405,7 +405,7 @@ private:
             co_return stateJson();
         }
         if (verb == QLatin1String("relays") && args.isEmpty())
-            co_return Json{{"hosts", textList(_controller._relayHosts())},
+            co_return Json{{"hosts", textList(_controller.relayHosts())},
                            {"preferred", toStd(_controller.preferredRelayHost())},
                            {"current", toStd(_controller.state().remoteRelayHost)}};
         if (verb == QLatin1String("select-relay") && args.size() == 1) {
@@ -433,9 +433,9 @@ private:
             co_return Json{{"authority", optionalText(authority)}};
         }
         if (verb == QLatin1String("p2p") && args.size() == 1 && args[0] == QLatin1String("state"))
-            co_return p2pStateJson(_controller._ensureP2p());
+            co_return p2pStateJson(_controller.ensureP2p());
         if (verb == QLatin1String("addresses") && args.isEmpty()) {
-            const auto record = _controller._enumerateAddresses(_controller.state().boundPort);
+            const auto record = _controller.enumerateAddresses(_controller.state().boundPort);
             co_return Json{{"lan", textList(record.lan)}, {"tunnel", textList(record.tunnel)}};
         }
         if (verb == QLatin1String("rescan") && args.isEmpty()) {

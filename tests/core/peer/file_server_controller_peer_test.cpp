@@ -5,10 +5,14 @@
 
 #include "core/concurrency/executors.h"
 #include "core/files/file_hash_cache.h"
+#include "core/net/http_client.h"
+#include "core/relay/fd_exhaustion.h"
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
 #include "core/storage/secret_service_keychain.h"
 #include "core/util/clock.h"
+#include "core/util/qt_timer_source.h"
+#include "core/vpn/random_source.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 
@@ -52,6 +56,11 @@ protected:
             .onRelayChanged = {},
             .noteError = {},
             .bindAddress = QHostAddress(QHostAddress::LocalHost),
+            .clock = clock,
+            .timers = timers,
+            .fdExhaustion = fdExhaustion,
+            .random = random,
+            .http = http,
         };
         auto made = std::make_unique<FileServerController>(deps, routing.getOrCreateClientId());
         runTask(made->ready());
@@ -65,6 +74,10 @@ protected:
     RoutingRepository routing;
     Executors executors;
     FileHashCache hashCache;
+    QtTimerSource timers;
+    FdExhaustion fdExhaustion;
+    SystemRandomSource random;
+    HttpClient http;
 };
 
 TEST_F(FileServerControllerPeer, PasswordMovesIntoTheKeychainAndComesBack)
