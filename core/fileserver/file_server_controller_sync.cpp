@@ -103,15 +103,8 @@ QCoro::Task<void> FileServerController::onHealthTick()
 QCoro::Task<void> FileServerController::onAgentConnected()
 {
     QPointer<FileServerController> self(this);
-    if (auto index = _server->index()) {
-        try {
-            auto scanning = index->scan();
-            co_await std::move(scanning);
-        } catch (const std::exception& e) {
-            if (self)
-                _ctx->log(QStringLiteral("пересканирование после подключения: ") + QString::fromUtf8(e.what()));
-        }
-    }
+    auto scanning = _server->scanIndex(QStringLiteral("пересканирование после подключения: "));
+    co_await std::move(scanning);
     if (!self || _ctx->disposed())
         co_return;
     _relay->notifyIndexChanged();
@@ -274,15 +267,8 @@ QCoro::Task<void> FileServerController::rescanAll()
     auto removing = _ctx->removeOwnKeys(
         {QString::fromLatin1(kFsSyncRemoteVersionPrefix), QString::fromLatin1(kFsSyncLocalVersionPrefix)});
     co_await std::move(removing);
-    if (const auto index = _server->index()) {
-        try {
-            auto scanning = index->scan();
-            co_await std::move(scanning);
-        } catch (const std::exception& e) {
-            if (self)
-                _ctx->log(QStringLiteral("полное сканирование не удалось: ") + QString::fromUtf8(e.what()));
-        }
-    }
+    auto scanning = _server->scanIndex(QStringLiteral("полное сканирование не удалось: "));
+    co_await std::move(scanning);
     if (!self)
         co_return;
     _relay->notifyIndexChanged();

@@ -294,6 +294,22 @@ QCoro::Task<void> FileServerLifecycle::migrateManifestsToIndex(FolderIndex& inde
     co_await std::move(flushing);
 }
 
+QCoro::Task<void> FileServerLifecycle::scanIndex(QString failureNote)
+{
+    QPointer<FileServerLifecycle> self(this);
+    // Held for the scan: a stop meanwhile must not free the index.
+    const auto index = _index;
+    if (!index)
+        co_return;
+    try {
+        auto scanning = index->scan();
+        co_await std::move(scanning);
+    } catch (const std::exception& e) {
+        if (self)
+            _ctx.log(failureNote + QString::fromUtf8(e.what()));
+    }
+}
+
 void FileServerLifecycle::dispose()
 {
     _server.reset();

@@ -57,6 +57,9 @@ public:
     WebDavServer* server() const { return _server.get(); }
     std::shared_ptr<FolderIndex> index() const { return _index; }
     std::shared_ptr<FileTrash> trash() const { return _trash; }
+    // Rescans the index, when there is one; a failure is logged after
+    // `failureNote`.
+    QCoro::Task<void> scanIndex(QString failureNote);
     // The server's trash, or one over the root keeping `days`.
     std::shared_ptr<FileTrash> trashOr(const QString& root, int days) const;
     int trashRetentionDays() const;

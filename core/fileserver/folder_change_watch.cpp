@@ -91,15 +91,8 @@ void FolderChangeWatch::onFolderChanged()
 QCoro::Task<void> FolderChangeWatch::onChangesSettled()
 {
     QPointer<FolderChangeWatch> self(this);
-    if (const auto index = _server.index()) {
-        try {
-            auto scanning = index->scan();
-            co_await std::move(scanning);
-        } catch (const std::exception& e) {
-            if (self)
-                _ctx.log(QStringLiteral("сканирование после изменения не удалось: ") + QString::fromUtf8(e.what()));
-        }
-    }
+    auto scanning = _server.scanIndex(QStringLiteral("сканирование после изменения не удалось: "));
+    co_await std::move(scanning);
     if (!self || _ctx.disposed())
         co_return;
     // Other devices only pull: without the wake they would see the change
