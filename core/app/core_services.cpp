@@ -13,6 +13,7 @@
 #include "core/storage/routing_repository.h"
 #include "core/storage/self_server_repository.h"
 #include "core/storage/server_repository.h"
+#include "core/util/qt_timer_source.h"
 #include "core/vpn/server_liveness_notifier.h"
 #include "core/vpn/servers_notifier.h"
 
@@ -34,6 +35,8 @@ std::unique_ptr<T> givenOr(std::unique_ptr<T> given, Make make)
 CoreServices::CoreServices(Options options)
     : _paths(std::move(options.paths)),
       _clock(givenOr(std::move(options.clock), [] { return std::make_unique<SystemClock>(); })),
+      _timers(givenOr(std::move(options.timers), [] { return std::make_unique<QtTimerSource>(); })),
+      _random(givenOr(std::move(options.random), [] { return std::make_unique<SystemRandomSource>(); })),
       _keychain(givenOr(std::move(options.keychain), [] { return createKeychain(QStringLiteral("system")); })),
       _preferences(givenOr(std::move(options.preferences),
                            [this] { return std::make_unique<PreferenceStore>(_paths.preferencesFile()); })),
@@ -53,7 +56,8 @@ CoreServices::CoreServices(Options options)
       _serverLiveness(std::make_unique<ServerLivenessNotifier>(*_routing)), _messenger(options.messenger),
       _fileServerBindAddress(options.fileServerBindAddress),
       _fileServerInterfaces(std::move(options.fileServerInterfaces)),
-      _fileServerApiRelay(std::move(options.fileServerApiRelay)), _fdExhaustion(options.fdExhaustion),
+      _fileServerApiRelay(std::move(options.fileServerApiRelay)),
+      _fdExhaustion(options.fdExhaustion ? options.fdExhaustion : &_noFdExhaustion),
       _restartApp(std::move(options.restartApp))
 {
 }
@@ -96,7 +100,6 @@ FileServerControllerDeps CoreServices::fileServerDeps()
         .routing = *_routing,
         .keychain = *_keychain,
         .executors = _executors,
-        .http = *_http,
         .hashCache = *_hashCache,
         .stateDir = _paths.stateDir(),
         .messenger = _messenger,
@@ -106,7 +109,11 @@ FileServerControllerDeps CoreServices::fileServerDeps()
         },
         .noteError = {},
         .bindAddress = _fileServerBindAddress,
-        .fdExhaustion = _fdExhaustion,
+        .clock = *_clock,
+        .timers = *_timers,
+        .fdExhaustion = *_fdExhaustion,
+        .random = *_random,
+        .http = *_http,
         .restartApp = _restartApp,
         .interfaces = _fileServerInterfaces,
         .apiRelay = _fileServerApiRelay,

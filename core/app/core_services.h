@@ -5,9 +5,12 @@
 #include "core/files/file_hash_cache.h"
 #include "core/fileserver/file_server_controller_deps.h"
 #include "core/network/billing_api_options.h"
+#include "core/relay/fd_exhaustion.h"
 #include "core/storage/keychain.h"
 #include "core/storage/preference_store.h"
 #include "core/util/clock.h"
+#include "core/util/timer_source.h"
+#include "core/vpn/random_source.h"
 
 #include <QCoroTask>
 #include <QHostAddress>
@@ -39,10 +42,13 @@ struct CoreServicesOptions {
     // Where every file of the run lives.
     AppPaths paths = AppPaths::forCurrentUser();
     // Each one left empty is made here: the preference file of `paths`, the
-    // system keychain, the system clock.
+    // system keychain, the system clock, the event loop's timers and a
+    // securely seeded generator.
     std::unique_ptr<PreferenceStore> preferences;
     std::unique_ptr<Keychain> keychain;
     std::unique_ptr<Clock> clock;
+    std::unique_ptr<TimerSource> timers;
+    std::unique_ptr<RandomSource> random;
     Executors::Options executors;
     FileHashCacheOptions hashCache;
     // The account server's bases and time limit.
@@ -85,6 +91,10 @@ public:
     PreferenceStore& preferences() { return *_preferences; }
     Keychain& keychain() { return *_keychain; }
     Clock& clock() { return *_clock; }
+    TimerSource& timers() { return *_timers; }
+    RandomSource& random() { return *_random; }
+    // The app shell's descriptor-exhaustion watch, or one that sees nothing.
+    FdExhaustion& fdExhaustion() { return *_fdExhaustion; }
     Executors& executors() { return _executors; }
     // Content hashes of the run, in "fs_hash_cache.json" of the state folder.
     FileHashCache& hashCache() { return *_hashCache; }
@@ -143,6 +153,9 @@ private:
     // and go first.
     AppPaths _paths;
     std::unique_ptr<Clock> _clock;
+    std::unique_ptr<TimerSource> _timers;
+    std::unique_ptr<RandomSource> _random;
+    FdExhaustion _noFdExhaustion;
     std::unique_ptr<Keychain> _keychain;
     std::unique_ptr<PreferenceStore> _preferences;
     Executors _executors;

@@ -31,7 +31,6 @@ struct FileServerControllerDeps {
     RoutingRepository& routing;
     Keychain& keychain;
     Executors& executors;
-    HttpClient& http;
     FileHashCache& hashCache;
     // Where the folder indexes live (the application support folder).
     QString stateDir;
@@ -44,13 +43,14 @@ struct FileServerControllerDeps {
     // Every IPv4 address for the local network; tools and tests use loopback.
     QHostAddress bindAddress = QHostAddress(QHostAddress::AnyIPv4);
 
-    // The peer transport's time, timers, failure watch and draws; none =
-    // the system clock, the event loop's timers, a watch that sees nothing
-    // and a securely seeded generator.
-    const Clock* clock = nullptr;
-    TimerSource* timers = nullptr;
-    FdExhaustion* fdExhaustion = nullptr;
-    RandomSource* random = nullptr;
+    // The slot's time, timers, descriptor-exhaustion watch and draws, and
+    // the app's HTTP client everything of the slot sends through (relay
+    // agent, WebDAV clients, LAN probes).
+    const Clock& clock;
+    TimerSource& timers;
+    FdExhaustion& fdExhaustion;
+    RandomSource& random;
+    HttpClient& http;
     // Restarts the app when the relay keeps losing the device or descriptors
     // ran out; false when refused (once per 30 minutes) or the relaunch
     // failed. None = a new relay agent instead.

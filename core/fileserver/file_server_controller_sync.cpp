@@ -1,581 +1,295 @@
-// FileServerController: sync passes with the account's other devices. A
-// pass finds each device over the best route known, checks that the server
-// answering is that device's server of this account, skips devices whose
-// index did not change, hands the rest to one indexed sync (or a manifest
-// sync for a device without an index) and keeps per-device back-off.
-#include "core/files/file_trash.h"
+// FileServerController: the slot's public face over its relay link, peer
+// directory, share agents and sync passes, and the parts that join them:
+// the user's sync switch and its re-check, the full rescan and the reset of
+// the sync index.
 #include "core/files/folder_index.h"
 #include "core/fileserver/file_server_controller.h"
-#include "core/fileserver/folder_sync_service.h"
-#include "core/fileserver/indexed_sync_service.h"
-#include "core/relay/peer_candidate_store.h"
-#include "core/relay/peer_passport_check.h"
+#include "core/fileserver/file_server_lifecycle.h"
+#include "core/fileserver/file_server_slot_context.h"
+#include "core/fileserver/folder_change_watch.h"
+#include "core/fileserver/peer_directory.h"
+#include "core/fileserver/relay_link.h"
+#include "core/fileserver/share_agents.h"
+#include "core/fileserver/sync_orchestrator.h"
+#include "core/fileserver/sync_schedule.h"
 #include "core/storage/preference_keys.h"
-#include "core/storage/routing_repository.h"
-#include "core/util/clock.h"
-#include "core/util/timer_source.h"
-#include "core/webdav/webdav_dav_client.h"
-#include "core/webdav/webdav_exception.h"
+#include "core/webdav/webdav_server.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
-#include <QSet>
-#include <QUrl>
-
-#include <algorithm>
-#include <exception>
-#include <iterator>
-#include <utility>
 
 namespace orbvane {
 
 using namespace prefkeys;
 
-namespace {
+// --- relays ----------------------------------------------------------------------
 
-constexpr qint64 kPassSpacingMs = 20'000;
-constexpr qint64 kWatchdogMs = 900'000;
-constexpr int kProbeGroup = 6;
-constexpr int kSkipsBeforeFullFetch = 10;
-constexpr int kWalkTrashDays = 3;
-constexpr qint64 kMissBackoffSeconds[] = {60, 120, 300, 600, 1200};
+QCoro::Task<void> FileServerController::setFsRelays(QList<FsRelay> relays)
+{
+    auto storing = _relay->setFsRelays(std::move(relays));
+    co_await std::move(storing);
+}
 
-} // namespace
+QString FileServerController::preferredRelayHost() const
+{
+    return _relay->preferredRelayHost();
+}
 
-// What one pass shares with its probes and what the watchdog cancels.
-struct FileServerController::SyncPass {
-    QString token;
-    QString root;
-    QString user;
-    QString password;
-    QStringList relays;
-    std::shared_ptr<FolderIndex> index;
-    std::shared_ptr<PeerCandidateStore> store;
-    std::shared_ptr<PeerPassportCheck> passport;
-    // Every client the pass opened, so that a cancel cuts them all.
-    std::vector<std::shared_ptr<WebDavDavClient>> clients;
-    IndexedSyncService* indexedSync = nullptr;
-    QSet<QString> direct;
-    bool cancelled = false;
+QCoro::Task<void> FileServerController::selectRelay(QString host)
+{
+    auto selecting = _relay->selectRelay(std::move(host));
+    co_await std::move(selecting);
+}
 
-    void cancel()
-    {
-        cancelled = true;
-        for (const auto& client : clients)
-            client->close();
-        if (indexedSync)
-            indexedSync->cancel();
-    }
-};
+QCoro::Task<QString> FileServerController::detectFastestRelay()
+{
+    auto detecting = _relay->detectFastestRelay();
+    co_return co_await std::move(detecting);
+}
 
-struct FileServerController::SyncOutcome {
-    QString dev;
-    bool optedOut = false;
-    std::optional<GlobalPeer> peer{};
-    std::shared_ptr<WebDavDavClient> client{};
-    bool skipped = false;
-    bool synced = false;
-    std::optional<QString> walkBase{};
-};
+QCoro::Task<void> FileServerController::autoSelectRelayIfUnset()
+{
+    auto selecting = _relay->autoSelectRelayIfUnset();
+    co_await std::move(selecting);
+}
 
-struct FileServerController::SyncTally {
-    SyncInfo info;
-    int startDirectHits = 0;
-    QMap<PeerRoute, int> startRouteHits;
-    int directFailures = 0;
-    QStringList offline;
-    QStringList failureLines;
-};
+QStringList FileServerController::orderRelayHosts(const QStringList& hosts, const QMap<QString, QString>& regions,
+                                                  bool inRussia)
+{
+    return RelaySelection::orderRelayHosts(hosts, regions, inRussia);
+}
+
+QStringList FileServerController::relayHosts() const
+{
+    return _relay->relayHosts();
+}
+
+QMap<QString, QString> FileServerController::relayRegions() const
+{
+    return _relay->relayRegions();
+}
+
+QMap<QString, qint64> FileServerController::relayWeights() const
+{
+    return _relay->relayWeights();
+}
+
+QCoro::Task<void> FileServerController::runHealthTick()
+{
+    auto ticking = _relay->healthTick();
+    co_await std::move(ticking);
+}
+
+const RemoteAccessAgent* FileServerController::relayAgent() const
+{
+    return _relay->agent();
+}
+
+bool FileServerController::healthTimerRunning() const
+{
+    return _relay->healthTimerRunning();
+}
+
+QCoro::Task<void> FileServerController::onHealthTick()
+{
+    QPointer<FileServerController> self(this);
+    auto reasserting = reassertSyncFlag();
+    co_await std::move(reasserting);
+    if (!self || _ctx->disposed())
+        co_return;
+    auto shares = _shares->reassertAlive();
+    co_await std::move(shares);
+}
+
+QCoro::Task<void> FileServerController::onAgentConnected()
+{
+    QPointer<FileServerController> self(this);
+    auto scanning = _server->scanIndex(QStringLiteral("пересканирование после подключения: "));
+    co_await std::move(scanning);
+    if (!self || _ctx->disposed())
+        co_return;
+    _relay->notifyIndexChanged();
+    _sync->syncInBackground();
+}
+
+// --- folder shares ---------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> FileServerController::addFolderShare(QString path)
+{
+    auto adding = _shares->add(std::move(path));
+    co_return co_await std::move(adding);
+}
+
+QCoro::Task<void> FileServerController::removeFolderShare(QString id)
+{
+    auto removing = _shares->remove(std::move(id));
+    co_await std::move(removing);
+}
+
+QCoro::Task<void> FileServerController::setFolderShareEnabled(QString id)
+{
+    auto enabling = _shares->enable(std::move(id));
+    co_await std::move(enabling);
+}
+
+QCoro::Task<void> FileServerController::setFolderShareReadOnly(QString id, bool readOnly)
+{
+    auto changing = _shares->setReadOnly(std::move(id), readOnly);
+    co_await std::move(changing);
+}
+
+QCoro::Task<void> FileServerController::regenerateFolderShareToken(QString id)
+{
+    auto changing = _shares->regenerateToken(std::move(id));
+    co_await std::move(changing);
+}
+
+std::optional<FolderShare> FileServerController::shareForPath(const QString& path) const
+{
+    return _shares->shareForPath(path);
+}
+
+bool FileServerController::hasShareAgent(const QString& id) const
+{
+    return _shares->has(id);
+}
+
+// --- peers -----------------------------------------------------------------------
+
+LocalAddresses::Record FileServerController::enumerateAddresses(int port) const
+{
+    return _peers->enumerateAddresses(port);
+}
+
+void FileServerController::saveDirectEndpoints()
+{
+    _peers->saveDirectEndpoints();
+}
+
+PeerCandidateStore& FileServerController::candidates()
+{
+    return _peers->candidates();
+}
+
+// --- sync passes -----------------------------------------------------------------
+
+QCoro::Task<void> FileServerController::syncWithDevices(QStringList peers, bool force)
+{
+    auto passing = _sync->syncWithDevices(std::move(peers), force);
+    co_await std::move(passing);
+}
 
 QStringList FileServerController::effectivePeerSegs(const QStringList& stored, const QStringList& given,
                                                     const QStringList& last)
 {
-    if (!given.isEmpty())
-        return given;
-    if (!last.isEmpty())
-        return last;
-    return stored;
+    return fileserver::effectivePeerSegs(stored, given, last);
 }
 
-void FileServerController::_syncWithDevices()
+bool FileServerController::syncBusy() const
 {
-    QPointer<FileServerController> self(this);
-    auto background = [](QPointer<FileServerController> self) -> QCoro::Task<void> {
-        try {
-            auto passing = self->syncWithDevices({}, true);
-            co_await std::move(passing);
-        } catch (const std::exception& e) {
-            if (self)
-                self->_log(QStringLiteral("синхронизация не удалась: ") + QString::fromUtf8(e.what()));
-        }
-    }(self);
+    return _sync->busy();
 }
 
-void FileServerController::_ensureBridge(const QString& dev)
+int FileServerController::foreignResponders() const
 {
-    // In the background: the bridge serves a later pass, not this one.
-    auto bridging = ensureBridge(dev);
+    return _sync->foreignResponders();
 }
 
-void FileServerController::_gateStop(SyncInfoKind kind)
+bool FileServerController::backoffActive(const QString& dev) const
 {
-    _update({.syncInfo = SyncInfo::of(kind)});
+    return _sync->backoffActive(dev);
 }
 
-QCoro::Task<void> FileServerController::syncWithDevices(QStringList peers, bool force)
+int FileServerController::syncRequests() const
 {
-    ++_syncRequests;
-    auto& prefs = _deps.routing.preferences();
-    const QString listKey = _sk(kFsPeerDevices.bareName());
-    if (!peers.isEmpty()) {
-        _lastPeers = peers;
-        auto storing = prefs.setValue(kFsPeerDevices, listKey, peers);
-    }
-    _lastPeers = effectivePeerSegs(prefs.value(kFsPeerDevices, listKey), peers, _lastPeers);
+    return _sync->syncRequests();
+}
 
-    if (_syncBusy || _disposed)
+int FileServerController::folderWatchCount() const
+{
+    return _watch->watchCount();
+}
+
+// --- sync switch -----------------------------------------------------------------
+
+QCoro::Task<void> FileServerController::setSyncEnabled(bool on)
+{
+    if (state().syncEnabled == on)
         co_return;
-    const FileServerState current = state();
-    if (!current.syncEnabled || !current.running)
-        co_return;
-    if (_index && _index->deletionsSuppressed())
-        co_return _gateStop(SyncInfoKind::folderContentsVanished);
-    const QString root = current.config.rootPath;
-    if (!root.isEmpty() && conflictingSlotRoot(root))
-        co_return _gateStop(SyncInfoKind::folderSharedWithOtherAccount);
-    if (current.deviceKey.isEmpty())
-        co_return _gateStop(SyncInfoKind::deviceNotRecognized);
-    if (!current.config.remoteEnabled)
-        co_return _gateStop(SyncInfoKind::needRemoteAccess);
-    const qint64 now = _clock->nowMs();
-    if (!force && _lastPassAt && now - *_lastPassAt < kPassSpacingMs)
-        co_return;
-    if (current.remoteToken().isEmpty() || root.isEmpty())
-        co_return _gateStop(SyncInfoKind::preparing);
-    QStringList others;
-    for (const QString& dev : std::as_const(_lastPeers)) {
-        if (!dev.isEmpty() && dev != current.deviceKey && !others.contains(dev))
-            others.append(dev);
-    }
-    if (others.isEmpty())
-        co_return _gateStop(SyncInfoKind::noOtherDevices);
-
-    _syncBusy = true;
-    _foreignResponders = 0;
-    _lastPassAt = now;
-    if (!_passport)
-        _passport = std::make_shared<PeerPassportCheck>(*_candidates);
-    auto pass = std::make_shared<SyncPass>();
-    pass->token = current.remoteToken();
-    pass->root = root;
-    pass->user = current.config.username;
-    pass->password = current.config.password;
-    pass->index = _index;
-    pass->store = _candidates;
-    pass->passport = _passport;
-    _currentPass = pass;
-    auto running = _runPass(pass, others, force);
-    co_await std::move(running);
+    auto storing = _ctx->setValue(kFsSyncDevices, on);
+    co_await std::move(storing);
+    auto applying = applySyncFlag(on);
+    co_await std::move(applying);
 }
 
-QCoro::Task<void> FileServerController::_runPass(std::shared_ptr<SyncPass> pass, QStringList others, bool force)
+QCoro::Task<void> FileServerController::applySyncFlag(bool on)
 {
-    QPointer<FileServerController> self(this);
-    _publishDirectEndpoints();
-    SyncTally tally;
-    tally.startDirectHits = pass->store->directHits();
-    for (const auto route : {PeerRoute::direct, PeerRoute::tunnel, PeerRoute::bridge})
-        tally.startRouteHits[route] = pass->store->routeHits(route);
-    _watchdog = _timers->oneShot(kWatchdogMs, [this] { _onWatchdog(); });
-    _update({.syncing = true, .syncDoneBytes = 0, .syncTotalBytes = 0});
-    pass->relays = _relayHosts();
-    const QString preferred = preferredRelayHost();
-    if (!preferred.isEmpty() && pass->relays.contains(preferred)) {
-        pass->relays.removeAll(preferred);
-        pass->relays.prepend(preferred);
+    _ctx->update({.syncEnabled = on});
+    WebDavServer* server = _server->server();
+    if (server)
+        server->config().syncEnabled = on;
+    // The watch lives only while the server runs; its next start brings it.
+    if (on && server)
+        _watch->start();
+    else if (!on)
+        _watch->stop();
+    if (_relay->agentSyncFlag()) {
+        auto renewing = _relay->renewAgent();
+        co_await std::move(renewing);
     }
+}
 
-    std::exception_ptr failure;
+QCoro::Task<void> FileServerController::reassertSyncFlag()
+{
+    if (!_relay->agentSyncFlag())
+        co_return;
     try {
-        std::vector<SyncOutcome> outcomes;
-        if (pass->index) {
-            for (qsizetype from = 0; from < others.size(); from += kProbeGroup) {
-                std::vector<QCoro::Task<SyncOutcome>> group;
-                for (const QString& dev : others.mid(from, kProbeGroup))
-                    group.push_back(_probePeer(pass, dev, force));
-                for (auto& probe : group)
-                    outcomes.push_back(co_await probe);
-                if (!self || pass->cancelled)
-                    co_return;
-            }
-        }
-        auto indexed = _syncIndexed(pass, &outcomes, &tally);
-        co_await std::move(indexed);
-        if (!self || pass->cancelled)
-            co_return;
-        for (const SyncOutcome& outcome : outcomes) {
-            if (outcome.skipped) {
-                if (outcome.synced) {
-                    ++tally.info.devices;
-                    _peerReached(outcome.dev);
-                }
-            } else if (outcome.peer) {
-                _peerReached(outcome.dev);
-            } else if (outcome.optedOut) {
-                ++tally.info.refused;
-                _peerReached(outcome.dev);
-            } else if (outcome.walkBase) {
-                auto walking = _syncByWalk(pass, outcome.dev, *outcome.walkBase, &tally);
-                co_await std::move(walking);
-                if (!self || pass->cancelled)
-                    co_return;
-            } else {
-                _peerMissed(outcome.dev);
-                tally.offline.append(outcome.dev);
-            }
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self && !pass->cancelled)
-        _endPass(*pass, tally, int(others.size()) - _foreignResponders);
-    if (failure)
-        std::rethrow_exception(failure);
-}
-
-QCoro::Task<FileServerController::SyncOutcome> FileServerController::_probePeer(std::shared_ptr<SyncPass> pass,
-                                                                                QString dev, bool force)
-{
-    QPointer<FileServerController> self(this);
-    SyncOutcome outcome{.dev = dev};
-    if (!force && _backoffActive(dev)) {
-        outcome.skipped = true;
-        co_return outcome;
-    }
-    const QString expect = pass->token + QLatin1Char('/') + dev;
-    const QString tokenPart = QString::fromUtf8(QUrl::toPercentEncoding(pass->token));
-    QStringList relayUrls;
-    for (const QString& host : std::as_const(pass->relays))
-        relayUrls.append(QStringLiteral("https://") + host + QStringLiteral("/fs/") + tokenPart + QLatin1Char('/') +
-                         dev + QLatin1Char('/'));
-    const auto store = pass->store;
-    const QList<PeerCandidate> candidates = store->candidatesFor(dev, relayUrls);
-    const bool relaysOnly = std::all_of(candidates.begin(), candidates.end(),
-                                        [](const PeerCandidate& c) { return c.route == PeerRoute::relay; });
-    if (!store->directPaused() && relaysOnly)
-        _ensureBridge(dev);
-
-    auto& prefs = _deps.routing.preferences();
-    const auto remoteVersion = prefs.getInt(_sk(QLatin1String(kFsSyncRemoteVersionPrefix) + dev));
-    const auto localVersion = prefs.getInt(_sk(QLatin1String(kFsSyncLocalVersionPrefix) + dev));
-    const bool shortcut =
-        !force && !_dueForFullCompare(dev) && remoteVersion && localVersion && *localVersion == pass->index->version();
-
-    for (const PeerCandidate& candidate : candidates) {
-        if (!self || pass->cancelled)
-            co_return outcome;
-        const bool relay = candidate.route == PeerRoute::relay;
-        if (candidate.needsPassport()) {
-            auto checking = pass->passport->mayAuthenticate(dev, candidate, pass->token);
-            const bool mayAuthenticate = co_await std::move(checking);
-            if (!self || pass->cancelled)
-                co_return outcome;
-            if (!mayAuthenticate)
-                continue;
-        }
-        WebDavDavClientOptions options{
-            .isSyncClient = true, .requestHash = false, .slotAddr = relay ? QString() : expect};
-        const auto client = _deps.syncClient
-                                ? _deps.syncClient(pass->user, pass->password, std::move(options))
-                                : std::make_shared<WebDavDavClient>(_deps.http, _deps.executors, pass->user,
-                                                                    pass->password, std::move(options));
-        pass->clients.push_back(client);
-        QElapsedTimer stopwatch;
-        stopwatch.start();
-        std::optional<QString> identity;
-        const WebDavDavClient::OnSlot onSlot = [&identity](const QString& slot) {
-            identity = slot.isEmpty() ? std::nullopt : std::optional<QString>(slot);
-        };
-        const WebDavDavClient::OnDirect onDirect = [store, dev](const QStringList& endpoints) {
-            store->noteDirectEndpoints(dev, endpoints);
-        };
-        const QUrl base(candidate.baseUrl);
-        // A responder that is not the device: over a relay another slot's
-        // server or an old one, so the device is left out of this pass;
-        // elsewhere only this way is discounted.
-        const auto notTheDevice = [&] {
-            client->close();
-            if (!relay) {
-                store->noteFailure(dev, candidate);
-                return false;
-            }
-            _noteForeignResponder(dev, expect, identity);
-            outcome.skipped = true;
-            return true;
-        };
-        try {
-            if (shortcut) {
-                auto asking = client->fetchIndexVersion(base, onDirect, onSlot);
-                const auto version = co_await std::move(asking);
-                if (!self || pass->cancelled)
-                    co_return outcome;
-                // A failed request announces no one: it goes on to the full
-                // fetch, which tells an unreachable device from a stranger.
-                if (version && identity != expect) {
-                    if (notTheDevice())
-                        co_return outcome;
-                    continue;
-                }
-                if (version) {
-                    store->noteSuccess(dev, candidate, stopwatch.elapsed(), false);
-                    if (*version == *remoteVersion) {
-                        store->noteSuccess(dev, candidate);
-                        if (!relay)
-                            pass->direct.insert(dev);
-                        _versionSkips[dev] = _versionSkips.value(dev) + 1;
-                        client->close();
-                        outcome.skipped = true;
-                        outcome.synced = true;
-                        co_return outcome;
-                    }
-                }
-            }
-            auto fetching = client->fetchIndex(base, onDirect, onSlot);
-            auto index = co_await std::move(fetching);
-            if (!self || pass->cancelled)
-                co_return outcome;
-            if (identity != expect) {
-                if (notTheDevice())
-                    co_return outcome;
-                continue;
-            }
-            if (!index) {
-                client->close();
-                if (relay) {
-                    if (!outcome.walkBase)
-                        outcome.walkBase = candidate.baseUrl;
-                } else {
-                    store->noteFailure(dev, candidate);
-                }
-                continue;
-            }
-            store->noteSuccess(dev, candidate, stopwatch.elapsed(), true);
-            if (!relay)
-                pass->direct.insert(dev);
-            client->setEndToEnd(index->enc);
-            outcome.peer = GlobalPeer{dev, std::move(*index), client.get(), base};
-            outcome.client = client;
-            co_return outcome;
-        } catch (const WebDavException& e) {
-            client->close();
-            if (e.status() == 403) {
-                outcome.optedOut = true;
-                co_return outcome;
-            }
-        } catch (const std::exception&) {
-            client->close();
-        }
-        if (!self || pass->cancelled)
-            co_return outcome;
-        store->noteFailure(dev, candidate);
-    }
-    co_return outcome;
-}
-
-QCoro::Task<void> FileServerController::_syncIndexed(std::shared_ptr<SyncPass> pass, std::vector<SyncOutcome>* outcomes,
-                                                     SyncTally* tally)
-{
-    QPointer<FileServerController> self(this);
-    std::vector<GlobalPeer> peers;
-    for (const SyncOutcome& outcome : *outcomes) {
-        if (outcome.peer)
-            peers.push_back(*outcome.peer);
-    }
-    if (peers.empty() || !pass->index)
-        co_return;
-    auto& prefs = _deps.routing.preferences();
-    FolderIndex& index = *pass->index;
-    const qint64 versionBefore = index.version();
-    const bool joinPending = prefs.value(kFsJoinPending, _sk(kFsJoinPending.bareName()));
-    std::optional<FileTrash> trash;
-    if (_trash)
-        trash = *_trash;
-    IndexedSyncService service(joinPending, index, _deps.hashCache, trash, _deps.clock);
-    pass->indexedSync = &service;
-    const auto progress = [this, self, pass](qint64 done, qint64 total) {
-        if (self && !_disposed && !pass->cancelled)
-            _update({.syncDoneBytes = done, .syncTotalBytes = total});
-    };
-    try {
-        auto syncing = service.syncGlobal(pass->root, progress, peers);
-        const IndexedSyncResult result = co_await std::move(syncing);
-        if (self && !pass->cancelled) {
-            for (const GlobalPeer& peer : peers) {
-                auto remote =
-                    prefs.setInt(_sk(QLatin1String(kFsSyncRemoteVersionPrefix) + peer.device), peer.index.version);
-                auto local = prefs.setInt(_sk(QLatin1String(kFsSyncLocalVersionPrefix) + peer.device), versionBefore);
-            }
-            tally->info.downloaded = result.downloaded;
-            tally->info.deleted = result.deleted;
-            tally->info.conflicts = result.conflicts;
-            tally->info.failed = result.failed;
-            for (const QString& dev : std::as_const(pass->direct))
-                tally->directFailures += result.failuresPerDevice.value(dev);
-            tally->failureLines = result.failureLines;
-            tally->info.byIndex = int(peers.size());
-        }
+        auto reloading = _ctx->prefs().reload();
+        co_await std::move(reloading);
     } catch (const std::exception& e) {
-        if (self && !pass->cancelled)
-            _log(QStringLiteral("синхронизация по индексу не удалась: ") + QString::fromUtf8(e.what()));
+        _ctx->log(QStringLiteral("настройки не перечитаны: ") + QString::fromUtf8(e.what()));
+        co_return;
     }
-    pass->indexedSync = nullptr;
-    for (SyncOutcome& outcome : *outcomes) {
-        if (outcome.client)
-            outcome.client->close();
-    }
-    tally->info.devices = tally->info.byIndex;
+    const bool stored = _ctx->value(kFsSyncDevices);
+    const auto registered = _relay->agentSyncFlag();
+    if (!registered || stored == *registered)
+        co_return;
+    auto applying = applySyncFlag(stored);
+    co_await std::move(applying);
 }
 
-QCoro::Task<void> FileServerController::_syncByWalk(std::shared_ptr<SyncPass> pass, QString dev, QString walkBase,
-                                                    SyncTally* tally)
+// --- rescan and reset ------------------------------------------------------------
+
+QCoro::Task<void> FileServerController::rescanAll()
 {
     QPointer<FileServerController> self(this);
-    auto& prefs = _deps.routing.preferences();
-    const QString key = _sk(QLatin1String(kFsSyncManifestPrefix) + dev);
-    QSet<QString> previous;
-    for (const QString& path : prefs.getStringList(key).value_or(QStringList()))
-        previous.insert(path);
-    const auto trash = _trash ? _trash : std::make_shared<FileTrash>(pass->root, kWalkTrashDays);
-    FolderSyncService service(_deps.hashCache, _deps.http, _deps.executors);
-    try {
-        auto walking = service.syncFolder(previous, pass->root, pass->password, QUrl(walkBase), *trash, pass->user);
-        const SyncResult result = co_await std::move(walking);
-        if (!self || pass->cancelled)
-            co_return;
-        if (result.forbidden) {
-            ++tally->info.refused;
-            _peerReached(dev);
-        } else if (result.ok) {
-            QStringList paths(result.manifest.begin(), result.manifest.end());
-            paths.sort();
-            auto storing = prefs.setStringList(key, paths);
-            co_await std::move(storing);
-            if (!self || pass->cancelled)
-                co_return;
-            _peerReached(dev);
-            ++tally->info.devices;
-            ++tally->info.byWalk;
-            tally->info.uploaded += result.uploaded;
-            tally->info.downloaded += result.downloaded;
-            tally->info.deleted += result.deleted;
-        } else {
-            _peerMissed(dev);
-        }
-    } catch (const std::exception& e) {
-        if (!self || pass->cancelled)
-            co_return;
-        _log(QStringLiteral("синхронизация обходом с ") + dev + QStringLiteral(" не удалась: ") +
-             QString::fromUtf8(e.what()));
-        _peerMissed(dev);
+    // A full rescan starts every device afresh: no back-off, no shortcut.
+    _sync->forgetPeers();
+    auto removing = _ctx->removeOwnKeys(
+        {QString::fromLatin1(kFsSyncRemoteVersionPrefix), QString::fromLatin1(kFsSyncLocalVersionPrefix)});
+    co_await std::move(removing);
+    auto scanning = _server->scanIndex(QStringLiteral("полное сканирование не удалось: "));
+    co_await std::move(scanning);
+    if (!self)
+        co_return;
+    _relay->notifyIndexChanged();
+    auto pass = _sync->syncWithDevices(_sync->lastPeers(), true);
+    co_await std::move(pass);
+}
+
+QCoro::Task<void> FileServerController::resetSyncIndex()
+{
+    if (const auto index = _server->index()) {
+        auto resetting = index->reset();
+        co_await std::move(resetting);
     }
-}
-
-void FileServerController::_endPass(const SyncPass& pass, const SyncTally& tally, int expected)
-{
-    _saveDirectEndpoints();
-    _watchdog.reset();
-    _syncBusy = false;
-    _currentPass.reset();
-    auto& prefs = _deps.routing.preferences();
-    const QString joinKey = _sk(kFsJoinPending.bareName());
-    if (tally.info.devices > 0 && prefs.value(kFsJoinPending, joinKey))
-        auto clearing = prefs.remove(joinKey);
-    PeerCandidateStore& store = *pass.store;
-    store.notePassResult(tally.directFailures, !pass.direct.isEmpty());
-
-    SyncInfo info;
-    const int refused = tally.info.refused;
-    if (tally.info.devices >= 1) {
-        info = tally.info;
-        info.kind = SyncInfoKind::done;
-        info.offline = 0;
-        info.direct = store.directHits() - tally.startDirectHits;
-        info.viaLan = store.routeHits(PeerRoute::direct) - tally.startRouteHits.value(PeerRoute::direct);
-        info.viaTunnel = store.routeHits(PeerRoute::tunnel) - tally.startRouteHits.value(PeerRoute::tunnel);
-        info.viaBridge = store.routeHits(PeerRoute::bridge) - tally.startRouteHits.value(PeerRoute::bridge);
-        info.directPaused = store.directPaused();
-    } else if (expected <= 0) {
-        info = SyncInfo::of(SyncInfoKind::noOtherDevices);
-    } else if (refused >= 1 && refused == expected) {
-        info = SyncInfo::of(SyncInfoKind::allRefused);
-        info.refused = refused;
-    } else if (refused == 0) {
-        info = SyncInfo::of(SyncInfoKind::allOffline);
-        info.offline = expected;
-    } else {
-        info = SyncInfo::of(SyncInfoKind::offlineAndRefused);
-        info.refused = refused;
-        info.offline = expected - refused;
+    auto removing = _ctx->removeOwnKeys({QString::fromLatin1(kFsSyncPeerVersionPrefix),
+                                         QString::fromLatin1(kFsSyncLocalVersionPrefix),
+                                         QString::fromLatin1(kFsSyncManifestPrefix)});
+    co_await std::move(removing);
+    if (state().running) {
+        auto restarting = restart();
+        co_await std::move(restarting);
     }
-    if (!_disposed) {
-        _update({.directPaused = store.directPaused(),
-                 .syncing = false,
-                 .syncDoneBytes = 0,
-                 .syncTotalBytes = 0,
-                 .syncErrors = tally.failureLines,
-                 .syncInfo = info});
-    }
-    if (!tally.offline.isEmpty() && !_disposed)
-        auto sweeping = _discoverPeersOnLan(tally.offline, pass.token);
-}
-
-void FileServerController::_onWatchdog()
-{
-    if (!_syncBusy)
-        return;
-    // The stalled pass stops before the slot is free, so that the next pass
-    // never writes the same files alongside it.
-    if (const auto stalled = std::exchange(_currentPass, nullptr))
-        stalled->cancel();
-    _syncBusy = false;
-    _log(QStringLiteral("синхронизация зависла и прервана"));
-    _update({.syncing = false, .syncInfo = SyncInfo::of(SyncInfoKind::stalled)});
-}
-
-bool FileServerController::_backoffActive(const QString& dev) const
-{
-    const auto until = _peerBackoffUntil.constFind(dev);
-    return until != _peerBackoffUntil.constEnd() && *until > _clock->nowMs();
-}
-
-bool FileServerController::_dueForFullCompare(const QString& dev)
-{
-    if (_versionSkips.value(dev) < kSkipsBeforeFullFetch)
-        return false;
-    _versionSkips[dev] = 0;
-    return true;
-}
-
-void FileServerController::_peerReached(const QString& dev)
-{
-    _peerMisses.remove(dev);
-    _peerBackoffUntil.remove(dev);
-}
-
-void FileServerController::_peerMissed(const QString& dev)
-{
-    const int misses = _peerMisses.value(dev);
-    _peerMisses[dev] = misses + 1;
-    const qint64 seconds = kMissBackoffSeconds[std::min(misses, int(std::size(kMissBackoffSeconds)) - 1)];
-    _peerBackoffUntil[dev] = _clock->nowMs() + seconds * 1000;
-}
-
-void FileServerController::_noteForeignResponder(const QString& dev, const QString& expect,
-                                                 const std::optional<QString>& identity)
-{
-    ++_foreignResponders;
-    _log(QStringLiteral("сосед ") + dev + QStringLiteral(": ожидали «") + expect + QStringLiteral("», ответил «") +
-         identity.value_or(QStringLiteral("без паспорта (старая версия)")) + QStringLiteral("» — пропущен"));
 }
 
 } // namespace orbvane

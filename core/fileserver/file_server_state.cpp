@@ -1,5 +1,6 @@
 #include "core/fileserver/file_server_state.h"
 
+#include "core/models/record_fields.h"
 #include "core/relay/relay_host_table.h"
 #include "core/util/json_text.h"
 
@@ -15,18 +16,35 @@ void take(T& field, const std::optional<T>& value)
         field = *value;
 }
 
-nlohmann::ordered_json textList(const QStringList& list)
-{
-    auto array = nlohmann::ordered_json::array();
-    for (const auto& item : list)
-        array.push_back(toStd(item));
-    return array;
-}
-
-nlohmann::ordered_json optionalText(const std::optional<QString>& text)
-{
-    return text ? nlohmann::ordered_json(toStd(*text)) : nlohmann::ordered_json();
-}
+// The stored order of the devtool's and the logs' form; the config's
+// password is taken out after.
+constexpr RecordFields kFileServerStateFields{
+    "FileServerState",
+    field("config", &FileServerState::config),
+    field("trashBytes", &FileServerState::trashBytes),
+    field("running", &FileServerState::running),
+    field("boundPort", &FileServerState::boundPort),
+    field("lanUrls", &FileServerState::lanUrls),
+    field("remoteCode", &FileServerState::remoteCode),
+    field("accountLogin", &FileServerState::accountLogin),
+    field("deviceKey", &FileServerState::deviceKey),
+    field("deviceName", &FileServerState::deviceName),
+    field("accountSynced", &FileServerState::accountSynced),
+    field("remoteConnected", &FileServerState::remoteConnected),
+    field("remoteRelayHost", &FileServerState::remoteRelayHost),
+    field("relayUnreachableHost", &FileServerState::relayUnreachableHost),
+    field("shares", &FileServerState::shares),
+    field("shareStatus", &FileServerState::shareStatus),
+    field("syncEnabled", &FileServerState::syncEnabled),
+    field("directPaused", &FileServerState::directPaused),
+    field("syncing", &FileServerState::syncing),
+    field("syncDoneBytes", &FileServerState::syncDoneBytes),
+    field("syncTotalBytes", &FileServerState::syncTotalBytes),
+    field("syncErrors", &FileServerState::syncErrors),
+    field("syncInfo", &FileServerState::syncInfo),
+    field("error", &FileServerState::error),
+    field("remoteAutoEnabled", &FileServerState::remoteAutoEnabled),
+};
 
 constexpr int kLoginSlugMax = 20;
 
@@ -141,39 +159,9 @@ std::optional<double> FileServerState::syncProgress() const
 
 nlohmann::ordered_json FileServerState::toJson() const
 {
-    auto configJson = config.toJson();
-    configJson.erase("password");
-    auto sharesJson = nlohmann::ordered_json::array();
-    for (const auto& share : shares)
-        sharesJson.push_back(share.toJson());
-    auto statusJson = nlohmann::ordered_json::object();
-    for (auto it = shareStatus.begin(); it != shareStatus.end(); ++it)
-        statusJson[toStd(it.key())] = it.value().toJson();
-    nlohmann::ordered_json json;
-    json["config"] = configJson;
-    json["trashBytes"] = trashBytes;
-    json["running"] = running;
-    json["boundPort"] = boundPort;
-    json["lanUrls"] = textList(lanUrls);
-    json["remoteCode"] = toStd(remoteCode);
-    json["accountLogin"] = toStd(accountLogin);
-    json["deviceKey"] = toStd(deviceKey);
-    json["deviceName"] = toStd(deviceName);
-    json["accountSynced"] = accountSynced;
-    json["remoteConnected"] = remoteConnected;
-    json["remoteRelayHost"] = toStd(remoteRelayHost);
-    json["relayUnreachableHost"] = optionalText(relayUnreachableHost);
-    json["shares"] = sharesJson;
-    json["shareStatus"] = statusJson;
-    json["syncEnabled"] = syncEnabled;
-    json["directPaused"] = directPaused;
-    json["syncing"] = syncing;
-    json["syncDoneBytes"] = syncDoneBytes;
-    json["syncTotalBytes"] = syncTotalBytes;
-    json["syncErrors"] = textList(syncErrors);
-    json["syncInfo"] = syncInfo.toJson();
-    json["error"] = optionalText(error);
-    json["remoteAutoEnabled"] = remoteAutoEnabled;
+    auto json = recordToJson(kFileServerStateFields, *this);
+    json["config"].erase("password");
+    // Derived, for the devtool and the logs: never read back.
     json["remoteToken"] = toStd(remoteToken());
     json["slotIdentity"] = toStd(slotIdentity());
     return json;

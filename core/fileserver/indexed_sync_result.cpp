@@ -1,26 +1,26 @@
 #include "core/fileserver/indexed_sync_result.h"
 
+#include "core/models/record_fields.h"
+
 namespace orbvane {
+namespace {
+
+constexpr RecordFields kIndexedSyncResultFields{
+    "IndexedSyncResult",
+    field("uploaded", &IndexedSyncResult::uploaded),
+    field("downloaded", &IndexedSyncResult::downloaded),
+    field("deleted", &IndexedSyncResult::deleted),
+    field("conflicts", &IndexedSyncResult::conflicts),
+    field("failed", &IndexedSyncResult::failed),
+    field("failuresPerDevice", &IndexedSyncResult::failuresPerDevice),
+    field("failureLines", &IndexedSyncResult::failureLines),
+};
+
+} // namespace
 
 nlohmann::ordered_json IndexedSyncResult::toJson() const
 {
-    nlohmann::ordered_json json;
-    json["uploaded"] = uploaded;
-    json["downloaded"] = downloaded;
-    json["deleted"] = deleted;
-    json["conflicts"] = conflicts;
-    json["failed"] = failed;
-    auto perDevice = nlohmann::ordered_json::object();
-    for (auto it = failuresPerDevice.begin(); it != failuresPerDevice.end(); ++it) {
-        perDevice[it.key().toStdString()] = it.value();
-    }
-    json["failuresPerDevice"] = perDevice;
-    auto lines = nlohmann::ordered_json::array();
-    for (const QString& line : failureLines) {
-        lines.push_back(line.toStdString());
-    }
-    json["failureLines"] = lines;
-    return json;
+    return recordToJson(kIndexedSyncResultFields, *this);
 }
 
 } // namespace orbvane

@@ -1,5 +1,6 @@
 #include "core/fileserver/indexed_sync_service.h"
 
+#include "core/concurrency/executors.h"
 #include "core/files/file_hash_cache.h"
 #include "core/files/folder_index.h"
 #include "core/util/clock.h"
@@ -11,7 +12,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QtConcurrent>
 
 #include <QCoroFuture>
 
@@ -210,7 +210,7 @@ QCoro::Task<IndexedSyncResult> IndexedSyncService::syncGlobal(QString root, Prog
     _index.gcTombstones();
     auto purgingTrash = _trash.gc();
     co_await purgingTrash;
-    auto purgingConflicts = QtConcurrent::run([this] { purgeOldConflictCopies(); });
+    auto purgingConflicts = _hashCache.executors().runIo([this] { purgeOldConflictCopies(); });
     co_await purgingConflicts;
     auto flushing = _index.flush();
     co_await flushing;

@@ -1,25 +1,25 @@
 #include "core/fileserver/sync_result.h"
 
-#include <algorithm>
+#include "core/models/record_fields.h"
 
 namespace orbvane {
+namespace {
+
+constexpr RecordFields kSyncResultFields{
+    "SyncResult",
+    field("ok", &SyncResult::ok),
+    field("forbidden", &SyncResult::forbidden),
+    field("uploaded", &SyncResult::uploaded),
+    field("downloaded", &SyncResult::downloaded),
+    field("deleted", &SyncResult::deleted),
+    field("manifest", &SyncResult::manifest),
+};
+
+} // namespace
 
 nlohmann::ordered_json SyncResult::toJson() const
 {
-    QStringList paths(manifest.begin(), manifest.end());
-    std::sort(paths.begin(), paths.end());
-    auto list = nlohmann::ordered_json::array();
-    for (const QString& path : paths) {
-        list.push_back(path.toStdString());
-    }
-    nlohmann::ordered_json json;
-    json["ok"] = ok;
-    json["forbidden"] = forbidden;
-    json["uploaded"] = uploaded;
-    json["downloaded"] = downloaded;
-    json["deleted"] = deleted;
-    json["manifest"] = list;
-    return json;
+    return recordToJson(kSyncResultFields, *this);
 }
 
 } // namespace orbvane

@@ -26,6 +26,8 @@
 //     are skipped when read
 //   a record R, or std::optional<R>, with toJson() and toString(): written
 //     and shown by its own conversions (records that read themselves)
+//   QMap<QString, V> (V any of the above): written as an object in key
+//     order; QSet<QString>: written as a sorted list (both written only)
 // Keys are written in table order; a union member (a record with
 // kRuntimeType) writes "runtimeType" last. The text form is
 // "<textName>(label: value, ...)" with empty optionals as "null", lists as
@@ -36,6 +38,8 @@
 
 #include <QHashFunctions>
 #include <QList>
+#include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -146,6 +150,13 @@ template <typename T>
 struct IsRecordList : std::false_type {
 };
 template <typename T>
+struct IsTextMap : std::false_type {
+};
+template <typename V>
+struct IsTextMap<QMap<QString, V>> : std::true_type {
+};
+
+template <typename T>
 requires requires(const T& record)
 {
     record.toJson();
@@ -173,6 +184,15 @@ nlohmann::ordered_json toJson(const V& value)
         for (const auto& record : value)
             array.push_back(record.toJson());
         return array;
+    } else if constexpr (IsTextMap<V>::value) {
+        auto object = nlohmann::ordered_json::object();
+        for (auto it = value.begin(); it != value.end(); ++it)
+            object[it.key().toStdString()] = toJson(it.value());
+        return object;
+    } else if constexpr (std::is_same_v<V, QSet<QString>>) {
+        QStringList sorted(value.begin(), value.end());
+        sorted.sort();
+        return toJson(sorted);
     } else {
         return value;
     }

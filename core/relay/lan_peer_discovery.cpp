@@ -89,6 +89,12 @@ QCoro::Task<std::optional<QString>> LanPeerDiscovery::probePassport(QString targ
     // the manager under that call. It goes once the event loop is back.
     auto client = std::make_shared<HttpClient>();
     const auto closeLater = qScopeGuard([client] { QTimer::singleShot(0, [client] {}); });
+    auto probing = probePassport(*client, std::move(target), std::move(token));
+    co_return co_await std::move(probing);
+}
+
+QCoro::Task<std::optional<QString>> LanPeerDiscovery::probePassport(HttpClient& client, QString target, QString token)
+{
     HttpClientRequest request{.method = "GET", .url = QUrl("http://" + target + '/')};
     request.headers.set("X-Orbvane-Slot-Addr", (token + QStringLiteral("/__probe__")).toUtf8());
     request.headers.set("connection", "close");
@@ -96,7 +102,7 @@ QCoro::Task<std::optional<QString>> LanPeerDiscovery::probePassport(QString targ
     request.redirects = HttpRedirectPolicy::None;
     request.maxBodyBytes = 64 * 1024;
     try {
-        auto sending = client->send(std::move(request));
+        auto sending = client.send(std::move(request));
         const HttpClientResponse response = co_await std::move(sending);
         const QString identity = QString::fromUtf8(response.headers.value("X-Orbvane-Slot")).trimmed();
         if (identity.isEmpty())

@@ -12,6 +12,8 @@
 
 namespace orbvane {
 
+class HttpClient;
+
 // Finds the account's other devices on this device's /24 networks when no
 // other way to them is known: asks every neighbour address on the known
 // ports who it is, a few at a time, until every wanted device has answered.
@@ -35,6 +37,8 @@ public:
     // address "<token>/__probe__", which any of our servers answers with a
     // 404 carrying its own identity in "X-Orbvane-Slot". None on any error.
     static QCoro::Task<std::optional<QString>> probePassport(QString target, QString token);
+    // The same probe sent through CLIENT, which outlives the call.
+    static QCoro::Task<std::optional<QString>> probePassport(HttpClient& client, QString target, QString token);
 
     static constexpr int kWorkers = 24;
     static constexpr int kMaxTargets = 900;

@@ -136,6 +136,9 @@ inline constexpr const char* kFsSyncManifestPrefix = "fs_sync_manifest_";
 // full fetch, and this device's own index version just before that sync.
 inline constexpr const char* kFsSyncRemoteVersionPrefix = "fs_sync_rver_";
 inline constexpr const char* kFsSyncLocalVersionPrefix = "fs_sync_lver_";
+// Followed by a device key: a peer's index version as older builds kept it;
+// only removed now, with the slot's sync records.
+inline constexpr const char* kFsSyncPeerVersionPrefix = "fs_sync_ver_";
 
 // The own-server settings, held by SelfServerRepository. The daemon reads
 // the probe list from the preference file.

@@ -1,6 +1,7 @@
 #include "core/storage/preference_store.h"
 
 #include "core/util/atomic_file.h"
+#include "core/util/json_qstring.h"
 #include "core/util/log_categories.h"
 #include "core/util/owner_only.h"
 

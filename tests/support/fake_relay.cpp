@@ -127,6 +127,8 @@ void FakeRelay::route(QSslSocket* socket)
     socket->read(head.indexOf("\r\n\r\n") + 4);
     const QByteArray path = target.left(target.indexOf('?') < 0 ? target.size() : target.indexOf('?'));
     const Answer answer = _answers.value(path, {404, "ok"});
+    if (answer.status == 0)
+        return;
     socket->write("HTTP/1.1 " + QByteArray::number(answer.status) + " " + httpReasonPhrase(answer.status) +
                   "\r\nContent-Length: " + QByteArray::number(answer.body.size()) + "\r\nConnection: close\r\n\r\n" +
                   answer.body);

@@ -30,6 +30,8 @@ public:
     quint16 port() const { return _port; }
     QString host() const { return QStringLiteral("127.0.0.1:%1").arg(_port); }
 
+    // Status 0: requests for `path` are held unanswered while the relay
+    // lives.
     void answer(const QByteArray& path, int status, const QByteArray& body = "ok")
     {
         _answers.insert(path, {status, body});

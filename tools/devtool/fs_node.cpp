@@ -245,7 +245,7 @@ QCoro::Task<FsNode::Json> FsNode::run(QString verb, QStringList args)
         co_return stateJson();
     }
     if (verb == QLatin1String("relays") && args.isEmpty())
-        co_return Json{{"hosts", Json(_controller._relayHosts())},
+        co_return Json{{"hosts", Json(_controller.relayHosts())},
                        {"preferred", toStd(_controller.preferredRelayHost())},
                        {"current", toStd(_controller.state().remoteRelayHost)}};
     if (verb == QLatin1String("select-relay") && args.size() == 1) {
@@ -273,9 +273,9 @@ QCoro::Task<FsNode::Json> FsNode::run(QString verb, QStringList args)
         co_return Json{{"authority", optionalText(authority)}};
     }
     if (verb == QLatin1String("p2p") && args.size() == 1 && args[0] == QLatin1String("state"))
-        co_return p2pStateJson(_controller._ensureP2p());
+        co_return p2pStateJson(_controller.ensureP2p());
     if (verb == QLatin1String("addresses") && args.isEmpty()) {
-        const auto record = _controller._enumerateAddresses(_controller.state().boundPort);
+        const auto record = _controller.enumerateAddresses(_controller.state().boundPort);
         co_return Json{{"lan", Json(record.lan)}, {"tunnel", Json(record.tunnel)}};
     }
     if (verb == QLatin1String("rescan") && args.isEmpty()) {

@@ -139,11 +139,11 @@ TEST(CoreServices, FileServersOfEverySlotRestartTheAppThroughTheGivenWatchAndRes
 
     FileServerController* controller = services.fileServerController(second);
     ASSERT_NE(controller, nullptr);
-    runTask(controller->_onHealthTick());
+    runTask(controller->runHealthTick());
     EXPECT_EQ(restarts, QStringList{FdExhaustion::restartReason(FdExhaustion::Detection{"Relay.connect", 2})});
 
     // The detection was taken: another slot's tick finds nothing to cure.
-    runTask(services.activeFileServerCtrl()._onHealthTick());
+    runTask(services.activeFileServerCtrl().runHealthTick());
     EXPECT_EQ(restarts.size(), 1);
     runTask(services.flush());
 }

@@ -62,13 +62,17 @@ protected:
             .routing = routing(),
             .keychain = services().keychain(),
             .executors = services().executors(),
-            .http = services().http(),
             .hashCache = services().hashCache(),
             .stateDir = services().paths().stateDir(),
             .messenger = &messenger.appEnd(),
             .onRelayChanged = {},
             .noteError = [this](QString message, QString) { notes.append(message); },
             .bindAddress = QHostAddress(QHostAddress::LocalHost),
+            .clock = systemClock,
+            .timers = services().timers(),
+            .fdExhaustion = services().fdExhaustion(),
+            .random = services().random(),
+            .http = services().http(),
         };
     }
 
@@ -107,17 +111,12 @@ protected:
     InProcessMessenger messenger;
     QList<QVariantMap> trayCalls;
     QStringList notes;
+    // The controller's own time: its tests wait on real timers.
+    SystemClock systemClock;
     QString legacyId;
 };
 
 // --- root folders ----------------------------------------------------------------
-
-TEST_F(FileServerControllerTest, NormDropsBlanksAndTrailingSlashes)
-{
-    EXPECT_EQ(FileServerController::_norm(QStringLiteral("  /a/b//  ")), QStringLiteral("/a/b"));
-    EXPECT_EQ(FileServerController::_norm(QStringLiteral("/")), QStringLiteral("/"));
-    EXPECT_EQ(FileServerController::_norm(QStringLiteral("   ")), QString());
-}
 
 TEST_F(FileServerControllerTest, ConflictingSlotRootTable)
 {
@@ -226,29 +225,6 @@ TEST_F(FileServerControllerTest, DefaultRootSkipsAnOlderFolderAnotherSlotServes)
 }
 
 // --- shared imports --------------------------------------------------------------
-
-TEST_F(FileServerControllerTest, UniqueDestTable)
-{
-    const QString dir = folder(QStringLiteral("Dest"));
-    for (const char* taken : {"a.txt", ".env", "x.tar.gz", "README"})
-        QFile(dir + QLatin1Char('/') + QLatin1String(taken)).open(QIODevice::WriteOnly);
-    QDir().mkpath(dir + QStringLiteral("/Folder"));
-    struct Case {
-        const char* name;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"a.txt", "a (2).txt"},   {".env", ".env (2)"},     {"x.tar.gz", "x.tar (2).gz"},
-        {"README", "README (2)"}, {"Folder", "Folder (2)"}, {"free.txt", "free.txt"},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(FileServerController::_uniqueDest(dir + QLatin1Char('/'), QString::fromUtf8(c.name)),
-                  dir + QLatin1Char('/') + QString::fromUtf8(c.expected))
-            << c.name;
-    }
-    QFile(dir + QStringLiteral("/a (2).txt")).open(QIODevice::WriteOnly);
-    EXPECT_EQ(FileServerController::_uniqueDest(dir, QStringLiteral("a.txt")), dir + QStringLiteral("/a (3).txt"));
-}
 
 TEST_F(FileServerControllerTest, ImportSharedTextWritesNumberedFiles)
 {

@@ -74,10 +74,11 @@ protected:
             .onRelayChanged = {},
             .noteError = [this](QString message, QString where) { notes.append(where + ": " + message); },
             .bindAddress = QHostAddress(QHostAddress::LocalHost),
-            .clock = &clock,
-            .timers = &timers,
-            .fdExhaustion = nullptr,
-            .random = nullptr,
+            .clock = clock,
+            .timers = timers,
+            .fdExhaustion = services().fdExhaustion(),
+            .random = services().random(),
+            .http = services().http(),
             .restartApp = [this](const QString& reason) { return restarter.restart(reason); },
             .interfaces = [interfaces] { return interfaces; },
             .apiRelay = apiRelay,
@@ -132,7 +133,7 @@ TEST_F(FileServerRelaysTest, KeepsAPreferenceOnlyWhileTheAccountsRelaysAreUnknow
     ASSERT_NE(ctrl->relayAgent(), nullptr);
     EXPECT_EQ(ctrl->preferredRelayHost(), "");
     EXPECT_FALSE(prefs().contains(scoped("fs_preferred_relay")));
-    EXPECT_EQ(ctrl->_relayHosts(), QStringList({kDeadRelay, "127.0.0.1:2"}));
+    EXPECT_EQ(ctrl->relayHosts(), QStringList({kDeadRelay, "127.0.0.1:2"}));
 }
 
 TEST_F(FileServerRelaysTest, TakesOnlyAKnownRelayAsTheUsersChoice)
@@ -140,8 +141,8 @@ TEST_F(FileServerRelaysTest, TakesOnlyAKnownRelayAsTheUsersChoice)
     makeController(kDeadRelay);
     runTask(ctrl->setFsRelays({{" 127.0.0.1:2 ", " ru ", 7}, {"", "de", 3}}));
     EXPECT_EQ(prefs().value(prefkeys::kFsRelayHosts), "127.0.0.1:2");
-    EXPECT_EQ(ctrl->_relayRegions(), (QMap<QString, QString>{{"127.0.0.1:2", "ru"}}));
-    EXPECT_EQ(ctrl->_relayWeights(), (QMap<QString, qint64>{{"127.0.0.1:2", 7}}));
+    EXPECT_EQ(ctrl->relayRegions(), (QMap<QString, QString>{{"127.0.0.1:2", "ru"}}));
+    EXPECT_EQ(ctrl->relayWeights(), (QMap<QString, qint64>{{"127.0.0.1:2", 7}}));
     runTask(ctrl->selectRelay("elsewhere.example:8443"));
     EXPECT_EQ(ctrl->preferredRelayHost(), "");
     runTask(ctrl->selectRelay(" 127.0.0.1:2 "));
@@ -179,7 +180,7 @@ TEST_F(FileServerRelaysTest, FourMissedProbesReconnectThenRenewThenRestart)
         // A new agent replaces (and destroys) the one that was there.
         const QPointer<const RemoteAccessAgent> before(ctrl->relayAgent());
         clock.advance(180'000);
-        runTask(ctrl->_onHealthTick());
+        runTask(ctrl->runHealthTick());
         ASSERT_EQ(notes.size(), probe);
         EXPECT_TRUE(notes.last().startsWith("FileServerController._probeAddressability: Релей не видит устройство (" +
                                             relay.host() + ", слот "))
@@ -193,7 +194,7 @@ TEST_F(FileServerRelaysTest, FourMissedProbesReconnectThenRenewThenRestart)
                                               "релей не видит устройство 4 проверки подряд"}));
     // Within 180 s of the last probe nothing is asked.
     clock.advance(179'000);
-    runTask(ctrl->_onHealthTick());
+    runTask(ctrl->runHealthTick());
     EXPECT_EQ(notes.size(), 4);
 }
 
@@ -206,7 +207,7 @@ TEST_F(FileServerRelaysTest, BridgeManagerSignalsThroughTheSlotsAgent)
     FakeRelay relay;
     ASSERT_TRUE(relay.listen());
     makeController(relay.host());
-    EXPECT_EQ(ctrl->_ensureP2p(), nullptr) << "no agent before the start";
+    EXPECT_EQ(ctrl->ensureP2p(), nullptr) << "no agent before the start";
     EXPECT_EQ(runTask(ctrl->ensureBridge("d2")), std::nullopt);
 
     runTask(ctrl->start());
@@ -237,7 +238,7 @@ TEST_F(FileServerRelaysTest, BridgeManagerSignalsThroughTheSlotsAgent)
 
     runTask(ctrl->stop());
     EXPECT_EQ(ctrl->p2p(), nullptr);
-    EXPECT_EQ(ctrl->_ensureP2p(), nullptr);
+    EXPECT_EQ(ctrl->ensureP2p(), nullptr);
 }
 
 TEST_F(FileServerRelaysTest, SharesAFolderOnceWhateverTheSeparators)
@@ -305,11 +306,11 @@ TEST_F(FileServerRelaysTest, PublishesItsOwnAddressesAndKeepsWhatItLearned)
     runTask(ctrl->start());
     const QString port = QString::number(ctrl->state().boundPort);
     EXPECT_EQ(ctrl->state().lanUrls, QStringList({"http://172.20.1.5:" + port, "http://192.168.56.1:" + port}));
-    EXPECT_EQ(ctrl->_enumerateAddresses(ctrl->state().boundPort).tunnel, QStringList({"t:10.66.0.2:" + port}));
+    EXPECT_EQ(ctrl->enumerateAddresses(ctrl->state().boundPort).tunnel, QStringList({"t:10.66.0.2:" + port}));
 
     // Saved as the store holds them: the loopback entry is gone for good.
     ctrl->candidates().noteDiscoveredEndpoint("d4", "192.168.1.7:8080");
-    ctrl->_saveDirectEndpoints();
+    ctrl->saveDirectEndpoints();
     runTask(prefs().flush());
     EXPECT_EQ(prefs().value(prefkeys::kFsDirectEps, scoped("fs_direct_eps")),
               R"({"d2":["10.0.0.5:8080"],"d4":["192.168.1.7:8080"]})");

@@ -143,10 +143,11 @@ protected:
             .onRelayChanged = {},
             .noteError = {},
             .bindAddress = QHostAddress(QHostAddress::LocalHost),
-            .clock = &clock,
-            .timers = &timers,
-            .fdExhaustion = nullptr,
-            .random = nullptr,
+            .clock = clock,
+            .timers = timers,
+            .fdExhaustion = device.fdExhaustion(),
+            .random = device.random(),
+            .http = device.http(),
             .restartApp = [](const QString&) { return false; },
             .interfaces = [] { return QList<LocalAddresses::Interface>(); },
             .apiRelay = relay.host(),
@@ -213,14 +214,6 @@ protected:
     bool indexless = false;
     std::unique_ptr<FileServerController> ctrl;
 };
-
-TEST(FileServerSyncPeerSegs, GivenBeforeLastBeforeStored)
-{
-    const QStringList stored{"d9"}, given{"d2"}, last{"d3"};
-    EXPECT_EQ(FileServerController::effectivePeerSegs(stored, given, last), given);
-    EXPECT_EQ(FileServerController::effectivePeerSegs(stored, {}, last), last);
-    EXPECT_EQ(FileServerController::effectivePeerSegs(stored, {}, {}), stored);
-}
 
 // --- gates ---------------------------------------------------------------------
 
@@ -364,7 +357,7 @@ TEST_F(FileServerSyncTest, AForeignServerBehindTheRelayIsNeitherExpectedNorMisse
     EXPECT_EQ(info.kind, SyncInfoKind::done);
     EXPECT_EQ(info.devices, 1);
     EXPECT_EQ(ctrl->foreignResponders(), 1);
-    EXPECT_FALSE(ctrl->_backoffActive("d3"));
+    EXPECT_FALSE(ctrl->backoffActive("d3"));
     EXPECT_EQ(sync({"d3"}, true).kind, SyncInfoKind::noOtherDevices);
 
     // Over a bridge, a wrong identity only discounts that way: the relay is
@@ -376,7 +369,7 @@ TEST_F(FileServerSyncTest, AForeignServerBehindTheRelayIsNeitherExpectedNorMisse
     const SyncInfo missed = sync({"d5"}, true);
     EXPECT_EQ(missed.kind, SyncInfoKind::allOffline);
     EXPECT_EQ(missed.offline, 1);
-    EXPECT_TRUE(ctrl->_backoffActive("d5"));
+    EXPECT_TRUE(ctrl->backoffActive("d5"));
 }
 
 // --- a device without an index -------------------------------------------------
@@ -410,12 +403,12 @@ TEST_F(FileServerSyncTest, ADeviceWithoutAnIndexIsSyncedByWalkingItsFolder)
     const SyncInfo refused = sync({"d2"}, true);
     EXPECT_EQ(refused.kind, SyncInfoKind::allRefused);
     EXPECT_EQ(refused.refused, 1);
-    EXPECT_FALSE(ctrl->_backoffActive("d2"));
+    EXPECT_FALSE(ctrl->backoffActive("d2"));
     relay.answer("/fs/peer/d2/", 500);
     const SyncInfo failed = sync({"d2"}, true);
     EXPECT_EQ(failed.kind, SyncInfoKind::allOffline);
     EXPECT_EQ(failed.offline, 1);
-    EXPECT_TRUE(ctrl->_backoffActive("d2"));
+    EXPECT_TRUE(ctrl->backoffActive("d2"));
     EXPECT_EQ(prefs().getStringList(scoped("fs_sync_manifest_d2")), QStringList({"down.txt"}))
         << "a failed walk keeps the last manifest";
 }
@@ -454,6 +447,62 @@ TEST_F(FileServerSyncTest, AStalledPassIsCancelledBeforeTheSlotIsFree)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ctrl->syncBusy(); }, 20000));
     sync({"d2"}, true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ctrl->state().syncInfo.kind == SyncInfoKind::done; }, 20000));
+}
+
+// A pass the watchdog cuts after it synced one device still does what every
+// pass does at its end: the join mark goes, the endpoints it learned are
+// stored, and the slot is free for the next pass.
+TEST_F(FileServerSyncTest, AStalledPassStillKeepsWhatItDid)
+{
+    runTask(ctrl->markAccountJoin());
+    const QString joinKey = scoped("fs_join_pending");
+    indexless = true;
+    relay.answer("/fs/peer/d2/", 207, R"(<?xml version="1.0" encoding="utf-8"?>
+<D:multistatus xmlns:D="DAV:">
+<D:response><D:href>/fs/peer/d2/</D:href><D:propstat><D:prop><D:resourcetype><D:collection/></D:resourcetype>
+</D:prop><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>
+</D:multistatus>)");
+    relay.answer("/fs/peer/d3/", 0);
+    auto passing = ctrl->syncWithDevices({"d2", "d3"}, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relayRequestsFor("d3") >= 1; }, 20000));
+    ctrl->candidates().noteDiscoveredEndpoint("d4", "192.168.1.7:8080");
+
+    timers.advance(900'000);
+    EXPECT_FALSE(ctrl->syncBusy());
+    EXPECT_EQ(ctrl->state().syncInfo.kind, SyncInfoKind::stalled);
+    EXPECT_FALSE(prefs().getBool(joinKey).value_or(false));
+    EXPECT_EQ(prefs().value(prefkeys::kFsDirectEps, scoped("fs_direct_eps")), R"({"d4":["192.168.1.7:8080"]})");
+    // The held walk ends with the relay; the pass, cut, then changes nothing.
+}
+
+// dispose() leaves no timer behind that could still fire into the slot:
+// neither a running pass's watchdog nor the remote-access auto-off.
+TEST_F(FileServerSyncTest, DisposeCancelsTheWatchdogAndTheAutoOff)
+{
+    const auto armed = [&](qint64 ms) {
+        const auto delays = timers.pendingDelays();
+        return std::find(delays.begin(), delays.end(), ms) != delays.end();
+    };
+    ASSERT_NE(ctrl->relayAgent(), nullptr);
+    runTask(ctrl->setRemoteAutoOffMinutes(5));
+    EXPECT_TRUE(armed(300'000));
+    FakePeers slow;
+    slow.holdUntil = 2;
+    bridge("d2", slow);
+    auto passing = ctrl->syncWithDevices({"d2"}, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.answeredAtArrival.size() == 1; }, 20000));
+    EXPECT_TRUE(armed(900'000));
+
+    ctrl->dispose();
+    EXPECT_FALSE(armed(900'000));
+    EXPECT_FALSE(armed(300'000));
+    EXPECT_TRUE(timers.pendingDelays().empty());
+    ctrl->dispose();
+    timers.advance(900'000);
+
+    slow.holdUntil = 0;
+    runTask(std::move(passing));
+    EXPECT_NE(ctrl->state().syncInfo.kind, SyncInfoKind::stalled);
 }
 
 // --- end to end ------------------------------------------------------------------

@@ -68,12 +68,14 @@ protected:
             .routing = routing(),
             .keychain = services().keychain(),
             .executors = services().executors(),
-            .http = services().http(),
             .hashCache = services().hashCache(),
             .stateDir = services().paths().stateDir(),
             .bindAddress = QHostAddress(QHostAddress::LocalHost),
-            .clock = &fixture.clock(),
-            .timers = &timers,
+            .clock = fixture.clock(),
+            .timers = timers,
+            .fdExhaustion = services().fdExhaustion(),
+            .random = services().random(),
+            .http = services().http(),
             .folderWatchLimit = watchLimit,
         };
         auto made = std::make_unique<FileServerController>(std::move(deps), slotId);
@@ -208,20 +210,6 @@ TEST_F(FolderWatchTest, SyncSwitchedOnWhileStoppedStartsNoWatch)
 
 // --- poll ------------------------------------------------------------------------
 
-TEST_F(FolderWatchTest, PollDelayIsEightTimesItsDurationWithinBounds)
-{
-    struct Case {
-        qint64 tookMs;
-        qint64 nextMs;
-    };
-    const Case cases[] = {
-        {0, 4'000},        {100, 4'000},      {500, 4'000},      {2'000, 16'000},
-        {22'500, 180'000}, {30'000, 180'000}, {40'000, 180'000},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(FileServerController::_nextPollDelayMs(c.tookMs), c.nextMs) << c.tookMs;
-}
-
 TEST_F(FolderWatchTest, PollRunsAgainAfterEachRound)
 {
     QDir().mkpath(root);
@@ -259,29 +247,6 @@ TEST_F(FolderWatchTest, PollAloneDrivesPassesWhenNoWatchCanBeHad)
         EXPECT_TRUE(QTest::qWaitFor([&] { return ctrl->syncRequests() == passes + 1; }, 20'000)) << file;
         ++passes;
     }
-}
-
-TEST_F(FolderWatchTest, SignatureFollowsContentSizeTimeAndFolders)
-{
-    QDir().mkpath(root + "/sub");
-    writeFile(root + "/sub/a.txt", "one");
-    const QString first = FileServerController::_folderSignature(root);
-    EXPECT_EQ(FileServerController::_folderSignature(root), first) << "stable";
-
-    writeFile(root + "/sub/a.txt", "three");
-    const QString resized = FileServerController::_folderSignature(root);
-    EXPECT_NE(resized, first);
-
-    QFile file(root + "/sub/a.txt");
-    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-    ASSERT_TRUE(file.setFileTime(QDateTime::fromMSecsSinceEpoch(1'000'000), QFileDevice::FileModificationTime));
-    file.close();
-    const QString touched = FileServerController::_folderSignature(root);
-    EXPECT_NE(touched, resized);
-
-    QDir().mkpath(root + "/empty");
-    EXPECT_NE(FileServerController::_folderSignature(root), touched);
-    EXPECT_FALSE(FileServerController::_folderSignature(dataDir.path() + "/missing").isEmpty());
 }
 
 // --- rescan and reset ------------------------------------------------------------

@@ -6,10 +6,13 @@
 #include "core/concurrency/executors.h"
 #include "core/files/file_hash_cache.h"
 #include "core/net/http_client.h"
+#include "core/relay/fd_exhaustion.h"
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
 #include "core/storage/secret_service_keychain.h"
 #include "core/util/clock.h"
+#include "core/util/qt_timer_source.h"
+#include "core/vpn/random_source.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 
@@ -47,13 +50,17 @@ protected:
             .routing = routing,
             .keychain = keychain,
             .executors = executors,
-            .http = http,
             .hashCache = hashCache,
             .stateDir = dir.path(),
             .messenger = nullptr,
             .onRelayChanged = {},
             .noteError = {},
             .bindAddress = QHostAddress(QHostAddress::LocalHost),
+            .clock = clock,
+            .timers = timers,
+            .fdExhaustion = fdExhaustion,
+            .random = random,
+            .http = http,
         };
         auto made = std::make_unique<FileServerController>(deps, routing.getOrCreateClientId());
         runTask(made->ready());
@@ -66,8 +73,11 @@ protected:
     PreferenceStore prefs;
     RoutingRepository routing;
     Executors executors;
-    HttpClient http;
     FileHashCache hashCache;
+    QtTimerSource timers;
+    FdExhaustion fdExhaustion;
+    SystemRandomSource random;
+    HttpClient http;
 };
 
 TEST_F(FileServerControllerPeer, PasswordMovesIntoTheKeychainAndComesBack)
