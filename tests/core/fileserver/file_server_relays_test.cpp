@@ -67,7 +67,6 @@ protected:
             .routing = routing(),
             .keychain = services().keychain(),
             .executors = services().executors(),
-            .http = services().http(),
             .hashCache = services().hashCache(),
             .stateDir = services().paths().stateDir(),
             .messenger = nullptr,

@@ -136,7 +136,6 @@ protected:
             .routing = device.routing(),
             .keychain = device.keychain(),
             .executors = device.executors(),
-            .http = device.http(),
             .hashCache = device.hashCache(),
             .stateDir = device.paths().stateDir(),
             .messenger = nullptr,
