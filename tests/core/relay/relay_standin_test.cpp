@@ -174,8 +174,7 @@ TEST_F(HostileRelayStandin, TargetsElsewhereAndSmuggledLinesAreAnsweredWithError
     const QByteArray port = QByteArray::number(elsewhere.port());
     HttpClientResponse answer = inject("S/folder", R"({"path":"@127.0.0.1:)" + port + R"(/x"})");
     EXPECT_EQ(answer.status, 502);
-    answer = inject("S/folder", R"({"path":"/b","headers":{"X-A":"a
-X-Orbvane-Readonly: 0"}})");
+    answer = inject("S/folder", R"({"path":"/b","headers":{"X-A":"a\r\nX-Orbvane-Readonly: 0"}})");
     EXPECT_EQ(answer.status, 502);
     EXPECT_TRUE(elsewhere.requests().isEmpty());
     EXPECT_TRUE(local.requests().isEmpty());
