@@ -20,7 +20,7 @@ RequestDeadline::RequestDeadline(const std::stop_token& outer, std::optional<std
         _source.request_stop();
     });
     // A timer counts in int milliseconds: some 24 days at most.
-    _timer.start(std::clamp<qint64>(limit->count(), 0, std::numeric_limits<int>::max()));
+    _timer.start(static_cast<int>(std::clamp<qint64>(limit->count(), 0, std::numeric_limits<int>::max())));
 }
 
 void RequestDeadline::rethrow(const QUrl& url) const

@@ -94,7 +94,7 @@ protected:
 
     QUrl serve(const QByteArray& path, Stream stream)
     {
-        peer.on("GET", path, streaming(std::move(stream), log));
+        peer.on("GET", path, streaming(stream, log));
         peer.on("PROPFIND", path, streaming(std::move(stream), log));
         return peer.url(QString::fromLatin1(path));
     }
