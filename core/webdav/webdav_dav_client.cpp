@@ -202,6 +202,19 @@ QCoro::Task<HttpClientResponse> WebDavDavClient::sendOpening(HttpClientRequest r
     }
 }
 
+QCoro::Task<HttpClientResponse> WebDavDavClient::sendWithin(HttpClientRequest request, std::chrono::milliseconds limit)
+{
+    const QUrl url = request.url;
+    const RequestDeadline deadline(request.cancel, limit);
+    request.cancel = deadline.token();
+    try {
+        auto sending = sendOpening(std::move(request));
+        co_return co_await sending;
+    } catch (...) {
+        deadline.rethrow(url);
+    }
+}
+
 const std::optional<FsE2eCrypto>& WebDavDavClient::cipher()
 {
     if (!_cipherDerived) {
@@ -244,15 +257,8 @@ QCoro::Task<QList<WebDavEntry>> WebDavDavClient::list(QUrl url)
     request.headers.set("Content-Type", "text/xml; charset=utf-8");
     request.body = propfindBody(_options.requestHash);
     request.maxBodyBytes = kMaxListingBytes;
-    const RequestDeadline deadline(request.cancel, _limits.listing);
-    request.cancel = deadline.token();
-    HttpClientResponse answer;
-    try {
-        auto sending = sendOpening(std::move(request));
-        answer = co_await sending;
-    } catch (...) {
-        deadline.rethrow(url);
-    }
+    auto sending = sendWithin(std::move(request), _limits.listing);
+    const HttpClientResponse answer = co_await sending;
     if (answer.status == 401) {
         throw WebDavException(QStringLiteral("Требуются логин и пароль"), 401);
     }
@@ -482,19 +488,11 @@ QCoro::Task<HttpClientResponse> WebDavDavClient::sendIndexRequest(QUrl baseUrl, 
 {
     QString text = baseUrl.toString(QUrl::FullyEncoded);
     text += (text.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?")) + query;
-    const QUrl url(text, QUrl::StrictMode);
-    auto request = prepare("GET", url);
+    auto request = prepare("GET", QUrl(text, QUrl::StrictMode));
     request.maxBodyBytes = kMaxListingBytes;
     request.timeout = kBodyLimit;
-    const RequestDeadline deadline(request.cancel, _limits.index);
-    request.cancel = deadline.token();
-    HttpClientResponse answer;
-    try {
-        auto sending = sendOpening(std::move(request));
-        answer = co_await sending;
-    } catch (...) {
-        deadline.rethrow(url);
-    }
+    auto sending = sendWithin(std::move(request), _limits.index);
+    HttpClientResponse answer = co_await sending;
     if (answer.status == 401) {
         throw WebDavException(QStringLiteral("Требуются логин и пароль"), 401);
     }

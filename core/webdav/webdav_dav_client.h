@@ -110,6 +110,8 @@ public:
 private:
     HttpClientRequest prepare(QByteArray method, const QUrl& url) const;
     QCoro::Task<HttpClientResponse> sendOpening(HttpClientRequest request);
+    // sendOpening() with the whole call cut after `limit`.
+    QCoro::Task<HttpClientResponse> sendWithin(HttpClientRequest request, std::chrono::milliseconds limit);
     QCoro::Task<HttpClientResponse> sendIndexRequest(QUrl baseUrl, QString query);
     const std::optional<FsE2eCrypto>& cipher();
     QUrl withEncryption(QUrl url);
