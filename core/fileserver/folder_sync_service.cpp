@@ -162,7 +162,7 @@ QCoro::Task<void> FolderSyncService::syncDir(Pass& pass, QUrl remoteUrl, bool re
                 const qint64 remoteSeconds = theirs->modified->toSecsSinceEpoch();
                 const qint64 localSeconds = secondsOf(mine->mtimeMs);
                 if (remoteSeconds > localSeconds) {
-                    auto fetching = pass.client.download(itemUrl, localPath);
+                    auto fetching = pass.client.download(itemUrl, localPath, std::nullopt, theirs->size);
                     co_await fetching;
                     QFile(localPath).setFileTime(*theirs->modified, QFileDevice::FileModificationTime);
                     ++_downloaded;
@@ -197,7 +197,7 @@ QCoro::Task<void> FolderSyncService::syncDir(Pass& pass, QUrl remoteUrl, bool re
                     // The file comes back down on the next pass.
                 }
             } else {
-                auto fetching = pass.client.download(itemUrl, localPath);
+                auto fetching = pass.client.download(itemUrl, localPath, std::nullopt, theirs->size);
                 co_await fetching;
                 if (theirs->modified) {
                     QFile(localPath).setFileTime(*theirs->modified, QFileDevice::FileModificationTime);

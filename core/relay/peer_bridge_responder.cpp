@@ -3,23 +3,14 @@
 #include "core/http/hop_by_hop.h"
 #include "core/relay/bridge_frames.h"
 #include "core/relay/local_replay.h"
-#include "core/util/app_error.h"
 
 #include <nlohmann/json.hpp>
 
 namespace orbvane {
 
-namespace {
-
-std::string textOf(const nlohmann::json& value)
-{
-    return value.is_string() ? value.get<std::string>() : value.dump();
-}
-
-} // namespace
-
-PeerBridgeResponder::PeerBridgeResponder(WebRtcPeerLink& link, quint16 localPort, HttpClient& http, QObject* parent)
-    : QObject(parent), _link(link), _localPort(localPort), _http(http)
+PeerBridgeResponder::PeerBridgeResponder(WebRtcPeerLink& link, quint16 localPort, HttpClient& http,
+                                         RelayedRequestLimits limits, QObject* parent)
+    : QObject(parent), _link(link), _http(http), _inFlight(localPort, limits)
 {
 }
 
@@ -52,29 +43,22 @@ void PeerBridgeResponder::onFrame(const QByteArray& message)
     if (!frame)
         return;
     switch (static_cast<RelayFrameType>(frame->type)) {
-    case RelayFrameType::requestHead:
-        _inFlight.insert_or_assign(frame->id, InFlight{frame->payload, std::make_unique<SpillBuffer>()});
-        return;
-    case RelayFrameType::requestBody: {
-        const auto it = _inFlight.find(frame->id);
-        if (it == _inFlight.end())
-            return;
-        try {
-            it->second.body->append(frame->payload);
-        } catch (const std::exception& error) {
-            _inFlight.erase(it);
-            send(RelayFrameType::responseError, frame->id, error.what());
-        }
+    case RelayFrameType::requestHead: {
+        const auto result = _inFlight.onHead(frame->id, frame->payload);
+        if (result.verdict != RelayedRequestTable::HeadVerdict::Accepted)
+            send(RelayFrameType::responseError, frame->id, result.error);
         return;
     }
+    case RelayFrameType::requestBody:
+        if (const auto error = _inFlight.onBody(frame->id, frame->payload))
+            send(RelayFrameType::responseError, frame->id, *error);
+        return;
     case RelayFrameType::requestEnd: {
-        const auto it = _inFlight.find(frame->id);
-        if (it == _inFlight.end())
+        auto request = _inFlight.onEnd(frame->id);
+        if (!request)
             return;
-        InFlight request = std::move(it->second);
-        _inFlight.erase(it);
         // Replays run side by side; none is awaited here.
-        replay(frame->id, std::move(request));
+        replay(frame->id, std::move(*request));
         return;
     }
     default:
@@ -87,23 +71,16 @@ void PeerBridgeResponder::send(RelayFrameType type, quint32 id, const QByteArray
     _link.send(packFrame(type, id, payload));
 }
 
-QCoro::Task<void> PeerBridgeResponder::replay(quint32 id, InFlight request)
+QCoro::Task<void> PeerBridgeResponder::replay(quint32 id, RelayedRequest request)
 {
     QPointer<PeerBridgeResponder> self(this);
     try {
-        const auto head = nlohmann::json::parse(request.head.cbegin(), request.head.cend());
-        const QByteArray method = QByteArray::fromStdString(head.value("method", std::string("GET")));
-        const QString path = QString::fromStdString(head.value("path", std::string("/")));
         HttpHeaders headers;
-        if (const auto fields = head.find("headers"); fields != head.end() && fields->is_object()) {
-            for (const auto& [name, value] : fields->items()) {
-                const QByteArray key = QByteArray::fromStdString(name);
-                if (!isRequestHopHeader(key.toLower()))
-                    headers.add(key, QByteArray::fromStdString(textOf(value)));
-            }
+        for (const auto& [name, value] : request.headers.fields()) {
+            if (!isRequestHopHeader(name.toLower()))
+                headers.add(name, value);
         }
-        LocalReplay local(_http, method, QUrl(QStringLiteral("http://127.0.0.1:%1").arg(_localPort) + path), headers,
-                          request.body.get(), _stopping.get_token());
+        LocalReplay local(_http, request.method, request.url, headers, request.body.get(), _stopping.get_token());
         auto heading = local.head();
         const LocalReplay::Head answer = co_await heading;
         if (!self)

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "core/relay/relay_frame.h"
-#include "core/relay/spill_buffer.h"
+#include "core/relay/relayed_request_table.h"
 #include "core/relay/web_rtc_peer_link.h"
 
 #include <QCoroTask>
 #include <QObject>
 
-#include <map>
 #include <memory>
 #include <stop_token>
 
@@ -21,31 +20,28 @@ namespace orbvane {
 // link against the local file server on 127.0.0.1 and sends the answers
 // back as frames. It adds and removes no headers of its own, so requests
 // reach the server with the peer's own credentials and identity headers.
+// What the peer may make it hold and send on is checked and capped as
+// RelayedRequestTable says.
 class PeerBridgeResponder : public QObject {
     Q_OBJECT
 public:
     // `http` is the app's client, outliving the responder.
-    PeerBridgeResponder(WebRtcPeerLink& link, quint16 localPort, HttpClient& http, QObject* parent = nullptr);
+    PeerBridgeResponder(WebRtcPeerLink& link, quint16 localPort, HttpClient& http, RelayedRequestLimits limits = {},
+                        QObject* parent = nullptr);
     ~PeerBridgeResponder() override;
 
     void start();
     QCoro::Task<void> stop();
 
 private:
-    struct InFlight {
-        QByteArray head;
-        std::unique_ptr<SpillBuffer> body;
-    };
-
     void onFrame(const QByteArray& message);
-    QCoro::Task<void> replay(quint32 id, InFlight request);
+    QCoro::Task<void> replay(quint32 id, RelayedRequest request);
     void send(RelayFrameType type, quint32 id, const QByteArray& payload = {});
 
     WebRtcPeerLink& _link;
-    quint16 _localPort;
     HttpClient& _http;
     std::stop_source _stopping;
-    std::map<quint32, InFlight> _inFlight;
+    RelayedRequestTable _inFlight;
 };
 
 } // namespace orbvane

@@ -52,14 +52,6 @@ std::optional<nlohmann::json> parseObject(const QByteArray& payload)
     return json;
 }
 
-QString textOr(const nlohmann::json& object, const char* key, const QString& fallback)
-{
-    const auto it = object.find(key);
-    if (it == object.end() || !it->is_string())
-        return fallback;
-    return QString::fromStdString(it->get<std::string>());
-}
-
 QVariant toVariant(const nlohmann::json& json)
 {
     switch (json.type()) {
@@ -126,7 +118,8 @@ nlohmann::json variantToJson(const QVariant& value)
 } // namespace
 
 RemoteAccessAgent::RemoteAccessAgent(RemoteAccessAgentConfig config, Services services, QObject* parent)
-    : QObject(parent), _config(std::move(config)), _services(services)
+    : QObject(parent), _config(std::move(config)), _services(services),
+      _pending(_config.boundPort, _config.requestLimits)
 {
 }
 
@@ -400,45 +393,22 @@ void RemoteAccessAgent::dispatchFrame(quint8 type, quint32 id, const QByteArray&
 {
     switch (static_cast<RelayFrameType>(type)) {
     case RelayFrameType::requestHead: {
-        const auto head = parseObject(payload);
-        if (!head)
-            return;
-        RequestBuffer request{
-            .method = textOr(*head, "method", QStringLiteral("GET")).toUtf8(),
-            .path = textOr(*head, "path", QStringLiteral("/")),
-            .headers = {},
-            .prefix = textOr(*head, "prefix", {}),
-            .body = std::make_unique<SpillBuffer>(),
-        };
-        if (const auto headers = head->find("headers"); headers != head->end() && headers->is_object()) {
-            for (const auto& [name, value] : headers->items()) {
-                const std::string text = value.is_string() ? value.get<std::string>() : value.dump();
-                request.headers.add(QByteArray::fromStdString(name), QByteArray::fromStdString(text));
-            }
-        }
-        _pending.insert_or_assign(id, std::move(request));
+        const auto result = _pending.onHead(id, payload);
+        if (result.verdict == RelayedRequestTable::HeadVerdict::Refused)
+            sendFrame(QPointer<QWebSocket>(_socket.get()), RelayFrameType::responseError, id, result.error);
         return;
     }
     case RelayFrameType::requestBody: {
-        const auto it = _pending.find(id);
-        if (it == _pending.end())
-            return;
-        try {
-            it->second.body->append(payload);
-        } catch (const std::exception& error) {
-            _pending.erase(it);
-            sendFrame(QPointer<QWebSocket>(_socket.get()), RelayFrameType::responseError, id, error.what());
-        }
+        if (const auto error = _pending.onBody(id, payload))
+            sendFrame(QPointer<QWebSocket>(_socket.get()), RelayFrameType::responseError, id, *error);
         return;
     }
     case RelayFrameType::requestEnd: {
-        const auto it = _pending.find(id);
-        if (it == _pending.end())
+        auto request = _pending.onEnd(id);
+        if (!request)
             return;
-        RequestBuffer request = std::move(it->second);
-        _pending.erase(it);
         // Replays run side by side; none is awaited here.
-        handle(id, std::move(request), QPointer<QWebSocket>(_socket.get()));
+        handle(id, std::move(*request), QPointer<QWebSocket>(_socket.get()));
         return;
     }
     case RelayFrameType::wake: {
@@ -458,7 +428,7 @@ void RemoteAccessAgent::dispatchFrame(quint8 type, quint32 id, const QByteArray&
     }
 }
 
-HttpHeaders RemoteAccessAgent::replayHeaders(const RequestBuffer& request) const
+HttpHeaders RemoteAccessAgent::replayHeaders(const RelayedRequest& request) const
 {
     const bool ownCredentials = !_config.authUser.isEmpty();
     HttpHeaders headers;
@@ -505,12 +475,11 @@ QCoro::Task<bool> RemoteAccessAgent::waitForRoom(QPointer<QWebSocket> socket)
     co_return self&& socket&& socket == _socket.get();
 }
 
-QCoro::Task<void> RemoteAccessAgent::handle(quint32 id, RequestBuffer request, QPointer<QWebSocket> socket)
+QCoro::Task<void> RemoteAccessAgent::handle(quint32 id, RelayedRequest request, QPointer<QWebSocket> socket)
 {
     QPointer<RemoteAccessAgent> self(this);
     try {
-        const QUrl url(QStringLiteral("http://127.0.0.1:%1").arg(_config.boundPort) + request.path);
-        LocalReplay replay(_services.http, request.method, url, replayHeaders(request), request.body.get());
+        LocalReplay replay(_services.http, request.method, request.url, replayHeaders(request), request.body.get());
         auto heading = replay.head();
         const LocalReplay::Head head = co_await heading;
         if (!self)

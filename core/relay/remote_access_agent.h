@@ -5,8 +5,8 @@
 #include "core/relay/fd_exhaustion.h"
 #include "core/relay/local_replay.h"
 #include "core/relay/relay_frame.h"
+#include "core/relay/relayed_request_table.h"
 #include "core/relay/remote_access_agent_config.h"
-#include "core/relay/spill_buffer.h"
 #include "core/util/clock.h"
 #include "core/util/timer_source.h"
 
@@ -14,7 +14,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <map>
 #include <memory>
 #include <optional>
 
@@ -96,14 +95,6 @@ public:
     static constexpr qint64 kResumeBelowBytes = 1024 * 1024;
 
 private:
-    struct RequestBuffer {
-        QByteArray method;
-        QString path;
-        HttpHeaders headers;
-        QString prefix;
-        std::unique_ptr<SpillBuffer> body;
-    };
-
     QCoro::Task<void> connectLoop();
     QCoro::Task<void> connectOnce();
     void adopt(std::unique_ptr<QWebSocket> socket, const QString& relay);
@@ -114,8 +105,8 @@ private:
     void onPingTick();
     void postWake();
     QUrl agentUrl(const QString& relay) const;
-    HttpHeaders replayHeaders(const RequestBuffer& request) const;
-    QCoro::Task<void> handle(quint32 id, RequestBuffer request, QPointer<QWebSocket> socket);
+    HttpHeaders replayHeaders(const RelayedRequest& request) const;
+    QCoro::Task<void> handle(quint32 id, RelayedRequest request, QPointer<QWebSocket> socket);
     static QByteArray responseHeadPayload(const LocalReplay::Head& head);
     QCoro::Task<bool> waitForRoom(QPointer<QWebSocket> socket);
     bool sendFrame(const QPointer<QWebSocket>& socket, RelayFrameType type, quint32 id, const QByteArray& payload);
@@ -136,7 +127,7 @@ private:
     std::optional<qint64> _lastActivityMs;
     int _preferredFailures = 0;
     bool _unreachableReported = false;
-    std::map<quint32, RequestBuffer> _pending;
+    RelayedRequestTable _pending;
     std::unique_ptr<TimerHandle> _wakeRepeatTimer;
     std::unique_ptr<TimerHandle> _pingTimer;
     bool _pongAwaited = false;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/relay/relayed_request_table.h"
+
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -28,6 +30,8 @@ struct RemoteAccessAgentConfig {
     bool readOnly = false;
     bool share = false;
     bool syncEnabled = true;
+    // What the relay may make the agent hold at once.
+    RelayedRequestLimits requestLimits{};
 
     std::function<void(const QString& relay)> onRelay{};
     std::function<void()> onConnected{};

@@ -69,9 +69,10 @@ struct DownloadSink::State {
     }
 };
 
-DownloadSink::DownloadSink(Executors& executors, QString partPath, std::optional<FsE2eCrypto> cipher, bool hash)
-    : _partPath(std::move(partPath)), _cipher(std::move(cipher)), _state(std::make_shared<State>()),
-      _cryptLane(executors.cpuPool()), _diskLane(executors.serialLane())
+DownloadSink::DownloadSink(Executors& executors, QString partPath, std::optional<FsE2eCrypto> cipher, bool hash,
+                           BodyAllowance allowance)
+    : _partPath(std::move(partPath)), _cipher(std::move(cipher)), _allowance(std::move(allowance)),
+      _state(std::make_shared<State>()), _cryptLane(executors.cpuPool()), _diskLane(executors.serialLane())
 {
     if (hash)
         _state->hasher.emplace();
@@ -81,7 +82,9 @@ DownloadSink::~DownloadSink() = default;
 
 void DownloadSink::begin(const HttpClientResponse& head)
 {
-    if (_cipher && head.headers.value("X-Orbvane-Enc") == "1")
+    const bool sealed = _cipher && head.headers.value("X-Orbvane-Enc") == "1";
+    _allowance.begin(head, sealed);
+    if (sealed)
         _state->decryptor.emplace(_cipher->decryptor());
     _state->fd = ::open(QFile::encodeName(_partPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (_state->fd < 0)
@@ -90,6 +93,7 @@ void DownloadSink::begin(const HttpClientResponse& head)
 
 QCoro::Task<void> DownloadSink::write(QByteArray piece)
 {
+    _allowance.take(piece.size());
     _opening.push_back(_cryptLane.run([state = _state, piece = std::move(piece)] { return state->open(piece); }));
     auto passing = passOn(false);
     co_await passing;

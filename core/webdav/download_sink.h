@@ -3,6 +3,7 @@
 #include "core/concurrency/serial_executor.h"
 #include "core/files/fs_e2e_crypto.h"
 #include "core/net/http_body_sink.h"
+#include "core/webdav/body_allowance.h"
 
 #include <QFuture>
 #include <QString>
@@ -33,13 +34,15 @@ public:
     // `cipher`: decrypts bodies the server sealed; none takes every body as
     // it comes. `hash`: whether finish() is to answer the content's hash.
     // Decrypting and hashing take a lane of the CPU pool, writing one of the
-    // I/O pool.
-    DownloadSink(Executors& executors, QString partPath, std::optional<FsE2eCrypto> cipher, bool hash);
+    // I/O pool. A body beyond `allowance` fails before its excess is taken.
+    DownloadSink(Executors& executors, QString partPath, std::optional<FsE2eCrypto> cipher, bool hash,
+                 BodyAllowance allowance = {});
     ~DownloadSink() override;
 
     void begin(const HttpClientResponse& head) override;
     // Waits only while pieces pile up at either lane; throws AppError once
-    // a write has failed.
+    // a write has failed, WebDavException once the body runs past its
+    // allowance.
     QCoro::Task<void> write(QByteArray piece) override;
     // After the whole body: everything written and the file closed (an
     // empty body makes an empty file). Throws AppError when the file could
@@ -58,6 +61,7 @@ private:
 
     QString _partPath;
     std::optional<FsE2eCrypto> _cipher;
+    BodyAllowance _allowance;
     std::shared_ptr<State> _state;
     SerialExecutor _cryptLane;
     SerialExecutor _diskLane;

@@ -8,9 +8,10 @@
 namespace orbvane {
 
 RangeSink::RangeSink(std::shared_ptr<RangedPartFile> file, int range, std::optional<FsE2eCrypto> cipher,
-                     std::function<void(const HttpClientResponse&)> checkHead)
+                     std::function<void(const HttpClientResponse&)> checkHead, QString shownUrl)
     : _file(std::move(file)), _range(range), _cipher(std::move(cipher)), _checkHead(std::move(checkHead)),
-      _decryptor(std::make_shared<std::optional<FsE2eCrypto::StreamDecryptor>>()), _lane(_file->writeLane())
+      _shownUrl(std::move(shownUrl)), _decryptor(std::make_shared<std::optional<FsE2eCrypto::StreamDecryptor>>()),
+      _lane(_file->writeLane())
 {
 }
 
@@ -19,12 +20,18 @@ RangeSink::~RangeSink() = default;
 void RangeSink::begin(const HttpClientResponse& head)
 {
     _checkHead(head);
-    if (_cipher && head.headers.value("X-Orbvane-Enc") == "1")
+    const bool sealed = _cipher && head.headers.value("X-Orbvane-Enc") == "1";
+    // The range's length is known only now: a whole-file answer makes the
+    // first range the whole file.
+    _allowance = BodyAllowance(_file->rangeLength(_range), _shownUrl);
+    _allowance.begin(head, sealed);
+    if (sealed)
         _decryptor->emplace(_cipher->decryptor());
 }
 
 QCoro::Task<void> RangeSink::write(QByteArray piece)
 {
+    _allowance.take(piece.size());
     _writing.push_back(_lane.run([file = _file, range = _range, decryptor = _decryptor, piece = std::move(piece)] {
         return file->append(range, *decryptor ? (*decryptor)->update(piece) : piece);
     }));

@@ -3,6 +3,7 @@
 #include "core/concurrency/serial_executor.h"
 #include "core/files/fs_e2e_crypto.h"
 #include "core/net/http_body_sink.h"
+#include "core/webdav/body_allowance.h"
 
 #include <QFuture>
 
@@ -22,9 +23,10 @@ class RangedPartFile;
 class RangeSink : public HttpBodySink {
 public:
     // `checkHead` sees the answer's head before any byte is taken and throws
-    // when the answer is not the range asked for.
+    // when the answer is not the range asked for. A body longer than the
+    // range fails (naming `shownUrl`) before its excess is taken.
     RangeSink(std::shared_ptr<RangedPartFile> file, int range, std::optional<FsE2eCrypto> cipher,
-              std::function<void(const HttpClientResponse&)> checkHead);
+              std::function<void(const HttpClientResponse&)> checkHead, QString shownUrl);
     ~RangeSink() override;
 
     void begin(const HttpClientResponse& head) override;
@@ -42,6 +44,8 @@ private:
     int _range;
     std::optional<FsE2eCrypto> _cipher;
     std::function<void(const HttpClientResponse&)> _checkHead;
+    QString _shownUrl;
+    BodyAllowance _allowance;
     // Belongs to the writing lane.
     std::shared_ptr<std::optional<FsE2eCrypto::StreamDecryptor>> _decryptor;
     SerialExecutor _lane;

@@ -1,6 +1,7 @@
 #include "core/webdav/ranged_download.h"
 
 #include "core/util/app_error.h"
+#include "core/webdav/body_allowance.h"
 #include "core/webdav/range_sink.h"
 #include "core/webdav/ranged_part_file.h"
 #include "core/webdav/webdav_exception.h"
@@ -74,14 +75,14 @@ QCoro::Task<void> RangedDownload::worker()
 QCoro::Task<void> RangedDownload::fetch(int range)
 {
     const qint64 start = _file->rangeStart(range);
-    const qint64 length = *_file->rangeLength(range);
+    const qint64 length = _file->rangeLength(range);
     HttpClientRequest request = _request;
     request.cancel = _stop.get_token();
     request.headers.set("Range", "bytes=" + QByteArray::number(start) + '-' + QByteArray::number(start + length - 1));
     if (range > 0 && !_etag.isEmpty())
         request.headers.set("If-Range", _etag);
-    auto sink = std::make_shared<RangeSink>(_file, range, _cipher,
-                                            [this, range](const HttpClientResponse& head) { checkHead(range, head); });
+    auto sink = std::make_shared<RangeSink>(
+        _file, range, _cipher, [this, range](const HttpClientResponse& head) { checkHead(range, head); }, _shownUrl);
     request.bodySink = sink;
     auto sending = _http.send(std::move(request));
     const HttpClientResponse answer = co_await sending;
@@ -89,10 +90,9 @@ QCoro::Task<void> RangedDownload::fetch(int range)
         throw WebDavException(QStringLiteral("Ошибка загрузки (%1)").arg(answer.status));
     auto finishing = sink->finish();
     const qint64 received = co_await finishing;
-    const std::optional<qint64> expected = _file->rangeLength(range);
-    if (expected && received != *expected)
-        throw WebDavException(
-            QStringLiteral("Файл доехал не полностью (%1 ≠ %2): %3").arg(received).arg(*expected).arg(_shownUrl));
+    const qint64 expected = _file->rangeLength(range);
+    if (received != expected)
+        throw WebDavException(BodyAllowance::mismatch(received, expected, _shownUrl));
 }
 
 void RangedDownload::checkHead(int range, const HttpClientResponse& head)
@@ -107,15 +107,12 @@ void RangedDownload::checkHead(int range, const HttpClientResponse& head)
         return;
     }
     const qint64 start = _file->rangeStart(range);
-    const qint64 end = start + *_file->rangeLength(range) - 1;
+    const qint64 end = start + _file->rangeLength(range) - 1;
     const QByteArray asked =
         "bytes " + QByteArray::number(start) + '-' + QByteArray::number(end) + '/' + QByteArray::number(_size);
     const QByteArray answered = head.headers.value("Content-Range").trimmed();
     if (answered != asked)
-        throw WebDavException(QStringLiteral("Файл доехал не полностью (%1 ≠ %2): %3")
-                                  .arg(announcedTotal(answered))
-                                  .arg(_size)
-                                  .arg(_shownUrl));
+        throw WebDavException(BodyAllowance::mismatch(announcedTotal(answered), _size, _shownUrl));
     if (range == 0) {
         const QByteArray etag = head.headers.value("ETag").trimmed();
         if (etag.startsWith('"'))

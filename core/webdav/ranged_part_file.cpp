@@ -11,7 +11,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
-#include <limits>
 #include <unistd.h>
 #include <utility>
 
@@ -19,7 +18,6 @@ namespace orbvane {
 namespace {
 
 constexpr qint64 kReadBackBytes = 1024 * 1024;
-constexpr qint64 kOpenEnded = std::numeric_limits<qint64>::max();
 
 bool writeFully(int fd, const char* data, qint64 size, qint64 offset)
 {
@@ -94,17 +92,17 @@ qint64 RangedPartFile::rangeStart(int range) const
     return _ranges[size_t(range)].start;
 }
 
-std::optional<qint64> RangedPartFile::rangeLength(int range) const
+qint64 RangedPartFile::rangeLength(int range) const
 {
     const QMutexLocker lock(&_mutex);
-    const qint64 length = _ranges[size_t(range)].length;
-    return length == kOpenEnded ? std::nullopt : std::optional(length);
+    return _ranges[size_t(range)].length;
 }
 
 void RangedPartFile::takeWhole()
 {
     const QMutexLocker lock(&_mutex);
-    _ranges = {Range{.start = 0, .length = kOpenEnded}};
+    const qint64 size = _ranges.empty() ? 0 : _ranges.back().start + _ranges.back().length;
+    _ranges = {Range{.start = 0, .length = size}};
 }
 
 bool RangedPartFile::append(int range, const QByteArray& data)

@@ -39,11 +39,10 @@ public:
     const QString& path() const { return _path; }
     int rangeCount() const;
     qint64 rangeStart(int range) const;
-    // Bytes the range is to hold; none once the file is one open-ended range.
-    std::optional<qint64> rangeLength(int range) const;
-    // Makes the file one range from offset 0 to wherever the body ends: for
-    // a server that answers the first range with the whole file. Before any
-    // byte is written.
+    // Bytes the range is to hold.
+    qint64 rangeLength(int range) const;
+    // Makes the file one range over all of it: for a server that answers the
+    // first range with the whole file. Before any byte is written.
     void takeWhole();
 
     // Where append() is called, one call at a time. Writers of one file take

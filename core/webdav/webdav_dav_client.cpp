@@ -1,9 +1,11 @@
 #include "core/webdav/webdav_dav_client.h"
 
 #include "core/files/folder_index.h"
+#include "core/webdav/body_allowance.h"
 #include "core/webdav/download_sink.h"
 #include "core/webdav/file_body_device.h"
 #include "core/webdav/ranged_download.h"
+#include "core/webdav/request_deadline.h"
 #include "core/webdav/webdav_exception.h"
 
 #include <QDir>
@@ -200,6 +202,19 @@ QCoro::Task<HttpClientResponse> WebDavDavClient::sendOpening(HttpClientRequest r
     }
 }
 
+QCoro::Task<HttpClientResponse> WebDavDavClient::sendWithin(HttpClientRequest request, std::chrono::milliseconds limit)
+{
+    const QUrl url = request.url;
+    const RequestDeadline deadline(request.cancel, limit);
+    request.cancel = deadline.token();
+    try {
+        auto sending = sendOpening(std::move(request));
+        co_return co_await sending;
+    } catch (...) {
+        deadline.rethrow(url);
+    }
+}
+
 const std::optional<FsE2eCrypto>& WebDavDavClient::cipher()
 {
     if (!_cipherDerived) {
@@ -242,7 +257,7 @@ QCoro::Task<QList<WebDavEntry>> WebDavDavClient::list(QUrl url)
     request.headers.set("Content-Type", "text/xml; charset=utf-8");
     request.body = propfindBody(_options.requestHash);
     request.maxBodyBytes = kMaxListingBytes;
-    auto sending = sendOpening(std::move(request));
+    auto sending = sendWithin(std::move(request), _limits.listing);
     const HttpClientResponse answer = co_await sending;
     if (answer.status == 401) {
         throw WebDavException(QStringLiteral("Требуются логин и пароль"), 401);
@@ -349,6 +364,15 @@ std::optional<QDateTime> WebDavDavClient::parseHttpDate(const QString& text)
     return std::nullopt;
 }
 
+std::optional<std::chrono::milliseconds> WebDavDavClient::downloadLimit(std::optional<qint64> expectedSize) const
+{
+    if (!expectedSize || *expectedSize < 0)
+        return std::nullopt;
+    const qint64 rate = std::max<qint64>(1, _limits.minDownloadBytesPerSecond);
+    return _limits.downloadBase +
+           std::chrono::milliseconds(*expectedSize / rate * 1000 + *expectedSize % rate * 1000 / rate);
+}
+
 QCoro::Task<QString> WebDavDavClient::download(QUrl url, QString localPath, std::optional<QString> expectedHash,
                                                std::optional<qint64> expectedSize)
 {
@@ -360,6 +384,8 @@ QCoro::Task<QString> WebDavDavClient::download(QUrl url, QString localPath, std:
     // is read from the network once and never again from the disk.
     auto request = prepare("GET", target);
     request.timeout = kBodyLimit;
+    const RequestDeadline deadline(request.cancel, downloadLimit(expectedSize));
+    request.cancel = deadline.token();
     const std::optional<FsE2eCrypto> bodyCipher = _endToEnd ? cipher() : std::nullopt;
     try {
         DownloadedFile written;
@@ -369,7 +395,8 @@ QCoro::Task<QString> WebDavDavClient::download(QUrl url, QString localPath, std:
             auto fetching = ranges.run();
             written = co_await fetching;
         } else {
-            auto sink = std::make_shared<DownloadSink>(_executors, partPath, bodyCipher, checkHash);
+            auto sink = std::make_shared<DownloadSink>(_executors, partPath, bodyCipher, checkHash,
+                                                       BodyAllowance(expectedSize, url.toString()));
             request.bodySink = sink;
             auto sending = _http.send(std::move(request));
             const HttpClientResponse answer = co_await sending;
@@ -380,10 +407,7 @@ QCoro::Task<QString> WebDavDavClient::download(QUrl url, QString localPath, std:
             written = co_await finishing;
         }
         if (expectedSize && *expectedSize >= 0 && written.size != *expectedSize) {
-            throw WebDavException(QStringLiteral("Файл доехал не полностью (%1 ≠ %2): %3")
-                                      .arg(written.size)
-                                      .arg(*expectedSize)
-                                      .arg(url.toString()));
+            throw WebDavException(BodyAllowance::mismatch(written.size, *expectedSize, url.toString()));
         }
         if (checkHash && written.hash != expectedHash->toLower()) {
             throw WebDavException(QStringLiteral("Файл доехал повреждённым: ") + url.toString());
@@ -395,7 +419,7 @@ QCoro::Task<QString> WebDavDavClient::download(QUrl url, QString localPath, std:
         }
     } catch (...) {
         removeQuietly(partPath);
-        throw;
+        deadline.rethrow(url);
     }
     co_return localPath;
 }
@@ -467,7 +491,7 @@ QCoro::Task<HttpClientResponse> WebDavDavClient::sendIndexRequest(QUrl baseUrl, 
     auto request = prepare("GET", QUrl(text, QUrl::StrictMode));
     request.maxBodyBytes = kMaxListingBytes;
     request.timeout = kBodyLimit;
-    auto sending = sendOpening(std::move(request));
+    auto sending = sendWithin(std::move(request), _limits.index);
     HttpClientResponse answer = co_await sending;
     if (answer.status == 401) {
         throw WebDavException(QStringLiteral("Требуются логин и пароль"), 401);

@@ -31,6 +31,18 @@ struct WebDavDavClientOptions {
     QString slotAddr;
 };
 
+// How long whole calls of the WebDAV client may take, so that a peer which
+// trickles its answers fails alone instead of holding its caller.
+struct WebDavTimeLimits {
+    std::chrono::milliseconds listing{30'000};
+    // An index or its version.
+    std::chrono::milliseconds index{60'000};
+    // A download of known size gets this plus the time its size takes at
+    // the minimum rate; one of unknown size only the idle time-out.
+    std::chrono::milliseconds downloadBase{60'000};
+    qint64 minDownloadBytesPerSecond = 32 * 1024;
+};
+
 // The client of one WebDAV server and one set of credentials: plain WebDAV
 // plus our own server's additions (content hashes, the sync index, slot
 // addressing, end-to-end encrypted bodies). Every call takes a full URL.
@@ -64,9 +76,15 @@ public:
         _rangeBytes = rangeBytes;
     }
 
+    void setTimeLimits(WebDavTimeLimits limits) { _limits = limits; }
+    // The time a download of `expectedSize` bytes may take; none when the
+    // size is not known.
+    std::optional<std::chrono::milliseconds> downloadLimit(std::optional<qint64> expectedSize) const;
+
     QCoro::Task<QList<WebDavEntry>> list(QUrl url);
     // Streams the body to localPath + ".part", checks it, renames it into
-    // place and answers localPath. A failure leaves neither file behind.
+    // place and answers localPath. A failure leaves neither file behind. A
+    // body that announces or brings more than `expectedSize` fails at once.
     QCoro::Task<QString> download(QUrl url, QString localPath, std::optional<QString> expectedHash = std::nullopt,
                                   std::optional<qint64> expectedSize = std::nullopt);
     QCoro::Task<void> upload(QUrl url, QString file);
@@ -92,6 +110,8 @@ public:
 private:
     HttpClientRequest prepare(QByteArray method, const QUrl& url) const;
     QCoro::Task<HttpClientResponse> sendOpening(HttpClientRequest request);
+    // sendOpening() with the whole call cut after `limit`.
+    QCoro::Task<HttpClientResponse> sendWithin(HttpClientRequest request, std::chrono::milliseconds limit);
     QCoro::Task<HttpClientResponse> sendIndexRequest(QUrl baseUrl, QString query);
     const std::optional<FsE2eCrypto>& cipher();
     QUrl withEncryption(QUrl url);
@@ -102,6 +122,7 @@ private:
     bool _endToEnd = false;
     qint64 _rangedFrom = kRangedFrom;
     qint64 _rangeBytes = kRangeBytes;
+    WebDavTimeLimits _limits;
     bool _cipherDerived = false;
     std::optional<FsE2eCrypto> _cipher;
     HttpClient& _http;

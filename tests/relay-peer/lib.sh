@@ -38,13 +38,15 @@ wait_for() {
 }
 
 # start_relay ROOT [agent options...]: sets RELAY (host:port) and AGENT_PID.
+# STANDIN_OPTIONS (words) go to the stand-in.
 start_relay() {
   local root="$1"
   shift
   mkdir -p "$root"
   "$HERE/../support/make-test-ca.sh" "$WORK/ca"
+  # shellcheck disable=SC2086
   "$STANDIN" --port 0 --cert "$WORK/ca/cert.pem" --key "$WORK/ca/key.pem" --log "$WORK/relay.log" \
-    >"$WORK/standin.out" 2>&1 &
+    ${STANDIN_OPTIONS:-} >"$WORK/standin.out" 2>&1 &
   PIDS+=($!)
   wait_for "$WORK/standin.out" '"port"'
   RELAY="127.0.0.1:$(sed -n 's/.*"port":\([0-9]*\).*/\1/p' "$WORK/standin.out")"

@@ -144,5 +144,44 @@ TEST_F(RelayStandinWithoutTurn, LeavesTurnUnansweredAndStillPassesSignals)
     QTest::qWait(200);
     EXPECT_TRUE(atD1.isEmpty());
 }
+class HostileRelayStandin : public RelayStandinTest {
+protected:
+    QStringList extraArguments() const override { return {"--hostile"}; }
+
+    HttpClientResponse inject(const QString& agentPath, const QByteArray& head)
+    {
+        HttpClientRequest request{.method = "POST", .url = QUrl("https://" + host + "/fs-inject/" + agentPath)};
+        request.body = head;
+        return runTask(client.send(std::move(request)));
+    }
+};
+
+// A relay that sends a share agent request heads of its own making gets an
+// error for a target on another port and for a field with a line break in
+// it; neither reaches a server, and the share's password goes nowhere.
+TEST_F(HostileRelayStandin, TargetsElsewhereAndSmuggledLinesAreAnsweredWithErrors)
+{
+    FakeHttpServer local;
+    local.on("GET", "/b", FakeHttpReply{.status = 200, .body = "share"});
+    FakeHttpServer elsewhere;
+    RemoteAccessAgentConfig share{.deviceKey = "folder", .boundPort = local.port(), .token = "S"};
+    share.share = true;
+    share.authUser = "owner";
+    share.authPass = "slot-password";
+    share.readOnly = true;
+    addAgent(share);
+
+    const QByteArray port = QByteArray::number(elsewhere.port());
+    HttpClientResponse answer = inject("S/folder", R"({"path":"@127.0.0.1:)" + port + R"(/x"})");
+    EXPECT_EQ(answer.status, 502);
+    answer = inject("S/folder", R"({"path":"/b","headers":{"X-A":"a\r\nX-Orbvane-Readonly: 0"}})");
+    EXPECT_EQ(answer.status, 502);
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+    EXPECT_TRUE(local.requests().isEmpty());
+
+    answer = inject("S/folder", R"({"path":"/b"})");
+    EXPECT_EQ(answer.status, 200);
+    EXPECT_EQ(answer.body, "share");
+}
 } // namespace
 } // namespace orbvane

@@ -1,5 +1,5 @@
 // The relay stand-in: relay_standin --port N --cert PEM --key PEM
-// [--ice-servers JSON] [--no-turn] [--log FILE]. Prints {"port":N} once listening and
+// [--ice-servers JSON] [--no-turn] [--hostile] [--log FILE]. Prints {"port":N} once listening and
 // serves until terminated.
 #include "tests/support/relay_standin/relay_standin.h"
 
@@ -18,6 +18,7 @@ int main(int argc, char** argv)
                        {"key", "private key PEM", "PEM"},
                        {"ice-servers", "JSON array answered to turn signals", "JSON", "[]"},
                        {"no-turn", "leave turn signals unanswered"},
+                       {"hostile", "also send request heads posted to /fs-inject/TOKEN/DEVICE as they are"},
                        {"log", "JSON log lines go here instead of stderr", "FILE"}});
     parser.process(app);
     orbvane::RelayStandin::Options options{
@@ -26,6 +27,7 @@ int main(int argc, char** argv)
         .keyFile = parser.value("key"),
         .iceServers = nlohmann::json::parse(parser.value("ice-servers").toStdString(), nullptr, false),
         .noTurn = parser.isSet("no-turn"),
+        .hostile = parser.isSet("hostile"),
         .logFile = parser.value("log"),
     };
     if (!options.iceServers.is_array())

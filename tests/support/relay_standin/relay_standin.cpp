@@ -230,6 +230,13 @@ QCoro::Task<void> RelayStandin::serve(HttpRequest& request, HttpResponse& respon
         co_await sending;
         co_return;
     }
+    if (_options.hostile && request.method == "POST" && parts.value(1) == "fs-inject" && parts.size() == 4) {
+        if (Agent* agent = findAgent(parts[2], parts[3])) {
+            auto injecting = inject(*agent, request, response);
+            co_await injecting;
+            co_return;
+        }
+    }
     if (parts.value(1) == "fs" && parts.size() >= 3) {
         const QByteArray raw = request.target;
         const QByteArray tokenPart = path.split('/').value(2);
@@ -266,11 +273,6 @@ QCoro::Task<void> RelayStandin::forward(Agent& agent, QString path, QString pref
         co_await sending;
         co_return;
     }
-    QPointer<QWebSocket> socket = agent.socket;
-    const quint32 id = _nextId++;
-    auto pending = std::make_shared<Pending>(this);
-    pending->socket = socket;
-    _pending.insert_or_assign(id, pending);
     nlohmann::ordered_json headers = nlohmann::ordered_json::object();
     for (const auto& [name, value] : request.headers.fields()) {
         const std::string key = name.toStdString();
@@ -281,8 +283,35 @@ QCoro::Task<void> RelayStandin::forward(Agent& agent, QString path, QString pref
                                       {"path", path.toStdString()},
                                       {"headers", headers},
                                       {"prefix", prefix.toStdString()}};
+    auto relaying = relay(agent, head, true, request, response);
+    co_await relaying;
+}
+
+QCoro::Task<void> RelayStandin::inject(Agent& agent, HttpRequest& request, HttpResponse& response)
+{
+    auto reading = request.body().readAll(64 * 1024);
+    const QByteArray body = co_await reading;
+    auto head = nlohmann::ordered_json::parse(body.cbegin(), body.cend(), nullptr, false);
+    if (!head.is_object()) {
+        auto sending = response.send(400, "the body must be a JSON request head", "text/plain");
+        co_await sending;
+        co_return;
+    }
+    log({{"event", "inject"}, {"head", head.dump()}});
+    auto relaying = relay(agent, std::move(head), false, request, response);
+    co_await relaying;
+}
+
+QCoro::Task<void> RelayStandin::relay(Agent& agent, nlohmann::ordered_json head, bool withBody, HttpRequest& request,
+                                      HttpResponse& response)
+{
+    QPointer<QWebSocket> socket = agent.socket;
+    const quint32 id = _nextId++;
+    auto pending = std::make_shared<Pending>(this);
+    pending->socket = socket;
+    _pending.insert_or_assign(id, pending);
     socket->sendBinaryMessage(packFrame(RelayFrameType::requestHead, id, QByteArray::fromStdString(head.dump())));
-    while (true) {
+    while (withBody) {
         auto reading = request.body().read();
         const QByteArray chunk = co_await reading;
         if (chunk.isEmpty() || !socket)

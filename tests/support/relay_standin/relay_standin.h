@@ -38,6 +38,9 @@ public:
         // Leaves "turn" requests unanswered, as a relay that lost its TURN
         // service does.
         bool noTurn = false;
+        // Plays a hostile relay as well: a POST to "/fs-inject/<token>/<device>"
+        // sends its body, a JSON request head, to that agent as it is.
+        bool hostile = false;
         QString logFile;
     };
 
@@ -75,6 +78,11 @@ private:
     void dropAgent(QWebSocket* socket);
     QCoro::Task<void> serve(HttpRequest& request, HttpResponse& response);
     QCoro::Task<void> forward(Agent& agent, QString path, QString prefix, HttpRequest& request, HttpResponse& response);
+    QCoro::Task<void> inject(Agent& agent, HttpRequest& request, HttpResponse& response);
+    // Sends `head` and, with `withBody`, the request's body as frames, then
+    // answers with what the agent sends back.
+    QCoro::Task<void> relay(Agent& agent, nlohmann::ordered_json head, bool withBody, HttpRequest& request,
+                            HttpResponse& response);
     void log(nlohmann::json line);
 
     Options _options;
