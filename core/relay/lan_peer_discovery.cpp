@@ -84,12 +84,10 @@ QCoro::Task<void> LanPeerDiscovery::work(Sweep* sweep)
 
 QCoro::Task<std::optional<QString>> LanPeerDiscovery::probePassport(QString target, QString token)
 {
-    // The answer resumes this coroutine from inside the network manager's
-    // own handling of the reply; closing the client right there would free
-    // the manager under that call. It goes once the event loop is back.
-    auto client = std::make_shared<HttpClient>();
-    const auto closeLater = qScopeGuard([client] { QTimer::singleShot(0, [client] {}); });
-    auto probing = probePassport(*client, std::move(target), std::move(token));
+    // The client may go as soon as its answer is in: it hands its network
+    // manager to the event loop itself.
+    HttpClient client;
+    auto probing = probePassport(client, std::move(target), std::move(token));
     co_return co_await std::move(probing);
 }
 

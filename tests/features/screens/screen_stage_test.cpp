@@ -13,6 +13,7 @@
 #include "core/vpn/vpn_status_notifier.h"
 #include "features/providers/active_slot_id_notifier.h"
 #include "features/providers/app_container.h"
+#include "features/screens/core_fixture_sections.h"
 #include "features/screens/first_vpn_status.h"
 #include "features/screens/screen_fixture.h"
 #include "features/screens/screen_reader.h"
@@ -147,7 +148,13 @@ TEST(ScreenStage, EachSectionShowsInTheContainer)
         stage.seed(seed);
         c.check(stage);
     }
-    EXPECT_EQ(covered, ScreenFixture::sectionNames()) << "a registered section without a case here";
+    // Sections a screen registers beside itself are tested with that screen.
+    QStringList core;
+    for (const FixtureSection& section : coreFixtureSections())
+        core.append(section.name);
+    EXPECT_EQ(covered, core) << "a core section without a case here";
+    for (const QString& name : core)
+        EXPECT_TRUE(ScreenFixture::sectionNames().contains(name)) << name.toStdString();
 }
 
 TEST(ScreenStage, AnUnknownSectionFailsNamingItBeforeAnythingIsSeeded)
