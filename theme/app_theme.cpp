@@ -188,4 +188,9 @@ QColor withAlpha(QColor color, double opacity)
     return color;
 }
 
+QColor AppTheme::russianAccent() const
+{
+    return isDark() ? QColor::fromRgba(russianRoutingColor) : QColor::fromRgba(0xFF2A6AD8);
+}
+
 } // namespace orbvane

@@ -95,6 +95,17 @@ public:
         GridView,
         ListView,
         Sort,
+        Security,
+        Bolt,
+        Shield,
+        Hub,
+        RocketLaunch,
+        Lightning,
+        Verified,
+        TurnRight,
+        FlashOn,
+        FlashOff,
+        CameraSwitch,
     };
 
     // A scalable icon of NAME, black on transparent.
