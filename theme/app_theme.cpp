@@ -114,7 +114,7 @@ QStringList AppTheme::fontFamilies()
         QStringLiteral("Noto Sans"),        QStringLiteral("Noto Sans Arabic"),     QStringLiteral("Noto Sans Hebrew"),
         QStringLiteral("Noto Sans Thai"),   QStringLiteral("Noto Sans Devanagari"), QStringLiteral("Noto Sans CJK SC"),
         QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans CJK KR"),     QStringLiteral("Noto Sans CJK TC"),
-        QStringLiteral("DejaVu Sans"),
+        QStringLiteral("Noto Color Emoji"), QStringLiteral("DejaVu Sans"),
     };
 }
 

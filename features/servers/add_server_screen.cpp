@@ -3,6 +3,7 @@
 #include "features/providers/app_container.h"
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"
+#include "features/servers/page_column.h"
 #include "features/servers/server_form_widget.h"
 #include "features/widgets/app_bar.h"
 #include "features/widgets/app_button.h"
@@ -52,14 +53,19 @@ AddServerScreen::AddServerScreen(const ScreenContext& context, const RouteMatch&
     column->addWidget(new AppBar(texts.serversAddTitle(), this));
     _tabs = new SegmentedSelector({texts.serversTabManual(), texts.serversTabImport()}, this);
     _tabs->setObjectName(QStringLiteral("addServerTabs"));
+    auto* content = new QWidget(this);
+    auto* contentColumn = new QVBoxLayout(content);
+    contentColumn->setContentsMargins(0, 0, 0, 0);
+    contentColumn->setSpacing(0);
     auto* tabRow = new QVBoxLayout;
     tabRow->setContentsMargins(16, 0, 16, 8);
     tabRow->addWidget(_tabs);
-    column->addLayout(tabRow);
-    _pages = new QStackedWidget(this);
+    contentColumn->addLayout(tabRow);
+    _pages = new QStackedWidget(content);
     _pages->addWidget(scrollingTab(manualTab(), _pages));
     _pages->addWidget(scrollingTab(importTab(), _pages));
-    column->addWidget(_pages, 1);
+    contentColumn->addWidget(_pages, 1);
+    column->addWidget(pageColumn(content, this), 1);
     connect(_tabs, &SegmentedSelector::selectionChanged, _pages, &QStackedWidget::setCurrentIndex);
     connect(&_model, &NotifierBase::changed, this, &AddServerScreen::showState);
     showState();

@@ -3,6 +3,7 @@
 #include "features/router/route_match.h"
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"
+#include "features/servers/page_column.h"
 #include "features/servers/server_form_model.h"
 #include "features/servers/server_form_widget.h"
 #include "features/widgets/app_bar.h"
@@ -52,7 +53,7 @@ EditServerScreen::EditServerScreen(const ScreenContext& context, const RouteMatc
     _body = new QStackedWidget(this);
     _notFound = notice(context.texts.serversNotFound(), false);
     _body->addWidget(_notFound);
-    column->addWidget(_body, 1);
+    column->addWidget(pageColumn(_body, this), 1);
     connect(_delete, &AppIconButton::clicked, this, &EditServerScreen::confirmDelete);
     connect(&_model, &NotifierBase::changed, this, &EditServerScreen::showState);
     showState();

@@ -6,7 +6,9 @@
 #include "features/widgets/kit_texts.h"
 #include "features/widgets/segmented_selector.h"
 #include "l10n/app_localizations.h"
+#include "theme/theme_scope.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -114,6 +116,9 @@ QComboBox* ServerFormWidget::addChoice(QWidget* box, const QString& label, const
     auto* layout = qobject_cast<QVBoxLayout*>(box->layout());
     layout->addSpacing(8);
     auto* caption = new QLabel(label, box);
+    caption->setFont(ThemeScope::of(this).font(TextRole::BodySmall));
+    _captions.append(caption);
+    alignCaptions();
     layout->addWidget(caption);
     auto* choice = new AppDropDown(box);
     choice->addItems(items);
@@ -150,6 +155,22 @@ void ServerFormWidget::showState()
     _reality->setVisible(view.realityFields);
 }
 
+void ServerFormWidget::alignCaptions()
+{
+    // A label aligns by its own text's direction; the captions follow the
+    // page's, as the fields' labels do.
+    const Qt::Alignment start = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    for (QLabel* caption : std::as_const(_captions))
+        caption->setAlignment(start | Qt::AlignAbsolute | Qt::AlignVCenter);
+}
+
+void ServerFormWidget::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        alignCaptions();
+}
+
 void ServerFormWidget::setBusy(bool busy)
 {
     _submit->setBusy(busy);
@@ -159,6 +180,7 @@ void ServerFormWidget::setBusy(bool busy)
 void ServerFormWidget::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    alignCaptions();
     if (!_shown) {
         _shown = true;
         _submit->setFocus(Qt::OtherFocusReason);

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class QComboBox;
+class QLabel;
 
 namespace orbvane {
 
@@ -34,12 +35,14 @@ signals:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     AppTextField* addField(QWidget* group, const QString& label, QString ServerFormValues::*field, bool secret = false);
     QComboBox* addChoice(QWidget* group, const QString& label, const QStringList& items,
                          QString ServerFormValues::*field, const QString& cleared);
     void showState();
+    void alignCaptions();
 
     ServerFormModel& _model;
     SegmentedSelector* _proto;
@@ -50,6 +53,7 @@ private:
     AppButton* _submit;
     QHash<AppTextField*, QString ServerFormValues::*> _fields;
     QHash<QComboBox*, QString ServerFormValues::*> _choices;
+    QList<QLabel*> _captions;
     QString _language;
     bool _shown = false;
 };

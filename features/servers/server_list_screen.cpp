@@ -1,20 +1,8 @@
 #include "features/servers/server_list_screen.h"
 
-#include "core/app/core_services.h"
-#include "core/routing/managed_server_ids_notifier.h"
-#include "core/routing/my_server_ids_notifier.h"
-#include "core/routing/ru_server_ids_notifier.h"
-#include "core/routing/server_groups_notifier.h"
-#include "core/storage/preference_keys.h"
-#include "core/storage/preference_store.h"
-#include "core/storage/routing_repository.h"
-#include "core/util/format_error.h"
-#include "features/providers/app_container.h"
-#include "features/screens/fixture_scope.h"
-#include "features/screens/screen_fixture.h"
-
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"
+#include "features/servers/page_column.h"
 #include "features/servers/server_list_delegate.h"
 #include "features/widgets/app_bar.h"
 #include "features/widgets/app_button.h"
@@ -172,7 +160,7 @@ ServerListScreen::ServerListScreen(const ScreenContext& context, const RouteMatc
     _list->setModel(_rows);
     _list->viewport()->installEventFilter(this);
     _body->addWidget(_list);
-    column->addWidget(_body, 1);
+    column->addWidget(pageColumn(_body, this), 1);
 
     _add = new AppButton(AppButton::Kind::Filled, AppIcons::icon(AppIcons::Name::Add), texts.serversAdd(), this);
     _add->setObjectName(QStringLiteral("serverAdd"));
@@ -344,70 +332,5 @@ bool ServerListScreen::open(const QString& name)
     }
     return false;
 }
-
-// --- fixture: "serverMarks" ---------------------------------------------------
-// {"managed": [id], "russian": [id], "groups": {id: name}, "mine": [id]}:
-// what marks the stored servers. Group names are stored as given, blank
-// ones included (as an older app may have left them).
-
-namespace {
-
-QStringList fixtureIds(const nlohmann::ordered_json& marks, const char* key)
-{
-    QStringList ids;
-    const auto found = marks.find(key);
-    if (found == marks.end())
-        return ids;
-    if (!found->is_array())
-        throw FormatError(QStringLiteral("\"%1\" is not a list of server ids").arg(QLatin1String(key)));
-    for (const auto& id : *found) {
-        if (!id.is_string())
-            throw FormatError(QStringLiteral("\"%1\" holds something other than a server id").arg(QLatin1String(key)));
-        ids.append(QString::fromStdString(id.get<std::string>()));
-    }
-    return ids;
-}
-
-QCoro::Task<void> seedServerMarks(FixtureScope& scope, nlohmann::ordered_json marks)
-{
-    if (!marks.is_object())
-        throw FormatError(QStringLiteral("the value is not an object"));
-    RoutingRepository& routing = scope.core.routing();
-    for (const QString& id : fixtureIds(marks, "managed")) {
-        auto adding = routing.addManagedServerId(id);
-        co_await std::move(adding);
-    }
-    for (const QString& id : fixtureIds(marks, "russian")) {
-        auto adding = routing.addRuServerId(id);
-        co_await std::move(adding);
-    }
-    const auto groups = marks.find("groups");
-    if (groups != marks.end()) {
-        if (!groups->is_object())
-            throw FormatError(QStringLiteral("\"groups\" is not an object of server id to group name"));
-        for (const auto& [id, name] : groups->items()) {
-            if (!name.is_string())
-                throw FormatError(QStringLiteral("the group of %1 is not a text").arg(QString::fromStdString(id)));
-        }
-        auto storing =
-            scope.core.preferences().setValue(prefkeys::kServerGroups, QString::fromStdString(groups->dump()));
-        co_await std::move(storing);
-    }
-    if (marks.contains("mine")) {
-        auto storing = scope.core.preferences().setValue(prefkeys::kSelfServerMyServerIds, fixtureIds(marks, "mine"));
-        co_await std::move(storing);
-    }
-    // Seeded once the container exists, so its notifiers show the marks.
-    if (AppContainer* container = scope.container) {
-        container->managedServerIds().rebuild();
-        container->ruServerIds().rebuild();
-        container->serverGroups().rebuild();
-        container->myServerIds().reload();
-    }
-}
-
-} // namespace
-
-ORBVANE_FIXTURE_SECTION("serverMarks", FixturePhase::container, seedServerMarks);
 
 } // namespace orbvane
