@@ -284,7 +284,9 @@ void applyFields(ServerFormModel& form, const QString& text)
     if (!fields.is_object())
         throw UsageError("--fields takes a JSON object of the form's values");
     ServerFormValues values = form.values();
-    for (const auto& [name, value] : fields.items()) {
+    for (const auto& item : fields.items()) {
+        const std::string name = item.key();
+        const Json& value = item.value();
         const auto& all = serverFormFields();
         const auto field =
             std::find_if(all.cbegin(), all.cend(), [&](const ServerFormField& f) { return name == f.name; });
