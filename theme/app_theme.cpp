@@ -114,7 +114,7 @@ QStringList AppTheme::fontFamilies()
         QStringLiteral("Noto Sans"),        QStringLiteral("Noto Sans Arabic"),     QStringLiteral("Noto Sans Hebrew"),
         QStringLiteral("Noto Sans Thai"),   QStringLiteral("Noto Sans Devanagari"), QStringLiteral("Noto Sans CJK SC"),
         QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans CJK KR"),     QStringLiteral("Noto Sans CJK TC"),
-        QStringLiteral("DejaVu Sans"),
+        QStringLiteral("Noto Color Emoji"), QStringLiteral("DejaVu Sans"),
     };
 }
 
@@ -186,6 +186,11 @@ QColor withAlpha(QColor color, double opacity)
 {
     color.setAlphaF(static_cast<float>(opacity));
     return color;
+}
+
+QColor AppTheme::russianAccent() const
+{
+    return isDark() ? QColor::fromRgba(russianRoutingColor) : QColor::fromRgba(0xFF2A6AD8);
 }
 
 } // namespace orbvane

@@ -52,6 +52,12 @@ public:
     Brightness brightness() const { return _brightness; }
     bool isDark() const { return _brightness == Brightness::Dark; }
     const ColorScheme& colors() const { return _colors; }
+    // The accent blue of everything about Russian routing.
+    static constexpr QRgb russianRoutingColor = 0xFF4F8DF7;
+    // The Russian routing accent to draw text and marks in: the accent blue
+    // on dark surfaces, a deeper shade of it on light ones, where the accent
+    // itself reads below 4.5:1.
+    QColor russianAccent() const;
     // Dividers are drawn in the faint outline colour.
     QColor dividerColor() const { return _colors.outlineVariant; }
 

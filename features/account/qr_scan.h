@@ -14,8 +14,8 @@ namespace orbvane {
 class SnackBarHost;
 
 // Reading a QR code with the camera, for the sign-in, linking and server
-// screens. The scanner page itself comes with the camera screens; until a
-// build has one, a scan says that no camera is there and reads nothing.
+// screens. The scanner is the QR scan page (QrScanScreen::scanner); a scan
+// without one says that no camera is there and reads nothing.
 class QrScan {
 public:
     // Opens the scanner over `context`; answers the first non-empty text

@@ -2,6 +2,9 @@
 
 #include "features/mocklocation/mock_location_screen.h"
 #include "features/security/app_lock_settings_screen.h"
+#include "features/servers/add_server_screen.h"
+#include "features/servers/edit_server_screen.h"
+#include "features/servers/server_list_screen.h"
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -46,9 +49,11 @@ const QList<AppRoute>& appRoutes()
     static const QList<AppRoute> routes{
         {QStringLiteral("/"), QStringLiteral("HomeScreen"), &L::navHome},
         {QStringLiteral("/quick-settings"), QStringLiteral("QuickSettingsScreen"), &L::quickSettingsTitle},
-        {QStringLiteral("/servers"), QStringLiteral("ServerListScreen"), &L::serversTitle},
-        {QStringLiteral("/servers/add"), QStringLiteral("AddServerScreen"), &L::serversAddTitle},
-        {QStringLiteral("/servers/edit/:id"), QStringLiteral("EditServerScreen"), &L::serversEditTitle},
+        {QStringLiteral("/servers"), QStringLiteral("ServerListScreen"), &L::serversTitle, &ServerListScreen::create},
+        {QStringLiteral("/servers/add"), QStringLiteral("AddServerScreen"), &L::serversAddTitle,
+         &AddServerScreen::create},
+        {QStringLiteral("/servers/edit/:id"), QStringLiteral("EditServerScreen"), &L::serversEditTitle,
+         &EditServerScreen::create},
         {QStringLiteral("/routing"), QStringLiteral("RoutingScreen"), &L::routingTitle},
         {QStringLiteral("/split-tunneling"), QStringLiteral("SplitTunnelScreen"), &L::miscSplitTunnelTitle},
         {QStringLiteral("/settings"), QStringLiteral("SettingsScreen"), &L::settingsTitle},

@@ -19,6 +19,7 @@
 #include "features/providers/app_container.h"
 #include "features/screens/fixture_runner.h"
 #include "features/screens/fixture_scope.h"
+#include "features/servers/server_marks_fixture.h"
 
 #include <QCoroSignal>
 #include <QDir>
@@ -340,6 +341,10 @@ QList<FixtureSection> coreFixtureSections()
         {QStringLiteral("fileServer"), FixturePhase::services, seedFileServer},
         {QStringLiteral("account"), FixturePhase::container, seedAccount},
         {QStringLiteral("vpnStatus"), FixturePhase::container, seedVpnStatus},
+        // The server list's marks: listed here, not registered beside the
+        // screen, since the devtool links the screens twice (the library and
+        // the app) and a self-registering section would register twice.
+        {QStringLiteral("serverMarks"), FixturePhase::container, seedServerMarks},
     };
 }
 

@@ -112,6 +112,17 @@ constexpr std::array kIcons{
     IconRow{N::Password, u'\uf042', "password", "password (dots) icon"},
     IconRow{N::Timer, u'\ue425', "timer", "timer icon"},
     IconRow{N::Sort, u'\ue164', "sort", "sort icon"},
+    IconRow{N::Security, u'\ue32a', "security", "security shield icon"},
+    IconRow{N::Bolt, u'\uea0b', "bolt", "bolt icon"},
+    IconRow{N::Shield, u'\ue9e0', "shield", "shield icon"},
+    IconRow{N::Hub, u'\ue9f4', "hub", "hub icon"},
+    IconRow{N::RocketLaunch, u'\ueb9b', "rocket_launch", "rocket icon"},
+    IconRow{N::Lightning, u'\ue932', "offline_bolt", "lightning icon"},
+    IconRow{N::Verified, u'\uef76', "verified", "verified badge icon"},
+    IconRow{N::TurnRight, u'\ue5da', "subdirectory_arrow_right", "right-turn arrow icon"},
+    IconRow{N::FlashOn, u'\ue3e7', "flash_on", "torch on icon"},
+    IconRow{N::FlashOff, u'\ue3e6', "flash_off", "torch off icon"},
+    IconRow{N::CameraSwitch, u'\uefeb', "cameraswitch", "switch camera icon"},
 };
 
 const IconRow& rowOf(AppIcons::Name name)

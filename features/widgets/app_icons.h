@@ -102,6 +102,17 @@ public:
         Password,
         Timer,
         Sort,
+        Security,
+        Bolt,
+        Shield,
+        Hub,
+        RocketLaunch,
+        Lightning,
+        Verified,
+        TurnRight,
+        FlashOn,
+        FlashOff,
+        CameraSwitch,
     };
 
     // A scalable icon of NAME, black on transparent.

@@ -208,6 +208,13 @@ TEST(DevtoolUiScreens, OpenNamesWhatTheScreenOpens)
 {
     const auto result = runDevtool({"ui", "texts", "--route", "/settings", "--open", "sheet"});
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_TRUE(result.err.contains(QStringLiteral("nothing named \"sheet\" (it opens: none)")))
+    // The QR scanner opens over any page.
+    EXPECT_TRUE(result.err.contains(QStringLiteral("nothing named \"sheet\" (it opens: qr-scan)")))
         << result.err.toStdString();
+
+    // No camera here: the scanner says so.
+    const auto scanner =
+        runDevtool({"--keychain", "memory", "ui", "texts", "--route", "/servers", "--open", "qr-scan"});
+    EXPECT_EQ(scanner.exitCode, 0) << scanner.err.toStdString();
+    EXPECT_TRUE(scanner.out.contains(QStringLiteral("Camera unavailable: noCamera")));
 }

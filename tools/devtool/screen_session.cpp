@@ -13,6 +13,7 @@
 #include "features/screens/first_vpn_status.h"
 #include "features/screens/fixture_scope.h"
 #include "features/screens/screen.h"
+#include "features/screens/shared_pages.h"
 #include "features/security/app_lock_controller.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/root_view.h"
@@ -169,8 +170,8 @@ void ScreenSession::openScreen()
         return;
     }
     auto* screen = qobject_cast<Screen*>(_view->shell()->page());
-    const QStringList names = screen ? screen->openNames() : QStringList();
-    if (!names.contains(_options.openName) || !screen->open(_options.openName)) {
+    const QStringList names = screen ? openNamesOf(*screen) : QStringList();
+    if (!names.contains(_options.openName) || !openOn(*screen, _view->shell()->screenContext(), _options.openName)) {
         const QString known = names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
         throw UsageError(QStringLiteral("the screen of %1 opens nothing named \"%2\" (it opens: %3)")
                              .arg(_options.route, _options.openName, known)

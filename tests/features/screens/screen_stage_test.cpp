@@ -3,6 +3,10 @@
 #include "core/diagnostics/error_reporter.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/routing/default_server_notifier.h"
+#include "core/routing/managed_server_ids_notifier.h"
+#include "core/routing/my_server_ids_notifier.h"
+#include "core/routing/ru_server_ids_notifier.h"
+#include "core/routing/server_groups_notifier.h"
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
 #include "core/util/json_qstring.h"
@@ -137,6 +141,17 @@ TEST(ScreenStage, EachSectionShowsInTheContainer)
          }},
         {"vpnStatus", [](auto& seed) { seed.vpnStatus("connected"); },
          [](ScreenStage& stage) { EXPECT_EQ(stage.container().vpnStatus().state(), VpnState::connected); }},
+        {"serverMarks",
+         [](auto& seed) {
+             seed.serverMarks(Json{{"managed", {"a"}}, {"russian", {"b"}}, {"groups", {{"a", " "}}}, {"mine", {"c"}}});
+         },
+         [](ScreenStage& stage) {
+             AppContainer& container = stage.container();
+             EXPECT_TRUE(container.managedServerIds().state().contains(QStringLiteral("a")));
+             EXPECT_TRUE(container.ruServerIds().state().contains(QStringLiteral("b")));
+             EXPECT_EQ(container.serverGroups().state().value(QStringLiteral("a")), QStringLiteral(" "));
+             EXPECT_EQ(container.myServerIds().state(), QStringList{QStringLiteral("c")});
+         }},
     };
     QStringList covered;
     for (const Case& c : cases) {

@@ -92,6 +92,12 @@ ScreenStage::Seed& ScreenStage::Seed::runner(const QString& method, Json answer)
     return *this;
 }
 
+ScreenStage::Seed& ScreenStage::Seed::serverMarks(Json marks)
+{
+    _json["serverMarks"] = std::move(marks);
+    return *this;
+}
+
 // --- ScreenStage ------------------------------------------------------------
 
 ScreenStage::ScreenStage()

@@ -61,6 +61,9 @@ public:
         // A file (TEXT) or a folder (none) in the active slot's root, a
         // folder of the stage's own.
         Seed& file(const QString& relativePath, const std::optional<QString>& text);
+        // What marks the stored servers: {"managed": [id], "russian": [id],
+        // "groups": {id: name}, "mine": [id]}.
+        Seed& serverMarks(nlohmann::ordered_json marks);
         // The runner's answer to METHOD, as in the fake runner's script.
         Seed& runner(const QString& method, nlohmann::ordered_json answer);
 
