@@ -90,6 +90,18 @@ void expectReads(const AnswerCase& c, const Reading& r, const std::string& how)
         EXPECT_EQ(r.error, QString()) << where;
 }
 
+// The peer closed before a head that counts was whole.
+AnswerCase cutBeforeTheHead(const char* name, std::vector<QByteArray> pieces)
+{
+    return {name, std::move(pieces), 0, "", "", "", End::CutShort};
+}
+
+// Refused before a head that counts was whole.
+AnswerCase refusedHead(const char* name, const QByteArray& answer, const QString& why)
+{
+    return {name, {answer}, 0, "", "", "", End::Malformed, false, why};
+}
+
 const std::vector<AnswerCase>& answerCases()
 {
     static const std::vector<AnswerCase> cases = {
@@ -230,8 +242,9 @@ const std::vector<AnswerCase>& answerCases()
          End::Complete},
 
         // ---- cut short by the close
-        {"nothing before the close", {}, 0, "", "", "", End::CutShort},
-        {"closed mid head", {"HTTP/1.1 200 OK\r\nContent-Len"}, 0, "", "", "", End::CutShort},
+        cutBeforeTheHead("nothing before the close", {}),
+        cutBeforeTheHead("closed mid head", {"HTTP/1.1 200 OK\r\nContent-Len"}),
+        cutBeforeTheHead("closed after an interim answer", {"HTTP/1.1 100 Continue\r\n\r\n"}),
         {"closed mid body",
          {"HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nonly part"},
          200,
@@ -246,37 +259,22 @@ const std::vector<AnswerCase>& answerCases()
          "Transfer-Encoding: chunked\n",
          "abc",
          End::CutShort},
-        {"closed after an interim answer", {"HTTP/1.1 100 Continue\r\n\r\n"}, 0, "", "", "", End::CutShort},
 
         // ---- malformed
-        {"not HTTP", {"SMTP ready\r\n\r\n"}, 0, "", "", "", End::Malformed, false, "expected HTTP/"},
-        {"another HTTP version",
-         {"HTTP/2.0 200 OK\r\nContent-Length: 1\r\n\r\nx"},
-         0,
-         "",
-         "",
-         "",
-         End::Malformed,
-         false,
-         "its status line is not HTTP/1.x"},
-        {"a Content-Length that is no size",
-         {"HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\n"},
-         0,
-         "",
-         "",
-         "",
-         End::Malformed,
-         false,
-         "invalid character in Content-Length"},
-        {"two Content-Lengths",
-         {"HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nx"},
-         0,
-         "",
-         "",
-         "",
-         End::Malformed,
-         false,
-         "duplicate Content-Length"},
+        refusedHead("not HTTP", "SMTP ready\r\n\r\n", "expected HTTP/"),
+        refusedHead("another HTTP version", "HTTP/2.0 200 OK\r\nContent-Length: 1\r\n\r\nx",
+                    "its status line is not HTTP/1.x"),
+        refusedHead("a Content-Length that is no size", "HTTP/1.1 200 OK\r\nContent-Length: 12abc\r\n\r\n",
+                    "invalid character in Content-Length"),
+        refusedHead("two Content-Lengths", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nx",
+                    "duplicate Content-Length"),
+        refusedHead("a head past the bound",
+                    "HTTP/1.1 200 OK\r\nX-Long: " + QByteArray(kHeadBound, 'a') + "\r\nContent-Length: 0\r\n\r\n",
+                    "its head is longer than 1024 bytes"),
+        refusedHead(
+            "interim answers past the bound together",
+            QByteArray("HTTP/1.1 100 Continue\r\nX-Pad: " + QByteArray(kHeadBound / 4, 'p') + "\r\n\r\n").repeated(4),
+            "its head is longer than 1024 bytes"),
         {"a chunk size that is no number",
          {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nab\r\n0\r\n\r\n"},
          200,
@@ -295,24 +293,6 @@ const std::vector<AnswerCase>& answerCases()
          End::Malformed,
          false,
          "chunk"},
-        {"a head past the bound",
-         {"HTTP/1.1 200 OK\r\nX-Long: " + QByteArray(kHeadBound, 'a') + "\r\nContent-Length: 0\r\n\r\n"},
-         0,
-         "",
-         "",
-         "",
-         End::Malformed,
-         false,
-         "its head is longer than 1024 bytes"},
-        {"interim answers past the bound together",
-         {QByteArray("HTTP/1.1 100 Continue\r\nX-Pad: " + QByteArray(kHeadBound / 4, 'p') + "\r\n\r\n").repeated(4)},
-         0,
-         "",
-         "",
-         "",
-         End::Malformed,
-         false,
-         "its head is longer than 1024 bytes"},
         {"chunk extensions past the bound",
          {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2;x=" + QByteArray(kHeadBound + 1, 'e') +
           "\r\nok\r\n0\r\n\r\n"},
