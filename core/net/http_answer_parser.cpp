@@ -71,11 +71,8 @@ void HttpAnswerParser::feed(QByteArray bytes)
         // Paused at the end of the answer. A body that ran to the end of the
         // piece took the piece along: then nothing is left.
         const qsizetype used = llhttp_get_error_pos(&_parser) - data;
-        if (!_input.isEmpty()) {
-            _input.remove(0, used);
-            _tail = std::move(_input);
-        }
-        _input.clear();
+        _input.remove(0, used);
+        _tail.swap(_input);
     } else {
         _input.clear();
         if (_error.isEmpty())
@@ -194,8 +191,8 @@ int HttpAnswerParser::onBody(llhttp_t* parser, const char* at, size_t length)
     // piece. The piece itself is handed on, its start dropped in place.
     if (!input.isEmpty() && at + length == input.constData() + input.size()) {
         const qsizetype offset = at - input.constData();
-        QByteArray piece = std::move(input);
-        input.clear();
+        QByteArray piece;
+        piece.swap(input);
         piece.remove(0, offset);
         self->_events.body(std::move(piece));
         return 0;
