@@ -66,7 +66,11 @@ Kind kindOf(QAbstractSocket::SocketError error)
 
 HttpDirectTransfer::HttpDirectTransfer(HttpClientRequest request, std::unique_ptr<QIODevice> body, QObject& shutdown,
                                        HttpConnectionPool& pool, bool reuse)
-    : _request(std::move(request)), _body(std::move(body)), _pool(pool), _sinkFeed(_request.bodySink)
+    : _request(std::move(request)), _body(std::move(body)), _pool(pool),
+      _parser(_request.method == "HEAD", kMaxHeadBytes,
+              {.head = [this](const HttpAnswerHead& head) { onHead(head); },
+               .body = [this](QByteArray bytes) { keep(std::move(bytes)); }}),
+      _sinkFeed(_request.bodySink)
 {
     if (reuse)
         _socket = _pool.take(_request.url);
@@ -156,10 +160,11 @@ QByteArray HttpDirectTransfer::takePiece()
 
 HttpClientResponse HttpDirectTransfer::answer() const
 {
+    const HttpAnswerHead& head = _parser.head();
     HttpClientResponse response;
-    response.status = _status;
-    response.reason = _reason;
-    response.headers = _headers;
+    response.status = head.status;
+    response.reason = head.reason;
+    response.headers = head.headers;
     response.body = _answerBody;
     response.url = _request.url;
     return response;
@@ -170,8 +175,8 @@ bool HttpDirectTransfer::reusable() const
     // Only a connection whose exchange ended exactly where its framing says,
     // with the whole request sent and nothing more to read, is in a known
     // state for the next one.
-    return _done && _keepAlive && _framing != Framing::UntilClose && !_peerClosed && _in.isEmpty() &&
-           _bodyQueued == _bodySize && _socket->bytesToWrite() == 0 && _socket->bytesAvailable() == 0 &&
+    return _done && _parser.leavesConnectionReusable() && !_peerClosed && _bodyQueued == _bodySize &&
+           _socket->bytesToWrite() == 0 && _socket->bytesAvailable() == 0 &&
            _socket->state() == QAbstractSocket::ConnectedState;
 }
 
@@ -273,9 +278,13 @@ void HttpDirectTransfer::pull()
 {
     if (_done || _failure || _pendingBytes >= kSinkAheadBytes)
         return;
-    _in += _socket->readAll();
-    if (_headParsed || parseHead())
-        parseBody();
+    // The parser takes what was read whole and keeps at most what follows
+    // the answer.
+    _parser.feed(_socket->readAll());
+    if (!_parser.error().isEmpty())
+        malformed(_parser.error());
+    else if (_parser.complete())
+        finish();
     if (_peerClosed && _socket->bytesAvailable() == 0)
         settleClose();
 }
@@ -291,7 +300,7 @@ void HttpDirectTransfer::onSocketError(QAbstractSocket::SocketError error)
         pull();
         return;
     }
-    _droppedBeforeAnswer = _reused && !_headParsed && _in.isEmpty();
+    _droppedBeforeAnswer = _reused && !_parser.started();
     failWith(transportFailure(kindOf(error), describe(), _request.url, _socket->errorString()));
 }
 
@@ -299,173 +308,28 @@ void HttpDirectTransfer::settleClose()
 {
     if (_done || _failure)
         return;
-    if (_headParsed && _framing == Framing::UntilClose) {
+    if (_parser.close()) {
         finish();
         return;
     }
-    _droppedBeforeAnswer = _reused && !_headParsed && _in.isEmpty();
+    _droppedBeforeAnswer = _reused && !_parser.started();
     failWith(transportFailure(Kind::ConnectionClosed, describe(), _request.url, _socket->errorString()));
 }
 
-bool HttpDirectTransfer::parseHead()
+void HttpDirectTransfer::onHead(const HttpAnswerHead& head)
 {
-    // Interim answers (100 Continue and the like) come before the one that
-    // counts.
-    for (;;) {
-        const qsizetype end = _in.indexOf("\r\n\r\n");
-        if (end < 0 || end > kMaxHeadBytes) {
-            if (end > kMaxHeadBytes || _in.size() > kMaxHeadBytes)
-                malformed(QStringLiteral("its head is longer than %1 bytes").arg(kMaxHeadBytes));
-            return false;
-        }
-        const QList<QByteArray> lines = _in.left(end).split('\n');
-        _in.remove(0, end + 4);
-        const QByteArray statusLine = lines.first().trimmed();
-        const QList<QByteArray> parts = statusLine.split(' ');
-        bool ok = false;
-        const int status = parts.size() >= 2 ? parts[1].toInt(&ok) : 0;
-        if (!statusLine.startsWith("HTTP/1.") || !ok || status < 100 || status > 999) {
-            malformed(QStringLiteral("its status line is not HTTP/1.x"));
-            return false;
-        }
-        HttpHeaders headers;
-        for (qsizetype i = 1; i < lines.size(); ++i) {
-            const QByteArray line = lines[i].trimmed();
-            const qsizetype colon = line.indexOf(':');
-            if (colon <= 0) {
-                malformed(QStringLiteral("a header line has no name"));
-                return false;
-            }
-            headers.add(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
-        }
-        if (status >= 200 || status == 101) {
-            _status = status;
-            const qsizetype reasonAt = statusLine.indexOf(' ', statusLine.indexOf(' ') + 1);
-            _reason = reasonAt < 0 ? QByteArray() : statusLine.mid(reasonAt + 1);
-            _headers = std::move(headers);
-            _headParsed = true;
-            _keepAlive = statusLine.startsWith("HTTP/1.1") && !_headers.value("Connection").toLower().contains("close");
-            _final = !isFollowedRedirect(_request, _status, _headers.value("Location"));
-            _toSink = _request.bodySink && ((_status >= 200 && _status < 300) || (_request.sinkEveryStatus && _final));
-            chooseFraming();
-            return true;
-        }
-    }
+    _final = !isFollowedRedirect(_request, head.status, head.headers.value("Location"));
+    _toSink = _request.bodySink && ((head.status >= 200 && head.status < 300) || (_request.sinkEveryStatus && _final));
 }
 
-void HttpDirectTransfer::chooseFraming()
-{
-    const QByteArray length = _headers.value("Content-Length");
-    if (_request.method == "HEAD" || _status == 204 || _status == 304) {
-        _framing = Framing::None;
-    } else if (_headers.value("Transfer-Encoding").toLower().contains("chunked")) {
-        _framing = Framing::Chunked;
-    } else if (_headers.contains("Content-Length")) {
-        bool ok = false;
-        _length = length.toLongLong(&ok);
-        if (!ok || _length < 0) {
-            malformed(QStringLiteral("its Content-Length is not a size"));
-            return;
-        }
-        _framing = _length == 0 ? Framing::None : Framing::Length;
-    } else {
-        _framing = Framing::UntilClose;
-    }
-    if (_framing == Framing::None)
-        finish();
-}
-
-void HttpDirectTransfer::parseBody()
-{
-    if (_done || _failure)
-        return;
-    switch (_framing) {
-    case Framing::None:
-        return;
-    case Framing::Length: {
-        // Anything past the body stays in `_in`: the connection is then
-        // not reused.
-        const QByteArray piece = _in.left(_length - _received);
-        _in.remove(0, piece.size());
-        keep(piece);
-        if (!_failure && _received == _length)
-            finish();
-        return;
-    }
-    case Framing::Chunked:
-        if (parseChunks())
-            finish();
-        return;
-    case Framing::UntilClose:
-        keep(_in);
-        _in.clear();
-        return;
-    }
-}
-
-bool HttpDirectTransfer::parseChunks()
-{
-    for (;;) {
-        if (_failure)
-            return false;
-        switch (_chunk) {
-        case Chunk::Size:
-        case Chunk::Trailers: {
-            const qsizetype end = _in.indexOf("\r\n");
-            if (end < 0) {
-                if (_in.size() > kMaxHeadBytes)
-                    malformed(QStringLiteral("a chunk line is longer than %1 bytes").arg(kMaxHeadBytes));
-                return false;
-            }
-            const QByteArray line = _in.left(end);
-            _in.remove(0, end + 2);
-            if (_chunk == Chunk::Trailers) {
-                if (line.isEmpty())
-                    return true;
-                continue;
-            }
-            bool ok = false;
-            _chunkLeft = line.split(';').first().trimmed().toLongLong(&ok, 16);
-            if (!ok || _chunkLeft < 0) {
-                malformed(QStringLiteral("a chunk size is not a number"));
-                return false;
-            }
-            _chunk = _chunkLeft == 0 ? Chunk::Trailers : Chunk::Data;
-            continue;
-        }
-        case Chunk::Data: {
-            if (_in.isEmpty())
-                return false;
-            const QByteArray piece = _in.left(_chunkLeft);
-            _in.remove(0, piece.size());
-            _chunkLeft -= piece.size();
-            keep(piece);
-            if (_chunkLeft == 0)
-                _chunk = Chunk::DataEnd;
-            continue;
-        }
-        case Chunk::DataEnd:
-            if (_in.size() < 2)
-                return false;
-            if (!_in.startsWith("\r\n")) {
-                malformed(QStringLiteral("a chunk runs past its size"));
-                return false;
-            }
-            _in.remove(0, 2);
-            _chunk = Chunk::Size;
-            continue;
-        }
-    }
-}
-
-void HttpDirectTransfer::keep(const QByteArray& bytes)
+void HttpDirectTransfer::keep(QByteArray bytes)
 {
     if (bytes.isEmpty() || _failure)
         return;
     _received += bytes.size();
     if (_toSink) {
-        _pending.push_back(bytes);
         _pendingBytes += bytes.size();
+        _pending.push_back(std::move(bytes));
         _wake.wake();
     } else if (_answerBody.size() + bytes.size() > _request.maxBodyBytes) {
         _answerBody.clear();
@@ -475,7 +339,7 @@ void HttpDirectTransfer::keep(const QByteArray& bytes)
         _answerBody += bytes;
     }
     if (_final && _request.onDownloadProgress)
-        _request.onDownloadProgress(_received, _framing == Framing::Length ? _length : -1);
+        _request.onDownloadProgress(_received, _parser.head().length);
 }
 
 void HttpDirectTransfer::finish()

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/http/http_headers.h"
 #include "core/http/wake_signal.h"
+#include "core/net/http_answer_parser.h"
 #include "core/net/http_client_error.h"
 #include "core/net/http_client_request.h"
 #include "core/net/http_client_response.h"
@@ -52,7 +52,7 @@ public:
     static constexpr qint64 kBlockBytes = 1024 * 1024;
     // Body bytes queued on the socket beyond what the kernel took.
     static constexpr qint64 kWriteAheadBytes = 4 * 1024 * 1024;
-    // A longer answer head is refused as malformed.
+    // A longer answer head (or trailers) is refused as malformed.
     static constexpr qsizetype kMaxHeadBytes = 64 * 1024;
     // Answer bytes read off the socket ahead of a busy body sink; beyond
     // them the socket's own buffer fills and then the peer waits.
@@ -62,9 +62,6 @@ public:
     static constexpr qint64 kSinkPieceBytes = 256 * 1024;
 
 private:
-    enum class Framing { None, Length, Chunked, UntilClose };
-    enum class Chunk { Size, Data, DataEnd, Trailers };
-
     void connectSignals(bool connecting);
     void open();
     // Whether the connection can carry another exchange once this one ends.
@@ -83,13 +80,8 @@ private:
     QCoro::Task<void> feedSink();
     QByteArray takePiece();
     HttpClientResponse answer() const;
-    // Consumes what arrived; false while more is needed.
-    bool parseHead();
-    void chooseFraming();
-    void parseBody();
-    // True once the last chunk and the trailers are in.
-    bool parseChunks();
-    void keep(const QByteArray& bytes);
+    void onHead(const HttpAnswerHead& head);
+    void keep(QByteArray bytes);
     void finish();
     void fail(HttpClientError::Kind kind, const QString& why);
     void failWith(HttpClientError error);
@@ -112,16 +104,7 @@ private:
     qint64 _written = 0; // request bytes the socket has sent, head included
     qint64 _reported = -1;
 
-    QByteArray _in;
-    bool _headParsed = false;
-    bool _keepAlive = false; // the answer leaves the connection open
-    int _status = 0;
-    QByteArray _reason;
-    HttpHeaders _headers;
-    Framing _framing = Framing::None;
-    qint64 _length = -1; // announced Content-Length, or -1
-    Chunk _chunk = Chunk::Size;
-    qint64 _chunkLeft = 0;
+    HttpAnswerParser _parser;
     bool _final = true;
     QByteArray _answerBody;
     qint64 _received = 0;

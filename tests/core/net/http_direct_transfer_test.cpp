@@ -358,6 +358,30 @@ TEST_F(HttpDirectTransferTest, FailuresHaveTheManagersKinds)
     EXPECT_EQ(failureOf(direct, put(QUrl("http://no-such-host.invalid/"), "x")).kind(), Kind::HostNotFound);
 }
 
+// The user sees which request failed and what was wrong with its answer.
+TEST_F(HttpDirectTransferTest, AMalformedAnswerSaysWhatIsWrongWithIt)
+{
+    const struct {
+        QByteArray answer;
+        QString why;
+    } cases[] = {
+        {"SMTP ready\r\n\r\n", "(expected HTTP/)"},
+        {"HTTP/2.0 200 OK\r\nContent-Length: 2\r\n\r\nok", "(its status line is not HTTP/1.x)"},
+        {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", "(invalid character in chunk size)"},
+        {"HTTP/1.1 200 OK\r\nX-Long: " + QByteArray(HttpDirectTransfer::kMaxHeadBytes, 'a') + "\r\n\r\n",
+         "(its head is longer than 65536 bytes)"},
+    };
+    for (const auto& c : cases) {
+        ScriptedPeer peer({.answer = c.answer});
+        const auto error = failureOf(direct, put(peer.url("http"), "x"));
+        EXPECT_EQ(error.kind(), Kind::Network) << error.what();
+        EXPECT_TRUE(error.message().startsWith(QStringLiteral("PUT http://127.0.0.1:"))) << error.what();
+        EXPECT_TRUE(error.message().contains(QStringLiteral("the server's answer is malformed ") + c.why +
+                                             QStringLiteral("; check the server address")))
+            << error.what();
+    }
+}
+
 TEST_F(HttpDirectTransferTest, AStuckServerTimesOutMidBody)
 {
     ScriptedPeer peer({.stall = true});
