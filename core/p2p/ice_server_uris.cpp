@@ -1,7 +1,10 @@
 #include "core/p2p/ice_server_uris.h"
 
+#include <QHostAddress>
 #include <QUrl>
 #include <QVariantMap>
+
+#include <algorithm>
 
 namespace orbvane {
 namespace {
@@ -11,6 +14,32 @@ struct ParsedUrl {
     QString hostPort;
     QString query;
 };
+
+// What may stand for a host in a webrtcbin address: a host name (letters,
+// digits, "-" and "."), an IPv4 address, or an IPv6 address in brackets.
+// Anything else ("#", "/", "@", blanks) could change what the address says.
+bool isPlainHost(const QString& host)
+{
+    if (host.startsWith('[') && host.endsWith(']')) {
+        const QString inner = host.mid(1, host.size() - 2);
+        return !inner.isEmpty() && std::all_of(inner.begin(), inner.end(), [](QChar c) {
+            return (c.isDigit() || (c.toLower() >= u'a' && c.toLower() <= u'f') || c == u':' || c == u'.') &&
+                   c.unicode() < 128;
+        }) && QHostAddress(inner).protocol() == QAbstractSocket::IPv6Protocol;
+    }
+    return !host.isEmpty() && !host.startsWith('-') && !host.startsWith('.') &&
+           std::all_of(host.begin(), host.end(),
+                       [](QChar c) { return c.unicode() < 128 && (c.isLetterOrNumber() || c == u'-' || c == u'.'); });
+}
+
+// A query as the relays send it ("transport=tcp"): names, values and "&".
+bool isPlainQuery(const QString& query)
+{
+    return std::all_of(query.begin(), query.end(), [](QChar c) {
+        return c.unicode() < 128 &&
+               (c.isLetterOrNumber() || c == u'=' || c == u'&' || c == u'-' || c == u'_' || c == u'.');
+    });
+}
 
 // "scheme:host[:port][?query]" as the WebRTC configuration writes it (a
 // "//" after the colon is tolerated); the port defaults by scheme.
@@ -34,7 +63,7 @@ std::optional<ParsedUrl> parseIceUrl(const QString& url)
         return std::nullopt;
     const QString host = hostEnd < 0 ? rest : rest.left(hostEnd);
     QString port = hostEnd < 0 || hostEnd >= rest.size() ? QString() : rest.mid(hostEnd + 1);
-    if (host.isEmpty() || host.contains('@') || host.contains('/'))
+    if (!isPlainHost(host) || !isPlainQuery(parsed.query))
         return std::nullopt;
     if (port.isEmpty())
         port = parsed.scheme == "turns" ? QStringLiteral("5349") : QStringLiteral("3478");

@@ -47,6 +47,15 @@ TEST(IceServerUris, TurnsTheRelaysListIntoWebrtcbinUris)
          {server("turn:t.example:3478"), server("stuns:s.example:5349"), server("turn:", "u", "p"),
           server("turn:t.example:99999", "u", "p"), QVariant("stun:not.an.object:1"), server(QVariant(7))},
          {{}, {}}},
+        // A relay's list reaches the webrtcbin address as it stands: only
+        // plain host names, IPv4 and bracketed IPv6 addresses get there.
+        {"hosts holding symbols or blanks are dropped",
+         {server(QVariantList{"turn:evil.example#@other:3478", "turn:a b.example:3478", "turn:x/y:3478",
+                              "turn:[::1%eth0]:3478", "turn:[fe80::1@x]:1", "turn:-x.example:1",
+                              "turn:ok.example:3478?transport=tcp#frag", "turn:ok.example:3478?t=a b"},
+                 "u", "p"),
+          server("stun:st un.example:1")},
+         {{}, {}}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IceServerUris::fromIceServers(c.servers), c.expected)
