@@ -365,7 +365,16 @@ QCoro::Task<void> IndexedSyncService::resolveConflict(WorkItem item, GlobalEntry
     if (!l.deleted && !w.deleted && QFileInfo(local).isFile()) {
         ensureUnchangedSinceScan(item.path);
         const QString copy = localPathOf(conflictNameFor(item.path, _index.deviceKey()));
-        QFile::remove(copy);
+        // A copy from an earlier conflict on the same file is someone's
+        // work too: it goes to the trash, never away for good.
+        if (QFileInfo::exists(copy)) {
+            auto keeping = _trash.moveIn(copy);
+            if (!co_await std::move(keeping)) {
+                noteFailure(item.path, winner.device,
+                            QStringLiteral("the earlier conflict copy could not be moved to the trash"));
+                co_return;
+            }
+        }
         if (!QFile::copy(local, copy)) {
             co_return;
         }

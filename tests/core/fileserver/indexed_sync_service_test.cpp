@@ -266,6 +266,27 @@ TEST_F(IndexedSync, ConcurrentEditsLaterTimeWinsLoserKeepsACopy)
     EXPECT_EQ(read(d(2), "x.sync-conflict-d1.txt"), "from d1") << "the copy travels like any file";
 }
 
+// A second conflict on the same file keeps the first copy: it moves to
+// the trash instead of being overwritten.
+TEST_F(IndexedSync, ASecondConflictKeepsTheFirstCopyInTheTrash)
+{
+    write(d(1), "x.txt", "base", t0);
+    pass(d(2), {1});
+    write(d(1), "x.txt", "d1 first", t0 + 2000);
+    write(d(2), "x.txt", "d2 first, later", t0 + 5000);
+    pass(d(1), {2});
+    ASSERT_EQ(read(d(1), "x.sync-conflict-d1.txt"), "d1 first");
+    pass(d(2), {1});
+
+    write(d(1), "x.txt", "d1 second", t0 + 8000);
+    write(d(2), "x.txt", "d2 second, later", t0 + 9000);
+    const auto result = pass(d(1), {2});
+    EXPECT_EQ(result.conflicts, 1);
+    EXPECT_EQ(read(d(1), "x.sync-conflict-d1.txt"), "d1 second");
+    ASSERT_EQ(trashed(d(1)).size(), 1);
+    EXPECT_TRUE(trashed(d(1))[0].startsWith(QStringLiteral("x.sync-conflict-d1~")));
+}
+
 TEST_F(IndexedSync, EqualTimesGoToTheGreaterKey)
 {
     write(d(1), "x.txt", "base", t0);
