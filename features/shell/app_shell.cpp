@@ -11,7 +11,7 @@
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_bottom_bar.h"
 #include "features/widgets/app_icons.h"
-#include "features/widgets/directional_focus.h"
+#include "features/widgets/arrow_focus_nav.h"
 #include "features/widgets/kit_texts.h"
 #include "features/widgets/modal_overlay.h"
 #include "features/widgets/navigation_rail.h"
@@ -284,10 +284,10 @@ void AppShell::keyPressEvent(QKeyEvent* event)
         // An arrow towards the rail that no control of the page took walks
         // the page one control at a time and reaches the rail at its edge.
         if (event->key() == towardsRail && contains(_content, focused)) {
-            QWidget* next =
-                focused && focused != _content
-                    ? focusNeighbour(*_content, *focused, rtl ? FocusDirection::right : FocusDirection::left)
-                    : nullptr;
+            QWidget* next = focused && focused != _content
+                                ? nearestInDirection(*focused, focusableControlsIn(*_content),
+                                                     rtl ? QPointF(1, 0) : QPointF(-1, 0), *_content)
+                                : nullptr;
             if (next)
                 next->setFocus(Qt::TabFocusReason);
             else

@@ -20,16 +20,6 @@ QWidget& focusScope(QWidget& node)
     return *node.window();
 }
 
-QList<QWidget*> focusableIn(const QWidget& scope)
-{
-    QList<QWidget*> controls;
-    for (QWidget* w : scope.findChildren<QWidget*>()) {
-        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
-            controls.append(w);
-    }
-    return controls;
-}
-
 class ArrowFocusNavFilter : public QObject {
 public:
     using QObject::QObject;
@@ -45,6 +35,16 @@ protected:
 };
 
 } // namespace
+
+QList<QWidget*> focusableControlsIn(const QWidget& scope)
+{
+    QList<QWidget*> controls;
+    for (QWidget* w : scope.findChildren<QWidget*>()) {
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy())
+            controls.append(w);
+    }
+    return controls;
+}
 
 QWidget* nearestInDirection(const QWidget& from, const QList<QWidget*>& candidates, QPointF step, const QWidget& frame)
 {
@@ -79,7 +79,7 @@ KeyResult arrowFocusNav(QWidget& node, const QKeyEvent& event)
     else
         return KeyResult::ignored;
     QWidget& scope = focusScope(node);
-    if (QWidget* next = nearestInDirection(node, focusableIn(scope), step, scope))
+    if (QWidget* next = nearestInDirection(node, focusableControlsIn(scope), step, scope))
         next->setFocus(Qt::OtherFocusReason);
     return KeyResult::handled;
 }

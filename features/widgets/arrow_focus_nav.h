@@ -14,6 +14,10 @@ namespace orbvane {
 // no candidate lies that way.
 QWidget* nearestInDirection(const QWidget& from, const QList<QWidget*>& candidates, QPointF step, const QWidget& frame);
 
+// The visible, enabled controls inside SCOPE that take focus from the
+// keyboard.
+QList<QWidget*> focusableControlsIn(const QWidget& scope);
+
 enum class KeyResult { handled, ignored };
 
 // Up and down with the arrow keys for remote controls and game pads: a

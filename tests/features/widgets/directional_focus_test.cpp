@@ -1,4 +1,4 @@
-#include "features/widgets/directional_focus.h"
+#include "features/widgets/arrow_focus_nav.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +9,12 @@
 #include <map>
 
 using namespace orbvane;
+
+namespace {
+
+enum class FocusDirection { left, right, up, down };
+
+} // namespace
 
 namespace {
 
@@ -41,7 +47,11 @@ protected:
 
     QString from(const char* name, FocusDirection direction)
     {
-        QWidget* next = focusNeighbour(page, *buttons[name], direction);
+        static const std::map<FocusDirection, QPointF> kSteps{{FocusDirection::left, {-1, 0}},
+                                                              {FocusDirection::right, {1, 0}},
+                                                              {FocusDirection::up, {0, -1}},
+                                                              {FocusDirection::down, {0, 1}}};
+        QWidget* next = nearestInDirection(*buttons[name], focusableControlsIn(page), kSteps.at(direction), page);
         return next ? qobject_cast<QPushButton*>(next)->text() : QStringLiteral("edge");
     }
 
