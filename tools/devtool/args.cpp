@@ -64,17 +64,21 @@ Args Args::parse(const QStringList& words, const ArgTable& table, Order order)
         case ArgKind::flag:
             if (!args._flags.contains(word))
                 args._flags.append(word);
+            args._given.append({word, QString()});
             break;
         case ArgKind::rest:
             args._values[word] = words.mid(i + 1);
+            args._given.append({word, words.mid(i + 1).join(QLatin1Char(' '))});
             i = words.size();
             break;
         case ArgKind::many: {
-            QStringList& values = args._values[word];
+            QStringList taken;
             while (i + 1 < words.size() && !looksLikeOption(words[i + 1]))
-                values.append(words[++i]);
-            if (values.isEmpty())
+                taken.append(words[++i]);
+            if (taken.isEmpty())
                 throw UsageError(QStringLiteral("%1 needs a value").arg(word).toStdString());
+            args._values[word].append(taken);
+            args._given.append({word, taken.join(QLatin1Char(' '))});
             break;
         }
         case ArgKind::value:
@@ -85,6 +89,7 @@ Args Args::parse(const QStringList& words, const ArgTable& table, Order order)
                 args._values[word] = QStringList{words[++i]};
             else
                 args._values[word].append(words[++i]);
+            args._given.append({word, words[i]});
             break;
         }
     }

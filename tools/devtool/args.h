@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
 
 namespace orbvane::devtool {
 
@@ -70,12 +71,17 @@ public:
     qint64 number(const QString& name, qint64 otherwise) const;
     // The words that are not options, in order.
     const QStringList& words() const { return _words; }
+    // Every option as given, in order, with its value (empty for a flag,
+    // the words joined by blanks for a many or rest option): for commands
+    // whose options are steps that run in the order written.
+    const QList<std::pair<QString, QString>>& given() const { return _given; }
 
 private:
     ArgTable _table;
     QMap<QString, QStringList> _values;
     QStringList _flags;
     QStringList _words;
+    QList<std::pair<QString, QString>> _given;
 };
 
 } // namespace orbvane::devtool

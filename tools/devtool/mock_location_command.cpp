@@ -32,6 +32,7 @@
 #include "features/providers/app_container.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/fake_runner.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
@@ -73,48 +74,6 @@ MockLocation placeFrom(const QString& name, const QString& lat, const QString& l
 void print(DevtoolContext& ctx, const Json& line)
 {
     ctx.out() << QString::fromStdString(line.dump()) << "\n";
-}
-
-// The words before the first option, and the options by name (a flag gets
-// an empty value), in the order given.
-struct Words {
-    QStringList positional;
-    QList<std::pair<QString, QString>> options;
-
-    QString option(const QString& name) const
-    {
-        for (const auto& [key, value] : options)
-            if (key == name)
-                return value;
-        return {};
-    }
-};
-
-Words split(QStringList args, const QStringList& flags)
-{
-    Words words;
-    while (!args.isEmpty() && !args.first().startsWith(QLatin1String("--")))
-        words.positional.append(args.takeFirst());
-    while (!args.isEmpty()) {
-        const QString name = args.takeFirst();
-        if (!name.startsWith(QLatin1String("--")))
-            throw UsageError(kUsage);
-        if (flags.contains(name)) {
-            words.options.append({name, QString()});
-            continue;
-        }
-        if (args.isEmpty())
-            throw UsageError(QStringLiteral("%1 needs a value").arg(name).toStdString());
-        words.options.append({name, args.takeFirst()});
-    }
-    return words;
-}
-
-void requireOnly(const Words& words, const QStringList& allowed)
-{
-    for (const auto& [name, value] : words.options)
-        if (!allowed.contains(name))
-            throw UsageError(QStringLiteral("unknown option %1\n%2").arg(name, QLatin1String(kUsage)).toStdString());
 }
 
 GeocodingService geocodingAt(HttpClient& http, TimerSource& timers, const QString& base)
@@ -170,60 +129,55 @@ private:
     std::unique_ptr<AppContainer> _container;
 };
 
-int geocode(DevtoolContext& ctx, const Words& words)
+int geocode(DevtoolContext& ctx, const Args& words)
 {
-    requireOnly(words, {"--base"});
-    if (words.positional.size() != 1 || words.option("--base").isEmpty())
+    if (words.words().size() != 1 || words.value("--base").isEmpty())
         throw UsageError(kUsage);
     HttpClient http;
     QtTimerSource timers;
-    GeocodingService geocoding = geocodingAt(http, timers, words.option("--base"));
-    print(ctx, placeJson(ctx.wait(geocoding.search(words.positional.first()))));
+    GeocodingService geocoding = geocodingAt(http, timers, words.value("--base"));
+    print(ctx, placeJson(ctx.wait(geocoding.search(words.words().first()))));
     return 0;
 }
 
-int start(DevtoolContext& ctx, const Words& words)
+int start(DevtoolContext& ctx, const Args& words)
 {
-    requireOnly(words, {"--fake-runner", "--calls"});
-    if (words.positional.size() != 3)
+    if (words.words().size() != 3)
         throw UsageError(kUsage);
-    const MockLocation place = placeFrom(words.positional[0], words.positional[1], words.positional[2]);
-    ScriptedApp app(ctx, words.option("--fake-runner"));
+    const MockLocation place = placeFrom(words.words()[0], words.words()[1], words.words()[2]);
+    ScriptedApp app(ctx, words.value("--fake-runner"));
     const bool started = ctx.wait(app.container().mockLocation().start(place));
     print(ctx, Json{{"started", started}, {"active", placeJson(app.container().activeMock().state())}});
-    app.writeCalls(words.option("--calls"));
+    app.writeCalls(words.value("--calls"));
     ctx.flush();
     return 0;
 }
 
-int stop(DevtoolContext& ctx, const Words& words)
+int stop(DevtoolContext& ctx, const Args& words)
 {
-    requireOnly(words, {"--fake-runner"});
-    if (!words.positional.isEmpty())
+    if (!words.words().isEmpty())
         throw UsageError(kUsage);
-    ScriptedApp app(ctx, words.option("--fake-runner"));
+    ScriptedApp app(ctx, words.value("--fake-runner"));
     ctx.wait(app.container().mockLocation().stop());
     print(ctx, Json{{"active", placeJson(app.container().activeMock().state())}});
     ctx.flush();
     return 0;
 }
 
-int reconcile(DevtoolContext& ctx, const Words& words)
+int reconcile(DevtoolContext& ctx, const Args& words)
 {
-    requireOnly(words, {"--fake-runner"});
-    if (!words.positional.isEmpty())
+    if (!words.words().isEmpty())
         throw UsageError(kUsage);
-    ScriptedApp app(ctx, words.option("--fake-runner"));
+    ScriptedApp app(ctx, words.value("--fake-runner"));
     const bool running = ctx.wait(app.container().mockLocation().reconcile());
     print(ctx, Json{{"running", running}, {"active", placeJson(app.container().activeMock().state())}});
     ctx.flush();
     return 0;
 }
 
-int favorites(DevtoolContext& ctx, const Words& words)
+int favorites(DevtoolContext& ctx, const Args& words)
 {
-    requireOnly(words, {});
-    const QStringList& args = words.positional;
+    const QStringList& args = words.words();
     MockFavoritesNotifier favorites(ctx.routing());
     const QString action = args.value(0);
     if (action == QLatin1String("add") && args.size() == 4)
@@ -293,18 +247,16 @@ void runStep(DevtoolContext& ctx, MockLocationScreenModel& model, const QString&
     }
 }
 
-int screen(DevtoolContext& ctx, const Words& words)
+int screen(DevtoolContext& ctx, const Args& words)
 {
-    requireOnly(words, {"--fake-runner", "--base", "--search", "--search-twice", "--favorite-found", "--start-found",
-                        "--start-favorite", "--stop", "--resume"});
-    if (!words.positional.isEmpty())
+    if (!words.words().isEmpty())
         throw UsageError(kUsage);
-    ScriptedApp app(ctx, words.option("--fake-runner"));
+    ScriptedApp app(ctx, words.value("--fake-runner"));
     AppContainer& container = app.container();
     HttpClient http;
     std::optional<GeocodingService> atBase;
-    if (!words.option("--base").isEmpty())
-        atBase.emplace(geocodingAt(http, app.timers(), words.option("--base")));
+    if (!words.value("--base").isEmpty())
+        atBase.emplace(geocodingAt(http, app.timers(), words.value("--base")));
     MockLocationScreenModel model(container.mockLocation(), atBase ? *atBase : container.geocoding(),
                                   container.activeMock(), container.mockFavorites(),
                                   lookupAppLocalizations(LocaleTag::parse(u"en")));
@@ -313,30 +265,44 @@ int screen(DevtoolContext& ctx, const Words& words)
                      [&snacks](const QString& text) { snacks.append(text); });
     // What the page does when it opens.
     ctx.wait(model.recheck());
-    for (const auto& [step, value] : words.options)
+    for (const auto& [step, value] : words.given())
         runStep(ctx, model, step, value);
     print(ctx, viewJson(model.state(), snacks));
     ctx.flush();
     return 0;
 }
 
+// Each subcommand's options; the rest of its words are its arguments.
+const ArgOption kFakeRunner{"--fake-runner", ArgKind::value, "F"};
+const ArgTable kGeocodeOptions{{"--base", ArgKind::value, "URL", true}};
+const ArgTable kStartOptions{kFakeRunner, {"--calls", ArgKind::value, "C"}};
+const ArgTable kRunnerOptions{kFakeRunner};
+const ArgTable kScreenOptions{kFakeRunner,
+                              {"--base", ArgKind::value, "URL"},
+                              {"--search", ArgKind::list, "Q"},
+                              {"--search-twice", ArgKind::list, "Q"},
+                              {"--favorite-found", ArgKind::flag},
+                              {"--start-found", ArgKind::flag},
+                              {"--start-favorite", ArgKind::list, "N"},
+                              {"--stop", ArgKind::flag},
+                              {"--resume", ArgKind::flag}};
+
 int mockLocationCommand(DevtoolContext& ctx, const QStringList& args)
 {
     const QString sub = args.value(0);
-    const QStringList flags{"--favorite-found", "--start-found", "--stop", "--resume"};
-    const Words words = split(args.mid(1), flags);
+    const QStringList rest = args.mid(1);
     if (sub == QLatin1String("geocode"))
-        return geocode(ctx, words);
+        return geocode(ctx, Args::parse(rest, kGeocodeOptions));
     if (sub == QLatin1String("start"))
-        return start(ctx, words);
+        return start(ctx, Args::parse(rest, kStartOptions));
     if (sub == QLatin1String("stop"))
-        return stop(ctx, words);
+        return stop(ctx, Args::parse(rest, kRunnerOptions));
     if (sub == QLatin1String("reconcile"))
-        return reconcile(ctx, words);
+        return reconcile(ctx, Args::parse(rest, kRunnerOptions));
     if (sub == QLatin1String("favorites"))
-        return favorites(ctx, words);
+        return favorites(ctx, Args::parse(rest, {}));
     if (sub == QLatin1String("screen"))
-        return screen(ctx, words);
+        return screen(ctx, Args::parse(rest, kScreenOptions));
     throw UsageError(kUsage);
 }
 

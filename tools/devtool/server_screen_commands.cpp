@@ -33,6 +33,7 @@
 #include "tests/support/fake_runner.h"
 #include "tests/support/screens/recording_platform.h"
 #include "theme/app_theme.h"
+#include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 
@@ -53,33 +54,6 @@ const char* const kFormUsage = "usage: server-form defaults [ID] | server-form s
 const char* const kImportUsage = "usage: server-import text TEXT | server-import file PATH";
 const char* const kEditUsage = "usage: server-edit ID";
 const char* const kQrUsage = "usage: qr decode FILE | qr detect JSON";
-
-// The words after a command's verb: positional ones and --name value pairs.
-struct Words {
-    QStringList positional;
-    QMap<QString, QString> options;
-};
-
-Words splitWords(const QStringList& args, const QStringList& known, const char* usage)
-{
-    Words words;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        if (!args[i].startsWith(QLatin1String("--"))) {
-            words.positional.append(args[i]);
-            continue;
-        }
-        if (!known.contains(args[i]) || i + 1 >= args.size())
-            throw UsageError(usage);
-        words.options.insert(args[i], args[i + 1]);
-        ++i;
-    }
-    return words;
-}
-
-Json textOrNull(const QString& text)
-{
-    return text.isNull() ? Json() : Json(text);
-}
 
 Json serverOrNull(const std::optional<Server>& server)
 {
@@ -213,31 +187,34 @@ void writeCalls(const QString& file, const QList<MethodCall>& calls)
 
 int serverListCommand(DevtoolContext& ctx, const QStringList& args)
 {
-    const Words words = splitWords(args, {"--lang", "--fake-runner", "--calls", "--answer"}, kListUsage);
-    const QString verb = words.positional.value(0);
-    const std::optional<QString> language =
-        words.options.contains("--lang") ? std::optional<QString>(words.options.value("--lang")) : std::nullopt;
-    if (verb == QLatin1String("show") && words.positional.size() == 1) {
+    const Args words = Args::parse(args, {{"--lang", ArgKind::value, "CODE"},
+                                          {"--fake-runner", ArgKind::value, "FILE"},
+                                          {"--calls", ArgKind::value, "FILE"},
+                                          {"--answer", ArgKind::value, "ANSWER"}});
+    const QStringList& positional = words.words();
+    const QString verb = positional.value(0);
+    const std::optional<QString> language = words.optional("--lang");
+    if (verb == QLatin1String("show") && positional.size() == 1) {
         ServerToolApp app(ctx, QString(), language);
         ServerListModel model(app.container(), app.texts());
         print(ctx, listJson(model.state()));
         return 0;
     }
-    if (verb == QLatin1String("connect") && words.positional.size() == 2) {
-        ServerToolApp app(ctx, words.options.value("--fake-runner"), language);
-        if (words.options.contains("--fake-runner"))
+    if (verb == QLatin1String("connect") && positional.size() == 2) {
+        ServerToolApp app(ctx, words.value("--fake-runner"), language);
+        if (words.has("--fake-runner"))
             app.awaitFirstStatus(ctx);
         ServerListModel model(app.container(), app.texts());
-        const std::optional<QString> snack = ctx.wait(model.connectTo(words.positional[1]));
+        const std::optional<QString> snack = ctx.wait(model.connectTo(positional[1]));
         const std::optional<QString> stored = app.container().defaultServerId().state();
         print(ctx, {{"snack", snack ? Json(*snack) : Json()}, {"defaultServer", stored ? Json(*stored) : Json()}});
-        if (words.options.contains("--calls"))
-            writeCalls(words.options.value("--calls"), app.runner().calls());
+        if (words.has("--calls"))
+            writeCalls(words.value("--calls"), app.runner().calls());
         ctx.wait(app.core().flush());
         return 0;
     }
-    if (verb == QLatin1String("delete") && words.positional.size() == 2) {
-        const QString answer = words.options.value("--answer");
+    if (verb == QLatin1String("delete") && positional.size() == 2) {
+        const QString answer = words.value("--answer");
         if (!QStringList{"yes", "no", "dismiss"}.contains(answer))
             throw UsageError(kListUsage);
         ServerToolApp app(ctx, QString(), language);
@@ -247,7 +224,7 @@ int serverListCommand(DevtoolContext& ctx, const QStringList& args)
             *asked = title;
             co_return answer == QLatin1String("yes");
         };
-        const bool deleted = ctx.wait(model.deleteServer(words.positional[1], confirm));
+        const bool deleted = ctx.wait(model.deleteServer(positional[1], confirm));
         print(ctx, {{"title", *asked}, {"deleted", deleted}});
         ctx.wait(app.core().flush());
         return 0;
@@ -300,22 +277,23 @@ void applyFields(ServerFormModel& form, const QString& text)
 
 int serverFormCommand(DevtoolContext& ctx, const QStringList& args)
 {
-    const Words words = splitWords(args, {"--edit", "--fields"}, kFormUsage);
-    const QString verb = words.positional.value(0);
+    const Args words = Args::parse(args, {{"--edit", ArgKind::value, "ID"}, {"--fields", ArgKind::value, "JSON"}});
+    const QStringList& positional = words.words();
+    const QString verb = positional.value(0);
     ServerToolApp app(ctx, QString(), std::nullopt);
-    if (verb == QLatin1String("defaults") && words.positional.size() <= 2) {
+    if (verb == QLatin1String("defaults") && positional.size() <= 2) {
         const std::optional<Server> edited =
-            words.positional.size() == 2 ? storedServer(app.container(), words.positional[1]) : std::nullopt;
+            positional.size() == 2 ? storedServer(app.container(), positional[1]) : std::nullopt;
         print(ctx, formJson(ServerFormModel(app.texts(), edited)));
         return 0;
     }
-    if (verb == QLatin1String("save") && words.positional.size() == 1 && words.options.contains("--fields")) {
+    if (verb == QLatin1String("save") && positional.size() == 1 && words.has("--fields")) {
         std::optional<Server> stored;
         QString snack;
-        if (words.options.contains("--edit")) {
-            const QString id = words.options.value("--edit");
+        if (words.has("--edit")) {
+            const QString id = words.value("--edit");
             ServerFormModel form(app.texts(), storedServer(app.container(), id));
-            applyFields(form, words.options.value("--fields"));
+            applyFields(form, words.value("--fields"));
             EditServerModel edit(app.container(), id, app.texts());
             const std::optional<QString> refused = ctx.wait(edit.save(form));
             snack = refused.value_or(QString());
@@ -323,7 +301,7 @@ int serverFormCommand(DevtoolContext& ctx, const QStringList& args)
                 stored = storedServer(app.container(), id);
         } else {
             ServerFormModel form(app.texts(), std::nullopt);
-            applyFields(form, words.options.value("--fields"));
+            applyFields(form, words.value("--fields"));
             AddServerModel add(app.container().serverList(), app.container().platform(), app.texts());
             const AddServerModel::Outcome outcome = ctx.wait(add.saveManual(form));
             snack = outcome.snack;
