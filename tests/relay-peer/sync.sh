@@ -138,12 +138,20 @@ printf 'edit on d1\n' >"$WORK/edit"
 touch -d "@$(($(date +%s) - 60))" "$WORK/edit"
 mv "$WORK/edit" "$R1/c.txt"
 printf 'edit on d2\n' >"$R2/c.txt"
+# Every device that replaces its copy of d1's edit keeps it under its own
+# key: d1 always, d3 too when d1's edit reached it before d2's. Each copy
+# holds d1's edit, and all three roots end with the same copies.
 conflict_settled() {
-  local root copies
+  local root copies copy first
   for root in "$R1" "$R2" "$R3"; do
     holds "$root/c.txt" "edit on d2" || return 1
-    copies="$(find "$root" -path "$root/Корзина" -prune -o -name '*sync-conflict*' -type f -print)"
-    [[ "$(wc -l <<<"$copies")" == 1 && -n "$copies" && "$(cat "$copies")" == "edit on d1" ]] || return 1
+    copies="$(find "$root" -path "$root/Корзина" -prune -o -name '*sync-conflict*' -type f -print | sort)"
+    [[ -n "$copies" ]] || return 1
+    while IFS= read -r copy; do
+      [[ "$(cat "$copy")" == "edit on d1" ]] || return 1
+    done <<<"$copies"
+    [[ "$root" == "$R1" ]] && first="${copies//$R1\//}"
+    [[ "${copies//$root\//}" == "$first" ]] || return 1
   done
 }
 until_true 120 conflict_settled

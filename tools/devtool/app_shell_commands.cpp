@@ -151,6 +151,9 @@ int fdExhaustionCommand(DevtoolContext& ctx, const QStringList& words)
     LocalLog log(ctx, args.required("--dir", kFdExhaustion.usageText()));
     FdExhaustionRecorder recorder(log.reporter, ctx.clock());
     const qint64 max = count(args, "--max", kFdExhaustion, 100'000);
+    // The log's writer thread starts when the folder is set; it must be up
+    // (with its event loop's descriptors) before the descriptors run out.
+    ctx.wait(log.reporter.idle());
     std::vector<int> open;
     auto closeAll = [&open] {
         for (const int fd : open)
