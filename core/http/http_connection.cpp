@@ -1,11 +1,20 @@
 #include "core/http/http_connection.h"
 
 #include "core/http/http_errors.h"
+#include "core/util/file_io_error.h"
 
 #include <QMetaObject>
+#include <QSocketNotifier>
+#include <QSslSocket>
 #include <QTcpSocket>
 
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
+#include <ctime>
+#include <pthread.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 
 namespace orbvane {
@@ -110,6 +119,7 @@ void HttpConnection::abort()
 {
     if (_closed)
         return;
+    _sendFileRoom.reset();
     _socket->abort();
     markClosed();
 }
@@ -584,6 +594,91 @@ QCoro::Task<qint64> HttpConnection::writeRoom()
     }
 }
 
+bool HttpConnection::canSendFile() const
+{
+    return !_closed && qobject_cast<QSslSocket*>(_socket) == nullptr && _socket->socketDescriptor() >= 0;
+}
+
+namespace {
+
+// sendfile(2) has no MSG_NOSIGNAL: a client that has gone raises SIGPIPE,
+// which must not end the process. The signal is held back on this thread
+// for the call and a SIGPIPE that it raised is taken off again; one that was
+// already pending before stays for whoever expects it.
+ssize_t sendFileQuietly(int socketFd, int fileFd, off_t* offset, size_t count)
+{
+    sigset_t pipeOnly;
+    sigemptyset(&pipeOnly);
+    sigaddset(&pipeOnly, SIGPIPE);
+    sigset_t pending;
+    sigpending(&pending);
+    const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
+    sigset_t previous;
+    pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous);
+    const ssize_t sent = ::sendfile(socketFd, fileFd, offset, count);
+    const int error = errno;
+    if (!pendingBefore) {
+        sigpending(&pending);
+        if (sigismember(&pending, SIGPIPE) == 1) {
+            const timespec now{};
+            sigtimedwait(&pipeOnly, nullptr, &now);
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    errno = error;
+    return sent;
+}
+
+// At most this much per call, so that the loop serves the other
+// connections in between however fast this client reads.
+constexpr qint64 kSendFileStep = 8 * 1024 * 1024;
+
+} // namespace
+
+// Qt's own write notifier is off while the socket holds nothing, so a
+// notifier of this connection may watch the descriptor meanwhile. It goes
+// when the connection closes, before the descriptor it watches.
+QCoro::Task<void> HttpConnection::awaitWritable()
+{
+    if (!_sendFileRoom) {
+        _sendFileRoom = std::make_unique<QSocketNotifier>(_socket->socketDescriptor(), QSocketNotifier::Write);
+        connect(_sendFileRoom.get(), &QSocketNotifier::activated, this, [this] {
+            _sendFileRoom->setEnabled(false);
+            _writeWake.wake();
+        });
+    }
+    _sendFileRoom->setEnabled(true);
+    co_await _writeWake.wait();
+    if (_sendFileRoom)
+        _sendFileRoom->setEnabled(false);
+}
+
+QCoro::Task<void> HttpConnection::sendFile(int fd, qint64 offset, qint64 length)
+{
+    // What the socket holds goes first, so the bytes stay in order.
+    while (!_closed && _socket->bytesToWrite() > 0)
+        co_await _writeWake.wait();
+    while (length > 0) {
+        if (_closed)
+            throw HttpConnectionClosed();
+        off_t at = offset;
+        const ssize_t sent =
+            sendFileQuietly(int(_socket->socketDescriptor()), fd, &at, size_t(std::min(length, kSendFileStep)));
+        if (sent > 0) {
+            offset += sent;
+            length -= sent;
+            _idle.start();
+        } else if (sent == 0) {
+            throw FileIoError("file ended early");
+        } else if (errno != EAGAIN && errno != EINTR) {
+            abort();
+            throw HttpConnectionClosed();
+        }
+        if (length > 0)
+            co_await awaitWritable();
+    }
+}
+
 bool HttpConnection::mustCloseAfterResponse() const
 {
     if (!_keepAlive || _bodyFailed)
@@ -619,6 +714,7 @@ void HttpConnection::markClosed()
     if (_closed)
         return;
     _closed = true;
+    _sendFileRoom.reset();
     // Whatever the socket still holds is dropped with it.
     releaseUnsent(_unsent);
     _idle.stop();

@@ -18,6 +18,7 @@
 
 #include <llhttp.h>
 
+class QSocketNotifier;
 class QTcpSocket;
 
 namespace orbvane {
@@ -53,6 +54,14 @@ public:
     // Waits until the connection may queue more answer bytes; how many.
     QCoro::Task<qint64> writeRoom();
     bool mustCloseAfterResponse() const;
+    // Whether answer bytes can go from a file straight to the socket: a
+    // plain TCP socket of the system, not TLS.
+    bool canSendFile() const;
+    // Sends LENGTH bytes of the open file FD from OFFSET with sendfile(2),
+    // after whatever the socket still holds, with no copy in this process;
+    // waits while the client is slow. Throws HttpConnectionClosed when the
+    // client goes (or the send fails), FileIoError when the file ends first.
+    QCoro::Task<void> sendFile(int fd, qint64 offset, qint64 length);
 
     static constexpr qint64 kBodyBufferLimit = 1024 * 1024;
     // As much as Qt buffers: a read then takes Qt's buffer whole.
@@ -103,6 +112,7 @@ private:
     bool mayQueue(qint64 bytes) const;
     void releaseUnsent(qint64 bytes);
     void queue(const QByteArray& bytes);
+    QCoro::Task<void> awaitWritable();
 
     QTcpSocket* _socket;
     HttpHandler _handler;
@@ -148,6 +158,8 @@ private:
     WakeSignal _writeWake;
     QTimer _idle;
     QTimer _headDeadline;
+    // Watches the socket for room while a file goes out with sendfile.
+    std::unique_ptr<QSocketNotifier> _sendFileRoom;
     bool _headBegun = false; // bytes of the awaited head have come
     bool _servedAny = false;
     std::chrono::steady_clock::time_point _headWaitSince;

@@ -2,6 +2,8 @@
 
 #include "core/http/http_connection.h"
 
+#include <algorithm>
+
 namespace orbvane {
 
 QByteArray httpReasonPhrase(int status)
@@ -141,6 +143,22 @@ QCoro::Task<void> HttpResponse::write(QByteArray data)
     }
     if (!out.isEmpty())
         co_await _connection->send(std::move(out));
+}
+
+QCoro::Task<bool> HttpResponse::sendFile(int fd, qint64 offset, qint64 length)
+{
+    const bool framed = _headersSent ? !_chunked && _contentLength : _contentLength || !bodyAllowed();
+    if (!framed || !_connection->canSendFile())
+        co_return false;
+    co_await sendHead();
+    if (_headRequest || !bodyAllowed())
+        co_return true;
+    length = std::min(length, *_contentLength - _bodySent);
+    if (length <= 0)
+        co_return true;
+    _bodySent += length;
+    co_await _connection->sendFile(fd, offset, length);
+    co_return true;
 }
 
 void HttpResponse::whenClientGone(QObject* context, std::function<void()> callback)

@@ -37,6 +37,11 @@ public:
     // Waits until the connection may take more of the body; how many bytes
     // (a streaming producer reads no more than that before writing).
     QCoro::Task<qint64> writeRoom();
+    // Sends `length` bytes of the open file `fd` from `offset` as (the rest
+    // of) a body of set length, from the kernel's cache straight to the
+    // socket. False, with nothing sent, where that cannot be done (TLS, a
+    // body without a set length): the caller then writes the bytes itself.
+    QCoro::Task<bool> sendFile(int fd, qint64 offset, qint64 length);
     // Finishes the answer; `last` is sent as (the rest of) the body. Without
     // a set length and with the head not yet sent, the length is last's size.
     QCoro::Task<void> end(QByteArray last = {});

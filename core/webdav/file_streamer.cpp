@@ -22,6 +22,10 @@ QCoro::Task<void> FileStreamer::send(HttpResponse& response, Executors& executor
                                      std::shared_ptr<const ConfinedFile> file, qint64 start, qint64 length,
                                      Transform transform)
 {
+    // A plain answer goes from the page cache to the socket without passing
+    // through this process where the connection allows it.
+    if (!transform && co_await response.sendFile(file->descriptor(), start, length))
+        co_return;
     qint64 offset = start;
     const qint64 end = start + length;
     while (offset < end) {

@@ -25,7 +25,8 @@ public:
     // The same from a file of the share already opened and checked, each
     // chunk read and transformed on the I/O pool: the loop that serves every
     // connection only hands the bytes on, and several downloads read and
-    // encrypt side by side.
+    // encrypt side by side. Untransformed bytes over plain TCP go with
+    // sendfile(2) instead, without a copy here.
     static QCoro::Task<void> send(HttpResponse& response, Executors& executors,
                                   std::shared_ptr<const ConfinedFile> file, qint64 start, qint64 length,
                                   Transform transform = {});

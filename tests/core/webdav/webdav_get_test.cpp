@@ -19,6 +19,7 @@
 #include <nlohmann/json.hpp>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <vector>
 
@@ -154,6 +155,95 @@ TEST_F(WebDavGet, StalledDownloadsHoldOnlyTheirBoundedBytes)
         }
     }
     EXPECT_LT(peak - before, 80 * 1024 * 1024) << "grew by " << (peak - before) / 1024 << " KiB";
+}
+
+// A loopback client of the test's own, read by hand: it asks for PATH and
+// takes its bytes only when told to, through a small receive buffer, so the
+// server's answer waits in the middle of the file.
+class SlowReader {
+public:
+    SlowReader(quint16 port, const QByteArray& get)
+    {
+        _fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int small = 4096;
+        ::setsockopt(_fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        connected = ::connect(_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                    ::write(_fd, get.constData(), size_t(get.size())) == get.size();
+    }
+    ~SlowReader()
+    {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    // Reads what has come while the server's loop runs, until AT LEAST bytes
+    // in all or the server closes (false then) or 20 s pass.
+    bool readUntil(qint64 atLeast)
+    {
+        QDeadlineTimer deadline(20000);
+        while (received.size() < atLeast && !deadline.hasExpired()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            char buffer[65536];
+            const ssize_t got = ::recv(_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                return false;
+            if (got > 0)
+                received.append(buffer, got);
+        }
+        return received.size() >= atLeast;
+    }
+    // Leaves at once: unread bytes make the kernel answer with a reset.
+    void reset()
+    {
+        const linger now{1, 0};
+        ::setsockopt(_fd, SOL_SOCKET, SO_LINGER, &now, sizeof now);
+        ::close(_fd);
+        _fd = -1;
+    }
+
+    bool connected = false;
+    QByteArray received;
+
+private:
+    int _fd = -1;
+};
+
+// The file goes from the kernel's cache to the socket; a client that drops
+// the connection in the middle must neither end the process (the send has
+// no "no signal" flag of its own) nor keep the server from the next one,
+// and a file cut short under a running answer ends that answer broken.
+TEST_F(WebDavGet, PlainFileAnswersSurviveClientsThatLeaveAndFilesCutShort)
+{
+    const QByteArray big(32 * 1024 * 1024, 'b');
+    dir.write("share/big.bin", big);
+    dir.write("share/small.txt", "small");
+    const QByteArray get =
+        "GET /big.bin HTTP/1.1\r\nHost: x\r\nAuthorization: " + basicAuth("user", QStringLiteral("sécret").toUtf8()) +
+        "\r\n\r\n";
+
+    for (int round = 0; round < 3; ++round) {
+        SlowReader leaving(port(), get);
+        ASSERT_TRUE(leaving.connected);
+        ASSERT_TRUE(leaving.readUntil(256 * 1024));
+        EXPECT_TRUE(leaving.received.startsWith("HTTP/1.1 200 "));
+        leaving.reset();
+        // The server meets the reset at its next send.
+        QDeadlineTimer settle(300);
+        while (!settle.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        EXPECT_EQ(request("GET", "/small.txt").body, "small");
+    }
+
+    SlowReader cut(port(), get);
+    ASSERT_TRUE(cut.connected);
+    ASSERT_TRUE(cut.readUntil(256 * 1024));
+    ASSERT_TRUE(QFile::resize(dir.filePath("share/big.bin"), 1024 * 1024));
+    EXPECT_FALSE(cut.readUntil(qint64(big.size()) + 1024)) << "the whole answer came";
+    EXPECT_LT(cut.received.size(), big.size());
+    EXPECT_EQ(request("GET", "/small.txt").body, "small");
 }
 
 TEST_F(WebDavGet, ConditionalRequestsOfAPlainFile)
