@@ -619,3 +619,68 @@ TEST(CommandServer, ClientLeavingAHungXrayVersionFreesItsPlaceAtOnce)
         EXPECT_TRUE(eventually([&] { return !h.tunnel.engineAlive(pid); }, 2s)) << pid;
     killVersionQueries(h.tunnel);
 }
+
+// --- GENKEYS and WGKEYS with a key tool that never answers
+
+namespace {
+
+void installHangingKeyTools(const TunnelHarness& h)
+{
+    h.dir.installStandInEngine("xray");
+    h.dir.installStandInEngine("sing-box");
+    std::ofstream(h.dir.paths().binDir() + "/standin-keygen-hangs") << "\n";
+}
+
+} // namespace
+
+TEST(CommandServer, HungKeyCommandsAreEndedAtTheirDeadline)
+{
+    struct Case {
+        const char* command;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"GENKEYS", "[selfserver] x25519: no answer within 5000 ms, the query was ended"},
+        {"WGKEYS", "[wgserver] wg-keypair: no answer within 5000 ms, the query was ended"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ServerHarness h;
+        installHangingKeyTools(h.tunnel);
+        auto client = h.connect();
+        client->send(c.command);
+        ASSERT_TRUE(eventually([&] { return versionQueryPids(h.tunnel).size() == 2; }));
+        const auto pids = versionQueryPids(h.tunnel);
+        EXPECT_EQ(client->next(100ms), std::nullopt);
+        h.tunnel.advance(4999ms);
+        EXPECT_EQ(client->next(100ms), std::nullopt);
+        h.tunnel.advance(1ms);
+        EXPECT_EQ(client->next(2s), "ERR\nkeygen_failed");
+        // The key tool and its helper are gone.
+        for (const pid_t pid : pids)
+            EXPECT_TRUE(eventually([&] { return !h.tunnel.engineAlive(pid); }, 2s)) << pid;
+        killVersionQueries(h.tunnel);
+        EXPECT_TRUE(h.tunnel.logHas(c.logLine));
+    }
+}
+
+TEST(CommandServer, ClientsLeavingHungKeyCommandsFreeTheirPlacesAtOnce)
+{
+    ServerLimits limits;
+    limits.maxConnections = 4;
+    ServerHarness h(PeerPolicy({::geteuid()}), limits);
+    installHangingKeyTools(h.tunnel);
+    for (int i = 0; i < 4; ++i) {
+        auto client = h.connect();
+        client->send(i % 2 ? "GENKEYS" : "WGKEYS");
+        ASSERT_TRUE(eventually([&] { return versionQueryPids(h.tunnel).size() == 2u * (i + 1); }));
+    }
+    // No time passes on the daemon's clock: the places come free because
+    // the clients left.
+    const bool served = eventually(
+        [&] { return h.connect()->request("STATUS", 200ms) == std::optional<std::string>("OK\ndisconnected"); }, 2s);
+    EXPECT_TRUE(served);
+    for (const pid_t pid : versionQueryPids(h.tunnel))
+        EXPECT_TRUE(eventually([&] { return !h.tunnel.engineAlive(pid); }, 2s)) << pid;
+    killVersionQueries(h.tunnel);
+}
