@@ -383,8 +383,9 @@ TEST(CommandServer, ClientThatStopsReadingIsEnded)
     const int small = 4096;
     ::setsockopt(stalled->fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     // Many requests with large replies that are never read.
-    for (int i = 0; i < 3; ++i)
-        h.tunnel.tunnel->appendLog("helper", std::string(200'000, 'x'));
+    // About 600 kB of log, in lines the log keeps whole.
+    for (int i = 0; i < 300; ++i)
+        h.tunnel.tunnel->appendLog("helper", std::string(2'000, 'x'));
     for (int i = 0; i < 200; ++i)
         stalled->send("GETLOGS");
     // Other clients are still served in time.
@@ -518,8 +519,9 @@ TEST(CommandServer, FrameNotWrittenWithinItsDeadlineEndsOnlyThatConnection)
     ServerLimits limits;
     limits.writeDeadline = 300ms;
     ServerHarness h(PeerPolicy({::geteuid()}), limits);
-    for (int i = 0; i < 3; ++i)
-        h.tunnel.tunnel->appendLog("helper", std::string(200'000, 'x'));
+    // About 600 kB of log, in lines the log keeps whole.
+    for (int i = 0; i < 300; ++i)
+        h.tunnel.tunnel->appendLog("helper", std::string(2'000, 'x'));
     auto slow = h.connect();
     slow->send("GETLOGS");
     auto other = h.connect();
