@@ -545,16 +545,19 @@ TEST(CommandServer, FrameNotWrittenWithinItsDeadlineEndsOnlyThatConnection)
     EXPECT_EQ(other->request("STATUS"), "OK\ndisconnected");
 }
 
-// --- XRAYVERSION with an engine that never answers
+// --- XRAYVERSION, GENKEYS and WGKEYS with engines that never answer
 
 namespace {
 
-// Installs a stand-in Xray whose version query hangs, with a helper
-// process of its own; the pids of each started query are listed in bin/.
-void installHangingXray(const TunnelHarness& h)
+// Installs stand-in engines whose version and key queries hang, each with a
+// helper process of its own; the pids of each started query are listed in
+// bin/.
+void installHangingQueries(const TunnelHarness& h)
 {
     h.dir.installStandInEngine("xray");
+    h.dir.installStandInEngine("sing-box");
     std::ofstream(h.dir.paths().binDir() + "/standin-version-hangs") << "\n";
+    std::ofstream(h.dir.paths().binDir() + "/standin-keygen-hangs") << "\n";
 }
 
 std::vector<pid_t> versionQueryPids(const TunnelHarness& h)
@@ -579,76 +582,24 @@ void killVersionQueries(const TunnelHarness& h)
 
 } // namespace
 
-TEST(CommandServer, HungXrayVersionIsEndedAtItsDeadline)
-{
-    ServerHarness h;
-    installHangingXray(h.tunnel);
-    auto client = h.connect();
-    client->send("XRAYVERSION");
-    ASSERT_TRUE(eventually([&] { return versionQueryPids(h.tunnel).size() == 2; }));
-    const auto pids = versionQueryPids(h.tunnel);
-    EXPECT_EQ(client->next(100ms), std::nullopt);
-    h.tunnel.advance(4999ms);
-    EXPECT_EQ(client->next(100ms), std::nullopt);
-    h.tunnel.advance(1ms);
-    EXPECT_EQ(client->next(2s), "OK\n");
-    // The query and its helper are gone, the query reaped.
-    for (const pid_t pid : pids)
-        EXPECT_TRUE(eventually([&] { return !h.tunnel.engineAlive(pid); }, 2s)) << pid;
-    killVersionQueries(h.tunnel);
-    EXPECT_TRUE(h.tunnel.logHas("[helper] xray version: no answer within 5000 ms, the query was ended"));
-    EXPECT_EQ(client->request("STATUS"), "OK\ndisconnected");
-}
-
-TEST(CommandServer, ClientLeavingAHungXrayVersionFreesItsPlaceAtOnce)
-{
-    ServerLimits limits;
-    limits.maxConnections = 4;
-    ServerHarness h(PeerPolicy({::geteuid()}), limits);
-    installHangingXray(h.tunnel);
-    for (int i = 0; i < 4; ++i) {
-        auto client = h.connect();
-        client->send("XRAYVERSION");
-        ASSERT_TRUE(eventually([&] { return versionQueryPids(h.tunnel).size() == 2u * (i + 1); }));
-    }
-    // No time passes on the daemon's clock: the places come free because
-    // the clients left.
-    const bool served = eventually(
-        [&] { return h.connect()->request("STATUS", 200ms) == std::optional<std::string>("OK\ndisconnected"); }, 2s);
-    EXPECT_TRUE(served);
-    // Nobody waits for the answers any more: the queries were ended.
-    for (const pid_t pid : versionQueryPids(h.tunnel))
-        EXPECT_TRUE(eventually([&] { return !h.tunnel.engineAlive(pid); }, 2s)) << pid;
-    killVersionQueries(h.tunnel);
-}
-
-// --- GENKEYS and WGKEYS with a key tool that never answers
-
-namespace {
-
-void installHangingKeyTools(const TunnelHarness& h)
-{
-    h.dir.installStandInEngine("xray");
-    h.dir.installStandInEngine("sing-box");
-    std::ofstream(h.dir.paths().binDir() + "/standin-keygen-hangs") << "\n";
-}
-
-} // namespace
-
-TEST(CommandServer, HungKeyCommandsAreEndedAtTheirDeadline)
+// XRAYVERSION, GENKEYS and WGKEYS each run an engine that must answer
+// within its deadline.
+TEST(CommandServer, HungEngineQueriesAreEndedAtTheirDeadline)
 {
     struct Case {
         const char* command;
+        const char* reply;
         const char* logLine;
     };
     const Case cases[] = {
-        {"GENKEYS", "[selfserver] x25519: no answer within 5000 ms, the query was ended"},
-        {"WGKEYS", "[wgserver] wg-keypair: no answer within 5000 ms, the query was ended"},
+        {"XRAYVERSION", "OK\n", "[helper] xray version: no answer within 5000 ms, the query was ended"},
+        {"GENKEYS", "ERR\nkeygen_failed", "[selfserver] x25519: no answer within 5000 ms, the query was ended"},
+        {"WGKEYS", "ERR\nkeygen_failed", "[wgserver] wg-keypair: no answer within 5000 ms, the query was ended"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
         ServerHarness h;
-        installHangingKeyTools(h.tunnel);
+        installHangingQueries(h.tunnel);
         auto client = h.connect();
         client->send(c.command);
         ASSERT_TRUE(eventually([&] { return versionQueryPids(h.tunnel).size() == 2; }));
@@ -657,24 +608,26 @@ TEST(CommandServer, HungKeyCommandsAreEndedAtTheirDeadline)
         h.tunnel.advance(4999ms);
         EXPECT_EQ(client->next(100ms), std::nullopt);
         h.tunnel.advance(1ms);
-        EXPECT_EQ(client->next(2s), "ERR\nkeygen_failed");
-        // The key tool and its helper are gone.
+        EXPECT_EQ(client->next(2s), c.reply);
+        // The query and its helper are gone, the query reaped.
         for (const pid_t pid : pids)
             EXPECT_TRUE(eventually([&] { return !h.tunnel.engineAlive(pid); }, 2s)) << pid;
         killVersionQueries(h.tunnel);
         EXPECT_TRUE(h.tunnel.logHas(c.logLine));
+        EXPECT_EQ(client->request("STATUS"), "OK\ndisconnected");
     }
 }
 
-TEST(CommandServer, ClientsLeavingHungKeyCommandsFreeTheirPlacesAtOnce)
+TEST(CommandServer, ClientsLeavingHungEngineQueriesFreeTheirPlacesAtOnce)
 {
     ServerLimits limits;
     limits.maxConnections = 4;
     ServerHarness h(PeerPolicy({::geteuid()}), limits);
-    installHangingKeyTools(h.tunnel);
+    installHangingQueries(h.tunnel);
+    const char* const commands[] = {"XRAYVERSION", "GENKEYS", "WGKEYS", "XRAYVERSION"};
     for (int i = 0; i < 4; ++i) {
         auto client = h.connect();
-        client->send(i % 2 ? "GENKEYS" : "WGKEYS");
+        client->send(commands[i]);
         ASSERT_TRUE(eventually([&] { return versionQueryPids(h.tunnel).size() == 2u * (i + 1); }));
     }
     // No time passes on the daemon's clock: the places come free because
@@ -682,6 +635,7 @@ TEST(CommandServer, ClientsLeavingHungKeyCommandsFreeTheirPlacesAtOnce)
     const bool served = eventually(
         [&] { return h.connect()->request("STATUS", 200ms) == std::optional<std::string>("OK\ndisconnected"); }, 2s);
     EXPECT_TRUE(served);
+    // Nobody waits for the answers any more: the queries were ended.
     for (const pid_t pid : versionQueryPids(h.tunnel))
         EXPECT_TRUE(eventually([&] { return !h.tunnel.engineAlive(pid); }, 2s)) << pid;
     killVersionQueries(h.tunnel);

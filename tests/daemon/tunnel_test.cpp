@@ -363,6 +363,12 @@ public:
     std::string seenProbe;
 };
 
+// The harness's environment with homeLan for the home-LAN steps.
+TunnelEnvironment environmentWith(TunnelHarness& h, HomeLanRouting& homeLan)
+{
+    return {h.runner, SystemTools{}, h.pathWatch, h.probe, homeLan, h.scheduler()};
+}
+
 } // namespace
 
 TEST(Tunnel, HomeLanDecisionShapesTheStart)
@@ -382,9 +388,7 @@ TEST(Tunnel, HomeLanDecisionShapesTheStart)
         TunnelHarness h;
         ScriptedHomeLan homeLan;
         homeLan.local = c.local;
-        Tunnel tunnel(h.dir.folder(), h.log,
-                      TunnelEnvironment{h.runner, SystemTools{}, h.pathWatch, h.probe, homeLan, h.scheduler()},
-                      fastTimings());
+        Tunnel tunnel(h.dir.folder(), h.log, environmentWith(h, homeLan), fastTimings());
         TunnelStart params = h.params("cfg");
         params.homeLanProbe = c.givenProbe;
         ASSERT_EQ(tunnel.start(params), "");
@@ -428,9 +432,7 @@ TEST(Tunnel, ProbeIsLoggedOnlyInItsParsedForm)
         TunnelHarness h;
         ScriptedHomeLan homeLan;
         homeLan.local = true;
-        Tunnel tunnel(h.dir.folder(), h.log,
-                      TunnelEnvironment{h.runner, SystemTools{}, h.pathWatch, h.probe, homeLan, h.scheduler()},
-                      fastTimings());
+        Tunnel tunnel(h.dir.folder(), h.log, environmentWith(h, homeLan), fastTimings());
         TunnelStart params = h.params("cfg");
         params.homeLanProbe = c.probe;
         ASSERT_EQ(tunnel.start(params), "");
