@@ -82,6 +82,22 @@ struct ExecPlan {
     pid_t daemon;
 };
 
+// Runs the checked open file, not what its path names now; returns only
+// when that fails. A script ("#!") is run by its interpreter, which the
+// kernel hands "/dev/fd/N" to reopen: that is the checked file too, but only
+// while descriptor N stays open across the exec. So when the first try ends
+// with ENOENT (what the kernel answers for a script on a descriptor closed
+// at exec), the descriptor is kept open for the interpreter and the exec is
+// tried once more. Programs thus never inherit it; scripts get an O_PATH
+// descriptor of their own file, which grants nothing the path does not.
+void execCheckedFile(const ExecPlan& plan)
+{
+    ::fexecve(plan.executableFd, plan.argv, plan.envp);
+    if (errno != ENOENT || ::fcntl(plan.executableFd, F_SETFD, 0) != 0)
+        return;
+    ::fexecve(plan.executableFd, plan.argv, plan.envp);
+}
+
 // Runs in the forked child: only async-signal-safe calls until execve.
 [[noreturn]] void execChild(const ExecPlan& plan)
 {
@@ -114,7 +130,7 @@ struct ExecPlan {
         // Sockets and files the daemon holds must not leak into engines.
         ::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
         if (plan.executableFd >= 0)
-            ::fexecve(plan.executableFd, plan.argv, plan.envp);
+            execCheckedFile(plan);
         else
             ::execve(plan.path, plan.argv, plan.envp);
         err = errno;
@@ -122,6 +138,25 @@ struct ExecPlan {
     while (::write(plan.statusFd, &err, sizeof err) < 0 && errno == EINTR) {
     }
     ::_exit(127);
+}
+
+// The system's description of why an exec failed, with what the person who
+// installed the program can do about the common cases.
+std::string launchFailure(int error)
+{
+    const std::string text = std::strerror(error);
+    switch (error) {
+    case ENOENT:
+        return text + " (the program, or the interpreter its \"#!\" line names, is missing)";
+    case ENOEXEC:
+        return text + " (the file is neither a program for this system nor a script starting with \"#!\")";
+    case EACCES:
+        return text + " (the file, or the interpreter its \"#!\" line names, is not executable)";
+    case ETXTBSY:
+        return text + " (the file is open for writing; wait until it is fully installed)";
+    default:
+        return text;
+    }
 }
 
 } // namespace
@@ -198,7 +233,7 @@ std::unique_ptr<ChildProcess> ChildProcess::launch(const Options& options, std::
             ::close(fd);
         closeFd(in[1]);
         ::waitpid(pid, nullptr, 0);
-        error = std::strerror(childErrno);
+        error = launchFailure(childErrno);
         return nullptr;
     }
     // The reader runs before the input is written, so a child that answers

@@ -136,9 +136,10 @@ std::string DaemonCommands::wgStatus(const CommandRequest&)
     return "OK\n" + _servers.wireGuard.status();
 }
 
-std::string DaemonCommands::wgKeys(const CommandRequest&)
+// As with XRAYVERSION, a client that leaves ends the key command.
+std::string DaemonCommands::wgKeys(const CommandRequest& request)
 {
-    return keysReply(_servers.wireGuard.genKeys());
+    return keysReply(_servers.wireGuard.genKeys(request.connection));
 }
 
 std::string DaemonCommands::srvStart(const CommandRequest& request)
@@ -160,9 +161,9 @@ std::string DaemonCommands::srvStatus(const CommandRequest&)
     return "OK\n" + _servers.proxy.status();
 }
 
-std::string DaemonCommands::genKeys(const CommandRequest&)
+std::string DaemonCommands::genKeys(const CommandRequest& request)
 {
-    return keysReply(_servers.proxy.genKeys());
+    return keysReply(_servers.proxy.genKeys(request.connection));
 }
 
 } // namespace orbvane::daemon

@@ -2,7 +2,9 @@
 
 #include "daemon/folder_files.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <string_view>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,9 +29,62 @@ std::string DaemonLog::previousFilePath() const
     return _dirPath + "/helper.log.1";
 }
 
+namespace {
+
+constexpr std::string_view kCutMark = "\xE2\x80\xA6"; // …
+
+void appendEscaped(std::string& out, char c)
+{
+    static constexpr char kHex[] = "0123456789abcdef";
+    switch (c) {
+    case '\n':
+        out += "\\n";
+        return;
+    case '\r':
+        out += "\\r";
+        return;
+    case '\t':
+        out += "\\t";
+        return;
+    default:
+        break;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+        out += "\\x";
+        out += kHex[byte >> 4];
+        out += kHex[byte & 0xf];
+        return;
+    }
+    out += c;
+}
+
+} // namespace
+
+std::string logLine(const std::string& tag, const std::string& message)
+{
+    const std::string raw = "[" + tag + "] " + message;
+    std::string line;
+    line.reserve(std::min(raw.size(), DaemonLog::kMaxLineBytes));
+    for (const char c : raw) {
+        appendEscaped(line, c);
+        if (line.size() > DaemonLog::kMaxLineBytes)
+            break;
+    }
+    if (line.size() <= DaemonLog::kMaxLineBytes)
+        return line;
+    std::size_t end = DaemonLog::kMaxLineBytes - kCutMark.size();
+    // Back to the start of a character, so the cut splits none.
+    while (end > 0 && (static_cast<unsigned char>(line[end]) & 0xC0) == 0x80)
+        --end;
+    line.resize(end);
+    line += kCutMark;
+    return line;
+}
+
 void DaemonLog::append(const std::string& tag, const std::string& message)
 {
-    const std::string line = "[" + tag + "] " + message;
+    const std::string line = logLine(tag, message);
     std::lock_guard guard(_mutex);
     _lines.push_back(line);
     while (_lines.size() > kMaxLogLines)

@@ -8,7 +8,8 @@
 
 namespace orbvane::daemon {
 
-// The daemon's one log: lines "[tag] message", the last kMaxLogLines kept in
+// The daemon's one log: lines "[tag] message", each made one safe line
+// (see logLine()), the last kMaxLogLines kept in
 // memory for GETLOGS and every line appended to "helper.log" in the run
 // folder, which is rotated to "helper.log.1" by size. The files are reached
 // through the folder's descriptor and never through a link. Usable from any
@@ -21,6 +22,9 @@ public:
     // A file larger than this at rotation is dropped rather than kept as
     // "helper.log.1", so one runaway run cannot fill the disk twice over.
     static constexpr std::uint64_t kKeepLimitBytes = 20'971'520;
+    // No line is longer: what reaches the log from outside (engine output,
+    // request fields) cannot overshoot the rotation.
+    static constexpr std::size_t kMaxLineBytes = 2048;
 
     // dirFd: the run folder, kept open by the caller (-1: memory only);
     // dirPath names it.
@@ -49,5 +53,11 @@ private:
     std::uint64_t _bytes = 0;
     bool _opened = false;
 };
+
+// "[tag] message" as one line of the log: control characters written as
+// "\n", "\r", "\t" or "\xHH" (so no text forges a line of its own), cut at
+// a character boundary to at most DaemonLog::kMaxLineBytes bytes, a cut line
+// ending in "…".
+std::string logLine(const std::string& tag, const std::string& message);
 
 } // namespace orbvane::daemon

@@ -26,6 +26,18 @@ std::optional<IPv4Cidr> IPv4Cidr::parse(const std::string& text)
     return IPv4Cidr{*address & mask(prefix), prefix};
 }
 
+std::optional<IPv4Cidr> IPv4Cidr::parsePlain(const std::string& text)
+{
+    if (text.find_first_not_of("0123456789./") != std::string::npos)
+        return std::nullopt;
+    return parse(text);
+}
+
+std::string IPv4Cidr::text() const
+{
+    return ipv4Text(network) + "/" + std::to_string(prefix);
+}
+
 std::uint32_t IPv4Cidr::mask(int prefix)
 {
     return prefix <= 0 ? 0 : ~std::uint32_t{0} << (32 - prefix);

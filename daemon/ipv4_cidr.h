@@ -13,9 +13,15 @@ struct IPv4Cidr {
 
     // "a.b.c.d/p" with p from 0 to 32; host bits of the address are cleared.
     static std::optional<IPv4Cidr> parse(const std::string& text);
+    // As parse(), but only for a text of decimal digits, dots and the one
+    // slash: what goes on into a packet filter's rules is read the same way
+    // by every reader, or refused.
+    static std::optional<IPv4Cidr> parsePlain(const std::string& text);
     // 0 for prefix 0, else the prefix's leading bits set.
     static std::uint32_t mask(int prefix);
     bool contains(std::uint32_t address) const;
+    // "a.b.c.d/p", the address with its host bits clear.
+    std::string text() const;
 
     friend bool operator==(const IPv4Cidr&, const IPv4Cidr&) = default;
 };

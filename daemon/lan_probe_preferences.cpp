@@ -1,8 +1,7 @@
 #include "daemon/lan_probe_preferences.h"
 
+#include "daemon/probe_list_json.h"
 #include "daemon/unique_fd.h"
-
-#include <nlohmann/json.hpp>
 
 #include <utility>
 #include <vector>
@@ -73,18 +72,11 @@ std::optional<std::string> LanProbePreferences::probeFor(const std::string& serv
     const auto text = readFile();
     if (!text)
         return std::nullopt;
-    const auto root = nlohmann::json::parse(*text, nullptr, false);
-    if (!root.is_object())
+    const auto list = readProbeList(*text, kProbeListKey);
+    if (!list)
         return std::nullopt;
-    const auto list = root.find(kProbeListKey);
-    if (list == root.end() || !list->is_array())
-        return std::nullopt;
-    for (const auto& entry : *list)
-        if (!entry.is_string())
-            return std::nullopt;
     const std::string prefix = serverId + "=";
-    for (const auto& entry : *list) {
-        const auto& value = entry.get_ref<const std::string&>();
+    for (const auto& value : *list) {
         if (value.rfind(prefix, 0) == 0)
             return value.substr(prefix.size());
     }

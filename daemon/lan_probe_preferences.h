@@ -9,7 +9,9 @@ namespace orbvane::daemon {
 
 // The home servers' probe addresses the app keeps in its user's preference
 // file, read by root: only a regular file owned by that user (no link, no
-// device), at most 16 MiB; nothing of it is ever logged.
+// device), at most 16 MiB, of which only the probe list is kept (see
+// readProbeList: the rest is walked through with a bounded depth, so no
+// file costs more than its size); nothing of it is ever logged.
 class LanProbePreferences {
 public:
     // user: the app's user (none, or 0 for root: no preferences); file: the

@@ -8,12 +8,15 @@ namespace orbvane::daemon {
 // translation of the clients' network (wgnet) to the outgoing interface,
 // with the home network (lan, may be empty) kept out of the translation and,
 // unless allowLan, blocked. Called only by WgServer under its lock; the
-// texts have passed its CIDR check. Tool failures are not reported: the
-// server runs whether the rules took or not.
+// texts are canonical networks ("a.b.c.d/p"). A server whose rules did not
+// load would run without the isolation it promised, so apply() reports
+// that.
 class NatRouting {
 public:
     virtual ~NatRouting() = default;
-    virtual void apply(const std::string& wgnet, const std::string& lan, bool allowLan) = 0;
+    // An empty text when the rules are loaded, else why they are not (the
+    // server then calls clear()).
+    virtual std::string apply(const std::string& wgnet, const std::string& lan, bool allowLan) = 0;
     // Removes the rules and puts IP forwarding back (see IpForwarding).
     virtual void clear() = 0;
 };

@@ -77,15 +77,17 @@ std::string OwnServer::status()
     return _engine.running() ? "running" : "stopped";
 }
 
-std::optional<KeyPair> OwnServer::genKeys()
+std::optional<KeyPair> OwnServer::genKeys(int watchedConnection)
 {
-    std::string error;
-    const auto output = _engine.runToEnd(_profile.keyArgs, error);
-    if (!output) {
-        log(_profile.keyArgs.back() + ": не запустился: " + error);
+    const EngineQueryResult query = _engine.runQuery(_profile.keyArgs, watchedConnection);
+    if (!query.output) {
+        if (query.timedOut || query.clientLeft)
+            log(_profile.keyArgs.back() + ": " + query.error);
+        else
+            log(_profile.keyArgs.back() + ": не запустился: " + query.error);
         return std::nullopt;
     }
-    return parseKeyPair(*output, _profile.publicKeyName);
+    return parseKeyPair(*query.output, _profile.publicKeyName);
 }
 
 void OwnServer::restoreIfWanted()

@@ -62,8 +62,10 @@ public:
     // ran); without keepWanted it is also forgotten (marker removed), which
     // only the stop command does.
     void stop(bool keepWanted = false);
-    // A key pair from the engine's key command.
-    std::optional<KeyPair> genKeys();
+    // A key pair from the engine's key command; nothing when it fails, does
+    // not answer within the key time-out or the client on
+    // watchedConnection leaves meanwhile.
+    std::optional<KeyPair> genKeys(int watchedConnection = -1);
     // At daemon start: starts the server the marker names. A leftover
     // engine of an earlier daemon on the port is ended only when the run
     // folder's record proves it is that one.

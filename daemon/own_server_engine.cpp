@@ -68,27 +68,14 @@ void OwnServerEngine::unwatch()
     _monitor.cancel();
 }
 
-std::optional<std::string> OwnServerEngine::runToEnd(const std::vector<std::string>& args, std::string& error) const
+EngineQueryResult OwnServerEngine::runQuery(const std::vector<std::string>& args, int watchedConnection) const
 {
-    const EngineExecutable executable = _folder.openEngine(_launch.name);
-    if (!executable.fd) {
-        error = executable.error;
-        return std::nullopt;
-    }
-    std::string output;
-    ChildProcess::Options options;
-    options.path = _folder.paths().binDir() + "/" + _launch.name;
-    options.args = args;
-    options.executableFd = executable.fd.get();
-    options.workDirFd = _folder.runFd();
-    options.discardStderr = true;
-    options.onOutput = [&output](std::string_view chunk) { output.append(chunk); };
-    const auto child = ChildProcess::launch(options, error);
-    if (!child)
-        return std::nullopt;
-    child->drainOutput();
-    child->waitExit();
-    return output;
+    return runEngineQuery(_folder, _scheduler,
+                          {.name = _launch.name,
+                           .args = args,
+                           .timeout = _timings.keyTimeout,
+                           .watchedConnection = watchedConnection,
+                           .discardStderr = true});
 }
 
 } // namespace orbvane::daemon

@@ -3,6 +3,7 @@
 #include "daemon/delayed_task.h"
 #include "daemon/engine_launch.h"
 #include "daemon/engine_pid_file.h"
+#include "daemon/engine_query.h"
 #include "daemon/scheduler.h"
 
 #include <chrono>
@@ -25,6 +26,8 @@ struct OwnServerTimings {
     std::chrono::milliseconds stopGrace{3000};
     // The supervision tick: first this long after a start, then repeated.
     std::chrono::milliseconds monitorInterval{5000};
+    // A key command that has not answered by then is ended.
+    std::chrono::milliseconds keyTimeout{5000};
 };
 
 enum class EngineStart { Running, LaunchFailed, DiedAtOnce };
@@ -63,10 +66,11 @@ public:
     void unwatch();
     bool watching() const { return _watching; }
 
-    // Runs the engine with args to its end and gives its standard output
-    // (standard error discarded); nothing, with error set, when it cannot
-    // be started. Touches no state, so it may run beside everything else.
-    std::optional<std::string> runToEnd(const std::vector<std::string>& args, std::string& error) const;
+    // Runs the engine with args to its end (see EngineQuery: the key
+    // time-out, ended early when the client on watchedConnection leaves)
+    // and gives its standard output, standard error discarded. Touches no
+    // state, so it may run beside everything else.
+    EngineQueryResult runQuery(const std::vector<std::string>& args, int watchedConnection) const;
 
 private:
     const SupportFolder& _folder;

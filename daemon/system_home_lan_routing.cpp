@@ -2,11 +2,11 @@
 
 #include "daemon/home_lan_overlap.h"
 #include "daemon/home_lan_rule.h"
+#include "daemon/probe_endpoint.h"
 #include "daemon/system/physical_interface_probe.h"
 #include "daemon/system/physical_interfaces.h"
 
 #include <algorithm>
-#include <charconv>
 #include <utility>
 
 namespace orbvane::daemon {
@@ -14,40 +14,6 @@ namespace orbvane::daemon {
 namespace {
 
 constexpr const char* kNoAnswer = "probe TCP endpoint did not answer on physical interface";
-
-struct Endpoint {
-    std::uint32_t address = 0;
-    std::uint16_t port = 22;
-};
-
-// "a.b.c.d" (port 22) or "a.b.c.d:port" with a port from 1 to 65535.
-std::optional<Endpoint> parseEndpoint(const std::string& probe)
-{
-    std::vector<std::string> pieces;
-    for (std::size_t from = 0;;) {
-        const std::size_t colon = probe.find(':', from);
-        pieces.push_back(probe.substr(from, colon == std::string::npos ? std::string::npos : colon - from));
-        if (colon == std::string::npos)
-            break;
-        from = colon + 1;
-    }
-    if (pieces.size() > 2)
-        return std::nullopt;
-    Endpoint endpoint;
-    if (pieces.size() == 2) {
-        std::string port = pieces[1];
-        if (port.size() > 1 && port[0] == '+')
-            port.erase(0, 1);
-        const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), endpoint.port);
-        if (port.empty() || error != std::errc() || end != port.data() + port.size() || endpoint.port == 0)
-            return std::nullopt;
-    }
-    const auto address = parseIPv4(pieces[0]);
-    if (!address)
-        return std::nullopt;
-    endpoint.address = *address;
-    return endpoint;
-}
 
 bool inAny(std::uint32_t address, const std::vector<IPv4Cidr>& networks)
 {
@@ -94,7 +60,7 @@ HomeLanDecision SystemHomeLanRouting::configForDetectedLocalHomeLan(const std::s
             homes.push_back(*home);
     if (!inAny(*host, homes))
         return unchanged("probe address is outside configured home LAN");
-    const auto endpoint = parseEndpoint(probe);
+    const auto endpoint = ProbeEndpoint::parse(probe);
     // An address on no local network is not tried: it could only be
     // reached through a router, and then not at home.
     if (!endpoint || !inAny(endpoint->address, _network.localNetworks()) ||

@@ -4,11 +4,12 @@
 #include "daemon/child_process.h"
 #include "daemon/daemon_log.h"
 #include "daemon/engine_launch.h"
+#include "daemon/engine_query.h"
 #include "daemon/folder_files.h"
 #include "daemon/framing.h"
-#include "daemon/hangup_watch.h"
 #include "daemon/home_lan_routing.h"
 #include "daemon/network_path_watch.h"
+#include "daemon/probe_endpoint.h"
 #include "daemon/singbox_front_end.h"
 #include "daemon/support_folder.h"
 #include "daemon/system/command_runner.h"
@@ -90,46 +91,18 @@ std::string Tunnel::xrayConfigPath() const
 
 std::string Tunnel::xrayVersion(int watchedConnection)
 {
-    const std::string path = _folder.paths().binDir() + "/xray";
-    const EngineExecutable executable = _folder.openEngine("xray");
-    if (!executable.fd) {
-        if (executable.untrusted)
-            appendLog("helper", "engine " + path + " " + executable.error);
+    const EngineQueryResult query = runEngineQuery(_folder, _env.scheduler,
+                                                   {.name = "xray",
+                                                    .args = {"version"},
+                                                    .timeout = _timings.versionTimeout,
+                                                    .watchedConnection = watchedConnection});
+    if (query.untrusted)
+        appendLog("helper", "engine " + _folder.paths().binDir() + "/xray " + query.error);
+    if (query.timedOut)
+        appendLog("helper", "xray version: " + query.error);
+    if (!query.output)
         return {};
-    }
-    std::mutex outputMutex;
-    std::string output;
-    ChildProcess::Options options;
-    options.path = path;
-    options.args = {"version"};
-    options.executableFd = executable.fd.get();
-    options.workDirFd = _folder.runFd();
-    options.onOutput = [&](std::string_view chunk) {
-        std::lock_guard guard(outputMutex);
-        output.append(chunk);
-    };
-    std::string error;
-    const auto query = ChildProcess::launch(options, error);
-    if (!query)
-        return {};
-    std::atomic<bool> timedOut = false;
-    {
-        // Ending the query's process group ends its output too, so the
-        // drain below returns.
-        DelayedTask deadline(_env.scheduler);
-        deadline.schedule(_timings.versionTimeout, [&] {
-            timedOut = true;
-            query->sendSignal(SIGKILL);
-        });
-        const HangupWatch clientGone(watchedConnection, [&] { query->sendSignal(SIGKILL); });
-        query->drainOutput();
-        query->waitExit();
-    }
-    if (timedOut) {
-        appendLog("helper", "xray version: no answer within " + std::to_string(_timings.versionTimeout.count()) +
-                                " ms, the query was ended");
-        return {};
-    }
+    const std::string& output = *query.output;
     if (!isValidUtf8(output))
         return {};
     std::size_t from = 0;
@@ -168,10 +141,13 @@ std::string Tunnel::startSingbox(const TunnelStart& params)
     if (probe.empty())
         probe = _env.homeLan.probeFromPreferences(params.xrayConfig).value_or("");
     const HomeLanDecision decision = _env.homeLan.configForDetectedLocalHomeLan(params.xrayConfig, probe);
-    appendLog("route", "home LAN probe " + (probe.empty() ? std::string("<empty>") : probe) + ": " + decision.reason);
+    // The probe comes from the request or the user's preferences: only its
+    // parsed form reaches the log.
+    const std::string loggedProbe = probeLogText(probe);
+    appendLog("route", "home LAN probe " + loggedProbe + ": " + decision.reason);
     if (decision.isLocal)
-        appendLog("route",
-                  "домашний сервер " + probe + " отвечает локально; правило домашней подсети переключено на direct");
+        appendLog("route", "домашний сервер " + loggedProbe +
+                               " отвечает локально; правило домашней подсети переключено на direct");
 
     const std::string bin = _folder.paths().binDir();
     std::string config = replaceAll(decision.config, "__GEOIP_RU_SRS__", bin + "/geoip-ru.srs");

@@ -57,11 +57,16 @@ std::string WgServer::start(const std::string& config, std::int64_t port, const 
                             const std::string& wgnet, bool allowLan)
 {
     std::lock_guard guard(lock());
-    // The networks go into packet-filter rules: nothing else may reach them.
-    if (!validServerPort(port) || !IPv4Cidr::parse(wgnet) || (!lan.empty() && !IPv4Cidr::parse(lan))) {
+    // The networks go into packet-filter rules: nothing else may reach
+    // them, and they go there in their one canonical form.
+    const auto network = IPv4Cidr::parsePlain(wgnet);
+    const auto home = lan.empty() ? std::nullopt : IPv4Cidr::parsePlain(lan);
+    if (!validServerPort(port) || !network || (!lan.empty() && !home)) {
         log("отклонён запуск: порт " + std::to_string(port) + ", сеть «" + wgnet + "», дом «" + lan + "»");
         return "start_failed";
     }
+    const std::string networkText = network->text();
+    const std::string homeText = home ? home->text() : std::string();
     stop(true);
     if (!portFree(port, PortProtocol::Udp)) {
         log("UDP-порт " + std::to_string(port) + " занят другой программой");
@@ -69,13 +74,20 @@ std::string WgServer::start(const std::string& config, std::int64_t port, const 
     }
     if (!writeConfig(config))
         return "start_failed";
-    _nat.apply(wgnet, lan, allowLan);
-    const std::string marker = std::to_string(port) + "\n" + lan + "\n" + wgnet + "\n" + (allowLan ? "1" : "0");
+    // Without its rules the server would run without the isolation it
+    // promised: it does not start at all.
+    if (const std::string failed = _nat.apply(networkText, homeText, allowLan); !failed.empty()) {
+        log("the routing rules could not be loaded, the server was not started: " + failed);
+        _nat.clear();
+        return "start_failed";
+    }
+    const std::string marker =
+        std::to_string(port) + "\n" + homeText + "\n" + networkText + "\n" + (allowLan ? "1" : "0");
     if (std::string failed = launch(marker); !failed.empty()) {
         _nat.clear();
         return failed;
     }
-    log("WireGuard-сервер поднят на UDP " + std::to_string(port) + ", сеть " + wgnet + ", дом " + lan +
+    log("WireGuard-сервер поднят на UDP " + std::to_string(port) + ", сеть " + networkText + ", дом " + homeText +
         ", доступ в дом: " + (allowLan ? "true" : "false"));
     return {};
 }

@@ -310,11 +310,19 @@ QCoro::Task<void> WebDavHandler::handle(HttpRequest& request, HttpResponse& resp
         co_await response.send(404);
         co_return;
     }
+    auto& throttle = loginThrottle();
+    // Decided before the credentials are looked at: an address with all its
+    // refusals waiting learns nothing from more guesses at once.
+    if (throttle.saturated(request.peerAddress)) {
+        response.setHeader("retry-after", QByteArray::number(LoginThrottle::kDelayMs / 1000));
+        co_await response.send(503);
+        co_return;
+    }
     if (!authorized(request)) {
-        auto& throttle = loginThrottle();
-        if (request.headers.contains("authorization"))
+        const bool failedLogin = request.headers.contains("authorization");
+        if (failedLogin)
             throttle.noteFailure(request.peerAddress);
-        auto holding = throttle.holdRefusal(request.peerAddress);
+        auto holding = throttle.holdRefusal(request.peerAddress, failedLogin);
         co_await std::move(holding);
         response.setHeader("www-authenticate", R"(Basic realm="Orbvane Files")");
         co_await response.send(401);

@@ -25,4 +25,9 @@ public:
                               const std::optional<std::string>& input = std::nullopt) = 0;
 };
 
+// Why a tool's run failed, for a log line: "<tool> could not be started:
+// ...", or "<tool> exited with status N" and the first line it printed;
+// empty when it ran and exited with status 0.
+std::string toolFailure(const std::string& tool, const CommandResult& result);
+
 } // namespace orbvane::daemon

@@ -30,10 +30,10 @@ std::string NftNatRouting::defaultInterface()
     return "en0";
 }
 
-void NftNatRouting::apply(const std::string& wgnet, const std::string& lan, bool allowLan)
+std::string NftNatRouting::apply(const std::string& wgnet, const std::string& lan, bool allowLan)
 {
     _forwarding.turnOn();
-    _runner.run(_tools.nft, {"-f", "-"}, nftRules(wgnet, lan, allowLan, defaultInterface()));
+    return toolFailure("nft", _runner.run(_tools.nft, {"-f", "-"}, nftRules(wgnet, lan, allowLan, defaultInterface())));
 }
 
 void NftNatRouting::clear()

@@ -22,7 +22,7 @@ public:
     // runner outlives this; runFd: the run folder (see IpForwarding).
     NftNatRouting(CommandRunner& runner, SystemTools tools, int runFd);
 
-    void apply(const std::string& wgnet, const std::string& lan, bool allowLan) override;
+    std::string apply(const std::string& wgnet, const std::string& lan, bool allowLan) override;
     void clear() override;
 
     // The device of the default route as "ip -4 route show default" names

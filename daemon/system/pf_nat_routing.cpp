@@ -78,15 +78,18 @@ std::string PfNatRouting::defaultInterface()
     return "en0";
 }
 
-void PfNatRouting::apply(const std::string& wgnet, const std::string& lan, bool allowLan)
+std::string PfNatRouting::apply(const std::string& wgnet, const std::string& lan, bool allowLan)
 {
     _forwarding.turnOn();
     const std::string rules = pfRules(wgnet, lan, allowLan, defaultInterface());
     writeFile(_paths.anchor, rules);
     ensurePfConfPatched();
+    // "pfctl -e" fails when the filter is already on, which is fine; the
+    // loads below are what the isolation rests on.
     _runner.run(_tools.pfctl, {"-e"});
-    _runner.run(_tools.pfctl, {"-f", _paths.pfConf});
-    _runner.run(_tools.pfctl, {"-a", kAnchorName, "-f", "-"}, rules);
+    if (std::string failed = toolFailure("pfctl", _runner.run(_tools.pfctl, {"-f", _paths.pfConf})); !failed.empty())
+        return failed;
+    return toolFailure("pfctl", _runner.run(_tools.pfctl, {"-a", kAnchorName, "-f", "-"}, rules));
 }
 
 void PfNatRouting::clear()

@@ -33,7 +33,7 @@ public:
     // runner and log outlive this; runFd: the run folder (see IpForwarding).
     PfNatRouting(CommandRunner& runner, SystemTools tools, DaemonLog& log, int runFd, PfPaths paths = {});
 
-    void apply(const std::string& wgnet, const std::string& lan, bool allowLan) override;
+    std::string apply(const std::string& wgnet, const std::string& lan, bool allowLan) override;
     void clear() override;
 
     // The interface of the default route as route names it, else "en0".

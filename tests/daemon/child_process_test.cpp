@@ -4,16 +4,21 @@
 
 #include "daemon/child_process.h"
 #include "daemon/system/posix_command_runner.h"
+#include "daemon/unique_fd.h"
 
 #include "tests/daemon/support/daemon_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <thread>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace orbvane::daemon;
 using namespace orbvane::daemon::test;
@@ -114,4 +119,98 @@ TEST(ChildProcess, StandardInputIsTheGivenBytesElseEmpty)
     }
     // A tool that reads nothing and ends does not hold up the caller.
     EXPECT_EQ(runner.run("/bin/true", {}, std::string(1 << 20, 'x')).exitStatus, 0);
+}
+
+// --- programs run from a checked descriptor
+
+namespace {
+
+// A file of the test's with the given text and mode, removed with it.
+class ProgramFile {
+public:
+    ProgramFile(const std::string& text, mode_t mode)
+    {
+        char pattern[] = "/tmp/orbvane-program-XXXXXX";
+        const int fd = ::mkstemp(pattern);
+        _path = pattern;
+        if (fd >= 0) {
+            const ssize_t written = ::write(fd, text.data(), text.size());
+            (void)written;
+            ::fchmod(fd, mode);
+            ::close(fd);
+        }
+    }
+    ~ProgramFile() { ::unlink(_path.c_str()); }
+    ProgramFile(const ProgramFile&) = delete;
+    ProgramFile& operator=(const ProgramFile&) = delete;
+
+    const std::string& path() const { return _path; }
+
+private:
+    std::string _path;
+};
+
+// Launches path from a descriptor opened as the daemon opens engines; the
+// output, or nothing with error set.
+std::optional<std::string> runChecked(const std::string& path, const std::vector<std::string>& args, std::string& error)
+{
+    const UniqueFd fd(::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+    std::string output;
+    ChildProcess::Options options;
+    options.path = path;
+    options.args = args;
+    options.executableFd = fd.get();
+    options.onOutput = [&output](std::string_view chunk) { output.append(chunk); };
+    const auto child = ChildProcess::launch(options, error);
+    if (!child)
+        return std::nullopt;
+    child->drainOutput();
+    child->waitExit();
+    return output;
+}
+
+} // namespace
+
+TEST(ChildProcess, ScriptRunsFromItsCheckedDescriptor)
+{
+    // The interpreter reads the script through /dev/fd/N, so the file that
+    // was checked is the one it reads; a program run after it inherits no
+    // such descriptor.
+    const ProgramFile script("#!/bin/sh\necho \"script ran $*\"\n", 0755);
+    std::string error;
+    const auto output = runChecked(script.path(), {"a", "b"}, error);
+    ASSERT_TRUE(output) << error;
+    EXPECT_EQ(output, "script ran a b\n");
+
+    const ProgramFile program("", 0755);
+    std::filesystem::copy_file("/bin/ls", program.path(), std::filesystem::copy_options::overwrite_existing);
+    const auto listing = runChecked(program.path(), {"/proc/self/fd"}, error);
+    ASSERT_TRUE(listing) << error;
+    // Standard input, output and error, and the folder ls reads.
+    EXPECT_EQ(listing, "0\n1\n2\n3\n");
+}
+
+TEST(ChildProcess, LaunchFailuresSayWhatToMend)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        mode_t mode;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"a script whose interpreter is missing", "#!/nonexistent/interpreter\n", 0755,
+         "No such file or directory (the program, or the interpreter its \"#!\" line names, is missing)"},
+        {"a text file without \"#!\"", "just words\n", 0755,
+         "Exec format error (the file is neither a program for this system nor a script starting with \"#!\")"},
+        {"a file that is not executable", "#!/bin/sh\necho hi\n", 0644,
+         "Permission denied (the file, or the interpreter its \"#!\" line names, is not executable)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramFile file(c.text, c.mode);
+        std::string error;
+        EXPECT_EQ(runChecked(file.path(), {}, error), std::nullopt);
+        EXPECT_EQ(error, c.reason);
+    }
 }

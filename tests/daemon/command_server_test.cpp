@@ -383,8 +383,9 @@ TEST(CommandServer, ClientThatStopsReadingIsEnded)
     const int small = 4096;
     ::setsockopt(stalled->fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
     // Many requests with large replies that are never read.
-    for (int i = 0; i < 3; ++i)
-        h.tunnel.tunnel->appendLog("helper", std::string(200'000, 'x'));
+    // About 600 kB of log, in lines the log keeps whole.
+    for (int i = 0; i < 300; ++i)
+        h.tunnel.tunnel->appendLog("helper", std::string(2'000, 'x'));
     for (int i = 0; i < 200; ++i)
         stalled->send("GETLOGS");
     // Other clients are still served in time.
@@ -518,8 +519,9 @@ TEST(CommandServer, FrameNotWrittenWithinItsDeadlineEndsOnlyThatConnection)
     ServerLimits limits;
     limits.writeDeadline = 300ms;
     ServerHarness h(PeerPolicy({::geteuid()}), limits);
-    for (int i = 0; i < 3; ++i)
-        h.tunnel.tunnel->appendLog("helper", std::string(200'000, 'x'));
+    // About 600 kB of log, in lines the log keeps whole.
+    for (int i = 0; i < 300; ++i)
+        h.tunnel.tunnel->appendLog("helper", std::string(2'000, 'x'));
     auto slow = h.connect();
     slow->send("GETLOGS");
     auto other = h.connect();
@@ -543,16 +545,19 @@ TEST(CommandServer, FrameNotWrittenWithinItsDeadlineEndsOnlyThatConnection)
     EXPECT_EQ(other->request("STATUS"), "OK\ndisconnected");
 }
 
-// --- XRAYVERSION with an engine that never answers
+// --- XRAYVERSION, GENKEYS and WGKEYS with engines that never answer
 
 namespace {
 
-// Installs a stand-in Xray whose version query hangs, with a helper
-// process of its own; the pids of each started query are listed in bin/.
-void installHangingXray(const TunnelHarness& h)
+// Installs stand-in engines whose version and key queries hang, each with a
+// helper process of its own; the pids of each started query are listed in
+// bin/.
+void installHangingQueries(const TunnelHarness& h)
 {
     h.dir.installStandInEngine("xray");
+    h.dir.installStandInEngine("sing-box");
     std::ofstream(h.dir.paths().binDir() + "/standin-version-hangs") << "\n";
+    std::ofstream(h.dir.paths().binDir() + "/standin-keygen-hangs") << "\n";
 }
 
 std::vector<pid_t> versionQueryPids(const TunnelHarness& h)
@@ -577,36 +582,52 @@ void killVersionQueries(const TunnelHarness& h)
 
 } // namespace
 
-TEST(CommandServer, HungXrayVersionIsEndedAtItsDeadline)
+// XRAYVERSION, GENKEYS and WGKEYS each run an engine that must answer
+// within its deadline.
+TEST(CommandServer, HungEngineQueriesAreEndedAtTheirDeadline)
 {
-    ServerHarness h;
-    installHangingXray(h.tunnel);
-    auto client = h.connect();
-    client->send("XRAYVERSION");
-    ASSERT_TRUE(eventually([&] { return versionQueryPids(h.tunnel).size() == 2; }));
-    const auto pids = versionQueryPids(h.tunnel);
-    EXPECT_EQ(client->next(100ms), std::nullopt);
-    h.tunnel.advance(4999ms);
-    EXPECT_EQ(client->next(100ms), std::nullopt);
-    h.tunnel.advance(1ms);
-    EXPECT_EQ(client->next(2s), "OK\n");
-    // The query and its helper are gone, the query reaped.
-    for (const pid_t pid : pids)
-        EXPECT_TRUE(eventually([&] { return !h.tunnel.engineAlive(pid); }, 2s)) << pid;
-    killVersionQueries(h.tunnel);
-    EXPECT_TRUE(h.tunnel.logHas("[helper] xray version: no answer within 5000 ms, the query was ended"));
-    EXPECT_EQ(client->request("STATUS"), "OK\ndisconnected");
+    struct Case {
+        const char* command;
+        const char* reply;
+        const char* logLine;
+    };
+    const Case cases[] = {
+        {"XRAYVERSION", "OK\n", "[helper] xray version: no answer within 5000 ms, the query was ended"},
+        {"GENKEYS", "ERR\nkeygen_failed", "[selfserver] x25519: no answer within 5000 ms, the query was ended"},
+        {"WGKEYS", "ERR\nkeygen_failed", "[wgserver] wg-keypair: no answer within 5000 ms, the query was ended"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        ServerHarness h;
+        installHangingQueries(h.tunnel);
+        auto client = h.connect();
+        client->send(c.command);
+        ASSERT_TRUE(eventually([&] { return versionQueryPids(h.tunnel).size() == 2; }));
+        const auto pids = versionQueryPids(h.tunnel);
+        EXPECT_EQ(client->next(100ms), std::nullopt);
+        h.tunnel.advance(4999ms);
+        EXPECT_EQ(client->next(100ms), std::nullopt);
+        h.tunnel.advance(1ms);
+        EXPECT_EQ(client->next(2s), c.reply);
+        // The query and its helper are gone, the query reaped.
+        for (const pid_t pid : pids)
+            EXPECT_TRUE(eventually([&] { return !h.tunnel.engineAlive(pid); }, 2s)) << pid;
+        killVersionQueries(h.tunnel);
+        EXPECT_TRUE(h.tunnel.logHas(c.logLine));
+        EXPECT_EQ(client->request("STATUS"), "OK\ndisconnected");
+    }
 }
 
-TEST(CommandServer, ClientLeavingAHungXrayVersionFreesItsPlaceAtOnce)
+TEST(CommandServer, ClientsLeavingHungEngineQueriesFreeTheirPlacesAtOnce)
 {
     ServerLimits limits;
     limits.maxConnections = 4;
     ServerHarness h(PeerPolicy({::geteuid()}), limits);
-    installHangingXray(h.tunnel);
+    installHangingQueries(h.tunnel);
+    const char* const commands[] = {"XRAYVERSION", "GENKEYS", "WGKEYS", "XRAYVERSION"};
     for (int i = 0; i < 4; ++i) {
         auto client = h.connect();
-        client->send("XRAYVERSION");
+        client->send(commands[i]);
         ASSERT_TRUE(eventually([&] { return versionQueryPids(h.tunnel).size() == 2u * (i + 1); }));
     }
     // No time passes on the daemon's clock: the places come free because

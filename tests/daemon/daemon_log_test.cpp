@@ -46,12 +46,52 @@ TEST(DaemonLog, MemoryKeepsTheLast400LinesAndClearLeavesTheFile)
     EXPECT_NE(file.find("[helper] line 400\n"), std::string::npos);
 }
 
-TEST(DaemonLog, MultiLineMessageIsOneEntry)
+TEST(DaemonLog, EveryEntryIsOneLineWithItsControlCharactersEscaped)
+{
+    struct Case {
+        std::string message;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"a\nb", "[singbox] a\\nb"},
+        {"a\r\n[helper] forged", "[singbox] a\\r\\n[helper] forged"},
+        {"tab\there", "[singbox] tab\\there"},
+        {std::string("nul\0bell\a del\x7f", 14), "[singbox] nul\\x00bell\\x07 del\\x7f"},
+        {"кириллица и \\ остаются", "[singbox] кириллица и \\ остаются"},
+    };
+    for (const auto& c : cases) {
+        SupportDir dir;
+        DaemonLog log(dir.folder().runFd(), dir.paths().dataDir());
+        log.append("singbox", c.message);
+        EXPECT_EQ(log.lines(), std::vector<std::string>{c.line});
+        EXPECT_EQ(readFile(log.filePath()), c.line + "\n");
+    }
+}
+
+TEST(DaemonLog, LongEntriesAreCutAtACharacterBoundary)
 {
     SupportDir dir;
     DaemonLog log(dir.folder().runFd(), dir.paths().dataDir());
-    log.append("singbox", "a\nb");
-    EXPECT_EQ(log.lines(), std::vector<std::string>{"[singbox] a\nb"});
+    // Two-byte letters after an odd prefix, so the limit falls inside one.
+    std::string letters = "ы";
+    while (letters.size() < (15u << 20))
+        letters += "ж";
+    log.append("x", letters);
+    log.append("x", std::string(3000, '\n'));
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    for (const auto& line : lines) {
+        EXPECT_LE(line.size(), DaemonLog::kMaxLineBytes);
+        EXPECT_GE(line.size(), DaemonLog::kMaxLineBytes - 4);
+        EXPECT_TRUE(line.ends_with("…"));
+    }
+    EXPECT_EQ(lines[0].substr(0, 6), "[x] ы");
+    // Whole letters only before the mark.
+    const std::string body = lines[0].substr(6, lines[0].size() - 6 - std::string("…").size());
+    EXPECT_EQ(body.size() % 2, 0u);
+    for (std::size_t at = 0; at < body.size(); at += 2)
+        EXPECT_EQ(body.substr(at, 2), "ж") << at;
+    EXPECT_EQ(std::filesystem::file_size(log.filePath()), lines[0].size() + lines[1].size() + 2);
 }
 
 TEST(DaemonLog, AppendsToWhatAFormerRunLeft)

@@ -2,6 +2,8 @@
 #include "daemon/home_lan_rule.h"
 #include "daemon/ipv4_cidr.h"
 #include "daemon/lan_probe_preferences.h"
+#include "daemon/probe_endpoint.h"
+#include "daemon/probe_list_json.h"
 #include "daemon/system/posix_command_runner.h"
 #include "daemon/system/system_tools.h"
 #include "daemon/system_home_lan_routing.h"
@@ -10,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -190,6 +194,67 @@ TEST(SystemHomeLanRouting, OverlapReadsNoInterfacesWithoutHomes)
     EXPECT_EQ(reads, 0);
 }
 
+// --- the probe's address
+
+TEST(ProbeEndpoint, ParsedFormOrInvalid)
+{
+    struct Case {
+        std::string probe;
+        std::string logged;
+    };
+    const Case cases[] = {
+        // valid forms
+        {"192.168.1.10", "192.168.1.10"},
+        {"192.168.1.10:443", "192.168.1.10:443"},
+        {"192.168.1.10:+443", "192.168.1.10:443"},
+        {"", "<empty>"},
+        // malformed
+        {"192.168.1.10:0", "<invalid>"},
+        {"192.168.1.10:65536", "<invalid>"},
+        {"192.168.1.10:22:22", "<invalid>"},
+        {"home.lan:22", "<invalid>"},
+        {"192.168.1.10\n[helper] forged", "<invalid>"},
+        {std::string("192.168.1.10\0x", 14), "<invalid>"},
+        {std::string("192.168.1.10\0:22", 16), "<invalid>"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(probeLogText(c.probe), c.logged) << c.probe;
+}
+
+// --- reading the probe list out of a preference file
+
+TEST(ProbeListJson, ReadsOnlyTheOneKey)
+{
+    const std::string key = "pref.orbvane.selfserver.lan_probes.v1";
+    using List = std::optional<std::vector<std::string>>;
+    struct Case {
+        const char* name;
+        std::string json;
+        List list;
+    };
+    const std::string deep = std::string(kMaxProbeFileDepth, '[') + std::string(kMaxProbeFileDepth, ']');
+    const Case cases[] = {
+        {"the list among other keys", R"({"a":{"b":[1,{"c":null}]},")" + key + R"(":["x=1","y=2"],"z":true})",
+         Texts{"x=1", "y=2"}},
+        {"an empty list", R"({")" + key + R"(":[]})", Texts{}},
+        {"the last of a repeated key", R"({")" + key + R"(":["old"],")" + key + R"(":["new"]})", Texts{"new"}},
+        {"the key nested deeper is another key", R"({"a":{")" + key + R"(":["x"]}})", std::nullopt},
+        {"no key", R"({"a":["x"]})", std::nullopt},
+        {"a text instead of a list", R"({")" + key + R"(":"x"})", std::nullopt},
+        {"an object instead of a list", R"({")" + key + R"(":{"x":"y"}})", std::nullopt},
+        {"a number in the list", R"({")" + key + R"(":[1,"x"]})", std::nullopt},
+        {"a list in the list", R"({")" + key + R"(":[["x"],"y"]})", std::nullopt},
+        {"a later repeat that is no list", R"({")" + key + R"(":["x"],")" + key + R"(":null})", std::nullopt},
+        {"a document that is a list", R"([")" + key + R"("])", std::nullopt},
+        {"no JSON", R"({")" + key + R"(":["x"])", std::nullopt},
+        {"nesting within the bound", R"({")" + key + R"(":["x"],"d":)" + deep.substr(1, deep.size() - 2) + "}",
+         Texts{"x"}},
+        {"nesting beyond the bound", R"({")" + key + R"(":["x"],"d":)" + deep + "}", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(readProbeList(c.json, key), c.list) << c.name;
+}
+
 // --- the probe list in the app user's preferences
 
 class LanProbePreferencesTest : public ::testing::Test {
@@ -257,6 +322,26 @@ TEST_F(LanProbePreferencesTest, FilesRootMustNotRead)
     };
     for (const auto& [what, path] : refused)
         EXPECT_EQ(LanProbePreferences(kUser, path).probeFor("a"), std::nullopt) << what;
+}
+
+// A file of the largest size the daemon reads, all nested arrays: only the
+// probe list is kept of it, so reading it stays within a small memory
+// bound (a tree of it would take hundreds of megabytes).
+class LanProbePreferencesDeathTest : public LanProbePreferencesTest {};
+
+TEST_F(LanProbePreferencesDeathTest, NestedFileCostsLittleMoreThanItsSize)
+{
+    const std::string path = write("nested.json", "{\"d\":" + std::string(LanProbePreferences::kMaxFileSize - 8, '['));
+    const LanProbePreferences prefs(kUser, path);
+    const auto readWithinBound = [&prefs] {
+        std::size_t pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t bound = pages * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (128u << 20);
+        const rlimit limit{bound, bound};
+        ::setrlimit(RLIMIT_AS, &limit);
+        std::_Exit(prefs.probeFor("a") ? 1 : 0);
+    };
+    EXPECT_EXIT(readWithinBound(), ::testing::ExitedWithCode(0), "");
 }
 
 // The devtool writes the probe through the app's preference store; the

@@ -54,7 +54,7 @@ TEST(NftNatRouting, ApplyAndClearRunNftAndSysctl)
     tools.setOutput("ip", "default via 10.0.0.1 dev veth-out proto static metric 100\n");
     tools.setOutput("sysctl", "0\n");
     NftNatRouting routing(runner, tools.tools(), dir.folder().runFd());
-    routing.apply("10.66.0.0/24", "", false);
+    EXPECT_EQ(routing.apply("10.66.0.0/24", "", false), "");
     EXPECT_EQ(tools.log(), "sysctl -n net.ipv4.ip_forward\n"
                            "sysctl -w net.ipv4.ip_forward=1\n"
                            "ip -4 route show default\n"
@@ -72,6 +72,20 @@ TEST(NftNatRouting, ApplyAndClearRunNftAndSysctl)
     NftNatRouting afterRestart(runner, tools.tools(), dir.folder().runFd());
     afterRestart.clear();
     EXPECT_EQ(tools.log(), "nft delete table ip orbvane_wg\nsysctl -w net.ipv4.ip_forward=0\n");
+}
+
+TEST(NftNatRouting, ApplyReportsRulesNftRefused)
+{
+    SupportDir dir;
+    RecordingTools tools;
+    PosixCommandRunner runner;
+    tools.setOutput("nft", "/dev/stdin:5:20-21: Error: syntax error\nmore\n");
+    tools.setExitStatus("nft", 1);
+    NftNatRouting routing(runner, tools.tools(), dir.folder().runFd());
+    EXPECT_EQ(routing.apply("10.66.0.0/24", "", false),
+              "nft exited with status 1: /dev/stdin:5:20-21: Error: syntax error");
+    std::filesystem::remove(tools.folder() + "/nft");
+    EXPECT_EQ(routing.apply("10.66.0.0/24", "", false).rfind("nft could not be started: ", 0), 0u);
 }
 
 TEST(NftNatRouting, DefaultInterface)

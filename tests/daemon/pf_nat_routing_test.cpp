@@ -121,7 +121,7 @@ TEST(PfNatRouting, PfConfPatch)
 TEST(PfNatRouting, ApplyLoadsTheRulesAndPatchesPfConfOnce)
 {
     PfFixture f;
-    f.routing.apply("10.66.0.0/24", "192.168.1.0/24", false);
+    EXPECT_EQ(f.routing.apply("10.66.0.0/24", "192.168.1.0/24", false), "");
     const std::string rules = "nat on en7 inet from 10.66.0.0/24 to ! 192.168.1.0/24 -> (en7)\n"
                               "block drop quick inet from 10.66.0.0/24 to 192.168.1.0/24\n";
     EXPECT_EQ(f.tools.log(), "sysctl -n net.inet.ip.forwarding\n"
@@ -157,6 +157,15 @@ TEST(PfNatRouting, ApplyLoadsTheRulesAndPatchesPfConfOnce)
               "from \"" +
                   f.paths.anchor + "\"\n");
     EXPECT_EQ(readFile(f.paths.backup()), kStockPfConf);
+}
+
+TEST(PfNatRouting, ApplyReportsALoadPfctlRefused)
+{
+    PfFixture f;
+    f.tools.setOutput("pfctl", "pfctl: Syntax error in config file\n");
+    f.tools.setExitStatus("pfctl", 1);
+    EXPECT_EQ(f.routing.apply("10.66.0.0/24", "", false),
+              "pfctl exited with status 1: pfctl: Syntax error in config file");
 }
 
 TEST(PfNatRouting, NonstandardPfConfStaysAsItIs)

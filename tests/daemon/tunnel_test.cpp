@@ -4,9 +4,11 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 using namespace orbvane::daemon;
 using namespace orbvane::daemon::test;
@@ -155,6 +157,22 @@ TEST(Tunnel, MissingEngineFailsTheStart)
     h.advance(1s);
     EXPECT_EQ(h.tunnel->currentStatus(), "error");
     EXPECT_FALSE(h.pathWatch.watching());
+}
+
+// Administrators put "#!/bin/sh" wrappers around engines; the checked file
+// still runs, through its interpreter.
+TEST(Tunnel, EngineThatIsAScriptStarts)
+{
+    TunnelHarness h;
+    const std::string engine = h.dir.paths().binDir() + "/sing-box";
+    std::filesystem::remove(engine);
+    std::ofstream(engine) << "#!/bin/sh\nexec \"" << standInEnginePath() << "\" \"$@\"\n";
+    ::chmod(engine.c_str(), 0755);
+    ASSERT_EQ(h.tunnel->start(h.params("x")), "");
+    EXPECT_GT(h.enginePid(), 0);
+    h.passConnectedDelay();
+    EXPECT_EQ(h.tunnel->currentStatus(), "connected");
+    h.tunnel->stop("test");
 }
 
 TEST(Tunnel, UnwritableConfigurationFailsTheStart)
@@ -345,6 +363,12 @@ public:
     std::string seenProbe;
 };
 
+// The harness's environment with homeLan for the home-LAN steps.
+TunnelEnvironment environmentWith(TunnelHarness& h, HomeLanRouting& homeLan)
+{
+    return {h.runner, SystemTools{}, h.pathWatch, h.probe, homeLan, h.scheduler()};
+}
+
 } // namespace
 
 TEST(Tunnel, HomeLanDecisionShapesTheStart)
@@ -364,9 +388,7 @@ TEST(Tunnel, HomeLanDecisionShapesTheStart)
         TunnelHarness h;
         ScriptedHomeLan homeLan;
         homeLan.local = c.local;
-        Tunnel tunnel(h.dir.folder(), h.log,
-                      TunnelEnvironment{h.runner, SystemTools{}, h.pathWatch, h.probe, homeLan, h.scheduler()},
-                      fastTimings());
+        Tunnel tunnel(h.dir.folder(), h.log, environmentWith(h, homeLan), fastTimings());
         TunnelStart params = h.params("cfg");
         params.homeLanProbe = c.givenProbe;
         ASSERT_EQ(tunnel.start(params), "");
@@ -386,6 +408,39 @@ TEST(Tunnel, HomeLanDecisionShapesTheStart)
                 EXPECT_NE(call.front(), "/usr/sbin/ip");
             }
         }
+        tunnel.stop("test");
+    }
+}
+
+// A probe is logged only as what it parsed to: line breaks in it forge no
+// log line, and a huge one does not reach the log whole.
+TEST(Tunnel, ProbeIsLoggedOnlyInItsParsedForm)
+{
+    struct Case {
+        const char* name;
+        std::string probe;
+        std::string logged;
+    };
+    const Case cases[] = {
+        {"an address", "10.0.0.2", "10.0.0.2"},
+        {"an address and a port", "10.0.0.2:+8022", "10.0.0.2:8022"},
+        {"a forged line after the address", "10.0.0.2\n[helper] Stop: причина=forged", "<invalid>"},
+        {"a huge text", std::string(15 << 20, 'x'), "<invalid>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TunnelHarness h;
+        ScriptedHomeLan homeLan;
+        homeLan.local = true;
+        Tunnel tunnel(h.dir.folder(), h.log, environmentWith(h, homeLan), fastTimings());
+        TunnelStart params = h.params("cfg");
+        params.homeLanProbe = c.probe;
+        ASSERT_EQ(tunnel.start(params), "");
+        EXPECT_TRUE(h.logHas("[route] home LAN probe " + c.logged + ": answers locally"));
+        EXPECT_TRUE(h.logHas("[route] домашний сервер " + c.logged +
+                             " отвечает локально; правило домашней подсети переключено на direct"));
+        EXPECT_FALSE(h.logHas("[helper] Stop: причина=forged"));
+        EXPECT_LT(std::filesystem::file_size(h.log.filePath()), 64u << 10);
         tunnel.stop("test");
     }
 }

@@ -76,6 +76,12 @@ TEST(WgServer, BadNetworksOrPortChangeNothing)
         {port, "", ""},
         {port, "", "10.66.0.0/33"},
         {port, "", "10.66.0.0/24\nblock all"},
+        // Texts the network check reads but a packet filter would not.
+        {port, "", "10.66.0.0/+24"},
+        {port, "", std::string("10.66.0.0\0x/24", 13)},
+        {port, "", std::string("10.66.0.0/24\0", 13)},
+        {port, "192.168.1.0/+24", "10.66.0.0/24"},
+        {port, std::string("192.168.1.0\0/24", 16), "10.66.0.0/24"},
         {port, "192.168.1.0/24 x", "10.66.0.0/24"},
         {port, "192.168.1.0", "10.66.0.0/24"},
         {port, "lan", "10.66.0.0/24"},
@@ -119,6 +125,30 @@ TEST(WgServer, BusyPortAndInstantDeathClearTheRouting)
     EXPECT_EQ(f.own.wireGuard.start("{}", port, "", "10.66.0.0/24", true), "start_failed");
     EXPECT_EQ(f.own.nat.calls(), (Calls{"clear", "apply 10.66.0.0/24  1", "clear"}));
     EXPECT_TRUE(f.logHas("[wgserver] sing-box не запустился: No such file or directory"));
+}
+
+TEST(WgServer, RoutingGetsTheCanonicalNetworks)
+{
+    OwnServerFixture f;
+    const int port = freeLoopbackPort();
+    ASSERT_EQ(f.own.wireGuard.start(holding(port), port, "192.168.1.77/24", "10.66.0.9/24", false), "");
+    EXPECT_EQ(f.own.nat.calls(), (Calls{"clear", "apply 10.66.0.0/24 192.168.1.0/24 0"}));
+    EXPECT_EQ(readFile(f.runFile("self-server-wg.wanted")), std::to_string(port) + "\n192.168.1.0/24\n10.66.0.0/24\n0");
+    f.own.wireGuard.stop();
+}
+
+TEST(WgServer, RulesThatDoNotLoadStartNothing)
+{
+    OwnServerFixture f;
+    const int port = freeLoopbackPort();
+    f.own.nat.failApply("nft exited with status 1: syntax error");
+    EXPECT_EQ(f.own.wireGuard.start(holding(port), port, "192.168.1.0/24", "10.66.0.0/24", false), "start_failed");
+    EXPECT_EQ(f.own.nat.calls(), (Calls{"clear", "apply 10.66.0.0/24 192.168.1.0/24 0", "clear"}));
+    EXPECT_EQ(f.own.wireGuard.status(), "stopped");
+    EXPECT_EQ(f.takeEnginePid(), 0);
+    EXPECT_FALSE(std::filesystem::exists(f.runFile("self-server-wg.wanted")));
+    EXPECT_TRUE(f.logHas("[wgserver] the routing rules could not be loaded, the server was not started: nft exited "
+                         "with status 1: syntax error"));
 }
 
 TEST(WgServer, SupervisionRestartsWithTheSameParameters)

@@ -4,7 +4,7 @@
 # $ORBVANE_TOOL_LOG one line with that name and its arguments separated by
 # blanks, then every line of its standard input with "< " in front, and
 # prints the file <name>.out beside it when there is one. It exits with
-# status 0.
+# the status in <name>.status beside it, else 0.
 name="$(basename "$0")"
 folder="$(dirname "$0")"
 input="$(cat)"
@@ -22,5 +22,8 @@ fi
 printf '%s' "$entry" >>"${ORBVANE_TOOL_LOG:-/dev/null}"
 if [[ -f "$folder/$name.out" ]]; then
     cat "$folder/$name.out"
+fi
+if [[ -f "$folder/$name.status" ]]; then
+    exit "$(cat "$folder/$name.status")"
 fi
 exit 0

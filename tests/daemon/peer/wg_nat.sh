@@ -10,6 +10,8 @@
 #   WGSTOP:               the table is gone, forwarding is back to 0
 #   ALLOWLAN=1:           the masquerade alone
 #   busy ports:           "port_busy" for both servers
+#   WGNET "10.0.0.0/+24": "start_failed", no engine, no table
+#   WGNET with host bits: the table names the network itself
 # Needs root and nft; exits 77 (skipped) without them.
 # Environment: ORBVANE_BIN (build/bin), ORBVANE_SOURCE (the source tree).
 set -euo pipefail
@@ -112,8 +114,25 @@ printf '{}' >"$work/empty.json"
 in_ns nft list table ip orbvane_wg >/dev/null 2>&1 && fail "a table after a refused start"
 [[ "$(in_ns sysctl -n net.ipv4.ip_forward)" == 0 ]] || fail "forwarding turned on by a refused start"
 
-# --- the home network blocked
+# --- network texts nft would not read: refused, nothing runs
 printf '{"STANDIN_LISTEN_UDP=51821"}' >"$work/wg.json"
+rm -f "$work/support/run/standin-engine.pid"
+for wgnet in "10.0.0.0/+24" "10.0.0.0/24x"; do
+    [[ "$(request WGSTART PORT=51821 LAN= "WGNET=$wgnet" ALLOWLAN=0 --config "$work/wg.json")" == $'ERR\nstart_failed' ]] ||
+        fail "WGSTART with WGNET \"$wgnet\""
+done
+[[ "$(request WGSTATUS)" == $'OK\nstopped' ]] || fail "WGSTATUS after the refused starts"
+[[ -e "$work/support/run/standin-engine.pid" ]] && fail "an engine ran for a refused start"
+in_ns nft list table ip orbvane_wg >/dev/null 2>&1 && fail "a table after a refused network"
+
+# --- host bits in WGNET: the rules name the network
+[[ "$(request WGSTART PORT=51821 LAN=192.168.1.77/24 WGNET=10.66.0.9/24 ALLOWLAN=0 --config "$work/wg.json")" == $'OK' ]] ||
+    fail "WGSTART with host bits"
+table="$(in_ns nft list table ip orbvane_wg)" || fail "no table after WGSTART with host bits"
+grep -qF 'ip saddr 10.66.0.0/24 ip daddr 192.168.1.0/24 drop' <<<"$table" || fail "not the canonical networks: $table"
+[[ "$(request WGSTOP)" == $'OK' ]] || fail "WGSTOP after host bits"
+
+# --- the home network blocked
 [[ "$(request WGSTART PORT=51821 LAN=192.168.1.0/24 WGNET=10.66.0.0/24 ALLOWLAN=0 --config "$work/wg.json")" == $'OK' ]] ||
     fail "WGSTART"
 [[ "$(request WGSTATUS)" == $'OK\nrunning' ]] || fail "WGSTATUS after the start"

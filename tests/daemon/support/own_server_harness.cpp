@@ -11,10 +11,17 @@
 
 namespace orbvane::daemon::test {
 
-void RecordingNat::apply(const std::string& wgnet, const std::string& lan, bool allowLan)
+std::string RecordingNat::apply(const std::string& wgnet, const std::string& lan, bool allowLan)
 {
     std::lock_guard guard(_mutex);
     _calls.push_back("apply " + wgnet + " " + lan + " " + (allowLan ? "1" : "0"));
+    return _applyFailure;
+}
+
+void RecordingNat::failApply(const std::string& why)
+{
+    std::lock_guard guard(_mutex);
+    _applyFailure = why;
 }
 
 void RecordingNat::clear()

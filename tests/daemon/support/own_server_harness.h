@@ -19,7 +19,9 @@ namespace orbvane::daemon::test {
 // Records the routing it is asked for: "apply WGNET LAN 1|0" and "clear".
 class RecordingNat : public NatRouting {
 public:
-    void apply(const std::string& wgnet, const std::string& lan, bool allowLan) override;
+    std::string apply(const std::string& wgnet, const std::string& lan, bool allowLan) override;
+    // Every apply() from now on answers why (empty: it succeeds).
+    void failApply(const std::string& why);
     void clear() override;
     std::vector<std::string> calls() const;
     void forget();
@@ -27,6 +29,7 @@ public:
 private:
     mutable std::mutex _mutex;
     std::vector<std::string> _calls;
+    std::string _applyFailure;
 };
 
 // Both own servers over a support folder, with recording fakes for the

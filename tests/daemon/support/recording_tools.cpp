@@ -36,6 +36,11 @@ void RecordingTools::setOutput(const std::string& name, const std::string& text)
     std::ofstream(_folder + "/" + name + ".out", std::ios::binary) << text;
 }
 
+void RecordingTools::setExitStatus(const std::string& name, int status) const
+{
+    std::ofstream(_folder + "/" + name + ".status") << status << "\n";
+}
+
 std::string RecordingTools::log() const
 {
     return readFile(_folder + "/tool.log");

@@ -22,6 +22,8 @@ public:
     SystemTools tools() const { return SystemTools::fromDir(_folder); }
     // What the tool name prints from now on.
     void setOutput(const std::string& name, const std::string& text) const;
+    // The exit status of the tool name from now on.
+    void setExitStatus(const std::string& name, int status) const;
     // The log: per call "name args..." and its input lines with "< " in
     // front.
     std::string log() const;

@@ -31,7 +31,9 @@
 // line and one more line to standard error, and exits with status 0. When
 // a file "standin-version-hangs" lies next to the executable it instead
 // starts a helper process that shares its output, writes both pids to
-// "standin-version-<pid>.pids" there, and neither ever ends by itself.
+// "standin-version-<pid>.pids" there, and neither ever ends by itself. The
+// key commands do the same with "standin-keygen-hangs" (pids in
+// "standin-keygen-<pid>.pids").
 
 #include <algorithm>
 #include <chrono>
@@ -75,20 +77,27 @@ void writeRaw(const std::string& bytes)
         std::this_thread::sleep_for(std::chrono::hours(1));
 }
 
-int version(const std::string& self)
+// Hangs with a helper process when "standin-<query>-hangs" lies next to
+// the executable self; returns otherwise.
+void hangWhenAsked(const std::string& self, const std::string& query)
 {
     const std::string folder = self.substr(0, self.rfind('/') + 1);
-    if (!std::ifstream(folder + "standin-version-hangs")) {
-        say("\nStandin 0.0.1 (stand-in engine)\n");
-        std::fputs("built for tests\n", stderr);
-        return 0;
-    }
+    if (!std::ifstream(folder + "standin-" + query + "-hangs"))
+        return;
     const pid_t helper = ::fork();
     if (helper == 0)
         sleepForEver();
-    std::ofstream(folder + "standin-version-" + std::to_string(::getpid()) + ".pids")
+    std::ofstream(folder + "standin-" + query + "-" + std::to_string(::getpid()) + ".pids")
         << ::getpid() << " " << helper << "\n";
     sleepForEver();
+}
+
+int version(const std::string& self)
+{
+    hangWhenAsked(self, "version");
+    say("\nStandin 0.0.1 (stand-in engine)\n");
+    std::fputs("built for tests\n", stderr);
+    return 0;
 }
 
 // 32 random bytes in base64, the form both engines print keys in.
@@ -102,8 +111,9 @@ std::string randomKey()
     return key + "=";
 }
 
-int printKeyPair(const std::string& privateName, const std::string& publicName)
+int printKeyPair(const std::string& self, const std::string& privateName, const std::string& publicName)
 {
+    hangWhenAsked(self, "keygen");
     const char* mode = std::getenv("STANDIN_KEYGEN");
     const std::string separator = mode && std::string(mode) == "bad" ? " " : ": ";
     say(privateName + separator + randomKey() + "\n" + publicName + separator + randomKey() + "\n");
@@ -183,9 +193,9 @@ int main(int argc, char** argv)
     if (argc == 2 && std::string(argv[1]) == "version")
         return version(argv[0]);
     if (argc == 2 && std::string(argv[1]) == "x25519")
-        return printKeyPair("Private key", "Public key");
+        return printKeyPair(argv[0], "Private key", "Public key");
     if (argc == 3 && std::string(argv[1]) == "generate" && std::string(argv[2]) == "wg-keypair")
-        return printKeyPair("PrivateKey", "PublicKey");
+        return printKeyPair(argv[0], "PrivateKey", "PublicKey");
     std::string config;
     const char* configPath = nullptr;
     if (argc >= 4 && std::string(argv[1]) == "run" && std::string(argv[2]) == "-c")
