@@ -128,6 +128,7 @@ QCoro::Task<IndexedSyncResult> IndexedSyncService::syncGlobal(QString root, Prog
 
     std::vector<WorkItem> files;
     std::vector<WorkItem> filesOverFolders;
+    std::vector<WorkItem> foldersOverFiles;
     std::vector<std::pair<QString, DirOp>> folderOps;
     for (const GlobalNeed& need : global.needFor(snapshot, own)) {
         if (_index.isIgnoredPath(need.path)) {
@@ -146,8 +147,7 @@ QCoro::Task<IndexedSyncResult> IndexedSyncService::syncGlobal(QString root, Prog
             continue;
         }
         if (local && !local->isDir && !local->deleted && w.isDir && !w.deleted) {
-            noteFailure(need.path, need.winner.device,
-                        QStringLiteral("На другом устройстве на этом месте папка, здесь — файл с тем же именем"));
+            foldersOverFiles.push_back(WorkItem{need.path, std::move(local)});
             continue;
         }
         const DirOp op = planFolder(need.path, local, need.winner);
@@ -165,6 +165,10 @@ QCoro::Task<IndexedSyncResult> IndexedSyncService::syncGlobal(QString root, Prog
                      [](const QString& a, const QString& b) { return depthOf(a) < depthOf(b); });
     std::stable_sort(toRemove.begin(), toRemove.end(),
                      [](const QString& a, const QString& b) { return depthOf(a) > depthOf(b); });
+    for (const WorkItem& item : foldersOverFiles) {
+        auto replacing = withPeer(item, &IndexedSyncService::replaceFileWithFolder);
+        co_await replacing;
+    }
     for (const QString& path : toCreate) {
         try {
             makeLocalDir(path, _winners[path]);
@@ -368,6 +372,27 @@ QCoro::Task<void> IndexedSyncService::replaceFolderWithFile(WorkItem item, Globa
     auto recording = recordDownload(item.path, winner, local);
     co_await recording;
     _index.mergeVersion(item.path, l.version);
+}
+
+// The reverse: a file that a peer replaced by a folder goes to the trash
+// (whatever it holds by now stays there) once the folder came after it.
+QCoro::Task<void> IndexedSyncService::replaceFileWithFolder(WorkItem item, GlobalEntry winner, GlobalPeer)
+{
+    const IndexEntry& l = *item.local;
+    const IndexEntry& w = winner.entry;
+    const VvOrder order = l.version.compareTo(w.version);
+    const bool folderIsLater =
+        order == VvOrder::older ||
+        (order == VvOrder::concurrent && !GlobalIndex::laterActionWins(l, _index.deviceKey(), w, winner.device));
+    if (!folderIsLater) {
+        throw AppError(QStringLiteral("Файл здесь новее папки с тем же именем на другом устройстве"));
+    }
+    auto moving = _trash.moveIn(localPathOf(item.path));
+    if (!co_await moving) {
+        throw AppError(trashRefused());
+    }
+    ++_result.deleted;
+    makeLocalDir(item.path, winner);
 }
 
 QCoro::Task<void> IndexedSyncService::runWorker(std::vector<WorkItem>* items, size_t* cursor)

@@ -63,6 +63,7 @@ private:
     bool onlyIgnoredIn(const QString& path) const;
     QCoro::Task<bool> emptyOfIgnoredOnly(QString path);
     QCoro::Task<void> replaceFolderWithFile(WorkItem item, GlobalEntry winner, GlobalPeer peer);
+    QCoro::Task<void> replaceFileWithFolder(WorkItem item, GlobalEntry winner, GlobalPeer peer);
     using Step = QCoro::Task<void> (IndexedSyncService::*)(WorkItem, GlobalEntry, GlobalPeer);
 
     QCoro::Task<void> runWorker(std::vector<WorkItem>* items, size_t* cursor);

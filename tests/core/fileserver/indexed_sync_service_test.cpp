@@ -385,6 +385,23 @@ TEST_F(IndexedSync, AFolderReplacedByAFileConvergesOrIsReported)
     EXPECT_EQ(result.downloaded + result.failed + result.conflicts, 0) << "converged";
 }
 
+// The reverse: a file that a peer replaced by a folder goes to the trash
+// here, and the folder with its content takes its place.
+TEST_F(IndexedSync, AFileReplacedByAFolderConverges)
+{
+    write(d(1), "z", "a file first", t0);
+    pass(d(2), {1});
+    QFile::remove(d(1).root + QStringLiteral("/z"));
+    write(d(1), "z/inner.txt", "inside the folder", t0 + 5000);
+    clock.advance(1000);
+    auto result = pass(d(2), {1});
+    EXPECT_EQ(result.failed, 0) << result.failureLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(read(d(2), "z/inner.txt"), "inside the folder");
+    EXPECT_EQ(trashed(d(2)).size(), 1) << "the file, kept in the trash";
+    result = pass(d(2), {1});
+    EXPECT_EQ(result.downloaded + result.failed + result.deleted, 0) << "converged";
+}
+
 TEST_F(IndexedSync, EqualTimesGoToTheGreaterKey)
 {
     write(d(1), "x.txt", "base", t0);
