@@ -328,6 +328,16 @@ QCoro::Task<bool> IndexedSyncService::emptyOfIgnoredOnly(QString path)
     co_return true;
 }
 
+// Whether the winner follows the local entry: it knows the local version,
+// or, beside it, its action is the later one.
+bool IndexedSyncService::cameAfter(const GlobalEntry& winner, const IndexEntry& local) const
+{
+    const VvOrder order = local.version.compareTo(winner.entry.version);
+    return order == VvOrder::older ||
+           (order == VvOrder::concurrent &&
+            !GlobalIndex::laterActionWins(local, _index.deviceKey(), winner.entry, winner.device));
+}
+
 // A folder that a peer replaced by a file of the same name: once nothing
 // of worth is left in it here (its files went with the peer's deletions)
 // and the file came after the folder, the file takes its place. A folder
@@ -337,11 +347,7 @@ QCoro::Task<void> IndexedSyncService::replaceFolderWithFile(WorkItem item, Globa
 {
     const IndexEntry& l = *item.local;
     const IndexEntry& w = winner.entry;
-    const VvOrder order = l.version.compareTo(w.version);
-    const bool fileIsLater =
-        order == VvOrder::older ||
-        (order == VvOrder::concurrent && !GlobalIndex::laterActionWins(l, _index.deviceKey(), w, winner.device));
-    if (!fileIsLater) {
+    if (!cameAfter(winner, l)) {
         throw AppError(QStringLiteral("Папка здесь новее файла с тем же именем на другом устройстве"));
     }
     const QString local = localPathOf(item.path);
@@ -378,13 +384,7 @@ QCoro::Task<void> IndexedSyncService::replaceFolderWithFile(WorkItem item, Globa
 // (whatever it holds by now stays there) once the folder came after it.
 QCoro::Task<void> IndexedSyncService::replaceFileWithFolder(WorkItem item, GlobalEntry winner, GlobalPeer)
 {
-    const IndexEntry& l = *item.local;
-    const IndexEntry& w = winner.entry;
-    const VvOrder order = l.version.compareTo(w.version);
-    const bool folderIsLater =
-        order == VvOrder::older ||
-        (order == VvOrder::concurrent && !GlobalIndex::laterActionWins(l, _index.deviceKey(), w, winner.device));
-    if (!folderIsLater) {
+    if (!cameAfter(winner, *item.local)) {
         throw AppError(QStringLiteral("Файл здесь новее папки с тем же именем на другом устройстве"));
     }
     auto moving = _trash.moveIn(localPathOf(item.path));

@@ -62,6 +62,7 @@ private:
     QCoro::Task<void> deleteLocalDir(QString path, GlobalEntry winner);
     bool onlyIgnoredIn(const QString& path) const;
     QCoro::Task<bool> emptyOfIgnoredOnly(QString path);
+    bool cameAfter(const GlobalEntry& winner, const IndexEntry& local) const;
     QCoro::Task<void> replaceFolderWithFile(WorkItem item, GlobalEntry winner, GlobalPeer peer);
     QCoro::Task<void> replaceFileWithFolder(WorkItem item, GlobalEntry winner, GlobalPeer peer);
     using Step = QCoro::Task<void> (IndexedSyncService::*)(WorkItem, GlobalEntry, GlobalPeer);
