@@ -1,6 +1,7 @@
 #include "core/files/file_trash.h"
 
 #include "core/files/builtin_ignore.h"
+#include "core/files/file_name_fit.h"
 #include "core/files/file_stat.h"
 #include "core/util/clock.h"
 #include "core/util/path_confinement.h"
@@ -119,10 +120,7 @@ QString FileTrash::stampOf(const QDateTime& local)
 
 QString FileTrash::stampedName(const QString& name, const QString& stamp)
 {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot > 0)
-        return name.left(dot) + QLatin1Char('~') + stamp + name.mid(dot);
-    return name + QLatin1Char('~') + stamp;
+    return FileNameFit::withInsert(name, QLatin1Char('~') + stamp);
 }
 
 std::optional<QDateTime> FileTrash::stampTimeIn(const QString& name)

@@ -55,7 +55,8 @@ public:
     // "YYYYMMDD-HHMMSS" of a local time.
     static QString stampOf(const QDateTime& local);
     // The name with "~" and the stamp before its extension (a leading dot
-    // alone is no extension).
+    // alone is no extension), its stem shortened when the result would not
+    // fit one name.
     static QString stampedName(const QString& name, const QString& stamp);
     // The local time of the first stamp in a name; none without one.
     static std::optional<QDateTime> stampTimeIn(const QString& name);

@@ -4,6 +4,8 @@
 #include "core/files/file_stat.h"
 #include "core/files/file_trash.h"
 #include "core/files/service_dirs.h"
+#include "core/files/upload_temp_files.h"
+#include "core/util/clock.h"
 #include "core/util/path_confinement.h"
 #include "core/webdav/webdav_dav_client.h"
 #include "core/webdav/webdav_exception.h"
@@ -13,6 +15,7 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <filesystem>
 #include <memory>
 
 namespace orbvane {
@@ -43,9 +46,42 @@ qint64 secondsOf(qint64 ms)
 
 } // namespace
 
-FolderSyncService::FolderSyncService(FileHashCache& hashCache, HttpClient& http, Executors& executors)
-    : _hashCache(hashCache), _http(http), _executors(executors)
+FolderSyncService::FolderSyncService(FileHashCache& hashCache, HttpClient& http, Executors& executors,
+                                     const Clock* clock)
+    : _hashCache(hashCache), _http(http), _executors(executors), _clock(clock)
 {
+}
+
+// A peer whose clock runs ahead would otherwise win every comparison
+// until its time is reached, and hand its future time on to our copy.
+QDateTime FolderSyncService::notAfterNow(const QDateTime& remote) const
+{
+    static const SystemClock systemClock;
+    const qint64 now = (_clock ? _clock : &systemClock)->nowMs();
+    return remote.toMSecsSinceEpoch() > now ? QDateTime::fromMSecsSinceEpoch(now, Qt::UTC) : remote;
+}
+
+// The local file goes to the trash only once the peer's copy is here, and
+// the peer's copy takes its place only once the local one is safe there.
+QCoro::Task<void> FolderSyncService::replaceWithRemote(Pass& pass, QUrl itemUrl, QString localPath,
+                                                       std::optional<qint64> size, QDateTime modified)
+{
+    const QString incoming = QFileInfo(localPath).path() + QLatin1Char('/') + UploadTempFiles::newName();
+    auto fetching = pass.client.download(itemUrl, incoming, std::nullopt, size);
+    co_await fetching;
+    auto moving = _trash->moveIn(localPath);
+    std::error_code error;
+    if (co_await moving) {
+        std::filesystem::rename(incoming.toStdString(), localPath.toStdString(), error);
+    } else {
+        error = std::make_error_code(std::errc::operation_not_permitted);
+    }
+    if (error) {
+        QFile::remove(incoming);
+        co_return;
+    }
+    QFile(localPath).setFileTime(modified, QFileDevice::FileModificationTime);
+    ++_downloaded;
 }
 
 QCoro::Task<SyncResult> FolderSyncService::syncFolder(QSet<QString> previous, QString localRoot, QString password,
@@ -159,13 +195,12 @@ QCoro::Task<void> FolderSyncService::syncDir(Pass& pass, QUrl remoteUrl, bool re
                 identical = theirs->size && *theirs->size == mine->size;
             }
             if (!identical && theirs->modified) {
-                const qint64 remoteSeconds = theirs->modified->toSecsSinceEpoch();
+                const QDateTime remoteTime = notAfterNow(*theirs->modified);
+                const qint64 remoteSeconds = remoteTime.toSecsSinceEpoch();
                 const qint64 localSeconds = secondsOf(mine->mtimeMs);
                 if (remoteSeconds > localSeconds) {
-                    auto fetching = pass.client.download(itemUrl, localPath, std::nullopt, theirs->size);
-                    co_await fetching;
-                    QFile(localPath).setFileTime(*theirs->modified, QFileDevice::FileModificationTime);
-                    ++_downloaded;
+                    auto replacing = replaceWithRemote(pass, itemUrl, localPath, theirs->size, remoteTime);
+                    co_await replacing;
                 } else if (localSeconds > remoteSeconds) {
                     auto sending = pass.client.upload(itemUrl, localPath);
                     co_await sending;
@@ -200,7 +235,7 @@ QCoro::Task<void> FolderSyncService::syncDir(Pass& pass, QUrl remoteUrl, bool re
                 auto fetching = pass.client.download(itemUrl, localPath, std::nullopt, theirs->size);
                 co_await fetching;
                 if (theirs->modified) {
-                    QFile(localPath).setFileTime(*theirs->modified, QFileDevice::FileModificationTime);
+                    QFile(localPath).setFileTime(notAfterNow(*theirs->modified), QFileDevice::FileModificationTime);
                 }
                 ++_downloaded;
                 pass.manifest.insert(rel);

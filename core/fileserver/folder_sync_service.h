@@ -3,6 +3,7 @@
 #include "core/fileserver/sync_result.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 #include <QUrl>
@@ -11,6 +12,7 @@
 
 namespace orbvane {
 
+class Clock;
 class Executors;
 class FileHashCache;
 class HttpClient;
@@ -26,8 +28,9 @@ class FolderSyncService {
 public:
     static inline const QString kTrashFolder = QStringLiteral("Корзина");
 
-    // `hashCache` must outlive the service.
-    FolderSyncService(FileHashCache& hashCache, HttpClient& http, Executors& executors);
+    // `hashCache` and `clock` must outlive the service; without a clock the
+    // system's tells what "now" is.
+    FolderSyncService(FileHashCache& hashCache, HttpClient& http, Executors& executors, const Clock* clock = nullptr);
 
     QCoro::Task<SyncResult> syncFolder(QSet<QString> previous, QString localRoot, QString password, QUrl remoteBase,
                                        FileTrash& trash, QString user);
@@ -35,10 +38,14 @@ public:
 private:
     struct Pass;
     QCoro::Task<void> syncDir(Pass& pass, QUrl remoteUrl, bool remoteMissing, QString localDir, QString relativePath);
+    QCoro::Task<void> replaceWithRemote(Pass& pass, QUrl itemUrl, QString localPath, std::optional<qint64> size,
+                                        QDateTime modified);
+    QDateTime notAfterNow(const QDateTime& remote) const;
 
     FileHashCache& _hashCache;
     HttpClient& _http;
     Executors& _executors;
+    const Clock* _clock;
     int _uploaded = 0;
     int _downloaded = 0;
     int _deleted = 0;

@@ -2,7 +2,10 @@
 
 #include "core/concurrency/executors.h"
 #include "core/files/file_hash_cache.h"
+#include "core/files/file_name_fit.h"
 #include "core/files/folder_index.h"
+#include "core/files/upload_temp_files.h"
+#include "core/net/http_client_error.h"
 #include "core/util/clock.h"
 #include "core/util/path_confinement.h"
 #include "core/webdav/webdav_dav_client.h"
@@ -26,6 +29,11 @@ namespace {
 int depthOf(const QString& path)
 {
     return static_cast<int>(path.count(QLatin1Char('/')));
+}
+
+QString trashRefused()
+{
+    return QStringLiteral("Файл не перемещается в корзину");
 }
 
 QString parentOf(const QString& path)
@@ -52,13 +60,7 @@ QString IndexedSyncService::conflictNameFor(const QString& path, const QString& 
 {
     const auto slash = path.lastIndexOf(QLatin1Char('/'));
     const QString folder = path.left(slash + 1);
-    const QString name = path.mid(slash + 1);
-    const QString suffix = QStringLiteral(".sync-conflict-") + deviceKey;
-    const auto dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0) {
-        return folder + name + suffix;
-    }
-    return folder + name.left(dot) + suffix + name.mid(dot);
+    return folder + FileNameFit::withInsert(path.mid(slash + 1), QStringLiteral(".sync-conflict-") + deviceKey);
 }
 
 // Every local path goes through here: a peer's path never leads outside the
@@ -99,6 +101,7 @@ QCoro::Task<IndexedSyncResult> IndexedSyncService::syncGlobal(QString root, Prog
     _winners.clear();
     _scanned.clear();
     _pathsByHash.clear();
+    _tooSlow.clear();
 
     auto scanning = _index.scan();
     co_await scanning;
@@ -124,6 +127,8 @@ QCoro::Task<IndexedSyncResult> IndexedSyncService::syncGlobal(QString root, Prog
     }
 
     std::vector<WorkItem> files;
+    std::vector<WorkItem> filesOverFolders;
+    std::vector<WorkItem> foldersOverFiles;
     std::vector<std::pair<QString, DirOp>> folderOps;
     for (const GlobalNeed& need : global.needFor(snapshot, own)) {
         if (_index.isIgnoredPath(need.path)) {
@@ -131,8 +136,18 @@ QCoro::Task<IndexedSyncResult> IndexedSyncService::syncGlobal(QString root, Prog
         }
         const IndexEntry* mine = snapshot.find(need.path);
         std::optional<IndexEntry> local = mine ? std::optional<IndexEntry>(*mine) : std::nullopt;
-        if ((!local || !local->isDir) && !need.winner.entry.isDir) {
+        const IndexEntry& w = need.winner.entry;
+        if ((!local || !local->isDir) && !w.isDir) {
             files.push_back(WorkItem{need.path, std::move(local)});
+            continue;
+        }
+        if (local && local->isDir && !w.isDir && !w.deleted) {
+            _totalBytes += w.size;
+            filesOverFolders.push_back(WorkItem{need.path, std::move(local)});
+            continue;
+        }
+        if (local && !local->isDir && !local->deleted && w.isDir && !w.deleted) {
+            foldersOverFiles.push_back(WorkItem{need.path, std::move(local)});
             continue;
         }
         const DirOp op = planFolder(need.path, local, need.winner);
@@ -150,6 +165,10 @@ QCoro::Task<IndexedSyncResult> IndexedSyncService::syncGlobal(QString root, Prog
                      [](const QString& a, const QString& b) { return depthOf(a) < depthOf(b); });
     std::stable_sort(toRemove.begin(), toRemove.end(),
                      [](const QString& a, const QString& b) { return depthOf(a) > depthOf(b); });
+    for (const WorkItem& item : foldersOverFiles) {
+        auto replacing = withPeer(item, &IndexedSyncService::replaceFileWithFolder);
+        co_await replacing;
+    }
     for (const QString& path : toCreate) {
         try {
             makeLocalDir(path, _winners[path]);
@@ -201,6 +220,10 @@ QCoro::Task<IndexedSyncResult> IndexedSyncService::syncGlobal(QString root, Prog
         } catch (const std::exception&) {
             // The folder stays; the next pass tries again.
         }
+    }
+    for (const WorkItem& item : filesOverFolders) {
+        auto replacing = withPeer(item, &IndexedSyncService::replaceFolderWithFile);
+        co_await replacing;
     }
     _doneBytes = _totalBytes;
     if (_progress) {
@@ -262,27 +285,13 @@ void IndexedSyncService::makeLocalDir(const QString& path, const GlobalEntry& wi
     _index.putEntry(std::move(entry));
 }
 
-// A folder goes only when nothing in it matters to anyone: its remaining
-// children are ignored ones, and they go to the trash rather than away for
-// good, since no other device holds a copy.
+// A folder goes only when nothing in it matters to anyone.
 QCoro::Task<void> IndexedSyncService::deleteLocalDir(QString path, GlobalEntry winner)
 {
     const QString local = localPathOf(path);
     if (QFileInfo(local).isDir()) {
-        const QStringList children =
-            QDir(local).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString& child : children) {
-            if (!_index.isIgnoredPath(path + QLatin1Char('/') + child)) {
-                co_return;
-            }
-        }
-        for (const QString& child : children) {
-            auto moving = _trash.moveIn(local + QLatin1Char('/') + child);
-            if (!co_await moving) {
-                co_return;
-            }
-        }
-        if (!QDir().rmdir(local)) {
+        auto emptying = emptyOfIgnoredOnly(path);
+        if (!co_await emptying || !QDir().rmdir(local)) {
             co_return;
         }
         ++_result.deleted;
@@ -290,21 +299,137 @@ QCoro::Task<void> IndexedSyncService::deleteLocalDir(QString path, GlobalEntry w
     _index.applyRemoteDelete(path, winner.entry.version, QString(), true);
 }
 
+bool IndexedSyncService::onlyIgnoredIn(const QString& path) const
+{
+    const QStringList children =
+        QDir(localPathOf(path)).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    return std::all_of(children.begin(), children.end(),
+                       [&](const QString& child) { return _index.isIgnoredPath(path + QLatin1Char('/') + child); });
+}
+
+// Whether the folder holds nothing but ignored children, which then go to
+// the trash rather than away for good, since no other device holds a copy.
+// A child that the trash refuses is noted and keeps the folder.
+QCoro::Task<bool> IndexedSyncService::emptyOfIgnoredOnly(QString path)
+{
+    if (!onlyIgnoredIn(path)) {
+        co_return false;
+    }
+    const QString local = localPathOf(path);
+    const QStringList children =
+        QDir(local).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& child : children) {
+        auto moving = _trash.moveIn(local + QLatin1Char('/') + child);
+        if (!co_await moving) {
+            noteFailure(path + QLatin1Char('/') + child, QString(), trashRefused());
+            co_return false;
+        }
+    }
+    co_return true;
+}
+
+// Whether the winner follows the local entry: it knows the local version,
+// or, beside it, its action is the later one.
+bool IndexedSyncService::cameAfter(const GlobalEntry& winner, const IndexEntry& local) const
+{
+    const VvOrder order = local.version.compareTo(winner.entry.version);
+    return order == VvOrder::older ||
+           (order == VvOrder::concurrent &&
+            !GlobalIndex::laterActionWins(local, _index.deviceKey(), winner.entry, winner.device));
+}
+
+// A folder that a peer replaced by a file of the same name: once nothing
+// of worth is left in it here (its files went with the peer's deletions)
+// and the file came after the folder, the file takes its place. A folder
+// that still holds files, or that is newer than the file, stays, and the
+// clash is reported rather than left to repeat unseen.
+QCoro::Task<void> IndexedSyncService::replaceFolderWithFile(WorkItem item, GlobalEntry winner, GlobalPeer peer)
+{
+    const IndexEntry& l = *item.local;
+    const IndexEntry& w = winner.entry;
+    if (!cameAfter(winner, l)) {
+        throw AppError(QStringLiteral("Папка здесь новее файла с тем же именем на другом устройстве"));
+    }
+    const QString local = localPathOf(item.path);
+    if (!QFileInfo(local).isDir()) {
+        auto fetching = download(item.path, winner, peer);
+        co_await fetching;
+        _index.mergeVersion(item.path, l.version);
+        co_return;
+    }
+    if (!onlyIgnoredIn(item.path)) {
+        throw AppError(QStringLiteral("В папке с тем же именем, что у файла с другого устройства, ещё есть файлы"));
+    }
+    // The folder goes only once the file is here: a failed download
+    // leaves it as it was.
+    const QString incoming = QFileInfo(local).path() + QLatin1Char('/') + UploadTempFiles::newName();
+    auto fetching = peer.client->download(remoteUrlOf(peer, item.path), incoming, w.hash, w.size);
+    co_await fetching;
+    auto emptying = emptyOfIgnoredOnly(item.path);
+    const bool cleared = co_await emptying && QDir().rmdir(local);
+    std::error_code error;
+    if (cleared) {
+        std::filesystem::rename(incoming.toStdString(), local.toStdString(), error);
+    }
+    if (!cleared || error) {
+        QFile::remove(incoming);
+        throw AppError(QStringLiteral("Папка с тем же именем, что у файла с другого устройства, не убирается"));
+    }
+    auto recording = recordDownload(item.path, winner, local);
+    co_await recording;
+    _index.mergeVersion(item.path, l.version);
+}
+
+// The reverse: a file that a peer replaced by a folder goes to the trash
+// (whatever it holds by now stays there) once the folder came after it.
+QCoro::Task<void> IndexedSyncService::replaceFileWithFolder(WorkItem item, GlobalEntry winner, GlobalPeer)
+{
+    if (!cameAfter(winner, *item.local)) {
+        throw AppError(QStringLiteral("Файл здесь новее папки с тем же именем на другом устройстве"));
+    }
+    auto moving = _trash.moveIn(localPathOf(item.path));
+    if (!co_await moving) {
+        throw AppError(trashRefused());
+    }
+    ++_result.deleted;
+    makeLocalDir(item.path, winner);
+}
+
 QCoro::Task<void> IndexedSyncService::runWorker(std::vector<WorkItem>* items, size_t* cursor)
 {
     while (!_cancelled && *cursor < items->size()) {
         const WorkItem item = (*items)[(*cursor)++];
-        const GlobalEntry winner = _winners[item.path];
-        const auto peer = _peersByDevice.constFind(winner.device);
-        if (peer == _peersByDevice.constEnd()) {
-            continue;
+        auto working = withPeer(item, &IndexedSyncService::reconcile);
+        co_await working;
+    }
+}
+
+// Runs STEP for a path against the device that holds its winner (none:
+// nothing to do) and notes its failure.
+QCoro::Task<void> IndexedSyncService::withPeer(WorkItem item, Step step)
+{
+    const GlobalEntry winner = _winners[item.path];
+    const auto peer = _peersByDevice.constFind(winner.device);
+    if (peer == _peersByDevice.constEnd()) {
+        co_return;
+    }
+    // One device that runs out of time would otherwise take every worker
+    // in turn, file after file, while the others' files wait.
+    if (_tooSlow.contains(winner.device)) {
+        noteFailure(item.path, winner.device,
+                    QStringLiteral("Устройство отвечает слишком медленно, его файлы — в следующем проходе"));
+        co_return;
+    }
+    try {
+        auto stepping = (this->*step)(item, winner, **peer);
+        co_await stepping;
+    } catch (const HttpClientError& error) {
+        if (error.kind() == HttpClientError::Kind::Timeout) {
+            _tooSlow.insert(winner.device);
         }
-        try {
-            auto reconciling = reconcile(item, winner, **peer);
-            co_await reconciling;
-        } catch (const std::exception& error) {
-            noteFailure(item.path, winner.device, QString::fromUtf8(error.what()));
-        }
+        noteFailure(item.path, winner.device, QString::fromUtf8(error.what()));
+    } catch (const std::exception& error) {
+        noteFailure(item.path, winner.device, QString::fromUtf8(error.what()));
     }
 }
 
@@ -349,6 +474,8 @@ QCoro::Task<void> IndexedSyncService::reconcile(WorkItem item, GlobalEntry winne
         }
         co_return;
     }
+    auto keeping = keepUnindexedEdit(item.path, l);
+    co_await keeping;
     auto fetching = download(item.path, winner, peer);
     co_await fetching;
 }
@@ -361,24 +488,10 @@ QCoro::Task<void> IndexedSyncService::resolveConflict(WorkItem item, GlobalEntry
         _index.mergeVersion(item.path, w.version);
         co_return;
     }
-    const QString local = localPathOf(item.path);
-    if (!l.deleted && !w.deleted && QFileInfo(local).isFile()) {
+    if (!l.deleted && !w.deleted && QFileInfo(localPathOf(item.path)).isFile()) {
         ensureUnchangedSinceScan(item.path);
-        const QString copy = localPathOf(conflictNameFor(item.path, _index.deviceKey()));
-        // A copy from an earlier conflict on the same file is someone's
-        // work too: it goes to the trash, never away for good.
-        if (QFileInfo::exists(copy)) {
-            auto keeping = _trash.moveIn(copy);
-            if (!co_await std::move(keeping)) {
-                noteFailure(item.path, winner.device,
-                            QStringLiteral("the earlier conflict copy could not be moved to the trash"));
-                co_return;
-            }
-        }
-        if (!QFile::copy(local, copy)) {
-            co_return;
-        }
-        ++_result.conflicts;
+        auto copying = makeConflictCopy(item.path);
+        co_await copying;
     }
     if (w.deleted) {
         if (keepOnJoin(item.path, winner)) {
@@ -393,6 +506,45 @@ QCoro::Task<void> IndexedSyncService::resolveConflict(WorkItem item, GlobalEntry
     _index.mergeVersion(item.path, l.version);
 }
 
+// Throws when the copy could not be made: the local file must then stay
+// as it is.
+QCoro::Task<void> IndexedSyncService::makeConflictCopy(QString path)
+{
+    const QString local = localPathOf(path);
+    const QString copy = localPathOf(conflictNameFor(path, _index.deviceKey()));
+    // A copy from an earlier conflict on the same file is someone's work
+    // too: it goes to the trash, never away for good.
+    if (QFileInfo::exists(copy)) {
+        auto keeping = _trash.moveIn(copy);
+        if (!co_await std::move(keeping)) {
+            throw AppError(QStringLiteral("Прежняя копия конфликта не перемещается в корзину"));
+        }
+    }
+    if (!QFile::copy(local, copy)) {
+        throw AppError(QStringLiteral("Копия конфликта не создаётся: ") + conflictNameFor(path, _index.deviceKey()));
+    }
+    ++_result.conflicts;
+}
+
+// The scan trusts a file whose size and time it already knows; an edit
+// that kept both (or that a future time hid) would otherwise be
+// overwritten without a trace. A file that no longer holds what its entry
+// says is kept as a conflict copy before the winner replaces it.
+QCoro::Task<void> IndexedSyncService::keepUnindexedEdit(QString path, IndexEntry local)
+{
+    const QString file = localPathOf(path);
+    if (local.deleted || local.isDir || !QFileInfo(file).isFile()) {
+        co_return;
+    }
+    auto hashing = _hashCache.hashOf(file);
+    const std::optional<QString> hash = co_await std::move(hashing);
+    if (hash && *hash == local.hash) {
+        co_return;
+    }
+    auto copying = makeConflictCopy(path);
+    co_await copying;
+}
+
 QCoro::Task<void> IndexedSyncService::download(QString path, GlobalEntry winner, GlobalPeer peer)
 {
     const QString local = localPathOf(path);
@@ -400,6 +552,12 @@ QCoro::Task<void> IndexedSyncService::download(QString path, GlobalEntry winner,
     QDir().mkpath(QFileInfo(local).absolutePath());
     auto fetching = peer.client->download(remoteUrlOf(peer, path), local, winner.entry.hash, winner.entry.size);
     co_await fetching;
+    auto recording = recordDownload(path, winner, local);
+    co_await recording;
+}
+
+QCoro::Task<void> IndexedSyncService::recordDownload(QString path, GlobalEntry winner, QString local)
+{
     ++_result.downloaded;
     _doneBytes += winner.entry.size;
     if (_progress) {
@@ -430,8 +588,9 @@ QCoro::Task<bool> IndexedSyncService::copyFromTwin(QString path, GlobalEntry win
             if (co_await hashing != w.hash) {
                 continue;
             }
+            ensureUnchangedSinceScan(path);
             QDir().mkpath(QFileInfo(local).absolutePath());
-            const QString part = local + QStringLiteral(".part");
+            const QString part = FileNameFit::partPathFor(local);
             QFile::remove(part);
             if (!QFile::copy(source, part)) {
                 continue;
@@ -468,7 +627,7 @@ QCoro::Task<void> IndexedSyncService::deleteLocally(QString path, GlobalEntry wi
         ensureUnchangedSinceScan(path);
         auto moving = _trash.moveIn(local);
         if (!co_await moving) {
-            co_return;
+            throw AppError(trashRefused());
         }
         ++_result.deleted;
     }

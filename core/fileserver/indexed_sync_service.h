@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QMultiHash>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -59,10 +60,21 @@ private:
     DirOp planFolder(const QString& path, const std::optional<IndexEntry>& local, const GlobalEntry& winner);
     void makeLocalDir(const QString& path, const GlobalEntry& winner);
     QCoro::Task<void> deleteLocalDir(QString path, GlobalEntry winner);
+    bool onlyIgnoredIn(const QString& path) const;
+    QCoro::Task<bool> emptyOfIgnoredOnly(QString path);
+    bool cameAfter(const GlobalEntry& winner, const IndexEntry& local) const;
+    QCoro::Task<void> replaceFolderWithFile(WorkItem item, GlobalEntry winner, GlobalPeer peer);
+    QCoro::Task<void> replaceFileWithFolder(WorkItem item, GlobalEntry winner, GlobalPeer peer);
+    using Step = QCoro::Task<void> (IndexedSyncService::*)(WorkItem, GlobalEntry, GlobalPeer);
+
     QCoro::Task<void> runWorker(std::vector<WorkItem>* items, size_t* cursor);
+    QCoro::Task<void> withPeer(WorkItem item, Step step);
     QCoro::Task<void> reconcile(WorkItem item, GlobalEntry winner, GlobalPeer peer);
     QCoro::Task<void> resolveConflict(WorkItem item, GlobalEntry winner, GlobalPeer peer);
+    QCoro::Task<void> makeConflictCopy(QString path);
+    QCoro::Task<void> keepUnindexedEdit(QString path, IndexEntry local);
     QCoro::Task<void> download(QString path, GlobalEntry winner, GlobalPeer peer);
+    QCoro::Task<void> recordDownload(QString path, GlobalEntry winner, QString local);
     QCoro::Task<bool> copyFromTwin(QString path, GlobalEntry winner);
     QCoro::Task<void> deleteLocally(QString path, GlobalEntry winner);
     bool keepOnJoin(const QString& path, const GlobalEntry& winner);
@@ -86,6 +98,8 @@ private:
     QHash<QString, GlobalEntry> _winners;
     QHash<QString, FileStat> _scanned;
     QMultiHash<QString, QString> _pathsByHash;
+    // Devices whose transfer ran out of time in this pass.
+    QSet<QString> _tooSlow;
     IndexedSyncResult _result;
     qint64 _totalBytes = 0;
     qint64 _doneBytes = 0;

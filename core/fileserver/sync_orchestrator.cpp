@@ -20,6 +20,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QSet>
 #include <QUrl>
 
@@ -50,6 +51,22 @@ struct SyncTally {
 
 } // namespace
 
+// The time one device's probe has over all its routes. A device that
+// trickles its answers is cut when it runs out, so that it fails alone
+// instead of holding the pass (and every other device) for the watchdog.
+struct SyncOrchestrator::ProbeBudget {
+    bool expired = false;
+    std::shared_ptr<WebDavDavClient> client;
+    std::unique_ptr<TimerHandle> timer;
+
+    void expire()
+    {
+        expired = true;
+        if (client)
+            client->close();
+    }
+};
+
 // What one pass shares with its probes and what the watchdog cancels.
 struct SyncOrchestrator::SyncPass {
     QString token;
@@ -63,6 +80,7 @@ struct SyncOrchestrator::SyncPass {
     // Every client the pass opened, so that a cancel cuts them all.
     std::vector<std::shared_ptr<WebDavDavClient>> clients;
     IndexedSyncService* indexedSync = nullptr;
+    std::vector<std::shared_ptr<ProbeBudget>> probes;
     QSet<QString> direct;
     SyncTally tally;
     bool cancelled = false;
@@ -268,8 +286,17 @@ QCoro::Task<SyncOrchestrator::SyncOutcome> SyncOrchestrator::probePeer(std::shar
         _hooks.ensureBridge(dev);
     const auto knownVersion = shortcutVersion(*pass, dev, force);
 
+    const auto budget = startProbeBudget(*pass);
+    const auto spent = qScopeGuard([&budget] { budget->timer.reset(); });
+    const auto outOfTime = [this, budget, dev] {
+        if (budget->expired)
+            _ctx.log(QStringLiteral("устройство ") + dev +
+                     QStringLiteral(" отвечает слишком медленно и пропущено в этом проходе"));
+        return budget->expired;
+    };
+
     for (const PeerCandidate& candidate : candidates) {
-        if (!self || pass->cancelled)
+        if (!self || pass->cancelled || outOfTime())
             co_return outcome;
         if (candidate.needsPassport()) {
             auto checking = pass->passport->mayAuthenticate(dev, candidate, pass->token);
@@ -291,6 +318,7 @@ QCoro::Task<SyncOrchestrator::SyncOutcome> SyncOrchestrator::probePeer(std::shar
                                     : std::make_shared<WebDavDavClient>(_ctx.deps().http, _ctx.deps().executors,
                                                                         pass->user, pass->password, std::move(options));
         pass->clients.push_back(attempt.client);
+        budget->client = attempt.client;
         attempt.stopwatch.start();
         attempt.onSlot = [identity = &attempt.identity](const QString& slot) {
             *identity = slot.isEmpty() ? std::nullopt : std::optional<QString>(slot);
@@ -317,8 +345,18 @@ QCoro::Task<SyncOrchestrator::SyncOutcome> SyncOrchestrator::probePeer(std::shar
             co_return outcome;
         if (failed)
             store->noteFailure(dev, candidate);
+        if (outOfTime())
+            co_return outcome;
     }
     co_return outcome;
+}
+
+std::shared_ptr<SyncOrchestrator::ProbeBudget> SyncOrchestrator::startProbeBudget(SyncPass& pass)
+{
+    auto budget = std::make_shared<ProbeBudget>();
+    budget->timer = _ctx.timers().oneShot(kProbeBudgetMs, [raw = budget.get()] { raw->expire(); });
+    pass.probes.push_back(budget);
+    return budget;
 }
 
 std::optional<qint64> SyncOrchestrator::shortcutVersion(const SyncPass& pass, const QString& dev, bool force)
@@ -487,7 +525,7 @@ QCoro::Task<void> SyncOrchestrator::syncByWalk(std::shared_ptr<SyncPass> pass, Q
     for (const QString& path : prefs.getStringList(key).value_or(QStringList()))
         previous.insert(path);
     const auto trash = _server.trashOr(pass->root, kWalkTrashDays);
-    FolderSyncService service(_ctx.deps().hashCache, _ctx.deps().http, _ctx.deps().executors);
+    FolderSyncService service(_ctx.deps().hashCache, _ctx.deps().http, _ctx.deps().executors, &_ctx.clock());
     try {
         auto walking = service.syncFolder(previous, pass->root, pass->password, QUrl(walkBase), *trash, pass->user);
         const SyncResult result = co_await std::move(walking);
@@ -594,6 +632,10 @@ void SyncOrchestrator::onWatchdog()
 void SyncOrchestrator::dispose()
 {
     _watchdog.reset();
+    if (_currentPass) {
+        for (const auto& probe : _currentPass->probes)
+            probe->timer.reset();
+    }
 }
 
 // --- per-device memory -----------------------------------------------------------

@@ -30,6 +30,10 @@ class TimerHandle;
 // time; a pass that stalls is cut by the watchdog.
 class SyncOrchestrator : public QObject {
 public:
+    // How long one device's probe may take over all its routes: an index
+    // fetch's own limit and room for a version question and a second route.
+    static constexpr qint64 kProbeBudgetMs = 90'000;
+
     struct Hooks {
         // Asks for a bridge to a device that has relay routes only.
         std::function<void(const QString& dev)> ensureBridge;
@@ -63,12 +67,14 @@ public:
 
 private:
     struct SyncPass;
+    struct ProbeBudget;
     struct SyncOutcome;
     struct RouteAttempt;
     enum class Verdict { onward, nextRoute, finished };
 
     QCoro::Task<void> runPass(std::shared_ptr<SyncPass> pass, QStringList others, bool force);
     QCoro::Task<SyncOutcome> probePeer(std::shared_ptr<SyncPass> pass, QString dev, bool force);
+    std::shared_ptr<ProbeBudget> startProbeBudget(SyncPass& pass);
     std::optional<qint64> shortcutVersion(const SyncPass& pass, const QString& dev, bool force);
     QCoro::Task<Verdict> tryRoute(std::shared_ptr<SyncPass> pass, RouteAttempt* attempt, SyncOutcome* outcome,
                                   std::optional<qint64> knownVersion);

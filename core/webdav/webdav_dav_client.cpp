@@ -1,5 +1,6 @@
 #include "core/webdav/webdav_dav_client.h"
 
+#include "core/files/file_name_fit.h"
 #include "core/files/folder_index.h"
 #include "core/webdav/body_allowance.h"
 #include "core/webdav/download_sink.h"
@@ -377,7 +378,7 @@ QCoro::Task<QString> WebDavDavClient::download(QUrl url, QString localPath, std:
                                                std::optional<qint64> expectedSize)
 {
     const QUrl target = withEncryption(url);
-    const QString partPath = localPath + QStringLiteral(".part");
+    const QString partPath = FileNameFit::partPathFor(localPath);
     QDir().mkpath(QFileInfo(localPath).absolutePath());
     const bool checkHash = expectedHash && !expectedHash->isEmpty();
     // The body is decrypted, hashed and written as it arrives: a large file

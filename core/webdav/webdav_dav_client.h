@@ -82,7 +82,8 @@ public:
     std::optional<std::chrono::milliseconds> downloadLimit(std::optional<qint64> expectedSize) const;
 
     QCoro::Task<QList<WebDavEntry>> list(QUrl url);
-    // Streams the body to localPath + ".part", checks it, renames it into
+    // Streams the body to localPath + ".part" (a hidden upload file where
+    // that name would be too long), checks it, renames it into
     // place and answers localPath. A failure leaves neither file behind. A
     // body that announces or brings more than `expectedSize` fails at once.
     QCoro::Task<QString> download(QUrl url, QString localPath, std::optional<QString> expectedHash = std::nullopt,

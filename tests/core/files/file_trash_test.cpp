@@ -179,3 +179,37 @@ TEST_F(FileTrashTest, ChromeSizeAndEmpty)
     EXPECT_FALSE(has(kTrash));
     runTask(FileTrash(QString(), 3).ensureChrome());
 }
+
+// A name close to the limit of one name still goes to the trash: the stem
+// gives way to the stamp, the extension stays where it fits.
+TEST_F(FileTrashTest, NamesNearTheLimitAreShortenedToFit)
+{
+    const QString stamp = QStringLiteral("~20260314-150926");
+    struct Case {
+        const char* what;
+        QString name;
+        QString ending;
+    };
+    const Case cases[] = {
+        {"ASCII with an extension", QString(251, QLatin1Char('a')) + QStringLiteral(".txt"), stamp + ".txt"},
+        {"ASCII without one", QString(255, QLatin1Char('b')), stamp},
+        {"two-byte letters", QString(125, QChar(0x0436)) + QStringLiteral(".txt"), stamp + ".txt"},
+        {"four-byte characters", QString::fromUtf8(QByteArray(62, 'x').replace("x", "\xF0\x9F\x98\x80")) + ".md",
+         stamp + ".md"},
+        {"an extension that leaves no room", QStringLiteral("a.") + QString(250, QLatin1Char('e')), stamp},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.name.toUtf8().size(), 255);
+        root.write(c.name, "x");
+        const auto result = runTask(trash.moveInWithTarget(root.filePath(c.name)));
+        ASSERT_TRUE(result.ok);
+        EXPECT_FALSE(has(c.name));
+        const QString stored = QFileInfo(result.target).fileName();
+        EXPECT_LE(stored.toUtf8().size(), 255);
+        EXPECT_TRUE(stored.endsWith(c.ending)) << stored.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(stored.toUtf8()) == stored) << "no character cut in half";
+        EXPECT_TRUE(FileTrash::stampTimeIn(stored));
+        EXPECT_TRUE(QFileInfo::exists(result.target));
+    }
+}

@@ -1,5 +1,6 @@
 #include "core/app/core_services.h"
 #include "core/fileserver/file_server_controller.h"
+#include "core/fileserver/sync_orchestrator.h"
 #include "core/http/http_request.h"
 #include "core/http/http_response.h"
 #include "core/relay/peer_candidate_store.h"
@@ -42,13 +43,27 @@ using test::TempDir;
 // The file servers of other devices behind a bridge: each answers as the
 // device the request asks for ("X-Orbvane-Slot-Addr"), with an empty index
 // of `version`, or with `status` when that is not 200. With `holdUntil`, the
-// first requests wait until that many have arrived.
+// first requests wait until that many have arrived. With `offerFile`, the
+// index holds one file whose download waits while `holdFile` is set.
 struct FakePeers {
     FakePeers()
     {
         server.on("GET", "/", [this](HttpRequest& request, HttpResponse& response) -> QCoro::Task<void> {
             return answer(request, response);
         });
+        server.on("GET", "/held.txt",
+                  [this](HttpRequest&, HttpResponse& response) -> QCoro::Task<void> { return answerFile(response); });
+    }
+
+    QCoro::Task<void> answerFile(HttpResponse& response)
+    {
+        ++fileRequests;
+        while (holdFile) {
+            auto waiting = QCoro::sleepFor(5ms);
+            co_await std::move(waiting);
+        }
+        auto sending = response.send(200, QByteArray("held"), "application/octet-stream");
+        co_await std::move(sending);
     }
 
     QCoro::Task<void> answer(HttpRequest& request, HttpResponse& response)
@@ -69,11 +84,21 @@ struct FakePeers {
         }
         response.setHeader("X-Orbvane-Slot", (identity.isEmpty() ? slot : identity).toUtf8());
         const QString device = slot.section(QLatin1Char('/'), 1);
-        nlohmann::ordered_json body = versionOnly ? nlohmann::ordered_json{{"version", version}}
-                                                  : nlohmann::ordered_json{{"v", 2},
-                                                                           {"version", version},
-                                                                           {"device", device.toStdString()},
-                                                                           {"files", nlohmann::ordered_json::array()}};
+        auto files = nlohmann::ordered_json::array();
+        if (offerFile) {
+            // "held" and its SHA-256.
+            files.push_back({"held.txt",
+                             4,
+                             1'000'000,
+                             "c20dea4d876b5b8fb0a1814b43017030cea6d4ac30b2d9ae71b404d2faba49b5",
+                             {{device.toStdString(), 1}},
+                             0,
+                             0});
+        }
+        nlohmann::ordered_json body =
+            versionOnly ? nlohmann::ordered_json{{"version", version}}
+                        : nlohmann::ordered_json{
+                              {"v", 2}, {"version", version}, {"device", device.toStdString()}, {"files", files}};
         auto sending = response.send(200, QByteArray::fromStdString(body.dump()), "application/json");
         co_await std::move(sending);
     }
@@ -86,6 +111,9 @@ struct FakePeers {
     // Empty: the device asked for.
     QString identity;
     qsizetype holdUntil = 0;
+    bool offerFile = false;
+    bool holdFile = false;
+    int fileRequests = 0;
     int versionRequests = 0;
     int indexRequests = 0;
     int answered = 0;
@@ -428,10 +456,11 @@ TEST_F(FileServerSyncTest, TheJoinMarkGoesWithTheFirstPassThatSyncedADevice)
 TEST_F(FileServerSyncTest, AStalledPassIsCancelledBeforeTheSlotIsFree)
 {
     FakePeers slow;
-    slow.holdUntil = 2; // the one request waits for a second that never comes
+    slow.offerFile = true;
+    slow.holdFile = true;
     bridge("d2", slow);
     auto passing = ctrl->syncWithDevices({"d2"}, true);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.answeredAtArrival.size() == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.fileRequests == 1; }, 20000));
     EXPECT_TRUE(ctrl->syncBusy());
     EXPECT_TRUE(ctrl->state().syncing);
     timers.advance(900'000);
@@ -442,7 +471,7 @@ TEST_F(FileServerSyncTest, AStalledPassIsCancelledBeforeTheSlotIsFree)
     runTask(std::move(passing));
     EXPECT_EQ(ctrl->state().syncInfo.kind, SyncInfoKind::stalled);
 
-    slow.holdUntil = 0;
+    slow.holdFile = false;
     ASSERT_TRUE(QTest::qWaitFor([&] { return !ctrl->syncBusy(); }, 20000));
     sync({"d2"}, true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return ctrl->state().syncInfo.kind == SyncInfoKind::done; }, 20000));
@@ -502,6 +531,34 @@ TEST_F(FileServerSyncTest, DisposeCancelsTheWatchdogAndTheAutoOff)
     slow.holdUntil = 0;
     runTask(std::move(passing));
     EXPECT_NE(ctrl->state().syncInfo.kind, SyncInfoKind::stalled);
+}
+
+// A device that trickles its index holds only itself: once its probe's
+// time is up it counts as missed, and the pass goes on with the others.
+TEST_F(FileServerSyncTest, ASlowDeviceFailsAloneAndThePassGoesOn)
+{
+    FakePeers quick;
+    quick.offerFile = true;
+    FakePeers slow;
+    slow.holdUntil = 2; // the one request waits for a second that never comes
+    bridge("d2", quick);
+    bridge("d3", slow);
+    auto passing = ctrl->syncWithDevices({"d2", "d3"}, true);
+    const auto probesRunning = [&] {
+        const auto delays = timers.pendingDelays();
+        return std::count(delays.begin(), delays.end(), SyncOrchestrator::kProbeBudgetMs);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return slow.answeredAtArrival.size() == 1 && probesRunning() == 1; }, 20000));
+    timers.advance(SyncOrchestrator::kProbeBudgetMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ctrl->syncBusy(); }, 20000)) << "the slow device held the pass";
+    const SyncInfo info = ctrl->state().syncInfo;
+    EXPECT_EQ(info.kind, SyncInfoKind::done);
+    EXPECT_EQ(info.devices, 1);
+    EXPECT_EQ(info.downloaded, 1);
+    EXPECT_TRUE(QFileInfo::exists(root() + "/held.txt")) << "the quick device's file arrived";
+    EXPECT_TRUE(ctrl->backoffActive("d3"));
+    slow.holdUntil = 0;
+    runTask(std::move(passing));
 }
 
 // --- end to end ------------------------------------------------------------------

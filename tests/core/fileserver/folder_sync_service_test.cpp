@@ -126,6 +126,27 @@ TEST_F(FolderSync, LaterTimeWinsEqualTimesChangeNothing)
     EXPECT_EQ(sync(result.manifest).uploaded + sync(result.manifest).downloaded, 0) << "a second pass is quiet";
 }
 
+// A peer whose clock runs an hour ahead: its time counts as now, so our
+// copy carries no future time (which would beat every later edit here),
+// and the local file it replaced is kept in the trash.
+TEST_F(FolderSync, AFutureRemoteTimeCountsAsNowAndTheReplacedFileGoesToTheTrash)
+{
+    const qint64 now = QDateTime::currentMSecsSinceEpoch() / 1000 * 1000;
+    write(local, "doc.txt", "local edit", now - 60'000);
+    write(remote, "doc.txt", "remote, clock ahead", now + 3'600'000);
+    const auto result = sync({"doc.txt"});
+    EXPECT_EQ(result.downloaded, 1);
+    EXPECT_EQ(read(local, "doc.txt"), "remote, clock ahead");
+    EXPECT_LE(QFileInfo(local + QStringLiteral("/doc.txt")).lastModified().toMSecsSinceEpoch(),
+              QDateTime::currentMSecsSinceEpoch());
+    QDirIterator it(local + QStringLiteral("/Корзина"), QDir::Files, QDirIterator::Subdirectories);
+    ASSERT_TRUE(it.hasNext()) << "the replaced file is kept";
+    const QString kept = it.next();
+    EXPECT_TRUE(kept.contains(QStringLiteral("/doc~"))) << kept.toStdString();
+    EXPECT_EQ(read(QFileInfo(kept).path(), QFileInfo(kept).fileName()), "local edit");
+    EXPECT_EQ(QDir(local).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.txt"}) << "no download left over";
+}
+
 TEST_F(FolderSync, HiddenServiceAndTrashFoldersNeverSynced)
 {
     write(local, ".hidden", "h");

@@ -6,18 +6,23 @@
 #include "core/files/folder_index.h"
 #include "core/files/global_index.h"
 #include "core/fileserver/indexed_sync_service.h"
+#include "core/http/http_request.h"
+#include "core/http/http_response.h"
 #include "core/net/http_client.h"
 #include "core/util/clock.h"
 #include "core/webdav/webdav_dav_client.h"
 #include "core/webdav/webdav_server.h"
+#include "tests/support/fake_http_server.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 
+#include <QCoroTimer>
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -196,6 +201,14 @@ protected:
         IndexedSyncService service(joinPending, *target.index, hashCache, FileTrash(target.root, 3, &clock), &clock);
         return runTask(service.syncGlobal(target.root, {}, globalPeers));
     }
+    // The pass failed on PATH alone, and its line says which.
+    static void expectOnlyFailure(const IndexedSyncResult& result, const QString& path)
+    {
+        EXPECT_EQ(result.failed, 1);
+        ASSERT_EQ(result.failureLines.size(), 1);
+        EXPECT_TRUE(result.failureLines[0].startsWith(path + QStringLiteral(": ")))
+            << result.failureLines[0].toStdString();
+    }
     QStringList trashed(Device& device)
     {
         QStringList names;
@@ -285,6 +298,108 @@ TEST_F(IndexedSync, ASecondConflictKeepsTheFirstCopyInTheTrash)
     EXPECT_EQ(read(d(1), "x.sync-conflict-d1.txt"), "d1 second");
     ASSERT_EQ(trashed(d(1)).size(), 1);
     EXPECT_TRUE(trashed(d(1))[0].startsWith(QStringLiteral("x.sync-conflict-d1~")));
+}
+
+// An edit the scan could not see (same size, a time past the clock, which
+// the index does not take) is not overwritten by an older version's
+// successor from a peer: it is kept as a conflict copy first.
+TEST_F(IndexedSync, AnEditTheIndexMissedIsKeptAsAConflictCopy)
+{
+    write(d(1), "f.txt", "v1", t0);
+    pass(d(2), {1});
+    write(d(1), "f.txt", "v2", t0 + 5000);
+    write(d(2), "f.txt", "e2", clock.nowMs() + kHour);
+    const auto result = pass(d(2), {1});
+    EXPECT_EQ(result.failed, 0) << result.failureLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(read(d(2), "f.txt"), "v2");
+    EXPECT_EQ(read(d(2), "f.sync-conflict-d2.txt"), "e2");
+    EXPECT_EQ(result.conflicts, 1);
+}
+
+// Names within a stamp's or a device mark's length of the limit still get
+// their conflict copy and still go to the trash; a move the file system
+// refuses all the same is a failure line, not a deletion that silently
+// never happens.
+TEST_F(IndexedSync, NamesNearTheLimitGetCopiesAndTrashMovesAndRefusedMovesAreReported)
+{
+    const QString edited = QString(250, QLatin1Char('c')) + QStringLiteral(".txt");
+    const QString doomed = QString(255, QLatin1Char('d'));
+    write(d(1), edited, "base", t0);
+    write(d(1), doomed, "base", t0);
+    write(d(1), "kept.txt", "base", t0);
+    pass(d(2), {1});
+    write(d(1), edited, "d1 edit", t0 + 2000);
+    write(d(2), edited, "d2 edit, later", t0 + 5000);
+    QFile::remove(d(1).root + QLatin1Char('/') + doomed);
+    clock.advance(1000);
+    auto result = pass(d(1), {2});
+    EXPECT_EQ(result.conflicts, 1) << result.failureLines.join(QLatin1Char('\n')).toStdString();
+    const QString copy = IndexedSyncService::conflictNameFor(edited, "d1");
+    EXPECT_LE(copy.toUtf8().size(), 255);
+    EXPECT_EQ(read(d(1), copy), "d1 edit");
+    result = pass(d(2), {1});
+    EXPECT_EQ(result.failed, 0) << result.failureLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(exists(d(2), doomed));
+    EXPECT_EQ(trashed(d(2)).size(), 1);
+
+    // A trash that is a plain file takes nothing in.
+    QDir(d(2).root + QStringLiteral("/Корзина")).removeRecursively();
+    write(d(2), QStringLiteral("Корзина"), "in the way", t0);
+    QFile::remove(d(1).root + QStringLiteral("/kept.txt"));
+    clock.advance(1000);
+    result = pass(d(2), {1});
+    expectOnlyFailure(result, QStringLiteral("kept.txt"));
+    EXPECT_EQ(read(d(2), "kept.txt"), "base");
+}
+
+// A folder that a peer replaced by a file of the same name: the file takes
+// its place here once the folder is empty (its files went with the peer's
+// deletions); a folder still holding a file of this device stays, and
+// says why.
+TEST_F(IndexedSync, AFolderReplacedByAFileConvergesOrIsReported)
+{
+    write(d(1), "x/inner.txt", "inner", t0);
+    write(d(1), "y/inner.txt", "inner", t0);
+    pass(d(2), {1});
+    write(d(2), "y/mine.txt", "only here", t0);
+    for (const char* name : {"x", "y"}) {
+        const QString folder = d(1).root + QLatin1Char('/') + QString::fromLatin1(name);
+        QDir(folder).removeRecursively();
+        write(d(1), QString::fromLatin1(name), "now a file", t0 + 5000);
+    }
+    clock.advance(1000);
+    auto result = pass(d(2), {1});
+    EXPECT_TRUE(QFileInfo(d(2).root + QStringLiteral("/x")).isFile());
+    EXPECT_EQ(read(d(2), "x"), "now a file");
+    EXPECT_TRUE(QFileInfo(d(2).root + QStringLiteral("/y")).isDir());
+    EXPECT_EQ(read(d(2), "y/mine.txt"), "only here");
+    expectOnlyFailure(result, QStringLiteral("y"));
+    EXPECT_EQ(trashed(d(2)).size(), 2) << "both inner.txt files, kept in the trash";
+
+    QFile::remove(d(2).root + QStringLiteral("/y/mine.txt"));
+    clock.advance(1000);
+    result = pass(d(2), {1});
+    EXPECT_EQ(result.failed, 0) << result.failureLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(read(d(2), "y"), "now a file");
+    result = pass(d(2), {1});
+    EXPECT_EQ(result.downloaded + result.failed + result.conflicts, 0) << "converged";
+}
+
+// The reverse: a file that a peer replaced by a folder goes to the trash
+// here, and the folder with its content takes its place.
+TEST_F(IndexedSync, AFileReplacedByAFolderConverges)
+{
+    write(d(1), "z", "a file first", t0);
+    pass(d(2), {1});
+    QFile::remove(d(1).root + QStringLiteral("/z"));
+    write(d(1), "z/inner.txt", "inside the folder", t0 + 5000);
+    clock.advance(1000);
+    auto result = pass(d(2), {1});
+    EXPECT_EQ(result.failed, 0) << result.failureLines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(read(d(2), "z/inner.txt"), "inside the folder");
+    EXPECT_EQ(trashed(d(2)).size(), 1) << "the file, kept in the trash";
+    result = pass(d(2), {1});
+    EXPECT_EQ(result.downloaded + result.failed + result.deleted, 0) << "converged";
 }
 
 TEST_F(IndexedSync, EqualTimesGoToTheGreaterKey)
@@ -404,6 +519,68 @@ TEST_F(IndexedSync, FailuresAreCountedLinesCapped)
             << line.toStdString();
     }
     EXPECT_EQ(QDir(d(2).root).entryList(QDir::Files | QDir::Hidden), QStringList{}) << "no partial files";
+}
+
+// A peer whose file downloads never finish: each request waits until the
+// test lets it go, then answers 404.
+struct HeldDownloads {
+    HeldDownloads()
+    {
+        for (int i = 0; i < kFiles; ++i) {
+            const QString path = QStringLiteral("slow%1.txt").arg(i);
+            index.files.put(entry(path, {{"d1", 1}}, 1'000'000));
+            server.on("GET", "/" + path.toUtf8(),
+                      [this](HttpRequest&, HttpResponse& response) -> QCoro::Task<void> { return hold(response); });
+        }
+    }
+    QCoro::Task<void> hold(HttpResponse& response)
+    {
+        ++started;
+        while (!released) {
+            auto waiting = QCoro::sleepFor(std::chrono::milliseconds(5));
+            co_await std::move(waiting);
+        }
+        ++ended;
+        auto sending = response.send(404);
+        co_await std::move(sending);
+    }
+
+    static constexpr int kFiles = 12;
+    RemoteIndex index;
+    FakeHttpServer server;
+    int started = 0;
+    int ended = 0;
+    bool released = false;
+};
+
+// A device whose download runs out of time fails alone: its other files
+// are not tried in this pass, so it cannot hold the workers file after
+// file while another device's files wait.
+TEST_F(IndexedSync, ADeviceThatRunsOutOfTimeIsNotTriedAgainInThePass)
+{
+    write(d(3), "from-d3.txt", "d3", t0);
+    serve(d(3));
+    const QUrl base3(QStringLiteral("http://127.0.0.1:%1/").arg(d(3).server->boundPort()));
+    auto index3 = runTask(client.fetchIndex(base3));
+    ASSERT_TRUE(index3);
+    HeldDownloads slow;
+    WebDavDavClient slowClient{http, executors, QStringLiteral("u"), QStringLiteral("p"),
+                               WebDavDavClient::Options{.isSyncClient = true, .requestHash = false, .slotAddr = {}}};
+    slowClient.setTimeLimits(WebDavTimeLimits{.listing = std::chrono::milliseconds(300),
+                                              .index = std::chrono::milliseconds(300),
+                                              .downloadBase = std::chrono::milliseconds(300),
+                                              .minDownloadBytesPerSecond = 1024});
+    IndexedSyncService service(false, *d(2).index, hashCache, FileTrash(d(2).root, 3, &clock), &clock);
+    const auto result =
+        runTask(service.syncGlobal(d(2).root, {},
+                                   {GlobalPeer{"d1", slow.index, &slowClient, slow.server.url(QStringLiteral("/"))},
+                                    GlobalPeer{"d3", *index3, &client, base3}}));
+    slow.released = true;
+    EXPECT_EQ(read(d(2), "from-d3.txt"), "d3");
+    EXPECT_EQ(result.failed, HeldDownloads::kFiles);
+    EXPECT_EQ(result.failuresPerDevice.value("d1"), HeldDownloads::kFiles);
+    EXPECT_LE(slow.started, IndexedSyncService::kWorkers) << "files of a device out of time were still tried";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return slow.ended == slow.started; }, 20000));
 }
 
 TEST_F(IndexedSync, OldConflictCopiesArePurgedAndNoPeersOnlyScans)
