@@ -10,10 +10,10 @@
 namespace orbvane {
 namespace {
 
-constexpr int kPadding = 16;
-constexpr int kIconSize = 22;
-constexpr int kGap = 16;
-constexpr int kVertical = 8;
+constexpr int kTilePadding = 16;
+constexpr int kTileIconSize = 22;
+constexpr int kTileGap = 16;
+constexpr int kTileVertical = 8;
 
 } // namespace
 
@@ -57,16 +57,16 @@ QFont PickerEntryTile::titleFont() const
 QSize PickerEntryTile::sizeHint() const
 {
     const AppTheme& theme = ThemeScope::of(this);
-    int height = QFontMetrics(titleFont()).height() + 2 * kVertical;
+    int height = QFontMetrics(titleFont()).height() + 2 * kTileVertical;
     if (!_entry.subtitle.isEmpty())
         height += QFontMetrics(theme.font(TextRole::LabelSmall)).height() + 2;
-    return {2 * kPadding + kIconSize + kGap + QFontMetrics(titleFont()).horizontalAdvance(_entry.title),
+    return {2 * kTilePadding + kTileIconSize + kTileGap + QFontMetrics(titleFont()).horizontalAdvance(_entry.title),
             std::max(height, 48)};
 }
 
 QSize PickerEntryTile::minimumSizeHint() const
 {
-    return {2 * kPadding + kIconSize + kGap, sizeHint().height()};
+    return {2 * kTilePadding + kTileIconSize + kTileGap, sizeHint().height()};
 }
 
 void PickerEntryTile::paintEvent(QPaintEvent* event)
@@ -80,17 +80,17 @@ void PickerEntryTile::paintEvent(QPaintEvent* event)
         painter.fillRect(rect(), withAlpha(colors.onSurface, isDown() ? 0.12 : 0.08));
 
     const QColor markColor = _russianAccent ? theme.russianAccent() : colors.primary;
-    const QRect icon(kPadding, (height() - kIconSize) / 2, kIconSize, kIconSize);
+    const QRect icon(kTilePadding, (height() - kTileIconSize) / 2, kTileIconSize, kTileIconSize);
     painter.drawPixmap(QStyle::visualRect(layoutDirection(), rect(), icon),
                        AppIcons::pixmap(_entry.selected ? AppIcons::Name::RadioChecked : AppIcons::Name::RadioUnchecked,
-                                        kIconSize, _entry.selected ? markColor : colors.onSurfaceVariant,
+                                        kTileIconSize, _entry.selected ? markColor : colors.onSurfaceVariant,
                                         devicePixelRatioF()));
 
     QColor titleColor = _entry.color ? readableColor(*_entry.color, theme) : colors.onSurface;
     if (_entry.dimmed)
         titleColor = withAlpha(colors.onSurface, 0.38);
-    const int textLeft = icon.right() + 1 + kGap;
-    const int textWidth = width() - textLeft - kPadding;
+    const int textLeft = icon.right() + 1 + kTileGap;
+    const int textWidth = width() - textLeft - kTilePadding;
     const QFont title = titleFont();
     const QFont small = theme.font(TextRole::LabelSmall);
     const int titleHeight = QFontMetrics(title).height();

@@ -7,7 +7,7 @@
 namespace orbvane {
 namespace {
 
-constexpr int kTitleGap = 6;
+constexpr int kPlaneTitleGap = 6;
 
 } // namespace
 
@@ -18,7 +18,7 @@ PlaneSection::PlaneSection(const QString& title, QWidget* child, bool russianAcc
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kTitleGap);
+    column->setSpacing(kPlaneTitleGap);
     column->addWidget(_title);
     child->setParent(this);
     column->addWidget(child);

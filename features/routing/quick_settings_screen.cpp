@@ -25,8 +25,8 @@ using Kind = QuickButtonNotifier::Kind;
 using Row = QuickSettingsRow;
 using Picker = RoutingQuickControlsModel::Picker;
 
-constexpr int kPagePadding = 16;
-constexpr int kDividerGap = 12;
+constexpr int kQuickPagePadding = 16;
+constexpr int kQuickDividerGap = 12;
 
 AppIcons::Name iconOf(Kind kind)
 {
@@ -48,7 +48,7 @@ QWidget* divider(QWidget* parent)
 {
     auto* holder = new QWidget(parent);
     auto* layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, kDividerGap, 0, kDividerGap);
+    layout->setContentsMargins(0, kQuickDividerGap, 0, kQuickDividerGap);
     layout->addWidget(new AppDivider(Qt::Horizontal, holder));
     return holder;
 }
@@ -73,7 +73,7 @@ QuickSettingsScreen::QuickSettingsScreen(const ScreenContext& context, const Rou
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* centring = new QHBoxLayout(content);
-    centring->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
+    centring->setContentsMargins(kQuickPagePadding, kQuickPagePadding, kQuickPagePadding, kQuickPagePadding);
     auto* holder = new QWidget(content);
     holder->setMaximumWidth(maxColumnWidth);
     auto* column = new QVBoxLayout(holder);

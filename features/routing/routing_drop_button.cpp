@@ -10,10 +10,10 @@
 namespace orbvane {
 namespace {
 
-constexpr int kHeight = 40;
-constexpr int kIconSize = 18;
-constexpr int kPadding = 16;
-constexpr int kGap = 8;
+constexpr int kDropHeight = 40;
+constexpr int kDropIconSize = 18;
+constexpr int kDropPadding = 16;
+constexpr int kDropGap = 8;
 
 } // namespace
 
@@ -37,12 +37,12 @@ void RoutingDropButton::setLabel(const QString& label, const QString& purpose)
 QSize RoutingDropButton::sizeHint() const
 {
     const QFontMetrics metrics(ThemeScope::of(this).font(TextRole::LabelLarge));
-    return {2 * kPadding + 2 * (kIconSize + kGap) + metrics.horizontalAdvance(text()), kHeight};
+    return {2 * kDropPadding + 2 * (kDropIconSize + kDropGap) + metrics.horizontalAdvance(text()), kDropHeight};
 }
 
 QSize RoutingDropButton::minimumSizeHint() const
 {
-    return {2 * kPadding + 3 * (kIconSize + kGap), kHeight};
+    return {2 * kDropPadding + 3 * (kDropIconSize + kDropGap), kDropHeight};
 }
 
 void RoutingDropButton::paintEvent(QPaintEvent* event)
@@ -64,15 +64,15 @@ void RoutingDropButton::paintEvent(QPaintEvent* event)
                                     : QColor(Qt::transparent));
     painter.drawRoundedRect(shape, radius, radius);
 
-    const int iconTop = (height() - kIconSize) / 2;
-    const QRect lead(kPadding, iconTop, kIconSize, kIconSize);
-    const QRect trail(width() - kPadding - kIconSize, iconTop, kIconSize, kIconSize);
-    const QRect label(lead.right() + 1 + kGap, 0, trail.left() - kGap - lead.right() - 1 - kGap, height());
+    const int iconTop = (height() - kDropIconSize) / 2;
+    const QRect lead(kDropPadding, iconTop, kDropIconSize, kDropIconSize);
+    const QRect trail(width() - kDropPadding - kDropIconSize, iconTop, kDropIconSize, kDropIconSize);
+    const QRect label(lead.right() + 1 + kDropGap, 0, trail.left() - kDropGap - lead.right() - 1 - kDropGap, height());
     const qreal ratio = devicePixelRatioF();
     painter.drawPixmap(QStyle::visualRect(layoutDirection(), rect(), lead),
-                       AppIcons::pixmap(_icon, kIconSize, color, ratio));
+                       AppIcons::pixmap(_icon, kDropIconSize, color, ratio));
     painter.drawPixmap(QStyle::visualRect(layoutDirection(), rect(), trail),
-                       AppIcons::pixmap(AppIcons::Name::ArrowDropDown, kIconSize, color, ratio));
+                       AppIcons::pixmap(AppIcons::Name::ArrowDropDown, kDropIconSize, color, ratio));
     const QFont font = theme.font(TextRole::LabelLarge);
     painter.setFont(font);
     painter.setPen(color);

@@ -20,7 +20,7 @@ namespace {
 
 using Picker = RoutingQuickControlsModel::Picker;
 
-constexpr int kGap = 14;
+constexpr int kSectionGap = 14;
 constexpr double kListSheetHeight = 0.75;
 
 } // namespace
@@ -32,7 +32,7 @@ RoutingQuickControls::RoutingQuickControls(const ScreenContext& context, QWidget
     setObjectName(QStringLiteral("routingQuickControls"));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(kGap);
+    column->setSpacing(kSectionGap);
     column->setSizeConstraint(QLayout::SetMinimumSize);
 
     _main = new ServerPicker(_model.picker(Picker::main), texts.routingAllSites());

@@ -15,14 +15,15 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPointer>
 #include <QVBoxLayout>
 
 namespace orbvane {
 namespace {
 
-constexpr int kMargin = 16;
-constexpr int kGap = 12;
+constexpr int kAppsMargin = 16;
+constexpr int kAppsGap = 12;
 
 void clearLayout(QVBoxLayout* layout)
 {
@@ -41,8 +42,8 @@ RuAppsSheet::RuAppsSheet(const ScreenContext& context, RuAppsInstalledList& inst
     const AppLocalizations& texts = context.texts;
     setObjectName(QStringLiteral("ruAppsSheet"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kMargin, kMargin / 2, kMargin, kMargin);
-    column->setSpacing(kGap);
+    column->setContentsMargins(kAppsMargin, kAppsMargin / 2, kAppsMargin, kAppsMargin);
+    column->setSpacing(kAppsGap);
     auto* title = new HeadingLabel(texts.routingRussianApps(), this);
     QFont titleFont = ThemeScope::of(this).font(TextRole::TitleMedium);
     titleFont.setWeight(QFont::Bold);

@@ -26,8 +26,8 @@
 namespace orbvane {
 namespace {
 
-constexpr int kMargin = 16;
-constexpr int kGap = 12;
+constexpr int kSitesMargin = 16;
+constexpr int kSitesGap = 12;
 
 void clearRows(QVBoxLayout* layout)
 {
@@ -55,8 +55,8 @@ RuSitesSheet::RuSitesSheet(const ScreenContext& context, QWidget* parent)
     const AppLocalizations& texts = context.texts;
     setObjectName(QStringLiteral("ruSitesSheet"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kMargin, kMargin / 2, kMargin, kMargin);
-    column->setSpacing(kGap);
+    column->setContentsMargins(kSitesMargin, kSitesMargin / 2, kSitesMargin, kSitesMargin);
+    column->setSpacing(kSitesGap);
     auto* title = new HeadingLabel(texts.routingRussianSites(), this);
     QFont titleFont = ThemeScope::of(this).font(TextRole::TitleMedium);
     titleFont.setWeight(QFont::Bold);
@@ -70,7 +70,7 @@ RuSitesSheet::RuSitesSheet(const ScreenContext& context, QWidget* parent)
     column->addWidget(_wholeZones);
 
     auto* addRow = new QHBoxLayout;
-    addRow->setSpacing(kGap / 2);
+    addRow->setSpacing(kSitesGap / 2);
     _field = new AppTextField(QString(), AppTextField::Lines::Single, this);
     _field->setHint(texts.routingAddDomainHint());
     _field->setAccessibleName(texts.routingAddDomainHint());

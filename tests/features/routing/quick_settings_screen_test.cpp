@@ -9,10 +9,10 @@
 #include "features/routing/ru_sites_sheet.h"
 #include "features/routing/server_picker.h"
 #include "features/screens/screen_reader.h"
+#include "features/widgets/alert_dialog.h"
 #include "features/widgets/app_button.h"
 #include "features/widgets/app_text_field.h"
 #include "features/widgets/bottom_sheet.h"
-#include "features/widgets/confirm_dialog.h"
 #include "features/widgets/list_tile.h"
 #include "tests/support/screens/screen_stage.h"
 
@@ -118,9 +118,9 @@ TEST_F(QuickSettingsScreenTest, CancellingResetSyncChangesNothing)
     ASSERT_TRUE(page);
     ASSERT_TRUE(page->open(QStringLiteral("reset-sync")));
     stage.settle();
-    ConfirmDialog* dialog = overlay<ConfirmDialog>();
+    AlertDialog* dialog = overlay<AlertDialog>();
     ASSERT_TRUE(dialog);
-    dialog->finish(false);
+    dialog->cancelButton()->click();
     stage.settle();
     EXPECT_FALSE(stage.shows(QStringLiteral("Sync reset")));
     for (const MethodCall& call : stage.runner().calls())

@@ -75,7 +75,7 @@ private:
     bool _otherAccount;
 };
 
-Server vless(const QString& id, const QString& name)
+Server storedServer(const QString& id, const QString& name)
 {
     VlessServer server;
     server.id = id;
@@ -167,7 +167,7 @@ TEST_F(RoutingControlsTest, AFailedReconnectIsASnackAndTheChoiceStays)
 
 TEST_F(RoutingControlsTest, PickingRestartsARunningTunnelAndLeavesAStoppedOneAlone)
 {
-    runTask(container.serverList().add(vless("berlin", "berlin")));
+    runTask(container.serverList().add(storedServer("berlin", "berlin")));
     runTask(container.core().serverLiveness().mark(QStringLiteral("berlin"), true));
     runner.script("prepare", FakeRunnerAnswer::reply(true));
     runner.script("startVpn", FakeRunnerAnswer::reply({}));
@@ -273,7 +273,7 @@ TEST_F(RoutingControlsTest, AddingADomainStoresItOrKeepsTheRefusedText)
     EXPECT_EQ(runTask(model.add()), std::nullopt);
     EXPECT_TRUE(container.ruDomains().state().isEmpty());
 
-    for (const QString refused :
+    for (const QString& refused :
          {QStringLiteral("пример.рф"), QStringLiteral("https://a.b"), QStringLiteral("a.b/x")}) {
         model.setField(refused);
         EXPECT_TRUE(model.state().addEnabled);

@@ -12,7 +12,7 @@
 namespace orbvane {
 namespace {
 
-Server vless(const QString& id, const QString& name)
+Server foreignServer(const QString& id, const QString& name)
 {
     VlessServer server;
     server.id = id;
@@ -22,7 +22,7 @@ Server vless(const QString& id, const QString& name)
     return server;
 }
 
-Server wireGuard(const QString& id, const QString& name)
+Server hubServer(const QString& id, const QString& name)
 {
     WireGuardServer server;
     server.id = id;
@@ -37,9 +37,10 @@ Server wireGuard(const QString& id, const QString& name)
 ServerPickerInput fixture()
 {
     ServerPickerInput input;
-    input.servers = {vless("berlin", "berlin"), vless("ams", "Amsterdam 1"),      vless("blank", "Zurich"),
-                     vless("tokyo", "Tokyo"),   wireGuard("home-wg", "Home hub"), wireGuard("managed-wg", "Managed WG"),
-                     vless("moscow", "Moscow"), vless("white", "Whitelist A")};
+    input.servers = {foreignServer("berlin", "berlin"), foreignServer("ams", "Amsterdam 1"),
+                     foreignServer("blank", "Zurich"),  foreignServer("tokyo", "Tokyo"),
+                     hubServer("home-wg", "Home hub"),  hubServer("managed-wg", "Managed WG"),
+                     foreignServer("moscow", "Moscow"), foreignServer("white", "Whitelist A")};
     input.groups = {{"berlin", " EU"}, {"ams", "EU"}, {"blank", "   "}, {"tokyo", "Asia"}};
     input.deadIds = {"tokyo"};
     input.ruIds = {"moscow"};
@@ -48,7 +49,14 @@ ServerPickerInput fixture()
 }
 
 struct Entry {
-    const char* kind;
+    Entry(QString kind, QString id, QString title, bool selected = false, std::optional<QRgb> color = std::nullopt,
+          bool dimmed = false)
+        : kind(std::move(kind)), id(std::move(id)), title(std::move(title)), selected(selected), color(color),
+          dimmed(dimmed)
+    {
+    }
+
+    QString kind;
     QString id;
     QString title;
     bool selected = false;
@@ -60,7 +68,7 @@ struct Entry {
 
 void PrintTo(const Entry& entry, std::ostream* out)
 {
-    *out << entry.kind << " " << entry.id.toStdString() << " \"" << entry.title.toStdString() << "\""
+    *out << entry.kind.toStdString() << " " << entry.id.toStdString() << " \"" << entry.title.toStdString() << "\""
          << (entry.selected ? " selected" : "") << (entry.dimmed ? " dimmed" : "");
     if (entry.color)
         *out << " #" << std::hex << *entry.color;
