@@ -6,6 +6,7 @@
 #include "core/util/clock.h"
 #include "core/util/json_variant.h"
 #include "core/vpn/vpn_status_notifier.h"
+#include "features/providers/active_slot_id_notifier.h"
 #include "features/providers/app_container.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/screens/recording_platform.h"
@@ -58,6 +59,9 @@ ToolApp::ToolApp(DevtoolContext& ctx, const QString& fakeRunner, const std::opti
     _reporter = std::make_unique<ErrorReporter>(_core.clock(), _timers);
     _container = std::make_unique<AppContainer>(_core, _messenger.appEnd(), *_reporter, _timers);
     _container->setPlatform(std::make_unique<test::RecordingPlatform>());
+    // No account record is asked for: the screens' logic here runs without
+    // an account, and nothing is left in flight when the tool ends.
+    _container->answerAccount(_container->activeSlotId().state(), std::nullopt);
 }
 
 ToolApp::~ToolApp()

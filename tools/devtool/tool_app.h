@@ -24,8 +24,8 @@ class DevtoolContext;
 // The app's container over --prefs and --keychain for the commands that
 // drive a screen's logic without its page: the runner played from a
 // script (none: every method answers as missing), a recording platform,
-// and the account server at BILLING (none: unreachable, so nothing leaves
-// the machine).
+// no account record for the active slot, and the account server at BILLING
+// (none: unreachable, so nothing leaves the machine).
 class ToolApp {
 public:
     ToolApp(DevtoolContext& ctx, const QString& fakeRunner, const std::optional<QString>& language,
