@@ -85,7 +85,9 @@ QuickSettingsScreen::QuickSettingsScreen(const ScreenContext& context, const Rou
     scroll->setWidget(content);
     page->addWidget(scroll, 1);
 
-    for (const Row& row : _model.state().rows) {
+    const QList<Row>& rows = _model.state().rows;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
         switch (row.kind) {
         case Row::Kind::routing:
             _routing = new RoutingQuickControls(context, holder);
@@ -94,11 +96,22 @@ QuickSettingsScreen::QuickSettingsScreen(const ScreenContext& context, const Rou
         case Row::Kind::divider:
             column->addWidget(divider(holder));
             break;
-        case Row::Kind::fileServer:
-            _fileServerSlot = new QVBoxLayout;
-            _fileServerSlot->setContentsMargins(0, 0, 0, 0);
-            column->addLayout(_fileServerSlot);
+        case Row::Kind::fileServer: {
+            // The card and the divider after it, hidden until the card is
+            // put in: an empty slot would draw two lines in a row.
+            _fileServerSlot = new QWidget(holder);
+            _fileServerSlot->setObjectName(QStringLiteral("fileServerSlot"));
+            auto* slot = new QVBoxLayout(_fileServerSlot);
+            slot->setContentsMargins(0, 0, 0, 0);
+            slot->setSpacing(0);
+            if (i + 1 < rows.size() && rows[i + 1].kind == Row::Kind::divider) {
+                slot->addWidget(divider(_fileServerSlot));
+                ++i;
+            }
+            _fileServerSlot->hide();
+            column->addWidget(_fileServerSlot);
             break;
+        }
         case Row::Kind::buttonSwitch: {
             auto* tile = new SwitchTile(row.title, row.subtitle, holder);
             const Kind kind = *row.button;

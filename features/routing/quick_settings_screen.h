@@ -5,8 +5,6 @@
 
 #include <QHash>
 
-class QVBoxLayout;
-
 namespace orbvane {
 
 class RoutingQuickControls;
@@ -32,8 +30,9 @@ public:
 
     QuickSettingsModel& model() { return _model; }
     RoutingQuickControls* routing() const { return _routing; }
-    // Where the file-server card goes (row 3).
-    QVBoxLayout* fileServerSlot() const { return _fileServerSlot; }
+    // Where the file-server card goes (row 3): insert it at the top of the
+    // slot's layout, above the divider that follows it, and show the slot.
+    QWidget* fileServerSlot() const { return _fileServerSlot; }
     SwitchTile* buttonSwitch(QuickButtonNotifier::Kind kind) const { return _switches.value(int(kind)); }
 
 private:
@@ -43,7 +42,7 @@ private:
 
     QuickSettingsModel _model;
     RoutingQuickControls* _routing = nullptr;
-    QVBoxLayout* _fileServerSlot = nullptr;
+    QWidget* _fileServerSlot = nullptr;
     QHash<int, SwitchTile*> _switches;
 };
 
