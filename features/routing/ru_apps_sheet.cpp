@@ -2,18 +2,16 @@
 
 #include "core/diagnostics/error_reporter.h"
 #include "features/providers/app_container.h"
+#include "features/routing/arrow_focus_filter.h"
+#include "features/routing/ru_sheet_parts.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_button.h"
 #include "features/widgets/app_search_field.h"
-#include "features/widgets/arrow_focus_nav.h"
 #include "features/widgets/circular_progress.h"
-#include "features/widgets/heading_label.h"
 #include "features/widgets/snack_bar_host.h"
 #include "features/widgets/switch_tile.h"
 #include "l10n/app_localizations.h"
-#include "theme/theme_scope.h"
 
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -25,15 +23,6 @@ namespace {
 constexpr int kAppsMargin = 16;
 constexpr int kAppsGap = 12;
 
-void clearLayout(QVBoxLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-}
-
 } // namespace
 
 RuAppsSheet::RuAppsSheet(const ScreenContext& context, RuAppsInstalledList& installed, QWidget* parent)
@@ -44,21 +33,15 @@ RuAppsSheet::RuAppsSheet(const ScreenContext& context, RuAppsInstalledList& inst
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kAppsMargin, kAppsMargin / 2, kAppsMargin, kAppsMargin);
     column->setSpacing(kAppsGap);
-    auto* title = new HeadingLabel(texts.routingRussianApps(), this);
-    QFont titleFont = ThemeScope::of(this).font(TextRole::TitleMedium);
-    titleFont.setWeight(QFont::Bold);
-    title->setFont(titleFont);
-    column->addWidget(title);
-    _explanation = new QLabel(this);
-    _explanation->setWordWrap(true);
-    _explanation->setFont(ThemeScope::of(this).font(TextRole::BodySmall));
+    column->addWidget(ruSheetTitle(texts.routingRussianApps(), this));
+    _explanation = ruSheetNote(QString(), this);
     column->addWidget(_explanation);
     _compute = new AppButton(AppButton::Kind::Tonal, AppIcons::icon(AppIcons::Name::AutoFix),
                              texts.routingComputeAuto(), this);
     _compute->setObjectName(QStringLiteral("ruAppsCompute"));
     column->addWidget(_compute);
     _search = new AppSearchField(texts.routingSearchApp(), texts.routingSearchHint(), this);
-    _search->lineEdit()->installEventFilter(this);
+    ArrowFocusFilter::install(*_search->lineEdit());
     column->addWidget(_search);
     _addFromDisk = new AppButton(AppButton::Kind::Outlined, AppIcons::icon(AppIcons::Name::Folder),
                                  texts.routingAddFromComputer(), this);
@@ -77,14 +60,6 @@ RuAppsSheet::RuAppsSheet(const ScreenContext& context, RuAppsInstalledList& inst
     showState();
 }
 
-bool RuAppsSheet::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == _search->lineEdit() && event->type() == QEvent::KeyPress &&
-        arrowFocusNav(*_search->lineEdit(), *static_cast<QKeyEvent*>(event)) == KeyResult::handled)
-        return true;
-    return QWidget::eventFilter(watched, event);
-}
-
 void RuAppsSheet::showState()
 {
     const RuAppsSheetView& view = _model.state();
@@ -101,17 +76,14 @@ void RuAppsSheet::showState()
     }
     _shown = view;
     _shownOnce = true;
-    clearLayout(_rows);
+    clearRuSheetRows(_rows);
     if (view.list == RuAppsSheetView::List::loading) {
         _rows->addWidget(new CircularProgress(32, 3, _list), 0, Qt::AlignHCenter);
         return;
     }
     const QString message = !view.errorText.isEmpty() ? view.errorText : view.emptyText;
     if (!message.isEmpty()) {
-        auto* label = new QLabel(message, _list);
-        label->setAlignment(Qt::AlignCenter);
-        label->setWordWrap(true);
-        _rows->addWidget(label);
+        _rows->addWidget(ruSheetMessage(message, _list));
         return;
     }
     for (const RuAppRow& row : view.rows) {
@@ -124,30 +96,19 @@ void RuAppsSheet::showState()
 
 void RuAppsSheet::toggle(const RuAppRow& row)
 {
-    [](QPointer<RuAppsSheet> self, RuAppRow row, ErrorReporter& reporter) -> QCoro::Task<void> {
-        try {
-            auto toggling = self->_model.toggle(row.app, row.checked);
-            co_await std::move(toggling);
-        } catch (const std::exception& error) {
-            reporter.record(QStringLiteral("Exception"), QString::fromUtf8(error.what()), std::nullopt,
-                            QStringLiteral("RuAppsSheet.toggle"));
-            if (self)
-                self->showState();
-        }
-    }(this, row, _context.container.errorReporter());
+    // A failed change leaves the list as it was; the row shows it again.
+    [](QPointer<RuAppsSheet> self, QCoro::Task<void> toggling) -> QCoro::Task<void> {
+        co_await std::move(toggling);
+        if (self)
+            self->showState();
+    }(this, recordingFailure(_model.toggle(row.app, row.checked), _context.container.errorReporter(),
+                             QStringLiteral("RuAppsSheet.toggle")));
 }
 
 void RuAppsSheet::pickFromDisk()
 {
-    [](QPointer<RuAppsSheet> self, ErrorReporter& reporter) -> QCoro::Task<void> {
-        try {
-            auto picking = self->_model.pickFromDisk();
-            co_await std::move(picking);
-        } catch (const std::exception& error) {
-            reporter.record(QStringLiteral("Exception"), QString::fromUtf8(error.what()), std::nullopt,
-                            QStringLiteral("RuAppsSheet.pickFromDisk"));
-        }
-    }(this, _context.container.errorReporter());
+    recordingFailure(_model.pickFromDisk(), _context.container.errorReporter(),
+                     QStringLiteral("RuAppsSheet.pickFromDisk"));
 }
 
 void RuAppsSheet::recompute()

@@ -25,10 +25,6 @@ public:
     RuAppsSheetModel& model() { return _model; }
     AppButton* computeButton() const { return _compute; }
 
-protected:
-    // Up and Down leave the search field for the controls above and below.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void showState();
     void recompute();

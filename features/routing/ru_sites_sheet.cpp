@@ -2,22 +2,20 @@
 
 #include "core/diagnostics/error_reporter.h"
 #include "features/providers/app_container.h"
+#include "features/routing/arrow_focus_filter.h"
+#include "features/routing/ru_sheet_parts.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_button.h"
 #include "features/widgets/app_icon_button.h"
 #include "features/widgets/app_icons.h"
 #include "features/widgets/app_search_field.h"
 #include "features/widgets/app_text_field.h"
-#include "features/widgets/arrow_focus_nav.h"
-#include "features/widgets/heading_label.h"
 #include "features/widgets/list_tile.h"
 #include "features/widgets/snack_bar_host.h"
 #include "features/widgets/switch_tile.h"
 #include "l10n/app_localizations.h"
-#include "theme/theme_scope.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -29,24 +27,6 @@ namespace {
 constexpr int kSitesMargin = 16;
 constexpr int kSitesGap = 12;
 
-void clearRows(QVBoxLayout* layout)
-{
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-}
-
-QCoro::Task<void> reportingFailure(QCoro::Task<void> work, ErrorReporter& reporter, QString where)
-{
-    try {
-        co_await std::move(work);
-    } catch (const std::exception& error) {
-        reporter.record(QStringLiteral("Exception"), QString::fromUtf8(error.what()), std::nullopt, where);
-    }
-}
-
 } // namespace
 
 RuSitesSheet::RuSitesSheet(const ScreenContext& context, QWidget* parent)
@@ -57,15 +37,8 @@ RuSitesSheet::RuSitesSheet(const ScreenContext& context, QWidget* parent)
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(kSitesMargin, kSitesMargin / 2, kSitesMargin, kSitesMargin);
     column->setSpacing(kSitesGap);
-    auto* title = new HeadingLabel(texts.routingRussianSites(), this);
-    QFont titleFont = ThemeScope::of(this).font(TextRole::TitleMedium);
-    titleFont.setWeight(QFont::Bold);
-    title->setFont(titleFont);
-    column->addWidget(title);
-    auto* description = new QLabel(texts.routingRuSitesDesc(), this);
-    description->setWordWrap(true);
-    description->setFont(ThemeScope::of(this).font(TextRole::BodySmall));
-    column->addWidget(description);
+    column->addWidget(ruSheetTitle(texts.routingRussianSites(), this));
+    column->addWidget(ruSheetNote(texts.routingRuSitesDesc(), this));
     _wholeZones = new SwitchTile(texts.routingAllRuZones(), texts.routingAllRuZonesSubtitle(), this);
     column->addWidget(_wholeZones);
 
@@ -84,7 +57,7 @@ RuSitesSheet::RuSitesSheet(const ScreenContext& context, QWidget* parent)
     column->addLayout(addRow);
 
     _search = new AppSearchField(texts.routingSearchHint(), texts.routingSearchHint(), this);
-    _search->lineEdit()->installEventFilter(this);
+    ArrowFocusFilter::install(*_search->lineEdit());
     column->addWidget(_search);
     _list = new QWidget(this);
     _rows = new QVBoxLayout(_list);
@@ -102,14 +75,6 @@ RuSitesSheet::RuSitesSheet(const ScreenContext& context, QWidget* parent)
     showState();
 }
 
-bool RuSitesSheet::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == _search->lineEdit() && event->type() == QEvent::KeyPress &&
-        arrowFocusNav(*_search->lineEdit(), *static_cast<QKeyEvent*>(event)) == KeyResult::handled)
-        return true;
-    return QWidget::eventFilter(watched, event);
-}
-
 void RuSitesSheet::showState()
 {
     const RuSitesSheetView& view = _model.state();
@@ -122,11 +87,9 @@ void RuSitesSheet::showState()
     _shownOnce = true;
     _shownRows = view.rows;
     _shownEmpty = view.emptyText;
-    clearRows(_rows);
+    clearRuSheetRows(_rows);
     if (!view.emptyText.isEmpty()) {
-        auto* label = new QLabel(view.emptyText, _list);
-        label->setAlignment(Qt::AlignCenter);
-        _rows->addWidget(label);
+        _rows->addWidget(ruSheetMessage(view.emptyText, _list));
         return;
     }
     const QString deleteLabel = _context.texts.routingDeleteTooltip();
@@ -159,14 +122,14 @@ void RuSitesSheet::add()
 
 void RuSitesSheet::remove(const QString& domain)
 {
-    reportingFailure(_model.remove(domain), _context.container.errorReporter(), QStringLiteral("RuSitesSheet.remove"));
+    recordingFailure(_model.remove(domain), _context.container.errorReporter(), QStringLiteral("RuSitesSheet.remove"));
 }
 
 void RuSitesSheet::setWholeZones(bool on)
 {
     // The switch shows the stored value again once the notifier publishes.
     _wholeZones->setChecked(!on);
-    reportingFailure(_model.setWholeZones(on), _context.container.errorReporter(),
+    recordingFailure(_model.setWholeZones(on), _context.container.errorReporter(),
                      QStringLiteral("RuSitesSheet.setWholeZones"));
 }
 

@@ -28,10 +28,6 @@ public:
     AppTextField* addField() const { return _field; }
     AppButton* addButton() const { return _add; }
 
-protected:
-    // Up and Down leave the search field for the controls above and below.
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void showState();
     void add();

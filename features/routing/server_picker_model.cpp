@@ -21,6 +21,21 @@ ServerList sortedByName(ServerList servers)
 
 } // namespace
 
+QString PickerEntry::kindName(Kind kind)
+{
+    switch (kind) {
+    case Kind::title:
+        return QStringLiteral("title");
+    case Kind::choice:
+        return QStringLiteral("choice");
+    case Kind::header:
+        return QStringLiteral("header");
+    case Kind::server:
+        return QStringLiteral("server");
+    }
+    return QStringLiteral("choice");
+}
+
 const QString ServerPickerModel::autoAllLabel = QStringLiteral("Авто (все)");
 const QString ServerPickerModel::autoRussianLabel = QStringLiteral("Авто (российские)");
 const QString ServerPickerModel::autoForeignLabel = QStringLiteral("Авто (иностранные)");

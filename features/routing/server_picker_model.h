@@ -55,6 +55,9 @@ struct PickerEntry {
     bool bold = false;
 
     friend bool operator==(const PickerEntry&, const PickerEntry&) = default;
+
+    // "title", "choice", "header" or "server".
+    static QString kindName(Kind kind);
 };
 
 // The logic of one server picker without widgets: the label of its button

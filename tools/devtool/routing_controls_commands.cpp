@@ -97,24 +97,9 @@ Picker pickerNamed(const QString& name)
     throw kPickerSyntax.usageError();
 }
 
-const char* kindName(PickerEntry::Kind kind)
-{
-    switch (kind) {
-    case PickerEntry::Kind::title:
-        return "title";
-    case PickerEntry::Kind::choice:
-        return "choice";
-    case PickerEntry::Kind::header:
-        return "header";
-    case PickerEntry::Kind::server:
-        return "server";
-    }
-    return "choice";
-}
-
 Json entryJson(const PickerEntry& entry)
 {
-    return {{"kind", kindName(entry.kind)},
+    return {{"kind", PickerEntry::kindName(entry.kind)},
             {"id", textOrNull(entry.id)},
             {"title", entry.title},
             {"subtitle", textOrNull(entry.subtitle)},

@@ -74,28 +74,14 @@ void PrintTo(const Entry& entry, std::ostream* out)
         *out << " #" << std::hex << *entry.color;
 }
 
-const char* kindWord(PickerEntry::Kind kind)
-{
-    switch (kind) {
-    case PickerEntry::Kind::title:
-        return "title";
-    case PickerEntry::Kind::choice:
-        return "choice";
-    case PickerEntry::Kind::header:
-        return "header";
-    case PickerEntry::Kind::server:
-        return "server";
-    }
-    return "?";
-}
-
 QList<Entry> entriesAfterFixedChoices(const ServerPickerInput& input)
 {
     const QList<PickerEntry> all =
         ServerPickerModel(input, lookupAppLocalizations(LocaleTag::parse(u"en"))).sheetEntries();
     QList<Entry> entries;
     for (qsizetype i = 5; i < all.size(); ++i)
-        entries.append({kindWord(all[i].kind), all[i].id, all[i].title, all[i].selected, all[i].color, all[i].dimmed});
+        entries.append({PickerEntry::kindName(all[i].kind), all[i].id, all[i].title, all[i].selected, all[i].color,
+                        all[i].dimmed});
     return entries;
 }
 
