@@ -1,6 +1,7 @@
 #include "features/router/route_match.h"
 
 #include "features/mocklocation/mock_location_screen.h"
+#include "features/routing/quick_settings_screen.h"
 #include "features/security/app_lock_settings_screen.h"
 #include "features/servers/add_server_screen.h"
 #include "features/servers/edit_server_screen.h"
@@ -48,7 +49,8 @@ const QList<AppRoute>& appRoutes()
     using L = AppLocalizations;
     static const QList<AppRoute> routes{
         {QStringLiteral("/"), QStringLiteral("HomeScreen"), &L::navHome},
-        {QStringLiteral("/quick-settings"), QStringLiteral("QuickSettingsScreen"), &L::quickSettingsTitle},
+        {QStringLiteral("/quick-settings"), QStringLiteral("QuickSettingsScreen"), &L::quickSettingsTitle,
+         &QuickSettingsScreen::create},
         {QStringLiteral("/servers"), QStringLiteral("ServerListScreen"), &L::serversTitle, &ServerListScreen::create},
         {QStringLiteral("/servers/add"), QStringLiteral("AddServerScreen"), &L::serversAddTitle,
          &AddServerScreen::create},

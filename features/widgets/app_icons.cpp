@@ -123,6 +123,12 @@ constexpr std::array kIcons{
     IconRow{N::FlashOn, u'\ue3e7', "flash_on", "torch on icon"},
     IconRow{N::FlashOff, u'\ue3e6', "flash_off", "torch off icon"},
     IconRow{N::CameraSwitch, u'\uefeb', "cameraswitch", "switch camera icon"},
+    IconRow{N::RadioChecked, u'\ue837', "radio_button_checked", "chosen option icon"},
+    IconRow{N::RadioUnchecked, u'\ue836', "radio_button_unchecked", "option icon"},
+    IconRow{N::TravelExplore, u'\ue2db', "travel_explore", "globe with magnifier icon"},
+    IconRow{N::AutoFix, u'\ue663', "auto_fix_high", "magic wand icon"},
+    IconRow{N::RuleFolder, u'\uf1c9', "rule_folder", "folder-rule icon"},
+    IconRow{N::ArrowDropDown, u'\ue5c5', "arrow_drop_down", "drop-down arrow icon"},
 };
 
 const IconRow& rowOf(AppIcons::Name name)

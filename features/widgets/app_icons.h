@@ -113,6 +113,12 @@ public:
         FlashOn,
         FlashOff,
         CameraSwitch,
+        RadioChecked,
+        RadioUnchecked,
+        TravelExplore,
+        AutoFix,
+        RuleFolder,
+        ArrowDropDown,
     };
 
     // A scalable icon of NAME, black on transparent.

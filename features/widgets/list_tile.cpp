@@ -58,6 +58,12 @@ void ListTile::setLeadingAccent(bool accent)
     contentChanged();
 }
 
+void ListTile::setLeadingRole(QColor ColorScheme::*role)
+{
+    _content.leadingRole = role;
+    contentChanged();
+}
+
 void ListTile::setLeadingImage(const QImage& image)
 {
     _content.hasThumbnail = true;

@@ -27,6 +27,9 @@ public:
     void setLeadingIcon(const QIcon& icon);
     // Draws the leading icon in the primary colour, marking the row.
     void setLeadingAccent(bool accent);
+    // Draws the leading icon in ROLE's colour (the error colour of a
+    // destructive row); none goes back to the usual colour.
+    void setLeadingRole(QColor ColorScheme::*role);
     // A picture in place of the icon (a thumbnail); a null image shows the
     // placeholder.
     void setLeadingImage(const QImage& image);

@@ -151,8 +151,10 @@ void ListTilePainter::paintLeading(QPainter& painter, const ListTileGeometry& ge
                                    const ListTileContent& content) const
 {
     const ColorScheme& colors = _theme.colors();
-    const QColor iconColor =
-        contentColor(content.leadingAccent ? colors.primary : colors.onSurfaceVariant, content.enabled);
+    const QColor iconColor = contentColor(content.leadingRole     ? colors.*content.leadingRole
+                                          : content.leadingAccent ? colors.primary
+                                                                  : colors.onSurfaceVariant,
+                                          content.enabled);
     if (!content.hasThumbnail) {
         if (!geometry.leading.isNull())
             paintIcon(painter, content.leadingIcon, geometry.leading, iconColor);

@@ -20,6 +20,9 @@ struct ListTileContent {
     QVariant leadingIcon;
     // The leading icon takes the primary colour (it marks the row).
     bool leadingAccent = false;
+    // The leading icon takes this role's colour instead (the error colour
+    // of a destructive row); none: as above.
+    QColor ColorScheme::*leadingRole = nullptr;
     // The leading part is a picture: THUMBNAIL, or a placeholder while it
     // is null (loading, or not an image after all).
     bool hasThumbnail = false;

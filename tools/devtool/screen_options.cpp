@@ -47,6 +47,11 @@ BillingApiOptions apiBasesOf(const QString& text)
 
 } // namespace
 
+BillingApiOptions ScreenOptions::parseApiBases(const QString& text)
+{
+    return apiBasesOf(text);
+}
+
 ArgTable ScreenOptions::table(Needs needs)
 {
     ArgTable table{{"--route", ArgKind::value, "PATH", !needs.kit}};

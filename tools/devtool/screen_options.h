@@ -63,6 +63,9 @@ struct ScreenOptions {
     // unknown option or a malformed value.
     static ScreenOptions parse(const QStringList& words, Needs needs, const QString& usage);
 
+    // "ACCOUNT,RELAY" as the two http(s) bases; throws UsageError.
+    static BillingApiOptions parseApiBases(const QString& text);
+
     // A widgets application draws at the scale it is made with: before it
     // is made, a --scale among a ui command's arguments becomes Qt's scale
     // factor. A malformed one is left to parse() to refuse.

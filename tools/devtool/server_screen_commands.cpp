@@ -36,12 +36,11 @@
 #include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
+#include "tools/devtool/tool_app.h"
 
 #include <QColor>
 #include <QCoroTimer>
 #include <QImage>
-#include <QSaveFile>
-#include <QTimer>
 
 namespace orbvane::devtool::server_screen_commands {
 namespace {
@@ -59,72 +58,6 @@ Json serverOrNull(const std::optional<Server>& server)
 {
     return server ? serverToJson(*server) : Json();
 }
-
-// The app's container over --prefs and --keychain, with the runner played
-// from a script (none: every method answers as missing).
-class ServerToolApp {
-public:
-    ServerToolApp(DevtoolContext& ctx, const QString& fakeRunner, const std::optional<QString>& language)
-        : _core(options(ctx)), _runner(_messenger.platformEnd())
-    {
-        if (!fakeRunner.isEmpty()) {
-            const Json script = Json::parse(ctx.readInput(fakeRunner).toStdString(), nullptr, false);
-            if (script.is_discarded())
-                throw UsageError(QStringLiteral("%1 is not JSON").arg(fakeRunner));
-            _runner.load(script);
-        }
-        _reporter = std::make_unique<ErrorReporter>(_core.clock(), _timers);
-        _container = std::make_unique<AppContainer>(_core, _messenger.appEnd(), *_reporter, _timers);
-        _container->setPlatform(std::make_unique<test::RecordingPlatform>());
-        _texts = lookupAppLocalizations(LocaleTag::parse(language.value_or(QStringLiteral("en"))));
-    }
-    ~ServerToolApp() { _container.reset(); }
-
-    AppContainer& container() { return *_container; }
-    CoreServices& core() { return _core; }
-    const AppLocalizations& texts() const { return _texts; }
-    test::FakeRunner& runner() { return _runner; }
-
-    // Waits (up to 3 s) for the runner's first status, which the connect's
-    // owner check reads.
-    void awaitFirstStatus(DevtoolContext& ctx)
-    {
-        for (int waited = 0; !_container->vpnStatus().state() && waited < 3000; waited += 20)
-            ctx.wait(pause(20));
-    }
-
-private:
-    static CoreServices::Options options(DevtoolContext& ctx)
-    {
-        if (ctx.prefsPath.isEmpty())
-            throw UsageError("the server commands need --prefs FILE");
-        CoreServices::Options options;
-        options.paths = ctx.paths();
-        options.preferences = std::make_unique<PreferenceStore>(ctx.prefsPath);
-        options.keychain = createKeychain(ctx.keychainKind);
-        if (ctx.fixedNowMs)
-            options.clock = std::make_unique<ManualClock>(*ctx.fixedNowMs);
-        // Nothing reaches an account server from here.
-        options.billing = BillingApiOptions{QStringLiteral("http://127.0.0.1:1"), QStringLiteral("http://127.0.0.1:1")};
-        return options;
-    }
-
-    static QCoro::Task<void> pause(int ms)
-    {
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(ms);
-        co_await timer;
-    }
-
-    CoreServices _core;
-    InProcessMessenger _messenger;
-    test::FakeRunner _runner;
-    QtTimerSource _timers;
-    std::unique_ptr<ErrorReporter> _reporter;
-    std::unique_ptr<AppContainer> _container;
-    AppLocalizations _texts = lookupAppLocalizations(LocaleTag::parse(u"en"));
-};
 
 void print(DevtoolContext& ctx, const Json& line)
 {
@@ -173,18 +106,6 @@ Json listJson(const ServerListView& view)
     return {{"empty", view.empty}, {"sections", sections}};
 }
 
-void writeCalls(const QString& file, const QList<MethodCall>& calls)
-{
-    QByteArray lines;
-    for (const MethodCall& call : calls)
-        lines +=
-            QByteArray::fromStdString(Json{{"method", call.method}, {"args", variantToJson(call.arguments)}}.dump()) +
-            '\n';
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(lines) < 0 || !out.commit())
-        throw AppError(QStringLiteral("cannot write %1: %2").arg(file, out.errorString()));
-}
-
 int serverListCommand(DevtoolContext& ctx, const QStringList& args)
 {
     const Args words = Args::parse(args, {{"--lang", ArgKind::value, "CODE"},
@@ -195,13 +116,13 @@ int serverListCommand(DevtoolContext& ctx, const QStringList& args)
     const QString verb = positional.value(0);
     const std::optional<QString> language = words.optional("--lang");
     if (verb == QLatin1String("show") && positional.size() == 1) {
-        ServerToolApp app(ctx, QString(), language);
+        ToolApp app(ctx, QString(), language);
         ServerListModel model(app.container(), app.texts());
         print(ctx, listJson(model.state()));
         return 0;
     }
     if (verb == QLatin1String("connect") && positional.size() == 2) {
-        ServerToolApp app(ctx, words.value("--fake-runner"), language);
+        ToolApp app(ctx, words.value("--fake-runner"), language);
         if (words.has("--fake-runner"))
             app.awaitFirstStatus(ctx);
         ServerListModel model(app.container(), app.texts());
@@ -209,7 +130,7 @@ int serverListCommand(DevtoolContext& ctx, const QStringList& args)
         const std::optional<QString> stored = app.container().defaultServerId().state();
         print(ctx, {{"snack", snack ? Json(*snack) : Json()}, {"defaultServer", stored ? Json(*stored) : Json()}});
         if (words.has("--calls"))
-            writeCalls(words.value("--calls"), app.runner().calls());
+            app.writeCalls(words.value("--calls"));
         ctx.wait(app.core().flush());
         return 0;
     }
@@ -217,7 +138,7 @@ int serverListCommand(DevtoolContext& ctx, const QStringList& args)
         const QString answer = words.value("--answer");
         if (!QStringList{"yes", "no", "dismiss"}.contains(answer))
             throw UsageError(kListUsage);
-        ServerToolApp app(ctx, QString(), language);
+        ToolApp app(ctx, QString(), language);
         ServerListModel model(app.container(), app.texts());
         auto asked = std::make_shared<QString>();
         auto confirm = [asked, answer](QString title) -> QCoro::Task<bool> {
@@ -280,7 +201,7 @@ int serverFormCommand(DevtoolContext& ctx, const QStringList& args)
     const Args words = Args::parse(args, {{"--edit", ArgKind::value, "ID"}, {"--fields", ArgKind::value, "JSON"}});
     const QStringList& positional = words.words();
     const QString verb = positional.value(0);
-    ServerToolApp app(ctx, QString(), std::nullopt);
+    ToolApp app(ctx, QString(), std::nullopt);
     if (verb == QLatin1String("defaults") && positional.size() <= 2) {
         const std::optional<Server> edited =
             positional.size() == 2 ? storedServer(app.container(), positional[1]) : std::nullopt;
@@ -320,7 +241,7 @@ int serverImportCommand(DevtoolContext& ctx, const QStringList& args)
 {
     if (args.size() != 2)
         throw UsageError(kImportUsage);
-    ServerToolApp app(ctx, QString(), std::nullopt);
+    ToolApp app(ctx, QString(), std::nullopt);
     AddServerModel add(app.container().serverList(), app.container().platform(), app.texts());
     if (args[0] == QLatin1String("text")) {
         const AddServerModel::Outcome outcome = ctx.wait(add.importText(args[1]));
@@ -341,7 +262,7 @@ int serverEditCommand(DevtoolContext& ctx, const QStringList& args)
 {
     if (args.size() != 1)
         throw UsageError(kEditUsage);
-    ServerToolApp app(ctx, QString(), std::nullopt);
+    ToolApp app(ctx, QString(), std::nullopt);
     EditServerModel edit(app.container(), args[0], app.texts());
     static const char* const kBodies[] = {"notFound", "preset", "form"};
     print(ctx, {{"state", kBodies[int(edit.state().body)]}, {"title", edit.state().title}});

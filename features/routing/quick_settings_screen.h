@@ -1,0 +1,49 @@
+#pragma once
+
+#include "features/routing/quick_settings_model.h"
+#include "features/screens/screen.h"
+
+#include <QHash>
+
+namespace orbvane {
+
+class RoutingQuickControls;
+class SwitchTile;
+struct RouteMatch;
+
+// The page of "/quick-settings": the routing block, the slot of the active
+// account's file-server card, the five floating-button switches, the
+// ignore rules and the reset of the folder sync, in a centred column at
+// most 640 wide. Binds a QuickSettingsModel; each switch shows its own
+// notifier's value.
+class QuickSettingsScreen : public Screen {
+    Q_OBJECT
+public:
+    static constexpr int maxColumnWidth = 640;
+
+    QuickSettingsScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent = nullptr);
+
+    static Screen* create(const ScreenContext& context, const RouteMatch& match);
+
+    QStringList openNames() const override;
+    bool open(const QString& name) override;
+
+    QuickSettingsModel& model() { return _model; }
+    RoutingQuickControls* routing() const { return _routing; }
+    // Where the file-server card goes (row 3): insert it at the top of the
+    // slot's layout, above the divider that follows it, and show the slot.
+    QWidget* fileServerSlot() const { return _fileServerSlot; }
+    SwitchTile* buttonSwitch(QuickButtonNotifier::Kind kind) const { return _switches.value(int(kind)); }
+
+private:
+    void showState();
+    void setButton(QuickButtonNotifier::Kind kind, bool on);
+    void resetSync();
+
+    QuickSettingsModel _model;
+    RoutingQuickControls* _routing = nullptr;
+    QWidget* _fileServerSlot = nullptr;
+    QHash<int, SwitchTile*> _switches;
+};
+
+} // namespace orbvane

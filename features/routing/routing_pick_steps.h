@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+namespace orbvane {
+
+class AppContainer;
+
+// What a routing pick does to the app, one call per step, so the order of
+// the steps can be watched: the container's notifiers and VPN controller in
+// the app (ContainerPickSteps), a recording stand-in in tests.
+class RoutingPickSteps {
+public:
+    virtual ~RoutingPickSteps() = default;
+
+    // Clears a server's dead mark.
+    virtual QCoro::Task<void> markAlive(QString serverId) = 0;
+    virtual QCoro::Task<void> storeDefaultServer(std::optional<QString> id) = 0;
+    virtual QCoro::Task<void> storeRuTarget(QString id) = 0;
+    virtual void notifyManualServerPick() = 0;
+    virtual QCoro::Task<void> repairIfActive() = 0;
+    virtual QCoro::Task<void> reapplyIfActive() = 0;
+};
+
+// The steps over the app's container.
+class ContainerPickSteps : public RoutingPickSteps {
+public:
+    explicit ContainerPickSteps(AppContainer& container) : _container(container) {}
+
+    QCoro::Task<void> markAlive(QString serverId) override;
+    QCoro::Task<void> storeDefaultServer(std::optional<QString> id) override;
+    QCoro::Task<void> storeRuTarget(QString id) override;
+    void notifyManualServerPick() override;
+    QCoro::Task<void> repairIfActive() override;
+    QCoro::Task<void> reapplyIfActive() override;
+
+private:
+    AppContainer& _container;
+};
+
+// The main picker's change: a real server id loses its dead mark, the id
+// becomes the default server, the automatic rotation forgets what it
+// avoided, and a running tunnel is rebuilt. Failures pass on.
+QCoro::Task<void> applyDefaultServerPick(RoutingPickSteps& steps, std::optional<QString> id);
+// The Russian picker's change: the same dead mark, the id becomes the RU
+// route target (none stores "__direct__"), and a running tunnel is
+// re-applied. Failures pass on.
+QCoro::Task<void> applyRuTargetPick(RoutingPickSteps& steps, std::optional<QString> id);
+
+} // namespace orbvane
