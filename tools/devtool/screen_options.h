@@ -57,6 +57,9 @@ struct ScreenOptions {
     QString out;
     QStringList words;
 
+    // "ACCOUNT,RELAY": two http(s) bases without a trailing slash. Throws
+    // UsageError for anything else.
+    static BillingApiOptions parseApiBases(const QString& text);
     // The options a command with those needs takes.
     static ArgTable table(Needs needs);
     // Throws UsageError with USAGE for anything missing, UsageError for an
