@@ -12,9 +12,9 @@
 namespace orbvane {
 namespace {
 
-constexpr int kMargin = 24;
-constexpr int kMinWidth = 280;
-constexpr int kMaxWidth = 480;
+constexpr int kFormMargin = 24;
+constexpr int kFormMinWidth = 280;
+constexpr int kFormMaxWidth = 480;
 
 } // namespace
 
@@ -147,7 +147,7 @@ QRect AccountFormDialog::panelRect() const
 
 void AccountFormDialog::layoutPanel()
 {
-    placeCentred(*_card, kMargin, kMinWidth, kMaxWidth);
+    placeCentred(*_card, kFormMargin, kFormMinWidth, kFormMaxWidth);
 }
 
 QCoro::Task<std::optional<QVariant>> AccountFormDialog::ask(AccountFormDialog* dialog)

@@ -33,10 +33,11 @@ QCoro::Task<void> ConfirmLoginModel::confirm()
             const ContactChangeResult result = co_await confirming;
             _container.invalidateActiveAccount();
             if (result.applied) {
-                message = keyed("familyEmailChanged", _texts.familyEmailChanged(result.contactEmail.value_or(QString())));
+                message =
+                    keyed("familyEmailChanged", _texts.familyEmailChanged(result.contactEmail.value_or(QString())));
             } else {
                 const QString other = result.waitingFor && !result.waitingFor->isEmpty() ? *result.waitingFor
-                                                                                          : _texts.familySecondEmail();
+                                                                                         : _texts.familySecondEmail();
                 message = keyed("familyConfirmedNeedOther", _texts.familyConfirmedNeedOther(other));
             }
         } else {

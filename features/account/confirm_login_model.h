@@ -28,8 +28,8 @@ struct ConfirmLoginView {
 // nothing on this device.
 class ConfirmLoginModel : public ValueNotifier<ConfirmLoginView> {
 public:
-    ConfirmLoginModel(AppContainer& container, std::optional<QString> token, bool contactChange,
-                      AppLocalizations texts, QObject* parent = nullptr);
+    ConfirmLoginModel(AppContainer& container, std::optional<QString> token, bool contactChange, AppLocalizations texts,
+                      QObject* parent = nullptr);
 
     QCoro::Task<void> confirm();
 

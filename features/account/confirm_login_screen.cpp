@@ -17,7 +17,7 @@
 namespace orbvane {
 namespace {
 
-constexpr int kIconSize = 72;
+constexpr int kConfirmIconSize = 72;
 
 } // namespace
 
@@ -83,7 +83,7 @@ void ConfirmLoginScreen::showState()
     if (!pending) {
         const AppTheme& theme = ThemeScope::of(this);
         const bool ok = view.status == QLatin1String("ok");
-        _icon->setPixmap(AppIcons::pixmap(ok ? AppIcons::Name::Check : AppIcons::Name::Error, kIconSize,
+        _icon->setPixmap(AppIcons::pixmap(ok ? AppIcons::Name::Check : AppIcons::Name::Error, kConfirmIconSize,
                                           ok ? theme.colors().primary : theme.colors().error, devicePixelRatioF()));
         _icon->setAccessibleName(view.message.text);
     }

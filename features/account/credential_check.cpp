@@ -2,8 +2,7 @@
 
 namespace orbvane {
 
-CredentialCheck CredentialCheck::forLogin(const AppLocalizations& texts, const QString& login,
-                                          const QString& password)
+CredentialCheck CredentialCheck::forLogin(const AppLocalizations& texts, const QString& login, const QString& password)
 {
     if (login.trimmed().isEmpty() || password.isEmpty())
         return {std::nullopt, keyed("premiumLoginNeedBoth", texts.premiumLoginNeedBoth())};

@@ -19,8 +19,7 @@ struct CredentialCheck {
     static CredentialCheck forLogin(const AppLocalizations& texts, const QString& login, const QString& password);
     // Creation: the trimmed login (may be empty: the server picks one) and
     // a trimmed password of at least 4 characters.
-    static CredentialCheck forNewAccount(const AppLocalizations& texts, const QString& login,
-                                         const QString& password);
+    static CredentialCheck forNewAccount(const AppLocalizations& texts, const QString& login, const QString& password);
 };
 
 } // namespace orbvane

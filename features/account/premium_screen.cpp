@@ -24,12 +24,14 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <functional>
+
 namespace orbvane {
 namespace {
 
-constexpr int kPadding = 16;
-constexpr int kLabelColumn = 64;
-constexpr int kMaxContentWidth = 720;
+constexpr int kPremiumPadding = 16;
+constexpr int kPremiumLabelColumn = 64;
+constexpr int kPremiumMaxWidth = 720;
 
 const QString kLoginQrName = QStringLiteral("login-qr");
 const QString kSignInName = QStringLiteral("sign-in");
@@ -37,7 +39,7 @@ const QString kCreateName = QStringLiteral("create-account");
 const QString kLinkChoiceName = QStringLiteral("link-choice");
 const QString kLogoutName = QStringLiteral("logout");
 
-QVBoxLayout* column(QWidget* widget, int margin = 0, int spacing = 12)
+QVBoxLayout* premiumColumn(QWidget* widget, int margin = 0, int spacing = 12)
 {
     auto* layout = new QVBoxLayout(widget);
     layout->setContentsMargins(margin, margin, margin, margin);
@@ -45,7 +47,8 @@ QVBoxLayout* column(QWidget* widget, int margin = 0, int spacing = 12)
     return layout;
 }
 
-AppButton* button(AppButton::Kind kind, AppIcons::Name icon, const QString& text, const QString& name, bool enabled)
+AppButton* premiumButton(AppButton::Kind kind, AppIcons::Name icon, const QString& text, const QString& name,
+                         bool enabled)
 {
     auto* made = new AppButton(kind, AppIcons::icon(icon), text);
     made->setObjectName(name);
@@ -63,7 +66,7 @@ PremiumScreen::PremiumScreen(const ScreenContext& context, const RouteMatch& mat
 {
     setObjectName(QStringLiteral("page:") + match.route->pattern);
     setWindowTitle(context.texts.premiumTitle());
-    auto* layout = column(this, 0, 0);
+    auto* layout = premiumColumn(this, 0, 0);
     auto* bar = new AppBar(context.texts.premiumTitle(), this);
     bar->setObjectName(QStringLiteral("pageAppBar"));
     // The desktop's pull-to-refresh.
@@ -147,7 +150,7 @@ void PremiumScreen::showState()
     auto* row = new QHBoxLayout(frame);
     row->setContentsMargins(0, 0, 0, 0);
     row->addStretch(1);
-    content->setMaximumWidth(kMaxContentWidth);
+    content->setMaximumWidth(kPremiumMaxWidth);
     row->addWidget(content, 100);
     row->addStretch(1);
     const int scrolled = _scroll->verticalScrollBar() ? _scroll->verticalScrollBar()->value() : 0;
@@ -160,7 +163,7 @@ void PremiumScreen::showState()
 QWidget* PremiumScreen::buildLoading()
 {
     auto* page = new QWidget;
-    auto* layout = column(page, kPadding);
+    auto* layout = premiumColumn(page, kPremiumPadding);
     layout->addStretch(1);
     auto* progress = new CircularProgress;
     progress->setAccessibleName(context().texts.premiumTitle());
@@ -182,15 +185,15 @@ QWidget* PremiumScreen::buildError(const PremiumView& view)
 {
     const AppLocalizations& texts = context().texts;
     auto* page = new QWidget;
-    auto* layout = column(page, kPadding);
+    auto* layout = premiumColumn(page, kPremiumPadding);
     auto* failed = new ToneLabel(texts.premiumLoadFailed(), TextRole::BodyLarge);
     failed->setObjectName(QStringLiteral("premiumLoadFailed"));
     layout->addWidget(failed);
     auto* row = new QHBoxLayout;
-    auto* retry = button(AppButton::Kind::Outlined, AppIcons::Name::Refresh, texts.premiumRetry(),
-                         QStringLiteral("premiumRetry"), !view.busy);
-    auto* signIn = button(AppButton::Kind::Filled, AppIcons::Name::SignIn, texts.premiumLogin(),
-                          QStringLiteral("premiumLogin"), !view.busy);
+    auto* retry = premiumButton(AppButton::Kind::Outlined, AppIcons::Name::Refresh, texts.premiumRetry(),
+                                QStringLiteral("premiumRetry"), !view.busy);
+    auto* signIn = premiumButton(AppButton::Kind::Filled, AppIcons::Name::SignIn, texts.premiumLogin(),
+                                 QStringLiteral("premiumLogin"), !view.busy);
     connect(retry, &AppButton::clicked, this, [this] { _model->refresh(); });
     connect(signIn, &AppButton::clicked, this, [this] { run(_model->loginAsOther()); });
     row->addWidget(retry);
@@ -206,22 +209,22 @@ QWidget* PremiumScreen::buildNoAccount(const PremiumView& view)
 {
     const AppLocalizations& texts = context().texts;
     auto* page = new QWidget;
-    auto* layout = column(page, kPadding);
+    auto* layout = premiumColumn(page, kPremiumPadding);
     auto* card = new AppCard;
     card->setObjectName(QStringLiteral("premiumNoAccountCard"));
-    auto* inside = column(card, kPadding);
+    auto* inside = premiumColumn(card, kPremiumPadding);
     auto* pair = new QHBoxLayout;
-    auto* create = button(AppButton::Kind::Outlined, AppIcons::Name::Person, texts.premiumCreateAccount(),
-                          QStringLiteral("premiumCreateAccount"), !view.busy);
-    auto* signIn = button(AppButton::Kind::Outlined, AppIcons::Name::SignIn, texts.premiumLoginOrCodeShort(),
-                          QStringLiteral("premiumLoginOrCode"), !view.busy);
+    auto* create = premiumButton(AppButton::Kind::Outlined, AppIcons::Name::Person, texts.premiumCreateAccount(),
+                                 QStringLiteral("premiumCreateAccount"), !view.busy);
+    auto* signIn = premiumButton(AppButton::Kind::Outlined, AppIcons::Name::SignIn, texts.premiumLoginOrCodeShort(),
+                                 QStringLiteral("premiumLoginOrCode"), !view.busy);
     connect(create, &AppButton::clicked, this, [this] { run(_model->createAccount()); });
     connect(signIn, &AppButton::clicked, this, [this] { run(_model->promptLink()); });
     pair->addWidget(create, 1);
     pair->addWidget(signIn, 1);
     inside->addLayout(pair);
-    auto* qr = button(AppButton::Kind::Outlined, AppIcons::Name::QrCode, texts.premiumQrSignIn(),
-                      QStringLiteral("premiumQrSignIn"), !view.busy);
+    auto* qr = premiumButton(AppButton::Kind::Outlined, AppIcons::Name::QrCode, texts.premiumQrSignIn(),
+                             QStringLiteral("premiumQrSignIn"), !view.busy);
     connect(qr, &AppButton::clicked, this, [this] { run(_model->openQrLink(QrLinkMode::signIn)); });
     inside->addWidget(qr);
     layout->addWidget(card);
@@ -242,7 +245,7 @@ QWidget* PremiumScreen::buildCredentials(const PremiumView& view)
     const bool enabled = !view.busy;
     auto* card = new AppCard;
     card->setObjectName(QStringLiteral("premiumCredsCard"));
-    auto* inside = column(card, kPadding, 8);
+    auto* inside = premiumColumn(card, kPremiumPadding, 8);
     auto* heading = new HeadingLabel(texts.premiumAccount());
     heading->setFont(ThemeScope::of(this).font(TextRole::TitleMedium));
     inside->addWidget(heading);
@@ -252,7 +255,7 @@ QWidget* PremiumScreen::buildCredentials(const PremiumView& view)
         auto* row = new QHBoxLayout;
         row->setSpacing(8);
         auto* caption = new ToneLabel(label, TextRole::BodySmall, ToneLabel::Tone::Hint);
-        caption->setFixedWidth(kLabelColumn);
+        caption->setFixedWidth(kPremiumLabelColumn);
         caption->setWordWrap(false);
         row->addWidget(caption);
         value->setObjectName(name);
@@ -319,20 +322,21 @@ QWidget* PremiumScreen::buildCredentials(const PremiumView& view)
         }
     }
     inside->addWidget(new AppDivider);
-    const auto addAction = [&](AppIcons::Name icon, const QString& text, const QString& name,
-                               std::function<QCoro::Task<void>()> intent) {
-        auto* action = button(AppButton::Kind::Text, icon, text, name, enabled);
+    const auto addCardAction = [&](AppIcons::Name icon, const QString& text, const QString& name,
+                                   std::function<QCoro::Task<void>()> intent) {
+        auto* action = premiumButton(AppButton::Kind::Text, icon, text, name, enabled);
         connect(action, &AppButton::clicked, this, [this, intent] { run(intent()); });
         inside->addWidget(action);
     };
-    addAction(AppIcons::Name::QrCode, texts.premiumAddDeviceQr(), QStringLiteral("premiumAddDeviceQr"),
-              [this] { return _model->openQrLink(QrLinkMode::addDevice); });
-    addAction(AppIcons::Name::Edit, view.contact.isEmpty() ? texts.premiumSetEmailAction() : texts.premiumChangeEmail(),
-              QStringLiteral("premiumSetEmail"), [this] { return _model->setEmail(); });
-    addAction(AppIcons::Name::Upload, texts.premiumEmailCredsAction(), QStringLiteral("premiumEmailCreds"),
-              [this] { return _model->emailCredentials(); });
-    addAction(AppIcons::Name::OpenExternal, texts.premiumOpenCabinet(), QStringLiteral("premiumOpenCabinet"),
-              [this] { return _model->openCabinet(); });
+    addCardAction(AppIcons::Name::QrCode, texts.premiumAddDeviceQr(), QStringLiteral("premiumAddDeviceQr"),
+                  [this] { return _model->openQrLink(QrLinkMode::addDevice); });
+    addCardAction(AppIcons::Name::Edit,
+                  view.contact.isEmpty() ? texts.premiumSetEmailAction() : texts.premiumChangeEmail(),
+                  QStringLiteral("premiumSetEmail"), [this] { return _model->setEmail(); });
+    addCardAction(AppIcons::Name::Upload, texts.premiumEmailCredsAction(), QStringLiteral("premiumEmailCreds"),
+                  [this] { return _model->emailCredentials(); });
+    addCardAction(AppIcons::Name::OpenExternal, texts.premiumOpenCabinet(), QStringLiteral("premiumOpenCabinet"),
+                  [this] { return _model->openCabinet(); });
     return card;
 }
 
@@ -342,7 +346,7 @@ QWidget* PremiumScreen::buildDevice(const PremiumDeviceView& device, bool busy)
     auto* card = new AppCard;
     card->setObjectName(QStringLiteral("premiumDevice-%1").arg(device.id));
     auto* row = new QHBoxLayout(card);
-    row->setContentsMargins(kPadding, 8, 8, 8);
+    row->setContentsMargins(kPremiumPadding, 8, 8, 8);
     row->setSpacing(12);
     auto* icon = new QLabel;
     icon->setPixmap(AppIcons::pixmap(device.current ? AppIcons::Name::Phone : AppIcons::Name::Devices, 24,
@@ -375,7 +379,7 @@ QWidget* PremiumScreen::buildAccount(const PremiumView& view)
 {
     const AppLocalizations& texts = context().texts;
     auto* page = new QWidget;
-    auto* layout = column(page, kPadding);
+    auto* layout = premiumColumn(page, kPremiumPadding);
     layout->addWidget(buildCredentials(view));
     auto* header = new HeadingLabel(texts.premiumDevicesCount(view.devices.size()));
     header->setObjectName(QStringLiteral("premiumDevicesHeader"));
@@ -384,12 +388,12 @@ QWidget* PremiumScreen::buildAccount(const PremiumView& view)
     for (const PremiumDeviceView& device : view.devices)
         layout->addWidget(buildDevice(device, view.busy));
     addErrorText(layout, view);
-    auto* logout = button(AppButton::Kind::Outlined, AppIcons::Name::SignOut, texts.premiumLogoutFull(),
-                          QStringLiteral("premiumLogout"), !view.busy);
+    auto* logout = premiumButton(AppButton::Kind::Outlined, AppIcons::Name::SignOut, texts.premiumLogoutFull(),
+                                 QStringLiteral("premiumLogout"), !view.busy);
     connect(logout, &AppButton::clicked, this, [this] { run(_model->logout()); });
     layout->addWidget(logout, 0, Qt::AlignHCenter);
-    auto* remove = button(AppButton::Kind::Text, AppIcons::Name::Delete, texts.premiumDeleteAccount(),
-                          QStringLiteral("premiumDeleteAccount"), !view.busy);
+    auto* remove = premiumButton(AppButton::Kind::Text, AppIcons::Name::Delete, texts.premiumDeleteAccount(),
+                                 QStringLiteral("premiumDeleteAccount"), !view.busy);
     connect(remove, &AppButton::clicked, this, [this] { run(_model->deleteAccount()); });
     layout->addWidget(remove, 0, Qt::AlignHCenter);
     layout->addStretch(1);

@@ -125,7 +125,8 @@ PremiumView PremiumScreenModel::view() const
             parts.append(_texts.premiumBlocked());
         if (item.isCurrent)
             parts.append(_texts.premiumCurrent());
-        view.devices.append({item.deviceId, deviceName(item), parts.join(QStringLiteral(" · ")), item.isCurrent});
+        view.devices.append(
+            PremiumDeviceView{item.deviceId, deviceName(item), parts.join(QStringLiteral(" · ")), item.isCurrent});
     }
     return view;
 }
@@ -232,9 +233,8 @@ QCoro::Task<void> PremiumScreenModel::showLoginQr()
     }
     if (!self)
         co_return;
-    const ShownText caption = password.isEmpty()
-                                  ? keyed("premiumQrLoginOnlyHint", _texts.premiumQrLoginOnlyHint())
-                                  : keyed("premiumScanQrHint", _texts.premiumScanQrHint());
+    const ShownText caption = password.isEmpty() ? keyed("premiumQrLoginOnlyHint", _texts.premiumQrLoginOnlyHint())
+                                                 : keyed("premiumScanQrHint", _texts.premiumScanQrHint());
     auto showing = _dialogs.showQr(buildLoginQrPayload(login, password), caption);
     co_await showing;
     if (self)
@@ -295,7 +295,8 @@ QCoro::Task<void> PremiumScreenModel::openCabinet()
     try {
         auto asking = _container.billing().cabinetLoginUrl(clientId());
         const QUrl oneTime(co_await asking, QUrl::StrictMode);
-        if (oneTime.isValid() && (oneTime.scheme() == QLatin1String("https") || oneTime.scheme() == QLatin1String("http")))
+        if (oneTime.isValid() &&
+            (oneTime.scheme() == QLatin1String("https") || oneTime.scheme() == QLatin1String("http")))
             address = oneTime;
     } catch (...) {
         address = _fallbackPage;
@@ -559,10 +560,9 @@ QCoro::Task<void> PremiumScreenModel::recoverBoundAccount()
             co_return;
         const QString masked = result.emailMasked.value_or(QString());
         const ShownText message =
-            !result.hasEmail ? keyed("premiumRecoverNoEmail", _texts.premiumRecoverNoEmail())
-            : result.emailSent
-                ? keyed("premiumRecoverEmailSent", _texts.premiumRecoverEmailSent(masked))
-                : keyed("premiumRecoverEmailUnavailable", _texts.premiumRecoverEmailUnavailable(masked));
+            !result.hasEmail   ? keyed("premiumRecoverNoEmail", _texts.premiumRecoverNoEmail())
+            : result.emailSent ? keyed("premiumRecoverEmailSent", _texts.premiumRecoverEmailSent(masked))
+                               : keyed("premiumRecoverEmailUnavailable", _texts.premiumRecoverEmailUnavailable(masked));
         auto showing = _dialogs.showRecoverResult(message);
         co_await showing;
     } catch (...) {
@@ -652,9 +652,9 @@ QCoro::Task<void> PremiumScreenModel::deleteCurrentDevice(qint64 deviceId)
     const std::optional<BillingAccountDevice> item = device(deviceId);
     if (!item)
         co_return;
-    auto asking = _dialogs.confirm(keyed("premiumDeleteThisDeviceTitle", _texts.premiumDeleteThisDeviceTitle()),
-                                   _texts.premiumDeleteThisDeviceBody(deviceName(*item)),
-                                   _texts.premiumDeleteAndLogout());
+    auto asking =
+        _dialogs.confirm(keyed("premiumDeleteThisDeviceTitle", _texts.premiumDeleteThisDeviceTitle()),
+                         _texts.premiumDeleteThisDeviceBody(deviceName(*item)), _texts.premiumDeleteAndLogout());
     const std::optional<bool> yes = co_await asking;
     if (!self || yes != true)
         co_return;
@@ -680,8 +680,8 @@ QCoro::Task<void> PremiumScreenModel::deleteCurrentDevice(qint64 deviceId)
 QCoro::Task<void> PremiumScreenModel::logout()
 {
     QPointer<PremiumScreenModel> self(this);
-    auto asking = _dialogs.confirm(keyed("premiumLogoutTitle", _texts.premiumLogoutTitle()),
-                                   _texts.premiumLogoutBody(), _texts.premiumLogout());
+    auto asking = _dialogs.confirm(keyed("premiumLogoutTitle", _texts.premiumLogoutTitle()), _texts.premiumLogoutBody(),
+                                   _texts.premiumLogout());
     const std::optional<bool> yes = co_await asking;
     if (!self || yes != true)
         co_return;

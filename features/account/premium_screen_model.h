@@ -73,8 +73,8 @@ public:
 
     // FALLBACK_PAGE is the service site's account page, opened when no
     // one-time address can be had.
-    PremiumScreenModel(AppContainer& container, AccountDialogs& dialogs, AppLocalizations texts,
-                       QUrl fallbackPage, QObject* parent = nullptr);
+    PremiumScreenModel(AppContainer& container, AccountDialogs& dialogs, AppLocalizations texts, QUrl fallbackPage,
+                       QObject* parent = nullptr);
 
     void setSnackSink(SnackSink sink) { _snack = std::move(sink); }
 

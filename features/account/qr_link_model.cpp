@@ -14,10 +14,13 @@
 #include "features/servers/qr_code_reader.h"
 #include "features/servers/qr_frame_source.h"
 
+#include <QCoroFuture>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
+
+#include <algorithm>
 
 namespace orbvane {
 
@@ -313,7 +316,7 @@ QCoro::Task<void> QrLinkModel::approveScanned(QString code)
             co_return;
         if (info.status != QLatin1String("pending")) {
             snack(info.status == QLatin1String("expired") ? keyed("qrLinkCodeExpired", _texts.qrLinkCodeExpired())
-                                                           : keyed("qrLinkCodeUsed", _texts.qrLinkCodeUsed()));
+                                                          : keyed("qrLinkCodeUsed", _texts.qrLinkCodeUsed()));
             startScanner();
             co_return;
         }

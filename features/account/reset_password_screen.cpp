@@ -20,7 +20,7 @@
 namespace orbvane {
 namespace {
 
-constexpr int kMaxContentWidth = 560;
+constexpr int kResetMaxWidth = 560;
 
 } // namespace
 
@@ -43,7 +43,7 @@ ResetPasswordScreen::ResetPasswordScreen(const ScreenContext& context, const Rou
     auto* row = new QHBoxLayout(frame);
     row->addStretch(1);
     auto* page = new QWidget;
-    page->setMaximumWidth(kMaxContentWidth);
+    page->setMaximumWidth(kResetMaxWidth);
     row->addWidget(page, 100);
     row->addStretch(1);
     auto* list = new QVBoxLayout(page);

@@ -35,7 +35,8 @@ public:
         ShownText caption;
     };
 
-    explicit ScriptedAccountDialogs(Script script = {}) : _script(std::move(script)) {}
+    ScriptedAccountDialogs() = default;
+    explicit ScriptedAccountDialogs(Script script) : _script(std::move(script)) {}
 
     Script& script() { return _script; }
     const QList<Shown>& shown() const { return _shown; }

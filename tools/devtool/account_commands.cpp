@@ -20,6 +20,7 @@
 #include "core/storage/routing_repository.h"
 #include "core/util/json_qstring.h"
 #include "core/util/qt_timer_source.h"
+#include "features/account/account_site.h"
 #include "features/account/confirm_login_model.h"
 #include "features/account/credential_check.h"
 #include "features/account/premium_screen_model.h"
@@ -27,7 +28,6 @@
 #include "features/account/random_password.h"
 #include "features/account/reset_password_model.h"
 #include "features/account/scripted_account_dialogs.h"
-#include "features/account/account_site.h"
 #include "features/providers/app_container.h"
 #include "features/servers/still_frame_source.h"
 #include "l10n/app_localizations_lookup.h"
@@ -40,6 +40,8 @@
 
 #include <QElapsedTimer>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace orbvane::devtool::account_commands {
 namespace {
@@ -117,9 +119,9 @@ private:
         options.keychain = createKeychain(ctx.keychainKind);
         if (ctx.fixedNowMs)
             options.clock = std::make_unique<ManualClock>(*ctx.fixedNowMs);
-        options.billing = apiBases ? ScreenOptions::parseApiBases(*apiBases)
-                                   : BillingApiOptions{QStringLiteral("http://127.0.0.1:1"),
-                                                       QStringLiteral("http://127.0.0.1:1")};
+        options.billing =
+            apiBases ? ScreenOptions::parseApiBases(*apiBases)
+                     : BillingApiOptions{QStringLiteral("http://127.0.0.1:1"), QStringLiteral("http://127.0.0.1:1")};
         return options;
     }
 
@@ -136,8 +138,12 @@ private:
 // --- account ------------------------------------------------------------------
 
 const ArgTable kAccountOptions{
-    {"--api-bases", ArgKind::value, "URL,URL"}, {"--answer", ArgKind::value, "TEXT"}, {"--dismiss", ArgKind::flag},
-    {"--yes", ArgKind::flag},   {"--no", ArgKind::flag},        {"--login", ArgKind::value, "L"},
+    {"--api-bases", ArgKind::value, "URL,URL"},
+    {"--answer", ArgKind::value, "TEXT"},
+    {"--dismiss", ArgKind::flag},
+    {"--yes", ArgKind::flag},
+    {"--no", ArgKind::flag},
+    {"--login", ArgKind::value, "L"},
     {"--password", ArgKind::value, "P"},
 };
 
@@ -477,9 +483,8 @@ const CommandSyntax kQrLink{"qr-link",
                              "run --mode signIn|addDevice [--tick-ms N] [--poll-ms N] [--scan TEXT@MS]... "
                              "[--approve yes|no|dismiss] --for MS [--api-bases URL,URL]"},
                             "the QR linking page's logic: code extraction, error words, a timed run"};
-const CommandSyntax kConfirmLogin{"confirm-login",
-                                  {"[--contact] [--token T] [--api-bases URL,URL]"},
-                                  "the e-mail confirmation page's outcome"};
+const CommandSyntax kConfirmLogin{
+    "confirm-login", {"[--contact] [--token T] [--api-bases URL,URL]"}, "the e-mail confirmation page's outcome"};
 const CommandSyntax kResetPassword{
     "reset-password",
     {"[--token T] [--email E] [--pushed] [--api-bases URL,URL] send EMAIL | reset [CODE] PASSWORD"},

@@ -189,7 +189,7 @@ TEST_F(PremiumModelTest, AKnownEmailSwitchesSlotsWithoutAskingTheServer)
     runTask(routing().updateSlotMeta(other, QStringLiteral("Anna@X.org")));
     runTask(routing().switchActiveSlot(original));
     container().activeSlotId().invalidate();
-    // The current slot has a file-server root folder, so it stays.
+    // The current slot is the first (legacy) one, so it stays listed.
     server.rules({{"POST /app/login", {{"body", loginAnswer("anna@x.org")}}}});
     dialogs.script().credentials = Credentials{QStringLiteral("anna@x.org"), QStringLiteral("pw")};
     runTask(model->loginAsOther());
