@@ -19,9 +19,10 @@ QCoro::Task<std::optional<bool>> ScriptedAccountDialogs::confirm(ShownText title
 QCoro::Task<std::optional<QString>> ScriptedAccountDialogs::promptText(ShownText label, Keyboard keyboard)
 {
     Q_UNUSED(keyboard);
-    _shown.append({label.key, QString()});
-    if (_script.dismiss || !_script.answer)
+    if (_script.dismiss || !_script.answer) {
+        _shown.append({label.key, QString()});
         co_return std::nullopt;
+    }
     co_return _script.answer->trimmed();
 }
 

@@ -12,7 +12,8 @@ namespace orbvane {
 // the tests, and records what was asked. A confirmation answers `yes`, or
 // none when dismissing; a text prompt answers `answer`; the login and
 // creation dialogs answer `credentials`. The dialogs that an action's own
-// arguments answer (login, creation, rename) are not recorded as opened.
+// arguments answer (login, creation, rename, a text prompt) are not
+// recorded as opened.
 class ScriptedAccountDialogs : public AccountDialogs {
 public:
     struct Script {

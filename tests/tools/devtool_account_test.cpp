@@ -69,7 +69,7 @@ TEST_F(DevtoolAccount, ASignInStoresTheSlotsCredentialsWithoutPrintingThem)
 {
     rules({{"POST /app/login",
             {{"body",
-              {{"device", {{"device_id", 5}}},
+              {{"device", {{"device_id", 5}, {"client_id", "c-5"}, {"ip", "192.0.2.5"}, {"public_key", "pk5"}}},
                {"account_email", "anna@x.org"},
                {"access_token", "acc"},
                {"refresh_token", "ref"}}}}}});

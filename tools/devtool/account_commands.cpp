@@ -39,6 +39,7 @@
 #include "tools/devtool/screen_options.h"
 
 #include <QElapsedTimer>
+#include <QCoroTimer>
 #include <QTimer>
 
 #include <algorithm>
@@ -299,7 +300,7 @@ int accountCommand(DevtoolContext& ctx, const QStringList& words)
     json["email"] = textOrNull(routing.getAccountEmail().value_or(QString()));
     json["password"] = password && !password->isEmpty() ? Json("stored") : Json();
     json["tokens"] = (access && !access->isEmpty()) || (refresh && !refresh->isEmpty());
-    json["slot"] = routing.activeClientId();
+    json["slot"] = routing.getOrCreateClientId();
     print(ctx, json);
     return 0;
 }

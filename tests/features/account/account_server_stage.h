@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/util/json_qstring.h"
 #include "core/network/billing_api_options.h"
 #include "tests/support/temp_dir.h"
 

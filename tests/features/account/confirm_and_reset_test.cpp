@@ -1,5 +1,6 @@
 // The e-mail confirmation and password reset pages' logic against the fake
 // account server.
+#include "core/util/json_qstring.h"
 #include "core/storage/routing_repository.h"
 #include "features/account/confirm_login_model.h"
 #include "features/account/reset_password_model.h"
@@ -86,8 +87,9 @@ TEST_F(AccountLinksTest, ConfirmationOutcomes)
         EXPECT_EQ(model.state().status, c.status);
         EXPECT_EQ(model.state().message.text, c.message);
         EXPECT_EQ(routing().getAccountEmail(), c.stored);
-        if (!c.token || c.token->isEmpty())
+        if (!c.token || c.token->isEmpty()) {
             EXPECT_TRUE(server.requests().isEmpty());
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // rules of each flow, what a sign-in writes, the known e-mail switch, the
 // checks of the sign-in and creation dialogs, renaming, deleting, signing
 // out and the generated password.
+#include "core/util/json_qstring.h"
 #include "core/app/core_services.h"
 #include "core/network/billing_api_exception.h"
 #include "core/storage/routing_repository.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace orbvane {
@@ -31,7 +33,7 @@ const QUrl kFallback(QStringLiteral("https://site.test/account"));
 
 Json loginAnswer(const QString& email)
 {
-    return {{"device", {{"device_id", 5}}},
+    return {{"device", {{"device_id", 5}, {"client_id", "c-5"}, {"ip", "192.0.2.5"}, {"public_key", "pk5"}}},
             {"account_email", email},
             {"access_token", "access-1"},
             {"refresh_token", "refresh-1"}};
@@ -49,7 +51,9 @@ protected:
         ASSERT_TRUE(server.started());
         app = std::make_unique<test::AppContainerFixture>(0, server.options());
         clientId = routing().getOrCreateClientId();
-        container().answerDeviceStatus(BillingDevice{42});
+        container().answerDeviceStatus(BillingDevice{42, QStringLiteral("active"), std::nullopt});
+        // The record comes from the test, never from the server.
+        container().answerAccount(clientId, std::nullopt);
         model = std::make_unique<PremiumScreenModel>(container(), dialogs, english, kFallback);
         model->setSnackSink([this](const ShownText& text) { snacks.append(text.keyOrText()); });
     }
@@ -123,8 +127,9 @@ TEST_F(PremiumModelTest, EachFlowMapsTheServersStatuses)
             runTask(model->emailCredentials());
         const bool dialogShown = dialogs.shown().size() > shownBefore;
         EXPECT_EQ(dialogShown ? lastDialog() : QString(), c.dialog);
-        if (c.dialog == QLatin1String("miscGotIt"))
+        if (c.dialog == QLatin1String("miscGotIt")) {
             EXPECT_EQ(dialogs.lastShown()->text, c.detail);
+        }
         EXPECT_EQ(model->state().error.keyOrText(), c.error);
         EXPECT_FALSE(model->state().busy);
         EXPECT_EQ(routing().getAccountEmail(), std::nullopt);
@@ -167,9 +172,10 @@ TEST_F(PremiumModelTest, LoginWritesTheSlotAndKeepsWhatWasWrittenWhenTheVpnStepF
     dialogs.script().credentials = Credentials{QStringLiteral("anna"), QStringLiteral("  spaced  ")};
     runTask(model->loginAsOther());
     const QList<Json> requests = server.requests();
-    ASSERT_FALSE(requests.isEmpty());
-    EXPECT_EQ(requests.first()["path"], "/app/login");
-    const Json body = Json::parse(requests.first()["body"].get<std::string>());
+    const auto login = std::find_if(requests.begin(), requests.end(),
+                                    [](const Json& r) { return r["path"] == "/app/login"; });
+    ASSERT_NE(login, requests.end());
+    const Json body = Json::parse((*login)["body"].get<std::string>());
     EXPECT_EQ(body["password"], "  spaced  ");
     // The e-mail, the typed password and the tokens are written before the
     // VPN configuration is fetched again.
@@ -194,7 +200,7 @@ TEST_F(PremiumModelTest, AKnownEmailSwitchesSlotsWithoutAskingTheServer)
     dialogs.script().credentials = Credentials{QStringLiteral("anna@x.org"), QStringLiteral("pw")};
     runTask(model->loginAsOther());
     EXPECT_TRUE(server.requestLines().filter(QStringLiteral("/app/login")).isEmpty());
-    EXPECT_EQ(routing().activeClientId(), other);
+    EXPECT_EQ(routing().getOrCreateClientId(), other);
     EXPECT_EQ(container().activeSlotId().state(), other);
     EXPECT_EQ(snacks.value(0), "premiumAccountAlreadyAdded");
     EXPECT_FALSE(model->state().busy);
@@ -311,8 +317,8 @@ protected:
              {"contact_email", ""},
              {"has_password", true},
              {"devices",
-              {{{"device_id", 1}, {"name", "Mac"}, {"ip", "10.0.0.1"}, {"is_current", true}, {"status", "blocked"}},
-               {{"device_id", 2}, {"ip", "10.0.0.2"}}}}});
+              {{{"device_id", 1}, {"created_at", "2026-03-01T10:00:00Z"}, {"name", "Mac"}, {"ip", "10.0.0.1"}, {"is_current", true}, {"status", "blocked"}},
+               {{"device_id", 2}, {"created_at", "2026-03-01T10:00:00Z"}, {"ip", "10.0.0.2"}}}}});
         runTask(container().activeAccount().future());
         runTask(routing().setAccountEmail(QStringLiteral("anna@x.org")));
         runTask(routing().setAccountPassword(QStringLiteral("pw")));
@@ -334,7 +340,7 @@ TEST_F(PremiumDevicesTest, TilesNameTheDeviceOrItsAddress)
 
 TEST_F(PremiumDevicesTest, RenameSendsOnlyANewName)
 {
-    server.rules({{rule("PATCH", accountPath("/devices/1")), {{"body", {{"device_id", 1}, {"ip", "10.0.0.1"}}}}}});
+    server.rules({{rule("PATCH", accountPath("/devices/1")), {{"body", {{"device_id", 1}, {"created_at", "2026-03-01T10:00:00Z"}, {"ip", "10.0.0.1"}}}}}});
     for (const QString& answer :
          {QStringLiteral("Mac"), QStringLiteral(""), QStringLiteral("   "), QStringLiteral(" Mac ")}) {
         dialogs.script().deviceName = answer;
@@ -411,7 +417,7 @@ TEST_F(PremiumDevicesTest, SigningOutForgetsTheCredentialsOnlyAfterTheServerAgre
         EXPECT_EQ(routing().getAccountEmail(), std::nullopt);
         EXPECT_EQ(password(), std::nullopt);
         EXPECT_FALSE(hasTokens());
-        EXPECT_EQ(routing().activeClientId(), clientId);
+        EXPECT_EQ(routing().getOrCreateClientId(), clientId);
     }
 }
 

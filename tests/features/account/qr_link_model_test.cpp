@@ -2,6 +2,7 @@
 // the countdown and polling on a manual clock against the fake account
 // server, the scan tab stopping both, and a dismissed approval rejecting
 // the request.
+#include "core/util/json_qstring.h"
 #include "core/storage/routing_repository.h"
 #include "features/account/qr_link_model.h"
 #include "features/account/scripted_account_dialogs.h"
@@ -179,7 +180,7 @@ TEST_F(QrLinkModelTest, PollAnswersCloseOrStopTheCode)
         {{{"status", "rejected"}}, "", "qrLinkRejectedOnOther", false},
         {{{"status", "used"},
           {"login",
-           {{"device", {{"device_id", 3}}}, {"account_email", "a@x"}, {"access_token", "t"}, {"refresh_token", "r"}}}},
+           {{"device", {{"device_id", 3}, {"client_id", "c-3"}, {"ip", "192.0.2.3"}, {"public_key", "pk3"}}}, {"account_email", "a@x"}, {"access_token", "t"}, {"refresh_token", "r"}}}},
          "",
          "",
          true},
@@ -197,8 +198,9 @@ TEST_F(QrLinkModelTest, PollAnswersCloseOrStopTheCode)
         EXPECT_EQ(model->state().result.key, c.result);
         EXPECT_EQ(model->state().error.key, c.error);
         EXPECT_EQ(closed, c.closes);
-        if (c.closes)
+        if (c.closes) {
             EXPECT_EQ(closedWith->accountEmail, "a@x");
+        }
         const int polls = requestsOf("/app/link/poll");
         app->timers.advance(100);
         test::settle();
