@@ -188,7 +188,7 @@ std::optional<qint64> currentDeviceId(const PremiumView& view)
 }
 
 // Runs ACTION on the model; throws UsageError for one it does not know.
-QCoro::Task<void> runAction(PremiumScreenModel& model, ScriptedAccountDialogs& dialogs, const AppLocalizations& texts,
+QCoro::Task<void> runAction(PremiumScreenModel& model, ScriptedAccountDialogs& dialogs, AppLocalizations texts,
                             QString action, QStringList words, Args args)
 {
     auto need = [&words](int count) {
