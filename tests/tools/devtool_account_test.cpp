@@ -7,6 +7,7 @@
 #include "tests/tools/devtool_runner.h"
 
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 

@@ -38,8 +38,8 @@
 #include "tools/devtool/devtool_context.h"
 #include "tools/devtool/screen_options.h"
 
-#include <QElapsedTimer>
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <algorithm>

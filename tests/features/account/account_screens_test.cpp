@@ -33,19 +33,26 @@ bool waitUntilShown(ScreenStage& stage, const QString& text)
 
 Json accountRecord()
 {
-    return {{"email", "anna.k@halvora.test"},
-            {"contact_email", ""},
-            {"has_password", true},
-            {"devices",
-             {{{"device_id", 11}, {"created_at", "2026-03-01T10:00:00Z"}, {"name", "MacBook Air"}, {"ip", "192.0.2.10"}, {"is_current", true}},
-              {{"device_id", 12}, {"created_at", "2026-03-01T10:00:00Z"}, {"ip", "198.51.100.7"}, {"status", "blocked"}}}}};
+    return {
+        {"email", "anna.k@halvora.test"},
+        {"contact_email", ""},
+        {"has_password", true},
+        {"devices",
+         {{{"device_id", 11},
+           {"created_at", "2026-03-01T10:00:00Z"},
+           {"name", "MacBook Air"},
+           {"ip", "192.0.2.10"},
+           {"is_current", true}},
+          {{"device_id", 12}, {"created_at", "2026-03-01T10:00:00Z"}, {"ip", "198.51.100.7"}, {"status", "blocked"}}}}};
 }
 
 TEST(AccountScreens, PremiumShowsTheAccountWithItsDevices)
 {
     ScreenStage stage;
     stage.seed(ScreenStage::Seed().slot("slot-a", "anna.k@halvora.test").account(accountRecord()));
-    stage.seed(Json{{"deviceStatus", {{"device_id", 11}, {"client_id", "c-11"}, {"ip", "192.0.2.11"}, {"public_key", "pk11"}}}, {"password", "Xk7pQm2Rt9aB"}});
+    stage.seed(
+        Json{{"deviceStatus", {{"device_id", 11}, {"client_id", "c-11"}, {"ip", "192.0.2.11"}, {"public_key", "pk11"}}},
+             {"password", "Xk7pQm2Rt9aB"}});
     stage.open(QStringLiteral("/premium"));
     ASSERT_TRUE(waitUntilShown(stage, QStringLiteral("anna.k")));
     EXPECT_TRUE(stage.shows(QStringLiteral("Devices (2)")));
@@ -62,7 +69,8 @@ TEST(AccountScreens, PremiumWithoutAnAccountOffersSigningIn)
 {
     ScreenStage stage;
     stage.seed(ScreenStage::Seed().slot("slot-a", "").account(nullptr));
-    stage.seed(Json{{"deviceStatus", {{"device_id", 42}, {"client_id", "c-42"}, {"ip", "192.0.2.42"}, {"public_key", "pk42"}}}});
+    stage.seed(Json{
+        {"deviceStatus", {{"device_id", 42}, {"client_id", "c-42"}, {"ip", "192.0.2.42"}, {"public_key", "pk42"}}}});
     stage.open(QStringLiteral("/premium"));
     ASSERT_TRUE(waitUntilShown(stage, QStringLiteral("Create account")));
     EXPECT_TRUE(stage.shows(QStringLiteral("Sign in / code")));

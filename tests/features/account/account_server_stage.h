@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/util/json_qstring.h"
 #include "core/network/billing_api_options.h"
+#include "core/util/json_qstring.h"
 #include "tests/support/temp_dir.h"
 
 #include <QByteArray>

@@ -1,7 +1,7 @@
 // The e-mail confirmation and password reset pages' logic against the fake
 // account server.
-#include "core/util/json_qstring.h"
 #include "core/storage/routing_repository.h"
+#include "core/util/json_qstring.h"
 #include "features/account/confirm_login_model.h"
 #include "features/account/reset_password_model.h"
 #include "l10n/app_localizations_lookup.h"

@@ -2,10 +2,10 @@
 // rules of each flow, what a sign-in writes, the known e-mail switch, the
 // checks of the sign-in and creation dialogs, renaming, deleting, signing
 // out and the generated password.
-#include "core/util/json_qstring.h"
 #include "core/app/core_services.h"
 #include "core/network/billing_api_exception.h"
 #include "core/storage/routing_repository.h"
+#include "core/util/json_qstring.h"
 #include "features/account/credential_check.h"
 #include "features/account/premium_screen_model.h"
 #include "features/account/random_password.h"
@@ -172,8 +172,8 @@ TEST_F(PremiumModelTest, LoginWritesTheSlotAndKeepsWhatWasWrittenWhenTheVpnStepF
     dialogs.script().credentials = Credentials{QStringLiteral("anna"), QStringLiteral("  spaced  ")};
     runTask(model->loginAsOther());
     const QList<Json> requests = server.requests();
-    const auto login = std::find_if(requests.begin(), requests.end(),
-                                    [](const Json& r) { return r["path"] == "/app/login"; });
+    const auto login =
+        std::find_if(requests.begin(), requests.end(), [](const Json& r) { return r["path"] == "/app/login"; });
     ASSERT_NE(login, requests.end());
     const Json body = Json::parse((*login)["body"].get<std::string>());
     EXPECT_EQ(body["password"], "  spaced  ");
@@ -312,13 +312,17 @@ protected:
     void SetUp() override
     {
         PremiumModelTest::SetUp();
-        showAccount(
-            {{"email", "anna@x.org"},
-             {"contact_email", ""},
-             {"has_password", true},
-             {"devices",
-              {{{"device_id", 1}, {"created_at", "2026-03-01T10:00:00Z"}, {"name", "Mac"}, {"ip", "10.0.0.1"}, {"is_current", true}, {"status", "blocked"}},
-               {{"device_id", 2}, {"created_at", "2026-03-01T10:00:00Z"}, {"ip", "10.0.0.2"}}}}});
+        showAccount({{"email", "anna@x.org"},
+                     {"contact_email", ""},
+                     {"has_password", true},
+                     {"devices",
+                      {{{"device_id", 1},
+                        {"created_at", "2026-03-01T10:00:00Z"},
+                        {"name", "Mac"},
+                        {"ip", "10.0.0.1"},
+                        {"is_current", true},
+                        {"status", "blocked"}},
+                       {{"device_id", 2}, {"created_at", "2026-03-01T10:00:00Z"}, {"ip", "10.0.0.2"}}}}});
         runTask(container().activeAccount().future());
         runTask(routing().setAccountEmail(QStringLiteral("anna@x.org")));
         runTask(routing().setAccountPassword(QStringLiteral("pw")));
@@ -340,7 +344,8 @@ TEST_F(PremiumDevicesTest, TilesNameTheDeviceOrItsAddress)
 
 TEST_F(PremiumDevicesTest, RenameSendsOnlyANewName)
 {
-    server.rules({{rule("PATCH", accountPath("/devices/1")), {{"body", {{"device_id", 1}, {"created_at", "2026-03-01T10:00:00Z"}, {"ip", "10.0.0.1"}}}}}});
+    server.rules({{rule("PATCH", accountPath("/devices/1")),
+                   {{"body", {{"device_id", 1}, {"created_at", "2026-03-01T10:00:00Z"}, {"ip", "10.0.0.1"}}}}}});
     for (const QString& answer :
          {QStringLiteral("Mac"), QStringLiteral(""), QStringLiteral("   "), QStringLiteral(" Mac ")}) {
         dialogs.script().deviceName = answer;

@@ -2,8 +2,8 @@
 // the countdown and polling on a manual clock against the fake account
 // server, the scan tab stopping both, and a dismissed approval rejecting
 // the request.
-#include "core/util/json_qstring.h"
 #include "core/storage/routing_repository.h"
+#include "core/util/json_qstring.h"
 #include "features/account/qr_link_model.h"
 #include "features/account/scripted_account_dialogs.h"
 #include "features/servers/still_frame_source.h"
@@ -180,7 +180,10 @@ TEST_F(QrLinkModelTest, PollAnswersCloseOrStopTheCode)
         {{{"status", "rejected"}}, "", "qrLinkRejectedOnOther", false},
         {{{"status", "used"},
           {"login",
-           {{"device", {{"device_id", 3}, {"client_id", "c-3"}, {"ip", "192.0.2.3"}, {"public_key", "pk3"}}}, {"account_email", "a@x"}, {"access_token", "t"}, {"refresh_token", "r"}}}},
+           {{"device", {{"device_id", 3}, {"client_id", "c-3"}, {"ip", "192.0.2.3"}, {"public_key", "pk3"}}},
+            {"account_email", "a@x"},
+            {"access_token", "t"},
+            {"refresh_token", "r"}}}},
          "",
          "",
          true},
