@@ -77,6 +77,11 @@ QCoro::Task<std::optional<BillingAccount>> answeredAccount(std::optional<Billing
     co_return record;
 }
 
+QCoro::Task<std::optional<BillingDevice>> answeredDevice(std::optional<BillingDevice> record)
+{
+    co_return record;
+}
+
 } // namespace
 
 AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger, ErrorReporter& reporter,
@@ -124,8 +129,9 @@ AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger, Erro
           });
       }),
       _activeAccount(std::make_unique<AccountProvider>([this] { return account(_activeSlotId->state()).future(); })),
-      _deviceStatus(std::make_unique<DeviceStatusProvider>([&core, channel = _vpnChannel.get()] {
-          return lookupDeviceStatus(core.billing(), core.routing(), *channel);
+      _deviceStatus(std::make_unique<DeviceStatusProvider>([this, &core, channel = _vpnChannel.get()] {
+          return _answeredDevice ? answeredDevice(*_answeredDevice)
+                                 : lookupDeviceStatus(core.billing(), core.routing(), *channel);
       })),
       _updateService(std::make_unique<UpdateService>(core.http(), UpdateServiceOptions::fromEnvironment())),
       _updateCheck(std::make_unique<UpdateCheckNotifier>(*_updateService, core.routing(), *_vpnChannel)),
@@ -164,6 +170,12 @@ void AppContainer::invalidateActiveAccount()
 {
     _accounts.invalidate(_activeSlotId->state());
     _activeAccount->invalidate();
+}
+
+void AppContainer::answerDeviceStatus(std::optional<BillingDevice> record)
+{
+    _answeredDevice = std::move(record);
+    _deviceStatus->invalidate();
 }
 
 void AppContainer::answerAccount(const QString& clientId, std::optional<BillingAccount> record)

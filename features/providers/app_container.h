@@ -195,6 +195,9 @@ public:
     // Registers the device when the server does not know it; follows
     // activeSlotId().
     DeviceStatusProvider& deviceStatus() { return *_deviceStatus; }
+    // From now on this device's record is RECORD, answered without asking
+    // the server (the fixtures' "deviceStatus").
+    void answerDeviceStatus(std::optional<BillingDevice> record);
 
     // The run's error log; its UI generation rebuilds the page tree.
     ErrorReporter& errorReporter() { return _reporter; }
@@ -278,6 +281,8 @@ private:
     QHash<QString, std::optional<BillingAccount>> _answeredAccounts;
     ProviderFamily<QString, AccountProvider> _accounts;
     std::unique_ptr<AccountProvider> _activeAccount;
+    // The device record answered in place of the server's.
+    std::optional<std::optional<BillingDevice>> _answeredDevice;
     std::unique_ptr<DeviceStatusProvider> _deviceStatus;
     std::unique_ptr<UpdateService> _updateService;
     std::unique_ptr<UpdateCheckNotifier> _updateCheck;

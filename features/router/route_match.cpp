@@ -1,5 +1,8 @@
 #include "features/router/route_match.h"
 
+#include "features/account/confirm_login_screen.h"
+#include "features/account/premium_screen.h"
+#include "features/account/reset_password_screen.h"
 #include "features/mocklocation/mock_location_screen.h"
 #include "features/routing/quick_settings_screen.h"
 #include "features/security/app_lock_settings_screen.h"
@@ -62,10 +65,13 @@ const QList<AppRoute>& appRoutes()
         {QStringLiteral("/app-lock"), QStringLiteral("AppLockSettingsScreen"), &L::privLockCaption,
          [](const ScreenContext& c, const RouteMatch& m) -> Screen* { return new AppLockSettingsScreen(c, m); }},
         {QStringLiteral("/ignore-rules"), QStringLiteral("IgnoreRulesScreen"), &L::fsIgnoreRules},
-        {QStringLiteral("/premium"), QStringLiteral("PremiumScreen"), &L::premiumTitle},
-        {QStringLiteral("/reset-password"), QStringLiteral("ResetPasswordScreen"), &L::familyResetTitle},
-        {QStringLiteral("/confirm-login"), QStringLiteral("ConfirmLoginScreen"), &L::familyConfirmLoginTitle},
-        {QStringLiteral("/confirm-contact"), QStringLiteral("ConfirmLoginScreen"), &L::familyConfirmLoginTitle},
+        {QStringLiteral("/premium"), QStringLiteral("PremiumScreen"), &L::premiumTitle, &PremiumScreen::create},
+        {QStringLiteral("/reset-password"), QStringLiteral("ResetPasswordScreen"), &L::familyResetTitle,
+         &ResetPasswordScreen::create},
+        {QStringLiteral("/confirm-login"), QStringLiteral("ConfirmLoginScreen"), &L::familyConfirmLoginTitle,
+         &ConfirmLoginScreen::create},
+        {QStringLiteral("/confirm-contact"), QStringLiteral("ConfirmLoginScreen"), &L::familyConfirmLoginTitle,
+         &ConfirmLoginScreen::create},
         {QStringLiteral("/logs"), QStringLiteral("LogsScreen"), &L::miscLogsTitle},
         {QStringLiteral("/folder-browser"), QStringLiteral("FolderBrowserScreen"), &L::fsFolderTitle},
         {QStringLiteral("/webdav-client"), QStringLiteral("WebDavClientScreen"), &L::wcTitle},

@@ -4,6 +4,7 @@
 #include "core/fileserver/file_server_controller.h"
 #include "core/models/account_slot.h"
 #include "core/network/billing_account.h"
+#include "core/network/billing_device.h"
 #include "core/routing/default_server_notifier.h"
 #include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
@@ -308,6 +309,28 @@ QCoro::Task<void> seedAccount(FixtureScope& scope, Json value)
     co_return;
 }
 
+// --- "deviceStatus": the account server's record of this device ---------------
+
+QCoro::Task<void> seedDeviceStatus(FixtureScope& scope, Json value)
+{
+    std::optional<BillingDevice> record;
+    if (!value.is_null())
+        record = BillingDevice::fromJson(value);
+    scope.container->answerDeviceStatus(std::move(record));
+    co_return;
+}
+
+// --- "password": the active slot's stored account password -------------------
+
+QCoro::Task<void> seedPassword(FixtureScope& scope, Json value)
+{
+    std::optional<QString> password;
+    if (!value.is_null())
+        password = text(value, QStringLiteral("\"password\""));
+    auto storing = scope.core.routing().setAccountPassword(password);
+    co_await std::move(storing);
+}
+
 // --- "vpnStatus": the runner's status word -----------------------------------
 
 QCoro::Task<void> seedVpnStatus(FixtureScope& scope, Json value)
@@ -340,6 +363,8 @@ QList<FixtureSection> coreFixtureSections()
         {QStringLiteral("folder"), FixturePhase::services, seedFolder},
         {QStringLiteral("fileServer"), FixturePhase::services, seedFileServer},
         {QStringLiteral("account"), FixturePhase::container, seedAccount},
+        {QStringLiteral("deviceStatus"), FixturePhase::container, seedDeviceStatus},
+        {QStringLiteral("password"), FixturePhase::services, seedPassword},
         {QStringLiteral("vpnStatus"), FixturePhase::container, seedVpnStatus},
         // The server list's marks: listed here, not registered beside the
         // screen, since the devtool links the screens twice (the library and

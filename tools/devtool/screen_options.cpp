@@ -34,7 +34,9 @@ QString httpBase(const QString& text)
     return text;
 }
 
-BillingApiOptions apiBasesOf(const QString& text)
+} // namespace
+
+BillingApiOptions ScreenOptions::parseApiBases(const QString& text)
 {
     const QStringList bases = text.split(u',');
     if (bases.size() != 2)
@@ -43,13 +45,6 @@ BillingApiOptions apiBasesOf(const QString& text)
     options.accountBase = httpBase(bases.at(0));
     options.relayBase = httpBase(bases.at(1));
     return options;
-}
-
-} // namespace
-
-BillingApiOptions ScreenOptions::parseApiBases(const QString& text)
-{
-    return apiBasesOf(text);
 }
 
 ArgTable ScreenOptions::table(Needs needs)
@@ -101,7 +96,7 @@ ScreenOptions ScreenOptions::parse(const QStringList& words, Needs needs, const 
     options.fakeRunnerFile = args.value("--fake-runner");
     options.callsFile = args.value("--calls");
     if (const auto bases = args.optional("--api-bases"))
-        options.apiBases = apiBasesOf(*bases);
+        options.apiBases = parseApiBases(*bases);
     options.out = args.value("--out");
     options.pin = args.optional("--pin");
     options.locked = args.flag("--locked");

@@ -57,14 +57,14 @@ struct ScreenOptions {
     QString out;
     QStringList words;
 
+    // "ACCOUNT,RELAY": two http(s) bases without a trailing slash. Throws
+    // UsageError for anything else.
+    static BillingApiOptions parseApiBases(const QString& text);
     // The options a command with those needs takes.
     static ArgTable table(Needs needs);
     // Throws UsageError with USAGE for anything missing, UsageError for an
     // unknown option or a malformed value.
     static ScreenOptions parse(const QStringList& words, Needs needs, const QString& usage);
-
-    // "ACCOUNT,RELAY" as the two http(s) bases; throws UsageError.
-    static BillingApiOptions parseApiBases(const QString& text);
 
     // A widgets application draws at the scale it is made with: before it
     // is made, a --scale among a ui command's arguments becomes Qt's scale

@@ -139,6 +139,19 @@ TEST(ScreenStage, EachSectionShowsInTheContainer)
              ASSERT_TRUE(account);
              EXPECT_EQ(account->email, QStringLiteral("one@example.com"));
          }},
+        {"deviceStatus",
+         [](auto& seed) {
+             seed.deviceStatus(Json{{"device_id", 77}, {"client_id", "c1"}, {"ip", "192.0.2.1"}, {"public_key", "k"}});
+         },
+         [](ScreenStage& stage) {
+             const auto device = waitForTask(stage.container().deviceStatus().future());
+             ASSERT_TRUE(device);
+             EXPECT_EQ(device->deviceId, 77);
+         }},
+        {"password", [](auto& seed) { seed.slot("c1", "one@example.com").password(QStringLiteral("pw 1")); },
+         [](ScreenStage& stage) {
+             EXPECT_EQ(waitForTask(stage.services().routing().getAccountPassword()), QStringLiteral("pw 1"));
+         }},
         {"vpnStatus", [](auto& seed) { seed.vpnStatus("connected"); },
          [](ScreenStage& stage) { EXPECT_EQ(stage.container().vpnStatus().state(), VpnState::connected); }},
         {"serverMarks",

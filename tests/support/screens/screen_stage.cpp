@@ -68,6 +68,18 @@ ScreenStage::Seed& ScreenStage::Seed::account(Json record)
     return *this;
 }
 
+ScreenStage::Seed& ScreenStage::Seed::deviceStatus(Json record)
+{
+    _json["deviceStatus"] = std::move(record);
+    return *this;
+}
+
+ScreenStage::Seed& ScreenStage::Seed::password(const std::optional<QString>& password)
+{
+    _json["password"] = password ? Json(password->toStdString()) : Json();
+    return *this;
+}
+
 ScreenStage::Seed& ScreenStage::Seed::vpnStatus(const QString& word)
 {
     _json["vpnStatus"] = word;

@@ -53,6 +53,10 @@ public:
         // The active slot's account record as the account server sends it
         // (null: the server does not know the account).
         Seed& account(nlohmann::ordered_json record);
+        // This device's record as the account server sends it (null: none).
+        Seed& deviceStatus(nlohmann::ordered_json record);
+        // The active slot's stored account password (none: removed).
+        Seed& password(const std::optional<QString>& password);
         // The runner's status word: "connected", "disconnected", ...
         Seed& vpnStatus(const QString& word);
         // Fields of the active slot's file server state ("running",

@@ -1,0 +1,44 @@
+#include "features/widgets/tone_label.h"
+
+#include "theme/theme_scope.h"
+
+#include <QEvent>
+
+namespace orbvane {
+
+ToneLabel::ToneLabel(const QString& text, TextRole role, Tone tone, QWidget* parent)
+    : QLabel(text, parent), _role(role), _tone(tone)
+{
+    setWordWrap(true);
+    setTextFormat(Qt::PlainText);
+    applyTheme();
+}
+
+void ToneLabel::applyTheme()
+{
+    const AppTheme& theme = ThemeScope::of(this);
+    _applying = true;
+    setFont(theme.font(_role));
+    if (_tone != Tone::Plain) {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::WindowText,
+                         _tone == Tone::Error ? theme.colors().error : theme.colors().onSurfaceVariant);
+        setPalette(palette);
+    }
+    _applying = false;
+}
+
+void ToneLabel::changeEvent(QEvent* event)
+{
+    QLabel::changeEvent(event);
+    if (!_applying && (event->type() == QEvent::PaletteChange || event->type() == QEvent::ParentChange))
+        applyTheme();
+}
+
+void ToneLabel::showEvent(QShowEvent* event)
+{
+    QLabel::showEvent(event);
+    applyTheme();
+}
+
+} // namespace orbvane

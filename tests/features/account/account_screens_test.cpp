@@ -1,0 +1,103 @@
+// The account pages offscreen: what "/premium" shows with an account and
+// without one, the confirmation page without a token, and the reset page's
+// code from the link.
+#include "core/util/json_qstring.h"
+#include "features/account/confirm_login_screen.h"
+#include "features/account/premium_screen.h"
+#include "features/account/reset_password_screen.h"
+#include "features/widgets/app_button.h"
+#include "features/widgets/app_text_field.h"
+#include "tests/support/screens/screen_stage.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <gtest/gtest.h>
+
+namespace orbvane {
+namespace {
+
+using Json = nlohmann::ordered_json;
+using test::ScreenStage;
+
+bool waitUntilShown(ScreenStage& stage, const QString& text)
+{
+    QElapsedTimer waited;
+    waited.start();
+    while (!stage.shows(text) && waited.elapsed() < 20000) {
+        stage.settle();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return stage.shows(text);
+}
+
+Json accountRecord()
+{
+    return {
+        {"email", "anna.k@halvora.test"},
+        {"contact_email", ""},
+        {"has_password", true},
+        {"devices",
+         {{{"device_id", 11},
+           {"created_at", "2026-03-01T10:00:00Z"},
+           {"name", "MacBook Air"},
+           {"ip", "192.0.2.10"},
+           {"is_current", true}},
+          {{"device_id", 12}, {"created_at", "2026-03-01T10:00:00Z"}, {"ip", "198.51.100.7"}, {"status", "blocked"}}}}};
+}
+
+TEST(AccountScreens, PremiumShowsTheAccountWithItsDevices)
+{
+    ScreenStage stage;
+    stage.seed(ScreenStage::Seed().slot("slot-a", "anna.k@halvora.test").account(accountRecord()));
+    stage.seed(
+        Json{{"deviceStatus", {{"device_id", 11}, {"client_id", "c-11"}, {"ip", "192.0.2.11"}, {"public_key", "pk11"}}},
+             {"password", "Xk7pQm2Rt9aB"}});
+    stage.open(QStringLiteral("/premium"));
+    ASSERT_TRUE(waitUntilShown(stage, QStringLiteral("anna.k")));
+    EXPECT_TRUE(stage.shows(QStringLiteral("Devices (2)")));
+    EXPECT_TRUE(stage.shows(QStringLiteral("MacBook Air")));
+    EXPECT_TRUE(stage.shows(QStringLiteral("192.0.2.10 · current")));
+    EXPECT_TRUE(stage.shows(QStringLiteral("198.51.100.7 · blocked")));
+    // The stored password shows only masked.
+    EXPECT_FALSE(stage.shows(QStringLiteral("Xk7pQm2Rt9aB")));
+    EXPECT_TRUE(stage.shows(QStringLiteral("Sign out of account")));
+    stage.grab(QStringLiteral("premium-account"));
+}
+
+TEST(AccountScreens, PremiumWithoutAnAccountOffersSigningIn)
+{
+    ScreenStage stage;
+    stage.seed(ScreenStage::Seed().slot("slot-a", "").account(nullptr));
+    stage.seed(Json{
+        {"deviceStatus", {{"device_id", 42}, {"client_id", "c-42"}, {"ip", "192.0.2.42"}, {"public_key", "pk42"}}}});
+    stage.open(QStringLiteral("/premium"));
+    ASSERT_TRUE(waitUntilShown(stage, QStringLiteral("Create account")));
+    EXPECT_TRUE(stage.shows(QStringLiteral("Sign in / code")));
+    EXPECT_TRUE(stage.shows(QStringLiteral("Sign in with a QR code")));
+    EXPECT_TRUE(waitUntilShown(stage, QStringLiteral("Device ID: #42")));
+    stage.grab(QStringLiteral("premium-none"));
+}
+
+TEST(AccountScreens, ConfirmationWithoutATokenSaysSoAndLeadsToTheAccount)
+{
+    ScreenStage stage;
+    stage.open(QStringLiteral("/confirm-login"));
+    ASSERT_TRUE(waitUntilShown(stage, QStringLiteral("The link has no token.")));
+    EXPECT_TRUE(stage.shows(QStringLiteral("Go to «Subscription»")));
+}
+
+TEST(AccountScreens, ResetTakesTheCodeFromTheLink)
+{
+    for (const auto& [route, code] : {std::pair{QStringLiteral("/reset-password?token=abc"), QStringLiteral("abc")},
+                                      std::pair{QStringLiteral("/reset-password"), QString()}}) {
+        ScreenStage stage;
+        stage.open(route);
+        auto* screen = qobject_cast<ResetPasswordScreen*>(stage.screen());
+        ASSERT_NE(screen, nullptr);
+        EXPECT_EQ(screen->codeField()->text(), code);
+    }
+}
+
+} // namespace
+} // namespace orbvane
