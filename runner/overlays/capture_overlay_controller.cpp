@@ -127,7 +127,6 @@ void CaptureOverlayController::longPress(const OverlayTarget& target)
         toggleVoice(target.clientId);
 }
 
-
 void CaptureOverlayController::toggleVoice(const QString& clientId)
 {
     QPointer<CaptureOverlayController> self(this);
@@ -150,6 +149,5 @@ void CaptureOverlayController::afterApply()
     if (_kind == Kind::voice)
         markRecording(_recordingClientId);
 }
-
 
 } // namespace orbvane

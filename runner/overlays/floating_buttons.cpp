@@ -12,10 +12,14 @@ namespace orbvane {
 const QStringList& FloatingButtons::setterMethods()
 {
     static const QStringList methods{
-        QStringLiteral("setFloatingOverlay"),   QStringLiteral("setRemoteFloatingOverlay"),
-        QStringLiteral("refreshRemoteFloatingOverlay"), QStringLiteral("setScreenshotOverlay"),
-        QStringLiteral("setPhotoOverlay"),      QStringLiteral("setNotesOverlay"),
-        QStringLiteral("setTextNoteOverlay"),   QStringLiteral("setVoiceOverlay"),
+        QStringLiteral("setFloatingOverlay"),
+        QStringLiteral("setRemoteFloatingOverlay"),
+        QStringLiteral("refreshRemoteFloatingOverlay"),
+        QStringLiteral("setScreenshotOverlay"),
+        QStringLiteral("setPhotoOverlay"),
+        QStringLiteral("setNotesOverlay"),
+        QStringLiteral("setTextNoteOverlay"),
+        QStringLiteral("setVoiceOverlay"),
         QStringLiteral("setFolderLauncherOverlay"),
     };
     return methods;
@@ -23,20 +27,19 @@ const QStringList& FloatingButtons::setterMethods()
 
 FloatingButtons::FloatingButtons(ChannelMessenger& messenger, MethodChannel& vpnChannel, RunnerDefaults& defaults,
                                  Options options)
-    : _timers(std::make_unique<QtTimerSource>()),
-      _desktop(OverlayEnvironment::desktop(defaults, *_timers)),
+    : _timers(std::make_unique<QtTimerSource>()), _desktop(OverlayEnvironment::desktop(defaults, *_timers)),
       _environment(options.environment ? *options.environment : _desktop),
       _vpn(std::make_unique<OverlayController>(messenger, _environment, options.raiseWindow)),
       _remote(std::make_unique<RemoteOverlayController>(messenger, _environment, options.raiseWindow)),
       _screenshot(std::make_unique<ScreenshotOverlayController>(vpnChannel, _environment)),
-      _photo(std::make_unique<CaptureOverlayController>(CaptureOverlayController::Kind::photo, vpnChannel,
-                                                         _environment)),
-      _notes(std::make_unique<CaptureOverlayController>(CaptureOverlayController::Kind::notes, vpnChannel,
-                                                         _environment)),
+      _photo(
+          std::make_unique<CaptureOverlayController>(CaptureOverlayController::Kind::photo, vpnChannel, _environment)),
+      _notes(
+          std::make_unique<CaptureOverlayController>(CaptureOverlayController::Kind::notes, vpnChannel, _environment)),
       _textNote(std::make_unique<CaptureOverlayController>(CaptureOverlayController::Kind::textNote, vpnChannel,
-                                                            _environment)),
-      _voice(std::make_unique<CaptureOverlayController>(CaptureOverlayController::Kind::voice, vpnChannel,
-                                                         _environment)),
+                                                           _environment)),
+      _voice(
+          std::make_unique<CaptureOverlayController>(CaptureOverlayController::Kind::voice, vpnChannel, _environment)),
       _launcher(std::make_unique<FolderLauncherOverlayController>(vpnChannel, _environment))
 {
     ScreenshotOverlayController* screenshot = _screenshot.get();

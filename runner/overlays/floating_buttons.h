@@ -38,8 +38,7 @@ public:
     static const QStringList& setterMethods();
 
     // `vpnChannel` and `defaults` outlive this object.
-    FloatingButtons(ChannelMessenger& messenger, MethodChannel& vpnChannel, RunnerDefaults& defaults,
-                    Options options);
+    FloatingButtons(ChannelMessenger& messenger, MethodChannel& vpnChannel, RunnerDefaults& defaults, Options options);
     ~FloatingButtons();
 
     // One setter call; false for a method that is not one of them. The work

@@ -13,18 +13,18 @@ const std::vector<FolderLauncherOverlayController::SubButton>& FolderLauncherOve
 {
     using Glyph = ScreenshotOverlayButton::Glyph;
     static const std::vector<SubButton> buttons{
-        {Glyph::clipboard, QStringLiteral("clipboard")}, {Glyph::frame, QStringLiteral("frame")},
-        {Glyph::mic, QStringLiteral("mic")},             {Glyph::camera, QStringLiteral("camera")},
+        {Glyph::clipboard, QStringLiteral("clipboard")},
+        {Glyph::frame, QStringLiteral("frame")},
+        {Glyph::mic, QStringLiteral("mic")},
+        {Glyph::camera, QStringLiteral("camera")},
         {Glyph::record, QStringLiteral("record")},
     };
     return buttons;
 }
 
 FolderLauncherOverlayController::FolderLauncherOverlayController(MethodChannel& channel,
-                                                                 const OverlayEnvironment& environment,
-                                                                 QObject* parent)
-    : OverlayTargetHost(environment, {.prefix = QStringLiteral("launcher_"), .rightMargin = 16, .offset = 380},
-                        parent),
+                                                                 const OverlayEnvironment& environment, QObject* parent)
+    : OverlayTargetHost(environment, {.prefix = QStringLiteral("launcher_"), .rightMargin = 16, .offset = 380}, parent),
       _channel(channel)
 {
 }
@@ -91,8 +91,8 @@ void FolderLauncherOverlayController::expand(const std::shared_ptr<OverlayTarget
     const QRect area = environment().primaryArea();
     // Upward while the launcher's bottom edge is at least 290 px below the
     // top of the screen (and without a screen); the row is not kept on it.
-    const bool upward = area.isNull() || origin.y() + RoundOverlayButton::kSide - area.y() >=
-                                             kRowSpan + RoundOverlayButton::kSide;
+    const bool upward =
+        area.isNull() || origin.y() + RoundOverlayButton::kSide - area.y() >= kRowSpan + RoundOverlayButton::kSide;
     QPointer<FolderLauncherOverlayController> self(this);
     for (int i = 0; i < static_cast<int>(row().size()); ++i) {
         const SubButton& entry = row()[static_cast<size_t>(i)];

@@ -23,8 +23,8 @@ public:
     static constexpr double kDragThreshold = 6.0;
 
     enum class Release {
-        nothing,   // the long press already fired
-        dragEnd,   // store the panel's place
+        nothing, // the long press already fired
+        dragEnd, // store the panel's place
         tap,
         doubleTap,
         longPress, // a click while recording

@@ -163,8 +163,7 @@ void OverlayTargetHost::popUpMenu(QMenu& menu, RoundOverlayButton& button)
 void OverlayTargetHost::apply(const QVariantList& targets, qint64 accounts)
 {
     const QString sig = OverlayPos::signature(targets, accounts);
-    const bool allShown =
-        std::ranges::all_of(_targets, [](const auto& target) { return !target->panel.isNull(); });
+    const bool allShown = std::ranges::all_of(_targets, [](const auto& target) { return !target->panel.isNull(); });
     if (sig == _sig && !_targets.empty() && allShown)
         return;
     _sig = sig;

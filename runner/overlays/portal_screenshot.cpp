@@ -17,9 +17,9 @@ QImage PortalScreenshot::take()
     if (!bus.isConnected())
         return {};
     const QString service = QStringLiteral("org.freedesktop.portal.Desktop");
-    QDBusMessage call =
-        QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/portal/desktop"),
-                                       QStringLiteral("org.freedesktop.portal.Screenshot"), QStringLiteral("Screenshot"));
+    QDBusMessage call = QDBusMessage::createMethodCall(service, QStringLiteral("/org/freedesktop/portal/desktop"),
+                                                       QStringLiteral("org.freedesktop.portal.Screenshot"),
+                                                       QStringLiteral("Screenshot"));
     call << QString() << QVariantMap{{QStringLiteral("interactive"), false}};
     const QDBusReply<QDBusObjectPath> handle = bus.call(call, QDBus::Block, kWaitMs);
     if (!handle.isValid()) {

@@ -11,8 +11,8 @@ RemoteOverlayButton::RemoteOverlayButton(const OverlayEnvironment& environment, 
 
 void RemoteOverlayButton::drawGlyph(QPainter& painter, const QRectF& disc) const
 {
-    const QRectF g = disc.adjusted(0.28 * disc.width(), 0.28 * disc.height(), -0.28 * disc.width(),
-                                   -0.28 * disc.height());
+    const QRectF g =
+        disc.adjusted(0.28 * disc.width(), 0.28 * disc.height(), -0.28 * disc.width(), -0.28 * disc.height());
     painter.setBrush(Qt::NoBrush);
     painter.setPen(QPen(Qt::white, 1.6));
     painter.drawEllipse(g);

@@ -18,8 +18,7 @@ const QColor kRecordingRed = QColor::fromRgbF(0.898F, 0.224F, 0.208F);
 
 RoundOverlayButton::RoundOverlayButton(const OverlayEnvironment& environment, const QString& identifier, int holdMs)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus),
-      _environment(environment), _flash(*environment.timers),
-      _press(*environment.timers, holdMs, [this] { onHold(); })
+      _environment(environment), _flash(*environment.timers), _press(*environment.timers, holdMs, [this] { onHold(); })
 {
     setObjectName(identifier);
     setWindowTitle(identifier);

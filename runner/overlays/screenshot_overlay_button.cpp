@@ -65,8 +65,7 @@ void drawClipboard(QPainter& p, const QRectF& d)
     p.save();
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::white);
-    p.drawRoundedRect(QRectF(board.center().x() - board.width() * 0.25, board.top() - 2, board.width() * 0.5, 4), 1,
-                      1);
+    p.drawRoundedRect(QRectF(board.center().x() - board.width() * 0.25, board.top() - 2, board.width() * 0.5, 4), 1, 1);
     for (const qreal at : {0.4, 0.6, 0.8})
         p.drawRect(QRectF(board.left() + 3, board.top() + at * board.height() - 0.8, board.width() - 6, 1.6));
     p.restore();

@@ -64,7 +64,6 @@ void ScreenshotOverlayController::afterApply()
     markRecording(_recordingClientId);
 }
 
-
 void ScreenshotOverlayController::later(int delayMs, std::function<void()> work)
 {
     // The handles die with the controller, and the work with them. Spent

@@ -146,7 +146,9 @@ protected:
     MethodChannel trayApp{QStringLiteral("orbvane/tray"), messenger.appEnd()};
     MethodChannel vpnApp{QStringLiteral("orbvane/vpn"), messenger.appEnd()};
     MethodChannel vpnPlatform{QStringLiteral("orbvane/vpn"), messenger.platformEnd()};
-    FloatingButtons buttons{messenger.platformEnd(), vpnPlatform, defaults,
+    FloatingButtons buttons{messenger.platformEnd(),
+                            vpnPlatform,
+                            defaults,
                             {.raiseWindow =
                                  [this](MethodChannel& via) {
                                      raisedVia.append(via.name());
@@ -266,19 +268,16 @@ TEST_F(FloatingButtonsTest, ADragStoresThePlaceWhichTheNextPanelTakesAndBadStore
 
 TEST_F(FloatingButtonsTest, TheOwnersDiscFollowsTheStatusAndTheMenuActsOnItsSlot)
 {
-    buttons.handle("setFloatingOverlay",
-                   QVariantMap{{"enabled", true},
-                               {"targets", QVariantList{target(1, "c1", {{"owner", true}}), target(2, "c2")}}});
+    buttons.handle(
+        "setFloatingOverlay",
+        QVariantMap{{"enabled", true}, {"targets", QVariantList{target(1, "c1", {{"owner", true}}), target(2, "c2")}}});
     settle();
     auto& vpn = buttons.vpn();
-    const auto discs = [&vpn] {
-        return QList<QColor>{vpn.panels()[0]->discColour(), vpn.panels()[1]->discColour()};
-    };
+    const auto discs = [&vpn] { return QList<QColor>{vpn.panels()[0]->discColour(), vpn.panels()[1]->discColour()}; };
     EXPECT_EQ(discs(), (QList<QColor>{OverlayController::kIdle, OverlayController::kIdle}));
-    for (const auto& [word, owner] : {std::pair{"connecting", TrayController::kOrange},
-                                      std::pair{"connected", OverlayController::kConnected},
-                                      std::pair{"error", OverlayController::kIdle},
-                                      std::pair{"connected", OverlayController::kConnected}}) {
+    for (const auto& [word, owner] :
+         {std::pair{"connecting", TrayController::kOrange}, std::pair{"connected", OverlayController::kConnected},
+          std::pair{"error", OverlayController::kIdle}, std::pair{"connected", OverlayController::kConnected}}) {
         SCOPED_TRACE(word);
         buttons.setStatus(word);
         settle();
@@ -293,8 +292,8 @@ TEST_F(FloatingButtonsTest, TheOwnersDiscFollowsTheStatusAndTheMenuActsOnItsSlot
     };
     auto ownerMenu = vpn.buildMenu(vpn.targets()[0]);
     ASSERT_TRUE(ownerMenu);
-    EXPECT_EQ(menuTexts(*ownerMenu), (QStringList{"Выключить VPN", "---", "Открыть Halvora Connect",
-                                                  "Сменить сервер", "Починить интернет"}));
+    EXPECT_EQ(menuTexts(*ownerMenu),
+              (QStringList{"Выключить VPN", "---", "Открыть Halvora Connect", "Сменить сервер", "Починить интернет"}));
     auto otherMenu = vpn.buildMenu(vpn.targets()[1]);
     EXPECT_EQ(otherMenu->actions()[0]->text(), "Включить VPN");
     EXPECT_EQ(vpn.menuSlot()->clientId, "c2");
@@ -303,8 +302,8 @@ TEST_F(FloatingButtonsTest, TheOwnersDiscFollowsTheStatusAndTheMenuActsOnItsSlot
             action->trigger();
     }
     ASSERT_TRUE(waitForCalls(4));
-    EXPECT_EQ(calls, (QStringList{R"(tray toggle {"clientId":"c2"})", "tray forceRedraw null",
-                                  "tray changeServer null", "tray repair null"}));
+    EXPECT_EQ(calls, (QStringList{R"(tray toggle {"clientId":"c2"})", "tray forceRedraw null", "tray changeServer null",
+                                  "tray repair null"}));
     EXPECT_EQ(raisedVia, QStringList{"orbvane/tray"});
 }
 
@@ -335,11 +334,11 @@ TEST_F(FloatingButtonsTest, RemoteGlobesShowTheServerStateAndTheirMenuRaisesBefo
     settle();
     EXPECT_TRUE(buttons.remote().panels().empty());
 
-    buttons.handle("setRemoteFloatingOverlay",
-                   QVariantMap{{"enabled", true},
-                               {"accounts", 2},
-                               {"targets", QVariantList{target(1, "a", {{"running", true}, {"remote", true}}),
-                                                        target(2, "b")}}});
+    buttons.handle(
+        "setRemoteFloatingOverlay",
+        QVariantMap{{"enabled", true},
+                    {"accounts", 2},
+                    {"targets", QVariantList{target(1, "a", {{"running", true}, {"remote", true}}), target(2, "b")}}});
     settle();
     ASSERT_EQ(buttons.remote().panels().size(), 2U);
     EXPECT_EQ(places(buttons.remote()), (QList<QPoint>{{1216, 407}, {1216, 357}}));
@@ -607,8 +606,7 @@ TEST_F(FloatingButtonsTest, CaptureButtonsCallTheAppWithTheirSlotAndActivateWher
     EXPECT_EQ(calls, (QStringList{R"(vpn photoAction {"action":"shoot","clientId":"c1","openedApp":true})",
                                   R"(vpn photoAction {"action":"shoot","clientId":"c1","openedApp":false})",
                                   R"(vpn photoAction {"action":"scan","clientId":"c1","openedApp":false})",
-                                  R"(vpn notesFromClipboard {"clientId":"c1"})",
-                                  R"(vpn textNote {"clientId":"c1"})"}));
+                                  R"(vpn notesFromClipboard {"clientId":"c1"})", R"(vpn textNote {"clientId":"c1"})"}));
     EXPECT_EQ(activations, 4);
 }
 
@@ -633,9 +631,9 @@ TEST_F(FloatingButtonsTest, TheVoiceMarkFollowsEachReply)
     answers["voiceToggle"] = true;
     buttons.voice().tap(*buttons.voice().targets()[0]);
     ASSERT_TRUE(QTest::qWaitFor([&] { return buttons.voice().recordingClientId() == QString("A"); }, 20000));
-    buttons.handle("setVoiceOverlay", QVariantMap{{"enabled", true},
-                                                  {"accounts", 2},
-                                                  {"targets", QVariantList{target(1, "A"), target(2, "B")}}});
+    buttons.handle(
+        "setVoiceOverlay",
+        QVariantMap{{"enabled", true}, {"accounts", 2}, {"targets", QVariantList{target(1, "A"), target(2, "B")}}});
     settle();
     EXPECT_EQ(marks(), (QList<bool>{true, false}));
 }
@@ -742,10 +740,9 @@ TEST(FloatingButtonsChannel, TheNineSettersAnswerNullAtOnceAndTheButtonsFollow)
     }
     QCoreApplication::processEvents();
     FloatingButtons& buttons = *vpn.floatingButtons();
-    for (const OverlayTargetHost* host :
-         std::initializer_list<const OverlayTargetHost*>{&buttons.vpn(), &buttons.remote(), &buttons.screenshot(),
-                                                         &buttons.photo(), &buttons.notes(), &buttons.textNote(),
-                                                         &buttons.voice(), &buttons.launcher()}) {
+    for (const OverlayTargetHost* host : std::initializer_list<const OverlayTargetHost*>{
+             &buttons.vpn(), &buttons.remote(), &buttons.screenshot(), &buttons.photo(), &buttons.notes(),
+             &buttons.textNote(), &buttons.voice(), &buttons.launcher()}) {
         SCOPED_TRACE(host->placement().prefix.toStdString());
         ASSERT_EQ(host->panels().size(), 1U);
         EXPECT_EQ(host->panels()[0]->objectName(), host->placement().prefix + "c1");

@@ -140,8 +140,8 @@ TEST(CaptureFiles, NamesTakenInOneSecondGetNumbersAndNothingIsLeftHalfWritten)
         ASSERT_TRUE(written.has_value());
         names.append(QFileInfo(*written).fileName());
     }
-    EXPECT_EQ(names, (QStringList{"2026-12-17_09-05-07.jpg", "2026-12-17_09-05-07 (2).jpg",
-                                  "2026-12-17_09-05-07 (3).jpg"}));
+    EXPECT_EQ(names,
+              (QStringList{"2026-12-17_09-05-07.jpg", "2026-12-17_09-05-07 (2).jpg", "2026-12-17_09-05-07 (3).jpg"}));
     const QDir notes(dir.filePath("#notes"));
     EXPECT_EQ(notes.entryList(QDir::Files).size(), 3);
     QImageReader reader(notes.filePath(names[0]));
@@ -162,8 +162,8 @@ TEST(CaptureFiles, OnlyAbsoluteFoldersWithoutDotDotAreCaptureTargets)
         const char* path;
         bool safe;
     } cases[] = {
-        {"/home/u/Slot", true}, {"/home/u/Slot/", true},     {"/home/u/..hidden", true}, {"", false},
-        {"Slot", false},        {"./Slot", false},           {"/home/u/../etc", false},  {"/home/u/Slot/..", false},
+        {"/home/u/Slot", true}, {"/home/u/Slot/", true}, {"/home/u/..hidden", true}, {"", false},
+        {"Slot", false},        {"./Slot", false},       {"/home/u/../etc", false},  {"/home/u/Slot/..", false},
         {"../Slot", false},
     };
     for (const auto& c : cases) {

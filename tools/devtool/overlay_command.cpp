@@ -64,7 +64,8 @@ QList<QRect> screensFrom(const QString& text)
             throw UsageError("--screens needs a JSON array of {\"x\",\"y\",\"w\",\"h\"}");
         for (const char* key : {"x", "y", "w", "h"}) {
             if (!item.contains(key) || !item[key].is_number_integer())
-                throw UsageError(QStringLiteral("--screens: each area needs an integer \"%1\"").arg(QLatin1String(key)));
+                throw UsageError(
+                    QStringLiteral("--screens: each area needs an integer \"%1\"").arg(QLatin1String(key)));
         }
         screens.append(QRect(item["x"].get<int>(), item["y"].get<int>(), item["w"].get<int>(), item["h"].get<int>()));
     }

@@ -77,10 +77,8 @@ struct Options {
 };
 
 const ArgTable kOptions{
-    {"--support-dir", ArgKind::value, "DIR"},
-    {"--listen-status", ArgKind::flag},
-    {"--watch-update", ArgKind::flag},
-    {"--stay", ArgKind::value, "MS"},
+    {"--support-dir", ArgKind::value, "DIR"},  {"--listen-status", ArgKind::flag},
+    {"--watch-update", ArgKind::flag},         {"--stay", ArgKind::value, "MS"},
     {"--app-answers", ArgKind::value, "FILE"},
 };
 const CommandSyntax kSyntax{"runner-call",
