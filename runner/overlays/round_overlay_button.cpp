@@ -76,7 +76,8 @@ void RoundOverlayButton::run(const std::function<void()>& action)
 void RoundOverlayButton::onHold()
 {
     flashPress();
-    run(_recording ? std::function<void()>() : _actions.onLongPress);
+    // The VPN and remote-access buttons hold to open their menu.
+    run(_actions.onLongPress ? _actions.onLongPress : _actions.onMenu);
 }
 
 void RoundOverlayButton::pressAt(QPointF screen)

@@ -32,7 +32,8 @@ public:
         std::function<void()> onDoubleTap;
         // A press held without moving; also every click while recording.
         std::function<void()> onLongPress;
-        // The right button's release.
+        // The right button's release, and a held press on a button without
+        // onLongPress.
         std::function<void()> onMenu;
     };
 

@@ -7,6 +7,9 @@ set -euo pipefail
 
 DEVTOOL="${ORBVANE_DEVTOOL:?ORBVANE_DEVTOOL must name the orbvane-devtool program}"
 WORK="$(mktemp -d /tmp/orbvane-x11-XXXXXX)"
+# The system's python, where python3-pil installs (not a user's own one).
+PY=/usr/bin/python3
+[[ -x "$PY" ]] || PY=python3
 export XDG_CONFIG_HOME="$WORK/config"
 PIDS=()
 cleanup() {
@@ -87,7 +90,7 @@ for _ in $(seq 1 600); do
   grep -q orbvane_overlay_pos_vpn_c1 "$RUNNER_FILE" 2>/dev/null && break
   sleep 0.1
 done
-stored="$(python3 -c 'import json,sys; print(*json.load(open(sys.argv[1]))["orbvane_overlay_pos_vpn_c1"])' "$RUNNER_FILE")"
+stored="$("$PY" -c 'import json,sys; print(*json.load(open(sys.argv[1]))["orbvane_overlay_pos_vpn_c1"])' "$RUNNER_FILE")"
 expect_eq "stored place" "$stored" "1223 494"
 sleep 0.5
 if grep -q '"toggle","args":{"clientId":"c1"}' "$WORK/vpn.out"; then fail "the drag toggled"; fi
@@ -118,7 +121,7 @@ expect_eq "files written" "${#files[@]}" "1"
 name="$(basename "${files[0]}")"
 [[ "$name" =~ ^[0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}\.jpg$ ]] || fail "file name $name"
 # Xvfb's empty screen is black; the green button would show where it was.
-python3 - "${files[0]}" "$sx" "$sy" <<'PY' || fail "the screenshot"
+"$PY" - "${files[0]}" "$sx" "$sy" <<'PY' || fail "the screenshot"
 import sys
 from PIL import Image
 image = Image.open(sys.argv[1])
@@ -134,7 +137,7 @@ stop_runner "$SHOT"
 
 # --- the folder launcher: five sub-buttons above it, the camera asks the app ------
 mkdir -p "$XDG_CONFIG_HOME"
-python3 - "$RUNNER_FILE" <<'PY'
+"$PY" - "$RUNNER_FILE" <<'PY'
 import json, sys
 path = sys.argv[1]
 values = json.load(open(path))
