@@ -1,16 +1,8 @@
 #pragma once
 
-#include "runner/overlays/overlay_target_host.h"
-#include "runner/tray_controller.h"
-
-#include <QMenu>
-
-#include <memory>
+#include "runner/overlays/menu_overlay_controller.h"
 
 namespace orbvane {
-
-class ChannelMessenger;
-class MethodChannel;
 
 // The remote-access overlay: one globe per account slot, green while the
 // slot's file server runs. A click asks the app to start or stop it
@@ -19,14 +11,9 @@ class MethodChannel;
 // feeds its per-account remote buttons through the folder launcher and
 // only refreshes this overlay, which therefore stays empty unless a list
 // is sent.
-class RemoteOverlayController : public OverlayTargetHost {
+class RemoteOverlayController : public MenuOverlayController {
     Q_OBJECT
 public:
-    static const QColor kRunning;
-    static const QColor kStopped;
-    static const QColor kMenuOn;
-    static const QColor kMenuOff;
-
     RemoteOverlayController(ChannelMessenger& messenger, const OverlayEnvironment& environment,
                             TrayController::RaiseWindow raiseWindow, QObject* parent = nullptr);
     ~RemoteOverlayController() override;
@@ -34,23 +21,10 @@ public:
     // Recolours the buttons from the flags of the last list (queued).
     void refresh();
 
-    std::unique_ptr<QMenu> buildMenu(const std::shared_ptr<OverlayTarget>& slot);
-    const std::shared_ptr<OverlayTarget>& menuSlot() const { return _menuSlot; }
-
 protected:
     std::optional<OverlayTarget> readTarget(const QVariantMap& map) const override;
     RoundOverlayButton* makeButton(const std::shared_ptr<OverlayTarget>& target) override;
-    bool showsOnVisible() const override { return true; }
-    bool reshowsOnEmptyList() const override { return true; }
-
-private:
-    // Brings the window forward ("forceRedraw"), then sends `method` for
-    // the menu's slot.
-    void raiseThenSend(const QString& method);
-
-    std::unique_ptr<MethodChannel> _channel;
-    TrayController::RaiseWindow _raiseWindow;
-    std::shared_ptr<OverlayTarget> _menuSlot;
+    void fillMenu(QMenu& menu, const OverlayTarget& slot) override;
 };
 
 } // namespace orbvane

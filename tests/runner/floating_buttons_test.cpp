@@ -274,14 +274,14 @@ TEST_F(FloatingButtonsTest, TheOwnersDiscFollowsTheStatusAndTheMenuActsOnItsSlot
     settle();
     auto& vpn = buttons.vpn();
     const auto discs = [&vpn] { return QList<QColor>{vpn.panels()[0]->discColour(), vpn.panels()[1]->discColour()}; };
-    EXPECT_EQ(discs(), (QList<QColor>{OverlayController::kIdle, OverlayController::kIdle}));
+    EXPECT_EQ(discs(), (QList<QColor>{MenuOverlayController::kBlue, MenuOverlayController::kBlue}));
     for (const auto& [word, owner] :
-         {std::pair{"connecting", TrayController::kOrange}, std::pair{"connected", OverlayController::kConnected},
-          std::pair{"error", OverlayController::kIdle}, std::pair{"connected", OverlayController::kConnected}}) {
+         {std::pair{"connecting", TrayController::kOrange}, std::pair{"connected", MenuOverlayController::kGreen},
+          std::pair{"error", MenuOverlayController::kBlue}, std::pair{"connected", MenuOverlayController::kGreen}}) {
         SCOPED_TRACE(word);
         buttons.setStatus(word);
         settle();
-        EXPECT_EQ(discs(), (QList<QColor>{owner, OverlayController::kIdle}));
+        EXPECT_EQ(discs(), (QList<QColor>{owner, MenuOverlayController::kBlue}));
     }
 
     const auto menuTexts = [](QMenu& menu) {
@@ -342,11 +342,11 @@ TEST_F(FloatingButtonsTest, RemoteGlobesShowTheServerStateAndTheirMenuRaisesBefo
     settle();
     ASSERT_EQ(buttons.remote().panels().size(), 2U);
     EXPECT_EQ(places(buttons.remote()), (QList<QPoint>{{1216, 407}, {1216, 357}}));
-    EXPECT_EQ(buttons.remote().panels()[0]->discColour(), RemoteOverlayController::kRunning);
-    EXPECT_EQ(buttons.remote().panels()[1]->discColour(), RemoteOverlayController::kStopped);
+    EXPECT_EQ(buttons.remote().panels()[0]->discColour(), MenuOverlayController::kGreen);
+    EXPECT_EQ(buttons.remote().panels()[1]->discColour(), MenuOverlayController::kBlue);
     buttons.handle("refreshRemoteFloatingOverlay", {});
     settle();
-    EXPECT_EQ(buttons.remote().panels()[0]->discColour(), RemoteOverlayController::kRunning);
+    EXPECT_EQ(buttons.remote().panels()[0]->discColour(), MenuOverlayController::kGreen);
 
     auto stopped = buttons.remote().buildMenu(buttons.remote().targets()[1]);
     ASSERT_EQ(stopped->actions().size(), 3);
@@ -756,5 +756,5 @@ TEST(FloatingButtonsChannel, TheNineSettersAnswerNullAtOnceAndTheButtonsFollow)
     emit vpn.statusChanged("connected");
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
-    EXPECT_EQ(buttons.vpn().panels()[0]->discColour(), OverlayController::kConnected);
+    EXPECT_EQ(buttons.vpn().panels()[0]->discColour(), MenuOverlayController::kGreen);
 }

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace orbvane;
 using Release = OverlayPress::Release;
 
@@ -29,10 +28,8 @@ struct MoveCase {
 TEST_F(OverlayPressTest, SixPixelsIsStillAClickAndAnyMoreIsADrag)
 {
     const MoveCase cases[] = {
-        {"no move", {100, 100}, Release::tap},
-        {"exactly 6 px", {106, 100}, Release::tap},
-        {"exactly 6 px up", {100, 94}, Release::tap},
-        {"6.1 px", {106.1, 100}, Release::dragEnd},
+        {"no move", {100, 100}, Release::tap},        {"exactly 6 px", {106, 100}, Release::tap},
+        {"exactly 6 px up", {100, 94}, Release::tap}, {"6.1 px", {106.1, 100}, Release::dragEnd},
         {"7 px up", {100, 93}, Release::dragEnd},
     };
     for (const MoveCase& c : cases) {
