@@ -10,6 +10,9 @@
 
 #include <QApplication>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <exception>
 #include <memory>
 
@@ -67,6 +70,21 @@ QByteArray commandName(int argc, char** argv)
     return {};
 }
 
+// Without XDG_RUNTIME_DIR a GUI application warns on stderr before it
+// falls back to a folder of its own; runner-call's stderr carries its
+// errors, so it is given a private one (ours, a real folder, 0700) first.
+void provideRuntimeFolder()
+{
+    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+        return;
+    const QByteArray folder = "/tmp/orbvane-runtime-" + QByteArray::number(::getuid());
+    ::mkdir(folder.constData(), 0700);
+    struct stat info {};
+    if (::lstat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+        (info.st_mode & 0777) == 0700)
+        qputenv("XDG_RUNTIME_DIR", folder);
+}
+
 std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv)
 {
     const QByteArray command = commandName(argc, argv);
@@ -78,6 +96,8 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (command == "ui")
         ScreenOptions::applyScaleBeforeApplication(argc, argv);
+    else
+        provideRuntimeFolder();
     return std::make_unique<QApplication>(argc, argv);
 }
 
