@@ -79,12 +79,10 @@ expect_eq "vpn_c2 place" "$x2 $y2" "1216 444"
 click_at $((x2 + 20)) $((y2 + 20))
 wait_for "$WORK/vpn.out" '{"tray":"toggle","args":{"clientId":"c2"}}'
 
-# A 7 px drag moves the button, sends nothing, and stores the place.
-xdotool mousemove --sync $((x1 + 20)) $((y1 + 20)) mousedown 1
-sleep 0.2
-xdotool mousemove --sync $((x1 + 27)) $((y1 + 20))
-sleep 0.2
-xdotool mouseup 1
+# A 7 px drag moves the button, sends nothing, and stores the place. One
+# xdotool run with no pause, so the press cannot turn into a long press
+# (0.45 s) before the move arrives.
+xdotool mousemove --sync $((x1 + 20)) $((y1 + 20)) mousedown 1 mousemove $((x1 + 27)) $((y1 + 20)) mouseup 1
 RUNNER_FILE="$XDG_CONFIG_HOME/com.halvoraconnect.app.runner.json"
 for _ in $(seq 1 600); do
   grep -q orbvane_overlay_pos_vpn_c1 "$RUNNER_FILE" 2>/dev/null && break
