@@ -83,6 +83,20 @@ std::optional<QString> RunnerDefaults::getString(const QString& key) const
     return QString::fromStdString(it->get<std::string>());
 }
 
+std::optional<nlohmann::ordered_json> RunnerDefaults::getJson(const QString& key) const
+{
+    const auto it = _values.find(key.toStdString());
+    if (it == _values.end())
+        return std::nullopt;
+    return *it;
+}
+
+bool RunnerDefaults::setJson(const QString& key, const nlohmann::ordered_json& value)
+{
+    _values[key.toStdString()] = value;
+    return save();
+}
+
 bool RunnerDefaults::setBool(const QString& key, bool value)
 {
     _values[key.toStdString()] = value;

@@ -43,11 +43,14 @@ public:
     // The same by the stored name.
     std::optional<bool> getBool(const QString& key) const;
     std::optional<QString> getString(const QString& key) const;
+    // Any JSON value (the overlays' stored places are arrays).
+    std::optional<nlohmann::ordered_json> getJson(const QString& key) const;
 
     // Update memory at once and rewrite the file; false (logged) when the
     // file could not be written.
     bool setBool(const QString& key, bool value);
     bool setString(const QString& key, const QString& value);
+    bool setJson(const QString& key, const nlohmann::ordered_json& value);
     bool remove(const QString& key);
 
 private:

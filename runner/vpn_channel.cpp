@@ -11,6 +11,7 @@
 #include "runner/helper_client.h"
 #include "runner/installed_apps.h"
 #include "runner/login_item.h"
+#include "runner/overlays/floating_buttons.h"
 #include "runner/runner_default_keys.h"
 #include "runner/runner_defaults.h"
 #include "runner/runner_log_category.h"
@@ -112,9 +113,16 @@ const RouteTable<QString, VpnChannel::WorkMethod>& VpnChannel::daemonMethods()
 
 const RouteTable<QString, VpnChannel::Method>& VpnChannel::methods()
 {
-    // The overlay methods are not handled by this runner yet: they get the
-    // missing-method answer.
     static const RouteTable<QString, Method> table{
+        {.name = QStringLiteral("setFloatingOverlay"), .handler = &VpnChannel::setOverlay},
+        {.name = QStringLiteral("setRemoteFloatingOverlay"), .handler = &VpnChannel::setOverlay},
+        {.name = QStringLiteral("refreshRemoteFloatingOverlay"), .handler = &VpnChannel::setOverlay},
+        {.name = QStringLiteral("setScreenshotOverlay"), .handler = &VpnChannel::setOverlay},
+        {.name = QStringLiteral("setPhotoOverlay"), .handler = &VpnChannel::setOverlay},
+        {.name = QStringLiteral("setNotesOverlay"), .handler = &VpnChannel::setOverlay},
+        {.name = QStringLiteral("setTextNoteOverlay"), .handler = &VpnChannel::setOverlay},
+        {.name = QStringLiteral("setVoiceOverlay"), .handler = &VpnChannel::setOverlay},
+        {.name = QStringLiteral("setFolderLauncherOverlay"), .handler = &VpnChannel::setOverlay},
         {.name = QStringLiteral("getInstalledApps"), .handler = &VpnChannel::getInstalledApps},
         {.name = QStringLiteral("pickAppFromDisk"), .handler = &VpnChannel::pickAppFromDisk},
         {.name = QStringLiteral("getAppIcon"), .handler = &VpnChannel::answerNull},
@@ -157,6 +165,12 @@ VpnChannel::VpnChannel(ChannelMessenger& messenger, VpnChannelDependencies deps,
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         _tray = std::make_unique<TrayController>(messenger, TrayController::Options{deps.raiseWindow, {}});
         connect(this, &VpnChannel::statusChanged, _tray.get(), &TrayController::setStatus);
+    }
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        _buttons = std::make_unique<FloatingButtons>(
+            messenger, *_channel, _defaults,
+            FloatingButtons::Options{.raiseWindow = deps.raiseWindow, .environment = deps.overlayEnvironment});
+        connect(this, &VpnChannel::statusChanged, this, [this](const QString& word) { _buttons->setStatus(word); });
     }
     _bridge = std::make_unique<TallowickTrayBridge>(messenger, _defaults,
                                                     TallowickTrayBridge::Options{.raiseWindow = deps.raiseWindow});
@@ -330,6 +344,13 @@ QCoro::Task<QVariant> VpnChannel::setTallowickTray(MethodCall call)
     _bridge->setState(arguments.flag(QStringLiteral("enabled"), false),
                       arguments.integer(QStringLiteral("accounts"), 1), arguments.maps(QStringLiteral("slots")),
                       vpnStatus.isNull() ? std::nullopt : std::optional<QString>(vpnStatus));
+    co_return QVariant();
+}
+
+QCoro::Task<QVariant> VpnChannel::setOverlay(MethodCall call)
+{
+    if (_buttons)
+        _buttons->handle(call.method, call.arguments);
     co_return QVariant();
 }
 

@@ -21,6 +21,8 @@ class CallArguments;
 class ChannelMessenger;
 class DaemonOperations;
 class EventChannel;
+class FloatingButtons;
+struct OverlayEnvironment;
 class HelperClient;
 class LoginItem;
 class MethodChannel;
@@ -39,6 +41,9 @@ struct VpnChannelDependencies {
     // Brings the main window forward for the status-bar item and the
     // sibling tray; without one only "forceRedraw" goes to the app.
     TrayController::RaiseWindow raiseWindow = {};
+    // The floating buttons' desktop; the real one when none (tests put a
+    // fake one in; it must outlive the channel).
+    const OverlayEnvironment* overlayEnvironment = nullptr;
 };
 
 // The runner's side of "orbvane/vpn" and "orbvane/vpn_status": answers the
@@ -63,6 +68,8 @@ public:
     // The status-bar item; none without a widget application (a tool).
     TrayController* trayController() const { return _tray.get(); }
     TallowickTrayBridge& trayBridge() const { return *_bridge; }
+    // The floating buttons; none without a widget application.
+    FloatingButtons* floatingButtons() const { return _buttons.get(); }
 
 signals:
     // The status fan-out, on the main thread: each word the daemon pushes,
@@ -96,6 +103,8 @@ private:
     QCoro::Task<QVariant> setShowNotification(MethodCall call);
     QCoro::Task<QVariant> setVpnOwnedByOther(MethodCall call);
     QCoro::Task<QVariant> setTallowickTray(MethodCall call);
+    // The nine overlay setters: answered with null at once, applied after.
+    QCoro::Task<QVariant> setOverlay(MethodCall call);
     // Calls that have no effect here and answer a fixed value.
     QCoro::Task<QVariant> answerNull(MethodCall call);
     QCoro::Task<QVariant> answerTrue(MethodCall call);
@@ -113,6 +122,7 @@ private:
     std::unique_ptr<UpdateManager> _update;
     std::unique_ptr<TrayController> _tray;
     std::unique_ptr<TallowickTrayBridge> _bridge;
+    std::unique_ptr<FloatingButtons> _buttons;
 };
 
 } // namespace orbvane

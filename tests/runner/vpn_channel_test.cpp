@@ -106,11 +106,10 @@ TEST_F(VpnChannelTest, SetLaunchMinimizedIsStoredInTheRunnerDefaults)
 
 TEST_F(VpnChannelTest, OtherMethodsAreNotImplemented)
 {
-    // The status-bar, sibling-tray and overlay rows come later; a name in
-    // another letter case is another name.
+    // A name in another letter case is another name.
     for (const char* method :
-         {"downloadandinstall", "setshownotification", "setFloatingOverlay", "settallowicktray",
-          "setFolderLauncherOverlay", "refreshRemoteFloatingOverlay", "setlaunchonboot", "STARTVPN", "getstatus", ""}) {
+         {"downloadandinstall", "setshownotification", "setfloatingoverlay", "settallowicktray",
+          "setfolderlauncheroverlay", "refreshremotefloatingoverlay", "setlaunchonboot", "STARTVPN", "getstatus", ""}) {
         SCOPED_TRACE(method);
         EXPECT_THROW(call(QString::fromLatin1(method)), MissingPluginException);
     }

@@ -105,9 +105,9 @@ TEST_F(RunnerCallTest, ErrorsGoToStderrWithTheirExitCodes)
               QStringLiteral("{\"code\":\"start_failed\",\"message\":\"invalid_request\",\"details\":null}\n"));
     EXPECT_TRUE(daemon.requests().empty());
 
-    result = runnerCall({QStringLiteral("setFloatingOverlay"), QStringLiteral(R"({"enabled":true})")});
+    result = runnerCall({QStringLiteral("setFloatingWidget"), QStringLiteral(R"({"enabled":true})")});
     EXPECT_EQ(result.exitCode, 3);
-    EXPECT_TRUE(result.err.contains(QStringLiteral("setFloatingOverlay"))) << result.err.toStdString();
+    EXPECT_TRUE(result.err.contains(QStringLiteral("setFloatingWidget"))) << result.err.toStdString();
 
     result = runnerCall({QStringLiteral("startVpn"), QStringLiteral("{not json")});
     EXPECT_EQ(result.exitCode, 2);

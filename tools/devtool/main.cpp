@@ -10,6 +10,9 @@
 
 #include <QApplication>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <exception>
 #include <memory>
 
@@ -47,31 +50,54 @@ void printUsage(QTextStream& to)
     to.flush();
 }
 
-// Only "ui" draws widgets: it alone gets a widgets application (on the
-// offscreen platform unless told otherwise, so it needs no display); every
-// other command keeps to a plain one.
-bool drawsWidgets(int argc, char** argv)
+// "ui" and "runner-call" need a widgets application: "ui" draws pages
+// (on the offscreen platform unless told otherwise, so it needs no
+// display); "runner-call" hosts the runner's floating buttons, on the
+// desktop when there is one (X11 under DISPLAY), else offscreen. Every
+// other command keeps to a plain one. The command's name, or empty.
+QByteArray commandName(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray word(argv[i]);
         if (word == "--help")
-            return false;
+            return {};
         if (word.startsWith("--")) {
             ++i;
             continue;
         }
-        return word == "ui";
+        return word;
     }
-    return false;
+    return {};
+}
+
+// Without XDG_RUNTIME_DIR a GUI application warns on stderr before it
+// falls back to a folder of its own; runner-call's stderr carries its
+// errors, so it is given a private one (ours, a real folder, 0700) first.
+void provideRuntimeFolder()
+{
+    if (qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+        return;
+    const QByteArray folder = "/tmp/orbvane-runtime-" + QByteArray::number(::getuid());
+    ::mkdir(folder.constData(), 0700);
+    struct stat info {};
+    if (::lstat(folder.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid() &&
+        (info.st_mode & 0777) == 0700)
+        qputenv("XDG_RUNTIME_DIR", folder);
 }
 
 std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv)
 {
-    if (!drawsWidgets(argc, argv))
+    const QByteArray command = commandName(argc, argv);
+    if (command != "ui" && command != "runner-call")
         return std::make_unique<QCoreApplication>(argc, argv);
-    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    const bool desktop = command == "runner-call" &&
+                         (qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && !desktop)
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    ScreenOptions::applyScaleBeforeApplication(argc, argv);
+    if (command == "ui")
+        ScreenOptions::applyScaleBeforeApplication(argc, argv);
+    else
+        provideRuntimeFolder();
     return std::make_unique<QApplication>(argc, argv);
 }
 

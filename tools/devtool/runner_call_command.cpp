@@ -2,14 +2,21 @@
 // the runner's own VpnChannel hosted here (daemon-backed calls reach the
 // helper daemon over its socket, as in the application):
 //
-//   runner-call [--support-dir DIR] [--listen-status] [--watch-update] [--stay MS] METHOD [ARGS-JSON]
+//   runner-call [--support-dir DIR] [--listen-status] [--watch-update] [--stay MS] [--app-answers FILE]
+//               METHOD [ARGS-JSON]
 //
 // Prints the answer as one line of JSON. With --listen-status it listens on
 // "orbvane/vpn_status" first and prints each event as {"status":"word"} as
 // it comes; with --watch-update it prints each new state of the self-updater
 // as {"update":{"status":…,"pct":…}}; --stay keeps listening MS milliseconds
 // after the answer. Every call the runner makes on "orbvane/tray" prints as
-// {"tray":"method","args":…}. A platform error prints
+// {"tray":"method","args":…}, and every call it makes on "orbvane/vpn"
+// towards the app (the floating buttons' callbacks) as
+// {"vpn":"method","args":…}; those are answered from --app-answers FILE, a
+// JSON object of method → answer (a method it lacks gets the missing-method
+// answer), as the app would. The floating buttons keep their places in the
+// runner's own settings file, and each panel's window is named by its
+// identifier ("vpn_c1"). A platform error prints
 // {"code","message","details"} on stderr and exits 1; a method the runner
 // does not handle exits 3. When the updater has handed over its package it
 // ends the stay, as it ends the application.
@@ -29,10 +36,13 @@
 #include <QCoreApplication>
 #include <QCoroTimer>
 #include <QDir>
+#include <QFile>
 #include <QTimer>
 #include <QVariantMap>
 
 #include <nlohmann/json.hpp>
+
+#include <optional>
 
 namespace orbvane::devtool::runner_call_command {
 namespace {
@@ -60,15 +70,16 @@ struct Options {
     bool listenStatus = false;
     bool watchUpdate = false;
     int stayMs = 0;
+    // The app's answers to the runner's calls on "orbvane/vpn".
+    std::optional<Json> appAnswers;
     QString method;
     QVariant arguments;
 };
 
 const ArgTable kOptions{
-    {"--support-dir", ArgKind::value, "DIR"},
-    {"--listen-status", ArgKind::flag},
-    {"--watch-update", ArgKind::flag},
-    {"--stay", ArgKind::value, "MS"},
+    {"--support-dir", ArgKind::value, "DIR"},  {"--listen-status", ArgKind::flag},
+    {"--watch-update", ArgKind::flag},         {"--stay", ArgKind::value, "MS"},
+    {"--app-answers", ArgKind::value, "FILE"},
 };
 const CommandSyntax kSyntax{"runner-call",
                             {Args::usage(kOptions) + " METHOD [ARGS-JSON]"},
@@ -87,6 +98,15 @@ Options parseOptions(const DevtoolContext& ctx, const QStringList& words)
         options.stayMs = parsed.value("--stay").toInt(&ok);
         if (!ok || options.stayMs < 0)
             throw UsageError("--stay needs milliseconds");
+    }
+    if (parsed.has("--app-answers")) {
+        QFile file(parsed.value("--app-answers"));
+        if (!file.open(QIODevice::ReadOnly))
+            throw UsageError("--app-answers: cannot read " + file.fileName());
+        Json answers = Json::parse(file.readAll().toStdString(), nullptr, false);
+        if (!answers.is_object())
+            throw UsageError("--app-answers needs a JSON object of method → answer");
+        options.appAnswers = std::move(answers);
     }
     if (args.isEmpty() || args.size() > 2)
         throw kSyntax.usageError();
@@ -131,6 +151,15 @@ int runnerCallCommand(DevtoolContext& ctx, const QStringList& args)
         }));
     }
     MethodChannel channel(QStringLiteral("orbvane/vpn"), messenger.appEnd());
+    // The app's side of the runner's own calls on "orbvane/vpn".
+    const std::optional<Json> appAnswers = options.appAnswers;
+    channel.setMethodCallHandler([&ctx, appAnswers](MethodCall call) -> QCoro::Task<QVariant> {
+        printLine(ctx, Json{{"vpn", call.method.toStdString()}, {"args", variantToJson(call.arguments)}});
+        const std::string method = call.method.toStdString();
+        if (!appAnswers || !appAnswers->contains(method))
+            throw MissingPluginException(QStringLiteral("orbvane/vpn"), call.method);
+        co_return jsonToVariant(appAnswers->at(method));
+    });
     int exitCode = 0;
     try {
         const QVariant answer = ctx.wait(channel.invokeMethod(options.method, options.arguments));
