@@ -1,5 +1,6 @@
 #include "features/router/route_match.h"
 
+#include "features/filebrowser/folder_browser_screen.h"
 #include "features/mocklocation/mock_location_screen.h"
 #include "features/security/app_lock_settings_screen.h"
 #include "features/servers/add_server_screen.h"
@@ -65,7 +66,8 @@ const QList<AppRoute>& appRoutes()
         {QStringLiteral("/confirm-login"), QStringLiteral("ConfirmLoginScreen"), &L::familyConfirmLoginTitle},
         {QStringLiteral("/confirm-contact"), QStringLiteral("ConfirmLoginScreen"), &L::familyConfirmLoginTitle},
         {QStringLiteral("/logs"), QStringLiteral("LogsScreen"), &L::miscLogsTitle},
-        {QStringLiteral("/folder-browser"), QStringLiteral("FolderBrowserScreen"), &L::fsFolderTitle},
+        {QStringLiteral("/folder-browser"), QStringLiteral("FolderBrowserScreen"), &L::fsFolderTitle,
+         &FolderBrowserScreen::create},
         {QStringLiteral("/webdav-client"), QStringLiteral("WebDavClientScreen"), &L::wcTitle},
         {QStringLiteral("/mock-location"), QStringLiteral("MockLocationScreen"), &L::miscMockLocationTitle,
          &createMockLocationScreen},

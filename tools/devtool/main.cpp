@@ -47,7 +47,7 @@ void printUsage(QTextStream& to)
     to.flush();
 }
 
-// Only "ui" draws widgets: it alone gets a widgets application (on the
+// Only "ui" and "browser" (its drive) draw widgets: they alone get a widgets application (on the
 // offscreen platform unless told otherwise, so it needs no display); every
 // other command keeps to a plain one.
 bool drawsWidgets(int argc, char** argv)
@@ -60,7 +60,7 @@ bool drawsWidgets(int argc, char** argv)
             ++i;
             continue;
         }
-        return word == "ui";
+        return word == "ui" || word == "browser";
     }
     return false;
 }
