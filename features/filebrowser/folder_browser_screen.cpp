@@ -1,9 +1,11 @@
 #include "features/filebrowser/folder_browser_screen.h"
 
 #include "core/app/core_services.h"
+#include "core/diagnostics/error_reporter.h"
 #include "core/files/folder_names.h"
 #include "features/filebrowser/name_prompt_dialog.h"
 #include "features/filebrowser/pdf_thumbnailer.h"
+#include "features/filebrowser/text_file_view.h"
 #include "features/providers/app_container.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/platform.h"
@@ -45,6 +47,12 @@ constexpr int kGridMargin = 12;
 constexpr int kLongPressMs = 500;
 constexpr int kMenuHitWidth = 48;
 constexpr int kBandAlpha = 46; // 18 % of 255
+
+QCoro::Task<void> pushPage(PageStack& pages, QWidget* page)
+{
+    auto pushed = pages.push(page);
+    co_await std::move(pushed);
+}
 
 AppIcons::Name iconOf(const FolderBrowserRow& row)
 {
@@ -308,7 +316,6 @@ void FolderBrowserScreen::applyGrid()
     const int columns = qMax(1, (width + kGridGap + kGridMaxColumn + kGridGap - 1) / (kGridMaxColumn + kGridGap));
     const int cell = (width + kGridGap) / columns;
     _list->gridDelegate()->setThumbnailSize(qMax(48, cell - 2 * ThumbnailGridDelegate::kPadding));
-    _list->setViewportMargins(kGridMargin, kGridMargin, kGridMargin, kGridMargin);
     _list->setGridSize(_list->gridDelegate()->cellSize(ThemeScope::of(_list)));
 }
 
@@ -563,14 +570,19 @@ bool FolderBrowserScreen::open(const QString& name)
 void FolderBrowserScreen::openRequest(const FolderOpenRequest& request)
 {
     // The viewers (pager, archive browser, audio sheet, video player) come
-    // with their own pages; until then a file opens in the desktop's
-    // application for it.
+    // with their own pages; until then text and unknown files show in the
+    // text view, the rest in the desktop's application for them.
+    const QString name = nameOfPath(request.path);
+    const bool asText = request.kind == FolderOpenRequest::Kind::pager && !isImageName(name) && !isPdfName(name) &&
+                        !isHtmlDocName(name) && !isVideoName(name);
     switch (request.kind) {
     case FolderOpenRequest::Kind::archive:
     case FolderOpenRequest::Kind::audio:
     case FolderOpenRequest::Kind::video:
     case FolderOpenRequest::Kind::pager:
-        if (!isRunnableFile(request.path))
+        if (asText)
+            showTextPage(request.path);
+        else if (!isRunnableFile(request.path))
             context().platform.openUrl(QUrl::fromLocalFile(request.path));
         else
             context().platform.revealInFileManager(request.path);
@@ -580,6 +592,23 @@ void FolderBrowserScreen::openRequest(const FolderOpenRequest& request)
     case FolderOpenRequest::Kind::none:
         break;
     }
+}
+
+void FolderBrowserScreen::showTextPage(const QString& path)
+{
+    const AppLocalizations& texts = context().texts;
+    auto* page = new QWidget;
+    auto* column = new QVBoxLayout(page);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(new AppBar(nameOfPath(path), page));
+    auto* fallback = new QLabel(texts.fbOpenFailed());
+    fallback->setAlignment(Qt::AlignCenter);
+    const auto mode = isTextName(path) ? TextFileView::Mode::plain : TextFileView::Mode::autoDetect;
+    column->addWidget(new TextFileView(path, mode, context().container.core().executors(), context().platform, texts,
+                                       fallback, page),
+                      1);
+    ErrorReporter::runDetached(pushPage(context().pages, page));
 }
 
 // --- dialogs --------------------------------------------------------------------------------------

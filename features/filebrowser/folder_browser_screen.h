@@ -78,6 +78,7 @@ private:
     void showEmptyMenu(const QPoint& globalPos);
     void showCaptureMenu();
     void openRequest(const FolderOpenRequest& request);
+    void showTextPage(const QString& path);
     bool handlePointer(QEvent* event);
     bool handleKey(QKeyEvent* event);
     int indexAt(const QPoint& viewportPos) const;

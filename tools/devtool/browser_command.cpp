@@ -130,7 +130,8 @@ private:
 void Driver::settle()
 {
     ScreenSession::settle();
-    QTest::qWaitFor([this] { return !_model.state().loading; }, kSettleMs);
+    if (!QTest::qWaitFor([this] { return !_model.state().loading; }, kSettleMs))
+        throw AppError("the listing was not read within 10 s");
     ScreenSession::settle();
 }
 

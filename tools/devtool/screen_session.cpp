@@ -206,7 +206,8 @@ void ScreenSession::showFolder()
 
 void ScreenSession::waitForListing(const FolderBrowserModel& model)
 {
-    QTest::qWaitFor([&model] { return !model.state().loading; }, kListingLimitMs);
+    if (!QTest::qWaitFor([&model] { return !model.state().loading; }, kListingLimitMs))
+        throw AppError("the file manager's listing was not read within 10 s");
     settle();
 }
 
