@@ -9,13 +9,13 @@
 namespace orbvane {
 namespace {
 
-bool matches(const QString& name, const char* pattern)
+bool nameMatches(const QString& name, const char* pattern)
 {
     const QRegularExpression re(QString::fromLatin1(pattern), QRegularExpression::CaseInsensitiveOption);
     return re.match(name).hasMatch();
 }
 
-bool endsWithAny(const QString& name, const QStringList& endings)
+bool nameEndsWithAny(const QString& name, const QStringList& endings)
 {
     const QString lower = name.toLower();
     for (const QString& ending : endings) {
@@ -54,10 +54,10 @@ bool isAudioFile(const QString& name)
 
 bool isArchiveFile(const QString& name)
 {
-    static const QStringList endings{QStringLiteral(".zip"),     QStringLiteral(".tar"),  QStringLiteral(".tar.gz"),
-                                     QStringLiteral(".tgz"),     QStringLiteral(".tar.bz2"), QStringLiteral(".tbz"),
-                                     QStringLiteral(".tbz2"),    QStringLiteral(".tar.xz"), QStringLiteral(".txz")};
-    return endsWithAny(name, endings);
+    static const QStringList endings{QStringLiteral(".zip"),  QStringLiteral(".tar"),     QStringLiteral(".tar.gz"),
+                                     QStringLiteral(".tgz"),  QStringLiteral(".tar.bz2"), QStringLiteral(".tbz"),
+                                     QStringLiteral(".tbz2"), QStringLiteral(".tar.xz"),  QStringLiteral(".txz")};
+    return nameEndsWithAny(name, endings);
 }
 
 bool isVideoName(const QString& name)
@@ -74,7 +74,7 @@ bool isPdfName(const QString& name)
 
 bool isHtmlDocName(const QString& name)
 {
-    return matches(name, "\\.(mht|mhtml|html|htm|xhtml)$");
+    return nameMatches(name, "\\.(mht|mhtml|html|htm|xhtml)$");
 }
 
 bool isTextName(const QString& name)
@@ -113,15 +113,15 @@ bool isHiddenName(const QString& name)
 FileIcon fileIconOf(const QString& name)
 {
     const QString lower = name.toLower();
-    if (matches(lower, "\\.(jpg|jpeg|png|gif|webp|bmp|heic)$"))
+    if (nameMatches(lower, "\\.(jpg|jpeg|png|gif|webp|bmp|heic)$"))
         return FileIcon::image;
-    if (matches(lower, "\\.(mp4|mov|mkv|avi|webm)$"))
+    if (nameMatches(lower, "\\.(mp4|mov|mkv|avi|webm)$"))
         return FileIcon::film;
-    if (matches(lower, "\\.(mp3|wav|flac|ogg|m4a)$"))
+    if (nameMatches(lower, "\\.(mp3|wav|flac|ogg|m4a)$"))
         return FileIcon::audio;
-    if (matches(lower, "\\.(pdf|doc|docx|txt|rtf|xls|xlsx|ppt|pptx)$"))
+    if (nameMatches(lower, "\\.(pdf|doc|docx|txt|rtf|xls|xlsx|ppt|pptx)$"))
         return FileIcon::document;
-    if (matches(lower, "\\.(zip|rar|7z|tar|gz)$"))
+    if (nameMatches(lower, "\\.(zip|rar|7z|tar|gz)$"))
         return FileIcon::zip;
     return FileIcon::file;
 }
@@ -179,8 +179,7 @@ bool looksBinary(const QByteArray& bytes)
 std::optional<QString> urlFromShortcut(const QString& text)
 {
     static const QRegularExpression re(QStringLiteral("^[ \\t]*URL[ \\t]*=[ \\t]*(.+?)\\s*$"),
-                                       QRegularExpression::CaseInsensitiveOption |
-                                           QRegularExpression::MultilineOption);
+                                       QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption);
     const QRegularExpressionMatch match = re.match(text);
     if (!match.hasMatch())
         return std::nullopt;

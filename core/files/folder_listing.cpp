@@ -17,15 +17,15 @@
 namespace orbvane {
 namespace {
 
-const QString kTrashName = QStringLiteral("Корзина");
+const QString kListingTrashName = QStringLiteral("Корзина");
 
 // One raw entry of a folder read: its name and kind, links not followed.
-struct RawEntry {
+struct RawFolderEntry {
     QString name;
     FolderEntry::Kind kind;
 };
 
-FolderEntry::Kind kindOfMode(mode_t mode)
+FolderEntry::Kind folderKindOfMode(mode_t mode)
 {
     if (S_ISDIR(mode))
         return FolderEntry::Kind::dir;
@@ -36,7 +36,7 @@ FolderEntry::Kind kindOfMode(mode_t mode)
 
 // Reads DIR's entries; answers the error text of a failure (the entries
 // read so far stay in OUT).
-std::optional<QString> readFolder(const QString& dir, QList<RawEntry>& out)
+std::optional<QString> readRawFolder(const QString& dir, QList<RawFolderEntry>& out)
 {
     const QByteArray encoded = QFile::encodeName(dir);
     DIR* handle = ::opendir(encoded.constData());
@@ -64,7 +64,7 @@ std::optional<QString> readFolder(const QString& dir, QList<RawEntry>& out)
             struct stat info {};
             if (::fstatat(fd, raw, &info, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            kind = kindOfMode(info.st_mode);
+            kind = folderKindOfMode(info.st_mode);
         }
         out.append({QFile::decodeName(raw), kind});
     }
@@ -72,7 +72,7 @@ std::optional<QString> readFolder(const QString& dir, QList<RawEntry>& out)
     return failure;
 }
 
-bool isFolder(const QString& path)
+bool isFolderPath(const QString& path)
 {
     const auto stat = statPath(path, true);
     return stat && stat->isDir;
@@ -83,14 +83,14 @@ bool isFolder(const QString& path)
 FolderListing listFolder(const QString& dir, bool showHidden)
 {
     FolderListing listing;
-    if (!isFolder(dir)) {
+    if (!isFolderPath(dir)) {
         listing.missing = true;
         return listing;
     }
-    QList<RawEntry> raw;
-    listing.error = readFolder(dir, raw);
+    QList<RawFolderEntry> raw;
+    listing.error = readRawFolder(dir, raw);
     listing.entries.reserve(raw.size());
-    for (const RawEntry& item : raw) {
+    for (const RawFolderEntry& item : raw) {
         if (!showHidden && isHiddenName(item.name))
             continue;
         listing.entries.append(resolveLinkEntity({joinPath(dir, item.name), item.kind}));
@@ -112,7 +112,7 @@ void sortForBrowser(QList<FolderEntry>& entries)
     keys.reserve(entries.size());
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const QString name = entries[i].name();
-        keys.push_back({name == kTrashName, !entries[i].isDir(), name.toLower(), i});
+        keys.push_back({name == kListingTrashName, !entries[i].isDir(), name.toLower(), i});
     }
     std::sort(keys.begin(), keys.end(), [](const Keyed& a, const Keyed& b) {
         if (a.trash != b.trash)
@@ -130,13 +130,13 @@ void sortForBrowser(QList<FolderEntry>& entries)
 
 QString folderSignature(const QString& dir, bool showHidden)
 {
-    QList<RawEntry> raw;
-    if (readFolder(dir, raw))
+    QList<RawFolderEntry> raw;
+    if (readRawFolder(dir, raw))
         return {};
-    std::sort(raw.begin(), raw.end(), [](const RawEntry& a, const RawEntry& b) { return a.name < b.name; });
+    std::sort(raw.begin(), raw.end(), [](const RawFolderEntry& a, const RawFolderEntry& b) { return a.name < b.name; });
     QString signature;
     signature.reserve(raw.size() * 32);
-    for (const RawEntry& item : raw) {
+    for (const RawFolderEntry& item : raw) {
         if (!showHidden && isHiddenName(item.name))
             continue;
         const QString path = joinPath(dir, item.name);
@@ -182,8 +182,8 @@ FolderSize computeSize(const FolderEntry& entry)
 std::optional<qint64> measureEntry(const FolderEntry& entry)
 {
     if (entry.isDir()) {
-        QList<RawEntry> raw;
-        if (readFolder(entry.path, raw))
+        QList<RawFolderEntry> raw;
+        if (readRawFolder(entry.path, raw))
             return std::nullopt;
         return raw.size();
     }
@@ -197,20 +197,19 @@ std::optional<qint64> measureEntry(const FolderEntry& entry)
 
 QList<FolderEntry> listPickerFolders(const QString& dir, bool showHidden)
 {
-    QList<RawEntry> raw;
-    if (readFolder(dir, raw))
+    QList<RawFolderEntry> raw;
+    if (readRawFolder(dir, raw))
         return {};
     QList<FolderEntry> folders;
-    for (const RawEntry& item : raw) {
+    for (const RawFolderEntry& item : raw) {
         if (!showHidden && isHiddenName(item.name))
             continue;
         const QString path = joinPath(dir, item.name);
-        if (isFolder(path))
+        if (isFolderPath(path))
             folders.append({path, FolderEntry::Kind::dir});
     }
-    std::sort(folders.begin(), folders.end(), [](const FolderEntry& a, const FolderEntry& b) {
-        return a.name().toLower() < b.name().toLower();
-    });
+    std::sort(folders.begin(), folders.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.name().toLower() < b.name().toLower(); });
     return folders;
 }
 

@@ -8,14 +8,14 @@
 namespace orbvane {
 namespace {
 
-bool exists(const QString& path)
+bool entryExists(const QString& path)
 {
     return statPath(path, false).has_value();
 }
 
 // PATH with its longest existing prefix resolved through links; the rest
 // (not there yet) appended as written, "." and ".." applied.
-QString resolvedPath(const QString& path)
+QString resolvedForConfinement(const QString& path)
 {
     QString existing = QFileInfo(path).absoluteFilePath();
     QStringList rest;
@@ -111,18 +111,18 @@ bool isAcceptableName(const QString& name)
 std::optional<QString> uniqueDestination(const QString& dir, const QString& name)
 {
     const QString first = joinPath(dir, name);
-    if (!exists(first))
+    if (!entryExists(first))
         return first;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot >= 1 ? name.left(dot) : name;
     const QString extension = dot >= 1 ? name.mid(dot) : QString();
     for (int n = 2; n <= 9999; ++n) {
         const QString candidate = joinPath(dir, stem + QStringLiteral(" (%1)").arg(n) + extension);
-        if (!exists(candidate))
+        if (!entryExists(candidate))
             return candidate;
     }
     const QString last = joinPath(dir, stem + QLatin1Char('-') + QString::number(qHash(name)) + extension);
-    if (exists(last))
+    if (entryExists(last))
         return std::nullopt;
     return last;
 }
@@ -131,8 +131,8 @@ bool isInsideRoot(const QString& root, const QString& path)
 {
     if (root.isEmpty())
         return false;
-    const QString resolvedRoot = resolvedPath(root);
-    const QString resolved = resolvedPath(path);
+    const QString resolvedRoot = resolvedForConfinement(root);
+    const QString resolved = resolvedForConfinement(path);
     if (resolvedRoot.isEmpty() || resolved.isEmpty())
         return false;
     return resolved == resolvedRoot || resolved.startsWith(withoutTrailingSlash(resolvedRoot) + QLatin1Char('/'));

@@ -1,8 +1,8 @@
 #include "core/files/folder_operations.h"
 
+#include "core/files/file_operation_error.h"
 #include "core/files/file_stat.h"
 #include "core/files/folder_names.h"
-#include "core/files/file_operation_error.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,60 +14,60 @@ namespace {
 
 namespace fs = std::filesystem;
 
-fs::path pathOf(const QString& path)
+fs::path fsPathOf(const QString& path)
 {
     return fs::path(QFile::encodeName(path).toStdString());
 }
 
-void copyFileTo(const QString& source, const QString& target)
+void copyPlainFile(const QString& source, const QString& target)
 {
     std::error_code error;
-    fs::copy_file(pathOf(source), pathOf(target), fs::copy_options::none, error);
+    fs::copy_file(fsPathOf(source), fsPathOf(target), fs::copy_options::none, error);
     if (error)
         throw FileOperationError(QStringLiteral("copy %1: %2").arg(source, QString::fromStdString(error.message())));
 }
 
-enum class Outcome { ok, failed, skipped };
+enum class TransferOutcome { ok, failed, skipped };
 
-Outcome transferOne(const QString& path, const QString& dest, bool move, const QString& root)
+TransferOutcome transferOneEntry(const QString& path, const QString& dest, bool move, const QString& root)
 {
     const auto stat = statPath(path, false);
     if (!stat || stat->isLink || (!stat->isRegular && !stat->isDir))
-        return Outcome::failed;
+        return TransferOutcome::failed;
     const QString source = withoutTrailingSlash(path);
     const QString target = withoutTrailingSlash(dest);
     if (stat->isDir && (target == source || target.startsWith(source + QLatin1Char('/'))))
-        return Outcome::failed;
+        return TransferOutcome::failed;
     if (move && parentOfPath(source) == target)
-        return Outcome::skipped;
+        return TransferOutcome::skipped;
     if (!isInsideRoot(root, source) || !isInsideRoot(root, target))
-        return Outcome::failed;
+        return TransferOutcome::failed;
     QString destination;
     if (move) {
         destination = joinPath(target, nameOfPath(source));
         if (statPath(destination, false))
-            return Outcome::failed;
+            return TransferOutcome::failed;
     } else {
         const auto unique = uniqueDestination(target, nameOfPath(source));
         if (!unique)
-            return Outcome::failed;
+            return TransferOutcome::failed;
         destination = *unique;
     }
     if (!isInsideRoot(root, destination))
-        return Outcome::failed;
+        return TransferOutcome::failed;
     try {
         if (move) {
             if (!QDir().rename(source, destination))
-                return Outcome::failed;
+                return TransferOutcome::failed;
         } else if (stat->isDir) {
             copyDirectory(source, destination);
         } else {
-            copyFileTo(source, destination);
+            copyPlainFile(source, destination);
         }
     } catch (const FileOperationError&) {
-        return Outcome::failed;
+        return TransferOutcome::failed;
     }
-    return Outcome::ok;
+    return TransferOutcome::ok;
 }
 
 } // namespace
@@ -85,14 +85,14 @@ void copyDirectory(const QString& source, const QString& target)
         if (item.isDir())
             copyDirectory(item.absoluteFilePath(), to);
         else if (item.isFile())
-            copyFileTo(item.absoluteFilePath(), to);
+            copyPlainFile(item.absoluteFilePath(), to);
     }
 }
 
 bool removeForGood(const QString& path)
 {
     std::error_code error;
-    fs::remove_all(pathOf(path), error);
+    fs::remove_all(fsPathOf(path), error);
     return !error && !statPath(path, false);
 }
 
@@ -124,7 +124,7 @@ RenameResult renameEntry(const QString& path, const QString& newName)
     if (existing && QFileInfo(target).canonicalFilePath() != QFileInfo(path).canonicalFilePath())
         return RenameResult::exists;
     std::error_code error;
-    fs::rename(pathOf(path), pathOf(target), error);
+    fs::rename(fsPathOf(path), fsPathOf(target), error);
     return error ? RenameResult::failed : RenameResult::renamed;
 }
 
@@ -132,14 +132,14 @@ TransferResult transferEntries(const QStringList& paths, const QString& dest, bo
 {
     TransferResult result;
     for (const QString& path : paths) {
-        switch (transferOne(path, dest, move, root)) {
-        case Outcome::ok:
+        switch (transferOneEntry(path, dest, move, root)) {
+        case TransferOutcome::ok:
             ++result.ok;
             break;
-        case Outcome::failed:
+        case TransferOutcome::failed:
             ++result.failed;
             break;
-        case Outcome::skipped:
+        case TransferOutcome::skipped:
             break;
         }
     }

@@ -8,21 +8,21 @@
 namespace orbvane {
 namespace {
 
-const QString kCutSuffix = QStringLiteral("\n\n… (показан первый 1 МБ)");
+const QString kPreviewCutSuffix = QStringLiteral("\n\n… (показан первый 1 МБ)");
 
-struct Head {
+struct PreviewHead {
     QByteArray bytes;
     bool cut = false;
 };
 
 // The first kTextPreviewBytes of PATH.
-Head readHead(const QString& path)
+PreviewHead readPreviewHead(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw FileOperationError(file.errorString());
     const qint64 size = file.size();
-    Head head;
+    PreviewHead head;
     head.bytes = file.read(kTextPreviewBytes);
     if (file.error() != QFileDevice::NoError)
         throw FileOperationError(file.errorString());
@@ -30,11 +30,11 @@ Head readHead(const QString& path)
     return head;
 }
 
-QString decode(const Head& head)
+QString decodePreview(const PreviewHead& head)
 {
     QString text = QString::fromUtf8(head.bytes);
     if (head.cut)
-        text += kCutSuffix;
+        text += kPreviewCutSuffix;
     return text;
 }
 
@@ -43,7 +43,7 @@ QString decode(const Head& head)
 QString readTextPreview(const QString& path)
 {
     try {
-        return decode(readHead(path));
+        return decodePreview(readPreviewHead(path));
     } catch (const FileOperationError& error) {
         return QStringLiteral("Не удалось прочитать файл: ") + error.message();
     }
@@ -52,10 +52,10 @@ QString readTextPreview(const QString& path)
 std::optional<QString> readAutoTextPreview(const QString& path)
 {
     try {
-        const Head head = readHead(path);
+        const PreviewHead head = readPreviewHead(path);
         if (looksBinary(head.bytes))
             return std::nullopt;
-        return decode(head);
+        return decodePreview(head);
     } catch (const FileOperationError&) {
         return std::nullopt;
     }

@@ -11,12 +11,12 @@
 #include "core/relay/fd_exhaustion.h"
 #include "core/storage/preference_store.h"
 #include "core/util/timer_source.h"
-#include "features/fileserver/account_sync_actions.h"
+#include "core/vpn/flag_notifier.h"
 #include "features/filebrowser/folder_browser_dialogs.h"
+#include "features/fileserver/account_sync_actions.h"
 #include "features/providers/active_slot_id_notifier.h"
 #include "features/providers/app_container.h"
 #include "features/shell/reset_tick_notifier.h"
-#include "core/vpn/flag_notifier.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,11 +26,6 @@
 #include <QCoroFuture>
 
 namespace orbvane {
-namespace {
-
-const QString kGridViewKey = QStringLiteral("fb_grid_view");
-
-} // namespace
 
 // The app's Back handler while this model is shown; it answers false once
 // the model is gone.
@@ -273,9 +268,8 @@ void FolderBrowserModel::watchDir()
         return;
     _watcher = std::make_unique<QFileSystemWatcher>();
     if (_watcher->addPath(_currentPath)) {
-        connect(_watcher.get(), &QFileSystemWatcher::directoryChanged, this, [this] {
-            _debounce = _container.timers().oneShot(kDebounceMs, [this] { reload(true); });
-        });
+        connect(_watcher.get(), &QFileSystemWatcher::directoryChanged, this,
+                [this] { _debounce = _container.timers().oneShot(kDebounceMs, [this] { reload(true); }); });
     }
     startPolling(_currentPath);
 }

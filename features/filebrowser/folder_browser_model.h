@@ -39,6 +39,8 @@ public:
     // The tiles on screen: listing index → rectangle in global coordinates.
     using TileRects = std::function<QMap<int, QRect>()>;
 
+    // The stored choice of tiles (true, the default) or rows.
+    static inline const QString kGridViewKey = QStringLiteral("fb_grid_view");
     static constexpr qint64 kDebounceMs = 400;
     static constexpr qint64 kPollMs = 3000;
     static constexpr qint64 kSyncKickMs = 20000;

@@ -19,11 +19,6 @@
 #include <QCoroFuture>
 
 namespace orbvane {
-namespace {
-
-const QString kGridViewKey = QStringLiteral("fb_grid_view");
-
-} // namespace
 
 // --- menus ------------------------------------------------------------------------------
 
@@ -270,8 +265,8 @@ void FolderBrowserModel::copyEntry(const FolderEntry& entry)
 QCoro::Task<void> FolderBrowserModel::deleteEntry(FolderEntry entry)
 {
     QPointer<FolderBrowserModel> self(this);
-    const QString text = entry.isDir() ? _texts.fbDeleteFolderConfirm(entry.name())
-                                       : _texts.serversDeleteConfirm(entry.name());
+    const QString text =
+        entry.isDir() ? _texts.fbDeleteFolderConfirm(entry.name()) : _texts.serversDeleteConfirm(entry.name());
     if (!co_await _dialogs.confirm(text, _texts.fbDelete()) || !self)
         co_return;
     bool ok = false;

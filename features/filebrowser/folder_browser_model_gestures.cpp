@@ -4,14 +4,14 @@
 namespace orbvane {
 namespace {
 
-bool rectContains(const QRect& rect, const QPoint& point)
+bool tileContains(const QRect& rect, const QPoint& point)
 {
     return point.x() >= rect.x() && point.x() < rect.x() + rect.width() && point.y() >= rect.y() &&
            point.y() < rect.y() + rect.height();
 }
 
 // Strict overlap: rectangles that only touch do not overlap.
-bool rectsOverlap(const QRect& tile, const QRect& band)
+bool tileOverlapsBand(const QRect& tile, const QRect& band)
 {
     return tile.x() + tile.width() > band.x() && band.x() + band.width() > tile.x() &&
            tile.y() + tile.height() > band.y() && band.y() + band.height() > tile.y();
@@ -25,7 +25,7 @@ std::optional<int> FolderBrowserModel::hitTestIndex(const QPoint& point) const
         return std::nullopt;
     const QMap<int, QRect> rects = _tileRects();
     for (auto it = rects.cbegin(); it != rects.cend(); ++it) {
-        if (rectContains(it.value(), point))
+        if (tileContains(it.value(), point))
             return it.key();
     }
     return std::nullopt;
@@ -118,7 +118,7 @@ void FolderBrowserModel::bandUpdate(const QPoint& point)
     if (_tileRects) {
         const QMap<int, QRect> rects = _tileRects();
         for (auto it = rects.cbegin(); it != rects.cend(); ++it) {
-            if (it.key() >= 0 && it.key() < _entries.size() && rectsOverlap(it.value(), spanned))
+            if (it.key() >= 0 && it.key() < _entries.size() && tileOverlapsBand(it.value(), spanned))
                 _selected.append(_entries.at(it.key()).path);
         }
     }

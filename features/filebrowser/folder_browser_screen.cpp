@@ -41,20 +41,20 @@
 namespace orbvane {
 namespace {
 
-constexpr int kGridMaxColumn = 130;
-constexpr int kGridGap = 12;
-constexpr int kGridMargin = 12;
-constexpr int kLongPressMs = 500;
-constexpr int kMenuHitWidth = 48;
-constexpr int kBandAlpha = 46; // 18 % of 255
+constexpr int kFolderGridMaxColumn = 130;
+constexpr int kFolderGridGap = 12;
+constexpr int kFolderGridMargin = 12;
+constexpr int kFolderLongPressMs = 500;
+constexpr int kFolderMenuHitWidth = 48;
+constexpr int kFolderBandAlpha = 46; // 18 % of 255
 
-QCoro::Task<void> pushPage(PageStack& pages, QWidget* page)
+QCoro::Task<void> pushFolderPage(PageStack& pages, QWidget* page)
 {
     auto pushed = pages.push(page);
     co_await std::move(pushed);
 }
 
-AppIcons::Name iconOf(const FolderBrowserRow& row)
+AppIcons::Name folderRowIcon(const FolderBrowserRow& row)
 {
     if (row.entry.isDir())
         return row.trashIcon ? AppIcons::Name::Delete : AppIcons::Name::Folder;
@@ -102,7 +102,7 @@ protected:
             return;
         const QColor primary = ThemeScope::of(this).colors().primary;
         QColor fill = primary;
-        fill.setAlpha(kBandAlpha);
+        fill.setAlpha(kFolderBandAlpha);
         QPainter painter(this);
         const QRect local(mapFromGlobal(_band->topLeft()), _band->size());
         painter.fillRect(local, fill);
@@ -168,7 +168,7 @@ FolderBrowserScreen::FolderBrowserScreen(const ScreenContext& context, const Rou
                 return _model.subtitleOf(int(_model.entries().indexOf(row.entry)));
             case LeadingIconRole:
                 return QVariant::fromValue(_model.state().selectionMode && row.selected ? AppIcons::Name::Check
-                                                                                         : iconOf(row));
+                                                                                        : folderRowIcon(row));
             case TrailingIconRole:
                 return _model.state().selectionMode ? QVariant() : QVariant::fromValue(AppIcons::Name::MoreVert);
             case ThumbnailPathRole:
@@ -234,7 +234,8 @@ void FolderBrowserScreen::buildBars()
     _bar->addAction(_viewSwitch);
     auto* newFolder = new AppIconButton(AppIcons::icon(AppIcons::Name::NewFolder), texts.fbNewFolder(), _bar);
     connect(newFolder, &QAbstractButton::clicked, this, [this] { _model.newFolder(); });
-    auto* desktop = new AppIconButton(AppIcons::icon(AppIcons::Name::OpenExternal), texts.fbCreateDesktopShortcut(), _bar);
+    auto* desktop =
+        new AppIconButton(AppIcons::icon(AppIcons::Name::OpenExternal), texts.fbCreateDesktopShortcut(), _bar);
     connect(desktop, &QAbstractButton::clicked, &_model, &FolderBrowserModel::createDesktopShortcut);
     auto* openFolder =
         new AppButton(AppButton::Kind::Text, AppIcons::icon(AppIcons::Name::Folder), texts.fbOpenFolder(), _bar);
@@ -252,8 +253,7 @@ void FolderBrowserScreen::buildBars()
     connect(_selectionBar, &AppBar::backRequested, &_model, &FolderBrowserModel::clearSelection);
     _restore = new AppIconButton(AppIcons::icon(AppIcons::Name::Restart), texts.fbRestore(), _selectionBar);
     connect(_restore, &QAbstractButton::clicked, this, [this] { _model.restoreSelected(); });
-    _deleteForever =
-        new AppIconButton(AppIcons::icon(AppIcons::Name::Delete), texts.fbDeleteForever(), _selectionBar);
+    _deleteForever = new AppIconButton(AppIcons::icon(AppIcons::Name::Delete), texts.fbDeleteForever(), _selectionBar);
     connect(_deleteForever, &QAbstractButton::clicked, this, [this] { _model.deleteForeverSelected(); });
     _actions = new AppButton(AppButton::Kind::Text, AppIcons::icon(AppIcons::Name::MoreVert), texts.serversActions(),
                              _selectionBar);
@@ -305,16 +305,18 @@ void FolderBrowserScreen::showState()
     _rows->setRows(view.rows);
     _band->setBand(view.band);
     _list->viewport()->update();
-    QMetaObject::invokeMethod(this, [this] { resizeEvent(nullptr); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { resizeEvent(nullptr); }, Qt::QueuedConnection);
 }
 
 void FolderBrowserScreen::applyGrid()
 {
     if (_list->presentation() != AppListView::Presentation::Grid)
         return;
-    const int width = qMax(kGridMaxColumn, _list->viewport()->width() - 2 * kGridMargin);
-    const int columns = qMax(1, (width + kGridGap + kGridMaxColumn + kGridGap - 1) / (kGridMaxColumn + kGridGap));
-    const int cell = (width + kGridGap) / columns;
+    const int width = qMax(kFolderGridMaxColumn, _list->viewport()->width() - 2 * kFolderGridMargin);
+    const int columns = qMax(1, (width + kFolderGridGap + kFolderGridMaxColumn + kFolderGridGap - 1) /
+                                    (kFolderGridMaxColumn + kFolderGridGap));
+    const int cell = (width + kFolderGridGap) / columns;
     _list->gridDelegate()->setThumbnailSize(qMax(48, cell - 2 * ThumbnailGridDelegate::kPadding));
     _list->setGridSize(_list->gridDelegate()->cellSize(ThemeScope::of(_list)));
 }
@@ -357,7 +359,7 @@ QMap<int, QRect> FolderBrowserScreen::tileRects() const
             continue;
         QRect tile = rect;
         if (_list->presentation() == AppListView::Presentation::Grid)
-            tile = rect.adjusted(kGridGap / 2, kGridGap / 2, -kGridGap / 2, -kGridGap / 2);
+            tile = rect.adjusted(kFolderGridGap / 2, kFolderGridGap / 2, -kFolderGridGap / 2, -kFolderGridGap / 2);
         rects.insert(row, QRect(_list->viewport()->mapToGlobal(tile.topLeft()), tile.size()));
     }
     return rects;
@@ -382,8 +384,8 @@ bool FolderBrowserScreen::eventFilter(QObject* watched, QEvent* event)
 
 bool FolderBrowserScreen::handleKey(QKeyEvent* event)
 {
-    const bool control = event->modifiers().testFlag(Qt::ControlModifier) ||
-                         event->modifiers().testFlag(Qt::MetaModifier);
+    const bool control =
+        event->modifiers().testFlag(Qt::ControlModifier) || event->modifiers().testFlag(Qt::MetaModifier);
     FolderBrowserModel::Key key = FolderBrowserModel::Key::other;
     switch (event->key()) {
     case Qt::Key_Delete:
@@ -430,7 +432,7 @@ bool FolderBrowserScreen::handlePointer(QEvent* event)
             _model.bandStart(global);
             return true;
         }
-        _longPressTimer.start(kLongPressMs, this);
+        _longPressTimer.start(kFolderLongPressMs, this);
         return false;
     }
     if (type == QEvent::MouseMove) {
@@ -462,8 +464,8 @@ bool FolderBrowserScreen::handlePointer(QEvent* event)
     if (index >= 0 && !_model.state().selectionMode && _list->presentation() == AppListView::Presentation::List) {
         const QRect row = _list->visualRect(_rows->index(index));
         const int x = mouse->position().toPoint().x();
-        const bool onMenu = layoutDirection() == Qt::RightToLeft ? x < row.left() + kMenuHitWidth
-                                                                 : x > row.right() - kMenuHitWidth;
+        const bool onMenu = layoutDirection() == Qt::RightToLeft ? x < row.left() + kFolderMenuHitWidth
+                                                                 : x > row.right() - kFolderMenuHitWidth;
         if (onMenu) {
             showEntryMenu(index, global);
             return true;
@@ -488,8 +490,8 @@ void FolderBrowserScreen::timerEvent(QTimerEvent* event)
 namespace {
 
 // Runs the chosen command of ITEMS at GLOBAL_POS while OWNER lives.
-void popupCommands(QWidget* owner, const QList<FolderMenuItem>& items, const QPoint& globalPos,
-                   std::function<void(const QString&)> run)
+void popupFolderCommands(QWidget* owner, const QList<FolderMenuItem>& items, const QPoint& globalPos,
+                         std::function<void(const QString&)> run)
 {
     auto* menu = new AppMenu(owner);
     menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -509,7 +511,7 @@ void FolderBrowserScreen::showEntryMenu(int index, const QPoint& globalPos)
     if (items.isEmpty())
         return;
     const QString path = _model.entries().at(index).path;
-    popupCommands(this, items, globalPos, [this, path](const QString& command) {
+    popupFolderCommands(this, items, globalPos, [this, path](const QString& command) {
         for (int i = 0; i < _model.entries().size(); ++i) {
             if (_model.entries().at(i).path == path) {
                 _model.runEntryCommand(i, command);
@@ -524,7 +526,8 @@ void FolderBrowserScreen::showSelectionMenu(const QPoint& globalPos)
     const auto items = _model.selectionMenuItems();
     if (!items)
         return;
-    popupCommands(this, *items, globalPos, [this](const QString& command) { _model.runSelectionAction(command); });
+    popupFolderCommands(this, *items, globalPos,
+                        [this](const QString& command) { _model.runSelectionAction(command); });
 }
 
 void FolderBrowserScreen::showEmptyMenu(const QPoint& globalPos)
@@ -532,7 +535,8 @@ void FolderBrowserScreen::showEmptyMenu(const QPoint& globalPos)
     const auto items = _model.emptyAreaMenuItems();
     if (!items)
         return;
-    popupCommands(this, *items, globalPos, [this](const QString& command) { _model.runEmptyAreaCommand(command); });
+    popupFolderCommands(this, *items, globalPos,
+                        [this](const QString& command) { _model.runEmptyAreaCommand(command); });
 }
 
 void FolderBrowserScreen::showCaptureMenu()
@@ -540,8 +544,8 @@ void FolderBrowserScreen::showCaptureMenu()
     const auto items = _model.emptyAreaMenuItems();
     if (!items)
         return;
-    popupCommands(this, *items, _add->mapToGlobal(QPoint(0, 0)),
-                  [this](const QString& command) { _model.runEmptyAreaCommand(command); });
+    popupFolderCommands(this, *items, _add->mapToGlobal(QPoint(0, 0)),
+                        [this](const QString& command) { _model.runEmptyAreaCommand(command); });
 }
 
 QStringList FolderBrowserScreen::openNames() const
@@ -605,10 +609,10 @@ void FolderBrowserScreen::showTextPage(const QString& path)
     auto* fallback = new QLabel(texts.fbOpenFailed());
     fallback->setAlignment(Qt::AlignCenter);
     const auto mode = isTextName(path) ? TextFileView::Mode::plain : TextFileView::Mode::autoDetect;
-    column->addWidget(new TextFileView(path, mode, context().container.core().executors(), context().platform, texts,
-                                       fallback, page),
-                      1);
-    ErrorReporter::runDetached(pushPage(context().pages, page));
+    column->addWidget(
+        new TextFileView(path, mode, context().container.core().executors(), context().platform, texts, fallback, page),
+        1);
+    ErrorReporter::runDetached(pushFolderPage(context().pages, page));
 }
 
 // --- dialogs --------------------------------------------------------------------------------------
@@ -630,8 +634,8 @@ QCoro::Task<std::optional<QString>> FolderBrowserScreen::promptName(QString titl
         auto answer = _scripted->promptName(title, label, initial);
         co_return co_await std::move(answer);
     }
-    auto answer =
-        NamePromptDialog::ask(this, {title, label, initial, context().texts.premiumCancel(), context().texts.premiumCreate()});
+    auto answer = NamePromptDialog::ask(
+        this, {title, label, initial, context().texts.premiumCancel(), context().texts.premiumCreate()});
     co_return co_await std::move(answer);
 }
 

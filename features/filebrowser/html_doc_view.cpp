@@ -6,7 +6,7 @@
 namespace orbvane {
 namespace {
 
-constexpr int kNoDocumentIcon = 64;
+constexpr int kHtmlNoDocumentIcon = 64;
 
 } // namespace
 
@@ -28,7 +28,7 @@ void HtmlDocView::showDocument(const std::optional<QString>& html)
     const AppTheme& theme = ThemeScope::of(this);
     document()->clear();
     document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("orbvane:no-document")),
-                            AppIcons::pixmap(AppIcons::Name::Globe, kNoDocumentIcon,
+                            AppIcons::pixmap(AppIcons::Name::Globe, kHtmlNoDocumentIcon,
                                              withAlpha(theme.colors().onSurface, 0.54), devicePixelRatioF()));
     setHtml(QStringLiteral("<p align=\"center\"><img src=\"orbvane:no-document\"/></p>"));
 }

@@ -47,16 +47,18 @@ QString PdfThumbnailer::thumbnailFor(const QString& path)
     const QString target = _folder.filePath(QStringLiteral("%1-%2.jpg").arg(_generation).arg(_files.size()));
     const quint64 generation = _generation;
     QPointer<PdfThumbnailer> self(this);
-    _executors.runCpu([path, target] {
-        const QByteArray bytes = render(path);
-        QFile file(target);
-        return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
-    }).then(this, [self, path, target, generation](bool written) {
-        if (!self || generation != self->_generation || !written)
-            return;
-        self->_files.insert(path, target);
-        emit self->ready(path);
-    });
+    _executors
+        .runCpu([path, target] {
+            const QByteArray bytes = render(path);
+            QFile file(target);
+            return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        })
+        .then(this, [self, path, target, generation](bool written) {
+            if (!self || generation != self->_generation || !written)
+                return;
+            self->_files.insert(path, target);
+            emit self->ready(path);
+        });
     return {};
 }
 

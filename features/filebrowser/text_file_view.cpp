@@ -17,15 +17,16 @@
 namespace orbvane {
 namespace {
 
-constexpr int kTextPadding = 16;
+constexpr int kTextFilePadding = 16;
 
 } // namespace
 
 TextFileView::TextFileView(QString path, Mode mode, Executors& executors, Platform& platform,
                            const AppLocalizations& texts, QWidget* fallback, QWidget* parent)
     : QWidget(parent), _path(std::move(path)), _platform(platform), _pages(new QStackedWidget(this)),
-      _fallback(fallback), _openLink(new AppButton(AppButton::Kind::Filled, AppIcons::icon(AppIcons::Name::OpenExternal),
-                                                   texts.fbOpenLink(), this)),
+      _fallback(fallback),
+      _openLink(new AppButton(AppButton::Kind::Filled, AppIcons::icon(AppIcons::Name::OpenExternal), texts.fbOpenLink(),
+                              this)),
       _body(new LinkifiedText(platform, this))
 {
     auto* column = new QVBoxLayout(this);
@@ -37,7 +38,7 @@ TextFileView::TextFileView(QString path, Mode mode, Executors& executors, Platfo
     _pages->addWidget(waiting);
     auto* textPage = new QWidget(_pages);
     auto* textColumn = new QVBoxLayout(textPage);
-    textColumn->setContentsMargins(kTextPadding, kTextPadding, kTextPadding, kTextPadding);
+    textColumn->setContentsMargins(kTextFilePadding, kTextFilePadding, kTextFilePadding, kTextFilePadding);
     textColumn->addWidget(_openLink, 0, Qt::AlignLeading);
     textColumn->addWidget(_body, 1);
     _pages->addWidget(textPage);

@@ -33,8 +33,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 const ArgTable kDriveOptions{
-    {"--root", ArgKind::value, "DIR", true}, {"--dir", ArgKind::value, "DIR"}, {"--show-hidden", ArgKind::flag},
-    {"--list", ArgKind::flag},               {"--width", ArgKind::value, "W"}, {"--height", ArgKind::value, "H"},
+    {"--root", ArgKind::value, "DIR", true}, {"--dir", ArgKind::value, "DIR"},
+    {"--show-hidden", ArgKind::flag},        {"--list", ArgKind::flag},
+    {"--width", ArgKind::value, "W"},        {"--height", ArgKind::value, "H"},
 };
 const CommandSyntax kSyntax{"browser",
                             {"fmt-size N", "unique-dest DIR NAME", "drive " + Args::usage(kDriveOptions)},

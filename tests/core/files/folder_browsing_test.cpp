@@ -18,7 +18,7 @@ using namespace orbvane;
 
 namespace {
 
-QStringList namesOf(const QList<FolderEntry>& entries)
+QStringList listedNames(const QList<FolderEntry>& entries)
 {
     QStringList names;
     for (const FolderEntry& entry : entries)
@@ -26,7 +26,7 @@ QStringList namesOf(const QList<FolderEntry>& entries)
     return names;
 }
 
-void setMtimeMs(const QString& path, qint64 ms)
+void touchMtimeMs(const QString& path, qint64 ms)
 {
     const timeval times[2] = {{ms / 1000, (ms % 1000) * 1000}, {ms / 1000, (ms % 1000) * 1000}};
     ASSERT_EQ(::utimes(QFile::encodeName(path).constData(), times), 0);
@@ -41,11 +41,11 @@ TEST(FileKinds, NameTestsFollowTheTables)
         bool image, svg, audio, archive, shortcut;
     };
     const Case cases[] = {
-        {"Photo.JPG", true, false, false, false, false},  {"scan.heic", true, false, false, false, false},
-        {"icon.svg", true, true, false, false, false},    {"photo.jpg.txt", false, false, false, false, false},
+        {"Photo.JPG", true, false, false, false, false},     {"scan.heic", true, false, false, false, false},
+        {"icon.svg", true, true, false, false, false},       {"photo.jpg.txt", false, false, false, false, false},
         {"Backup.TAR.GZ", false, false, false, true, false}, {"backup.gz", false, false, false, false, false},
-        {"x.tbz2", false, false, false, true, false},     {"voice.M4A", false, false, true, false, false},
-        {"movie.mp4", false, false, false, false, false}, {"site.URL", false, false, false, false, true},
+        {"x.tbz2", false, false, false, true, false},        {"voice.M4A", false, false, true, false, false},
+        {"movie.mp4", false, false, false, false, false},    {"site.URL", false, false, false, false, true},
     };
     for (const Case& c : cases) {
         const QString name = QString::fromUtf8(c.name);
@@ -102,8 +102,8 @@ TEST(ExternalUrl, OpensOnlyWebAndMailAddresses)
     EXPECT_EQ(externalUrlOf(QStringLiteral(" example.org/a ")), QUrl(QStringLiteral("https://example.org/a")));
     EXPECT_EQ(externalUrlOf(QStringLiteral("http://x.example")), QUrl(QStringLiteral("http://x.example")));
     EXPECT_TRUE(externalUrlOf(QStringLiteral("mailto:a@b.example")).has_value());
-    for (const char* text : {"", "   ", "file:///etc/passwd", "javascript://alert(1)", "smb://host/share",
-                             "vnc://host"})
+    for (const char* text :
+         {"", "   ", "file:///etc/passwd", "javascript://alert(1)", "smb://host/share", "vnc://host"})
         EXPECT_EQ(externalUrlOf(QString::fromUtf8(text)), std::nullopt) << text;
 }
 
@@ -126,8 +126,13 @@ TEST(FolderNames, RootAndTrash)
 TEST(FolderNames, FormatSize)
 {
     const std::pair<qint64, const char*> cases[] = {
-        {0, "0 B"},           {1023, "1023 B"},     {1536, "1.5 KB"},         {10485760, "10 MB"},
-        {1073741824, "1.0 GB"}, {1600, "1.6 KB"}, {qint64(1) << 51, "2048 TB"},
+        {0, "0 B"},
+        {1023, "1023 B"},
+        {1536, "1.5 KB"},
+        {10485760, "10 MB"},
+        {1073741824, "1.0 GB"},
+        {1600, "1.6 KB"},
+        {qint64(1) << 51, "2048 TB"},
     };
     for (const auto& [bytes, text] : cases)
         EXPECT_EQ(formatSize(bytes), QString::fromUtf8(text)) << bytes;
@@ -149,7 +154,8 @@ TEST(FolderNames, UniqueDestination)
     dir.write(QStringLiteral("report (2).pdf"), "x");
     dir.write(QStringLiteral(".env"), "x");
     QDir(dir.path()).mkdir(QStringLiteral("photos"));
-    EXPECT_EQ(uniqueDestination(dir.path(), QStringLiteral("report.pdf")), dir.filePath(QStringLiteral("report (3).pdf")));
+    EXPECT_EQ(uniqueDestination(dir.path(), QStringLiteral("report.pdf")),
+              dir.filePath(QStringLiteral("report (3).pdf")));
     EXPECT_EQ(uniqueDestination(dir.path(), QStringLiteral("photos")), dir.filePath(QStringLiteral("photos (2)")));
     EXPECT_EQ(uniqueDestination(dir.path(), QStringLiteral(".env")), dir.filePath(QStringLiteral(".env (2)")));
     EXPECT_EQ(uniqueDestination(dir.path(), QStringLiteral("new.txt")), dir.filePath(QStringLiteral("new.txt")));
@@ -192,8 +198,8 @@ TEST(FolderListing, SortsTrashLastFoldersFirstByLowerCase)
     for (const char* name : {"Корзина", "A", "c"})
         QDir(dir.path()).mkdir(QString::fromUtf8(name));
     const FolderListing listing = listFolder(dir.path(), false);
-    EXPECT_EQ(namesOf(listing.entries),
-              (QStringList{QStringLiteral("A"), QStringLiteral("c"), QStringLiteral("b.txt"), QStringLiteral("Корзина")}));
+    EXPECT_EQ(listedNames(listing.entries), (QStringList{QStringLiteral("A"), QStringLiteral("c"),
+                                                         QStringLiteral("b.txt"), QStringLiteral("Корзина")}));
 }
 
 TEST(FolderListing, HiddenNamesFollowTheSetting)
@@ -201,7 +207,7 @@ TEST(FolderListing, HiddenNamesFollowTheSetting)
     test::TempDir dir;
     for (const char* name : {".cache", "Thumbs.DB", "desktop.ini", "a"})
         dir.write(QString::fromUtf8(name), "x");
-    EXPECT_EQ(namesOf(listFolder(dir.path(), false).entries), QStringList{QStringLiteral("a")});
+    EXPECT_EQ(listedNames(listFolder(dir.path(), false).entries), QStringList{QStringLiteral("a")});
     EXPECT_EQ(listFolder(dir.path(), true).entries.size(), 4);
 }
 
@@ -237,9 +243,9 @@ TEST(FolderListing, SignatureExample)
     QDir(dir.path()).mkdir(QStringLiteral("a"));
     const QString file = dir.write(QStringLiteral("b.txt"), "12345");
     dir.write(QStringLiteral(".hidden"), "x");
-    setMtimeMs(file, 1000);
+    touchMtimeMs(file, 1000);
     EXPECT_EQ(folderSignature(dir.path(), false), QStringLiteral("a/;b.txt|5|1000;"));
-    setMtimeMs(file, 1999);
+    touchMtimeMs(file, 1999);
     EXPECT_EQ(folderSignature(dir.path(), false), QStringLiteral("a/;b.txt|5|1999;"));
     EXPECT_TRUE(folderSignature(dir.path(), true).startsWith(QStringLiteral(".hidden|1|")));
 }
@@ -264,9 +270,9 @@ TEST(FolderListing, PickerListsFoldersOnly)
         QDir(dir.path()).mkdir(QString::fromUtf8(name));
     dir.write(QStringLiteral("file.txt"), "x");
     QFile::link(dir.filePath(QStringLiteral("c")), dir.filePath(QStringLiteral("d-link")));
-    EXPECT_EQ(namesOf(listPickerFolders(dir.path(), false)),
+    EXPECT_EQ(listedNames(listPickerFolders(dir.path(), false)),
               (QStringList{QStringLiteral("A"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d-link")}));
-    EXPECT_TRUE(namesOf(listPickerFolders(dir.path(), true)).contains(QStringLiteral(".config")));
+    EXPECT_TRUE(listedNames(listPickerFolders(dir.path(), true)).contains(QStringLiteral(".config")));
     EXPECT_TRUE(listPickerFolders(dir.filePath(QStringLiteral("missing")), false).isEmpty());
 }
 
@@ -303,9 +309,8 @@ TEST(FolderOperations, TransferOfThreeWithOneGone)
     const QString b = dir.write(QStringLiteral("sub/b.txt"), "b");
     const QString dest = dir.filePath(QStringLiteral("dest"));
     QDir().mkdir(dest);
-    const TransferResult copied =
-        transferEntries({a, dir.filePath(QStringLiteral("gone.txt")), dir.filePath(QStringLiteral("sub"))}, dest, false,
-                        dir.path());
+    const TransferResult copied = transferEntries(
+        {a, dir.filePath(QStringLiteral("gone.txt")), dir.filePath(QStringLiteral("sub"))}, dest, false, dir.path());
     EXPECT_EQ(copied, (TransferResult{2, 1}));
     EXPECT_TRUE(QFile::exists(dest + QStringLiteral("/a.txt")));
     EXPECT_TRUE(QFile::exists(dest + QStringLiteral("/sub/b.txt")));
@@ -381,7 +386,8 @@ TEST(TextPreview, AutoViewRefusesBinaryAndFailures)
     EXPECT_EQ(readAutoTextPreview(binary), std::nullopt);
     EXPECT_EQ(readAutoTextPreview(text), QStringLiteral("hello"));
     EXPECT_EQ(readAutoTextPreview(dir.filePath(QStringLiteral("missing"))), std::nullopt);
-    EXPECT_TRUE(readTextPreview(dir.filePath(QStringLiteral("missing"))).startsWith(QStringLiteral("Не удалось прочитать файл: ")));
+    EXPECT_TRUE(readTextPreview(dir.filePath(QStringLiteral("missing")))
+                    .startsWith(QStringLiteral("Не удалось прочитать файл: ")));
 }
 
 } // namespace

@@ -307,9 +307,11 @@ TEST_F(FolderBrowserModelTest, MenusForOneFolderOneFileTwoEntriesAndTheTrash)
     auto model = open();
     EXPECT_EQ(commandsOf(model->entryMenuItems(0)),
               (QStringList{"sysopen", "share", "size", "copy", "move", "rename", "delete"}));
-    EXPECT_EQ(commandsOf(model->entryMenuItems(1)), (QStringList{"sysopen", "size", "copy", "move", "rename", "delete"}));
+    EXPECT_EQ(commandsOf(model->entryMenuItems(1)),
+              (QStringList{"sysopen", "size", "copy", "move", "rename", "delete"}));
     model->select({at(QStringLiteral("dir"))});
-    EXPECT_EQ(commandsOf(*model->selectionMenuItems()), (QStringList{"copy", "move", "rename", "link", "share", "delete"}));
+    EXPECT_EQ(commandsOf(*model->selectionMenuItems()),
+              (QStringList{"copy", "move", "rename", "link", "share", "delete"}));
     model->select({at(QStringLiteral("f.txt"))});
     EXPECT_EQ(commandsOf(*model->selectionMenuItems()), (QStringList{"copy", "move", "rename", "share", "delete"}));
     model->select({at(QStringLiteral("f.txt")), at(QStringLiteral("dir"))});
