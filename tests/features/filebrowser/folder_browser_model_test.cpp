@@ -93,6 +93,7 @@ class FolderBrowserModelTest : public ::testing::Test {
 protected:
     FolderBrowserModelTest()
     {
+        QDir().mkpath(root());
         runTask(fixture.services().activeFileServerCtrl().setRoot(root()));
         fixture.reporter.setLogFolder(logs.path());
     }
