@@ -168,7 +168,7 @@ void FolderBrowserModel::publishView()
     view.selectionMode = _selectionMode;
     view.selected = _selected;
     if (_bandStart && _bandEnd)
-        view.band = QRect(*_bandStart, *_bandEnd).normalized();
+        view.band = spannedBand(*_bandStart, *_bandEnd);
     if (view.hasRoot() && view.atRoot)
         view.sections = {QStringLiteral("remote-access"), QStringLiteral("share-links")};
     if (view.inTrash)
@@ -442,7 +442,8 @@ QCoro::Task<bool> FolderBrowserModel::deleteFromPager(QString path)
     } else {
         FileServerController& ctrl = controller();
         try {
-            ok = co_await ctrl.deleteToTrash(path);
+            auto deleting = ctrl.deleteToTrash(path);
+            ok = co_await std::move(deleting);
         } catch (const std::exception&) {
             ok = false;
         }

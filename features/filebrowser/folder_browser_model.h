@@ -139,6 +139,8 @@ private:
     std::optional<FolderEntry> singleSelectedEntry() const;
     bool isShared(const FolderEntry& entry) const;
     void applyPaint(const QString& path, bool add);
+    // The rectangle between two corners of the band, in either order.
+    static QRect spannedBand(const QPoint& from, const QPoint& to);
     FileServerController& controller();
 
     QCoro::Task<void> rename(FolderEntry entry);

@@ -154,7 +154,8 @@ QCoro::Task<void> FolderBrowserModel::newFolder()
         co_return;
     QPointer<FolderBrowserModel> self(this);
     const QString dir = _currentPath;
-    const auto answer = co_await _dialogs.promptName(_texts.fbNewFolder(), _texts.fbNewFolderName(), QString());
+    auto asking = _dialogs.promptName(_texts.fbNewFolder(), _texts.fbNewFolderName(), QString());
+    const auto answer = co_await std::move(asking);
     if (!self || !answer || answer->trimmed().isEmpty())
         co_return;
     if (!createFolder(dir, sanitizeName(*answer))) {
@@ -210,7 +211,8 @@ QCoro::Task<void> FolderBrowserModel::rename(FolderEntry entry)
 {
     QPointer<FolderBrowserModel> self(this);
     const QString old = entry.name();
-    const auto answer = co_await _dialogs.promptName(_texts.premiumRename(), _texts.fbNameHint(), old);
+    auto asking = _dialogs.promptName(_texts.premiumRename(), _texts.fbNameHint(), old);
+    const auto answer = co_await std::move(asking);
     if (!self || !answer)
         co_return;
     switch (renameEntry(entry.path, sanitizeName(*answer))) {
@@ -232,7 +234,8 @@ QCoro::Task<void> FolderBrowserModel::moveEntry(FolderEntry entry)
 {
     QPointer<FolderBrowserModel> self(this);
     const QString root = _rootPath;
-    const auto chosen = co_await _dialogs.pickFolder(root, 1, _texts.fbMoveHere());
+    auto asking = _dialogs.pickFolder(root, 1, _texts.fbMoveHere());
+    const auto chosen = co_await std::move(asking);
     if (!self || !chosen)
         co_return;
     const QString source = withoutTrailingSlash(entry.path);
@@ -267,12 +270,15 @@ QCoro::Task<void> FolderBrowserModel::deleteEntry(FolderEntry entry)
     QPointer<FolderBrowserModel> self(this);
     const QString text =
         entry.isDir() ? _texts.fbDeleteFolderConfirm(entry.name()) : _texts.serversDeleteConfirm(entry.name());
-    if (!co_await _dialogs.confirm(text, _texts.fbDelete()) || !self)
+    auto asking = _dialogs.confirm(text, _texts.fbDelete());
+    const bool yes = co_await std::move(asking);
+    if (!yes || !self)
         co_return;
     bool ok = false;
     try {
         FileServerController& ctrl = controller();
-        ok = co_await ctrl.deleteToTrash(entry.path);
+        auto deleting = ctrl.deleteToTrash(entry.path);
+        ok = co_await std::move(deleting);
     } catch (const std::exception&) {
         ok = false;
     }
@@ -291,7 +297,8 @@ QCoro::Task<void> FolderBrowserModel::restore(FolderEntry entry)
     const FileTrash trash(_rootPath, controller().trashRetentionDays());
     std::optional<QString> restored;
     try {
-        restored = co_await trash.restore(entry.path);
+        auto restoring = trash.restore(entry.path);
+        restored = co_await std::move(restoring);
     } catch (const std::exception&) {
         restored.reset();
     }
@@ -304,7 +311,9 @@ QCoro::Task<void> FolderBrowserModel::restore(FolderEntry entry)
 QCoro::Task<void> FolderBrowserModel::deleteForever(FolderEntry entry)
 {
     QPointer<FolderBrowserModel> self(this);
-    if (!co_await _dialogs.confirm(_texts.fbDeleteForeverConfirm(entry.name()), _texts.fbDeleteForever()) || !self)
+    auto asking = _dialogs.confirm(_texts.fbDeleteForeverConfirm(entry.name()), _texts.fbDeleteForever());
+    const bool yes = co_await std::move(asking);
+    if (!yes || !self)
         co_return;
     // A link in the trash goes alone: its target's contents stay.
     if (!removeForGood(entry.path))
@@ -332,7 +341,8 @@ QCoro::Task<void> FolderBrowserModel::stopSharing(FolderEntry entry)
         co_return;
     QPointer<FolderBrowserModel> self(this);
     try {
-        co_await ctrl.removeFolderShare(share->id);
+        auto removing = ctrl.removeFolderShare(share->id);
+        co_await std::move(removing);
     } catch (const std::exception&) {
         if (self)
             _dialogs.snack(_texts.fbOpFailed());
@@ -350,8 +360,8 @@ QCoro::Task<void> FolderBrowserModel::transferSelected(bool move)
     if (paths.isEmpty() || root.isEmpty())
         co_return;
     QPointer<FolderBrowserModel> self(this);
-    const auto dest =
-        co_await _dialogs.pickFolder(root, int(paths.size()), move ? _texts.fbMoveHere() : _texts.fbCopy());
+    auto asking = _dialogs.pickFolder(root, int(paths.size()), move ? _texts.fbMoveHere() : _texts.fbCopy());
+    const auto dest = co_await std::move(asking);
     if (!self || !dest)
         co_return;
     const QString target = *dest;
@@ -376,14 +386,17 @@ QCoro::Task<void> FolderBrowserModel::deleteSelected()
     if (paths.isEmpty())
         co_return;
     QPointer<FolderBrowserModel> self(this);
-    if (!co_await _dialogs.confirm(_texts.fbDeleteSelectedConfirm(paths.size()), _texts.fbDelete()) || !self)
+    auto asking = _dialogs.confirm(_texts.fbDeleteSelectedConfirm(paths.size()), _texts.fbDelete());
+    const bool yes = co_await std::move(asking);
+    if (!yes || !self)
         co_return;
     int failed = 0;
     for (const QString& path : paths) {
         bool ok = false;
         try {
             FileServerController& ctrl = controller();
-            ok = co_await ctrl.deleteToTrash(path);
+            auto deleting = ctrl.deleteToTrash(path);
+            ok = co_await std::move(deleting);
         } catch (const std::exception&) {
             ok = false;
         }
@@ -428,7 +441,8 @@ QCoro::Task<void> FolderBrowserModel::restoreSelected()
     int restored = 0;
     for (const QString& path : paths) {
         try {
-            const auto back = co_await trash.restore(path);
+            auto restoring = trash.restore(path);
+            const auto back = co_await std::move(restoring);
             restored += back ? 1 : 0;
         } catch (const std::exception&) {
         }
@@ -446,8 +460,9 @@ QCoro::Task<void> FolderBrowserModel::deleteForeverSelected()
     if (paths.isEmpty())
         co_return;
     QPointer<FolderBrowserModel> self(this);
-    if (!co_await _dialogs.confirm(_texts.fbDeleteForeverSelectedConfirm(paths.size()), _texts.fbDeleteForever()) ||
-        !self)
+    auto asking = _dialogs.confirm(_texts.fbDeleteForeverSelectedConfirm(paths.size()), _texts.fbDeleteForever());
+    const bool yes = co_await std::move(asking);
+    if (!yes || !self)
         co_return;
     for (const QString& path : paths)
         removeForGood(path);

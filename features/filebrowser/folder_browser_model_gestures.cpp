@@ -19,6 +19,15 @@ bool tileOverlapsBand(const QRect& tile, const QRect& band)
 
 } // namespace
 
+QRect FolderBrowserModel::spannedBand(const QPoint& from, const QPoint& to)
+{
+    // The band spans the two corners as points on a plane: dragging from x
+    // 120 to 99 covers 99 up to 120, whichever way the pointer went.
+    const int left = std::min(from.x(), to.x());
+    const int top = std::min(from.y(), to.y());
+    return {left, top, std::max(from.x(), to.x()) - left, std::max(from.y(), to.y()) - top};
+}
+
 std::optional<int> FolderBrowserModel::hitTestIndex(const QPoint& point) const
 {
     if (!_tileRects)
@@ -112,8 +121,7 @@ void FolderBrowserModel::bandUpdate(const QPoint& point)
     if (!_bandStart)
         return;
     _bandEnd = point;
-    const QRect band = QRect(*_bandStart, *_bandEnd).normalized();
-    const QRect spanned(band.topLeft(), QSize(band.width() - 1, band.height() - 1));
+    const QRect spanned = spannedBand(*_bandStart, *_bandEnd);
     _selected.clear();
     if (_tileRects) {
         const QMap<int, QRect> rects = _tileRects();

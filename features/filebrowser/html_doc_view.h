@@ -17,7 +17,7 @@ public:
     void showDocument(const std::optional<QString>& html);
     bool showsDocument() const { return _shows; }
 
-protected:
+    // Only the view's own marks; nothing from files or the network.
     QVariant loadResource(int type, const QUrl& name) override;
 
 private:

@@ -263,7 +263,7 @@ TEST_F(FolderBrowserModelTest, BackInSelectionModeClearsTheSelection)
     dir.write(QStringLiteral("root/sub/a"), "a");
     auto model = open();
     model->openDir(at(QStringLiteral("sub")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model->state().rows.size() == 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return namesOf(model->state()) == QStringList{"a"}; }, kWaitMs));
     model->select({at(QStringLiteral("sub/a"))});
     EXPECT_TRUE(model->onBack());
     EXPECT_FALSE(model->state().selectionMode);
@@ -320,7 +320,7 @@ TEST_F(FolderBrowserModelTest, MenusForOneFolderOneFileTwoEntriesAndTheTrash)
     EXPECT_EQ(commandsOf(*model->emptyAreaMenuItems()), (QStringList{"paste", "newfolder"}));
 
     model->openDir(at(QStringLiteral("Корзина/")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !model->state().loading; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return namesOf(model->state()) == QStringList{"old.txt"}; }, kWaitMs));
     EXPECT_TRUE(model->state().inTrash);
     EXPECT_EQ(model->state().sections, QStringList{"trash"});
     EXPECT_EQ(commandsOf(model->entryMenuItems(0)), (QStringList{"restore", "size", "delforever"}));
@@ -384,7 +384,7 @@ TEST_F(FolderBrowserModelTest, DeletingALinkInTheTrashForGoodKeepsTheTarget)
     QFile::link(dir.filePath(QStringLiteral("precious")), at(QStringLiteral("Корзина/link")));
     auto model = open();
     model->openDir(at(QStringLiteral("Корзина")));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model->state().rows.size() == 1; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return namesOf(model->state()) == QStringList{"link"}; }, kWaitMs));
     EXPECT_TRUE(model->state().rows.first().entry.isDir());
     dialogs.answers = {QStringLiteral("yes")};
     runTask(model->runEntryCommand(0, QStringLiteral("delforever")));
