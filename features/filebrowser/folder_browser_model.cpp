@@ -99,16 +99,25 @@ void FolderBrowserModel::bindController()
 
 QCoro::Task<void> FolderBrowserModel::init()
 {
+    auto taking = takeActiveRoot();
+    if (co_await std::move(taking))
+        co_await reload();
+}
+
+QCoro::Task<bool> FolderBrowserModel::takeActiveRoot()
+{
     QPointer<FolderBrowserModel> self(this);
+    _rootPath = controller().state().config.rootPath;
     if (_rootPath.isEmpty()) {
         FileServerController& ctrl = controller();
-        co_await ctrl.ensureDefaultRoot();
+        auto ensuring = ctrl.ensureDefaultRoot();
+        co_await std::move(ensuring);
         if (!self)
-            co_return;
+            co_return false;
         _rootPath = controller().state().config.rootPath;
-        _currentPath = _rootPath;
     }
-    co_await reload();
+    _currentPath = _rootPath;
+    co_return true;
 }
 
 void FolderBrowserModel::setShown(bool shown)
@@ -467,17 +476,10 @@ void FolderBrowserModel::onSlotMaybeChanged()
 
 QCoro::Task<void> FolderBrowserModel::onSlotChanged()
 {
-    QPointer<FolderBrowserModel> self(this);
     clearSelection();
-    _rootPath = controller().state().config.rootPath;
-    if (_rootPath.isEmpty()) {
-        FileServerController& ctrl = controller();
-        co_await ctrl.ensureDefaultRoot();
-        if (!self)
-            co_return;
-        _rootPath = controller().state().config.rootPath;
-    }
-    _currentPath = _rootPath;
+    auto taking = takeActiveRoot();
+    if (!co_await std::move(taking))
+        co_return;
     emit thumbnailsReset();
     co_await reload();
 }

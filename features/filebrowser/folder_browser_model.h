@@ -130,6 +130,10 @@ private:
     QString computeSignature(const QString& path) const;
     void onSlotMaybeChanged();
     QCoro::Task<void> onSlotChanged();
+    // Takes the active slot's root as root and shown folder, giving the slot
+    // its default folder first when it has none; false when the model went
+    // meanwhile.
+    QCoro::Task<bool> takeActiveRoot();
     void onResetTick();
     void bindController();
     void armSyncKick();
