@@ -43,7 +43,6 @@ namespace {
 
 constexpr int kFolderGridMaxColumn = 130;
 constexpr int kFolderGridGap = 12;
-constexpr int kFolderGridMargin = 12;
 constexpr int kFolderLongPressMs = 500;
 constexpr int kFolderMenuHitWidth = 48;
 constexpr int kFolderBandAlpha = 46; // 18 % of 255
@@ -313,10 +312,12 @@ void FolderBrowserScreen::applyGrid()
 {
     if (_list->presentation() != AppListView::Presentation::Grid)
         return;
-    const int width = qMax(kFolderGridMaxColumn, _list->viewport()->width() - 2 * kFolderGridMargin);
-    const int columns = qMax(1, (width + kFolderGridGap + kFolderGridMaxColumn + kFolderGridGap - 1) /
-                                    (kFolderGridMaxColumn + kFolderGridGap));
-    const int cell = (width + kFolderGridGap) / columns;
+    // Columns of at most the tile width plus its gap, filling the viewport
+    // exactly, so no column is pushed to the next row.
+    const int width = qMax(kFolderGridMaxColumn, _list->viewport()->width() - 1);
+    const int step = kFolderGridMaxColumn + kFolderGridGap;
+    const int columns = qMax(1, (width + step - 1) / step);
+    const int cell = width / columns;
     _list->gridDelegate()->setThumbnailSize(qMax(48, cell - 2 * ThumbnailGridDelegate::kPadding));
     _list->setGridSize(_list->gridDelegate()->cellSize(ThemeScope::of(_list)));
 }
