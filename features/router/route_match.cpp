@@ -3,6 +3,7 @@
 #include "features/account/confirm_login_screen.h"
 #include "features/account/premium_screen.h"
 #include "features/account/reset_password_screen.h"
+#include "features/filebrowser/folder_browser_screen.h"
 #include "features/mocklocation/mock_location_screen.h"
 #include "features/routing/quick_settings_screen.h"
 #include "features/security/app_lock_settings_screen.h"
@@ -73,7 +74,8 @@ const QList<AppRoute>& appRoutes()
         {QStringLiteral("/confirm-contact"), QStringLiteral("ConfirmLoginScreen"), &L::familyConfirmLoginTitle,
          &ConfirmLoginScreen::create},
         {QStringLiteral("/logs"), QStringLiteral("LogsScreen"), &L::miscLogsTitle},
-        {QStringLiteral("/folder-browser"), QStringLiteral("FolderBrowserScreen"), &L::fsFolderTitle},
+        {QStringLiteral("/folder-browser"), QStringLiteral("FolderBrowserScreen"), &L::fsFolderTitle,
+         &FolderBrowserScreen::create},
         {QStringLiteral("/webdav-client"), QStringLiteral("WebDavClientScreen"), &L::wcTitle},
         {QStringLiteral("/mock-location"), QStringLiteral("MockLocationScreen"), &L::miscMockLocationTitle,
          &createMockLocationScreen},

@@ -50,9 +50,9 @@ void printUsage(QTextStream& to)
     to.flush();
 }
 
-// "ui" and "runner-call" need a widgets application: "ui" draws pages
-// (on the offscreen platform unless told otherwise, so it needs no
-// display); "runner-call" hosts the runner's floating buttons, on the
+// "ui", "browser" and "runner-call" need a widgets application: "ui" and
+// "browser" (its drive) draw pages (on the offscreen platform unless told
+// otherwise, so they need no display); "runner-call" hosts the runner's floating buttons, on the
 // desktop when there is one (X11 under DISPLAY), else offscreen. Every
 // other command keeps to a plain one. The command's name, or empty.
 QByteArray commandName(int argc, char** argv)
@@ -88,7 +88,7 @@ void provideRuntimeFolder()
 std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv)
 {
     const QByteArray command = commandName(argc, argv);
-    if (command != "ui" && command != "runner-call")
+    if (command != "ui" && command != "browser" && command != "runner-call")
         return std::make_unique<QCoreApplication>(argc, argv);
     const bool desktop = command == "runner-call" &&
                          (qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));

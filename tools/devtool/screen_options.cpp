@@ -61,6 +61,8 @@ ArgTable ScreenOptions::table(Needs needs)
         {"--fixture", ArgKind::value, "FILE"},
         {"--open", ArgKind::value, "NAME"},
         {"--root", ArgKind::value, "DIR"},
+        {"--open-dir", ArgKind::value, "SUB"},
+        {"--select", ArgKind::list, "NAME"},
         {"--fake-runner", ArgKind::value, "FILE"},
         {"--calls", ArgKind::value, "FILE"},
         {"--api-bases", ArgKind::value, "ACCOUNT,RELAY"},
@@ -93,6 +95,8 @@ ScreenOptions ScreenOptions::parse(const QStringList& words, Needs needs, const 
     options.fixtureFile = args.value("--fixture");
     options.openName = args.value("--open");
     options.rootDir = args.value("--root");
+    options.openDir = args.value("--open-dir");
+    options.selectNames = args.list("--select");
     options.fakeRunnerFile = args.value("--fake-runner");
     options.callsFile = args.value("--calls");
     if (const auto bases = args.optional("--api-bases"))

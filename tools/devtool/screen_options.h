@@ -45,6 +45,10 @@ struct ScreenOptions {
     QString openName;
     // An existing folder made the active slot's root.
     QString rootDir;
+    // The file manager's folder (below the root) and the names selected in
+    // it.
+    QString openDir;
+    QStringList selectNames;
     // The runner's answers (the fake runner's script) and where its calls go.
     QString fakeRunnerFile;
     QString callsFile;

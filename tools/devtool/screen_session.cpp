@@ -1,6 +1,7 @@
 #include "tools/devtool/screen_session.h"
 
 #include "core/app/core_services.h"
+#include "core/files/folder_names.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/storage/memory_keychain.h"
 #include "core/storage/preference_keys.h"
@@ -8,6 +9,7 @@
 #include "core/util/format_error.h"
 #include "core/util/json_qstring.h"
 #include "core/util/json_variant.h"
+#include "features/filebrowser/folder_browser_screen.h"
 #include "features/providers/app_container.h"
 #include "features/router/app_router.h"
 #include "features/screens/first_vpn_status.h"
@@ -26,6 +28,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTest>
 
 #include <chrono>
 
@@ -36,6 +39,7 @@ using namespace std::chrono_literals;
 
 // How long the runner may take to give its first status.
 constexpr auto kFirstStatusLimit = 10s;
+constexpr int kListingLimitMs = 10000;
 
 nlohmann::ordered_json readJson(DevtoolContext& ctx, const QString& file, const char* what)
 {
@@ -161,6 +165,7 @@ void ScreenSession::seedAppLock()
 
 void ScreenSession::openScreen()
 {
+    showFolder();
     if (_options.openName.isEmpty())
         return;
     // Any page can show the help, as the settings and file-server pages do.
@@ -177,6 +182,32 @@ void ScreenSession::openScreen()
                              .arg(_options.route, _options.openName, known)
                              .toStdString());
     }
+    settle();
+}
+
+void ScreenSession::showFolder()
+{
+    auto* browser = qobject_cast<FolderBrowserScreen*>(_view->shell()->page());
+    if (!browser || (_options.openDir.isEmpty() && _options.selectNames.isEmpty()))
+        return;
+    FolderBrowserModel& model = browser->model();
+    waitForListing(model);
+    if (!_options.openDir.isEmpty()) {
+        model.openDir(joinPath(model.state().rootPath, _options.openDir));
+        waitForListing(model);
+    }
+    QStringList paths;
+    for (const QString& name : _options.selectNames)
+        paths.append(joinPath(model.state().currentPath, name));
+    if (!paths.isEmpty())
+        model.select(paths);
+    settle();
+}
+
+void ScreenSession::waitForListing(const FolderBrowserModel& model)
+{
+    if (!QTest::qWaitFor([&model] { return !model.state().loading; }, kListingLimitMs))
+        throw AppError("the file manager's listing was not read within 10 s");
     settle();
 }
 

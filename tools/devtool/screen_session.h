@@ -17,6 +17,7 @@
 namespace orbvane {
 class AppContainer;
 class CoreServices;
+class FolderBrowserModel;
 class RootView;
 } // namespace orbvane
 
@@ -44,6 +45,8 @@ public:
     AppContainer& container() { return *_container; }
     // Lets everything queued run: replies, repaints, layouts.
     static void settle();
+    // Until the file manager's listing is read (at most 10 s).
+    static void waitForListing(const FolderBrowserModel& model);
     // Writes the runner's calls to --calls (when given) and every
     // preference write to disk.
     void finish();
@@ -52,6 +55,8 @@ private:
     void seed(const ScreenFixture& fixture);
     void seedAppLock();
     void openScreen();
+    // The file manager's --open-dir and --select.
+    void showFolder();
 
     DevtoolContext& _ctx;
     ScreenOptions _options;

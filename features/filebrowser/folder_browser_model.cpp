@@ -1,0 +1,501 @@
+#include "features/filebrowser/folder_browser_model.h"
+
+#include "core/app/core_services.h"
+#include "core/concurrency/executors.h"
+#include "core/diagnostics/error_reporter.h"
+#include "core/files/file_trash.h"
+#include "core/files/folder_listing.h"
+#include "core/files/folder_names.h"
+#include "core/files/folder_operations.h"
+#include "core/fileserver/file_server_controller.h"
+#include "core/relay/fd_exhaustion.h"
+#include "core/storage/preference_store.h"
+#include "core/util/timer_source.h"
+#include "core/vpn/flag_notifier.h"
+#include "features/filebrowser/folder_browser_dialogs.h"
+#include "features/fileserver/account_sync_actions.h"
+#include "features/providers/active_slot_id_notifier.h"
+#include "features/providers/app_container.h"
+#include "features/shell/reset_tick_notifier.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QUrl>
+
+#include <QCoroFuture>
+
+namespace orbvane {
+
+// The app's Back handler while this model is shown; it answers false once
+// the model is gone.
+struct FolderBrowserModel::BackHandler {
+    QPointer<FolderBrowserModel> model;
+    bool operator()() const { return model && model->onBack(); }
+};
+
+QString folderOpenKindWord(FolderOpenRequest::Kind kind)
+{
+    switch (kind) {
+    case FolderOpenRequest::Kind::dir:
+        return QStringLiteral("dir");
+    case FolderOpenRequest::Kind::archive:
+        return QStringLiteral("archive");
+    case FolderOpenRequest::Kind::audio:
+        return QStringLiteral("audio");
+    case FolderOpenRequest::Kind::video:
+        return QStringLiteral("video");
+    case FolderOpenRequest::Kind::pager:
+        return QStringLiteral("pager");
+    case FolderOpenRequest::Kind::system:
+        return QStringLiteral("system");
+    case FolderOpenRequest::Kind::none:
+        break;
+    }
+    return QStringLiteral("none");
+}
+
+FolderBrowserModel::FolderBrowserModel(AppContainer& container, AppLocalizations texts, FolderBrowserDialogs& dialogs,
+                                       QObject* parent)
+    : ValueNotifier(FolderBrowserView(), parent), _container(container), _texts(std::move(texts)), _dialogs(dialogs)
+{
+    _lastSlotId = _container.activeSlotId().state();
+    _rootPath = controller().state().config.rootPath;
+    _currentPath = _rootPath;
+    _grid = _container.preferences().getBool(kGridViewKey).value_or(true);
+    _lastResetTick = _container.folderBrowserResetTick().state();
+    connect(&_container.activeSlotId(), &NotifierBase::changed, this, [this] {
+        bindController();
+        onSlotMaybeChanged();
+    });
+    connect(&_container.folderBrowserResetTick(), &NotifierBase::changed, this, &FolderBrowserModel::onResetTick);
+    connect(&_container.showHiddenFiles(), &NotifierBase::changed, this, [this] { reload(true); });
+    bindController();
+    publishView();
+}
+
+FolderBrowserModel::~FolderBrowserModel()
+{
+    setShown(false);
+}
+
+FileServerController& FolderBrowserModel::controller()
+{
+    return _container.core().activeFileServerCtrl();
+}
+
+void FolderBrowserModel::bindController()
+{
+    FileServerController* current = &controller();
+    if (_boundController == current)
+        return;
+    disconnect(_controllerConnection);
+    _boundController = current;
+    _controllerConnection = connect(current, &NotifierBase::changed, this, [this] {
+        onSlotMaybeChanged();
+        publishView();
+    });
+}
+
+QCoro::Task<void> FolderBrowserModel::init()
+{
+    auto taking = takeActiveRoot();
+    if (co_await std::move(taking))
+        co_await reload();
+}
+
+QCoro::Task<bool> FolderBrowserModel::takeActiveRoot()
+{
+    QPointer<FolderBrowserModel> self(this);
+    _rootPath = controller().state().config.rootPath;
+    if (_rootPath.isEmpty()) {
+        FileServerController& ctrl = controller();
+        auto ensuring = ctrl.ensureDefaultRoot();
+        co_await std::move(ensuring);
+        if (!self)
+            co_return false;
+        _rootPath = controller().state().config.rootPath;
+    }
+    _currentPath = _rootPath;
+    co_return true;
+}
+
+void FolderBrowserModel::setShown(bool shown)
+{
+    if (_shown == shown)
+        return;
+    _shown = shown;
+    AppBackHandlerSlot& slot = _container.appBackHandler();
+    if (shown) {
+        slot.handler = BackHandler{this};
+        armSyncKick();
+        return;
+    }
+    _syncKick.reset();
+    if (const BackHandler* handler = slot.handler.target<BackHandler>(); handler && handler->model == this)
+        slot.handler = nullptr;
+}
+
+void FolderBrowserModel::armSyncKick()
+{
+    _syncKick = _container.timers().periodic(kSyncKickMs, [this] {
+        if (_shown)
+            kickAccountSync(_container, false);
+    });
+}
+
+bool FolderBrowserModel::showHidden() const
+{
+    return _container.showHiddenFiles().state();
+}
+
+bool FolderBrowserModel::atRoot() const
+{
+    return isAtRoot(_rootPath, _currentPath);
+}
+
+bool FolderBrowserModel::inTrash() const
+{
+    return isInTrash(_rootPath, _currentPath);
+}
+
+bool FolderBrowserModel::isShared(const FolderEntry& entry) const
+{
+    return entry.isDir() && _boundController && _boundController->shareForPath(entry.path).has_value();
+}
+
+void FolderBrowserModel::publishView()
+{
+    FolderBrowserView view;
+    view.rootPath = _rootPath;
+    view.currentPath = _currentPath;
+    view.atRoot = atRoot();
+    view.inTrash = inTrash();
+    view.title = view.atRoot ? _texts.helpFolderTitle() : nameOfPath(_currentPath);
+    view.loading = _loading;
+    view.grid = _grid;
+    view.selectionMode = _selectionMode;
+    view.selected = _selected;
+    if (_bandStart && _bandEnd)
+        view.band = spannedBand(*_bandStart, *_bandEnd);
+    if (view.hasRoot() && view.atRoot)
+        view.sections = {QStringLiteral("remote-access"), QStringLiteral("share-links")};
+    if (view.inTrash)
+        view.sections = {QStringLiteral("trash")};
+    view.rows.reserve(_entries.size());
+    const QSet<QString> selected(_selected.cbegin(), _selected.cend());
+    for (const FolderEntry& entry : _entries) {
+        FolderBrowserRow row;
+        row.entry = entry;
+        row.name = entry.name();
+        row.icon = entry.isDir() ? FileIcon::file : fileIconOf(row.name);
+        row.trashIcon = entry.isDir() && row.name == QStringLiteral("Корзина");
+        row.selected = selected.contains(entry.path);
+        row.shared = isShared(entry);
+        row.pictureTile = entry.isFile() && (isBrowserImageName(row.name) || isPdfName(row.name));
+        row.videoTile = entry.isFile() && isBrowserVideoName(row.name);
+        view.rows.append(std::move(row));
+    }
+    publish(std::move(view));
+}
+
+// --- listing -------------------------------------------------------------------------
+
+QCoro::Task<void> FolderBrowserModel::reload(bool silent, bool syncForce)
+{
+    QPointer<FolderBrowserModel> self(this);
+    kickAccountSync(_container, syncForce);
+    if (!silent) {
+        _loading = true;
+        publishView();
+    }
+    const quint64 generation = ++_reloadGeneration;
+    const qsizetype previousCount = _entries.size();
+    const QString path = _currentPath;
+    const bool hidden = showHidden();
+    QList<FolderEntry> entries;
+    if (!path.isEmpty()) {
+        auto future = _container.core().executors().runIo([path, hidden] { return listFolder(path, hidden); });
+        FolderListing listing = co_await future;
+        if (!self)
+            co_return;
+        ErrorReporter& reporter = _container.errorReporter();
+        if (listing.missing) {
+            reporter.note(QStringLiteral("Папка недоступна при перечитывании: ") + path, kPlace);
+        } else if (listing.error && !_container.core().fdExhaustion().noteIf(*listing.error, kPlace)) {
+            reporter.note(QStringLiteral("Не удалось прочитать папку ") + path + QStringLiteral(": ") + *listing.error,
+                          kPlace);
+        }
+        entries = std::move(listing.entries);
+        if (entries.isEmpty() && previousCount >= 1)
+            reporter.note(QStringLiteral("Папка прочиталась ПУСТОЙ, а секунду назад в ней было ") +
+                              QString::number(previousCount) + QStringLiteral(" записей: ") + path,
+                          kPlace);
+    }
+    // Reloads may overlap (a manual one, the watch's, the poll's): only the
+    // newest one's listing is shown, so an older, slower read never puts
+    // back a listing that is already out of date.
+    if (generation != _reloadGeneration)
+        co_return;
+    applyListing(std::move(entries), silent);
+}
+
+void FolderBrowserModel::applyListing(QList<FolderEntry> entries, bool silent)
+{
+    _measures.clear();
+    _entries = std::move(entries);
+    _loading = false;
+    if (silent) {
+        QSet<QString> listed;
+        for (const FolderEntry& entry : _entries)
+            listed.insert(entry.path);
+        _selected.removeIf([&listed](const QString& path) { return !listed.contains(path); });
+    } else {
+        _selected.clear();
+        _selectionMode = false;
+        _paintValue.reset();
+    }
+    publishView();
+    watchDir();
+}
+
+QString FolderBrowserModel::computeSignature(const QString& path) const
+{
+    return folderSignature(path, showHidden());
+}
+
+void FolderBrowserModel::watchDir()
+{
+    if (_watchedPath == _currentPath)
+        return;
+    _watcher.reset();
+    _debounce.reset();
+    _poll.reset();
+    _watchedPath = _currentPath;
+    const QFileInfo info(_currentPath);
+    if (_currentPath.isEmpty() || !info.isDir())
+        return;
+    _watcher = std::make_unique<QFileSystemWatcher>();
+    if (_watcher->addPath(_currentPath)) {
+        connect(_watcher.get(), &QFileSystemWatcher::directoryChanged, this,
+                [this] { _debounce = _container.timers().oneShot(kDebounceMs, [this] { reload(true); }); });
+    }
+    startPolling(_currentPath);
+}
+
+void FolderBrowserModel::startPolling(const QString& path)
+{
+    _lastSignature = computeSignature(path);
+    _poll = _container.timers().periodic(kPollMs, [this, path] {
+        if (_pollBusy || _watchedPath != path)
+            return;
+        _pollBusy = true;
+        pollDir(path);
+    });
+}
+
+QCoro::Task<void> FolderBrowserModel::pollDir(QString path)
+{
+    QPointer<FolderBrowserModel> self(this);
+    const bool hidden = showHidden();
+    auto future = _container.core().executors().runIo([path, hidden] { return folderSignature(path, hidden); });
+    const QString signature = co_await future;
+    if (!self)
+        co_return;
+    if (_watchedPath == path && signature != _lastSignature) {
+        _lastSignature = signature;
+        co_await reload(true);
+        if (!self)
+            co_return;
+    }
+    _pollBusy = false;
+}
+
+QString FolderBrowserModel::subtitleOf(int index)
+{
+    if (index < 0 || index >= _entries.size())
+        return {};
+    const FolderEntry entry = _entries.at(index);
+    if (!entry.isDir() && !entry.isFile())
+        return {};
+    const auto cached = _measures.find(entry.path);
+    if (cached == _measures.end()) {
+        _measures.insert(entry.path, std::nullopt);
+        QPointer<FolderBrowserModel> self(this);
+        auto future = _container.core().executors().runIo([entry] { return measureEntry(entry); });
+        future.then(this, [self, entry](std::optional<qint64> value) {
+            if (!self || !self->_measures.contains(entry.path))
+                return;
+            self->_measures.insert(entry.path, value);
+            const int at = int(self->_entries.indexOf(entry));
+            if (at >= 0)
+                emit self->measured(at);
+        });
+        return {};
+    }
+    if (!cached.value())
+        return {};
+    return entry.isDir() ? _texts.fbItems(*cached.value()) : formatSize(*cached.value());
+}
+
+// --- navigation -----------------------------------------------------------------------
+
+void FolderBrowserModel::openDir(const QString& path)
+{
+    _currentPath = path;
+    publishView();
+    reload();
+}
+
+void FolderBrowserModel::goUp()
+{
+    if (atRoot())
+        return;
+    _currentPath = parentOfPath(_currentPath);
+    publishView();
+    reload();
+}
+
+bool FolderBrowserModel::onBack()
+{
+    if (_selectionMode) {
+        clearSelection();
+        return true;
+    }
+    if (atRoot())
+        return false;
+    goUp();
+    return true;
+}
+
+void FolderBrowserModel::clearSelection()
+{
+    _selected.clear();
+    _selectionMode = false;
+    _paintValue.reset();
+    publishView();
+}
+
+void FolderBrowserModel::toggleSelect(const QString& path)
+{
+    if (!_selected.removeOne(path))
+        _selected.append(path);
+    if (_selected.isEmpty())
+        _selectionMode = false;
+    publishView();
+}
+
+void FolderBrowserModel::select(const QStringList& paths)
+{
+    _selected.clear();
+    for (const FolderEntry& entry : _entries) {
+        if (paths.contains(entry.path))
+            _selected.append(entry.path);
+    }
+    _selectionMode = !_selected.isEmpty();
+    publishView();
+}
+
+FolderOpenRequest FolderBrowserModel::tap(int index, bool control)
+{
+    if (index < 0 || index >= _entries.size())
+        return {};
+    const FolderEntry entry = _entries.at(index);
+    if (_selectionMode) {
+        toggleSelect(entry.path);
+        return {};
+    }
+    if (control) {
+        openInSystem(entry);
+        return {FolderOpenRequest::Kind::system, entry.path, {}, 0};
+    }
+    return openEntry(index);
+}
+
+FolderOpenRequest FolderBrowserModel::openEntry(int index)
+{
+    if (index < 0 || index >= _entries.size())
+        return {};
+    const FolderEntry entry = _entries.at(index);
+    if (entry.isDir()) {
+        openDir(entry.path);
+        return {FolderOpenRequest::Kind::dir, entry.path, {}, 0};
+    }
+    const QString name = entry.name();
+    switch (opensAsOf(name)) {
+    case OpensAs::archive:
+        return {FolderOpenRequest::Kind::archive, entry.path, {}, 0};
+    case OpensAs::audio:
+        return {FolderOpenRequest::Kind::audio, entry.path, {}, 0};
+    case OpensAs::video:
+        return {FolderOpenRequest::Kind::video, entry.path, {}, 0};
+    case OpensAs::pager:
+        break;
+    }
+    FolderOpenRequest request{FolderOpenRequest::Kind::pager, entry.path, {}, 0};
+    for (const FolderEntry& item : _entries) {
+        if (item.isFile())
+            request.pagerFiles.append(item.path);
+    }
+    request.pagerIndex = std::max(0, int(request.pagerFiles.indexOf(entry.path)));
+    return request;
+}
+
+QCoro::Task<bool> FolderBrowserModel::deleteFromPager(QString path)
+{
+    QPointer<FolderBrowserModel> self(this);
+    bool ok = false;
+    if (inTrash()) {
+        const auto stat = QFileInfo(path);
+        ok = (stat.isFile() || stat.isSymLink()) && removeForGood(path);
+    } else {
+        FileServerController& ctrl = controller();
+        try {
+            auto deleting = ctrl.deleteToTrash(path);
+            ok = co_await std::move(deleting);
+        } catch (const std::exception&) {
+            ok = false;
+        }
+    }
+    if (ok && self)
+        co_await reload();
+    co_return ok;
+}
+
+// --- slot, root and reset ------------------------------------------------------------------
+
+void FolderBrowserModel::onSlotMaybeChanged()
+{
+    const QString slotId = _container.activeSlotId().state();
+    const QString root = controller().state().config.rootPath;
+    if (slotId == _lastSlotId && (root.isEmpty() || root == _rootPath))
+        return;
+    _lastSlotId = slotId;
+    onSlotChanged();
+}
+
+QCoro::Task<void> FolderBrowserModel::onSlotChanged()
+{
+    clearSelection();
+    auto taking = takeActiveRoot();
+    if (!co_await std::move(taking))
+        co_return;
+    emit thumbnailsReset();
+    co_await reload();
+}
+
+void FolderBrowserModel::onResetTick()
+{
+    const int tick = _container.folderBrowserResetTick().state();
+    if (tick == _lastResetTick)
+        return;
+    _lastResetTick = tick;
+    if (atRoot())
+        return;
+    clearSelection();
+    _currentPath = _rootPath;
+    publishView();
+    reload();
+}
+
+} // namespace orbvane

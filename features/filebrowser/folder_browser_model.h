@@ -1,0 +1,198 @@
+#pragma once
+
+#include "core/files/folder_entry.h"
+#include "core/util/value_notifier.h"
+#include "features/filebrowser/folder_browser_view.h"
+#include "l10n/app_localizations.h"
+
+#include <QCoroTask>
+#include <QHash>
+#include <QMap>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QFileSystemWatcher;
+
+namespace orbvane {
+
+class AppContainer;
+class FileServerController;
+class FolderBrowserDialogs;
+class TimerHandle;
+
+// The logic of the file manager over the active slot's shared folder: one
+// folder at a time, kept current by a watch of that folder (a quiet reload
+// 400 ms after the last change), a signature poll every 3 s and a sync kick
+// every 20 s; navigation, opening, the entry and selection operations, and
+// the selection gestures (long-press painting, the rubber band, keys). The
+// view tells it where the tiles are (setTileRects) and answers its dialogs.
+// Lives on the event loop; no widgets.
+class FolderBrowserModel : public ValueNotifier<FolderBrowserView> {
+    Q_OBJECT
+public:
+    using View = FolderBrowserView;
+    // The tiles on screen: listing index → rectangle in global coordinates.
+    using TileRects = std::function<QMap<int, QRect>()>;
+
+    // The stored choice of tiles (true, the default) or rows.
+    static inline const QString kGridViewKey = QStringLiteral("fb_grid_view");
+    static constexpr qint64 kDebounceMs = 400;
+    static constexpr qint64 kPollMs = 3000;
+    static constexpr qint64 kSyncKickMs = 20000;
+    static constexpr int kDeadZone = 24;
+    static inline const QString kPlace = QStringLiteral("FolderBrowserScreen._reload");
+
+    FolderBrowserModel(AppContainer& container, AppLocalizations texts, FolderBrowserDialogs& dialogs,
+                       QObject* parent = nullptr);
+    ~FolderBrowserModel() override;
+
+    // Takes the active slot's root (giving it a default one first when it
+    // has none) and lists it.
+    QCoro::Task<void> init();
+    // While shown, the model owns Back and kicks the sync every 20 s.
+    void setShown(bool shown);
+    void setTileRects(TileRects rects) { _tileRects = std::move(rects); }
+
+    // --- listing and navigation ------------------------------------------
+    QCoro::Task<void> reload(bool silent = false, bool syncForce = false);
+    void openDir(const QString& path);
+    void goUp();
+    bool onBack();
+    void clearSelection();
+    void toggleSelect(const QString& path);
+    // Selects PATHS (the listed ones) in selection mode: how a fixture shows
+    // a selection.
+    void select(const QStringList& paths);
+    // A tap on entry INDEX: toggles it in selection mode, else opens it (in
+    // the system's application with CONTROL held).
+    FolderOpenRequest tap(int index, bool control);
+    FolderOpenRequest openEntry(int index);
+    // The pager's delete: permanent in the trash, else into the trash.
+    QCoro::Task<bool> deleteFromPager(QString path);
+    // The row's subtitle when measured; the first ask starts the
+    // measurement, and measured(index) follows.
+    QString subtitleOf(int index);
+
+    // --- menus ----------------------------------------------------------------
+    QList<FolderMenuItem> entryMenuItems(int index) const;
+    // None when the menu does not open here.
+    std::optional<QList<FolderMenuItem>> selectionMenuItems() const;
+    std::optional<QList<FolderMenuItem>> emptyAreaMenuItems() const;
+    QList<FolderMenuItem> selectedActionItems() const;
+    QCoro::Task<void> runEntryCommand(int index, QString command);
+    QCoro::Task<void> runSelectionAction(QString command);
+    QCoro::Task<void> runEmptyAreaCommand(QString command);
+
+    // --- folder actions ----------------------------------------------------------
+    void toggleView();
+    QCoro::Task<void> newFolder();
+    void openCurrentDirInOs();
+    void createDesktopShortcut();
+    QCoro::Task<void> restoreSelected();
+    QCoro::Task<void> deleteForeverSelected();
+    void pasteHere();
+
+    // --- gestures (global coordinates) -------------------------------------------
+    std::optional<int> hitTestIndex(const QPoint& point) const;
+    void longPressStart(const QPoint& point);
+    void longPressMove(const QPoint& point);
+    // The point where the selection's menu opens, when it does.
+    std::optional<QPoint> longPressEnd();
+    void bandStart(const QPoint& point);
+    void bandUpdate(const QPoint& point);
+    void bandEnd();
+    enum class Key { Delete, F8, Backspace, V, C, other };
+    // Whether the key was handled.
+    bool key(Key key, bool control);
+
+    // The listing and selection as the operations see them.
+    const QList<FolderEntry>& entries() const { return _entries; }
+    QString signature() const { return _lastSignature; }
+
+signals:
+    void measured(int index);
+    // The slot or its root changed: thumbnails made so far are dropped.
+    void thumbnailsReset();
+
+private:
+    struct BackHandler;
+
+    void publishView();
+    void applyListing(QList<FolderEntry> entries, bool silent);
+    void watchDir();
+    void startPolling(const QString& path);
+    QCoro::Task<void> pollDir(QString path);
+    QString computeSignature(const QString& path) const;
+    void onSlotMaybeChanged();
+    QCoro::Task<void> onSlotChanged();
+    // Takes the active slot's root as root and shown folder, giving the slot
+    // its default folder first when it has none; false when the model went
+    // meanwhile.
+    QCoro::Task<bool> takeActiveRoot();
+    void onResetTick();
+    void bindController();
+    void armSyncKick();
+    bool showHidden() const;
+    bool atRoot() const;
+    bool inTrash() const;
+    std::optional<FolderEntry> singleSelectedEntry() const;
+    bool isShared(const FolderEntry& entry) const;
+    void applyPaint(const QString& path, bool add);
+    // The rectangle between two corners of the band, in either order.
+    static QRect spannedBand(const QPoint& from, const QPoint& to);
+    FileServerController& controller();
+
+    QCoro::Task<void> rename(FolderEntry entry);
+    QCoro::Task<void> moveEntry(FolderEntry entry);
+    void copyEntry(const FolderEntry& entry);
+    QCoro::Task<void> deleteEntry(FolderEntry entry);
+    QCoro::Task<void> restore(FolderEntry entry);
+    QCoro::Task<void> deleteForever(FolderEntry entry);
+    QCoro::Task<void> showSize(FolderEntry entry);
+    void openInSystem(const FolderEntry& entry);
+    QCoro::Task<void> stopSharing(FolderEntry entry);
+    QCoro::Task<void> transferSelected(bool move);
+    QCoro::Task<void> deleteSelected();
+    void shareSelected();
+    void copySelectedToClipboard();
+
+    AppContainer& _container;
+    AppLocalizations _texts;
+    FolderBrowserDialogs& _dialogs;
+    TileRects _tileRects;
+
+    QString _rootPath;
+    QString _currentPath;
+    QList<FolderEntry> _entries;
+    QHash<QString, std::optional<qint64>> _measures;
+    bool _loading = true;
+    bool _grid = true;
+    bool _selectionMode = false;
+    QStringList _selected;
+    std::optional<QPoint> _bandStart;
+    std::optional<QPoint> _bandEnd;
+    std::optional<bool> _paintValue;
+    std::optional<QPoint> _pressOrigin;
+    bool _pressedOnSelected = false;
+    QString _lastSlotId;
+    int _lastResetTick = 0;
+    quint64 _reloadGeneration = 0;
+
+    std::unique_ptr<QFileSystemWatcher> _watcher;
+    std::unique_ptr<TimerHandle> _debounce;
+    std::unique_ptr<TimerHandle> _poll;
+    std::unique_ptr<TimerHandle> _syncKick;
+    QString _watchedPath;
+    QString _lastSignature;
+    bool _pollBusy = false;
+    bool _shown = false;
+    QPointer<FileServerController> _boundController;
+    QMetaObject::Connection _controllerConnection;
+};
+
+} // namespace orbvane

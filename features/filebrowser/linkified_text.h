@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QTextBrowser>
+
+namespace orbvane {
+
+class Platform;
+
+// Selectable text in which every web address (http or https) is a link
+// that opens outside the app; punctuation that ends a sentence after an
+// address stays text. Nothing is loaded from the network.
+class LinkifiedText : public QTextBrowser {
+    Q_OBJECT
+public:
+    LinkifiedText(Platform& platform, QWidget* parent = nullptr);
+
+    void setLinkifiedText(const QString& text);
+    // The addresses shown as links, in order.
+    const QStringList& links() const { return _links; }
+
+    // TEXT as HTML: escaped, line breaks kept, addresses as anchors.
+    static QString toHtml(const QString& text, QStringList* links = nullptr);
+
+protected:
+    QVariant loadResource(int type, const QUrl& name) override;
+
+private:
+    Platform& _platform;
+    QStringList _links;
+};
+
+// Opens TEXT (a link, a shortcut's address) in the desktop's handler: only
+// web and mail addresses, "https://" put in front of a bare host; anything
+// else does nothing, and failures are not reported.
+void openExternalUrl(Platform& platform, const QString& text);
+
+} // namespace orbvane

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace orbvane {
+
+class Executors;
+
+// First-page pictures of PDF files for the file manager's tiles: page 1
+// rendered 260 px wide (as tall as the page's aspect gives) on white, kept
+// as a JPEG file that the tile's thumbnail reads. Rendered once per path
+// off the event loop, until reset().
+class PdfThumbnailer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kWidth = 260;
+
+    explicit PdfThumbnailer(Executors& executors, QObject* parent = nullptr);
+
+    // The picture's file when it is rendered; otherwise empty, and the
+    // rendering starts (once) and ends with ready(path).
+    QString thumbnailFor(const QString& path);
+    // Forgets every picture (the slot changed).
+    void reset();
+
+    // Renders PATH's first page as JPEG bytes; empty on any failure.
+    static QByteArray render(const QString& path, int width = kWidth);
+
+signals:
+    void ready(const QString& path);
+
+private:
+    Executors& _executors;
+    QTemporaryDir _folder;
+    // Path → picture file; empty while rendering or after a failure.
+    QHash<QString, QString> _files;
+    quint64 _generation = 0;
+};
+
+} // namespace orbvane

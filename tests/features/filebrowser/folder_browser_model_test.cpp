@@ -1,0 +1,517 @@
+// The file manager's logic, headless: listing and its notes, the watch and
+// the poll on a manual clock, navigation, menus, operations and the
+// selection gestures over tile rectangles the test lays out.
+#include "features/filebrowser/folder_browser_model.h"
+
+#include "core/app/core_services.h"
+#include "core/diagnostics/error_reporter.h"
+#include "core/files/folder_names.h"
+#include "core/fileserver/file_server_controller.h"
+#include "core/i18n/locale_tag.h"
+#include "core/vpn/flag_notifier.h"
+#include "features/filebrowser/folder_browser_dialogs.h"
+#include "features/providers/app_container.h"
+#include "features/shell/reset_tick_notifier.h"
+#include "l10n/app_localizations_lookup.h"
+#include "tests/support/run_task.h"
+#include "tests/support/screens/app_container_fixture.h"
+#include "tests/support/temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace orbvane {
+namespace {
+
+using test::runTask;
+
+constexpr int kWaitMs = 10000;
+
+// Answers the model's questions from a queue; remembers what it was told.
+class ScriptedDialogs : public FolderBrowserDialogs {
+public:
+    std::deque<QString> answers;
+    QStringList snacks;
+    QStringList infos;
+    QStringList pastes;
+    QStringList shareSheets;
+
+    QCoro::Task<bool> confirm(QString, QString) override { co_return take() == QLatin1String("yes"); }
+    QCoro::Task<std::optional<QString>> promptName(QString, QString, QString) override
+    {
+        const QString answer = take();
+        if (!answer.startsWith(QLatin1String("text:")))
+            co_return std::nullopt;
+        co_return answer.mid(5);
+    }
+    QCoro::Task<std::optional<QString>> pickFolder(QString, int, QString) override
+    {
+        const QString answer = take();
+        if (answer.isEmpty())
+            co_return std::nullopt;
+        co_return answer;
+    }
+    void showInfo(const QString& title, const QString& text) override { infos.append(title + u'|' + text); }
+    void updateInfo(const QString& text) override { infos.append(text); }
+    void snack(const QString& text) override { snacks.append(text); }
+    void openShareSheet(const QString& path) override { shareSheets.append(path); }
+    void pasteInto(const QString& folder) override { pastes.append(folder); }
+
+private:
+    QString take()
+    {
+        if (answers.empty())
+            return {};
+        QString answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+QStringList namesOf(const FolderBrowserView& view)
+{
+    QStringList names;
+    for (const FolderBrowserRow& row : view.rows)
+        names.append(row.name);
+    return names;
+}
+
+QStringList commandsOf(const QList<FolderMenuItem>& items)
+{
+    QStringList words;
+    for (const FolderMenuItem& item : items)
+        words.append(item.command);
+    return words;
+}
+
+class FolderBrowserModelTest : public ::testing::Test {
+protected:
+    FolderBrowserModelTest()
+    {
+        QDir().mkpath(root());
+        runTask(fixture.services().activeFileServerCtrl().setRoot(root()));
+        fixture.reporter.setLogFolder(logs.path());
+    }
+
+    QString root() const { return dir.filePath(QStringLiteral("root")); }
+    QString at(const QString& relative) const { return root() + u'/' + relative; }
+
+    std::unique_ptr<FolderBrowserModel> open()
+    {
+        auto model = std::make_unique<FolderBrowserModel>(fixture.container(), texts, dialogs);
+        runTask(model->init());
+        return model;
+    }
+
+    // Lays the listing out as a column of 100 × 50 tiles from (0, 0).
+    static void layColumn(FolderBrowserModel& model)
+    {
+        model.setTileRects([&model] {
+            QMap<int, QRect> rects;
+            for (int i = 0; i < model.entries().size(); ++i)
+                rects.insert(i, QRect(0, i * 50, 100, 50));
+            return rects;
+        });
+    }
+
+    QString log()
+    {
+        runTask(fixture.reporter.idle());
+        QFile file(QDir(logs.path()).filePath(QStringLiteral("ui-errors.log")));
+        file.open(QIODevice::ReadOnly);
+        return QString::fromUtf8(file.readAll());
+    }
+
+    test::TempDir dir;
+    test::TempDir logs;
+    test::AppContainerFixture fixture;
+    AppLocalizations texts = lookupAppLocalizations(LocaleTag(QStringLiteral("en")));
+    ScriptedDialogs dialogs;
+};
+
+// --- listing ---------------------------------------------------------------------------
+
+TEST_F(FolderBrowserModelTest, ListsTheRootSortedWithItsBlocks)
+{
+    dir.write(QStringLiteral("root/b.txt"), "b");
+    for (const char* name : {"Корзина", "A", "c"})
+        QDir().mkpath(at(QString::fromUtf8(name)));
+    dir.write(QStringLiteral("root/.hidden"), "h");
+    auto model = open();
+    const FolderBrowserView& view = model->state();
+    EXPECT_EQ(namesOf(view), (QStringList{"A", "c", "b.txt", "Корзина"}));
+    EXPECT_TRUE(view.atRoot);
+    EXPECT_EQ(view.title, QStringLiteral("My folder"));
+    EXPECT_EQ(view.sections, (QStringList{"remote-access", "share-links"}));
+    EXPECT_TRUE(view.rows.last().trashIcon);
+
+    fixture.container().showHiddenFiles().set(true);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->state().rows.size() == 5; }, kWaitMs));
+}
+
+TEST_F(FolderBrowserModelTest, SilentReloadPrunesTheSelectionButKeepsSelectionMode)
+{
+    const QString file = dir.write(QStringLiteral("root/a.txt"), "a");
+    auto model = open();
+    model->select({file});
+    QFile::remove(file);
+    runTask(model->reload(true));
+    EXPECT_TRUE(model->state().selected.isEmpty());
+    EXPECT_TRUE(model->state().selectionMode);
+
+    dir.write(QStringLiteral("root/b.txt"), "b");
+    runTask(model->reload());
+    model->select({at(QStringLiteral("b.txt"))});
+    runTask(model->reload());
+    EXPECT_FALSE(model->state().selectionMode);
+}
+
+TEST_F(FolderBrowserModelTest, NotesAListingThatEmptiedAndAMissingFolder)
+{
+    for (const char* name : {"x", "y", "z"})
+        dir.write(QStringLiteral("root/sub/") + QString::fromUtf8(name), "1");
+    auto model = open();
+    model->openDir(at(QStringLiteral("sub")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->state().rows.size() == 3; }, kWaitMs));
+    for (const char* name : {"x", "y", "z"})
+        QFile::remove(at(QStringLiteral("sub/") + QString::fromUtf8(name)));
+    runTask(model->reload());
+    QDir(at(QStringLiteral("sub"))).removeRecursively();
+    runTask(model->reload());
+    const QString text = log();
+    EXPECT_TRUE(text.contains(QStringLiteral("Папка прочиталась ПУСТОЙ, а секунду назад в ней было 3 записей: ") +
+                              at(QStringLiteral("sub"))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Папка недоступна при перечитывании: ") + at(QStringLiteral("sub"))));
+    EXPECT_TRUE(text.contains(QStringLiteral("FolderBrowserScreen._reload")));
+}
+
+TEST_F(FolderBrowserModelTest, OnlyTheNewestOfOverlappingReloadsIsShown)
+{
+    dir.write(QStringLiteral("root/one/a"), "a");
+    dir.write(QStringLiteral("root/two/b"), "b");
+    auto model = open();
+    model->openDir(at(QStringLiteral("one")));
+    model->openDir(at(QStringLiteral("two")));
+    auto last = model->reload();
+    runTask(std::move(last));
+    QTest::qWait(100);
+    EXPECT_EQ(namesOf(model->state()), QStringList{"b"});
+    EXPECT_EQ(model->state().currentPath, at(QStringLiteral("two")));
+}
+
+TEST_F(FolderBrowserModelTest, PollReloadsQuietlyWhenTheSignatureChanges)
+{
+    dir.write(QStringLiteral("root/a"), "a");
+    auto model = open();
+    layColumn(*model);
+    model->select({at(QStringLiteral("a"))});
+    dir.write(QStringLiteral("root/b"), "b");
+    fixture.timers.advance(FolderBrowserModel::kPollMs);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->state().rows.size() == 2; }, kWaitMs));
+    EXPECT_TRUE(model->state().selectionMode);
+    EXPECT_EQ(model->state().selected, QStringList{at(QStringLiteral("a"))});
+}
+
+TEST_F(FolderBrowserModelTest, WatchReloadsAfterTheDebounce)
+{
+    auto model = open();
+    dir.write(QStringLiteral("root/new.txt"), "n");
+    const auto debounced = [&] {
+        const auto delays = fixture.timers.pendingDelays();
+        return std::find(delays.begin(), delays.end(), FolderBrowserModel::kDebounceMs) != delays.end();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(debounced, kWaitMs));
+    fixture.timers.advance(FolderBrowserModel::kDebounceMs - 1);
+    QTest::qWait(50);
+    EXPECT_TRUE(model->state().rows.isEmpty());
+    fixture.timers.advance(1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->state().rows.size() == 1; }, kWaitMs));
+}
+
+// --- navigation ----------------------------------------------------------------------------
+
+TEST_F(FolderBrowserModelTest, BackUpAndTheResetTick)
+{
+    QDir().mkpath(at(QStringLiteral("sub/deeper")));
+    auto model = open();
+    model->setShown(true);
+    auto& back = fixture.container().appBackHandler();
+    EXPECT_FALSE(back.handler());
+
+    model->openDir(at(QStringLiteral("sub/deeper")));
+    EXPECT_FALSE(model->state().atRoot);
+    EXPECT_EQ(model->state().title, QStringLiteral("deeper"));
+    EXPECT_TRUE(model->state().sections.isEmpty());
+    EXPECT_TRUE(back.handler());
+    EXPECT_EQ(model->state().currentPath, at(QStringLiteral("sub")));
+
+    fixture.container().folderBrowserResetTick().advance();
+    EXPECT_EQ(model->state().currentPath, root());
+
+    model->setShown(false);
+    EXPECT_FALSE(back.handler);
+}
+
+TEST_F(FolderBrowserModelTest, BackInSelectionModeClearsTheSelection)
+{
+    dir.write(QStringLiteral("root/sub/a"), "a");
+    auto model = open();
+    model->openDir(at(QStringLiteral("sub")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return namesOf(model->state()) == QStringList{"a"}; }, kWaitMs));
+    model->select({at(QStringLiteral("sub/a"))});
+    EXPECT_TRUE(model->onBack());
+    EXPECT_FALSE(model->state().selectionMode);
+    EXPECT_EQ(model->state().currentPath, at(QStringLiteral("sub")));
+}
+
+TEST_F(FolderBrowserModelTest, OpeningGoesByKindAndThePagerTakesThePlainFiles)
+{
+    QDir().mkpath(at(QStringLiteral("dir")));
+    for (const char* name : {"a.zip", "b.mp3", "clip.m4v", "d.txt", "e.jpg"})
+        dir.write(QStringLiteral("root/") + QString::fromUtf8(name), "x");
+    auto model = open();
+    ASSERT_EQ(namesOf(model->state()), (QStringList{"dir", "a.zip", "b.mp3", "clip.m4v", "d.txt", "e.jpg"}));
+    EXPECT_EQ(model->openEntry(1).kind, FolderOpenRequest::Kind::archive);
+    EXPECT_EQ(model->openEntry(2).kind, FolderOpenRequest::Kind::audio);
+    EXPECT_EQ(model->openEntry(3).kind, FolderOpenRequest::Kind::video);
+    const FolderOpenRequest pager = model->openEntry(5);
+    EXPECT_EQ(pager.kind, FolderOpenRequest::Kind::pager);
+    EXPECT_EQ(pager.pagerFiles.size(), 5);
+    EXPECT_EQ(pager.pagerIndex, 4);
+    EXPECT_EQ(model->tap(4, true).kind, FolderOpenRequest::Kind::system);
+    EXPECT_EQ(fixture.platform().callsOf(QStringLiteral("openUrl")).size(), 1);
+    EXPECT_EQ(model->openEntry(0).kind, FolderOpenRequest::Kind::dir);
+}
+
+TEST_F(FolderBrowserModelTest, ScriptsAreRevealedNotRun)
+{
+    dir.write(QStringLiteral("root/install.sh"), "#!/bin/sh\n");
+    auto model = open();
+    runTask(model->runEntryCommand(0, QStringLiteral("sysopen")));
+    EXPECT_TRUE(fixture.platform().callsOf(QStringLiteral("openUrl")).isEmpty());
+    EXPECT_EQ(fixture.platform().callsOf(QStringLiteral("revealInFileManager")).size(), 1);
+}
+
+// --- menus ------------------------------------------------------------------------------------
+
+TEST_F(FolderBrowserModelTest, MenusForOneFolderOneFileTwoEntriesAndTheTrash)
+{
+    QDir().mkpath(at(QStringLiteral("dir")));
+    dir.write(QStringLiteral("root/f.txt"), "f");
+    dir.write(QStringLiteral("root/Корзина/old.txt"), "o");
+    auto model = open();
+    EXPECT_EQ(commandsOf(model->entryMenuItems(0)),
+              (QStringList{"sysopen", "share", "size", "copy", "move", "rename", "delete"}));
+    EXPECT_EQ(commandsOf(model->entryMenuItems(1)),
+              (QStringList{"sysopen", "size", "copy", "move", "rename", "delete"}));
+    model->select({at(QStringLiteral("dir"))});
+    EXPECT_EQ(commandsOf(*model->selectionMenuItems()),
+              (QStringList{"copy", "move", "rename", "link", "share", "delete"}));
+    model->select({at(QStringLiteral("f.txt"))});
+    EXPECT_EQ(commandsOf(*model->selectionMenuItems()), (QStringList{"copy", "move", "rename", "share", "delete"}));
+    model->select({at(QStringLiteral("f.txt")), at(QStringLiteral("dir"))});
+    EXPECT_EQ(commandsOf(*model->selectionMenuItems()), (QStringList{"copy", "move", "share", "delete"}));
+    EXPECT_EQ(commandsOf(*model->emptyAreaMenuItems()), (QStringList{"paste", "newfolder"}));
+
+    model->openDir(at(QStringLiteral("Корзина/")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return namesOf(model->state()) == QStringList{"old.txt"}; }, kWaitMs));
+    EXPECT_TRUE(model->state().inTrash);
+    EXPECT_EQ(model->state().sections, QStringList{"trash"});
+    EXPECT_EQ(commandsOf(model->entryMenuItems(0)), (QStringList{"restore", "size", "delforever"}));
+    model->select({at(QStringLiteral("Корзина/old.txt"))});
+    EXPECT_EQ(model->selectionMenuItems(), std::nullopt);
+    EXPECT_EQ(model->emptyAreaMenuItems(), std::nullopt);
+}
+
+// --- operations ---------------------------------------------------------------------------------
+
+TEST_F(FolderBrowserModelTest, RenameAndNewFolderRefuseDotNames)
+{
+    dir.write(QStringLiteral("root/a.txt"), "a");
+    dir.write(QStringLiteral("root/b.txt"), "b");
+    auto model = open();
+    dialogs.answers = {QStringLiteral("text:b.txt"), QStringLiteral("text:.."), QStringLiteral("text:x/y.txt")};
+    runTask(model->runEntryCommand(0, QStringLiteral("rename")));
+    runTask(model->runEntryCommand(0, QStringLiteral("rename")));
+    EXPECT_EQ(dialogs.snacks, (QStringList{texts.fbMoveExists(), texts.fbOpFailed()}));
+    runTask(model->runEntryCommand(0, QStringLiteral("rename")));
+    EXPECT_TRUE(QFile::exists(at(QStringLiteral("x_y.txt"))));
+
+    dialogs.answers = {QStringLiteral("text: .. "), QStringLiteral("text:New")};
+    runTask(model->newFolder());
+    EXPECT_EQ(dialogs.snacks.last(), texts.fbOpFailed());
+    runTask(model->newFolder());
+    EXPECT_TRUE(QFileInfo(at(QStringLiteral("New"))).isDir());
+}
+
+TEST_F(FolderBrowserModelTest, CopyOfThreeWithOneGoneReportsBoth)
+{
+    const QString a = dir.write(QStringLiteral("root/a.txt"), "a");
+    const QString b = dir.write(QStringLiteral("root/b.txt"), "b");
+    const QString c = dir.write(QStringLiteral("root/c.txt"), "c");
+    QDir().mkpath(at(QStringLiteral("dest")));
+    auto model = open();
+    model->select({a, b, c});
+    QFile::remove(b);
+    dialogs.answers = {at(QStringLiteral("dest"))};
+    runTask(model->runSelectionAction(QStringLiteral("copy")));
+    EXPECT_EQ(dialogs.snacks, (QStringList{texts.fbCopied(2), texts.fbOpFailed()}));
+    EXPECT_FALSE(model->state().selectionMode);
+    EXPECT_TRUE(QFile::exists(at(QStringLiteral("dest/a.txt"))));
+}
+
+TEST_F(FolderBrowserModelTest, FolderSizeIsShownWhenCounted)
+{
+    dir.write(QStringLiteral("root/f/a"), QByteArray(1000, 'a'));
+    dir.write(QStringLiteral("root/f/b"), QByteArray(600, 'b'));
+    QDir().mkpath(at(QStringLiteral("f/empty")));
+    auto model = open();
+    runTask(model->runEntryCommand(0, QStringLiteral("size")));
+    EXPECT_EQ(dialogs.infos,
+              (QStringList{QStringLiteral("f|") + texts.fbSizeCalculating(), texts.fbFolderSizeValue("1.6 KB", 2)}));
+}
+
+TEST_F(FolderBrowserModelTest, DeletingALinkInTheTrashForGoodKeepsTheTarget)
+{
+    dir.write(QStringLiteral("precious/keep.txt"), "keep");
+    QDir().mkpath(at(QStringLiteral("Корзина")));
+    QFile::link(dir.filePath(QStringLiteral("precious")), at(QStringLiteral("Корзина/link")));
+    auto model = open();
+    model->openDir(at(QStringLiteral("Корзина")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return namesOf(model->state()) == QStringList{"link"}; }, kWaitMs));
+    EXPECT_TRUE(model->state().rows.first().entry.isDir());
+    dialogs.answers = {QStringLiteral("yes")};
+    runTask(model->runEntryCommand(0, QStringLiteral("delforever")));
+    EXPECT_FALSE(QFileInfo(at(QStringLiteral("Корзина/link"))).isSymLink());
+    EXPECT_EQ(dir.read(QStringLiteral("precious/keep.txt")), "keep");
+}
+
+TEST_F(FolderBrowserModelTest, DeleteGoesToTheTrash)
+{
+    dir.write(QStringLiteral("root/a.txt"), "a");
+    auto model = open();
+    dialogs.answers = {QStringLiteral("no"), QStringLiteral("yes")};
+    runTask(model->runEntryCommand(0, QStringLiteral("delete")));
+    EXPECT_TRUE(QFile::exists(at(QStringLiteral("a.txt"))));
+    runTask(model->runEntryCommand(0, QStringLiteral("delete")));
+    EXPECT_FALSE(QFile::exists(at(QStringLiteral("a.txt"))));
+    EXPECT_FALSE(QDir(at(QStringLiteral("Корзина"))).isEmpty());
+    EXPECT_EQ(namesOf(model->state()), QStringList{"Корзина"});
+}
+
+TEST_F(FolderBrowserModelTest, ViewSwitchIsStored)
+{
+    auto model = open();
+    EXPECT_TRUE(model->state().grid);
+    model->toggleView();
+    EXPECT_FALSE(model->state().grid);
+    auto again = open();
+    EXPECT_FALSE(again->state().grid);
+}
+
+// --- gestures and keys -----------------------------------------------------------------------------
+
+class FolderBrowserGestureTest : public FolderBrowserModelTest {
+protected:
+    void SetUp() override
+    {
+        for (const char* name : {"a", "b", "c", "d"})
+            dir.write(QStringLiteral("root/") + QString::fromUtf8(name), "x");
+        model = open();
+        layColumn(*model);
+    }
+    QString path(const char* name) const { return at(QString::fromUtf8(name)); }
+
+    std::unique_ptr<FolderBrowserModel> model;
+};
+
+TEST_F(FolderBrowserGestureTest, HitTestIsLeftTopInclusive)
+{
+    EXPECT_EQ(model->hitTestIndex(QPoint(0, 50)), 1);
+    EXPECT_EQ(model->hitTestIndex(QPoint(99, 49)), 0);
+    EXPECT_EQ(model->hitTestIndex(QPoint(100, 10)), std::nullopt);
+    EXPECT_EQ(model->hitTestIndex(QPoint(10, 200)), std::nullopt);
+}
+
+TEST_F(FolderBrowserGestureTest, LongPressPaintsOutsideTheDeadZone)
+{
+    model->longPressStart(QPoint(10, 10));
+    EXPECT_TRUE(model->state().selectionMode);
+    EXPECT_EQ(model->state().selected, QStringList{path("a")});
+    model->longPressMove(QPoint(10, 33)); // b, 23 px away: inside the dead zone
+    EXPECT_EQ(model->state().selected, QStringList{path("a")});
+    model->longPressMove(QPoint(10, 60)); // b, past it
+    model->longPressMove(QPoint(10, 110));
+    EXPECT_EQ(model->state().selected, (QStringList{path("a"), path("b"), path("c")}));
+    EXPECT_EQ(model->longPressEnd(), std::nullopt);
+}
+
+TEST_F(FolderBrowserGestureTest, LongPressOnASelectedTileOpensTheMenuOrUnpaints)
+{
+    model->select({path("a"), path("b")});
+    model->longPressStart(QPoint(10, 60));
+    model->longPressMove(QPoint(12, 70));
+    EXPECT_EQ(model->longPressEnd(), QPoint(10, 60));
+    EXPECT_EQ(model->state().selected.size(), 2);
+
+    model->longPressStart(QPoint(10, 60));
+    model->longPressMove(QPoint(10, 10));
+    model->longPressMove(QPoint(10, 60));
+    EXPECT_EQ(model->longPressEnd(), std::nullopt);
+    EXPECT_TRUE(model->state().selected.isEmpty());
+    EXPECT_FALSE(model->state().selectionMode);
+}
+
+TEST_F(FolderBrowserGestureTest, LongPressOnEmptySpaceChangesNothing)
+{
+    model->longPressStart(QPoint(150, 10));
+    model->longPressMove(QPoint(10, 10));
+    EXPECT_FALSE(model->state().selectionMode);
+    EXPECT_TRUE(model->state().selected.isEmpty());
+}
+
+TEST_F(FolderBrowserGestureTest, BandSelectsStrictOverlapsAndShrinks)
+{
+    model->bandStart(QPoint(10, 10));
+    EXPECT_FALSE(model->state().band.has_value());
+    model->bandStart(QPoint(120, 0));
+    EXPECT_TRUE(model->state().selectionMode);
+    model->bandUpdate(QPoint(100, 100)); // touches the tiles' right edge only
+    EXPECT_TRUE(model->state().selected.isEmpty());
+    model->bandUpdate(QPoint(99, 101));
+    EXPECT_EQ(model->state().selected, (QStringList{path("a"), path("b"), path("c")}));
+    model->bandUpdate(QPoint(99, 50));
+    EXPECT_EQ(model->state().selected, QStringList{path("a")});
+    model->bandEnd();
+    EXPECT_FALSE(model->state().band.has_value());
+    EXPECT_TRUE(model->state().selectionMode);
+
+    model->bandStart(QPoint(120, 0));
+    model->bandUpdate(QPoint(130, 10));
+    model->bandEnd();
+    EXPECT_FALSE(model->state().selectionMode);
+}
+
+TEST_F(FolderBrowserGestureTest, Keys)
+{
+    EXPECT_FALSE(model->key(FolderBrowserModel::Key::Delete, false));
+    EXPECT_FALSE(model->key(FolderBrowserModel::Key::C, true));
+    EXPECT_TRUE(model->key(FolderBrowserModel::Key::V, true));
+    EXPECT_EQ(dialogs.pastes, QStringList{root()});
+    model->select({path("a")});
+    EXPECT_FALSE(model->key(FolderBrowserModel::Key::Backspace, false));
+    EXPECT_TRUE(model->key(FolderBrowserModel::Key::C, true));
+    EXPECT_EQ(fixture.platform().clipboardUrls(), QList<QUrl>{QUrl::fromLocalFile(path("a"))});
+    dialogs.answers = {QStringLiteral("no")};
+    EXPECT_TRUE(model->key(FolderBrowserModel::Key::F8, false));
+    EXPECT_TRUE(QFile::exists(path("a")));
+}
+
+} // namespace
+} // namespace orbvane
