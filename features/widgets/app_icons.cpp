@@ -123,6 +123,12 @@ constexpr std::array kIcons{
     IconRow{N::FlashOn, u'\ue3e7', "flash_on", "torch on icon"},
     IconRow{N::FlashOff, u'\ue3e6', "flash_off", "torch off icon"},
     IconRow{N::CameraSwitch, u'\uefeb', "cameraswitch", "switch camera icon"},
+    IconRow{N::Android, u'\ue859', "android", "generic application icon"},
+    IconRow{N::Block, u'\ue14b', "block", "block icon"},
+    IconRow{N::ClearAll, u'\ue0b8', "clear_all", "clear-all icon"},
+    IconRow{N::Apps, u'\ue5c3', "apps", "apps icon"},
+    IconRow{N::CheckBox, u'\ue834', "check_box", "ticked box icon"},
+    IconRow{N::CheckBoxBlank, u'\ue835', "check_box_outline_blank", "empty box icon"},
 };
 
 const IconRow& rowOf(AppIcons::Name name)

@@ -113,6 +113,12 @@ public:
         FlashOn,
         FlashOff,
         CameraSwitch,
+        Android,
+        Block,
+        ClearAll,
+        Apps,
+        CheckBox,
+        CheckBoxBlank,
     };
 
     // A scalable icon of NAME, black on transparent.

@@ -1,0 +1,52 @@
+#pragma once
+
+// The runner's answers the per-app routing and split-tunnelling tests play:
+// application lists as "getInstalledApps" gives them.
+#include "core/routing/split_tunnel_config.h"
+#include "core/vpn/installed_app.h"
+#include "tests/support/fake_runner.h"
+
+#include <QStringList>
+#include <QVariantList>
+
+#include <chrono>
+
+namespace orbvane::test {
+
+inline QVariantMap appEntry(const InstalledApp& app)
+{
+    return QVariantMap{{QStringLiteral("packageName"), app.packageName},
+                       {QStringLiteral("appName"), app.appName},
+                       {QStringLiteral("uid"), app.uid},
+                       {QStringLiteral("isSystem"), false}};
+}
+
+// The answer listing APPS, after DELAY.
+inline FakeRunnerAnswer appsAnswer(const QList<InstalledApp>& apps,
+                                   std::chrono::milliseconds delay = std::chrono::milliseconds(0))
+{
+    QVariantList list;
+    for (const InstalledApp& app : apps)
+        list.append(appEntry(app));
+    FakeRunnerAnswer answer = FakeRunnerAnswer::reply(list);
+    answer.delay = delay;
+    return answer;
+}
+
+// Three desktop applications by their executables, as the runner names them.
+inline const QList<InstalledApp>& deskApps()
+{
+    static const QList<InstalledApp> apps{
+        {"zeal", "Zeal", 4101}, {"anki", "Anki", 4102}, {"gimp-2.10", "GNU Image Manipulation Program", 4103}};
+    return apps;
+}
+
+inline QStringList packagesOf(const QList<InstalledApp>& apps)
+{
+    QStringList names;
+    for (const InstalledApp& app : apps)
+        names.append(app.packageName);
+    return names;
+}
+
+} // namespace orbvane::test
