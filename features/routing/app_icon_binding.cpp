@@ -9,7 +9,7 @@ namespace orbvane {
 namespace {
 
 // The picture box of a list tile.
-constexpr int kIconBox = 40;
+constexpr int kAppIconBox = 40;
 
 } // namespace
 
@@ -30,12 +30,12 @@ void AppIconBinding::show()
 {
     if (!_loader->image().isNull()) {
         _tile.setLeadingImage(
-            _loader->image().scaled(kIconBox, kIconBox, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+            _loader->image().scaled(kAppIconBox, kAppIconBox, Qt::KeepAspectRatio, Qt::SmoothTransformation));
         return;
     }
     const qreal ratio = _tile.devicePixelRatioF();
     QImage placeholder =
-        AppIcons::pixmap(AppIcons::Name::Android, kIconBox, ThemeScope::of(&_tile).colors().onSurfaceVariant, ratio)
+        AppIcons::pixmap(AppIcons::Name::Android, kAppIconBox, ThemeScope::of(&_tile).colors().onSurfaceVariant, ratio)
             .toImage();
     _tile.setLeadingImage(placeholder);
 }

@@ -20,7 +20,7 @@
 namespace orbvane {
 namespace {
 
-constexpr int kPadding = 16;
+constexpr int kPickerPadding = 16;
 
 } // namespace
 
@@ -30,7 +30,7 @@ AppPickerSheet::AppPickerSheet(VpnPlatformChannel& channel, const QStringList& p
 {
     setObjectName(QStringLiteral("appPickerSheet"));
     auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(kPadding, 0, kPadding, kPadding);
+    column->setContentsMargins(kPickerPadding, 0, kPickerPadding, kPickerPadding);
     column->setSpacing(8);
 
     auto* header = new QHBoxLayout;

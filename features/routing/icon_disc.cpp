@@ -8,7 +8,7 @@ namespace orbvane {
 namespace {
 
 // The icon colour at alpha 140 of 255.
-constexpr double kIconAlpha = 140.0 / 255.0;
+constexpr double kDiscIconAlpha = 140.0 / 255.0;
 
 } // namespace
 
@@ -27,7 +27,7 @@ void IconDisc::paintEvent(QPaintEvent*)
     painter.setBrush(colors.surfaceContainerHigh);
     painter.drawEllipse(rect());
     QColor iconColor = colors.onSurfaceVariant;
-    iconColor.setAlphaF(kIconAlpha);
+    iconColor.setAlphaF(kDiscIconAlpha);
     const int side = _diameter / 2;
     painter.drawPixmap((width() - side) / 2, (height() - side) / 2,
                        AppIcons::pixmap(_icon, side, iconColor, devicePixelRatioF()));

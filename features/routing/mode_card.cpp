@@ -11,13 +11,13 @@
 namespace orbvane {
 namespace {
 
-constexpr double kRadius = 12;
-constexpr int kIconSize = 28;
-constexpr int kPadding = 14;
+constexpr double kModeCardRadius = 12;
+constexpr int kModeCardIconSize = 28;
+constexpr int kModeCardPadding = 14;
 // Alpha 20 of 255 for the chosen card's tint.
-constexpr double kTint = 20.0 / 255.0;
+constexpr double kModeCardTint = 20.0 / 255.0;
 
-QLabel* cardText(const QString& text, TextRole role, QWidget* parent)
+QLabel* modeCardText(const QString& text, TextRole role, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -40,10 +40,11 @@ ModeCard::ModeCard(AppIcons::Name icon, const QString& title, const QString& des
     setAccessibleDescription(description);
     setCheckable(false);
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(kPadding, kPadding + kIconSize + 8, kPadding, kPadding);
+    layout->setContentsMargins(kModeCardPadding, kModeCardPadding + kModeCardIconSize + 8, kModeCardPadding,
+                               kModeCardPadding);
     layout->setSpacing(4);
-    layout->addWidget(cardText(title, TextRole::TitleSmall, this));
-    layout->addWidget(cardText(description, TextRole::BodySmall, this));
+    layout->addWidget(modeCardText(title, TextRole::TitleSmall, this));
+    layout->addWidget(modeCardText(description, TextRole::BodySmall, this));
     layout->addStretch(1);
     FocusRing::attach(*this);
 }
@@ -75,17 +76,18 @@ void ModeCard::paintEvent(QPaintEvent*)
     const QRectF shape = QRectF(rect()).adjusted(border / 2, border / 2, -border / 2, -border / 2);
     if (_selected) {
         QColor tint = colors.primary;
-        tint.setAlphaF(kTint);
+        tint.setAlphaF(kModeCardTint);
         painter.setBrush(tint);
     } else {
         painter.setBrush(Qt::NoBrush);
     }
     painter.setPen(QPen(_selected ? colors.primary : colors.outlineVariant, border));
-    painter.drawRoundedRect(shape, kRadius, kRadius);
+    painter.drawRoundedRect(shape, kModeCardRadius, kModeCardRadius);
     const QColor iconColor = _selected ? colors.primary : colors.onSurfaceVariant;
-    const int x = layoutDirection() == Qt::RightToLeft ? width() - kPadding - kIconSize : kPadding;
-    painter.drawPixmap(x, kPadding, AppIcons::pixmap(_icon, kIconSize, iconColor, devicePixelRatioF()));
-    FocusRing::paint(painter, *this, QRectF(rect()), kRadius);
+    const int x =
+        layoutDirection() == Qt::RightToLeft ? width() - kModeCardPadding - kModeCardIconSize : kModeCardPadding;
+    painter.drawPixmap(x, kModeCardPadding, AppIcons::pixmap(_icon, kModeCardIconSize, iconColor, devicePixelRatioF()));
+    FocusRing::paint(painter, *this, QRectF(rect()), kModeCardRadius);
 }
 
 } // namespace orbvane

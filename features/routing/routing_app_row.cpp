@@ -10,7 +10,7 @@ namespace orbvane {
 namespace {
 
 // The drop-down keeps to a part of the row; long server names elide.
-constexpr int kDropDownMaxWidth = 180;
+constexpr int kRouteDropDownMaxWidth = 180;
 
 } // namespace
 
@@ -22,7 +22,7 @@ RoutingAppRowWidget::RoutingAppRowWidget(VpnPlatformChannel& channel, const Rout
     layout->addWidget(_tile);
     _tile->setTappable(false);
     new AppIconBinding(channel, *_tile, row.packageName);
-    _dropDown->setMaximumWidth(kDropDownMaxWidth);
+    _dropDown->setMaximumWidth(kRouteDropDownMaxWidth);
     _dropDown->setAccessibleName(row.appName);
     _tile->setTrailing(_dropDown);
     showSelection();

@@ -22,9 +22,9 @@
 namespace orbvane {
 namespace {
 
-constexpr int kPagePadding = 16;
+constexpr int kRoutingPagePadding = 16;
 // Rows are made in batches of this many as the list scrolls.
-constexpr int kRowBatch = 24;
+constexpr int kRoutingRowBatch = 24;
 
 } // namespace
 
@@ -56,7 +56,7 @@ RoutingScreen::RoutingScreen(const ScreenContext& context, QWidget* parent)
     _search->setObjectName(QStringLiteral("routingSearch"));
     auto* searchHolder = new QWidget(this);
     auto* searchLayout = new QVBoxLayout(searchHolder);
-    searchLayout->setContentsMargins(kPagePadding, 0, kPagePadding, 8);
+    searchLayout->setContentsMargins(kRoutingPagePadding, 0, kRoutingPagePadding, 8);
     searchLayout->addWidget(_search);
     page->addWidget(searchHolder);
     // The field starts empty on each visit; the kept query filters until
@@ -77,7 +77,7 @@ RoutingScreen::RoutingScreen(const ScreenContext& context, QWidget* parent)
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     _rowLayout = new QVBoxLayout(content);
-    _rowLayout->setContentsMargins(8, 0, 8, kPagePadding);
+    _rowLayout->setContentsMargins(8, 0, 8, kRoutingPagePadding);
     _rowLayout->setSpacing(0);
     _rowLayout->addStretch(1);
     _scroll->setWidget(content);
@@ -178,7 +178,7 @@ void RoutingScreen::growRows()
     if (!_rowWidgets.isEmpty() && madeBottom > shownBottom)
         return;
     VpnPlatformChannel& channel = context().container.vpnChannel();
-    const qsizetype end = std::min(_rows.size(), _rowWidgets.size() + kRowBatch);
+    const qsizetype end = std::min(_rows.size(), _rowWidgets.size() + kRoutingRowBatch);
     for (qsizetype i = _rowWidgets.size(); i < end; ++i) {
         auto* row = new RoutingAppRowWidget(channel, _rows[i]);
         row->setObjectName(QStringLiteral("routingRow:%1").arg(_rows[i].packageName));

@@ -20,7 +20,7 @@ const QString kDirectChoice = QStringLiteral("direct");
 const QString kBlockChoice = QStringLiteral("block");
 const QString kServerChoicePrefix = QStringLiteral("srv:");
 
-ServerList storedServers(ServersNotifier& servers)
+ServerList routableServers(ServersNotifier& servers)
 {
     try {
         return servers.state();
@@ -148,7 +148,7 @@ void RoutingScreenModel::rebuild()
     QList<RoutingChoice> items{{kDefaultChoice, _texts.routingMain()},
                                {kDirectChoice, _texts.routingDirect()},
                                {kBlockChoice, _texts.routingBlock()}};
-    for (const Server& server : storedServers(_container.serverList()))
+    for (const Server& server : routableServers(_container.serverList()))
         items.append({kServerChoicePrefix + serverId(server), serverName(server)});
 
     for (const InstalledApp& app : shown) {

@@ -35,16 +35,16 @@
 namespace orbvane {
 namespace {
 
-constexpr int kPagePadding = 16;
+constexpr int kSplitPagePadding = 16;
 // Wide windows keep the page to a readable column.
-constexpr int kMaxColumnWidth = 720;
+constexpr int kSplitMaxColumnWidth = 720;
 // The picker opens at this share of the window's height and is dragged
 // within the range.
 constexpr double kPickerHeight = 0.85;
 constexpr double kPickerMinHeight = 0.5;
 constexpr double kPickerMaxHeight = 0.95;
 
-QLabel* plainLabel(const QString& text, TextRole role, QWidget* parent)
+QLabel* splitPlainLabel(const QString& text, TextRole role, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
@@ -53,20 +53,20 @@ QLabel* plainLabel(const QString& text, TextRole role, QWidget* parent)
     return label;
 }
 
-QLabel* centredLabel(const QString& text, TextRole role, QWidget* parent)
+QLabel* splitCentredLabel(const QString& text, TextRole role, QWidget* parent)
 {
-    QLabel* label = plainLabel(text, role, parent);
+    QLabel* label = splitPlainLabel(text, role, parent);
     label->setAlignment(Qt::AlignCenter);
     return label;
 }
 
 // Keeps CONTENT to the readable column, centred.
-QWidget* column(QWidget* content, QWidget* parent)
+QWidget* splitColumn(QWidget* content, QWidget* parent)
 {
     auto* holder = new QWidget(parent);
     auto* layout = new QHBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
-    content->setMaximumWidth(kMaxColumnWidth);
+    content->setMaximumWidth(kSplitMaxColumnWidth);
     layout->addWidget(content, 1);
     return holder;
 }
@@ -153,8 +153,8 @@ SplitTunnelScreen::SplitTunnelScreen(const ScreenContext& context, QWidget* pare
     _body->addWidget(_enabled);
     innerLayout->addWidget(_body, 1);
     auto* centring = new QHBoxLayout;
-    centring->setContentsMargins(kPagePadding, 0, kPagePadding, kPagePadding);
-    centring->addWidget(column(inner, this), 1, Qt::AlignHCenter);
+    centring->setContentsMargins(kSplitPagePadding, 0, kSplitPagePadding, kSplitPagePadding);
+    centring->addWidget(splitColumn(inner, this), 1, Qt::AlignHCenter);
     page->addLayout(centring, 1);
 
     setFocusProxy(_switch);
@@ -182,12 +182,12 @@ QWidget* SplitTunnelScreen::buildToggle()
     row->addWidget(icons);
     auto* words = new QVBoxLayout;
     words->setSpacing(2);
-    QLabel* title = plainLabel(texts.miscSplitTunnelTitle(), TextRole::TitleSmall, _toggleBox);
+    QLabel* title = splitPlainLabel(texts.miscSplitTunnelTitle(), TextRole::TitleSmall, _toggleBox);
     QFont bold = title->font();
     bold.setWeight(QFont::DemiBold);
     title->setFont(bold);
     words->addWidget(title);
-    _status = plainLabel(QString(), TextRole::BodySmall, _toggleBox);
+    _status = splitPlainLabel(QString(), TextRole::BodySmall, _toggleBox);
     _status->setObjectName(QStringLiteral("splitTunnelStatus"));
     words->addWidget(_status);
     row->addLayout(words, 1);
@@ -209,15 +209,15 @@ QWidget* SplitTunnelScreen::buildDisabledState()
     layout->setSpacing(12);
     layout->addStretch(1);
     layout->addWidget(new IconDisc(AppIcons::Name::SplitArrow, 96, state), 0, Qt::AlignHCenter);
-    layout->addWidget(centredLabel(texts.miscSplitTunnelOffTitle(), TextRole::TitleLarge, state));
-    layout->addWidget(centredLabel(texts.miscSplitTunnelOffDesc(), TextRole::BodyMedium, state));
+    layout->addWidget(splitCentredLabel(texts.miscSplitTunnelOffTitle(), TextRole::TitleLarge, state));
+    layout->addWidget(splitCentredLabel(texts.miscSplitTunnelOffDesc(), TextRole::BodyMedium, state));
     auto* enable =
         new AppButton(AppButton::Kind::Filled, AppIcons::icon(AppIcons::Name::Power), texts.miscEnable(), state);
     enable->setObjectName(QStringLiteral("splitTunnelEnable"));
     enable->setAccessibleName(texts.miscEnable());
     connect(enable, &AppButton::clicked, this, [this] { _model.setEnabled(true); });
     layout->addWidget(enable, 0, Qt::AlignHCenter);
-    layout->addWidget(centredLabel(texts.miscSplitTunnelSimpleNote(), TextRole::BodySmall, state));
+    layout->addWidget(splitCentredLabel(texts.miscSplitTunnelSimpleNote(), TextRole::BodySmall, state));
     layout->addStretch(1);
     return state;
 }
@@ -246,7 +246,7 @@ QWidget* SplitTunnelScreen::buildEnabledBody()
     layout->addWidget(new AppDivider(Qt::Horizontal, body));
 
     auto* header = new QHBoxLayout;
-    _header = plainLabel(QString(), TextRole::TitleMedium, body);
+    _header = splitPlainLabel(QString(), TextRole::TitleMedium, body);
     _header->setObjectName(QStringLiteral("splitTunnelAppsHeader"));
     header->addWidget(_header, 1);
     _clear = new AppButton(AppButton::Kind::Text, AppIcons::icon(AppIcons::Name::ClearAll), texts.miscClear(), body);
@@ -278,8 +278,8 @@ QWidget* SplitTunnelScreen::buildEnabledBody()
     empty->addStretch(1);
     auto* appsIcon = new ThemedIcon(AppIcons::Name::Apps, 64, &ColorScheme::outline, _emptyApps);
     empty->addWidget(appsIcon, 0, Qt::AlignHCenter);
-    empty->addWidget(centredLabel(texts.miscEmptyListTitle(), TextRole::TitleMedium, _emptyApps));
-    _emptyHint = centredLabel(QString(), TextRole::BodyMedium, _emptyApps);
+    empty->addWidget(splitCentredLabel(texts.miscEmptyListTitle(), TextRole::TitleMedium, _emptyApps));
+    _emptyHint = splitCentredLabel(QString(), TextRole::BodyMedium, _emptyApps);
     empty->addWidget(_emptyHint);
     empty->addStretch(1);
     _appsArea->addWidget(_emptyApps);

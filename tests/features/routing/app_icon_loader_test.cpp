@@ -66,16 +66,16 @@ TEST_F(AppIconLoaderTest, ABase64AnswerShowsAndAnythingElseLeavesThePlaceholder)
 
 TEST_F(AppIconLoaderTest, AnAnswerForAPackageNoLongerShownIsDropped)
 {
-    runner.script("getAppIcon", QList<FakeRunnerAnswer>{FakeRunnerAnswer::reply(pngBase64(Qt::red)),
-                                                        FakeRunnerAnswer::reply(pngBase64(Qt::blue))});
-    runner.hold("getAppIcon");
+    // The first package's icon comes after the second one's.
+    FakeRunnerAnswer late = FakeRunnerAnswer::reply(pngBase64(Qt::red));
+    late.delay = std::chrono::milliseconds(300);
+    runner.script("getAppIcon", QList<FakeRunnerAnswer>{late, FakeRunnerAnswer::reply(pngBase64(Qt::blue))});
     QCoro::Task<void> zeal = loader.setPackageName("zeal");
     QCoro::Task<void> anki = loader.setPackageName("anki");
-    runner.release("getAppIcon");
-    runTask(std::move(zeal));
-    EXPECT_TRUE(loader.image().isNull());
     runTask(std::move(anki));
     ASSERT_FALSE(loader.image().isNull());
+    EXPECT_EQ(loader.image().pixelColor(0, 0), QColor(Qt::blue));
+    runTask(std::move(zeal));
     EXPECT_EQ(loader.image().pixelColor(0, 0), QColor(Qt::blue));
 
     // Following another package drops the shown icon at once.

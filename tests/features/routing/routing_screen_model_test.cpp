@@ -68,14 +68,7 @@ protected:
         throw std::runtime_error("no such row");
     }
     // A connected tunnel that a re-apply restarts.
-    void connectTunnel()
-    {
-        runTask(container.defaultServerId().set(QStringLiteral("__direct__")));
-        runner.script("stopVpn", FakeRunnerAnswer::reply(QVariant()));
-        runner.script("startVpn", FakeRunnerAnswer::reply(true));
-        runner.pushStatus(QStringLiteral("connected"));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return container.vpnStatus().state() == VpnState::connected; }, 10000));
-    }
+    void connectTunnel() { test::connectScriptedTunnel(container, runner); }
     QList<bool> systemFlagsAsked() const
     {
         QList<bool> flags;

@@ -2,9 +2,17 @@
 
 // The runner's answers the per-app routing and split-tunnelling tests play:
 // application lists as "getInstalledApps" gives them.
+#include "core/routing/default_server_notifier.h"
 #include "core/routing/split_tunnel_config.h"
 #include "core/vpn/installed_app.h"
+#include "core/vpn/vpn_status_notifier.h"
+#include "features/providers/app_container.h"
 #include "tests/support/fake_runner.h"
+#include "tests/support/run_task.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
 
 #include <QStringList>
 #include <QVariantList>
@@ -41,12 +49,16 @@ inline const QList<InstalledApp>& deskApps()
     return apps;
 }
 
-inline QStringList packagesOf(const QList<InstalledApp>& apps)
+// A connected tunnel on a default server that a re-apply restarts: the
+// runner answers the stop and the new start.
+inline void connectScriptedTunnel(AppContainer& container, FakeRunner& runner)
 {
-    QStringList names;
-    for (const InstalledApp& app : apps)
-        names.append(app.packageName);
-    return names;
+    runTask(container.defaultServerId().set(QStringLiteral("__direct__")));
+    runner.script("stopVpn", FakeRunnerAnswer::reply(QVariant()));
+    runner.script("prepare", FakeRunnerAnswer::reply(true));
+    runner.script("startVpn", FakeRunnerAnswer::reply(true));
+    runner.pushStatus(QStringLiteral("connected"));
+    ASSERT_TRUE(QTest::qWaitFor([&container] { return container.vpnStatus().state() == VpnState::connected; }, 10000));
 }
 
 } // namespace orbvane::test

@@ -36,14 +36,7 @@ protected:
 
     void SetUp() override { runner.script("getInstalledApps", appsAnswer(test::deskApps())); }
 
-    void connectTunnel()
-    {
-        runTask(container.defaultServerId().set(QStringLiteral("__direct__")));
-        runner.script("stopVpn", FakeRunnerAnswer::reply(QVariant()));
-        runner.script("startVpn", FakeRunnerAnswer::reply(true));
-        runner.pushStatus(QStringLiteral("connected"));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return container.vpnStatus().state() == VpnState::connected; }, 10000));
-    }
+    void connectTunnel() { test::connectScriptedTunnel(container, runner); }
     qsizetype restarts() const { return runner.callsOf("stopVpn").size(); }
     // The picker opened over the stored packages, its list arrived.
     std::unique_ptr<AppPickerModel> openPicker()
