@@ -13,6 +13,7 @@
 #include "l10n/app_localizations.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -25,6 +26,7 @@ namespace {
 constexpr int kRoutingPagePadding = 16;
 // Rows are made in batches of this many as the list scrolls.
 constexpr int kRoutingRowBatch = 24;
+constexpr int kRoutingMaxColumnWidth = 840;
 
 } // namespace
 
@@ -54,16 +56,28 @@ RoutingScreen::RoutingScreen(const ScreenContext& context, QWidget* parent)
 
     _search = new AppSearchField(texts.routingSearchHint(), KitTexts::of(texts.localeName()).clear, this);
     _search->setObjectName(QStringLiteral("routingSearch"));
-    auto* searchHolder = new QWidget(this);
+    // The field and the list keep to a readable column, centred in wide
+    // windows.
+    auto* column = new QWidget(this);
+    column->setMaximumWidth(kRoutingMaxColumnWidth);
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+    auto* centring = new QHBoxLayout;
+    centring->addStretch(0);
+    centring->addWidget(column, 1);
+    centring->addStretch(0);
+    page->addLayout(centring, 1);
+    auto* searchHolder = new QWidget(column);
     auto* searchLayout = new QVBoxLayout(searchHolder);
     searchLayout->setContentsMargins(kRoutingPagePadding, 0, kRoutingPagePadding, 8);
     searchLayout->addWidget(_search);
-    page->addWidget(searchHolder);
+    columnLayout->addWidget(searchHolder);
     // The field starts empty on each visit; the kept query filters until
     // the user types.
     connect(_search, &AppSearchField::textChanged, this, [this](const QString& text) { _model.setQuery(text); });
 
-    _body = new QStackedWidget(this);
+    _body = new QStackedWidget(column);
     _state = new AppListStateView(_body);
     _state->setObjectName(QStringLiteral("routingState"));
     _body->addWidget(_state);
@@ -84,7 +98,7 @@ RoutingScreen::RoutingScreen(const ScreenContext& context, QWidget* parent)
     connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &RoutingScreen::growRows);
     connect(_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &RoutingScreen::growRows);
     _body->addWidget(_scroll);
-    page->addWidget(_body, 1);
+    columnLayout->addWidget(_body, 1);
 
     setFocusProxy(_search->lineEdit());
     connect(&_model, &NotifierBase::changed, this, &RoutingScreen::showState);

@@ -60,17 +60,6 @@ QLabel* splitCentredLabel(const QString& text, TextRole role, QWidget* parent)
     return label;
 }
 
-// Keeps CONTENT to the readable column, centred.
-QWidget* splitColumn(QWidget* content, QWidget* parent)
-{
-    auto* holder = new QWidget(parent);
-    auto* layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    content->setMaximumWidth(kSplitMaxColumnWidth);
-    layout->addWidget(content, 1);
-    return holder;
-}
-
 // --- the fixture's "perAppRouting" section ----------------------------------
 //   {"rules": [AppRouteRule as stored], "splitTunnel": SplitTunnelConfig as
 //   stored}, both through the container's notifiers, so the pages show them.
@@ -154,7 +143,11 @@ SplitTunnelScreen::SplitTunnelScreen(const ScreenContext& context, QWidget* pare
     innerLayout->addWidget(_body, 1);
     auto* centring = new QHBoxLayout;
     centring->setContentsMargins(kSplitPagePadding, 0, kSplitPagePadding, kSplitPagePadding);
-    centring->addWidget(splitColumn(inner, this), 1, Qt::AlignHCenter);
+    centring->addStretch(0);
+    // The readable column, centred in wide windows.
+    inner->setMaximumWidth(kSplitMaxColumnWidth);
+    centring->addWidget(inner, 1);
+    centring->addStretch(0);
     page->addLayout(centring, 1);
 
     setFocusProxy(_switch);
@@ -318,10 +311,8 @@ void SplitTunnelScreen::showState()
     _toggleBox->setTone(view.enabled ? AppCard::Tone::Primary : AppCard::Tone::Surface);
     qobject_cast<QStackedWidget*>(_toggleIcon->parentWidget())->setCurrentIndex(view.enabled ? 0 : 1);
     _status->setText(view.status);
-    if (_switch->isChecked() != view.enabled) {
-        const QSignalBlocker quiet(_switch);
-        _switch->setChecked(view.enabled);
-    }
+    // Only a press sends clicked(): following the record sends nothing.
+    _switch->setChecked(view.enabled);
     _body->setCurrentWidget(view.enabled ? _enabled : _disabled);
     _exclude->setSelected(view.mode == SplitTunnelMode::exclude);
     _include->setSelected(view.mode == SplitTunnelMode::include);
