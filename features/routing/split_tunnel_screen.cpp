@@ -347,7 +347,7 @@ void SplitTunnelScreen::showPackages(const QStringList& packages)
         remove->setAccessibleDescription(package);
         connect(remove, &AppIconButton::clicked, this, [this, package] { _model.removePackage(package); });
         tile->setTrailing(remove);
-        _packagesLayout->insertWidget(i, tile);
+        _packagesLayout->insertWidget(static_cast<int>(i), tile);
     }
     _shownPackages = packages;
 }
