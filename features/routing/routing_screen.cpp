@@ -3,6 +3,7 @@
 #include "features/providers/app_container.h"
 #include "features/routing/app_list_state_view.h"
 #include "features/routing/routing_app_row.h"
+#include "features/screens/focus_on_open.h"
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_bar.h"
@@ -117,16 +118,7 @@ void RoutingScreen::showEvent(QShowEvent* event)
     if (_focusPlaced)
         return;
     _focusPlaced = true;
-    // The shell places its first focus from a queued call made when it is
-    // shown, after this page: the field's turn comes a queue later still.
-    QLineEdit* field = _search->lineEdit();
-    QMetaObject::invokeMethod(
-        field,
-        [field] {
-            QMetaObject::invokeMethod(
-                field, [field] { field->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    focusOnOpen(*_search->lineEdit());
 }
 
 bool RoutingScreen::eventFilter(QObject* watched, QEvent* event)

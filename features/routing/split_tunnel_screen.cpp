@@ -10,6 +10,7 @@
 #include "features/routing/icon_disc.h"
 #include "features/routing/mode_card.h"
 #include "features/screens/fixture_scope.h"
+#include "features/screens/focus_on_open.h"
 #include "features/screens/screen_context.h"
 #include "features/screens/screen_fixture.h"
 #include "features/widgets/app_bar.h"
@@ -294,15 +295,7 @@ void SplitTunnelScreen::showEvent(QShowEvent* event)
     if (_focusPlaced)
         return;
     _focusPlaced = true;
-    // The switch takes the keyboard on open, after the shell's own first
-    // focus (queued when it is shown, after this page).
-    QMetaObject::invokeMethod(
-        _switch,
-        [this] {
-            QMetaObject::invokeMethod(
-                _switch, [this] { _switch->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    focusOnOpen(*_switch);
 }
 
 void SplitTunnelScreen::showState()
