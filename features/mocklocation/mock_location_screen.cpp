@@ -8,6 +8,7 @@
 #include "features/providers/app_container.h"
 #include "features/router/route_match.h"
 #include "features/screens/fixture_scope.h"
+#include "features/screens/focus_on_open.h"
 #include "features/screens/screen_context.h"
 #include "features/screens/screen_fixture.h"
 #include "features/widgets/app_bar.h"
@@ -232,18 +233,8 @@ void MockLocationScreen::showEvent(QShowEvent* event)
     if (_focusPlaced)
         return;
     _focusPlaced = true;
-    // The field takes the keyboard on open. The shell places its own first
-    // focus from a call it queues when it is shown, which is after this
-    // page is: the field's turn is queued from a queued call, so it comes
-    // later still.
-    QLineEdit* field = _search->lineEdit();
-    QMetaObject::invokeMethod(
-        field,
-        [field] {
-            QMetaObject::invokeMethod(
-                field, [field] { field->setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
-        },
-        Qt::QueuedConnection);
+    // The field takes the keyboard on open.
+    focusOnOpen(*_search->lineEdit());
 }
 
 bool MockLocationScreen::eventFilter(QObject* watched, QEvent* event)

@@ -26,6 +26,7 @@
 #include "features/providers/app_back_handler_slot.h"
 #include "features/providers/future_provider.h"
 #include "features/providers/provider_family.h"
+#include "features/routing/routing_screen_memory.h"
 #include "features/screens/platform.h"
 #include "features/tray/quick_button_notifier.h"
 
@@ -236,6 +237,10 @@ public:
     // The place search, at the build's geocoding service.
     GeocodingService& geocoding() { return *_geocoding; }
 
+    // --- per-app routing ------------------------------------------------------
+    // The routing page's query and system-app flag, kept for the run.
+    RoutingScreenMemory& routingScreenMemory() { return _routingScreenMemory; }
+
 private:
     // Declared in the order of construction: later members use earlier ones.
     CoreServices& _core;
@@ -299,6 +304,7 @@ private:
     std::unique_ptr<MockFavoritesNotifier> _mockFavorites;
     std::unique_ptr<MockLocationController> _mockLocation;
     std::unique_ptr<GeocodingService> _geocoding;
+    RoutingScreenMemory _routingScreenMemory;
 };
 
 } // namespace orbvane

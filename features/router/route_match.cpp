@@ -6,6 +6,8 @@
 #include "features/filebrowser/folder_browser_screen.h"
 #include "features/mocklocation/mock_location_screen.h"
 #include "features/routing/quick_settings_screen.h"
+#include "features/routing/routing_screen.h"
+#include "features/routing/split_tunnel_screen.h"
 #include "features/security/app_lock_settings_screen.h"
 #include "features/servers/add_server_screen.h"
 #include "features/servers/edit_server_screen.h"
@@ -60,8 +62,9 @@ const QList<AppRoute>& appRoutes()
          &AddServerScreen::create},
         {QStringLiteral("/servers/edit/:id"), QStringLiteral("EditServerScreen"), &L::serversEditTitle,
          &EditServerScreen::create},
-        {QStringLiteral("/routing"), QStringLiteral("RoutingScreen"), &L::routingTitle},
-        {QStringLiteral("/split-tunneling"), QStringLiteral("SplitTunnelScreen"), &L::miscSplitTunnelTitle},
+        {QStringLiteral("/routing"), QStringLiteral("RoutingScreen"), &L::routingTitle, &RoutingScreen::create},
+        {QStringLiteral("/split-tunneling"), QStringLiteral("SplitTunnelScreen"), &L::miscSplitTunnelTitle,
+         &SplitTunnelScreen::create},
         {QStringLiteral("/settings"), QStringLiteral("SettingsScreen"), &L::settingsTitle},
         {QStringLiteral("/app-lock"), QStringLiteral("AppLockSettingsScreen"), &L::privLockCaption,
          [](const ScreenContext& c, const RouteMatch& m) -> Screen* { return new AppLockSettingsScreen(c, m); }},

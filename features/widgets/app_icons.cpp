@@ -129,6 +129,12 @@ constexpr std::array kIcons{
     IconRow{N::AutoFix, u'\ue663', "auto_fix_high", "magic wand icon"},
     IconRow{N::RuleFolder, u'\uf1c9', "rule_folder", "folder-rule icon"},
     IconRow{N::ArrowDropDown, u'\ue5c5', "arrow_drop_down", "drop-down arrow icon"},
+    IconRow{N::Android, u'\ue859', "android", "generic application icon"},
+    IconRow{N::Block, u'\ue14b', "block", "block icon"},
+    IconRow{N::ClearAll, u'\ue0b8', "clear_all", "clear-all icon"},
+    IconRow{N::Apps, u'\ue5c3', "apps", "apps icon"},
+    IconRow{N::CheckBox, u'\ue834', "check_box", "ticked box icon"},
+    IconRow{N::CheckBoxBlank, u'\ue835', "check_box_outline_blank", "empty box icon"},
 };
 
 const IconRow& rowOf(AppIcons::Name name)

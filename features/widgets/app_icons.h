@@ -119,6 +119,12 @@ public:
         AutoFix,
         RuleFolder,
         ArrowDropDown,
+        Android,
+        Block,
+        ClearAll,
+        Apps,
+        CheckBox,
+        CheckBoxBlank,
     };
 
     // A scalable icon of NAME, black on transparent.

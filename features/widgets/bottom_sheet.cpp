@@ -44,6 +44,12 @@ void BottomSheet::setHeightFraction(std::optional<double> fraction)
     layoutPanel();
 }
 
+void BottomSheet::setDragRange(double minimum, double maximum)
+{
+    const double low = std::clamp(minimum, 0.1, 1.0);
+    _dragRange = std::pair(low, std::clamp(maximum, low, 1.0));
+}
+
 QRect BottomSheet::restingRect() const
 {
     const int w = std::min(width(), maxWidth);
@@ -100,6 +106,7 @@ void BottomSheet::mousePressEvent(QMouseEvent* event)
     if (panelRect().contains(pos)) {
         event->accept();
         _dragStartY = pos.y();
+        _dragStartFraction = _heightFraction.value_or(0);
         return;
     }
     ModalOverlay::mousePressEvent(event);
@@ -110,7 +117,17 @@ void BottomSheet::mouseMoveEvent(QMouseEvent* event)
     if (!_dragStartY) {
         return;
     }
-    _dragOffset = std::max(0, qRound(event->position().y()) - *_dragStartY);
+    const int moved = qRound(event->position().y()) - *_dragStartY;
+    if (_dragRange && _heightFraction && height() > 0) {
+        // Up grows the sheet to the range's top; down shrinks it to the
+        // range's bottom, and past that it slides out as it would dismiss.
+        const auto [low, high] = *_dragRange;
+        const double wanted = _dragStartFraction - double(moved) / height();
+        _heightFraction = std::clamp(wanted, low, high);
+        _dragOffset = wanted < low ? qRound((low - wanted) * height()) : 0;
+    } else {
+        _dragOffset = std::max(0, moved);
+    }
     layoutPanel();
 }
 

@@ -2,6 +2,9 @@
 
 #include "features/widgets/modal_overlay.h"
 
+#include <optional>
+#include <utility>
+
 class QScrollArea;
 
 namespace orbvane {
@@ -27,6 +30,10 @@ public:
     // content's height under the cap.
     void setHeightFraction(std::optional<double> fraction);
     std::optional<double> heightFraction() const { return _heightFraction; }
+    // With a height fraction: dragging the sheet changes its share of the
+    // window's height between MINIMUM and MAXIMUM; a drag down past MINIMUM
+    // by a third of that height dismisses it.
+    void setDragRange(double minimum, double maximum);
 
     // Shows `content` in a sheet over the window of `anchor`; completes with
     // the value the content ends the sheet with (ModalOverlay::finish on the
@@ -52,6 +59,8 @@ private:
     double _maxHeightFraction = 9.0 / 16.0;
     std::optional<double> _heightFraction;
     std::optional<int> _dragStartY;
+    std::optional<std::pair<double, double>> _dragRange;
+    double _dragStartFraction = 0;
     int _dragOffset = 0;
 };
 

@@ -16,14 +16,9 @@
 // --search-twice Q (submitted twice without waiting), --favorite-found,
 // --start-found, --start-favorite N (0-based), --stop, --resume (the app
 // comes back to the foreground).
-#include "channel/in_process_messenger.h"
-#include "core/app/core_services.h"
-#include "core/diagnostics/error_reporter.h"
 #include "core/i18n/locale_tag.h"
 #include "core/net/http_client.h"
 #include "core/util/json_qstring.h"
-#include "core/util/json_variant.h"
-#include "core/util/qt_timer_source.h"
 #include "features/mocklocation/active_mock_notifier.h"
 #include "features/mocklocation/geocoding_service.h"
 #include "features/mocklocation/mock_favorites_notifier.h"
@@ -31,12 +26,10 @@
 #include "features/mocklocation/mock_location_screen_model.h"
 #include "features/providers/app_container.h"
 #include "l10n/app_localizations_lookup.h"
-#include "tests/support/fake_runner.h"
 #include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
-
-#include <QSaveFile>
+#include "tools/devtool/scripted_app.h"
 
 #include <cmath>
 #include <memory>
@@ -83,51 +76,6 @@ GeocodingService geocodingAt(HttpClient& http, TimerSource& timers, const QStrin
     options.allowLoopbackHttp = true;
     return GeocodingService(http, timers, options);
 }
-
-// The app's container over --prefs, its runner played from a script.
-class ScriptedApp {
-public:
-    ScriptedApp(DevtoolContext& ctx, const QString& script) : _runner(_messenger.platformEnd())
-    {
-        if (script.isEmpty())
-            throw UsageError("this needs --fake-runner FILE");
-        const Json parsed = Json::parse(ctx.readInput(script).toStdString(), nullptr, false);
-        if (parsed.is_discarded())
-            throw UsageError(QStringLiteral("%1 is not JSON").arg(script).toStdString());
-        try {
-            _runner.load(parsed);
-        } catch (const AppError& error) {
-            throw UsageError(error.message().toStdString());
-        }
-        CoreServices& core = ctx.services();
-        _reporter = std::make_unique<ErrorReporter>(core.clock(), _timers);
-        _container = std::make_unique<AppContainer>(core, _messenger.appEnd(), *_reporter, _timers);
-    }
-
-    AppContainer& container() { return *_container; }
-    TimerSource& timers() { return _timers; }
-
-    void writeCalls(const QString& file) const
-    {
-        if (file.isEmpty())
-            return;
-        QByteArray lines;
-        for (const MethodCall& call : _runner.calls())
-            lines += QByteArray::fromStdString(
-                         Json{{"method", call.method}, {"args", variantToJson(call.arguments)}}.dump()) +
-                     '\n';
-        QSaveFile out(file);
-        if (!out.open(QIODevice::WriteOnly) || out.write(lines) < 0 || !out.commit())
-            throw AppError(QStringLiteral("cannot write %1: %2").arg(file, out.errorString()));
-    }
-
-private:
-    InProcessMessenger _messenger;
-    test::FakeRunner _runner;
-    QtTimerSource _timers;
-    std::unique_ptr<ErrorReporter> _reporter;
-    std::unique_ptr<AppContainer> _container;
-};
 
 int geocode(DevtoolContext& ctx, const Args& words)
 {

@@ -21,6 +21,7 @@
 #include "features/shell/root_view.h"
 #include "features/widgets/how_it_works_dialog.h"
 #include "tests/support/screens/recording_platform.h"
+#include "tools/devtool/calls_file.h"
 #include "tools/devtool/devtool_context.h"
 
 #include <QApplication>
@@ -221,18 +222,7 @@ void ScreenSession::settle()
 
 void ScreenSession::finish()
 {
-    if (!_options.callsFile.isEmpty()) {
-        QByteArray lines;
-        for (const MethodCall& call : _runner.calls()) {
-            nlohmann::ordered_json line;
-            line["method"] = call.method;
-            line["args"] = variantToJson(call.arguments);
-            lines += QByteArray::fromStdString(line.dump()) + '\n';
-        }
-        QSaveFile file(_options.callsFile);
-        if (!file.open(QIODevice::WriteOnly) || file.write(lines) < 0 || !file.commit())
-            throw AppError(QStringLiteral("cannot write %1: %2").arg(_options.callsFile, file.errorString()));
-    }
+    writeCallsFile(_options.callsFile, _runner.calls());
     _ctx.wait(_services->flush());
 }
 

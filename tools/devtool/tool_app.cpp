@@ -10,6 +10,7 @@
 #include "features/providers/app_container.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/screens/recording_platform.h"
+#include "tools/devtool/calls_file.h"
 #include "tools/devtool/devtool_context.h"
 
 #include <QCoroTimer>
@@ -77,16 +78,7 @@ void ToolApp::awaitFirstStatus(DevtoolContext& ctx)
 
 void ToolApp::writeCalls(const QString& file) const
 {
-    if (file.isEmpty())
-        return;
-    QByteArray lines;
-    for (const MethodCall& call : _runner.calls())
-        lines += QByteArray::fromStdString(
-                     nlohmann::ordered_json{{"method", call.method}, {"args", variantToJson(call.arguments)}}.dump()) +
-                 '\n';
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(lines) < 0 || !out.commit())
-        throw AppError(QStringLiteral("cannot write %1: %2").arg(file, out.errorString()));
+    writeCallsFile(file, _runner.calls());
 }
 
 } // namespace orbvane::devtool

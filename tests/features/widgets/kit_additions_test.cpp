@@ -482,6 +482,36 @@ TEST(BottomSheet, TakesItsHeightFractionOfTheWindow)
     }
 }
 
+// Given a drag range, a drag resizes the sheet within it; only a drag down
+// past its bottom by a third of that height dismisses it.
+TEST(BottomSheet, DragsBetweenItsRangeAndDismissesPastItsBottom)
+{
+    KitStage stage(AppTheme::light(), QSize(500, 1000));
+    auto* sheet = new BottomSheet(&stage.page(), new QWidget);
+    sheet->setHeightFraction(0.85);
+    sheet->setDragRange(0.5, 0.95);
+    sheet->open();
+    const auto drag = [sheet](int fromY, int toY) {
+        const int x = sheet->panelRect().center().x();
+        QTest::mousePress(sheet, Qt::LeftButton, {}, QPoint(x, fromY));
+        QTest::mouseMove(sheet, QPoint(x, (fromY + toY) / 2));
+        QTest::mouseMove(sheet, QPoint(x, toY));
+        QTest::mouseRelease(sheet, Qt::LeftButton, {}, QPoint(x, toY));
+    };
+    EXPECT_EQ(sheet->panelRect().top(), 150);
+    // Up by 300: held at 95 %.
+    drag(160, -140);
+    EXPECT_EQ(sheet->panelRect().top(), 50);
+    EXPECT_FALSE(sheet->isFinished());
+    // Down by 600: held at 50 %, not dismissed (150 past it is under a third).
+    drag(60, 660);
+    EXPECT_EQ(sheet->panelRect().top(), 500);
+    EXPECT_FALSE(sheet->isFinished());
+    // Down past 50 % by more than a third of its height.
+    drag(510, 700);
+    EXPECT_TRUE(sheet->isFinished());
+}
+
 // --- banner ---------------------------------------------------------------
 
 TEST(AppBanner, RunsItsActionsAndTakesTwoAtMost)
