@@ -5,6 +5,7 @@
 #include "features/routing/arrow_focus_filter.h"
 #include "features/routing/ru_sheet_parts.h"
 #include "features/screens/screen_context.h"
+#include "features/widgets/app_icons.h"
 #include "features/widgets/app_button.h"
 #include "features/widgets/app_search_field.h"
 #include "features/widgets/circular_progress.h"
