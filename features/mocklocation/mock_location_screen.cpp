@@ -17,6 +17,7 @@
 #include "features/widgets/heading_label.h"
 #include "features/widgets/kit_texts.h"
 #include "features/widgets/list_tile.h"
+#include "features/widgets/snack_bar_host.h"
 #include "l10n/app_localizations.h"
 #include "theme/theme_scope.h"
 

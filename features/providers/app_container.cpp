@@ -1,5 +1,8 @@
 #include "features/providers/app_container.h"
 
+#include "core/fileserver/slot_autostart_deps.h"
+#include "core/fileserver/slot_autostart_service.h"
+
 #include "core/app/core_services.h"
 #include "core/i18n/app_locales.h"
 #include "core/network/update_check_notifier.h"
@@ -127,6 +130,10 @@ AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger, Erro
       _deviceStatus(std::make_unique<DeviceStatusProvider>([&core, channel = _vpnChannel.get()] {
           return lookupDeviceStatus(core.billing(), core.routing(), *channel);
       })),
+      _slotAutostart(std::make_unique<SlotAutostartService>(SlotAutostartDeps{
+          core.routing(), [&core](const QString& clientId) { return core.fileServerController(clientId); },
+          [&core](QString clientId) { return core.billing().getAccount(std::move(clientId)); }, core.clock(), timers,
+          _vpnChannel.get()})),
       _updateService(std::make_unique<UpdateService>(core.http(), UpdateServiceOptions::fromEnvironment())),
       _updateCheck(std::make_unique<UpdateCheckNotifier>(*_updateService, core.routing(), *_vpnChannel)),
       _updateRecheck(std::make_unique<UpdateRecheckService>(

@@ -89,6 +89,7 @@ class ServerGroupsNotifier;
 class ServerRepository;
 class ServersNotifier;
 class ShowNotificationNotifier;
+class SlotAutostartService;
 class SplitTunnelNotifier;
 class TimerSource;
 class UpdateCheckNotifier;
@@ -196,6 +197,10 @@ public:
     // activeSlotId().
     DeviceStatusProvider& deviceStatus() { return *_deviceStatus; }
 
+    // Starts and keeps the file servers of the account slots running (the
+    // start-up starts it, the home screen kicks it).
+    SlotAutostartService& slotAutostart() { return *_slotAutostart; }
+
     // The run's error log; its UI generation rebuilds the page tree.
     ErrorReporter& errorReporter() { return _reporter; }
     // The run's timers (a manual clock's in tests).
@@ -279,6 +284,7 @@ private:
     ProviderFamily<QString, AccountProvider> _accounts;
     std::unique_ptr<AccountProvider> _activeAccount;
     std::unique_ptr<DeviceStatusProvider> _deviceStatus;
+    std::unique_ptr<SlotAutostartService> _slotAutostart;
     std::unique_ptr<UpdateService> _updateService;
     std::unique_ptr<UpdateCheckNotifier> _updateCheck;
     std::unique_ptr<UpdateRecheckService> _updateRecheck;
