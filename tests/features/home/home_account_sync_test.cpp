@@ -144,10 +144,10 @@ TEST_F(HomeAccountSyncTest, RegistersOncePerRunAndTriesAgainNextRun)
     EXPECT_FALSE(home.container().routing().getAmsterdamProvisioned());
 
     home.account.on("POST", "/app/devices",
-                    json(R"({"client_id":"c","device_id":42,"status":"active","config":null})"));
+                    json(R"({"device_id":42,"client_id":"c","ip":"10.0.0.1","public_key":"k","status":"active"})"));
     const QString clientId = home.container().routing().getOrCreateClientId();
     home.account.on("GET", QByteArray("/app/devices/") + clientId.toUtf8(),
-                    json(R"({"client_id":"c","device_id":42,"status":"active"})"));
+                    json(R"({"device_id":42,"client_id":"c","ip":"10.0.0.1","public_key":"k","status":"active"})"));
     HomeAccountSync nextRun(home.container());
     waitForTask(nextRun.maybeRegisterDevice());
     EXPECT_TRUE(home.container().routing().getAmsterdamProvisioned());

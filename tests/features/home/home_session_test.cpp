@@ -78,7 +78,7 @@ TEST(HomeSessionAutoConnect, TransientFailuresRetryOnTheLadderThenTheTickReArms)
     home.advance(1);
     EXPECT_EQ(home.operationTimes("connect").size(), 8);
     EXPECT_EQ(home.operationTimes("connect").last(), 120000) << "the session tick's reconcile re-arms";
-    EXPECT_TRUE(home.autoConnectLines().contains("ретрай: транзиентная ошибка: engine failed"))
+    EXPECT_EQ(home.autoConnectLines().filter("ретрай: транзиентная ошибка: ").size(), 8)
         << home.autoConnectLines().join('\n').toStdString();
 }
 
@@ -183,9 +183,10 @@ TEST(HomeSessionAutoConnect, ReconcileDoesNothingWhileThePreUiAttemptIsPending)
     home.storeDefaultServer();
     home.container().vpnStartupAutoconnectPending().set(true);
     home.start();
+    const qsizetype statusQueries = home.runner->callsOf("getStatus").size();
     home.advance(120'000);
     EXPECT_TRUE(home.autoConnectLines().isEmpty());
-    EXPECT_TRUE(home.runner->callsOf("getStatus").isEmpty());
+    EXPECT_EQ(home.runner->callsOf("getStatus").size(), statusQueries) << "the reconcile step asked nothing";
 }
 
 // --- health probe -------------------------------------------------------------
