@@ -11,7 +11,7 @@
 #include "core/storage/routing_repository.h"
 #include "core/util/log_categories.h"
 #include "core/util/provider_listener_safety.h"
-#include "core/util/timer_wait.h"
+#include "core/vpn/timer_wait.h"
 #include "core/vpn/flag_notifier.h"
 #include "core/vpn/server_ids.h"
 #include "core/vpn/server_liveness_notifier.h"

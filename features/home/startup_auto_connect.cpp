@@ -5,7 +5,7 @@
 #include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
-#include "core/util/timer_wait.h"
+#include "core/vpn/timer_wait.h"
 #include "core/vpn/flag_notifier.h"
 #include "core/vpn/vpn_controller.h"
 #include "core/vpn/vpn_permission_denied.h"

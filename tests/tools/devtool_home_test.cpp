@@ -74,7 +74,8 @@ protected:
 
 TEST_F(DevtoolHome, SessionWithAutoConnectOffLogsTheGateAndPushesTheSettingsInOrder)
 {
-    const auto result = devtool({"home", "session", "--fake-runner", dir.filePath("runner.json"), "--until", "1000"});
+    const auto result = devtool({"home", "session", "--fake-runner", dir.filePath("runner.json"), "--api-bases",
+                                 "http://127.0.0.1:1,http://127.0.0.1:1", "--until", "1000"});
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     QStringList methods;
     int gateLines = 0;
@@ -83,6 +84,8 @@ TEST_F(DevtoolHome, SessionWithAutoConnectOffLogsTheGateAndPushesTheSettingsInOr
         if (!line.contains("runner"))
             continue;
         const QString method = QString::fromStdString(line["runner"].get<std::string>());
+        if (method == "getStatus")
+            continue; // the status notifier's first question
         if (method == "appLog") {
             EXPECT_EQ(line["args"]["msg"], "gate: тумблер «Автоподключение» выключен");
             ++gateLines;

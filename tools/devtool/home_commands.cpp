@@ -90,11 +90,12 @@ public:
 
     QCoro::Task<QVariant> send(QString channel, MethodCall call) override
     {
-        _out << QString::fromStdString(Json{{"t", _clock.nowMs()},
-                                            {"runner", call.method.toStdString()},
-                                            {"args", variantToJson(call.arguments)}}
-                                           .dump())
-             << "\n";
+        if (printing && channel != QLatin1String(VpnPlatformChannel::kStatusChannel))
+            _out << QString::fromStdString(Json{{"t", _clock.nowMs()},
+                                                {"runner", call.method.toStdString()},
+                                                {"args", variantToJson(call.arguments)}}
+                                               .dump())
+                 << "\n";
         _out.flush();
         ++_waiting;
         const auto answered = qScopeGuard([this] { --_waiting; });
@@ -106,6 +107,8 @@ public:
         _inner.setMessageHandler(channel, std::move(handler));
     }
     int waiting() const { return _waiting; }
+    // Off once the outcome is printed: the teardown's calls are not shown.
+    bool printing = true;
 
 private:
     ChannelMessenger& _inner;
@@ -201,7 +204,6 @@ public:
         options.preferences = std::make_unique<PreferenceStore>(ctx.prefsPath);
         options.keychain = createKeychain(ctx.keychainKind);
         options.clock = std::move(clock);
-        options.timers = std::make_unique<ManualTimerSource>(*_clock);
         if (!apiBases.isEmpty()) {
             const QStringList bases = apiBases.split(QLatin1Char(','));
             if (bases.size() != 2)
@@ -210,6 +212,9 @@ public:
             options.billing.relayBase = bases[1];
         }
         _core = std::make_unique<CoreServices>(std::move(options));
+        // The container's timers (the session's and the start-up's) are
+        // manual; the core's own (the store's writes) stay real.
+        _timers = std::make_unique<ManualTimerSource>(*_clock);
         _core->reconcileSlots();
         _runner = std::make_unique<test::FakeRunner>(_messenger.platformEnd());
         if (!runnerScript.isEmpty()) {
@@ -228,12 +233,12 @@ public:
     ~ManualApp()
     {
         settle();
-        waitForTask(_core->flush());
+        waitForTask(_core->preferences().flush());
     }
 
     AppContainer& container() { return *_container; }
     ManualClock& clock() { return *_clock; }
-    ManualTimerSource& timers() { return static_cast<ManualTimerSource&>(_core->timers()); }
+    ManualTimerSource& timers() { return *_timers; }
     test::FakeRunner& runner() { return *_runner; }
 
     // Runs queued work until nothing waits on the runner or the network
@@ -244,7 +249,8 @@ public:
         for (int quiet = 0; quiet < 3;) {
             const bool worked = dispatcher->processEvents(QEventLoop::AllEvents);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            if (_printing->waiting() > 0 || _core->http().requestsInFlight() > 0) {
+            if (_printing->waiting() > 0 || _core->http().requestsInFlight() > 0 ||
+                _core->preferences().writesPending()) {
                 quiet = 0;
                 QTimer wake;
                 wake.start(5);
@@ -280,6 +286,13 @@ public:
         }
     }
 
+    // Prints the outcome line; nothing is printed after it.
+    void printLast(const Json& line, DevtoolContext& ctx)
+    {
+        _printing->printing = false;
+        print(line, ctx);
+    }
+
     void print(const Json& line, DevtoolContext& ctx)
     {
         ctx.out() << QString::fromStdString(line.dump()) << "\n";
@@ -289,6 +302,7 @@ public:
 private:
     ManualClock* _clock = nullptr;
     std::unique_ptr<CoreServices> _core;
+    std::unique_ptr<ManualTimerSource> _timers;
     InProcessMessenger _messenger;
     std::unique_ptr<test::FakeRunner> _runner;
     std::unique_ptr<PrintingMessenger> _printing;
@@ -362,14 +376,14 @@ int session(DevtoolContext& ctx, const QStringList& words)
             applyStatusEvent(app, event);
     });
     const HomeSessionState state = home->state();
-    app.print(Json{{"state",
-                    {{"acSucceeded", state.acSucceeded},
-                     {"acDone", state.acDone},
-                     {"acAttempt", state.acAttempt},
-                     {"reconnectAttempt", state.reconnectAttempt},
-                     {"healthFailures", state.healthFailures},
-                     {"registerTried", state.registerTried}}}},
-              ctx);
+    app.printLast(Json{{"state",
+                        {{"acSucceeded", state.acSucceeded},
+                         {"acDone", state.acDone},
+                         {"acAttempt", state.acAttempt},
+                         {"reconnectAttempt", state.reconnectAttempt},
+                         {"healthFailures", state.healthFailures},
+                         {"registerTried", state.registerTried}}}},
+                  ctx);
     home->dispose();
     return 0;
 }
@@ -392,17 +406,17 @@ int sync(DevtoolContext& ctx, const QStringList& words)
     const QMap<QString, QString>& groupMap = container.serverGroups().state();
     for (auto it = groupMap.cbegin(); it != groupMap.cend(); ++it)
         groups[it.key().toStdString()] = it.value().toStdString();
-    app.print(Json{{"servers", servers},
-                   {"managed", sortedIds(container.managedServerIds().state())},
-                   {"ru", sortedIds(container.ruServerIds().state())},
-                   {"nonForeign", sortedIds(container.nonForeignServerIds().state())},
-                   {"whitelist", sortedIds(container.whitelistServerIds().state())},
-                   {"proxy", sortedIds(container.proxyServerIds().state())},
-                   {"groups", groups},
-                   {"default", optionalJson(container.defaultServerId().state())},
-                   {"ruDomains", textList(container.ruDomains().state())},
-                   {"forceTunnel", textList(container.forceTunnel().state())}},
-              ctx);
+    app.printLast(Json{{"servers", servers},
+                       {"managed", sortedIds(container.managedServerIds().state())},
+                       {"ru", sortedIds(container.ruServerIds().state())},
+                       {"nonForeign", sortedIds(container.nonForeignServerIds().state())},
+                       {"whitelist", sortedIds(container.whitelistServerIds().state())},
+                       {"proxy", sortedIds(container.proxyServerIds().state())},
+                       {"groups", groups},
+                       {"default", optionalJson(container.defaultServerId().state())},
+                       {"ruDomains", textList(container.ruDomains().state())},
+                       {"forceTunnel", textList(container.forceTunnel().state())}},
+                  ctx);
     return 0;
 }
 
@@ -415,9 +429,9 @@ int registerDevice(DevtoolContext& ctx, const QStringList& words)
     waitForTask(accountSync.maybeRegisterDevice());
     app.settle();
     const std::optional<qint64> device = accountSync.registeredDeviceId();
-    app.print(Json{{"registered", app.container().routing().getAmsterdamProvisioned()},
-                   {"deviceId", device ? Json(*device) : Json()}},
-              ctx);
+    app.printLast(Json{{"registered", app.container().routing().getAmsterdamProvisioned()},
+                       {"deviceId", device ? Json(*device) : Json()}},
+                  ctx);
     return 0;
 }
 
@@ -429,7 +443,7 @@ int systemMessage(DevtoolContext& ctx, const QStringList& words)
     HomeAccountSync accountSync(app.container());
     waitForTask(accountSync.maybeNotifySystemMessage());
     app.settle();
-    app.print(Json{{"notifiedId", app.container().routing().getNotifiedSystemMessageId()}}, ctx);
+    app.printLast(Json{{"notifiedId", app.container().routing().getNotifiedSystemMessageId()}}, ctx);
     return 0;
 }
 
@@ -463,10 +477,10 @@ int startupCommand(DevtoolContext& ctx, const QStringList& words)
     StartupAutoConnect autoConnect(container);
     autoConnect.start();
     app.runUntil(until, events, [&](const QString& event) { applyStatusEvent(app, event); });
-    app.print(Json{{"pending", container.vpnStartupAutoconnectPending().state()},
-                   {"succeeded", container.vpnStartupAutoconnectSucceeded().state()},
-                   {"t", app.clock().nowMs()}},
-              ctx);
+    app.printLast(Json{{"pending", container.vpnStartupAutoconnectPending().state()},
+                       {"succeeded", container.vpnStartupAutoconnectSucceeded().state()},
+                       {"t", app.clock().nowMs()}},
+                  ctx);
     return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "core/app/core_services.h"
 #include "core/net/http_client.h"
 #include "core/routing/default_server_notifier.h"
+#include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
 #include "core/util/wait_for_task.h"
 #include "core/vpn/server_config_parser.h"
@@ -89,13 +90,11 @@ void HomeHarness::pump()
     for (int quiet = 0, rounds = 0; quiet < 4 && rounds < 20000; ++rounds) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (http.requestsInFlight() > 0) {
+        if (http.requestsInFlight() > 0 || app->services().preferences().writesPending()) {
             quiet = 0;
             QTest::qWait(2);
             continue;
         }
-        // Preference writes finish on worker threads.
-        app->core.flush();
         ++quiet;
     }
 }

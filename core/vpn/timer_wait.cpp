@@ -1,4 +1,4 @@
-#include "core/util/timer_wait.h"
+#include "core/vpn/timer_wait.h"
 
 namespace orbvane {
 
