@@ -95,6 +95,8 @@ void HomeHarness::pump()
             QTest::qWait(2);
             continue;
         }
+        // Writes the store has yet to start finish on worker threads too.
+        app->core.flush();
         ++quiet;
     }
 }
