@@ -290,7 +290,7 @@ TEST(HomeSessionReconnect, DropsReconnectAfterTheGrowingDelaysAndNotAfterAUserSt
     for (int drop = 0; drop < 5; ++drop) {
         const qint64 before = home.app->clock().nowMs();
         home.pushStatus(drop % 2 ? "disconnected" : "error");
-        const int connects = home.operationTimes("connect").size();
+        const qsizetype connects = home.operationTimes("connect").size();
         for (int waited = 0; home.operationTimes("connect").size() == connects && waited < 100; ++waited)
             home.advance(1'000);
         delays.append((home.app->clock().nowMs() - before) / 1000);
@@ -300,7 +300,7 @@ TEST(HomeSessionReconnect, DropsReconnectAfterTheGrowingDelaysAndNotAfterAUserSt
     home.container().vpnController().suppressReconnect = true; // a disconnect by the user
     home.pushStatus("connected");
     home.pushStatus("disconnected");
-    const int connects = home.operationTimes("connect").size();
+    const qsizetype connects = home.operationTimes("connect").size();
     home.advance(120'000);
     EXPECT_EQ(home.operationTimes("connect").size(), connects);
 }

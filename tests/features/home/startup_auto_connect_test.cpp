@@ -32,7 +32,7 @@ protected:
     }
     bool pending() { return home.container().vpnStartupAutoconnectPending().state(); }
     bool succeeded() { return home.container().vpnStartupAutoconnectSucceeded().state(); }
-    int startRequests() const { return home.runner->callsOf("startVpn").size(); }
+    qsizetype startRequests() const { return home.runner->callsOf("startVpn").size(); }
 
     HomeHarness home;
     StartupAutoConnect autoConnect{home.container()};
