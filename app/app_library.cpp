@@ -5,13 +5,18 @@
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/diagnostics/fd_exhaustion_recorder.h"
+#include "core/files/folder_index.h"
+#include "core/fileserver/slot_autostart_service.h"
 #include "core/network/update_recheck_service.h"
 #include "core/storage/keychain_factory.h"
 #include "core/util/clock.h"
 #include "core/util/log_categories.h"
 #include "core/util/qt_timer_source.h"
 #include "core/vpn/vpn_platform_channel.h"
+#include "features/home/startup_auto_connect.h"
 #include "features/providers/app_container.h"
+#include "features/providers/ignoring_failure.h"
+#include "features/security/app_lock_controller.h"
 #include "features/shell/root_view.h"
 
 namespace orbvane {
@@ -30,6 +35,37 @@ CoreServices::Options servicesOptions(const AppLibraryOptions& options, ChannelM
     return services;
 }
 
+// The media player kit is set up here once a viewer plays media; until
+// then nothing needs it.
+void initMediaKit() {}
+
+// The own servers on this computer (the proxy and the WireGuard one) start
+// here when their autostart is on, once they exist in the app.
+void autostartOwnProxyServer() {}
+void autostartOwnWireGuardServer() {}
+
+QCoro::Task<void> sweepRootlessIndexes(QString stateDir)
+{
+    auto sweeping = FolderIndex::sweepRootlessIndexes(std::move(stateDir));
+    const int swept = co_await std::move(sweeping);
+    if (swept > 0)
+        qCInfo(lcApp, "swept %d indexes without a root", swept);
+}
+
+// The start-up work after the container exists, in order: the lock state
+// is known before the rest starts; nothing else is waited for.
+QCoro::Task<void> startBackgroundWork(AppContainer* container, StartupAutoConnect* autoConnect)
+{
+    auto loading = container->appLock().load();
+    co_await std::move(loading);
+    autoConnect->start();
+    ErrorReporter::runDetached(
+        ignoringFailure(container->slotAutostart().ensureStarted(), QStringLiteral("slot autostart")));
+    autostartOwnProxyServer();
+    autostartOwnWireGuardServer();
+    container->updateRecheck().start();
+}
+
 } // namespace
 
 struct AppLibrary::Private {
@@ -45,17 +81,23 @@ struct AppLibrary::Private {
     FdExhaustionRecorder fdExhaustion{reporter, clock};
     std::unique_ptr<CoreServices> core{};
     std::unique_ptr<AppContainer> container{};
+    std::unique_ptr<StartupAutoConnect> startupAutoConnect{};
 };
 
 AppLibrary::AppLibrary(ChannelMessenger& messenger, AppLibraryOptions options)
     : _d(std::make_unique<Private>(messenger))
 {
+    // The start-up's steps, in order. The error reporter comes first and
+    // keeps what is recorded before its log file is known.
     ErrorReporter::runDetached(_d->reporter.install(_d->reporterChannel, AppPaths::forCurrentUser().stateDir()));
+    initMediaKit();
+    ErrorReporter::runDetached(sweepRootlessIndexes(AppPaths::forCurrentUser().stateDir()));
     _d->core = std::make_unique<CoreServices>(servicesOptions(options, _d->messenger, _d->fdExhaustion, _d->restarter));
     // "orbvane-devtool paths" prints the same folder, to compare with.
     qCInfo(lcApp, "state folder: %s", qPrintable(_d->core->paths().stateDir()));
     _d->container = std::make_unique<AppContainer>(*_d->core, _d->messenger, _d->reporter, _d->timers);
-    _d->container->updateRecheck().start();
+    _d->startupAutoConnect = std::make_unique<StartupAutoConnect>(*_d->container);
+    ErrorReporter::runDetached(startBackgroundWork(_d->container.get(), _d->startupAutoConnect.get()));
 }
 
 AppLibrary::~AppLibrary() = default;

@@ -126,6 +126,9 @@ public:
     // `path` absolute, inside the root: the share's id (an existing share
     // of that folder is enabled and reused), none without a root or path.
     QCoro::Task<std::optional<QString>> addFolderShare(QString path);
+    // Brings every share's agent in line with the stored shares (the home
+    // screen does it on every return to the foreground).
+    QCoro::Task<void> syncFolderShares();
     QCoro::Task<void> removeFolderShare(QString id);
     QCoro::Task<void> setFolderShareEnabled(QString id);
     QCoro::Task<void> setFolderShareReadOnly(QString id, bool readOnly);

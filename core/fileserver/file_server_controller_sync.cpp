@@ -113,6 +113,12 @@ QCoro::Task<void> FileServerController::onAgentConnected()
 
 // --- folder shares ---------------------------------------------------------------
 
+QCoro::Task<void> FileServerController::syncFolderShares()
+{
+    auto syncing = _shares->sync();
+    co_await std::move(syncing);
+}
+
 QCoro::Task<std::optional<QString>> FileServerController::addFolderShare(QString path)
 {
     auto adding = _shares->add(std::move(path));

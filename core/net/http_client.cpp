@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 namespace orbvane {
 namespace {
@@ -100,6 +101,8 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request)
 {
     checkUrl(request);
     checkNotCancelled(request);
+    ++_inFlight;
+    const auto answered = qScopeGuard([this] { --_inFlight; });
     const std::unique_ptr<QSaveFile> sink = openResponseFile(request);
     HttpClientRequest hop = std::move(request);
     for (int redirects = 0;; ++redirects) {

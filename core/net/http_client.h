@@ -59,6 +59,9 @@ public:
     // direct path too. Off by default: for small answers the manager's
     // path does as well.
     void setDirectAnswers(bool on);
+    // Requests sent and not yet answered or failed: how a tool driving a
+    // manual clock tells that nothing waits on the network.
+    int requestsInFlight() const { return _inFlight; }
 
 private:
     std::unique_ptr<QNetworkAccessManager> _manager;
@@ -68,6 +71,7 @@ private:
     std::unique_ptr<QObject> _shutdown;
     qint64 _directFrom = kDirectBodyBytes;
     bool _directAnswers = false;
+    int _inFlight = 0;
 };
 
 } // namespace orbvane

@@ -130,6 +130,9 @@ public:
 
     // Completes when every write made so far is on disk.
     QCoro::Task<void> flush();
+    // A write is under way or waiting: how a tool driving a manual clock
+    // tells that nothing waits on the disk.
+    bool writesPending() const { return _writing || _nextWrite; }
     // Waits for the writes made so far, then replaces the in-memory copy
     // with the file's content, so values another writer of the same file
     // stored become visible. A file that cannot be read or is not a JSON

@@ -32,6 +32,11 @@ struct ProbeSettings {
     Target domesticTarget{QStringLiteral("vk.com"), 443};
     // Offered by the messenger probe only to a SOCKS server that asks for
     // user name and password (the engine's inbounds do not).
+    // The home screen's check that the network itself works: an HTTPS GET
+    // answered 204 (or 200) within internetLimit.
+    QString internetCheckUrl = QStringLiteral("https://www.gstatic.com/generate_204");
+    std::chrono::milliseconds internetLimit{4000};
+
     QString socksUser = QStringLiteral("orbvane");
     QString socksPassword = QStringLiteral("wextu");
 

@@ -1,5 +1,8 @@
 #include "features/providers/app_container.h"
 
+#include "core/fileserver/slot_autostart_deps.h"
+#include "core/fileserver/slot_autostart_service.h"
+
 #include "core/app/core_services.h"
 #include "core/i18n/app_locales.h"
 #include "core/network/update_check_notifier.h"
@@ -133,6 +136,10 @@ AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger, Erro
           return _answeredDevice ? answeredDevice(*_answeredDevice)
                                  : lookupDeviceStatus(core.billing(), core.routing(), *channel);
       })),
+      _slotAutostart(std::make_unique<SlotAutostartService>(SlotAutostartDeps{
+          core.routing(), [&core](const QString& clientId) { return core.fileServerController(clientId); },
+          [&core](QString clientId) { return core.billing().getAccount(std::move(clientId)); }, core.clock(), timers,
+          _vpnChannel.get()})),
       _updateService(std::make_unique<UpdateService>(core.http(), UpdateServiceOptions::fromEnvironment())),
       _updateCheck(std::make_unique<UpdateCheckNotifier>(*_updateService, core.routing(), *_vpnChannel)),
       _updateRecheck(std::make_unique<UpdateRecheckService>(

@@ -90,6 +90,7 @@ class ServerGroupsNotifier;
 class ServerRepository;
 class ServersNotifier;
 class ShowNotificationNotifier;
+class SlotAutostartService;
 class SplitTunnelNotifier;
 class TimerSource;
 class UpdateCheckNotifier;
@@ -200,6 +201,10 @@ public:
     // the server (the fixtures' "deviceStatus").
     void answerDeviceStatus(std::optional<BillingDevice> record);
 
+    // Starts and keeps the file servers of the account slots running (the
+    // start-up starts it, the home screen kicks it).
+    SlotAutostartService& slotAutostart() { return *_slotAutostart; }
+
     // The run's error log; its UI generation rebuilds the page tree.
     ErrorReporter& errorReporter() { return _reporter; }
     // The run's timers (a manual clock's in tests).
@@ -289,6 +294,7 @@ private:
     // The device record answered in place of the server's.
     std::optional<std::optional<BillingDevice>> _answeredDevice;
     std::unique_ptr<DeviceStatusProvider> _deviceStatus;
+    std::unique_ptr<SlotAutostartService> _slotAutostart;
     std::unique_ptr<UpdateService> _updateService;
     std::unique_ptr<UpdateCheckNotifier> _updateCheck;
     std::unique_ptr<UpdateRecheckService> _updateRecheck;
