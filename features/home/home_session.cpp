@@ -25,6 +25,7 @@
 #include "features/home/home_probes.h"
 #include "features/preferences/auto_connect_on_launch_notifier.h"
 #include "features/preferences/launch_on_boot_notifier.h"
+#include "features/providers/active_slot_id_notifier.h"
 #include "features/providers/app_container.h"
 #include "features/providers/ignoring_failure.h"
 
