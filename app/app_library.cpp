@@ -19,6 +19,8 @@
 #include "features/security/app_lock_controller.h"
 #include "features/shell/root_view.h"
 
+#include <memory>
+
 namespace orbvane {
 namespace {
 
@@ -54,10 +56,14 @@ QCoro::Task<void> sweepRootlessIndexes(QString stateDir)
 
 // The start-up work after the container exists, in order: the lock state
 // is known before the rest starts; nothing else is waited for.
-QCoro::Task<void> startBackgroundWork(AppContainer* container, StartupAutoConnect* autoConnect)
+QCoro::Task<void> startBackgroundWork(AppContainer* container, StartupAutoConnect* autoConnect,
+                                      std::weak_ptr<const int> alive)
 {
     auto loading = container->appLock().load();
     co_await std::move(loading);
+    // The library may have closed while the lock loaded.
+    if (alive.expired())
+        co_return;
     autoConnect->start();
     ErrorReporter::runDetached(
         ignoringFailure(container->slotAutostart().ensureStarted(), QStringLiteral("slot autostart")));
@@ -82,6 +88,9 @@ struct AppLibrary::Private {
     std::unique_ptr<CoreServices> core{};
     std::unique_ptr<AppContainer> container{};
     std::unique_ptr<StartupAutoConnect> startupAutoConnect{};
+    // Gone first when the library closes: start-up work that resumes later
+    // then leaves the container alone.
+    std::shared_ptr<const int> alive = std::make_shared<const int>(0);
 };
 
 AppLibrary::AppLibrary(ChannelMessenger& messenger, AppLibraryOptions options)
@@ -97,7 +106,7 @@ AppLibrary::AppLibrary(ChannelMessenger& messenger, AppLibraryOptions options)
     qCInfo(lcApp, "state folder: %s", qPrintable(_d->core->paths().stateDir()));
     _d->container = std::make_unique<AppContainer>(*_d->core, _d->messenger, _d->reporter, _d->timers);
     _d->startupAutoConnect = std::make_unique<StartupAutoConnect>(*_d->container);
-    ErrorReporter::runDetached(startBackgroundWork(_d->container.get(), _d->startupAutoConnect.get()));
+    ErrorReporter::runDetached(startBackgroundWork(_d->container.get(), _d->startupAutoConnect.get(), _d->alive));
 }
 
 AppLibrary::~AppLibrary() = default;

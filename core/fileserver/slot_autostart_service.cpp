@@ -93,14 +93,20 @@ QCoro::Task<void> SlotAutostartService::_clearStaleRunning()
     if (_staleCleared)
         co_return;
     _staleCleared = true;
-    // The flags of the previous run say nothing about this one.
+    // The flags of the previous run say nothing about this one. The app may
+    // close while a write is under way: nothing of it is touched after that.
+    QPointer<SlotAutostartService> self(this);
     auto& prefs = _deps.routing.preferences();
     auto bare = prefs.setValue(kFsRunning, kFsRunning.bareName(), false);
     co_await std::move(bare);
+    if (!self)
+        co_return;
     for (const auto& slot : _deps.routing.listAccountSlots()) {
         auto scoped =
             prefs.setValue(kFsRunning, _deps.routing.scopedKeyFor(kFsRunning.bareName(), slot.clientId), false);
         co_await std::move(scoped);
+        if (!self)
+            co_return;
     }
 }
 

@@ -314,7 +314,11 @@ void FolderBrowserScreen::applyGrid()
         return;
     // Columns of at most the tile width plus its gap, filling the viewport
     // exactly, so no column is pushed to the next row.
-    const int width = qMax(kFolderGridMaxColumn, _list->viewport()->width() - 1);
+    // The room a vertical scroll bar takes is kept free before it shows: the
+    // grid's rows then never shrink the viewport under the columns.
+    const QScrollBar* bar = _list->verticalScrollBar();
+    const int barRoom = bar->isVisible() ? 0 : bar->sizeHint().width();
+    const int width = qMax(kFolderGridMaxColumn, _list->viewport()->width() - barRoom - 1);
     const int step = kFolderGridMaxColumn + kFolderGridGap;
     const int columns = qMax(1, (width + step - 1) / step);
     const int cell = width / columns;

@@ -169,19 +169,20 @@ wait_for "$WORK/relay.log" '"device":"d2"'
 pass d1 'info["kind"] == "done" and info["devices"] == 2'
 
 # --- the folder's contents vanish ---------------------------------------------------
-# 148 more make 150 entries with c.txt and its conflict copy (a folder would
-# be one more); 141 leave d1's root in one go.
+# 148 more beside c.txt and its conflict copies (one or two, see above);
+# 141 leave d1's root in one go.
 mkdir -p "$WORK/away"
+total=$(($(file_count "$R1") + 148))
 for i in $(seq 1 148); do printf '%s\n' "$i" >"$R1/f$i.txt"; done
-until_true 120 counts "$R2" 150
-until_true 120 counts "$R3" 150
+until_true 120 counts "$R2" "$total"
+until_true 120 counts "$R3" "$total"
 mv $(printf "$R1/f%d.txt " $(seq 1 141)) "$WORK/away/"
 wait_for "$WORK/d1.out" '"kind":"folderContentsVanished"' 60
 pass d2 'info["kind"] == "done" and info["deleted"] == 0'
 pass d3 'info["kind"] == "done" and info["deleted"] == 0'
-counts "$R2" 150 || fail "d2 lost files: $(file_count "$R2")"
-counts "$R3" 150 || fail "d3 lost files: $(file_count "$R3")"
-counts "$R1" 9 || fail "d1 has $(file_count "$R1")"
+counts "$R2" "$total" || fail "d2 lost files: $(file_count "$R2")"
+counts "$R3" "$total" || fail "d3 lost files: $(file_count "$R3")"
+counts "$R1" $((total - 141)) || fail "d1 has $(file_count "$R1")"
 pass d1 'info["kind"] == "folderContentsVanished"'
 
 for node in d1 d2 d3; do
