@@ -4,6 +4,7 @@
 #include "core/util/file_io_error.h"
 
 #include <QMetaObject>
+#include <QScopeGuard>
 #include <QSocketNotifier>
 #include <QSslSocket>
 #include <QTcpSocket>
@@ -13,6 +14,8 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <pthread.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
@@ -631,7 +634,7 @@ ssize_t sendFileQuietly(int socketFd, int fileFd, off_t* offset, size_t count)
 
 // At most this much per call, so that the loop serves the other
 // connections in between however fast this client reads.
-constexpr qint64 kSendFileStep = 8 * 1024 * 1024;
+constexpr qint64 kSendFileStep = 32 * 1024 * 1024;
 
 } // namespace
 
@@ -658,6 +661,16 @@ QCoro::Task<void> HttpConnection::sendFile(int fd, qint64 offset, qint64 length)
     // What the socket holds goes first, so the bytes stay in order.
     while (!_closed && _socket->bytesToWrite() > 0)
         co_await _writeWake.wait();
+    // Full segments only while the file goes out; the last one leaves when
+    // the cork comes off.
+    const int socketFd = int(_socket->socketDescriptor());
+    const auto cork = [socketFd](int on) { ::setsockopt(socketFd, IPPROTO_TCP, TCP_CORK, &on, sizeof on); };
+    if (!_closed)
+        cork(1);
+    const auto uncork = qScopeGuard([&] {
+        if (!_closed)
+            cork(0);
+    });
     while (length > 0) {
         if (_closed)
             throw HttpConnectionClosed();
