@@ -385,12 +385,8 @@ QCoro::Task<void> PremiumScreenModel::loginAsOther(std::optional<QString> initia
     if (!self)
         co_return;
     if (boundMessage) {
-        auto bound = _dialogs.showBoundDevice(*boundMessage);
-        const bool recover = co_await bound;
-        if (self && recover) {
-            auto recovering = recoverBoundAccount();
-            co_await recovering;
-        }
+        auto offering = offerBoundRecovery(*boundMessage);
+        co_await offering;
     } else if (dialogText) {
         auto showing = _dialogs.showLoginError(*dialogText);
         co_await showing;
@@ -439,11 +435,8 @@ QCoro::Task<void> PremiumScreenModel::linkByCode()
             _error = errorText(_texts, std::current_exception());
     }
     if (self && boundMessage) {
-        auto bound = _dialogs.showBoundDevice(*boundMessage);
-        if (co_await bound && self) {
-            auto recovering = recoverBoundAccount();
-            co_await recovering;
-        }
+        auto offering = offerBoundRecovery(*boundMessage);
+        co_await offering;
     }
     if (self)
         setBusy(false);
@@ -493,11 +486,8 @@ QCoro::Task<void> PremiumScreenModel::createAccount()
             _error = errorText(_texts, std::current_exception());
     }
     if (self && boundMessage) {
-        auto bound = _dialogs.showBoundDevice(*boundMessage);
-        if (co_await bound && self) {
-            auto recovering = recoverBoundAccount();
-            co_await recovering;
-        }
+        auto offering = offerBoundRecovery(*boundMessage);
+        co_await offering;
     }
     if (self)
         setBusy(false);
@@ -547,6 +537,18 @@ QCoro::Task<void> PremiumScreenModel::applyLogin(AppLoginResult result)
     }
     if (self)
         setBusy(false);
+}
+
+// The device is bound to another account: the dialog offers to recover
+// that account, which runs when the user agrees.
+QCoro::Task<void> PremiumScreenModel::offerBoundRecovery(QString message)
+{
+    QPointer<PremiumScreenModel> self(this);
+    auto bound = _dialogs.showBoundDevice(message);
+    if (co_await bound && self) {
+        auto recovering = recoverBoundAccount();
+        co_await recovering;
+    }
 }
 
 QCoro::Task<void> PremiumScreenModel::recoverBoundAccount()

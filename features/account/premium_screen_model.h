@@ -101,6 +101,7 @@ public:
     QCoro::Task<void> openQrLink(QrLinkMode mode);
     QCoro::Task<void> applyLogin(AppLoginResult result);
     QCoro::Task<void> recoverBoundAccount();
+    QCoro::Task<void> offerBoundRecovery(QString message);
 
     // --- devices and the account ------------------------------------------
     QCoro::Task<void> renameDevice(qint64 deviceId);
