@@ -675,8 +675,7 @@ QCoro::Task<void> HttpConnection::sendFile(int fd, qint64 offset, qint64 length)
         if (_closed)
             throw HttpConnectionClosed();
         off_t at = offset;
-        const ssize_t sent =
-            sendFileQuietly(int(_socket->socketDescriptor()), fd, &at, size_t(std::min(length, kSendFileStep)));
+        const ssize_t sent = sendFileQuietly(socketFd, fd, &at, size_t(std::min(length, kSendFileStep)));
         if (sent > 0) {
             offset += sent;
             length -= sent;
