@@ -11,7 +11,10 @@
 # checked (file count and bytes), so that a run that failed halfway (a full
 # disk, say) is reported, never timed, and then removed: the disk holds the
 # source and one copy at a time. Prints files/s, MB/s, the ratio ours /
-# rclone's, peak memory, and the time of an unchanged second indexed pass.
+# rclone's, peak memory, the time of an unchanged second indexed pass, and
+# the pull beside its floor: openssl hashing the same files from the page
+# cache (the pull's own time is the "ms" it reports, without the process's
+# start).
 # rclone's WebDAV backend waits 10 ms between its calls (its pacer), which
 # bounds its small-file rates whatever the server does.
 #
@@ -97,7 +100,11 @@ run_case() { # LABEL COUNT BYTES_TOTAL
   expect_tree "fs-sync pull" "$work/pull" "$count" "$bytes"
   timed second "$devtool" --keychain memory fs-sync --root "$work/pull" --device dpull --state "$work/state-pull" \
     --peer "$url_src" --user $user --pass $pass
+  pull_ms="$(sed -n 's/.*"ms":\([0-9]*\).*/\1/p' "$work/cmd.out" | tail -1)"
   rm -rf "$work/pull"
+  # The floor of a verified pull: every byte is hashed, so it cannot beat
+  # hashing the same files from the page cache.
+  timed floor sh -c "find '$work/src' -type f -print0 | xargs -0 openssl dgst -sha256 >/dev/null"
   rclone_remote a "$url_src"
   timed rcopy rclone copy "${ropts[@]}" a: "$work/rclone-copy"
   expect_tree "rclone copy" "$work/rclone-copy" "$count" "$bytes"
@@ -121,6 +128,10 @@ run_case() { # LABEL COUNT BYTES_TOTAL
     "fs-sync --manifest push" "$t_push" "$(rate "$count" "$t_push")" "$(rate "$mb" "$t_push")" $((m_push / 1024)) \
     "rclone sync folder -> server" "$t_rsync" "$(rate "$count" "$t_rsync")" "$(rate "$mb" "$t_rsync")" $((m_rsync / 1024))
   echo "ratio pull / rclone copy (speed): $(ratio "$t_pull" "$t_rcopy")"
+  local t_floor=${floor% *}
+  local t_own=$(python3 -c "print(${pull_ms:-0} / 1000)")
+  echo "hash floor (openssl dgst -sha256 of the same files): ${t_floor}s"
+  echo "ratio pull / hash floor (time): $(ratio "$t_floor" "$t_pull") whole process, $(ratio "$t_floor" "$t_own") the pull's own ${t_own}s"
   echo "ratio push / rclone sync (speed): $(ratio "$t_push" "$t_rsync")"
   echo "unchanged second indexed pass: ${second% *}s, peak ${second#* } KiB"
   rm -rf "$work/src" "$work/dst" "$work/rdst" "$work/pull" "$work/rclone-copy" "$work"/state-* "$work/m.json"

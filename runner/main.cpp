@@ -1,4 +1,5 @@
 #include "channel/in_process_messenger.h"
+#include "core/util/allocator_tuning.h"
 #include "runner/app_delegate.h"
 #include "runner/helper_layout.h"
 #include "runner/link_opener.h"
@@ -17,6 +18,7 @@ using namespace orbvane;
 
 int main(int argc, char** argv)
 {
+    keepFreedMemoryForReuse();
     QApplication app(argc, argv);
     QCommandLineParser options;
     const QCommandLineOption supportDir(

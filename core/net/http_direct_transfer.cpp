@@ -279,8 +279,9 @@ void HttpDirectTransfer::pull()
     if (_done || _failure || _pendingBytes >= kSinkAheadBytes)
         return;
     // The parser takes what was read whole and keeps at most what follows
-    // the answer.
-    _parser.feed(_socket->readAll());
+    // the answer. Read with the size known: readAll() grows its array one
+    // buffer chunk at a time, copying what it holds again at every step.
+    _parser.feed(_socket->read(_socket->bytesAvailable()));
     if (!_parser.error().isEmpty())
         malformed(_parser.error());
     else if (_parser.complete())

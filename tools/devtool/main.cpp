@@ -3,6 +3,7 @@
 //   orbvane-devtool [--prefs FILE] [--now MS] [--keychain system|memory] [--support-dir DIR] COMMAND [ARGS...]
 //
 // Output goes to stdout; errors go to stderr with a non-zero exit code.
+#include "core/util/allocator_tuning.h"
 #include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
@@ -105,6 +106,7 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    orbvane::keepFreedMemoryForReuse();
     const auto app = makeApplication(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orbvane-devtool"));
     DevtoolContext ctx;
