@@ -98,9 +98,9 @@ run_case() { # LABEL COUNT BYTES_TOTAL
   timed pull "$devtool" --keychain memory fs-sync --root "$work/pull" --device dpull --state "$work/state-pull" \
     --peer "$url_src" --user $user --pass $pass
   expect_tree "fs-sync pull" "$work/pull" "$count" "$bytes"
+  pull_ms="$(sed -n 's/.*"ms":\([0-9]*\).*/\1/p' "$work/cmd.out" | tail -1)"
   timed second "$devtool" --keychain memory fs-sync --root "$work/pull" --device dpull --state "$work/state-pull" \
     --peer "$url_src" --user $user --pass $pass
-  pull_ms="$(sed -n 's/.*"ms":\([0-9]*\).*/\1/p' "$work/cmd.out" | tail -1)"
   rm -rf "$work/pull"
   # The floor of a verified pull: every byte is hashed, so it cannot beat
   # hashing the same files from the page cache.
