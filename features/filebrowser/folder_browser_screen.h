@@ -19,6 +19,7 @@ class AppButton;
 class AppIconButton;
 class AppListView;
 class CircularProgress;
+class FolderTileDelegate;
 class PdfThumbnailer;
 class ThumbnailCache;
 struct RouteMatch;
@@ -90,6 +91,8 @@ private:
     AppBar* _bar;
     AppBar* _selectionBar;
     AppIconButton* _viewSwitch;
+    AppButton* _openFolder = nullptr;
+    AppIconButton* _floatingSwitch = nullptr;
     QList<QWidget*> _rootActions;
     AppIconButton* _restore;
     AppIconButton* _deleteForever;
@@ -100,6 +103,7 @@ private:
     QWidget* _sections;
     AppListView* _list;
     RowListModel<FolderBrowserRow>* _rows;
+    FolderTileDelegate* _tiles;
     BandOverlay* _band;
     AppButton* _add;
     QPointer<QWidget> _info;
