@@ -40,6 +40,7 @@
 #include <QStackedWidget>
 #include <QTimerEvent>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace orbvane {
 namespace {
@@ -48,6 +49,8 @@ constexpr int kFolderGridMaxColumn = 130;
 constexpr int kFolderGridGap = FolderTileDelegate::kGap;
 constexpr int kFolderLongPressMs = 500;
 constexpr int kFolderBandAlpha = 46; // 18 % of 255
+// Three notches of a wheel.
+constexpr int kFolderPullToRefresh = 3 * QWheelEvent::DefaultDeltasPerStep;
 // Below this width the bar's "Open folder" shows its icon alone, so the
 // title keeps some room.
 constexpr int kFolderWideBar = 640;
@@ -171,8 +174,14 @@ FolderBrowserScreen::FolderBrowserScreen(const ScreenContext& context, const Rou
             switch (role) {
             case TitleRole:
                 return row.name;
-            case SubtitleRole:
-                return _model.subtitleOf(int(_model.entries().indexOf(row.entry)));
+            case SubtitleRole: {
+                const QString subtitle = _model.subtitleOf(int(_model.entries().indexOf(row.entry)));
+                // A size ("781 KB") reads left to right in a right-to-left
+                // row too.
+                if (row.entry.isFile() && !subtitle.isEmpty() && layoutDirection() == Qt::RightToLeft)
+                    return QChar(0x200E) + subtitle + QChar(0x200E);
+                return subtitle;
+            }
             case LeadingIconRole:
                 // Rows show the selection mark in place of the icon; tiles
                 // draw it over the card.
@@ -344,7 +353,7 @@ void FolderBrowserScreen::showState()
         // The grid keeps a margin of one gap around its tiles: half of it
         // here, half in every cell.
         const int margin = grid ? kFolderGridGap / 2 : 0;
-        _list->setContentsMargins(margin, margin, margin, margin);
+        _list->setMargin(margin);
         applyGrid();
     }
     _rows->setRows(view.rows);
@@ -464,6 +473,8 @@ bool FolderBrowserScreen::handleKey(QKeyEvent* event)
 bool FolderBrowserScreen::handlePointer(QEvent* event)
 {
     const auto type = event->type();
+    if (type == QEvent::Wheel)
+        return pullWheel(static_cast<QWheelEvent*>(event));
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
@@ -538,6 +549,24 @@ bool FolderBrowserScreen::handlePointer(QEvent* event)
         }
     }
     return false;
+}
+
+bool FolderBrowserScreen::pullWheel(QWheelEvent* event)
+{
+    // Pulling the list down past its top (the wheel turned on towards the
+    // top while it is there, also when the list is short) reads the folder
+    // again; any other turn starts the pull over.
+    const QScrollBar* bar = _list->verticalScrollBar();
+    if (event->angleDelta().y() <= 0 || bar->value() > bar->minimum()) {
+        _pulled = 0;
+        return false;
+    }
+    _pulled += event->angleDelta().y();
+    if (_pulled < kFolderPullToRefresh)
+        return false;
+    _pulled = 0;
+    ErrorReporter::runDetached(_model.reload());
+    return true;
 }
 
 void FolderBrowserScreen::timerEvent(QTimerEvent* event)

@@ -11,6 +11,7 @@
 
 class QLabel;
 class QStackedWidget;
+class QWheelEvent;
 
 namespace orbvane {
 
@@ -82,6 +83,7 @@ private:
     void showTextPage(const QString& path);
     bool handlePointer(QEvent* event);
     bool handleKey(QKeyEvent* event);
+    bool pullWheel(QWheelEvent* event);
     int indexAt(const QPoint& viewportPos) const;
 
     FolderBrowserModel _model;
@@ -115,6 +117,8 @@ private:
     bool _pressing = false;
     bool _longPressing = false;
     bool _banding = false;
+    // How far the wheel has pulled the list past its top.
+    int _pulled = 0;
 };
 
 } // namespace orbvane

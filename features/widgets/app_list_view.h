@@ -34,6 +34,8 @@ public:
     // call refreshGridSize().
     void setDelegates(QAbstractItemDelegate* list, QAbstractItemDelegate* grid);
     void refreshGridSize();
+    // Room kept free around the rows or cells, inside the scroll bar.
+    void setMargin(int margin) { setViewportMargins(margin, margin, margin, margin); }
 
     // The current row, or -1.
     int currentRow() const;

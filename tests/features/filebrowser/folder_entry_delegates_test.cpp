@@ -5,17 +5,19 @@
 #include "features/filebrowser/folder_entry_roles.h"
 #include "features/filebrowser/folder_row_delegate.h"
 #include "features/filebrowser/folder_tile_delegate.h"
-#include "features/widgets/app_list_view.h"
 #include "features/widgets/app_icons.h"
+#include "features/widgets/app_list_view.h"
 #include "features/widgets/row_list_model.h"
 #include "tests/support/screens/screen_stage.h"
 #include "theme/app_theme.h"
 
+#include <QFile>
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
 #include <QStandardItemModel>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -25,16 +27,16 @@
 namespace orbvane {
 namespace {
 
-constexpr int kScreenWaitMs = 10000;
+constexpr int kTileWaitMs = 10000;
 
-struct EntryLook {
+struct TileEntryLook {
     AppIcons::Name icon = AppIcons::Name::Folder;
     bool accent = true;
     FolderEntryMark mark = FolderEntryMark::none;
     bool shared = false;
 };
 
-QStandardItem* entryItem(const EntryLook& look)
+QStandardItem* tileEntryItem(const TileEntryLook& look)
 {
     auto* item = new QStandardItem;
     item->setData(QStringLiteral("Holiday photos"), TitleRole);
@@ -49,10 +51,11 @@ QStandardItem* entryItem(const EntryLook& look)
 }
 
 // The cell of DELEGATE for LOOK painted into an image of SIZE.
-QImage paintEntry(QStyledItemDelegate& delegate, const EntryLook& look, QSize size, Qt::LayoutDirection direction)
+QImage paintTileEntry(QStyledItemDelegate& delegate, const TileEntryLook& look, QSize size,
+                      Qt::LayoutDirection direction)
 {
     QStandardItemModel model;
-    model.appendRow(entryItem(look));
+    model.appendRow(tileEntryItem(look));
     QImage image(size, QImage::Format_ARGB32);
     image.fill(AppTheme::light().colors().surface);
     QPainter painter(&image);
@@ -64,18 +67,18 @@ QImage paintEntry(QStyledItemDelegate& delegate, const EntryLook& look, QSize si
     return image;
 }
 
-bool near(QColor a, QColor b)
+bool nearColor(QColor a, QColor b)
 {
     return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue()) < 24;
 }
 
-int pixelsOf(const QImage& image, const QRect& area, QColor color)
+int tilePixelsOf(const QImage& image, const QRect& area, QColor color)
 {
     int count = 0;
     const QRect inside = area.intersected(image.rect());
     for (int y = inside.top(); y <= inside.bottom(); ++y) {
         for (int x = inside.left(); x <= inside.right(); ++x)
-            count += near(image.pixelColor(x, y), color) ? 1 : 0;
+            count += nearColor(image.pixelColor(x, y), color) ? 1 : 0;
     }
     return count;
 }
@@ -108,7 +111,7 @@ TEST(FolderTileDelegate, PaintsIconsMarksAndBadgesWhereTheyBelong)
     const QSize cell = tiles.sizeHint({}, {});
     struct Case {
         const char* what;
-        EntryLook look;
+        TileEntryLook look;
         Qt::LayoutDirection direction;
         bool primaryIcon;
         bool checkInCorner;
@@ -140,15 +143,15 @@ TEST(FolderTileDelegate, PaintsIconsMarksAndBadgesWhereTheyBelong)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QImage image = paintEntry(tiles, c.look, cell, c.direction);
+        const QImage image = paintTileEntry(tiles, c.look, cell, c.direction);
         const auto geometry = tiles.geometryOf(QRect(QPoint(0, 0), cell), c.direction, AppTheme::light());
         QRect middle(0, 0, 30, 30);
         middle.moveCenter(geometry.card.center());
-        EXPECT_EQ(pixelsOf(image, middle, colors.primary) > 20, c.primaryIcon);
-        EXPECT_EQ(pixelsOf(image, geometry.corner, colors.primary) > 20, c.checkInCorner);
+        EXPECT_EQ(tilePixelsOf(image, middle, colors.primary) > 20, c.primaryIcon);
+        EXPECT_EQ(tilePixelsOf(image, geometry.corner, colors.primary) > 20, c.checkInCorner);
         const QRect edge(geometry.card.left(), geometry.card.center().y() - 10, 2, 20);
-        EXPECT_EQ(pixelsOf(image, edge, colors.primary) > 30, c.look.mark == FolderEntryMark::selected);
-        EXPECT_EQ(pixelsOf(image, geometry.badge, colors.primaryContainer) > 20, c.badge);
+        EXPECT_EQ(tilePixelsOf(image, edge, colors.primary) > 30, c.look.mark == FolderEntryMark::selected);
+        EXPECT_EQ(tilePixelsOf(image, geometry.badge, colors.primaryContainer) > 20, c.badge);
         // The mark or the menu sits at the end of the top edge, the badge at
         // the start of the bottom edge.
         const bool rtl = c.direction == Qt::RightToLeft;
@@ -171,24 +174,24 @@ TEST(FolderRowDelegate, PaintsMarksAndTheSharedFoldersLink)
         const bool rtl = direction == Qt::RightToLeft;
         const QRect start(rtl ? size.width() - 56 : 0, 0, 56, size.height());
 
-        const QImage folder = paintEntry(rows, {AppIcons::Name::Folder, true}, size, direction);
-        EXPECT_GT(pixelsOf(folder, start, colors.primary), 20);
-        EXPECT_EQ(pixelsOf(folder, FolderRowDelegate::linkArea(row, direction), colors.primary), 0);
+        const QImage folder = paintTileEntry(rows, {AppIcons::Name::Folder, true}, size, direction);
+        EXPECT_GT(tilePixelsOf(folder, start, colors.primary), 20);
+        EXPECT_EQ(tilePixelsOf(folder, FolderRowDelegate::linkArea(row, direction), colors.primary), 0);
 
         const QImage shared =
-            paintEntry(rows, {AppIcons::Name::Folder, true, FolderEntryMark::none, true}, size, direction);
-        EXPECT_GT(pixelsOf(shared, FolderRowDelegate::linkArea(row, direction), colors.primary), 20);
-        EXPECT_GT(pixelsOf(shared, FolderRowDelegate::menuArea(row, direction), colors.onSurfaceVariant), 10);
+            paintTileEntry(rows, {AppIcons::Name::Folder, true, FolderEntryMark::none, true}, size, direction);
+        EXPECT_GT(tilePixelsOf(shared, FolderRowDelegate::linkArea(row, direction), colors.primary), 20);
+        EXPECT_GT(tilePixelsOf(shared, FolderRowDelegate::menuArea(row, direction), colors.onSurfaceVariant), 10);
 
-        const QImage selected =
-            paintEntry(rows, {AppIcons::Name::CheckCircle, false, FolderEntryMark::selected, true}, size, direction);
-        EXPECT_GT(pixelsOf(selected, row, colors.primaryContainer), size.width() * size.height() / 2);
-        EXPECT_GT(pixelsOf(selected, start, colors.primary), 20);
+        const QImage selected = paintTileEntry(
+            rows, {AppIcons::Name::CheckCircle, false, FolderEntryMark::selected, true}, size, direction);
+        EXPECT_GT(tilePixelsOf(selected, row, colors.primaryContainer), size.width() * size.height() / 2);
+        EXPECT_GT(tilePixelsOf(selected, start, colors.primary), 20);
         // No link button in selection mode.
-        EXPECT_EQ(pixelsOf(selected, FolderRowDelegate::linkArea(row, direction), colors.primary), 0);
+        EXPECT_EQ(tilePixelsOf(selected, FolderRowDelegate::linkArea(row, direction), colors.primary), 0);
     }
     QStandardItemModel model;
-    model.appendRow(entryItem({}));
+    model.appendRow(tileEntryItem({}));
     EXPECT_EQ(rows.sizeHint(QStyleOptionViewItem(), model.index(0, 0)).height(), ListTileGeometry::minimumHeight(true));
 }
 
@@ -209,7 +212,7 @@ TEST(FolderBrowserScreen, GridColumnsGapsAndTheBarTitleAtEveryWidth)
         ASSERT_NE(screen, nullptr);
         FolderBrowserModel& model = screen->model();
         ASSERT_TRUE(
-            QTest::qWaitFor([&] { return !model.state().loading && model.state().rows.size() == 12; }, kScreenWaitMs));
+            QTest::qWaitFor([&] { return !model.state().loading && model.state().rows.size() == 12; }, kTileWaitMs));
         stage.settle();
         ASSERT_TRUE(model.state().grid);
         const QMap<int, QRect> rects = screen->tileRects();
@@ -225,13 +228,45 @@ TEST(FolderBrowserScreen, GridColumnsGapsAndTheBarTitleAtEveryWidth)
         EXPECT_EQ(first.top() - viewport.top(), 6);
 
         model.openDir(model.state().rows.first().entry.path);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.state().loading; }, kScreenWaitMs));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !model.state().loading; }, kTileWaitMs));
         stage.settle();
         const auto* title = screen->findChild<QLabel*>(QStringLiteral("appBarTitle"));
         ASSERT_NE(title, nullptr);
         EXPECT_EQ(title->text(), QStringLiteral("Folder number 0 with a long name"));
         EXPECT_GE(title->width(), 60);
     }
+}
+
+// Turning the wheel towards the top while the list is there pulls it: the
+// third notch reads the folder again (the watch's timers stand still here).
+TEST(FolderBrowserScreen, PullingPastTheTopReadsTheFolderAgain)
+{
+    test::ScreenStage stage;
+    stage.seed(test::ScreenStage::Seed().file(QStringLiteral("a.txt"), QStringLiteral("a")));
+    stage.open(QStringLiteral("/folder-browser"), {1000, 700, false, QStringLiteral("en")});
+    auto* screen = qobject_cast<FolderBrowserScreen*>(stage.screen());
+    ASSERT_NE(screen, nullptr);
+    FolderBrowserModel& model = screen->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.state().loading && model.state().rows.size() == 1; }, kTileWaitMs));
+    QFile added(model.state().rootPath + QStringLiteral("/b.txt"));
+    ASSERT_TRUE(added.open(QIODevice::WriteOnly));
+    added.close();
+    QWidget* viewport = screen->list()->viewport();
+    const auto turn = [&](int delta) {
+        const QPointF at(viewport->rect().center());
+        QWheelEvent wheel(at, viewport->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(viewport, &wheel);
+        stage.settle();
+    };
+    turn(120);
+    turn(-120);
+    turn(120);
+    turn(120);
+    // Two notches since the turn away: not yet.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return model.state().rows.size() == 2; }, 300));
+    turn(120);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.state().rows.size() == 2; }, kTileWaitMs));
 }
 
 } // namespace
