@@ -426,6 +426,11 @@ QMap<int, QRect> FolderBrowserScreen::tileRects() const
     return rects;
 }
 
+bool FolderBrowserScreen::picturesPending() const
+{
+    return _thumbnails->isLoadingAny() || _pdfThumbnails->isRendering();
+}
+
 int FolderBrowserScreen::indexAt(const QPoint& viewportPos) const
 {
     const auto index = _model.hitTestIndex(_list->viewport()->mapToGlobal(viewportPos));

@@ -44,6 +44,8 @@ public:
     AppListView* list() const { return _list; }
     // The tiles or rows on screen: listing index → global rectangle.
     QMap<int, QRect> tileRects() const;
+    // Whether pictures of the shown tiles are still being read or rendered.
+    bool picturesPending() const;
 
     // "entry-menu": the first entry's menu; "selection-menu"; "empty-menu".
     QStringList openNames() const override;
