@@ -31,6 +31,13 @@ constexpr int kCornerIconSize = 18;
 constexpr int kBadgeSize = 22;
 constexpr int kBadgeIconSize = 14;
 
+// White in either theme: the lighter of the two ends of the scheme.
+QColor lightMark(const ColorScheme& colors)
+{
+    return colors.onSurface.lightness() > colors.surfaceContainerLowest.lightness() ? colors.onSurface
+                                                                                    : colors.surfaceContainerLowest;
+}
+
 QFont nameFont(const AppTheme& theme)
 {
     return theme.font(TextRole::LabelSmall);
@@ -170,8 +177,7 @@ void FolderTileDelegate::paintCard(QPainter& painter, const QStyleOptionViewItem
             painter.setPen(Qt::NoPen);
             painter.setBrush(withAlpha(colors.scrim, 0.35));
             painter.drawEllipse(play);
-            ListTilePainter::paintIcon(painter, QVariant::fromValue(AppIcons::Name::Play), play,
-                                       colors.surfaceContainerLowest);
+            ListTilePainter::paintIcon(painter, QVariant::fromValue(AppIcons::Name::Play), play, lightMark(colors));
         }
     } else {
         const int side = picture && !index.data(FolderVideoRole).toBool() ? kBrokenImageIconSize : kIconSize;
@@ -196,7 +202,7 @@ void FolderTileDelegate::paintCorners(QPainter& painter, const QModelIndex& inde
     glyph.moveCenter(geometry.corner.center());
     switch (tileMark(index)) {
     case FolderEntryMark::selected:
-        painter.setBrush(colors.surfaceContainerLowest);
+        painter.setBrush(lightMark(colors));
         painter.drawEllipse(geometry.corner.adjusted(3, 3, -3, -3));
         ListTilePainter::paintIcon(painter, QVariant::fromValue(AppIcons::Name::CheckCircle), geometry.corner,
                                    colors.primary);
@@ -205,7 +211,7 @@ void FolderTileDelegate::paintCorners(QPainter& painter, const QModelIndex& inde
         painter.setBrush(withAlpha(colors.scrim, 0.25));
         painter.drawEllipse(geometry.corner.adjusted(3, 3, -3, -3));
         ListTilePainter::paintIcon(painter, QVariant::fromValue(AppIcons::Name::RadioUnchecked), geometry.corner,
-                                   colors.surfaceContainerLowest);
+                                   lightMark(colors));
         break;
     case FolderEntryMark::none:
         painter.setBrush(withAlpha(colors.surface, 0.6));

@@ -10,6 +10,7 @@
 #include "features/widgets/row_list_model.h"
 #include "tests/support/screens/screen_stage.h"
 #include "theme/app_theme.h"
+#include "theme/theme_scope.h"
 
 #include <QFile>
 #include <QImage>
@@ -52,14 +53,17 @@ QStandardItem* tileEntryItem(const TileEntryLook& look)
 
 // The cell of DELEGATE for LOOK painted into an image of SIZE.
 QImage paintTileEntry(QStyledItemDelegate& delegate, const TileEntryLook& look, QSize size,
-                      Qt::LayoutDirection direction)
+                      Qt::LayoutDirection direction, const AppTheme& theme = AppTheme::light())
 {
     QStandardItemModel model;
     model.appendRow(tileEntryItem(look));
     QImage image(size, QImage::Format_ARGB32);
-    image.fill(AppTheme::light().colors().surface);
+    image.fill(theme.colors().surface);
     QPainter painter(&image);
+    QWidget host;
+    ThemeScope scope(host, theme);
     QStyleOptionViewItem option;
+    option.widget = &host;
     option.rect = QRect(QPoint(0, 0), size);
     option.direction = direction;
     option.state = QStyle::State_Enabled;
@@ -158,6 +162,12 @@ TEST(FolderTileDelegate, PaintsIconsMarksAndBadgesWhereTheyBelong)
         EXPECT_EQ(geometry.corner.center().x() > geometry.card.center().x(), !rtl);
         EXPECT_EQ(geometry.badge.center().x() < geometry.card.center().x(), !rtl);
     }
+    // The empty circle is white on the dark theme's cards too.
+    const AppTheme dark = AppTheme::dark();
+    const QImage image =
+        paintTileEntry(tiles, {AppIcons::Name::File, false, FolderEntryMark::unselected}, cell, Qt::LeftToRight, dark);
+    const auto geometry = tiles.geometryOf(QRect(QPoint(0, 0), cell), Qt::LeftToRight, dark);
+    EXPECT_GT(tilePixelsOf(image, geometry.corner, dark.colors().onSurface), 20);
 }
 
 // A row: the folder icon in the primary colour, the selected row on the
