@@ -3,6 +3,9 @@
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/files/folder_names.h"
+#include "features/filebrowser/folder_entry_roles.h"
+#include "features/filebrowser/folder_row_delegate.h"
+#include "features/filebrowser/folder_tile_delegate.h"
 #include "features/filebrowser/name_prompt_dialog.h"
 #include "features/filebrowser/pdf_thumbnailer.h"
 #include "features/filebrowser/text_file_view.h"
@@ -11,6 +14,7 @@
 #include "features/screens/platform.h"
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"
+#include "features/tray/quick_button_notifier.h"
 #include "features/widgets/alert_dialog.h"
 #include "features/widgets/app_bar.h"
 #include "features/widgets/app_button.h"
@@ -23,7 +27,6 @@
 #include "features/widgets/row_list_model.h"
 #include "features/widgets/snack_bar_host.h"
 #include "features/widgets/thumbnail_cache.h"
-#include "features/widgets/thumbnail_grid_delegate.h"
 #include "l10n/app_localizations.h"
 #include "theme/theme_scope.h"
 
@@ -37,15 +40,20 @@
 #include <QStackedWidget>
 #include <QTimerEvent>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace orbvane {
 namespace {
 
 constexpr int kFolderGridMaxColumn = 130;
-constexpr int kFolderGridGap = 12;
+constexpr int kFolderGridGap = FolderTileDelegate::kGap;
 constexpr int kFolderLongPressMs = 500;
-constexpr int kFolderMenuHitWidth = 48;
 constexpr int kFolderBandAlpha = 46; // 18 % of 255
+// Three notches of a wheel.
+constexpr int kFolderPullToRefresh = 3 * QWheelEvent::DefaultDeltasPerStep;
+// Below this width the bar's "Open folder" shows its icon alone, so the
+// title keeps some room.
+constexpr int kFolderWideBar = 640;
 
 QCoro::Task<void> pushFolderPage(PageStack& pages, QWidget* page)
 {
@@ -65,7 +73,7 @@ AppIcons::Name folderRowIcon(const FolderBrowserRow& row)
     case FileIcon::audio:
         return AppIcons::Name::Audio;
     case FileIcon::document:
-        return AppIcons::Name::TextNote;
+        return AppIcons::Name::Document;
     case FileIcon::zip:
         return AppIcons::Name::Archive;
     case FileIcon::file:
@@ -152,6 +160,9 @@ FolderBrowserScreen::FolderBrowserScreen(const ScreenContext& context, const Rou
     _list->setObjectName(QStringLiteral("folderEntries"));
     _list->setSelectionMode(QAbstractItemView::NoSelection);
     _list->setThumbnailCache(_thumbnails.get());
+    _tiles = new FolderTileDelegate(_list);
+    _tiles->setThumbnailCache(_thumbnails.get());
+    _list->setDelegates(new FolderRowDelegate(_list), _tiles);
     _list->viewport()->installEventFilter(this);
     _list->installEventFilter(this);
     _body->addWidget(_list);
@@ -163,15 +174,38 @@ FolderBrowserScreen::FolderBrowserScreen(const ScreenContext& context, const Rou
             switch (role) {
             case TitleRole:
                 return row.name;
-            case SubtitleRole:
-                return _model.subtitleOf(int(_model.entries().indexOf(row.entry)));
+            case SubtitleRole: {
+                const QString subtitle = _model.subtitleOf(int(_model.entries().indexOf(row.entry)));
+                // A size ("781 KB") reads left to right in a right-to-left
+                // row too.
+                if (row.entry.isFile() && !subtitle.isEmpty() && layoutDirection() == Qt::RightToLeft)
+                    return QChar(0x200E) + subtitle + QChar(0x200E);
+                return subtitle;
+            }
             case LeadingIconRole:
-                return QVariant::fromValue(_model.state().selectionMode && row.selected ? AppIcons::Name::Check
-                                                                                        : folderRowIcon(row));
+                // Rows show the selection mark in place of the icon; tiles
+                // draw it over the card.
+                if (_model.state().selectionMode && !_model.state().grid)
+                    return QVariant::fromValue(row.selected ? AppIcons::Name::CheckCircle
+                                                            : AppIcons::Name::RadioUnchecked);
+                return QVariant::fromValue(folderRowIcon(row));
             case TrailingIconRole:
                 return _model.state().selectionMode ? QVariant() : QVariant::fromValue(AppIcons::Name::MoreVert);
+            case FolderMarkRole:
+                if (!_model.state().selectionMode)
+                    return int(FolderEntryMark::none);
+                return int(row.selected ? FolderEntryMark::selected : FolderEntryMark::unselected);
+            case FolderAccentRole:
+                return row.entry.isDir();
+            case FolderSharedRole:
+                return row.shared;
+            case FolderVideoRole:
+                return row.videoTile;
+            case FolderMeasuredRole:
+                return row.entry.isDir() || row.entry.isFile();
             case ThumbnailPathRole:
-                if (!row.pictureTile)
+                // Rows show the entry's icon; tiles its picture.
+                if (!row.pictureTile || !_model.state().grid)
                     return {};
                 return isPdfName(row.name) ? QVariant(_pdfThumbnails->thumbnailFor(row.entry.path))
                                            : QVariant(row.entry.path);
@@ -237,14 +271,31 @@ void FolderBrowserScreen::buildBars()
         new AppIconButton(AppIcons::icon(AppIcons::Name::OpenExternal), texts.fbCreateDesktopShortcut(), _bar);
     connect(desktop, &QAbstractButton::clicked, &_model, &FolderBrowserModel::createDesktopShortcut);
     auto* openFolder =
-        new AppButton(AppButton::Kind::Text, AppIcons::icon(AppIcons::Name::Folder), texts.fbOpenFolder(), _bar);
+        new AppButton(AppButton::Kind::Text, AppIcons::icon(AppIcons::Name::FolderOpen), texts.fbOpenFolder(), _bar);
     openFolder->setAccessibleName(texts.fbOpenFolder());
+    openFolder->setToolTip(texts.fbOpenFolder());
+    _openFolder = openFolder;
     connect(openFolder, &QAbstractButton::clicked, &_model, &FolderBrowserModel::openCurrentDirInOs);
     auto* shareLink = new AppIconButton(AppIcons::icon(AppIcons::Name::Link), texts.fsLinkShareFolder(), _bar);
     connect(shareLink, &QAbstractButton::clicked, this, [this] { openShareSheet(_model.state().currentPath); });
     _rootActions = {newFolder, desktop, openFolder, shareLink};
     for (QWidget* action : std::as_const(_rootActions))
         _bar->addAction(action);
+    // The switch of the remote-access floating button, in the primary
+    // colour while it is on.
+    QuickButtonNotifier& floating = context().container.quickButton(QuickButtonNotifier::Kind::remoteFloating);
+    _floatingSwitch =
+        new AppIconButton(AppIcons::icon(AppIcons::Name::BubbleChart), texts.fsFloatingButtonTooltip(), _bar);
+    _floatingSwitch->setObjectName(QStringLiteral("folderFloatingSwitch"));
+    _floatingSwitch->setCheckable(true);
+    _floatingSwitch->setChecked(floating.state());
+    connect(_floatingSwitch, &QAbstractButton::clicked, this, [this, &floating] {
+        _floatingSwitch->setChecked(floating.state());
+        ErrorReporter::runDetached(floating.toggle());
+    });
+    connect(&floating, &NotifierBase::changed, _floatingSwitch,
+            [this, &floating] { _floatingSwitch->setChecked(floating.state()); });
+    _bar->addAction(_floatingSwitch);
 
     _selectionBar->showBackButton(texts.premiumCancel());
     if (auto* close = _selectionBar->findChild<AppIconButton*>(QStringLiteral("appBarBack")))
@@ -299,6 +350,10 @@ void FolderBrowserScreen::showState()
     const bool grid = view.grid;
     if ((_list->presentation() == AppListView::Presentation::Grid) != grid) {
         _list->setPresentation(grid ? AppListView::Presentation::Grid : AppListView::Presentation::List);
+        // The grid keeps a margin of one gap around its tiles: half of it
+        // here, half in every cell.
+        const int margin = grid ? kFolderGridGap / 2 : 0;
+        _list->setMargin(margin);
         applyGrid();
     }
     _rows->setRows(view.rows);
@@ -322,8 +377,8 @@ void FolderBrowserScreen::applyGrid()
     const int step = kFolderGridMaxColumn + kFolderGridGap;
     const int columns = qMax(1, (width + step - 1) / step);
     const int cell = width / columns;
-    _list->gridDelegate()->setThumbnailSize(qMax(48, cell - 2 * ThumbnailGridDelegate::kPadding));
-    _list->setGridSize(_list->gridDelegate()->cellSize(ThemeScope::of(_list)));
+    _tiles->setTileWidth(qMax(1, cell - kFolderGridGap));
+    _list->refreshGridSize();
 }
 
 void FolderBrowserScreen::resizeEvent(QResizeEvent* event)
@@ -332,6 +387,7 @@ void FolderBrowserScreen::resizeEvent(QResizeEvent* event)
         Screen::resizeEvent(event);
     applyGrid();
     _band->setGeometry(_list->viewport()->rect());
+    _openFolder->setText(width() >= kFolderWideBar ? context().texts.fbOpenFolder() : QString());
     const int margin = 16;
     _add->adjustSize();
     const int x = layoutDirection() == Qt::RightToLeft ? margin : width() - _add->width() - margin;
@@ -364,10 +420,15 @@ QMap<int, QRect> FolderBrowserScreen::tileRects() const
             continue;
         QRect tile = rect;
         if (_list->presentation() == AppListView::Presentation::Grid)
-            tile = rect.adjusted(kFolderGridGap / 2, kFolderGridGap / 2, -kFolderGridGap / 2, -kFolderGridGap / 2);
+            tile = _tiles->geometryOf(rect, layoutDirection(), ThemeScope::of(_list)).tile;
         rects.insert(row, QRect(_list->viewport()->mapToGlobal(tile.topLeft()), tile.size()));
     }
     return rects;
+}
+
+bool FolderBrowserScreen::picturesPending() const
+{
+    return _thumbnails->isLoadingAny() || _pdfThumbnails->isRendering();
 }
 
 int FolderBrowserScreen::indexAt(const QPoint& viewportPos) const
@@ -417,6 +478,8 @@ bool FolderBrowserScreen::handleKey(QKeyEvent* event)
 bool FolderBrowserScreen::handlePointer(QEvent* event)
 {
     const auto type = event->type();
+    if (type == QEvent::Wheel)
+        return pullWheel(static_cast<QWheelEvent*>(event));
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
@@ -466,17 +529,49 @@ bool FolderBrowserScreen::handlePointer(QEvent* event)
             showSelectionMenu(*menuAt);
         return true;
     }
-    if (index >= 0 && !_model.state().selectionMode && _list->presentation() == AppListView::Presentation::List) {
-        const QRect row = _list->visualRect(_rows->index(index));
-        const int x = mouse->position().toPoint().x();
-        const bool onMenu = layoutDirection() == Qt::RightToLeft ? x < row.left() + kFolderMenuHitWidth
-                                                                 : x > row.right() - kFolderMenuHitWidth;
-        if (onMenu) {
+    if (index >= 0 && !_model.state().selectionMode) {
+        // The entry menu and a shared folder's link, drawn on the row or
+        // tile, answer a press there instead of opening the entry.
+        const QRect cell = _list->visualRect(_rows->index(index));
+        const QPoint at = mouse->position().toPoint();
+        QRect menu;
+        QRect link;
+        if (_list->presentation() == AppListView::Presentation::Grid) {
+            const auto tile = _tiles->geometryOf(cell, layoutDirection(), ThemeScope::of(_list));
+            menu = tile.corner;
+            link = tile.badge;
+        } else {
+            menu = FolderRowDelegate::menuArea(cell, layoutDirection());
+            link = FolderRowDelegate::linkArea(cell, layoutDirection());
+        }
+        if (menu.contains(at)) {
             showEntryMenu(index, global);
+            return true;
+        }
+        if (_rows->row(index).shared && link.contains(at)) {
+            openShareSheet(_rows->row(index).entry.path);
             return true;
         }
     }
     return false;
+}
+
+bool FolderBrowserScreen::pullWheel(QWheelEvent* event)
+{
+    // Pulling the list down past its top (the wheel turned on towards the
+    // top while it is there, also when the list is short) reads the folder
+    // again; any other turn starts the pull over.
+    const QScrollBar* bar = _list->verticalScrollBar();
+    if (event->angleDelta().y() <= 0 || bar->value() > bar->minimum()) {
+        _pulled = 0;
+        return false;
+    }
+    _pulled += event->angleDelta().y();
+    if (_pulled < kFolderPullToRefresh)
+        return false;
+    _pulled = 0;
+    ErrorReporter::runDetached(_model.reload());
+    return true;
 }
 
 void FolderBrowserScreen::timerEvent(QTimerEvent* event)

@@ -11,6 +11,7 @@
 
 class QLabel;
 class QStackedWidget;
+class QWheelEvent;
 
 namespace orbvane {
 
@@ -19,6 +20,7 @@ class AppButton;
 class AppIconButton;
 class AppListView;
 class CircularProgress;
+class FolderTileDelegate;
 class PdfThumbnailer;
 class ThumbnailCache;
 struct RouteMatch;
@@ -42,6 +44,8 @@ public:
     AppListView* list() const { return _list; }
     // The tiles or rows on screen: listing index → global rectangle.
     QMap<int, QRect> tileRects() const;
+    // Whether pictures of the shown tiles are still being read or rendered.
+    bool picturesPending() const;
 
     // "entry-menu": the first entry's menu; "selection-menu"; "empty-menu".
     QStringList openNames() const override;
@@ -81,6 +85,7 @@ private:
     void showTextPage(const QString& path);
     bool handlePointer(QEvent* event);
     bool handleKey(QKeyEvent* event);
+    bool pullWheel(QWheelEvent* event);
     int indexAt(const QPoint& viewportPos) const;
 
     FolderBrowserModel _model;
@@ -90,6 +95,8 @@ private:
     AppBar* _bar;
     AppBar* _selectionBar;
     AppIconButton* _viewSwitch;
+    AppButton* _openFolder = nullptr;
+    AppIconButton* _floatingSwitch = nullptr;
     QList<QWidget*> _rootActions;
     AppIconButton* _restore;
     AppIconButton* _deleteForever;
@@ -100,6 +107,7 @@ private:
     QWidget* _sections;
     AppListView* _list;
     RowListModel<FolderBrowserRow>* _rows;
+    FolderTileDelegate* _tiles;
     BandOverlay* _band;
     AppButton* _add;
     QPointer<QWidget> _info;
@@ -111,6 +119,8 @@ private:
     bool _pressing = false;
     bool _longPressing = false;
     bool _banding = false;
+    // How far the wheel has pulled the list past its top.
+    int _pulled = 0;
 };
 
 } // namespace orbvane

@@ -47,6 +47,7 @@ QString PdfThumbnailer::thumbnailFor(const QString& path)
     const QString target = _folder.filePath(QStringLiteral("%1-%2.jpg").arg(_generation).arg(_files.size()));
     const quint64 generation = _generation;
     QPointer<PdfThumbnailer> self(this);
+    ++_rendering;
     _executors
         .runCpu([path, target] {
             const QByteArray bytes = render(path);
@@ -54,6 +55,8 @@ QString PdfThumbnailer::thumbnailFor(const QString& path)
             return !bytes.isEmpty() && file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
         })
         .then(this, [self, path, target, generation](bool written) {
+            if (self)
+                --self->_rendering;
             if (!self || generation != self->_generation || !written)
                 return;
             self->_files.insert(path, target);

@@ -25,6 +25,8 @@ public:
     QString thumbnailFor(const QString& path);
     // Forgets every picture (the slot changed).
     void reset();
+    // Whether a rendering has not ended yet.
+    bool isRendering() const { return _rendering > 0; }
 
     // Renders PATH's first page as JPEG bytes; empty on any failure.
     static QByteArray render(const QString& path, int width = kWidth);
@@ -38,6 +40,7 @@ private:
     // Path → picture file; empty while rendering or after a failure.
     QHash<QString, QString> _files;
     quint64 _generation = 0;
+    int _rendering = 0;
 };
 
 } // namespace orbvane

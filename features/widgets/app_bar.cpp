@@ -20,6 +20,7 @@ AppBar::AppBar(const QString& title, QWidget* parent)
     _layout->setSpacing(4);
     _title->setObjectName(QStringLiteral("appBarTitle"));
     _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    _title->setElided(true);
     _layout->addWidget(_title, 1);
     _actions->setSpacing(4);
     _layout->addLayout(_actions);

@@ -3,11 +3,11 @@
 #include <QWidget>
 
 class QHBoxLayout;
-class QLabel;
 
 namespace orbvane {
 
 class AppIconButton;
+class HeadingLabel;
 
 // A page's top bar: transparent over the background, 64 high, an optional
 // back arrow, the title, and a row of actions at the trailing end.
@@ -29,7 +29,7 @@ signals:
 private:
     QHBoxLayout* _layout;
     AppIconButton* _back = nullptr;
-    QLabel* _title;
+    HeadingLabel* _title;
     QHBoxLayout* _actions;
 };
 

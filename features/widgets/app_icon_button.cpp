@@ -26,7 +26,8 @@ void AppIconButton::paintEvent(QPaintEvent*)
     const ColorScheme& colors = ThemeScope::of(this).colors();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor content = colors.onSurfaceVariant;
+    // A switch that is on shows its icon in the primary colour.
+    QColor content = isCheckable() && isChecked() ? colors.primary : colors.onSurfaceVariant;
     if (!isEnabled()) {
         content = colors.onSurface;
         content.setAlphaF(0.38F);

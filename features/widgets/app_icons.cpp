@@ -135,6 +135,9 @@ constexpr std::array kIcons{
     IconRow{N::Apps, u'\ue5c3', "apps", "apps icon"},
     IconRow{N::CheckBox, u'\ue834', "check_box", "ticked box icon"},
     IconRow{N::CheckBoxBlank, u'\ue835', "check_box_outline_blank", "empty box icon"},
+    IconRow{N::Document, u'\ue873', "description", "document icon"},
+    IconRow{N::CheckCircle, u'\ue86c', "check_circle", "check mark in a circle icon"},
+    IconRow{N::FolderOpen, u'\ue2c8', "folder_open", "open-folder icon"},
 };
 
 const IconRow& rowOf(AppIcons::Name name)

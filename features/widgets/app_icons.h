@@ -125,6 +125,9 @@ public:
         Apps,
         CheckBox,
         CheckBoxBlank,
+        Document,
+        CheckCircle,
+        FolderOpen,
     };
 
     // A scalable icon of NAME, black on transparent.

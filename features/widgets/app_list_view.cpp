@@ -13,7 +13,8 @@
 namespace orbvane {
 
 AppListView::AppListView(const QString& accessibleName, QWidget* parent)
-    : QListView(parent), _tiles(new ListTileDelegate(this)), _grid(new ThumbnailGridDelegate(this))
+    : QListView(parent), _tiles(new ListTileDelegate(this)), _grid(new ThumbnailGridDelegate(this)),
+      _listPainter(_tiles), _gridPainter(_grid)
 {
     setAccessibleName(accessibleName);
     setFrameShape(QFrame::NoFrame);
@@ -33,7 +34,7 @@ void AppListView::setPresentation(Presentation presentation)
 {
     _presentation = presentation;
     if (presentation == Presentation::Grid) {
-        setItemDelegate(_grid);
+        setItemDelegate(_gridPainter);
         setViewMode(QListView::IconMode);
         setMovement(QListView::Static);
         setResizeMode(QListView::Adjust);
@@ -41,7 +42,7 @@ void AppListView::setPresentation(Presentation presentation)
         setUniformItemSizes(true);
         applyGridSize();
     } else {
-        setItemDelegate(_tiles);
+        setItemDelegate(_listPainter);
         setViewMode(QListView::ListMode);
         setWrapping(false);
         setUniformItemSizes(false);
@@ -51,7 +52,26 @@ void AppListView::setPresentation(Presentation presentation)
 
 void AppListView::applyGridSize()
 {
-    setGridSize(_grid->cellSize(ThemeScope::of(this)));
+    if (_gridPainter == _grid) {
+        setGridSize(_grid->cellSize(ThemeScope::of(this)));
+        return;
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    setGridSize(_gridPainter->sizeHint(option, QModelIndex()));
+}
+
+void AppListView::setDelegates(QAbstractItemDelegate* list, QAbstractItemDelegate* grid)
+{
+    _listPainter = list != nullptr ? list : _tiles;
+    _gridPainter = grid != nullptr ? grid : _grid;
+    setPresentation(_presentation);
+}
+
+void AppListView::refreshGridSize()
+{
+    if (_presentation == Presentation::Grid)
+        applyGridSize();
 }
 
 void AppListView::setThumbnailCache(ThumbnailCache* cache)

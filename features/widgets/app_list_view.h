@@ -28,6 +28,14 @@ public:
     void setThumbnailCache(ThumbnailCache* cache);
     ListTileDelegate* tileDelegate() const { return _tiles; }
     ThumbnailGridDelegate* gridDelegate() const { return _grid; }
+    // Rows are drawn by LIST and grid cells by GRID in place of the kit's
+    // delegates (null: the kit's own). Every cell of the grid is as large
+    // as GRID's size hint for an invalid index; after a change of that size
+    // call refreshGridSize().
+    void setDelegates(QAbstractItemDelegate* list, QAbstractItemDelegate* grid);
+    void refreshGridSize();
+    // Room kept free around the rows or cells, inside the scroll bar.
+    void setMargin(int margin) { setViewportMargins(margin, margin, margin, margin); }
 
     // The current row, or -1.
     int currentRow() const;
@@ -55,6 +63,8 @@ private:
 
     ListTileDelegate* _tiles;
     ThumbnailGridDelegate* _grid;
+    QAbstractItemDelegate* _listPainter;
+    QAbstractItemDelegate* _gridPainter;
     Presentation _presentation = Presentation::List;
     // Set while the context-menu key is down: the window system may follow
     // the key with a keyboard context-menu event of its own.

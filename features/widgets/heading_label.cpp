@@ -1,6 +1,8 @@
 #include "features/widgets/heading_label.h"
 
 #include <QAccessibleWidget>
+#include <QPainter>
+#include <QStyle>
 
 namespace orbvane {
 namespace {
@@ -34,6 +36,24 @@ HeadingLabel::HeadingLabel(const QString& text, QWidget* parent) : QLabel(text, 
     }();
     (void)installed;
     setTextFormat(Qt::PlainText);
+}
+
+void HeadingLabel::setElided(bool elided)
+{
+    _elided = elided;
+    update();
+}
+
+void HeadingLabel::paintEvent(QPaintEvent* event)
+{
+    const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    if (!_elided || fontMetrics().horizontalAdvance(text()) <= room.width())
+        return QLabel::paintEvent(event);
+    QPainter painter(this);
+    painter.setPen(palette().color(foregroundRole()));
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+    const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
+    painter.drawText(room, static_cast<int>(align) | Qt::TextSingleLine, shown);
 }
 
 } // namespace orbvane

@@ -35,11 +35,12 @@ public:
     // What the row at INDEX shows (its thumbnail as the cache has it now).
     ListTileContent contentOf(const QModelIndex& index, const QStyleOptionViewItem& option) const;
 
-private:
+protected:
     // The painter for WIDGET's theme: one kept while the theme and the
     // app's font stay, so a scroll does not build fonts per row.
     const ListTilePainter& painterFor(const QWidget* widget) const;
 
+private:
     ThumbnailSource* _thumbnails;
     mutable std::unique_ptr<ListTilePainter> _painter;
     mutable QFont _painterDesktopFont;

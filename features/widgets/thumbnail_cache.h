@@ -48,6 +48,8 @@ public:
 
     bool contains(const ThumbnailKey& key) const { return _images.contains(key); }
     bool isLoading(const ThumbnailKey& key) const { return _pending.contains(key); }
+    // Whether any load has not ended yet.
+    bool isLoadingAny() const { return !_pending.isEmpty(); }
     // The memory the kept thumbnails take, counted as their pixels plus a
     // fixed cost per entry; never above maxBytes().
     qint64 bytes() const { return _images.totalCost(); }

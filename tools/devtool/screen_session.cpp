@@ -189,7 +189,7 @@ void ScreenSession::openScreen()
 void ScreenSession::showFolder()
 {
     auto* browser = qobject_cast<FolderBrowserScreen*>(_view->shell()->page());
-    if (!browser || (_options.openDir.isEmpty() && _options.selectNames.isEmpty()))
+    if (!browser)
         return;
     FolderBrowserModel& model = browser->model();
     waitForListing(model);
@@ -203,6 +203,13 @@ void ScreenSession::showFolder()
     if (!paths.isEmpty())
         model.select(paths);
     settle();
+    // The tiles' pictures are read and rendered after the first paint; the
+    // picture waits for them (a file that is no picture ends its read too).
+    // A rendered PDF page is read as a picture in turn: two rounds.
+    for (int round = 0; round < 2; ++round) {
+        QTest::qWaitFor([browser] { return !browser->picturesPending(); }, kListingLimitMs);
+        settle();
+    }
 }
 
 void ScreenSession::waitForListing(const FolderBrowserModel& model)
