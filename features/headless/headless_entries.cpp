@@ -18,14 +18,15 @@ namespace {
 
 const QString kNoSlotUp = QStringLiteral("ни один слот не поднялся");
 
-// Tells the host FAILURE; a failure of that call is ignored.
-QCoro::Task<void> sendFailed(MethodChannel& channel, QString failure)
+// Tells the host METHOD; the answer is not used, and a failure of the call
+// (a host without the method) is only logged.
+QCoro::Task<void> tell(MethodChannel& channel, QString method, QVariant arguments = {})
 {
     try {
-        auto telling = channel.invokeMethod(QStringLiteral("failed"), failure);
+        auto telling = channel.invokeMethod(method, arguments);
         co_await std::move(telling);
     } catch (const std::exception& error) {
-        qCInfo(lcApp, "%s: \"failed\" not taken: %s", qPrintable(channel.name()), error.what());
+        qCInfo(lcApp, "%s: \"%s\" not taken: %s", qPrintable(channel.name()), qPrintable(method), error.what());
     }
 }
 
@@ -89,16 +90,12 @@ QCoro::Task<void> overlayActionMain(ChannelMessenger& host, HeadlessOptions opti
         failure = failureText(error);
     }
     if (failure) {
-        auto failing = sendFailed(channel, *failure);
+        auto failing = tell(channel, QStringLiteral("failed"), *failure);
         co_await std::move(failing);
         co_return;
     }
-    try {
-        auto telling = channel.invokeMethod(QStringLiteral("done"));
-        co_await std::move(telling);
-    } catch (const std::exception& error) {
-        qCInfo(lcApp, "overlay action: \"done\" not taken: %s", error.what());
-    }
+    auto telling = tell(channel, QStringLiteral("done"));
+    co_await std::move(telling);
 }
 
 QCoro::Task<std::unique_ptr<HeadlessApp>> remoteAutoStartMain(ChannelMessenger& host, HeadlessOptions options)
@@ -115,7 +112,7 @@ QCoro::Task<std::unique_ptr<HeadlessApp>> remoteAutoStartMain(ChannelMessenger& 
         }
         if (flagged.isEmpty()) {
             app.reset();
-            auto telling = channel.invokeMethod(QStringLiteral("idle"));
+            auto telling = tell(channel, QStringLiteral("idle"));
             co_await std::move(telling);
             co_return std::unique_ptr<HeadlessApp>();
         }
@@ -130,14 +127,14 @@ QCoro::Task<std::unique_ptr<HeadlessApp>> remoteAutoStartMain(ChannelMessenger& 
             app.reset();
             failure = kNoSlotUp;
         } else {
-            auto telling = channel.invokeMethod(QStringLiteral("started"), up);
+            auto telling = tell(channel, QStringLiteral("started"), up);
             co_await std::move(telling);
             co_return std::move(app);
         }
     } catch (const std::exception& error) {
         failure = failureText(error);
     }
-    auto failing = sendFailed(channel, *failure);
+    auto failing = tell(channel, QStringLiteral("failed"), *failure);
     co_await std::move(failing);
     co_return std::unique_ptr<HeadlessApp>();
 }
@@ -172,17 +169,16 @@ QCoro::Task<void> notesPasteMain(ChannelMessenger& host, HeadlessOptions options
                     options.hooks.operation(QStringLiteral("saveClipboardToNotes"),
                                             {{"clientId", slot}, {"saved", saved}});
             }
-            auto telling =
-                channel.invokeMethod(QStringLiteral("done"), QVariantMap{{"saved", saved}, {"message", message}});
+            auto telling = tell(channel, QStringLiteral("done"), QVariantMap{{"saved", saved}, {"message", message}});
             co_await std::move(telling);
         }
-        auto finishing = channel.invokeMethod(QStringLiteral("allDone"));
+        auto finishing = tell(channel, QStringLiteral("allDone"));
         co_await std::move(finishing);
         co_return;
     } catch (const std::exception& error) {
         failure = failureText(error);
     }
-    auto failing = sendFailed(channel, *failure);
+    auto failing = tell(channel, QStringLiteral("failed"), *failure);
     co_await std::move(failing);
 }
 

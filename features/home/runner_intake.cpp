@@ -18,6 +18,7 @@
 #include "features/screens/screen_context.h"
 #include "features/tray/overlay_actions.h"
 #include "features/tray/quick_button_notifier.h"
+#include "features/tray/remote_access_toggle.h"
 #include "features/widgets/snack_bar_host.h"
 
 #include <QCoroFuture>
@@ -219,6 +220,8 @@ QCoro::Task<void> RunnerIntake::consumeOverlayAction()
 
 void RunnerIntake::report(Run& run, const QString& key, const QString& text)
 {
+    if (text.isEmpty())
+        return;
     if (!run.openedApp || run.keepInFront) {
         if (const ScreenContext* screen = _screen ? _screen() : nullptr) {
             screen->snackBars.showMessage(text);
@@ -275,15 +278,10 @@ QCoro::Task<void> RunnerIntake::runAction(Run& run)
 
 QCoro::Task<void> RunnerIntake::notesPaste(Run& run)
 {
-    OverlayActions actions(_app, _screen, false, _hooks);
-    if (rootOf(actions.slotOf(run.slot)).isEmpty()) {
-        run.keepInFront = true;
-        run.ended = true;
-        report(run, QStringLiteral("fsNoFolder"), actions.texts().fsNoFolder());
+    std::optional<OverlayActions> actions = reportingActions(run);
+    if (!actions)
         co_return;
-    }
-    actions.setNotifier([this, &run](const QString& key, const QString& text) { report(run, key, text); });
-    auto pasting = actions.clipboardToNotes(run.slot);
+    auto pasting = actions->clipboardToNotes(run.slot);
     co_await std::move(pasting);
 }
 
@@ -299,16 +297,25 @@ QCoro::Task<void> RunnerIntake::voiceToggle(Run& run)
 
 QCoro::Task<void> RunnerIntake::photos(Run& run)
 {
+    std::optional<OverlayActions> actions = reportingActions(run);
+    if (!actions)
+        co_return;
+    auto shooting = actions->photos(run.slot);
+    co_await std::move(shooting);
+}
+
+std::optional<OverlayActions> RunnerIntake::reportingActions(Run& run)
+{
     OverlayActions actions(_app, _screen, false, _hooks);
     if (rootOf(actions.slotOf(run.slot)).isEmpty()) {
+        // The user has to choose a folder in the app first.
         run.keepInFront = true;
         run.ended = true;
         report(run, QStringLiteral("fsNoFolder"), actions.texts().fsNoFolder());
-        co_return;
+        return std::nullopt;
     }
     actions.setNotifier([this, &run](const QString& key, const QString& text) { report(run, key, text); });
-    auto shooting = actions.photos(run.slot);
-    co_await std::move(shooting);
+    return actions;
 }
 
 QCoro::Task<void> RunnerIntake::changeServer(Run& run)
@@ -326,7 +333,7 @@ QCoro::Task<void> RunnerIntake::changeServer(Run& run)
     const ScreenContext* screen = _screen();
     if (screen && !run.openedApp)
         screen->snackBars.hideMessage();
-    report(run, QStringLiteral("status"), status);
+    report(run, QStringLiteral("serverStatus"), status);
 }
 
 QCoro::Task<void> RunnerIntake::connect(Run& run)
@@ -368,26 +375,13 @@ QCoro::Task<void> RunnerIntake::fileServerToggle(Run& run, bool remote)
     if (!server)
         co_return;
     const AppLocalizations l = OverlayActions(_app, _screen, false).texts();
-    if (!remote) {
+    if (remote) {
+        auto toggling = toggleRemoteAccess(*server, _hooks);
+        co_await std::move(toggling);
+    } else {
         _hooks.operation(QStringLiteral("toggle"), {{"clientId", slot}});
         auto toggling = server->toggle();
         co_await std::move(toggling);
-    } else {
-        if (!server->state().running) {
-            _hooks.operation(QStringLiteral("start"), {{"clientId", slot}});
-            try {
-                auto starting = server->start();
-                co_await std::move(starting);
-            } catch (const std::exception& error) {
-                qCInfo(lcApp, "file server did not start: %s", error.what());
-            }
-        }
-        if (server->state().running) {
-            const bool on = !server->state().config.remoteEnabled;
-            _hooks.operation(QStringLiteral("setRemoteEnabled"), {{"clientId", slot}, {"value", on}});
-            auto switching = server->setRemoteEnabled(on, true);
-            co_await std::move(switching);
-        }
     }
     auto syncing = _app.quickButton(QuickButtonNotifier::Kind::remoteFloating).syncOverlay();
     co_await std::move(syncing);

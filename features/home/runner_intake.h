@@ -1,12 +1,14 @@
 #pragma once
 
 #include "features/home/home_intake.h"
+#include "features/tray/overlay_actions.h"
 #include "features/tray/tray_hooks.h"
 
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace orbvane {
 
@@ -56,6 +58,10 @@ private:
     QCoro::Task<void> connect(Run& run);
     QCoro::Task<void> fileServerToggle(Run& run, bool remote);
     void report(Run& run, const QString& key, const QString& text);
+    // Overlay actions that report through RUN; none, after the notice
+    // fsNoFolder and with the app kept in front, for a slot without a
+    // folder.
+    std::optional<OverlayActions> reportingActions(Run& run);
     void goTo(const QString& location);
     QString rootOf(const QString& slot) const;
     void wakeSync(const QString& slot);

@@ -81,6 +81,11 @@ RootView::RootView(AppContainer& container, QWidget* parent)
     adoptAccount();
 }
 
+AppShell* RootView::shell() const
+{
+    return _shell.data();
+}
+
 void RootView::applyThemeMode()
 {
     _theme->setTheme(themeFor(_container.appThemeMode().state()));

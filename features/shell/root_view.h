@@ -32,7 +32,7 @@ public:
 
     const AppLocalizations& texts() const { return _texts; }
     ThemeScope& themeScope() const { return *_theme; }
-    AppShell* shell() const { return _shell; }
+    AppShell* shell() const;
     // Answers the runner's tray calls for the whole run.
     TrayBridge& trayBridge() const { return *_trayBridge; }
     DataCollectionGate* dataCollectionGate() const { return _gate; }

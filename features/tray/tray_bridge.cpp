@@ -21,6 +21,7 @@
 #include "features/security/app_lock_controller.h"
 #include "features/tray/overlay_actions.h"
 #include "features/tray/quick_button_notifier.h"
+#include "features/tray/remote_access_toggle.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -264,23 +265,8 @@ QCoro::Task<QVariant> TrayBridge::fsToggle(QVariant arguments)
 QCoro::Task<QVariant> TrayBridge::remoteToggle(QVariant arguments)
 {
     try {
-        FileServerController& server = fileServerOf(_app, slotOf(arguments));
-        if (!server.state().running) {
-            _hooks.operation(QStringLiteral("start"), {{"clientId", server.slotId()}});
-            try {
-                auto starting = server.start();
-                co_await std::move(starting);
-            } catch (const std::exception& error) {
-                logSwallowed("remoteToggle", error);
-            }
-        }
-        // A server that did not come up keeps its relay flag as it was.
-        if (server.state().running) {
-            const bool on = !server.state().config.remoteEnabled;
-            _hooks.operation(QStringLiteral("setRemoteEnabled"), {{"clientId", server.slotId()}, {"value", on}});
-            auto switching = server.setRemoteEnabled(on, true);
-            co_await std::move(switching);
-        }
+        auto toggling = toggleRemoteAccess(fileServerOf(_app, slotOf(arguments)), _hooks);
+        co_await std::move(toggling);
         auto refreshing = refreshSlotButtons();
         co_await std::move(refreshing);
     } catch (const std::exception& error) {

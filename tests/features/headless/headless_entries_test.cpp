@@ -7,6 +7,7 @@
 #include "core/storage/preference_store.h"
 #include "features/headless/headless_entries.h"
 #include "tests/support/fake_runner.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/screens/tray_test_stage.h"

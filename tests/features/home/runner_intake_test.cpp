@@ -8,6 +8,7 @@
 #include "features/providers/active_slot_id_notifier.h"
 #include "features/providers/app_container.h"
 #include "features/router/app_router.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screens/tray_test_stage.h"
 
@@ -115,7 +116,7 @@ TEST_F(RunnerIntakeTest, NotesPasteWithoutAFolderKeepsTheAppInFront)
     pending("notes_paste::B", true);
     runAction();
     EXPECT_EQ(stage.notices, QStringList{"fbPasted@runner"});
-    EXPECT_EQ(stage.callsOf("showNativeToast").last().value("message"), QVariant("Pasted: 1"));
+    EXPECT_EQ(stage.callsOf("showToast").last().value("message"), QVariant("Pasted: 1"));
     EXPECT_TRUE(stage.operations.contains(R"(syncWithDevices {"clientId":"B","force":true})"));
     EXPECT_TRUE(returned());
 }
@@ -139,7 +140,9 @@ TEST_F(RunnerIntakeTest, ChangeServerOpenedByTheOverlayTellsTheResultAsAToast)
     pending("change_server", true);
     runAction();
     EXPECT_FALSE(stage.notices.contains("homeSearchingServer@snack"));
-    EXPECT_EQ(stage.callsOf("showNativeToast").size(), 1);
+    EXPECT_EQ(stage.notices, QStringList{"serverStatus@runner"});
+    ASSERT_EQ(stage.callsOf("showToast").size(), 1);
+    EXPECT_FALSE(stage.callsOf("showToast")[0].value("message").toString().isEmpty());
     EXPECT_TRUE(returned());
 
     stage.notices.clear();
@@ -189,7 +192,7 @@ TEST_F(RunnerIntakeSharedTest, TextOnlyWithThePickerCountsOneItem)
     EXPECT_TRUE(QFile::exists(stage.folderOf("A") + "/inbox/Поделиться.txt"));
     EXPECT_EQ(stage.notices, QStringList{"homeSharedAddedToFolder@runner"});
     EXPECT_EQ(stage.app.container().router().location(), "/quick-settings");
-    EXPECT_EQ(stage.callsOf("showNativeToast").size(), 1);
+    EXPECT_EQ(stage.callsOf("showToast").size(), 1);
     EXPECT_TRUE(returned());
 }
 

@@ -5,6 +5,7 @@
 #include "features/providers/app_container.h"
 #include "features/tray/buttons_place_notifier.h"
 #include "features/tray/folder_launcher_button_notifier.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screens/tray_test_stage.h"
 
@@ -23,8 +24,8 @@ protected:
     {
         stage.useSlots({"L", "B", "C"}, "B", {"C"});
         // Only the third slot has the folder launcher and the VPN button on.
-        stage.pref(test::TrayTestStage::scoped(prefkeys::kFolderLauncher.name, "C"), true);
-        stage.pref(test::TrayTestStage::scoped("orbvane.app.floating_button.v1", "C"), true);
+        stage.pref(stage.scoped(prefkeys::kFolderLauncher.name, "C"), true);
+        stage.pref(stage.scoped("orbvane.app.floating_button.v1", "C"), true);
     }
     QVariantMap last(const char* method) const { return stage.callsOf(method).last(); }
 };
@@ -46,7 +47,7 @@ TEST_F(ButtonsPlaceTest, FolderLauncherSendsTheFlaggedSlotsUnlessTheButtonsLiveI
               (QVariantMap{{"enabled", false}, {"targets", QVariantList{}}, {"accounts", qint64(1)}}));
 
     stage.pref(prefkeys::kButtonsPlace.name, "both");
-    stage.pref(test::TrayTestStage::scoped(prefkeys::kFolderLauncher.name, "C"), false);
+    stage.pref(stage.scoped(prefkeys::kFolderLauncher.name, "C"), false);
     runTask(launcher.syncOverlay());
     EXPECT_EQ(last("setFolderLauncherOverlay").value("enabled"), QVariant(false));
 }

@@ -2,6 +2,7 @@
 // folder), the names they take, the shared recorders, and where notices go.
 #include "features/tray/overlay_actions.h"
 #include "features/tray/unique_dest.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screens/tray_test_stage.h"
 

@@ -12,6 +12,7 @@
 #include "features/router/app_router.h"
 #include "features/security/app_lock_controller.h"
 #include "features/tray/tray_bridge.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screens/tray_test_stage.h"
 
@@ -200,9 +201,9 @@ TEST_F(TrayBridgeTest, ActivateSlotFolderEndsOnTheFileManagerWithTheStackAtItsFi
 
 TEST_F(TrayBridgeTest, TrayQueryCarriesEverySlotWithTheActiveOnesLiveState)
 {
-    stage.pref(test::TrayTestStage::scoped("fs_running", "C"), true);
-    stage.pref(test::TrayTestStage::scoped("fs_remote_enabled", "C"), true);
-    stage.pref(test::TrayTestStage::scoped("fs_running", "B"), true); // stored, but not running now
+    stage.pref(stage.scoped("fs_running", "C"), true);
+    stage.pref(stage.scoped("fs_remote_enabled", "C"), true);
+    stage.pref(stage.scoped("fs_running", "B"), true); // stored, but not running now
     stage.pref(prefkeys::kVpnOwner.name, "C");
     status("connected");
 

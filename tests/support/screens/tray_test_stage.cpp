@@ -61,9 +61,9 @@ TrayTestStage::~TrayTestStage()
     settle();
 }
 
-QString TrayTestStage::scoped(const QString& key, const QString& id)
+QString TrayTestStage::scoped(const QString& key, const QString& id) const
 {
-    return id == QLatin1String("L") ? key : key + QStringLiteral("::a::") + id;
+    return id == _legacy ? key : key + QStringLiteral("::a::") + id;
 }
 
 void TrayTestStage::pref(const QString& key, const nlohmann::ordered_json& value)
@@ -80,6 +80,7 @@ void TrayTestStage::useSlots(const QStringList& ids, const QString& active, cons
     QList<AccountSlot> list;
     for (const QString& id : ids)
         list.append({id, id.toLower() + QStringLiteral("@example.org"), QString()});
+    _legacy = ids.first();
     pref(prefkeys::kLegacyClientId.name, ids.first().toStdString());
     pref(prefkeys::kAccountsList.name, AccountSlot::encodeList(list).toStdString());
     pref(prefkeys::kAccountsActive.name, active.toStdString());

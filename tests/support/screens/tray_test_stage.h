@@ -52,8 +52,8 @@ public:
     void useSlots(const QStringList& ids, const QString& active, const QStringList& folders);
     QString folderOf(const QString& id) const { return dir.filePath(id); }
     void pref(const QString& key, const nlohmann::ordered_json& value);
-    // The per-slot key of KEY for ID.
-    static QString scoped(const QString& key, const QString& id);
+    // The per-slot key of KEY for ID (the bare key for the first slot).
+    QString scoped(const QString& key, const QString& id) const;
     // Capture services played from SCRIPT (ScriptedCaptureServices).
     ScriptedCaptureServices& capture(const nlohmann::ordered_json& script);
     TrayHooks hooks();
@@ -67,6 +67,7 @@ public:
     void settle();
 
 private:
+    QString _legacy = QStringLiteral("L");
     QWidget _window;
     ThemeScope _theme{_window};
     SnackBarHost _snackBars{_window, app.timers};
