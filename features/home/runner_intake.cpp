@@ -79,7 +79,9 @@ QCoro::Task<int> RunnerIntake::importCopies(QStringList files, std::optional<QSt
     FileServerController& server = _app.core().activeFileServerCtrl();
     // The import moves what it is given: it gets copies, so the files the
     // user shared stay where they are.
-    auto staging = std::make_shared<QTemporaryDir>(_app.core().paths().cacheDir() + QStringLiteral("/shared-XXXXXX"));
+    const QString cache = _app.core().paths().cacheDir();
+    QDir().mkpath(cache);
+    auto staging = std::make_shared<QTemporaryDir>(cache + QStringLiteral("/shared-XXXXXX"));
     if (!staging->isValid())
         co_return 0;
     auto copying = _app.core().executors().runIo([files, staging] {

@@ -3,6 +3,7 @@
 #include "channel/method_channel.h"
 #include "channel/platform_exception.h"
 #include "core/app/core_services.h"
+#include "core/app/slot_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/storage/routing_repository.h"
@@ -66,6 +67,14 @@ FileServerController& fileServerOf(AppContainer& app, const QString& slot)
     if (!controller)
         throw AppError(QStringLiteral("no account slot %1").arg(id));
     return *controller;
+}
+
+// The slot's controller only when something made it already: watching or
+// reading the tray state never starts a file server's set-up.
+FileServerController* madeFileServerOf(AppContainer& app, const QString& slot)
+{
+    const SlotServices* services = app.core().slotServices(slot);
+    return services ? services->madeFileServer() : nullptr;
 }
 
 void logSwallowed(const char* method, const std::exception& error)
@@ -146,7 +155,7 @@ void TrayBridge::start()
 void TrayBridge::followActiveFileServer()
 {
     disconnect(_fileServerWatch);
-    FileServerController* controller = _app.core().fileServerController(_app.routing().getOrCreateClientId());
+    FileServerController* controller = madeFileServerOf(_app, _app.routing().getOrCreateClientId());
     if (!controller)
         return;
     _fileServerWatch = connect(controller, &NotifierBase::changed, this, [this] {
@@ -468,7 +477,10 @@ void TrayBridge::pushTraySlots()
     RoutingRepository& routing = _app.routing();
     const QString active = routing.getOrCreateClientId();
     QVariantList slotList = routing.tallowickTraySlots();
-    if (FileServerController* server = _app.core().fileServerController(active)) {
+    // A controller made since the last look is followed from now on.
+    if (_started && !_fileServerWatch)
+        followActiveFileServer();
+    if (FileServerController* server = madeFileServerOf(_app, active)) {
         const auto& live = server->state();
         for (QVariant& entry : slotList) {
             QVariantMap fields = entry.toMap();

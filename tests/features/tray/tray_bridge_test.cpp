@@ -203,7 +203,8 @@ TEST_F(TrayBridgeTest, TrayQueryCarriesEverySlotWithTheActiveOnesLiveState)
 {
     stage.pref(stage.scoped("fs_running", "C"), true);
     stage.pref(stage.scoped("fs_remote_enabled", "C"), true);
-    stage.pref(stage.scoped("fs_running", "B"), true); // stored, but not running now
+    stage.pref(stage.scoped("fs_running", "B"), true);           // stored, but not running now
+    ASSERT_TRUE(stage.app.services().fileServerController("B")); // made: its live state counts
     stage.pref(prefkeys::kVpnOwner.name, "C");
     status("connected");
 
