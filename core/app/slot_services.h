@@ -23,6 +23,8 @@ public:
     const QString& clientId() const { return _clientId; }
     // The slot's file-server controller, made on first use.
     FileServerController& fileServer();
+    // The controller when something has made it; null before.
+    FileServerController* madeFileServer() const { return _fileServer.get(); }
 
 private:
     QString _clientId;

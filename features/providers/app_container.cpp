@@ -49,6 +49,7 @@
 #include "features/providers/account_lookup.h"
 #include "features/providers/active_slot_id_notifier.h"
 #include "features/providers/device_status_lookup.h"
+#include "features/providers/unavailable_capture_services.h"
 #include "features/router/app_router.h"
 #include "features/router/deep_link_receiver.h"
 #include "features/screens/qt_platform.h"
@@ -56,6 +57,8 @@
 #include "features/security/app_lock_controller.h"
 #include "features/shell/reset_tick_notifier.h"
 #include "features/shell/window_appearance_sync.h"
+#include "features/tray/buttons_place_notifier.h"
+#include "features/tray/folder_launcher_button_notifier.h"
 
 namespace orbvane {
 
@@ -89,8 +92,8 @@ QCoro::Task<std::optional<BillingDevice>> answeredDevice(std::optional<BillingDe
 
 AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger, ErrorReporter& reporter,
                            TimerSource& timers)
-    : _core(core), _reporter(reporter), _timers(timers), _platform(std::make_unique<QtPlatform>()),
-      _vpnChannel(std::make_unique<VpnPlatformChannel>(messenger)),
+    : _core(core), _messenger(messenger), _reporter(reporter), _timers(timers),
+      _platform(std::make_unique<QtPlatform>()), _vpnChannel(std::make_unique<VpnPlatformChannel>(messenger)),
       _routingRules(std::make_unique<RoutingRulesNotifier>(core.routing())),
       _ruAppRules(std::make_unique<RuAppRulesReconciler>(core.routing(), core.serverList(), *_routingRules)),
       _defaultServerId(std::make_unique<DefaultServerNotifier>(core.routing())),
@@ -167,11 +170,22 @@ AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger, Erro
         QObject::connect(_activeSlotId.get(), &NotifierBase::changed, notifier.get(),
                          [button = notifier.get()] { button->reload(); });
     }
+    _folderLauncherButton = std::make_unique<FolderLauncherButtonNotifier>(core.routing(), *_vpnChannel);
+    QObject::connect(_activeSlotId.get(), &NotifierBase::changed, _folderLauncherButton.get(),
+                     [button = _folderLauncherButton.get()] { button->reload(); });
+    _buttonsPlace = std::make_unique<ButtonsPlaceNotifier>(
+        core.routing(), *_vpnChannel, quickButton(QuickButtonNotifier::Kind::floating), *_folderLauncherButton);
+    _capture = std::make_unique<UnavailableCaptureServices>();
     _vpnStatus->listen();
     _splitTunnel->setReapplyHook([controller = _vpnController.get()] { return controller->reapplyIfActive(); });
 }
 
 AppContainer::~AppContainer() = default;
+
+void AppContainer::setCaptureServices(std::unique_ptr<CaptureServices> capture)
+{
+    _capture = std::move(capture);
+}
 
 void AppContainer::invalidateActiveAccount()
 {

@@ -49,6 +49,9 @@ class AppLockController;
 class AppRouter;
 class AppThemeModeNotifier;
 class AutoConnectOnLaunchNotifier;
+class ButtonsPlaceNotifier;
+class CaptureServices;
+class FolderLauncherButtonNotifier;
 class BillingApiService;
 class BootVpnBusyNotifier;
 class BootVpnNotifier;
@@ -135,6 +138,8 @@ public:
     HomeRouteServerIdNotifier& homeRouteServerId();
     InternetRouteServerIdsNotifier& internetRouteServerIds();
 
+    // The app's end of the runner's channels.
+    ChannelMessenger& messenger() { return _messenger; }
     // "orbvane/vpn" and "orbvane/vpn_status".
     VpnPlatformChannel& vpnChannel() { return *_vpnChannel; }
 
@@ -223,6 +228,14 @@ public:
     {
         return *_quickButtons.at(static_cast<std::size_t>(kind));
     }
+    // The active slot's folder-launcher switch; follows activeSlotId().
+    FolderLauncherButtonNotifier& folderLauncherButton() { return *_folderLauncherButton; }
+    // Where the quick buttons live ("float", "tray", "both").
+    ButtonsPlaceNotifier& buttonsPlace() { return *_buttonsPlace; }
+    // The note editor, the recorders, the camera, the clipboard paste and
+    // the shared-items picker; by default none is available.
+    CaptureServices& capture() { return *_capture; }
+    void setCaptureServices(std::unique_ptr<CaptureServices> capture);
 
     // --- app preferences ----------------------------------------------------
     AppThemeModeNotifier& appThemeMode() { return *_appThemeMode; }
@@ -249,6 +262,7 @@ public:
 private:
     // Declared in the order of construction: later members use earlier ones.
     CoreServices& _core;
+    ChannelMessenger& _messenger;
     ErrorReporter& _reporter;
     TimerSource& _timers;
     std::unique_ptr<Platform> _platform;
@@ -299,6 +313,9 @@ private:
     std::unique_ptr<UpdateCheckNotifier> _updateCheck;
     std::unique_ptr<UpdateRecheckService> _updateRecheck;
     std::array<std::unique_ptr<QuickButtonNotifier>, 7> _quickButtons;
+    std::unique_ptr<FolderLauncherButtonNotifier> _folderLauncherButton;
+    std::unique_ptr<ButtonsPlaceNotifier> _buttonsPlace;
+    std::unique_ptr<CaptureServices> _capture;
     std::unique_ptr<AppThemeModeNotifier> _appThemeMode;
     std::unique_ptr<AppLocaleNotifier> _appLocale;
     std::unique_ptr<ShowNotificationNotifier> _showNotification;

@@ -16,6 +16,7 @@
 #include "features/shell/app_shell.h"
 #include "features/shell/pass_through_view.h"
 #include "features/shell/window_appearance_sync.h"
+#include "features/tray/tray_bridge.h"
 #include "features/widgets/tv_keyboard_screen.h"
 #include "l10n/app_localizations_lookup.h"
 #include "theme/green_background.h"
@@ -72,7 +73,17 @@ RootView::RootView(AppContainer& container, QWidget* parent)
     connect(&container.appLocale(), &NotifierBase::changed, this, &RootView::applyLanguage);
     connect(&container.activeAccount(), &NotifierBase::changed, this, &RootView::adoptAccount);
     buildChain();
+    // Made once, outside the chain a language change builds again: calls in
+    // flight keep their bridge.
+    _trayBridge = new TrayBridge(
+        container, [this]() -> const ScreenContext* { return _shell ? &_shell->screenContext() : nullptr; }, {}, this);
+    _trayBridge->start();
     adoptAccount();
+}
+
+AppShell* RootView::shell() const
+{
+    return _shell.data();
 }
 
 void RootView::applyThemeMode()

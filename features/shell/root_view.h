@@ -14,6 +14,7 @@ class AppContainer;
 class AppShell;
 class DataCollectionGate;
 class ThemeScope;
+class TrayBridge;
 
 // The app's root view, which the runner's window shows. It hands the theme
 // to every view below it (light, dark, or the system's, changing over 200
@@ -31,7 +32,9 @@ public:
 
     const AppLocalizations& texts() const { return _texts; }
     ThemeScope& themeScope() const { return *_theme; }
-    AppShell* shell() const { return _shell; }
+    AppShell* shell() const;
+    // Answers the runner's tray calls for the whole run.
+    TrayBridge& trayBridge() const { return *_trayBridge; }
     DataCollectionGate* dataCollectionGate() const { return _gate; }
 
 protected:
@@ -59,7 +62,9 @@ private:
     AppLocalizations _texts;
     QWidget* _chain = nullptr;
     DataCollectionGate* _gate = nullptr;
-    AppShell* _shell = nullptr;
+    // Built again with the chain; gone while it is.
+    QPointer<AppShell> _shell;
+    TrayBridge* _trayBridge = nullptr;
 };
 
 } // namespace orbvane

@@ -106,8 +106,10 @@ FakeRunnerAnswer FakeRunnerAnswer::fromJson(const nlohmann::ordered_json& json)
     return answer;
 }
 
-FakeRunner::FakeRunner(ChannelMessenger& platformEnd)
-    : _state(std::make_shared<FakeRunnerState>()), _methods(QString::fromLatin1(kChannel), platformEnd),
+FakeRunner::FakeRunner(ChannelMessenger& platformEnd) : FakeRunner(platformEnd, QString::fromLatin1(kChannel)) {}
+
+FakeRunner::FakeRunner(ChannelMessenger& platformEnd, const QString& methodChannel)
+    : _state(std::make_shared<FakeRunnerState>()), _methods(methodChannel, platformEnd),
       _status(QString::fromLatin1(kStatusChannel), platformEnd)
 {
     const std::shared_ptr<FakeRunnerState> state = _state;

@@ -53,6 +53,9 @@ struct FakeRunnerAnswer {
 class FakeRunner {
 public:
     explicit FakeRunner(ChannelMessenger& platformEnd);
+    // Plays METHOD_CHANNEL in place of "orbvane/vpn" (a host of the
+    // headless entries).
+    FakeRunner(ChannelMessenger& platformEnd, const QString& methodChannel);
     ~FakeRunner();
     FakeRunner(const FakeRunner&) = delete;
     FakeRunner& operator=(const FakeRunner&) = delete;

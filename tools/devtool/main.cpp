@@ -89,7 +89,8 @@ void provideRuntimeFolder()
 std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv)
 {
     const QByteArray command = commandName(argc, argv);
-    if (command != "ui" && command != "browser" && command != "runner-call")
+    if (command != "ui" && command != "browser" && command != "runner-call" && command != "tray" &&
+        command != "buttons-place")
         return std::make_unique<QCoreApplication>(argc, argv);
     const bool desktop = command == "runner-call" &&
                          (qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
