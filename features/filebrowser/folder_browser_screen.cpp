@@ -3,6 +3,7 @@
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/files/folder_names.h"
+#include "features/account/account_menu_button.h"
 #include "features/filebrowser/name_prompt_dialog.h"
 #include "features/filebrowser/pdf_thumbnailer.h"
 #include "features/filebrowser/text_file_view.h"
@@ -245,6 +246,7 @@ void FolderBrowserScreen::buildBars()
     _rootActions = {newFolder, desktop, openFolder, shareLink};
     for (QWidget* action : std::as_const(_rootActions))
         _bar->addAction(action);
+    _bar->addAction(new AccountMenuButton(context(), _bar));
 
     _selectionBar->showBackButton(texts.premiumCancel());
     if (auto* close = _selectionBar->findChild<AppIconButton*>(QStringLiteral("appBarBack")))

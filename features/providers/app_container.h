@@ -92,6 +92,7 @@ class ServersNotifier;
 class ShowNotificationNotifier;
 class SlotAutostartService;
 class SplitTunnelNotifier;
+class SystemMessageNotifier;
 class TimerSource;
 class UpdateCheckNotifier;
 class UpdateRecheckService;
@@ -217,6 +218,8 @@ public:
     UpdateCheckNotifier& updateCheck() { return *_updateCheck; }
     // Checks again every 3 hours once started (the start-up starts it).
     UpdateRecheckService& updateRecheck() { return *_updateRecheck; }
+    // The service's message; the home screen fetches it when shown.
+    SystemMessageNotifier& systemMessage() { return *_systemMessage; }
     // The active slot's switch of each floating-button kind; follows
     // activeSlotId().
     QuickButtonNotifier& quickButton(QuickButtonNotifier::Kind kind)
@@ -298,6 +301,7 @@ private:
     std::unique_ptr<UpdateService> _updateService;
     std::unique_ptr<UpdateCheckNotifier> _updateCheck;
     std::unique_ptr<UpdateRecheckService> _updateRecheck;
+    std::unique_ptr<SystemMessageNotifier> _systemMessage;
     std::array<std::unique_ptr<QuickButtonNotifier>, 7> _quickButtons;
     std::unique_ptr<AppThemeModeNotifier> _appThemeMode;
     std::unique_ptr<AppLocaleNotifier> _appLocale;

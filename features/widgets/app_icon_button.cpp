@@ -26,7 +26,7 @@ void AppIconButton::paintEvent(QPaintEvent*)
     const ColorScheme& colors = ThemeScope::of(this).colors();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QColor content = colors.onSurfaceVariant;
+    QColor content = _primaryWhenChecked && isChecked() ? colors.primary : colors.onSurfaceVariant;
     if (!isEnabled()) {
         content = colors.onSurface;
         content.setAlphaF(0.38F);

@@ -135,6 +135,12 @@ constexpr std::array kIcons{
     IconRow{N::Apps, u'\ue5c3', "apps", "apps icon"},
     IconRow{N::CheckBox, u'\ue834', "check_box", "ticked box icon"},
     IconRow{N::CheckBoxBlank, u'\ue835', "check_box_outline_blank", "empty box icon"},
+    IconRow{N::CloudOutline, u'\ue2c2', "cloud_queue", "outlined cloud icon"},
+    IconRow{N::CheckCircle, u'\ue86c', "check_circle", "check-circle icon"},
+    IconRow{N::PersonOutline, u'\ue7ff', "person_outline", "outlined person icon"},
+    IconRow{N::PersonAdd, u'\ue7fe', "person_add", "add-person icon"},
+    IconRow{N::SystemUpdate, u'\ue62a', "system_update", "system update icon"},
+    IconRow{N::Announcement, u'\ue85a', "announcement", "announcement icon"},
 };
 
 const IconRow& rowOf(AppIcons::Name name)

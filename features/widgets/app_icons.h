@@ -125,6 +125,12 @@ public:
         Apps,
         CheckBox,
         CheckBoxBlank,
+        CloudOutline,
+        CheckCircle,
+        PersonOutline,
+        PersonAdd,
+        SystemUpdate,
+        Announcement,
     };
 
     // A scalable icon of NAME, black on transparent.
