@@ -41,13 +41,13 @@ AccountMenuModel::AccountMenuModel(AppContainer& app, const AppLocalizations& te
     rebuild();
 }
 
-QList<AccountMenuEntry> AccountMenuModel::entriesOf(const QList<AccountSlot>& slots, const QString& activeId,
+QList<AccountMenuEntry> AccountMenuModel::entriesOf(const QList<AccountSlot>& slotList, const QString& activeId,
                                                     const AppLocalizations& texts)
 {
     QList<AccountMenuEntry> entries;
-    const bool several = slots.size() >= 2;
+    const bool several = slotList.size() >= 2;
     if (several) {
-        for (const AccountSlot& slot : slots) {
+        for (const AccountSlot& slot : slotList) {
             const bool active = slot.clientId == activeId;
             entries.append({slot.clientId, slot.display(),
                             active ? AppIcons::Name::CheckCircle : AppIcons::Name::PersonOutline, false});
@@ -55,7 +55,7 @@ QList<AccountMenuEntry> AccountMenuModel::entriesOf(const QList<AccountSlot>& sl
         entries.last().dividerAfter = true;
     }
     entries.append({QString::fromLatin1(kAddValue), texts.premiumAddAccount(), AppIcons::Name::PersonAdd, false});
-    const bool legacyActive = !slots.isEmpty() && slots.first().clientId == activeId;
+    const bool legacyActive = !slotList.isEmpty() && slotList.first().clientId == activeId;
     if (several && !legacyActive)
         entries.append(
             {QString::fromLatin1(kRemoveValue), texts.premiumRemoveAccount(), AppIcons::Name::Delete, false});

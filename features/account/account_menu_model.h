@@ -60,7 +60,7 @@ public:
 
     // The entries for SLOTS in stored order, with ACTIVE_ID active; the
     // first slot is the legacy one.
-    static QList<AccountMenuEntry> entriesOf(const QList<AccountSlot>& slots, const QString& activeId,
+    static QList<AccountMenuEntry> entriesOf(const QList<AccountSlot>& slotList, const QString& activeId,
                                              const AppLocalizations& texts);
 
     // A chosen entry: add, remove, or switch to the slot of that id.

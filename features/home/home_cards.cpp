@@ -6,18 +6,18 @@
 namespace orbvane {
 namespace {
 
-const AccountSlot* slotWithId(const QList<AccountSlot>& slots, const QString& clientId)
+const AccountSlot* slotWithId(const QList<AccountSlot>& slotList, const QString& clientId)
 {
-    for (const AccountSlot& slot : slots) {
+    for (const AccountSlot& slot : slotList) {
         if (slot.clientId == clientId)
             return &slot;
     }
     return nullptr;
 }
 
-QString displayOrId(const QList<AccountSlot>& slots, const QString& clientId)
+QString displayOrId(const QList<AccountSlot>& slotList, const QString& clientId)
 {
-    const AccountSlot* slot = slotWithId(slots, clientId);
+    const AccountSlot* slot = slotWithId(slotList, clientId);
     return slot ? slot->display() : clientId;
 }
 
@@ -39,17 +39,17 @@ bool connectedNow(std::optional<VpnState> status)
 
 } // namespace
 
-std::optional<QString> accountStatusName(const QList<AccountSlot>& slots, const HomeStatus& status,
+std::optional<QString> accountStatusName(const QList<AccountSlot>& slotList, const HomeStatus& status,
                                          const std::optional<QString>& owner, const QString& activeSlotId,
                                          const QString& accountEmail)
 {
-    if (slots.size() < 2)
+    if (slotList.size() < 2)
         return std::nullopt;
     QString name;
     if (status.otherAccount && owner)
-        name = displayOrId(slots, *owner);
+        name = displayOrId(slotList, *owner);
     else if (status.shown == VpnState::connected)
-        name = accountEmail.trimmed().isEmpty() ? displayOrId(slots, activeSlotId) : accountEmail.trimmed();
+        name = accountEmail.trimmed().isEmpty() ? displayOrId(slotList, activeSlotId) : accountEmail.trimmed();
     if (name.isEmpty())
         return std::nullopt;
     return name;

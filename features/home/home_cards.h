@@ -23,7 +23,7 @@ class AppLocalizations;
 // slots none; for another account's tunnel its slot's display text (the
 // raw id when no slot has it); while connected the account's e-mail, else
 // the active slot's display text (or its raw id).
-std::optional<QString> accountStatusName(const QList<AccountSlot>& slots, const HomeStatus& status,
+std::optional<QString> accountStatusName(const QList<AccountSlot>& slotList, const HomeStatus& status,
                                          const std::optional<QString>& owner, const QString& activeSlotId,
                                          const QString& accountEmail);
 

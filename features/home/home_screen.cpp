@@ -2,6 +2,7 @@
 
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
+#include "core/storage/routing_repository.h"
 #include "core/vpn/vpn_controller.h"
 #include "features/account/account_menu_button.h"
 #include "features/home/home_fixture_sections.h"

@@ -30,9 +30,9 @@ QCoro::Task<bool> askAndHandoff(const ScreenContext* context, QString ownerClien
 
 } // namespace
 
-QString handoffOwnerName(const QList<AccountSlot>& slots, const QString& ownerClientId)
+QString handoffOwnerName(const QList<AccountSlot>& slotList, const QString& ownerClientId)
 {
-    for (const AccountSlot& slot : slots) {
+    for (const AccountSlot& slot : slotList) {
         if (slot.clientId == ownerClientId)
             return slot.display();
     }
@@ -45,10 +45,10 @@ QCoro::Task<bool> handoffVpn(AppContainer& app, QString ownerClientId, HandoffQu
                       VpnOperations::of(app.vpnController()));
 }
 
-QCoro::Task<bool> handoffVpn(QList<AccountSlot> slots, QString ownerClientId, HandoffQuestion ask,
+QCoro::Task<bool> handoffVpn(QList<AccountSlot> slotList, QString ownerClientId, HandoffQuestion ask,
                              VpnOperations operations)
 {
-    auto asking = ask(handoffOwnerName(slots, ownerClientId));
+    auto asking = ask(handoffOwnerName(slotList, ownerClientId));
     const std::optional<bool> answer = co_await std::move(asking);
     if (answer != true)
         co_return false;

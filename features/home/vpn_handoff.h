@@ -19,7 +19,7 @@ struct ScreenContext;
 // active one.
 
 // The owner's name in the question: its slot's display text, else the id.
-QString handoffOwnerName(const QList<AccountSlot>& slots, const QString& ownerClientId);
+QString handoffOwnerName(const QList<AccountSlot>& slotList, const QString& ownerClientId);
 
 // Asks ASK with the owner's name; on a yes disconnects (which clears the
 // owner) and connects with a fresh configuration, which makes the active
@@ -29,7 +29,7 @@ QString handoffOwnerName(const QList<AccountSlot>& slots, const QString& ownerCl
 using HandoffQuestion = std::function<QCoro::Task<std::optional<bool>>(QString ownerName)>;
 QCoro::Task<bool> handoffVpn(AppContainer& app, QString ownerClientId, HandoffQuestion ask);
 // The same over OPERATIONS in place of the container's controller.
-QCoro::Task<bool> handoffVpn(QList<AccountSlot> slots, QString ownerClientId, HandoffQuestion ask,
+QCoro::Task<bool> handoffVpn(QList<AccountSlot> slotList, QString ownerClientId, HandoffQuestion ask,
                              VpnOperations operations);
 
 // The same, asked with the kit's dialog over the screen's window

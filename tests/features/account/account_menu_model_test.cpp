@@ -150,9 +150,9 @@ TEST_F(AccountMenuModelTest, AddingMakesAFreshSlotActive)
     storeSlots({{"L", "anna@example.org", ""}}, "L");
     const auto model = menu();
     runTask(model->choose(AccountMenuModel::kAddValue));
-    const QList<AccountSlot> slots = routing().listAccountSlots();
-    ASSERT_EQ(slots.size(), 2);
-    EXPECT_EQ(container().activeSlotId().state(), slots[1].clientId);
+    const QList<AccountSlot> slotList = routing().listAccountSlots();
+    ASSERT_EQ(slotList.size(), 2);
+    EXPECT_EQ(container().activeSlotId().state(), slotList[1].clientId);
     EXPECT_EQ(values(*model).size(), 4);
 }
 

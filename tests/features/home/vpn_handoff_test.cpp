@@ -12,7 +12,7 @@ namespace {
 
 class VpnHandoffTest : public ::testing::Test {
 protected:
-    QList<AccountSlot> slots{{"A", "anna@example.org", ""}, {"B", "bob@example.org", "Work"}};
+    QList<AccountSlot> slotList{{"A", "anna@example.org", ""}, {"B", "bob@example.org", "Work"}};
     QStringList steps;
     bool disconnectFails = false;
     bool connectFails = false;
@@ -46,35 +46,35 @@ TEST_F(VpnHandoffTest, AnswersOtherThanYesChangeNothing)
 {
     for (const std::optional<bool> given : {std::optional<bool>(false), std::optional<bool>()}) {
         steps.clear();
-        EXPECT_FALSE(waitForTask(handoffVpn(slots, "B", answer(given), operations())));
+        EXPECT_FALSE(waitForTask(handoffVpn(slotList, "B", answer(given), operations())));
         EXPECT_EQ(steps, QStringList{"ask Work"});
     }
 }
 
 TEST_F(VpnHandoffTest, YesDisconnectsThenConnects)
 {
-    EXPECT_TRUE(waitForTask(handoffVpn(slots, "B", answer(true), operations())));
+    EXPECT_TRUE(waitForTask(handoffVpn(slotList, "B", answer(true), operations())));
     EXPECT_EQ(steps, (QStringList{"ask Work", "disconnect", "connect"}));
 }
 
 TEST_F(VpnHandoffTest, AnOwnerNoSlotHasIsNamedByItsId)
 {
-    EXPECT_TRUE(waitForTask(handoffVpn(slots, "3f2a-gone", answer(true), operations())));
+    EXPECT_TRUE(waitForTask(handoffVpn(slotList, "3f2a-gone", answer(true), operations())));
     EXPECT_EQ(steps.first(), "ask 3f2a-gone");
-    EXPECT_EQ(handoffOwnerName(slots, "A"), "anna@example.org");
+    EXPECT_EQ(handoffOwnerName(slotList, "A"), "anna@example.org");
 }
 
 TEST_F(VpnHandoffTest, AFailedDisconnectNeverStartsTheConnect)
 {
     disconnectFails = true;
-    EXPECT_THROW(waitForTask(handoffVpn(slots, "B", answer(true), operations())), AppError);
+    EXPECT_THROW(waitForTask(handoffVpn(slotList, "B", answer(true), operations())), AppError);
     EXPECT_EQ(steps, (QStringList{"ask Work", "disconnect"}));
 }
 
 TEST_F(VpnHandoffTest, ConnectErrorsReachTheCaller)
 {
     connectFails = true;
-    EXPECT_THROW(waitForTask(handoffVpn(slots, "B", answer(true), operations())), VpnPermissionDenied);
+    EXPECT_THROW(waitForTask(handoffVpn(slotList, "B", answer(true), operations())), VpnPermissionDenied);
     EXPECT_EQ(steps, (QStringList{"ask Work", "disconnect", "connect"}));
 }
 
