@@ -164,7 +164,7 @@ QCoro::Task<void> AccountMenuModel::removeCurrent()
         co_await std::move(stopping);
     }
     if (const std::optional<qint64> deviceId = routing.getDeviceId()) {
-        const QString request = QStringLiteral("DELETE /app/devices/%1").arg(*deviceId);
+        const QString request = QStringLiteral("DELETE /app/account/%1/devices/%2").arg(clientId).arg(*deviceId);
         bool deleted = false;
         try {
             auto deleting = _app.billing().deleteDevice(clientId, *deviceId);

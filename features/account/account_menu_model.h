@@ -51,7 +51,8 @@ public:
         // "Remove this account from the app?": true removes; false or none
         // (dismissed) keeps it.
         std::function<QCoro::Task<std::optional<bool>>()> confirmRemove;
-        // Told each request to the account server ("DELETE /app/devices/7")
+        // Told each request to the account server
+        // ("DELETE /app/account/<client id>/devices/7")
         // and whether it succeeded.
         std::function<void(const QString& request, bool ok)> onAccountRequest;
     };

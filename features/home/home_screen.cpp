@@ -392,6 +392,8 @@ void HomeScreen::showEvent(QShowEvent* event)
         return;
     _shownOnce = true;
     focusOnOpen(_model->state().connect.disconnects() ? *_disconnect : *_connect);
+    if (!context().container.runsForegroundSession())
+        return;
     ErrorReporter::runDetached(context().container.systemMessage().refresh());
     QTimer::singleShot(0, this, &HomeScreen::startSession);
 }

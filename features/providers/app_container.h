@@ -220,6 +220,12 @@ public:
     UpdateRecheckService& updateRecheck() { return *_updateRecheck; }
     // The service's message; the home screen fetches it when shown.
     SystemMessageNotifier& systemMessage() { return *_systemMessage; }
+    // Whether the home screen runs the app's foreground session while it is
+    // shown: on in the app, off where pages are only looked at (the
+    // devtool's screenshots, the screen tests), whose runs end before the
+    // session's network work would.
+    bool runsForegroundSession() const { return _runsForegroundSession; }
+    void setRunsForegroundSession(bool runs) { _runsForegroundSession = runs; }
     // The active slot's switch of each floating-button kind; follows
     // activeSlotId().
     QuickButtonNotifier& quickButton(QuickButtonNotifier::Kind kind)
@@ -302,6 +308,7 @@ private:
     std::unique_ptr<UpdateCheckNotifier> _updateCheck;
     std::unique_ptr<UpdateRecheckService> _updateRecheck;
     std::unique_ptr<SystemMessageNotifier> _systemMessage;
+    bool _runsForegroundSession = true;
     std::array<std::unique_ptr<QuickButtonNotifier>, 7> _quickButtons;
     std::unique_ptr<AppThemeModeNotifier> _appThemeMode;
     std::unique_ptr<AppLocaleNotifier> _appLocale;

@@ -13,6 +13,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/features/account/account_server_stage.h"
+#include "tests/support/free_port.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screens/app_container_fixture.h"
@@ -127,6 +128,7 @@ TEST_F(AccountMenuModelTest, SwitchingOffersRemovalAndTheActiveSlotStartsItsServ
     FileServerController* server = app->services().fileServerController("W");
     ASSERT_NE(server, nullptr);
     runTask(server->stop());
+    runTask(server->setPort(test::freeLoopbackPort()));
     int refreshed = 0;
     QObject::connect(&container().activeSlotId(), &NotifierBase::changed, [&refreshed] { ++refreshed; });
     runTask(model->choose("W"));
@@ -162,12 +164,12 @@ TEST_F(AccountMenuModelTest, RemovalGoesOnWhenTheDeviceCannotBeDeleted)
 {
     storeSlots({{"L", "anna@example.org", ""}, {"W", "bob@example.org", ""}}, "W");
     runTask(routing().setDeviceId(7));
-    server.rules({{"DELETE /app/devices/7", {{"status", 500}, {"body", {{"detail", "boom"}}}}}});
+    server.rules({{"DELETE /app/account/W/devices/7", {{"status", 500}, {"body", {{"detail", "boom"}}}}}});
     const auto model = menu();
     runTask(model->choose(AccountMenuModel::kRemoveValue));
     EXPECT_EQ(asked, 1);
-    EXPECT_EQ(requests, QStringList{"DELETE /app/devices/7 failed"});
-    EXPECT_TRUE(server.requestLines().contains("DELETE /app/devices/7"));
+    EXPECT_EQ(requests, QStringList{"DELETE /app/account/W/devices/7 failed"});
+    EXPECT_TRUE(server.requestLines().contains("DELETE /app/account/W/devices/7"));
     ASSERT_EQ(routing().listAccountSlots().size(), 1);
     EXPECT_EQ(container().activeSlotId().state(), "L");
     EXPECT_FALSE(model->state().busy);
