@@ -1,7 +1,10 @@
 #include "features/home/home_fixture_sections.h"
 
 #include "core/network/update_check_notifier.h"
+#include "core/routing/home_lan_subnets_notifier.h"
+#include "core/routing/home_route_server_id_notifier.h"
 #include "core/storage/routing_repository.h"
+#include "core/storage/self_server_repository.h"
 #include "core/util/format_error.h"
 #include "features/home/system_message_notifier.h"
 #include "features/providers/active_slot_id_notifier.h"
@@ -28,6 +31,24 @@ QCoro::Task<void> seedOwner(FixtureScope& scope, Json value)
         owner = textOf(value, "owner");
     auto storing = scope.container->routing().setVpnOwnerSlot(owner);
     co_await std::move(storing);
+}
+
+// {"server": ID, "subnet": CIDR}: the own server the home network goes
+// through, and that network.
+QCoro::Task<void> seedHomeRoute(FixtureScope& scope, Json value)
+{
+    if (!value.is_object())
+        throw FormatError(QStringLiteral("homeRoute is not an object"));
+    const QString server = textOf(value.value("server", Json()), "homeRoute's \"server\"");
+    const QString subnet = textOf(value.value("subnet", Json()), "homeRoute's \"subnet\"");
+    AppContainer& container = *scope.container;
+    SelfServerRepository repository(container.preferences(), container.keychain());
+    auto routing = repository.setHomeRouteServerId(server);
+    co_await std::move(routing);
+    auto network = repository.setLanSubnet(server, subnet);
+    co_await std::move(network);
+    container.homeRouteServerId().reload();
+    container.homeLanSubnets().reload();
 }
 
 QCoro::Task<void> seedAdmin(FixtureScope& scope, Json value)
@@ -94,6 +115,7 @@ void registerHomeFixtureSections()
     const QList<FixtureSection> sections{
         {QStringLiteral("owner"), FixturePhase::container, seedOwner},
         {QStringLiteral("admin"), FixturePhase::container, seedAdmin},
+        {QStringLiteral("homeRoute"), FixturePhase::container, seedHomeRoute},
         {QStringLiteral("update"), FixturePhase::container, seedUpdate},
         {QStringLiteral("systemMessage"), FixturePhase::container, seedSystemMessage},
     };

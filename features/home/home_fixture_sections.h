@@ -22,7 +22,9 @@ QCoro::Task<void> answerAdmin(AppContainer& app, bool admin);
 // Registers the home screen's fixture sections: "owner" (the client id of
 // the slot that owns the tunnel), "admin" (the active account is a service
 // administrator), "update" ("NAME", or "NAME:beta" for a beta) and
-// "systemMessage" (the service's message text). Safe to call again.
+// "systemMessage" (the service's message text), and "homeRoute" ({"server":
+// ID, "subnet": CIDR}, the own server of the home network). Safe to call
+// again.
 void registerHomeFixtureSections();
 
 } // namespace orbvane

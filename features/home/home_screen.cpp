@@ -61,8 +61,10 @@ QWidget* badgeRow(AppIcons::Name icon, QLabel** text, QWidget* parent)
     layout->setSpacing(6);
     layout->addStretch(1);
     layout->addWidget(new ThemedIcon(icon, kBadgeIcon, &ColorScheme::primary, row));
+    // One line: a wrapping label beside stretches would shrink to its
+    // narrowest and break the short badge text.
     auto* label = new ToneLabel(QString(), TextRole::LabelLarge, Tone::Accent, row);
-    label->setWordWrap(true);
+    label->setWordWrap(false);
     layout->addWidget(label);
     layout->addStretch(1);
     *text = label;
@@ -380,7 +382,8 @@ void HomeScreen::showState()
     _refresh->setVisible(view.refresh);
     _refresh->setBusy(view.refreshBusy);
     _refresh->setEnabled(!view.refreshBusy);
-    _remoteFolder->setVisible(view.remoteFolder);
+    // An empty section would draw a lone divider.
+    _remoteFolder->setVisible(view.remoteFolder && _remoteFolder->block() != nullptr);
 }
 
 void HomeScreen::showEvent(QShowEvent* event)

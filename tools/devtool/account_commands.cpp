@@ -533,7 +533,7 @@ int accountMenuCommand(DevtoolContext& ctx, const QStringList& words)
 const CommandSyntax kAccountMenu{"account-menu",
                                  {"entries", "choose VALUE --api-bases A,R [--answer yes|no]"},
                                  "the account menu of the app bars over --prefs: its entries in order, or a choice "
-                                 "run (the slotList, the active id and the account server requests afterwards)"};
+                                 "run (the slots, the active id and the account server requests afterwards)"};
 const CommandSyntax kAccount{"account",
                              {"view [--api-bases URL,URL]", "random-password N",
                               "ACTION [ARGS] [--answer TEXT|--dismiss|--yes|--no] [--api-bases URL,URL]"},

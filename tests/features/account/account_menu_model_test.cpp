@@ -128,13 +128,15 @@ TEST_F(AccountMenuModelTest, SwitchingOffersRemovalAndTheActiveSlotStartsItsServ
     FileServerController* server = app->services().fileServerController("W");
     ASSERT_NE(server, nullptr);
     runTask(server->stop());
+    runTask(server->ensureDefaultRoot());
+    runTask(server->setCredentials(QStringLiteral("anna"), QStringLiteral("secret-1")));
     runTask(server->setPort(test::freeLoopbackPort()));
     int refreshed = 0;
     QObject::connect(&container().activeSlotId(), &NotifierBase::changed, [&refreshed] { ++refreshed; });
     runTask(model->choose("W"));
     EXPECT_EQ(routing().getOrCreateClientId(), "W");
     EXPECT_GE(refreshed, 1);
-    EXPECT_TRUE(server->state().running);
+    EXPECT_TRUE(server->state().running) << server->state().error.value_or(QString()).toStdString();
     runTask(server->stop());
 }
 
