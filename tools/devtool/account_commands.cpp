@@ -520,7 +520,7 @@ int accountMenuCommand(DevtoolContext& ctx, const QStringList& words)
     RoutingRepository& routing = app.container().routing();
     for (const AccountSlot& slot : routing.listAccountSlots())
         slotList.push_back(slot.toJson());
-    print(ctx, {{"slots", slots},
+    print(ctx, {{"slots", slotList},
                 {"active", routing.getOrCreateClientId()},
                 {"busy", menu.state().busy},
                 {"requests", requests},
