@@ -193,4 +193,9 @@ QColor AppTheme::russianAccent() const
     return isDark() ? QColor::fromRgba(russianRoutingColor) : QColor::fromRgba(0xFF2A6AD8);
 }
 
+QColor AppTheme::amberAccent() const
+{
+    return isDark() ? QColor::fromRgba(0xFFFFC107) : QColor::fromRgba(0xFFB26A00);
+}
+
 } // namespace orbvane

@@ -58,6 +58,9 @@ public:
     // on dark surfaces, a deeper shade of it on light ones, where the accent
     // itself reads below 4.5:1.
     QColor russianAccent() const;
+    // Amber, for a state on its way (a tunnel connecting or paused): a
+    // deeper shade on light surfaces, where the bright one reads too faint.
+    QColor amberAccent() const;
     // Dividers are drawn in the faint outline colour.
     QColor dividerColor() const { return _colors.outlineVariant; }
 

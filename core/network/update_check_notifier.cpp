@@ -16,6 +16,10 @@ UpdateCheckNotifier::UpdateCheckNotifier(UpdateService& service, RoutingReposito
 
 QCoro::Task<UpdateCheck> UpdateCheckNotifier::refresh()
 {
+    if (_answered) {
+        publish(*_answered);
+        co_return *_answered;
+    }
     const bool beta = _routing.isBetaChannel();
     auto askingVersion = _channel.appVersion();
     const AppVersionInfo current = co_await askingVersion;
@@ -26,6 +30,12 @@ QCoro::Task<UpdateCheck> UpdateCheckNotifier::refresh()
         check = UpdateCheck{.hasUpdate = true, .info = info};
     publish(check);
     co_return check;
+}
+
+void UpdateCheckNotifier::answer(UpdateCheck check)
+{
+    _answered = check;
+    publish(std::move(check));
 }
 
 } // namespace orbvane

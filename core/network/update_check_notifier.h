@@ -23,11 +23,16 @@ public:
                         QObject* parent = nullptr);
 
     QCoro::Task<UpdateCheck> refresh();
+    // From now on CHECK is the answer, without asking the runner or the
+    // update server: how the devtool's and the tests' fixtures show an
+    // update.
+    void answer(UpdateCheck check);
 
 private:
     UpdateService& _service;
     RoutingRepository& _routing;
     VpnPlatformChannel& _channel;
+    std::optional<UpdateCheck> _answered;
 };
 
 } // namespace orbvane

@@ -1,6 +1,7 @@
 #include "features/account/premium_screen.h"
 
 #include "core/diagnostics/error_reporter.h"
+#include "features/account/account_menu_button.h"
 #include "features/account/account_site.h"
 #include "features/account/widget_account_dialogs.h"
 #include "features/providers/app_container.h"
@@ -74,6 +75,7 @@ PremiumScreen::PremiumScreen(const ScreenContext& context, const RouteMatch& mat
     reload->setObjectName(QStringLiteral("premiumRefresh"));
     connect(reload, &AppIconButton::clicked, this, [this] { _model->refresh(); });
     bar->addAction(reload);
+    bar->addAction(new AccountMenuButton(context, bar));
     layout->addWidget(bar);
     _scroll->setObjectName(QStringLiteral("premiumScroll"));
     _scroll->setWidgetResizable(true);

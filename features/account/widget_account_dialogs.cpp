@@ -8,6 +8,7 @@
 #include "features/account/random_password.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/screen_context.h"
+#include "features/servers/qr_frame_source.h"
 #include "features/servers/qr_scan_screen.h"
 #include "features/widgets/app_icons.h"
 #include "features/widgets/confirm_dialog.h"

@@ -3,6 +3,7 @@
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/files/folder_names.h"
+#include "features/account/account_menu_button.h"
 #include "features/filebrowser/folder_entry_roles.h"
 #include "features/filebrowser/folder_row_delegate.h"
 #include "features/filebrowser/folder_tile_delegate.h"
@@ -288,6 +289,7 @@ void FolderBrowserScreen::buildBars()
         new AppIconButton(AppIcons::icon(AppIcons::Name::BubbleChart), texts.fsFloatingButtonTooltip(), _bar);
     _floatingSwitch->setObjectName(QStringLiteral("folderFloatingSwitch"));
     _floatingSwitch->setCheckable(true);
+    _floatingSwitch->setPrimaryWhenChecked(true);
     _floatingSwitch->setChecked(floating.state());
     connect(_floatingSwitch, &QAbstractButton::clicked, this, [this, &floating] {
         _floatingSwitch->setChecked(floating.state());
@@ -296,6 +298,7 @@ void FolderBrowserScreen::buildBars()
     connect(&floating, &NotifierBase::changed, _floatingSwitch,
             [this, &floating] { _floatingSwitch->setChecked(floating.state()); });
     _bar->addAction(_floatingSwitch);
+    _bar->addAction(new AccountMenuButton(context(), _bar));
 
     _selectionBar->showBackButton(texts.premiumCancel());
     if (auto* close = _selectionBar->findChild<AppIconButton*>(QStringLiteral("appBarBack")))

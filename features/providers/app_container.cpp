@@ -35,6 +35,7 @@
 #include "core/vpn/vpn_controller.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "core/vpn/vpn_status_notifier.h"
+#include "features/home/system_message_notifier.h"
 #include "features/mocklocation/active_mock_notifier.h"
 #include "features/mocklocation/geocoding_service.h"
 #include "features/mocklocation/mock_favorites_notifier.h"
@@ -147,6 +148,7 @@ AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger, Erro
       _updateCheck(std::make_unique<UpdateCheckNotifier>(*_updateService, core.routing(), *_vpnChannel)),
       _updateRecheck(std::make_unique<UpdateRecheckService>(
           timers, [check = _updateCheck.get()] { return checkForUpdate(check); })),
+      _systemMessage(std::make_unique<SystemMessageNotifier>(core.billing())),
       _appThemeMode(std::make_unique<AppThemeModeNotifier>(core.routing())),
       _appLocale(std::make_unique<AppLocaleNotifier>(core.routing(), core.billing())),
       _showNotification(std::make_unique<ShowNotificationNotifier>(core.routing(), *_vpnChannel)),

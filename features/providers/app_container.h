@@ -95,6 +95,7 @@ class ServersNotifier;
 class ShowNotificationNotifier;
 class SlotAutostartService;
 class SplitTunnelNotifier;
+class SystemMessageNotifier;
 class TimerSource;
 class UpdateCheckNotifier;
 class UpdateRecheckService;
@@ -222,6 +223,14 @@ public:
     UpdateCheckNotifier& updateCheck() { return *_updateCheck; }
     // Checks again every 3 hours once started (the start-up starts it).
     UpdateRecheckService& updateRecheck() { return *_updateRecheck; }
+    // The service's message; the home screen fetches it when shown.
+    SystemMessageNotifier& systemMessage() { return *_systemMessage; }
+    // Whether the home screen runs the app's foreground session while it is
+    // shown: on in the app, off where pages are only looked at (the
+    // devtool's screenshots, the screen tests), whose runs end before the
+    // session's network work would.
+    bool runsForegroundSession() const { return _runsForegroundSession; }
+    void setRunsForegroundSession(bool runs) { _runsForegroundSession = runs; }
     // The active slot's switch of each floating-button kind; follows
     // activeSlotId().
     QuickButtonNotifier& quickButton(QuickButtonNotifier::Kind kind)
@@ -312,6 +321,8 @@ private:
     std::unique_ptr<UpdateService> _updateService;
     std::unique_ptr<UpdateCheckNotifier> _updateCheck;
     std::unique_ptr<UpdateRecheckService> _updateRecheck;
+    std::unique_ptr<SystemMessageNotifier> _systemMessage;
+    bool _runsForegroundSession = true;
     std::array<std::unique_ptr<QuickButtonNotifier>, 7> _quickButtons;
     std::unique_ptr<FolderLauncherButtonNotifier> _folderLauncherButton;
     std::unique_ptr<ButtonsPlaceNotifier> _buttonsPlace;

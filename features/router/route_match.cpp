@@ -4,6 +4,7 @@
 #include "features/account/premium_screen.h"
 #include "features/account/reset_password_screen.h"
 #include "features/filebrowser/folder_browser_screen.h"
+#include "features/home/home_screen.h"
 #include "features/mocklocation/mock_location_screen.h"
 #include "features/routing/quick_settings_screen.h"
 #include "features/routing/routing_screen.h"
@@ -54,7 +55,7 @@ const QList<AppRoute>& appRoutes()
 {
     using L = AppLocalizations;
     static const QList<AppRoute> routes{
-        {QStringLiteral("/"), QStringLiteral("HomeScreen"), &L::navHome},
+        {QStringLiteral("/"), QStringLiteral("HomeScreen"), &L::navHome, &HomeScreen::create},
         {QStringLiteral("/quick-settings"), QStringLiteral("QuickSettingsScreen"), &L::quickSettingsTitle,
          &QuickSettingsScreen::create},
         {QStringLiteral("/servers"), QStringLiteral("ServerListScreen"), &L::serversTitle, &ServerListScreen::create},

@@ -6,6 +6,8 @@
 
 namespace orbvane {
 
+class AppTheme;
+
 // One choice or server of the picker's sheet: a radio mark (filled for the
 // chosen entry), the title in the colour its meaning gives it and an
 // optional subtitle (the red "no internet" line, the amber legacy line).

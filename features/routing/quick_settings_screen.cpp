@@ -1,6 +1,7 @@
 #include "features/routing/quick_settings_screen.h"
 
 #include "core/diagnostics/error_reporter.h"
+#include "features/account/account_menu_button.h"
 #include "features/fileserver/account_sync_actions.h"
 #include "features/providers/app_container.h"
 #include "features/routing/routing_quick_controls.h"
@@ -63,7 +64,9 @@ QuickSettingsScreen::QuickSettingsScreen(const ScreenContext& context, const Rou
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
-    page->addWidget(new AppBar(_model.state().title, this));
+    auto* bar = new AppBar(_model.state().title, this);
+    bar->addAction(new AccountMenuButton(context, bar));
+    page->addWidget(bar);
 
     auto* scroll = new QScrollArea(this);
     scroll->setFrameShape(QFrame::NoFrame);

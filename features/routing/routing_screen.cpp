@@ -1,5 +1,6 @@
 #include "features/routing/routing_screen.h"
 
+#include "features/account/account_menu_button.h"
 #include "features/providers/app_container.h"
 #include "features/routing/app_list_state_view.h"
 #include "features/routing/routing_app_row.h"
@@ -53,6 +54,7 @@ RoutingScreen::RoutingScreen(const ScreenContext& context, QWidget* parent)
     _eye->setCheckable(true);
     connect(_eye, &AppIconButton::clicked, this, [this] { _model.toggleIncludeSystem(); });
     bar->addAction(_eye);
+    bar->addAction(new AccountMenuButton(context, bar));
     page->addWidget(bar);
 
     _search = new AppSearchField(texts.routingSearchHint(), KitTexts::of(texts.localeName()).clear, this);

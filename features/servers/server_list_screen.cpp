@@ -1,5 +1,6 @@
 #include "features/servers/server_list_screen.h"
 
+#include "features/account/account_menu_button.h"
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"
 #include "features/servers/page_column.h"
@@ -148,7 +149,9 @@ ServerListScreen::ServerListScreen(const ScreenContext& context, const RouteMatc
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    column->addWidget(new AppBar(texts.servers(), this));
+    auto* bar = new AppBar(texts.servers(), this);
+    bar->addAction(new AccountMenuButton(context, bar));
+    column->addWidget(bar);
 
     _body = new QStackedWidget(this);
     _body->addWidget(serverEmptyState(texts, _body));

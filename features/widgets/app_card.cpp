@@ -19,6 +19,8 @@ CardColors cardColors(AppCard::Tone tone)
     switch (tone) {
     case AppCard::Tone::Primary:
         return {&ColorScheme::primaryContainer, &ColorScheme::onPrimaryContainer};
+    case AppCard::Tone::Secondary:
+        return {&ColorScheme::secondaryContainer, &ColorScheme::onSecondaryContainer};
     case AppCard::Tone::Tertiary:
         return {&ColorScheme::tertiaryContainer, &ColorScheme::onTertiaryContainer};
     case AppCard::Tone::Surface:

@@ -12,7 +12,7 @@ namespace orbvane {
 class AppCard : public QFrame {
     Q_OBJECT
 public:
-    enum class Tone { Surface, Primary, Tertiary };
+    enum class Tone { Surface, Primary, Secondary, Tertiary };
 
     explicit AppCard(QWidget* parent = nullptr);
 

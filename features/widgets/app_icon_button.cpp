@@ -27,7 +27,7 @@ void AppIconButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     // A switch that is on shows its icon in the primary colour.
-    QColor content = isCheckable() && isChecked() ? colors.primary : colors.onSurfaceVariant;
+    QColor content = _primaryWhenChecked && isChecked() ? colors.primary : colors.onSurfaceVariant;
     if (!isEnabled()) {
         content = colors.onSurface;
         content.setAlphaF(0.38F);

@@ -13,6 +13,8 @@ public:
 
     // Draws the icon mirrored in a right-to-left layout (arrows).
     void setMirroredInRightToLeft(bool mirrored) { _mirrored = mirrored; }
+    // A switch whose icon takes the primary colour while it is on (checked).
+    void setPrimaryWhenChecked(bool primary) { _primaryWhenChecked = primary; }
 
     QSize sizeHint() const override { return {40, 40}; }
 
@@ -23,6 +25,7 @@ protected:
 
 private:
     bool _mirrored = false;
+    bool _primaryWhenChecked = false;
 };
 
 } // namespace orbvane

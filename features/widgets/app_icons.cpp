@@ -138,6 +138,11 @@ constexpr std::array kIcons{
     IconRow{N::Document, u'\ue873', "description", "document icon"},
     IconRow{N::CheckCircle, u'\ue86c', "check_circle", "check mark in a circle icon"},
     IconRow{N::FolderOpen, u'\ue2c8', "folder_open", "open-folder icon"},
+    IconRow{N::CloudOutline, u'\ue2c2', "cloud_queue", "outlined cloud icon"},
+    IconRow{N::PersonOutline, u'\ue7ff', "person_outline", "outlined person icon"},
+    IconRow{N::PersonAdd, u'\ue7fe', "person_add", "add-person icon"},
+    IconRow{N::SystemUpdate, u'\ue62a', "system_update", "system update icon"},
+    IconRow{N::Announcement, u'\ue85a', "announcement", "announcement icon"},
 };
 
 const IconRow& rowOf(AppIcons::Name name)

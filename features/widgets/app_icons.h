@@ -128,6 +128,11 @@ public:
         Document,
         CheckCircle,
         FolderOpen,
+        CloudOutline,
+        PersonOutline,
+        PersonAdd,
+        SystemUpdate,
+        Announcement,
     };
 
     // A scalable icon of NAME, black on transparent.

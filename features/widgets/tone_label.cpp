@@ -5,6 +5,23 @@
 #include <QEvent>
 
 namespace orbvane {
+namespace {
+
+QColor toneColor(const ColorScheme& colors, ToneLabel::Tone tone)
+{
+    switch (tone) {
+    case ToneLabel::Tone::Error:
+        return colors.error;
+    case ToneLabel::Tone::Accent:
+        return colors.primary;
+    case ToneLabel::Tone::Hint:
+    case ToneLabel::Tone::Plain:
+        break;
+    }
+    return colors.onSurfaceVariant;
+}
+
+} // namespace
 
 ToneLabel::ToneLabel(const QString& text, TextRole role, Tone tone, QWidget* parent)
     : QLabel(text, parent), _role(role), _tone(tone)
@@ -21,8 +38,7 @@ void ToneLabel::applyTheme()
     setFont(theme.font(_role));
     if (_tone != Tone::Plain) {
         QPalette palette = this->palette();
-        palette.setColor(QPalette::WindowText,
-                         _tone == Tone::Error ? theme.colors().error : theme.colors().onSurfaceVariant);
+        palette.setColor(QPalette::WindowText, toneColor(theme.colors(), _tone));
         setPalette(palette);
     }
     _applying = false;

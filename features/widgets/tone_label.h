@@ -7,12 +7,13 @@
 namespace orbvane {
 
 // A wrapped text in one of the theme's type roles and text colours: the
-// page's own, the hint colour for notes, or the error colour for failures.
+// page's own, the hint colour for notes, the error colour for failures, or
+// the primary colour for a highlighted line (badges).
 // The colour follows the theme when it changes.
 class ToneLabel : public QLabel {
     Q_OBJECT
 public:
-    enum class Tone { Plain, Hint, Error };
+    enum class Tone { Plain, Hint, Error, Accent };
 
     ToneLabel(const QString& text, TextRole role, Tone tone = Tone::Plain, QWidget* parent = nullptr);
 

@@ -8,6 +8,7 @@
 //               [--scan TEXT@MS]... [--approve yes|no|dismiss] --for MS
 //   confirm-login [--contact] [--token T]
 //   reset-password [--token T] [--email E] [--pushed] send EMAIL | reset [CODE] PASSWORD
+//   account-menu entries | account-menu choose VALUE [--answer yes|no]
 // The same view-models the pages bind, with their questions answered from
 // the options. Passwords are never printed: "password" only says whether
 // the slot stores one.
@@ -20,6 +21,7 @@
 #include "core/storage/routing_repository.h"
 #include "core/util/json_qstring.h"
 #include "core/util/qt_timer_source.h"
+#include "features/account/account_menu_model.h"
 #include "features/account/account_site.h"
 #include "features/account/confirm_login_model.h"
 #include "features/account/credential_check.h"
@@ -473,8 +475,65 @@ int resetPasswordCommand(DevtoolContext& ctx, const QStringList& words)
     return 0;
 }
 
+const ArgTable kAccountMenuOptions{{"--api-bases", ArgKind::value, "A,R"}, {"--answer", ArgKind::value, "yes|no"}};
+const char* const kAccountMenuUsage =
+    "usage: account-menu entries | account-menu choose VALUE --api-bases A,R [--answer yes|no]";
+
+Json menuEntriesJson(const QList<AccountMenuEntry>& entries)
+{
+    Json list = Json::array();
+    for (const AccountMenuEntry& entry : entries)
+        list.push_back({{"value", entry.value}, {"text", entry.text}, {"icon", AppIcons::glyphName(entry.icon)}});
+    return list;
+}
+
+int accountMenuCommand(DevtoolContext& ctx, const QStringList& words)
+{
+    const Args args = Args::parse(words, kAccountMenuOptions);
+    const QStringList rest = args.words();
+    const bool entries = rest.size() == 1 && rest[0] == QLatin1String("entries");
+    const bool choose = rest.size() == 2 && rest[0] == QLatin1String("choose");
+    const QString answer = args.value("--answer", QStringLiteral("no"));
+    if ((!entries && !choose) || (answer != QLatin1String("yes") && answer != QLatin1String("no")))
+        throw UsageError(kAccountMenuUsage);
+    AccountToolApp app(ctx, args.optional("--api-bases"));
+    app.core().reconcileSlots();
+    Json requests = Json::array();
+    AccountMenuModel::Hooks hooks;
+    hooks.confirmRemove = [answer]() -> QCoro::Task<std::optional<bool>> { co_return answer == QLatin1String("yes"); };
+    hooks.onAccountRequest = [&requests](const QString& request, bool ok) {
+        requests.push_back({{"request", request}, {"ok", ok}});
+    };
+    AccountMenuModel menu(app.container(), app.texts(), std::move(hooks));
+    if (entries) {
+        print(ctx, menuEntriesJson(menu.state().entries));
+        return 0;
+    }
+    QString failure;
+    try {
+        ctx.wait(menu.choose(rest[1]));
+    } catch (const std::exception& error) {
+        failure = QString::fromUtf8(error.what());
+    }
+    ctx.flush();
+    Json slotList = Json::array();
+    RoutingRepository& routing = app.container().routing();
+    for (const AccountSlot& slot : routing.listAccountSlots())
+        slotList.push_back(slot.toJson());
+    print(ctx, {{"slots", slotList},
+                {"active", routing.getOrCreateClientId()},
+                {"busy", menu.state().busy},
+                {"requests", requests},
+                {"error", failure.isEmpty() ? Json() : Json(failure)}});
+    return 0;
+}
+
 } // namespace
 
+const CommandSyntax kAccountMenu{"account-menu",
+                                 {"entries", "choose VALUE --api-bases A,R [--answer yes|no]"},
+                                 "the account menu of the app bars over --prefs: its entries in order, or a choice "
+                                 "run (the slots, the active id and the account server requests afterwards)"};
 const CommandSyntax kAccount{"account",
                              {"view [--api-bases URL,URL]", "random-password N",
                               "ACTION [ARGS] [--answer TEXT|--dismiss|--yes|--no] [--api-bases URL,URL]"},
@@ -494,5 +553,6 @@ ORBVANE_DEVTOOL_COMMAND(kAccount, accountCommand);
 ORBVANE_DEVTOOL_COMMAND(kQrLink, qrLinkCommand);
 ORBVANE_DEVTOOL_COMMAND(kConfirmLogin, confirmLoginCommand);
 ORBVANE_DEVTOOL_COMMAND(kResetPassword, resetPasswordCommand);
+ORBVANE_DEVTOOL_COMMAND(kAccountMenu, accountMenuCommand);
 
 } // namespace orbvane::devtool::account_commands

@@ -1,11 +1,12 @@
-// home session|sync|register|system-message and startup: the home screen's
+// home session|sync|register|system-message|model and startup: the home screen's
 // foreground session and the start-up's auto-connect, on a manual clock
 // started at --now (default 0), over --prefs and --keychain. JSON lines on
 // standard output:
 //   {"t":MS,"runner":METHOD,"args":ARGS}   a call to the runner
 //   {"t":MS,"op":NAME,...}                 a VPN controller operation started
 //   {"t":MS,"notice":KEY}                  a heal notice
-// and a last line with the outcome. Virtual time moves only while no step
+// and a last line with the outcome. home model prints one JSON object: what
+// the home screen shows for the stored state and the options. Virtual time moves only while no step
 // waits on the runner or the network.
 #include "channel/channel_messenger.h"
 #include "channel/in_process_messenger.h"
@@ -13,6 +14,7 @@
 #include "core/diagnostics/error_reporter.h"
 #include "core/models/server.h"
 #include "core/net/http_client.h"
+#include "core/network/update_check_notifier.h"
 #include "core/routing/default_server_notifier.h"
 #include "core/routing/force_tunnel_notifier.h"
 #include "core/routing/managed_server_ids_notifier.h"
@@ -31,10 +33,14 @@
 #include "core/vpn/flag_notifier.h"
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_platform_channel.h"
+#include "features/home/home_fixture_sections.h"
 #include "features/home/home_probes.h"
 #include "features/home/home_session.h"
+#include "features/home/home_view_model.h"
 #include "features/home/startup_auto_connect.h"
+#include "features/home/system_message_notifier.h"
 #include "features/providers/app_container.h"
+#include "l10n/app_localizations_lookup.h"
 #include "tests/support/fake_runner.h"
 #include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
@@ -67,13 +73,22 @@ const ArgTable kStartupOptions{{"--fake-runner", ArgKind::value, "FILE", true},
                                {"--event", ArgKind::list, "MS:EVENT"},
                                {"--until", ArgKind::value, "MS"}};
 
+const ArgTable kModelOptions{{"--fake-runner", ArgKind::value, "FILE", true},
+                             {"--status", ArgKind::value, "WORD"},
+                             {"--owner", ArgKind::value, "ID"},
+                             {"--busy", ArgKind::flag},
+                             {"--admin", ArgKind::flag},
+                             {"--update", ArgKind::value, "NAME[:beta]"},
+                             {"--system-message", ArgKind::value, "TEXT"}};
+
 const CommandSyntax kHomeSyntax{
     "home",
     {"session " + Args::usage(kSessionOptions), "sync " + Args::usage(kSyncOptions),
-     "register " + Args::usage(kOneStepOptions), "system-message " + Args::usage(kOneStepOptions)},
+     "register " + Args::usage(kOneStepOptions), "system-message " + Args::usage(kOneStepOptions),
+     "model " + Args::usage(kModelOptions)},
     "the home screen's session on a manual clock (--now, default 0): session runs the first frame and the events "
     "(status=WORD, resume, background, default=ID|none, dispose at MS); sync, register and system-message run one "
-    "step; JSON lines"};
+    "step; JSON lines. model prints what the home screen shows (texts in English)"};
 const CommandSyntax kStartupSyntax{"startup",
                                    {Args::usage(kStartupOptions)},
                                    "the start-up's auto-connect before the first frame, on a manual clock (--now, "
@@ -193,7 +208,7 @@ Json readJsonFile(DevtoolContext& ctx, const QString& file)
 // timers, the runner played from a script, and the printing messenger.
 class ManualApp {
 public:
-    ManualApp(DevtoolContext& ctx, const QString& runnerScript, const QString& apiBases)
+    ManualApp(DevtoolContext& ctx, const QString& runnerScript, const QString& apiBases, bool printCalls = true)
     {
         if (ctx.prefsPath.isEmpty())
             throw UsageError("this needs --prefs FILE");
@@ -225,6 +240,7 @@ public:
             }
         }
         _printing = std::make_unique<PrintingMessenger>(_messenger.appEnd(), *_clock, ctx.out());
+        _printing->printing = printCalls;
         _reporter = std::make_unique<ErrorReporter>(*_clock, timers());
         _container = std::make_unique<AppContainer>(*_core, *_printing, *_reporter, timers());
         settle();
@@ -447,6 +463,71 @@ int systemMessage(DevtoolContext& ctx, const QStringList& words)
     return 0;
 }
 
+Json homeViewJson(const HomeView& view)
+{
+    const ConnectButtonModel& button = view.connect;
+    const auto optionalText = [](const std::optional<QString>& text) { return optionalJson(text); };
+    return Json{
+        {"shownStatus", enumNames(VpnState::disconnected).at(int(view.status.shown)).toStdString()},
+        {"otherAccount", view.status.otherAccount},
+        {"automatic", view.automatic},
+        {"selected", optionalText(view.selectedId)},
+        {"status",
+         {{"icon", view.look.filled ? "filled" : "outlined"},
+          {"color", statusColorName(view.look.color).toStdString()},
+          {"text", view.look.textKey.toStdString()}}},
+        {"connect",
+         {{"style", button.style() == ConnectButtonModel::Style::tonal ? "tonal" : "filled"},
+          {"label", button.labelKey().toStdString()},
+          {"enabled", button.enabled()},
+          {"spinner", button.spinner()},
+          {"cancel", button.cancel()},
+          {"hint", button.hintKey().isEmpty() ? Json() : Json(button.hintKey().toStdString())}}},
+        {"accountLine", optionalText(view.accountLine)},
+        {"refresh", view.refresh},
+        {"dualRoute", view.dualRoute ? Json{{"internet", view.dualRoute->internet.toStdString()},
+                                            {"home", view.dualRoute->home.toStdString()}}
+                                     : Json()},
+        {"admin", optionalText(view.admin)},
+        {"updateBanner", optionalText(view.updateBanner)},
+        {"systemCard", optionalText(view.systemCard)},
+        {"remoteFolder", view.remoteFolder},
+        {"backAllowed", view.backAllowed},
+    };
+}
+
+int model(DevtoolContext& ctx, const QStringList& words)
+{
+    const Args args = Args::parse(words, kModelOptions);
+    args.requireMarked("home model");
+    ManualApp app(ctx, args.value("--fake-runner"), QString(), false);
+    AppContainer& container = app.container();
+    if (args.has("--status")) {
+        app.runner().pushStatus(args.value("--status"));
+        app.settle();
+    }
+    if (args.has("--owner"))
+        waitForTask(container.routing().setVpnOwnerSlot(args.value("--owner")));
+    if (args.has("--busy"))
+        container.vpnBusy().set(true);
+    if (args.has("--admin"))
+        waitForTask(answerAdmin(container, true));
+    try {
+        if (args.has("--update"))
+            container.updateCheck().answer(fixtureUpdateCheck(args.value("--update")));
+    } catch (const AppError& error) {
+        throw UsageError(QStringLiteral("--update: %1").arg(error.message()));
+    }
+    if (args.has("--system-message"))
+        container.systemMessage().answer(fixtureSystemMessage(args.value("--system-message")));
+    const AppLocalizations texts = lookupAppLocalizations(LocaleTag::parse(u"en"));
+    HomeViewModel home(container, texts, {});
+    app.settle();
+    home.rebuild();
+    app.printLast(homeViewJson(home.state()), ctx);
+    return 0;
+}
+
 int homeCommand(DevtoolContext& ctx, const QStringList& words)
 {
     if (words.isEmpty())
@@ -461,6 +542,8 @@ int homeCommand(DevtoolContext& ctx, const QStringList& words)
         return registerDevice(ctx, rest);
     if (step == QLatin1String("system-message"))
         return systemMessage(ctx, rest);
+    if (step == QLatin1String("model"))
+        return model(ctx, rest);
     throw kHomeSyntax.usageError();
 }
 

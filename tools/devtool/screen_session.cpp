@@ -143,6 +143,7 @@ void ScreenSession::seed(const ScreenFixture& fixture)
     _reporter = std::make_unique<ErrorReporter>(_services->clock(), _timers);
     _container = std::make_unique<AppContainer>(*_services, _messenger.appEnd(), *_reporter, _timers);
     _container->setPlatform(std::make_unique<test::RecordingPlatform>());
+    _container->setRunsForegroundSession(false);
     scope.container = _container.get();
     try {
         _ctx.wait(fixture.seedContainer(scope));

@@ -60,6 +60,7 @@ ToolApp::ToolApp(DevtoolContext& ctx, const QString& fakeRunner, const std::opti
     _reporter = std::make_unique<ErrorReporter>(_core.clock(), _timers);
     _container = std::make_unique<AppContainer>(_core, _messenger.appEnd(), *_reporter, _timers);
     _container->setPlatform(std::make_unique<test::RecordingPlatform>());
+    _container->setRunsForegroundSession(false);
     // No account record is asked for: the screens' logic here runs without
     // an account, and nothing is left in flight when the tool ends.
     _container->answerAccount(_container->activeSlotId().state(), std::nullopt);

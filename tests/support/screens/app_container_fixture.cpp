@@ -12,6 +12,7 @@ AppContainerFixture::AppContainerFixture(qint64 nowMs, std::optional<BillingApiO
     auto platform = std::make_unique<RecordingPlatform>();
     _platform = platform.get();
     _container->setPlatform(std::move(platform));
+    _container->setRunsForegroundSession(false);
 }
 
 AppContainerFixture::~AppContainerFixture()

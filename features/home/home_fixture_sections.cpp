@@ -1,0 +1,129 @@
+#include "features/home/home_fixture_sections.h"
+
+#include "core/network/update_check_notifier.h"
+#include "core/routing/home_lan_subnets_notifier.h"
+#include "core/routing/home_route_server_id_notifier.h"
+#include "core/storage/routing_repository.h"
+#include "core/storage/self_server_repository.h"
+#include "core/util/format_error.h"
+#include "features/home/system_message_notifier.h"
+#include "features/providers/active_slot_id_notifier.h"
+#include "features/providers/app_container.h"
+#include "features/screens/fixture_scope.h"
+#include "features/screens/screen_fixture.h"
+
+namespace orbvane {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+QString textOf(const Json& value, const char* section)
+{
+    if (!value.is_string())
+        throw FormatError(QStringLiteral("%1 is not text").arg(QLatin1String(section)));
+    return QString::fromStdString(value.get<std::string>());
+}
+
+QCoro::Task<void> seedOwner(FixtureScope& scope, Json value)
+{
+    std::optional<QString> owner;
+    if (!value.is_null())
+        owner = textOf(value, "owner");
+    auto storing = scope.container->routing().setVpnOwnerSlot(owner);
+    co_await std::move(storing);
+}
+
+// {"server": ID, "subnet": CIDR}: the own server the home network goes
+// through, and that network.
+QCoro::Task<void> seedHomeRoute(FixtureScope& scope, Json value)
+{
+    if (!value.is_object())
+        throw FormatError(QStringLiteral("homeRoute is not an object"));
+    const QString server = textOf(value.value("server", Json()), "homeRoute's \"server\"");
+    const QString subnet = textOf(value.value("subnet", Json()), "homeRoute's \"subnet\"");
+    AppContainer& container = *scope.container;
+    SelfServerRepository repository(container.preferences(), container.keychain());
+    auto routing = repository.setHomeRouteServerId(server);
+    co_await std::move(routing);
+    auto network = repository.setLanSubnet(server, subnet);
+    co_await std::move(network);
+    container.homeRouteServerId().reload();
+    container.homeLanSubnets().reload();
+}
+
+QCoro::Task<void> seedAdmin(FixtureScope& scope, Json value)
+{
+    if (!value.is_boolean())
+        throw FormatError(QStringLiteral("admin is not true or false"));
+    auto answering = answerAdmin(*scope.container, value.get<bool>());
+    co_await std::move(answering);
+}
+
+QCoro::Task<void> seedUpdate(FixtureScope& scope, Json value)
+{
+    scope.container->updateCheck().answer(fixtureUpdateCheck(textOf(value, "update")));
+    co_return;
+}
+
+QCoro::Task<void> seedSystemMessage(FixtureScope& scope, Json value)
+{
+    scope.container->systemMessage().answer(fixtureSystemMessage(textOf(value, "systemMessage")));
+    co_return;
+}
+
+} // namespace
+
+UpdateCheck fixtureUpdateCheck(QString spec)
+{
+    UpdateInfo info;
+    if (spec.endsWith(QLatin1String(":beta"))) {
+        info.beta = true;
+        spec.chop(5);
+    }
+    if (spec.isEmpty())
+        throw FormatError(QStringLiteral("the update names no version"));
+    info.versionName = spec;
+    return UpdateCheck{.hasUpdate = true, .info = info};
+}
+
+SystemMessage fixtureSystemMessage(const QString& text)
+{
+    SystemMessage message;
+    message.active = true;
+    message.text = text;
+    message.id = 1;
+    return message;
+}
+
+QCoro::Task<void> answerAdmin(AppContainer& app, bool admin)
+{
+    std::optional<BillingAccount> record;
+    try {
+        auto loading = app.activeAccount().future();
+        record = co_await std::move(loading);
+    } catch (const std::exception&) {
+        // No record yet: the administrator gets one of its own.
+    }
+    if (!record)
+        record = BillingAccount{};
+    record->isAdmin = admin;
+    app.answerAccount(app.activeSlotId().state(), record);
+}
+
+void registerHomeFixtureSections()
+{
+    const QList<FixtureSection> sections{
+        {QStringLiteral("owner"), FixturePhase::container, seedOwner},
+        {QStringLiteral("admin"), FixturePhase::container, seedAdmin},
+        {QStringLiteral("homeRoute"), FixturePhase::container, seedHomeRoute},
+        {QStringLiteral("update"), FixturePhase::container, seedUpdate},
+        {QStringLiteral("systemMessage"), FixturePhase::container, seedSystemMessage},
+    };
+    const QStringList known = ScreenFixture::sectionNames();
+    for (const FixtureSection& section : sections) {
+        if (!known.contains(section.name))
+            ScreenFixture::registerSection(section);
+    }
+}
+
+} // namespace orbvane

@@ -1,0 +1,28 @@
+#include "features/home/home_remote_folder_section.h"
+
+#include "features/widgets/app_divider.h"
+
+#include <QVBoxLayout>
+
+namespace orbvane {
+
+HomeRemoteFolderSection::HomeRemoteFolderSection(const ScreenContext& context, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("homeRemoteFolderSection"));
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addSpacing(8);
+    column->addWidget(new AppDivider(Qt::Horizontal, this));
+    column->addSpacing(4);
+    _block = remoteFolderBlock(context, this);
+    if (_block)
+        column->addWidget(_block);
+}
+
+QWidget* remoteFolderBlock(const ScreenContext&, QWidget*)
+{
+    return nullptr;
+}
+
+} // namespace orbvane

@@ -1,0 +1,89 @@
+#pragma once
+
+#include "features/home/home_view_model.h"
+#include "features/screens/screen.h"
+
+#include <memory>
+
+class QLabel;
+class QTimer;
+
+namespace orbvane {
+
+class AccountMenuButton;
+class AppButton;
+class AppCard;
+class AppIconButton;
+class HomeProbes;
+class HomeRemoteFolderSection;
+class HomeSession;
+class HomeStatusIcon;
+class ToneLabel;
+struct RouteMatch;
+
+// The page of "/": the VPN's state in large, the account line, the cards
+// and badges, the connect and refresh buttons and the remote folder. It
+// binds a HomeViewModel, and while it is shown runs the foreground session
+// (HomeSession) and answers Back (refused while the tunnel is up).
+class HomeScreen : public Screen {
+    Q_OBJECT
+public:
+    HomeScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent = nullptr);
+    ~HomeScreen() override;
+
+    static Screen* create(const ScreenContext& context, const RouteMatch& match);
+
+    // "accounts": the account menu; "handoff": the hand-over question for
+    // the owner slot of the tunnel (or a made-up one).
+    QStringList openNames() const override;
+    bool open(const QString& name) override;
+
+    HomeViewModel& model() { return *_model; }
+    // The column's ten parts, top to bottom (for tests).
+    QList<QWidget*> columnParts() const { return _parts; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    QWidget* buildUpdateBanner(QWidget* parent);
+    QWidget* buildSystemCard(QWidget* parent);
+    QWidget* buildDualRoute(QWidget* parent);
+    QWidget* buildAdminBadge(QWidget* parent);
+    QWidget* buildButtons(QWidget* parent);
+    void showState();
+    void startSession();
+    void refreshReleased();
+
+    std::unique_ptr<HomeViewModel> _model;
+    QList<QWidget*> _parts;
+    AccountMenuButton* _accounts = nullptr;
+    AppIconButton* _floating = nullptr;
+    QWidget* _updateBanner = nullptr;
+    QLabel* _updateText = nullptr;
+    HomeStatusIcon* _statusIcon = nullptr;
+    QLabel* _statusText = nullptr;
+    ToneLabel* _accountLine = nullptr;
+    QWidget* _systemCard = nullptr;
+    QLabel* _systemText = nullptr;
+    QWidget* _dualRoute = nullptr;
+    QLabel* _internetRoute = nullptr;
+    QLabel* _homeRoute = nullptr;
+    QWidget* _adminBadge = nullptr;
+    QLabel* _adminText = nullptr;
+    AppButton* _connect = nullptr;
+    AppButton* _disconnect = nullptr;
+    AppButton* _cancel = nullptr;
+    ToneLabel* _hint = nullptr;
+    ToneLabel* _pausedNote = nullptr;
+    AppButton* _refresh = nullptr;
+    QTimer* _longPress = nullptr;
+    bool _longPressed = false;
+    HomeRemoteFolderSection* _remoteFolder = nullptr;
+    std::unique_ptr<HomeProbes> _probes;
+    std::shared_ptr<HomeSession> _session;
+    bool _shownOnce = false;
+};
+
+} // namespace orbvane

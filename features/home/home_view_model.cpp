@@ -1,0 +1,241 @@
+#include "features/home/home_view_model.h"
+
+#include "core/diagnostics/error_reporter.h"
+#include "core/network/update_check_notifier.h"
+#include "core/routing/default_server_notifier.h"
+#include "core/routing/home_lan_subnets_notifier.h"
+#include "core/routing/home_route_server_id_notifier.h"
+#include "core/storage/routing_repository.h"
+#include "core/util/log_categories.h"
+#include "core/vpn/flag_notifier.h"
+#include "core/vpn/rotate_default_server.h"
+#include "core/vpn/server_ids.h"
+#include "core/vpn/servers_notifier.h"
+#include "core/vpn/vpn_controller.h"
+#include "core/vpn/vpn_no_servers_in_scope.h"
+#include "core/vpn/vpn_owned_by_other_account.h"
+#include "core/vpn/vpn_permission_denied.h"
+#include "core/vpn/vpn_platform_channel.h"
+#include "core/vpn/vpn_status_notifier.h"
+#include "features/home/system_message_notifier.h"
+#include "features/providers/active_slot_id_notifier.h"
+#include "features/providers/app_container.h"
+#include "l10n/app_localizations.h"
+
+#include <QPointer>
+#include <QScopeGuard>
+
+namespace orbvane {
+namespace {
+
+QString errorText(const std::exception& error)
+{
+    if (const auto* appError = dynamic_cast<const AppError*>(&error))
+        return appError->message();
+    return QString::fromUtf8(error.what());
+}
+
+QuickButtonNotifier& floatingButton(AppContainer& app)
+{
+    return app.quickButton(QuickButtonNotifier::Kind::floating);
+}
+
+} // namespace
+
+HomeViewModel::HomeViewModel(AppContainer& app, const AppLocalizations& texts, Hooks hooks, QObject* parent)
+    : ValueNotifier<HomeView>(HomeView{}, parent), _app(app), _texts(texts), _hooks(std::move(hooks))
+{
+    if (_hooks.vpn.empty())
+        _hooks.vpn = VpnOperations::of(app.vpnController());
+    const QList<NotifierBase*> watched{&app.vpnStatus(),      &app.serverList(),    &app.defaultServerId(),
+                                       &app.activeSlotId(),   &floatingButton(app), &app.vpnBusy(),
+                                       &app.activeAccount(),  &app.updateCheck(),   &app.homeRouteServerId(),
+                                       &app.homeLanSubnets(), &app.systemMessage()};
+    for (NotifierBase* notifier : watched)
+        QObject::connect(notifier, &NotifierBase::changed, this, &HomeViewModel::rebuild);
+    rebuild();
+}
+
+void HomeViewModel::rebuild()
+{
+    const std::optional<VpnState> status = _app.vpnStatus().state();
+    const std::optional<QString> owner = _app.routing().getVpnOwnerSlot();
+    const QString activeSlot = _app.activeSlotId().state();
+    const ServerList& servers = _app.serverList().state();
+    const std::optional<QString>& defaultId = _app.defaultServerId().state();
+    const AsyncValue<std::optional<BillingAccount>>& account = _app.activeAccount().state();
+    const std::optional<BillingAccount> record =
+        account.isLoading() || !account.value() ? std::nullopt : *account.value();
+    const bool otherSlot = ownedByOtherSlot(owner, activeSlot);
+
+    HomeView view;
+    view.status = homeStatusOf(status, owner, activeSlot);
+    view.look = statusLookOf(view.status);
+    view.statusText = _texts.message(view.look.textKey, {});
+    view.automatic = isAutoOrGroupServerId(defaultId);
+    const std::optional<Server> selected = selectedServerOf(servers, defaultId);
+    if (selected)
+        view.selectedId = serverId(*selected);
+    view.connect = ConnectButtonModel(view.status.shown, servers, selected, view.automatic, _app.vpnBusy().state());
+    view.connectLabel = _texts.message(view.connect.labelKey(), {});
+    if (!view.connect.hintKey().isEmpty())
+        view.hintText = _texts.message(view.connect.hintKey(), {});
+    const std::optional<QString> name = accountStatusName(_app.routing().listAccountSlots(), view.status, owner,
+                                                          activeSlot, record ? record->email : QString());
+    if (name)
+        view.accountLine = _texts.homeConnectedAsAccount(*name);
+    view.refresh = refreshShown(servers, status, otherSlot);
+    view.refreshBusy = _refreshBusy;
+    view.dualRoute = dualRouteOf(
+        {status, otherSlot, _app.homeRouteServerId().state(), _app.homeLanSubnets().state(), defaultId, servers},
+        _texts);
+    view.admin = adminServerText(
+        {record && record->isAdmin, status, otherSlot, _app.vpnController().activeOutboundId(), defaultId, servers},
+        _texts);
+    view.updateBanner = updateBannerText(_app.updateCheck().state(), _updateDismissed, _texts);
+    view.systemCard = systemCardText(_app.systemMessage().state());
+    view.remoteFolder = remoteFolderShown(status);
+    view.floating = floatingButton(_app).state();
+    view.backAllowed = !view.status.tunnelUp;
+    publish(std::move(view));
+}
+
+void HomeViewModel::show(const QString& text)
+{
+    if (_hooks.showSnackBar)
+        _hooks.showSnackBar(text);
+}
+
+QCoro::Task<void> HomeViewModel::connect()
+{
+    QPointer<HomeViewModel> self(this);
+    const AppLocalizations& texts = _texts;
+    const Hooks hooks = _hooks;
+    FlagNotifier& busy = _app.vpnBusy();
+    // Cleared on every way out, also when showing the snack bar throws.
+    const auto clearBusy = qScopeGuard([&busy] { busy.set(false); });
+    busy.set(true);
+    std::optional<QString> message;
+    std::optional<QString> owner;
+    try {
+        auto connecting = hooks.vpn.connectFresh();
+        co_await std::move(connecting);
+    } catch (const VpnOwnedByOtherAccount& owned) {
+        owner = owned.ownerSlot();
+    } catch (const VpnPermissionDenied&) {
+        message = texts.homeVpnPermissionDenied();
+    } catch (const VpnNoServersInScope&) {
+        message = texts.homeVpnNoServersInScope();
+    } catch (const std::exception& error) {
+        message = texts.qrLinkFailed(errorText(error));
+    }
+    if (owner) {
+        if (!self || !hooks.handoff)
+            co_return;
+        try {
+            auto handing = hooks.handoff(*owner);
+            co_await std::move(handing);
+        } catch (const VpnPermissionDenied&) {
+            message = texts.homeVpnPermissionDenied();
+        } catch (const std::exception& error) {
+            message = texts.qrLinkFailed(errorText(error));
+        }
+    }
+    if (message && hooks.showSnackBar)
+        hooks.showSnackBar(*message);
+}
+
+QCoro::Task<void> HomeViewModel::disconnect()
+{
+    auto stopping = _hooks.vpn.disconnect();
+    co_await std::move(stopping);
+}
+
+void HomeViewModel::cancelConnecting()
+{
+    _app.vpnBusy().set(false);
+    ErrorReporter::runDetached(_hooks.vpn.disconnect());
+}
+
+QCoro::Task<void> HomeViewModel::repair()
+{
+    if (_refreshBusy)
+        co_return;
+    QPointer<HomeViewModel> self(this);
+    _refreshBusy = true;
+    rebuild();
+    bool repaired = false;
+    try {
+        auto repairing = _app.vpnController().repairConnection();
+        repaired = co_await std::move(repairing);
+    } catch (const std::exception& error) {
+        qCInfo(lcApp, "repair failed: %s", error.what());
+    }
+    if (!self)
+        co_return;
+    _refreshBusy = false;
+    rebuild();
+    show(repaired ? _texts.homeRepairing() : _texts.homeRepairFailed());
+}
+
+QCoro::Task<void> HomeViewModel::rotate()
+{
+    if (_refreshBusy)
+        co_return;
+    QPointer<HomeViewModel> self(this);
+    show(_texts.homeSearchingServer());
+    auto rotating = rotateDefaultServer(_app.vpnController(), _app.serverList());
+    const QString text = co_await std::move(rotating);
+    if (!self)
+        co_return;
+    if (_hooks.hideSnackBar)
+        _hooks.hideSnackBar();
+    show(text);
+}
+
+QCoro::Task<void> HomeViewModel::startUpdate()
+{
+    const UpdateCheck check = _app.updateCheck().state();
+    if (!check.info)
+        co_return;
+    QPointer<HomeViewModel> self(this);
+    const UpdateInfo& info = *check.info;
+    auto starting = _app.vpnChannel().downloadAndInstall(info.url, info.versionName, info.size, info.sha256);
+    const QString answer = co_await std::move(starting);
+    if (!self)
+        co_return;
+    if (answer == QLatin1String("started")) {
+        if (_hooks.showUpdateProgress) {
+            auto progress = _hooks.showUpdateProgress();
+            co_await std::move(progress);
+        }
+    } else if (answer == QLatin1String("need_permission")) {
+        show(_texts.updateNeedPermission());
+    } else if (answer == QLatin1String("busy")) {
+        show(_texts.updateBusy());
+    } else {
+        show(_texts.homeUpdateStartFailed());
+    }
+}
+
+void HomeViewModel::dismissUpdate()
+{
+    _updateDismissed = true;
+    rebuild();
+}
+
+QCoro::Task<void> HomeViewModel::toggleFloating()
+{
+    auto toggling = floatingButton(_app).toggle();
+    co_await std::move(toggling);
+}
+
+bool HomeViewModel::handleBack()
+{
+    if (state().backAllowed)
+        return false;
+    ErrorReporter::runDetached(_app.vpnChannel().moveToBackground());
+    return true;
+}
+
+} // namespace orbvane

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "core/util/value_notifier.h"
+#include "features/home/connect_button_model.h"
+#include "features/home/home_cards.h"
+#include "features/home/home_status.h"
+#include "features/home/vpn_operations.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace orbvane {
+
+class AppContainer;
+class AppLocalizations;
+
+// What the home screen shows, in the catalogue's words (the status text
+// and the connect button's label also under their keys).
+struct HomeView {
+    HomeStatus status;
+    StatusLook look;
+    QString statusText;
+    bool automatic = false;
+    std::optional<QString> selectedId;
+    ConnectButtonModel connect{VpnState::disconnected, {}, std::nullopt, false, false};
+    QString connectLabel;
+    QString hintText;
+    // "Account: <name>".
+    std::optional<QString> accountLine;
+    bool refresh = false;
+    bool refreshBusy = false;
+    std::optional<DualRoute> dualRoute;
+    std::optional<QString> admin;
+    std::optional<QString> updateBanner;
+    std::optional<QString> systemCard;
+    bool remoteFolder = false;
+    // The floating VPN button is on.
+    bool floating = false;
+    bool backAllowed = true;
+};
+
+// The home screen without widgets: follows the VPN status, the servers, the
+// default server, the active slot, the busy flag, the account record, the
+// update check, the system message and the own-server routes, and runs the
+// screen's intents. The view gives the hooks that reach its widgets.
+class HomeViewModel : public ValueNotifier<HomeView> {
+public:
+    struct Hooks {
+        // Shows a plain snack bar; may throw (the failure goes on to the
+        // caller after the busy flag is cleared).
+        std::function<void(const QString& text)> showSnackBar;
+        std::function<void()> hideSnackBar;
+        // Asks to hand the tunnel of OWNER over (confirmAndHandoffVpn).
+        std::function<QCoro::Task<bool>(QString owner)> handoff;
+        // The download's progress dialog, after a started download.
+        std::function<QCoro::Task<void>()> showUpdateProgress;
+        // None: the container's VPN controller.
+        VpnOperations vpn;
+    };
+
+    HomeViewModel(AppContainer& app, const AppLocalizations& texts, Hooks hooks, QObject* parent = nullptr);
+
+    // The connect sequence: every failure ends in one snack bar, and the
+    // busy flag is cleared on every way out.
+    QCoro::Task<void> connect();
+    // The connected (or paused) button's tap.
+    QCoro::Task<void> disconnect();
+    // Clears the busy flag at once, then disconnects without waiting.
+    void cancelConnecting();
+    // The refresh button's tap: repairs the connection.
+    QCoro::Task<void> repair();
+    // The refresh button's long press: moves to the next foreign server.
+    QCoro::Task<void> rotate();
+    // The update banner's "Update" and its close button.
+    QCoro::Task<void> startUpdate();
+    void dismissUpdate();
+    QCoro::Task<void> toggleFloating();
+    // Back: refused while the tunnel is up, which sends the app to the
+    // background instead. True when Back was taken here.
+    bool handleBack();
+
+    // Computes the view again from the current state.
+    void rebuild();
+
+private:
+    void show(const QString& text);
+
+    AppContainer& _app;
+    const AppLocalizations& _texts;
+    Hooks _hooks;
+    bool _updateDismissed = false;
+    bool _refreshBusy = false;
+};
+
+} // namespace orbvane

@@ -1,0 +1,69 @@
+#include "features/home/vpn_handoff.h"
+
+#include "core/storage/routing_repository.h"
+#include "features/providers/app_container.h"
+#include "features/screens/screen_context.h"
+#include "features/widgets/alert_dialog.h"
+#include "features/widgets/snack_bar_host.h"
+#include "l10n/app_localizations.h"
+
+#include <QPointer>
+
+namespace orbvane {
+namespace {
+
+QCoro::Task<bool> askAndHandoff(const ScreenContext* context, QString ownerClientId)
+{
+    QPointer<QWidget> anchor(&context->snackBars);
+    const AppLocalizations& texts = context->texts;
+    auto asking = handoffVpn(context->container, std::move(ownerClientId),
+                             [anchor, &texts](QString name) -> QCoro::Task<std::optional<bool>> {
+                                 if (!anchor)
+                                     co_return std::nullopt;
+                                 auto dialog = AlertDialog::ask(
+                                     anchor, {texts.homeVpnHandoffTitle(), texts.homeVpnHandoffMessage(name),
+                                              texts.homeVpnHandoffCancel(), texts.homeVpnHandoffConfirm()});
+                                 co_return co_await std::move(dialog);
+                             });
+    co_return co_await std::move(asking);
+}
+
+} // namespace
+
+QString handoffOwnerName(const QList<AccountSlot>& slotList, const QString& ownerClientId)
+{
+    for (const AccountSlot& slot : slotList) {
+        if (slot.clientId == ownerClientId)
+            return slot.display();
+    }
+    return ownerClientId;
+}
+
+QCoro::Task<bool> handoffVpn(AppContainer& app, QString ownerClientId, HandoffQuestion ask)
+{
+    return handoffVpn(app.routing().listAccountSlots(), std::move(ownerClientId), std::move(ask),
+                      VpnOperations::of(app.vpnController()));
+}
+
+QCoro::Task<bool> handoffVpn(QList<AccountSlot> slotList, QString ownerClientId, HandoffQuestion ask,
+                             VpnOperations operations)
+{
+    auto asking = ask(handoffOwnerName(slotList, ownerClientId));
+    const std::optional<bool> answer = co_await std::move(asking);
+    if (answer != true)
+        co_return false;
+    // A failed stop ends it here: the connect never starts beside a tunnel
+    // that may still run.
+    auto stopping = operations.disconnect();
+    co_await std::move(stopping);
+    auto connecting = operations.connectFresh();
+    co_await std::move(connecting);
+    co_return true;
+}
+
+QCoro::Task<bool> confirmAndHandoffVpn(const ScreenContext& context, QString ownerClientId)
+{
+    return askAndHandoff(&context, std::move(ownerClientId));
+}
+
+} // namespace orbvane
