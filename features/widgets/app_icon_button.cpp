@@ -27,6 +27,9 @@ void AppIconButton::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor content = colors.onSurfaceVariant;
+    // A checked toggle (a chosen mode) shows in the accent colour.
+    if (isCheckable() && isChecked())
+        content = colors.primary;
     if (!isEnabled()) {
         content = colors.onSurface;
         content.setAlphaF(0.38F);

@@ -135,6 +135,13 @@ constexpr std::array kIcons{
     IconRow{N::Apps, u'\ue5c3', "apps", "apps icon"},
     IconRow{N::CheckBox, u'\ue834', "check_box", "ticked box icon"},
     IconRow{N::CheckBoxBlank, u'\ue835', "check_box_outline_blank", "empty box icon"},
+    IconRow{N::ChevronLeft, u'\ue5cb', "chevron_left", "left chevron icon"},
+    IconRow{N::ZoomIn, u'\ue8ff', "zoom_in", "zoom-in icon"},
+    IconRow{N::ZoomOut, u'\ue900', "zoom_out", "zoom-out icon"},
+    IconRow{N::FitScreen, u'\ue56b', "zoom_out_map", "fit-to-screen icon"},
+    IconRow{N::SwapHoriz, u'\ue8d4', "swap_horiz", "horizontal arrows icon"},
+    IconRow{N::SwapVert, u'\ue8d5', "swap_vert", "vertical arrows icon"},
+    IconRow{N::BrokenImage, u'\ue3ad', "broken_image", "broken picture icon"},
 };
 
 const IconRow& rowOf(AppIcons::Name name)

@@ -125,6 +125,13 @@ public:
         Apps,
         CheckBox,
         CheckBoxBlank,
+        ChevronLeft,
+        ZoomIn,
+        ZoomOut,
+        FitScreen,
+        SwapHoriz,
+        SwapVert,
+        BrokenImage,
     };
 
     // A scalable icon of NAME, black on transparent.
