@@ -13,12 +13,12 @@
 #include "core/util/log_categories.h"
 #include "core/util/qt_timer_source.h"
 #include "core/vpn/vpn_platform_channel.h"
-#include "features/viewers/media_kit.h"
 #include "features/home/startup_auto_connect.h"
 #include "features/providers/app_container.h"
 #include "features/providers/ignoring_failure.h"
 #include "features/security/app_lock_controller.h"
 #include "features/shell/root_view.h"
+#include "features/viewers/media_kit.h"
 
 #include <memory>
 

@@ -63,13 +63,8 @@ ArchiveFolderListing listArchiveFolder(const QList<ArchiveEntry>& entries, const
 
 ArchiveBrowserModel::ArchiveBrowserModel(QString path, QString name, QString extractFolder, Executors& executors,
                                          const AppLocalizations& texts, ArchiveLimits limits, QObject* parent)
-    : ValueNotifier<ArchiveBrowserView>({}, parent),
-      _path(std::move(path)),
-      _name(std::move(name)),
-      _extractFolder(std::move(extractFolder)),
-      _executors(executors),
-      _texts(texts),
-      _limits(limits)
+    : ValueNotifier<ArchiveBrowserView>({}, parent), _path(std::move(path)), _name(std::move(name)),
+      _extractFolder(std::move(extractFolder)), _executors(executors), _texts(texts), _limits(limits)
 {
     ArchiveBrowserView view;
     view.title = _name;

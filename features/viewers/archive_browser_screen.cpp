@@ -44,10 +44,8 @@ ArchiveBrowserScreen::ArchiveBrowserScreen(const ScreenContext& context, const Q
     : Screen(context, parent),
       _model(std::make_unique<ArchiveBrowserModel>(path, name, context.container.viewers().extractFolder(),
                                                    context.container.core().executors(), context.texts)),
-      _bar(new AppBar(name, this)),
-      _pages(new QStackedWidget(this)),
-      _message(new ToneLabel(QString(), TextRole::BodyLarge, ToneLabel::Tone::Hint, this)),
-      _list(new QWidget),
+      _bar(new AppBar(name, this)), _pages(new QStackedWidget(this)),
+      _message(new ToneLabel(QString(), TextRole::BodyLarge, ToneLabel::Tone::Hint, this)), _list(new QWidget),
       _rows(new QVBoxLayout(_list))
 {
     setWindowTitle(name);

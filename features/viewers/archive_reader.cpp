@@ -106,8 +106,8 @@ ArchiveListing readArchiveListing(const QString& path, const ArchiveLimits& limi
         // of earlier entries included.
         if (archive_filter_bytes(reader.get(), 0) > limits.maxListedBytes)
             return {kArchiveTooLarge, {}};
-        listing.entries.append({entryName(entry), qint64(archive_entry_size(entry)),
-                                archive_entry_filetype(entry) == AE_IFDIR});
+        listing.entries.append(
+            {entryName(entry), qint64(archive_entry_size(entry)), archive_entry_filetype(entry) == AE_IFDIR});
     }
     if (archive_filter_bytes(reader.get(), 0) > limits.maxListedBytes)
         return {kArchiveTooLarge, {}};

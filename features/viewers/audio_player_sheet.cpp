@@ -30,9 +30,8 @@ enum SheetPage { loadingPage, readyPage, failedPage };
 
 std::unique_ptr<AudioSheetModel> playerModel(const QString& path, const QString& title)
 {
-    return std::make_unique<AudioSheetModel>(path, title, [] {
-        return std::make_unique<MpvPlayer>(MpvPlayer::Options{});
-    });
+    return std::make_unique<AudioSheetModel>(path, title,
+                                             [] { return std::make_unique<MpvPlayer>(MpvPlayer::Options{}); });
 }
 
 } // namespace

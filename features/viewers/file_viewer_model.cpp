@@ -10,10 +10,7 @@ namespace orbvane {
 
 FileViewerModel::FileViewerModel(QStringList files, int index, DeleteFn onDelete, AppPreferences& prefs,
                                  const AppLocalizations& texts, PrecacheFn precache, QObject* parent)
-    : ValueNotifier<FileViewerView>({}, parent),
-      _onDelete(std::move(onDelete)),
-      _prefs(prefs),
-      _texts(texts),
+    : ValueNotifier<FileViewerView>({}, parent), _onDelete(std::move(onDelete)), _prefs(prefs), _texts(texts),
       _precache(std::move(precache))
 {
     FileViewerView view;

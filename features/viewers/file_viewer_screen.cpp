@@ -174,7 +174,8 @@ void FileViewerScreen::resizeEvent(QResizeEvent* event)
 void FileViewerScreen::askDelete(const QString& question)
 {
     _asking = true;
-    auto task = answerQuestion(this, _model.get(), question, context().texts.premiumCancel(), context().texts.fbDelete());
+    auto task =
+        answerQuestion(this, _model.get(), question, context().texts.premiumCancel(), context().texts.fbDelete());
     ErrorReporter::runDetached([](QPointer<FileViewerScreen> self, QCoro::Task<void> asking) -> QCoro::Task<void> {
         co_await std::move(asking);
         if (self)

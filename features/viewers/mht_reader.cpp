@@ -24,8 +24,7 @@ QString headerValue(const QString& block, const QRegularExpression& re)
 
 MhtHeaders readHeaders(const QString& block)
 {
-    static const auto options =
-        QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption;
+    static const auto options = QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption;
     static const QRegularExpression encodingRe(QStringLiteral("^content-transfer-encoding:(.*)$"), options);
     static const QRegularExpression typeRe(QStringLiteral("^content-type:(.*)$"), options);
     static const QRegularExpression locationRe(QStringLiteral("^content-location:(.*)$"), options);

@@ -74,7 +74,8 @@ MpvPlayer::MpvPlayer(Options options, QObject* parent) : MediaPlayer(parent)
         _mpv,
         [](void* self) {
             auto* player = static_cast<MpvPlayer*>(self);
-            QMetaObject::invokeMethod(player, [player] { player->drainEvents(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                player, [player] { player->drainEvents(); }, Qt::QueuedConnection);
         },
         this);
     if (options.video) {

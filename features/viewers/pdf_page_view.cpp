@@ -83,7 +83,8 @@ void PdfPageView::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     const QRect icon(width() / 2 - kFailureIcon / 2, height() / 2 - kFailureIcon / 2, kFailureIcon, kFailureIcon);
-    IconPainter::paint(painter, AppIcons::icon(AppIcons::Name::Pdf), icon, viewerForeground(ThemeScope::of(this), 0.38));
+    IconPainter::paint(painter, AppIcons::icon(AppIcons::Name::Pdf), icon,
+                       viewerForeground(ThemeScope::of(this), 0.38));
 }
 
 } // namespace orbvane

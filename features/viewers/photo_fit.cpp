@@ -71,8 +71,7 @@ PhotoLayout layoutPhoto(QSizeF image, QSizeF view, PhotoFit fit)
     layout.contain = false;
     layout.scale = scale;
     layout.box = QSizeF(image.width() * scale, image.height() * scale);
-    layout.fits =
-        layout.box.width() <= view.width() + kFitSlack && layout.box.height() <= view.height() + kFitSlack;
+    layout.fits = layout.box.width() <= view.width() + kFitSlack && layout.box.height() <= view.height() + kFitSlack;
     return layout;
 }
 

@@ -56,13 +56,10 @@ QCoro::Task<void> openSource(QPointer<VideoPlayerView> view, MpvPlayer* player, 
 
 VideoPlayerView::VideoPlayerView(const QString& source, QMap<QString, QString> headers, bool play,
                                  const AppLocalizations& texts, QWidget* parent)
-    : QWidget(parent),
-      _player(std::make_unique<MpvPlayer>(MpvPlayer::Options{true})),
-      _play(play),
+    : QWidget(parent), _player(std::make_unique<MpvPlayer>(MpvPlayer::Options{true})), _play(play),
       _picture(new VideoPicture(*_player, this)),
       _playPause(new AppIconButton(AppIcons::icon(AppIcons::Name::Play), texts.viewerPlay(), this)),
-      _position(new QSlider(Qt::Horizontal, this)),
-      _playPauseTexts(texts.viewerPlay(), texts.viewerPause())
+      _position(new QSlider(Qt::Horizontal, this)), _playPauseTexts(texts.viewerPlay(), texts.viewerPause())
 {
     setAccessibleName(texts.viewerVideo());
     auto* column = new QVBoxLayout(this);

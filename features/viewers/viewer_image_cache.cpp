@@ -72,7 +72,8 @@ QString ViewerServices::extractFolder()
     if (!_extract) {
         // mkdtemp: a new folder only this user may enter, so nobody else
         // can put a link where an entry will be written.
-        _extract = std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("orbvane-open-XXXXXX")));
+        _extract =
+            std::make_unique<QTemporaryDir>(QDir(QDir::tempPath()).filePath(QStringLiteral("orbvane-open-XXXXXX")));
         if (!_extract->isValid()) {
             _extract.reset();
             return {};

@@ -76,8 +76,10 @@ void ZoomableCanvas::buildBar(const AppLocalizations& texts)
     sliderRow->addWidget(zoomOut);
     sliderRow->addWidget(_slider, 1);
     sliderRow->addWidget(zoomIn);
-    connect(zoomOut, &AppIconButton::clicked, this, [this] { _slider->setValue(int(_zoom.scale() * kSliderSteps) - 50); });
-    connect(zoomIn, &AppIconButton::clicked, this, [this] { _slider->setValue(int(_zoom.scale() * kSliderSteps) + 50); });
+    connect(zoomOut, &AppIconButton::clicked, this,
+            [this] { _slider->setValue(int(_zoom.scale() * kSliderSteps) - 50); });
+    connect(zoomIn, &AppIconButton::clicked, this,
+            [this] { _slider->setValue(int(_zoom.scale() * kSliderSteps) + 50); });
     connect(_slider, &QSlider::sliderPressed, this, [this] { _zoom.setSliderDragging(true); });
     connect(_slider, &QSlider::sliderReleased, this, [this] { _zoom.setSliderDragging(false); });
     connect(_slider, &QSlider::valueChanged, this, [this](int value) {

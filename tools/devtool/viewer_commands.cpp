@@ -11,10 +11,10 @@
 //   viewer fmt archive-size N: plain text.
 // viewer play FILE [--for MS], viewer audio FILE, viewer pdf FILE: the
 //   players and the PDF page without screens (no audio or video device).
-#include "features/filebrowser/linkified_text.h"
-#include "core/files/file_kinds.h"
 #include "core/app/core_services.h"
+#include "core/files/file_kinds.h"
 #include "core/util/wait_for_task.h"
+#include "features/filebrowser/linkified_text.h"
 #include "features/viewers/archive_browser_model.h"
 #include "features/viewers/audio_sheet_model.h"
 #include "features/viewers/html_doc_loader.h"
@@ -53,14 +53,13 @@ const ArgTable kZoomOptions{{"--view", ArgKind::many, "W H", true}};
 const ArgTable kArchiveOptions{
     {"--prefix", ArgKind::value, "P"}, {"--extract", ArgKind::value, "ENTRY"}, {"--up", ArgKind::flag}};
 const ArgTable kPlayOptions{{"--for", ArgKind::value, "MS"}};
-const CommandSyntax kSyntax{"viewer",
-                            {"kinds NAME...", "mht FILE", "load-html FILE", "fit " + Args::usage(kFitOptions),
-                             "zoom " + Args::usage(kZoomOptions) + " OP...",
-                             "archive FILE " + Args::usage(kArchiveOptions), "linkify TEXT",
-                             "fmt audio MS | fmt archive-size N",
-                             "pager --dir DIR [--index N] [--fit NAME] [--delete-fails]",
-                             "play FILE " + Args::usage(kPlayOptions), "audio FILE", "pdf FILE"},
-                            "the file viewers' rules, players and pager"};
+const CommandSyntax kSyntax{
+    "viewer",
+    {"kinds NAME...", "mht FILE", "load-html FILE", "fit " + Args::usage(kFitOptions),
+     "zoom " + Args::usage(kZoomOptions) + " OP...", "archive FILE " + Args::usage(kArchiveOptions), "linkify TEXT",
+     "fmt audio MS | fmt archive-size N", "pager --dir DIR [--index N] [--fit NAME] [--delete-fails]",
+     "play FILE " + Args::usage(kPlayOptions), "audio FILE", "pdf FILE"},
+    "the file viewers' rules, players and pager"};
 
 constexpr int kAudioSettleMs = 5000;
 
@@ -141,9 +140,8 @@ int fit(DevtoolContext& ctx, const QStringList& words)
     static const QStringList modes{"auto", "fit", "width", "height"};
     if (!modes.contains(mode))
         throw UsageError(QStringLiteral("--mode is one of auto, fit, width, height"));
-    const PhotoLayout layout =
-        layoutPhoto(sizeOf(args, QStringLiteral("--image")), sizeOf(args, QStringLiteral("--view")),
-                    photoFitFromName(mode));
+    const PhotoLayout layout = layoutPhoto(sizeOf(args, QStringLiteral("--image")),
+                                           sizeOf(args, QStringLiteral("--view")), photoFitFromName(mode));
     Json line;
     line["scale"] = layout.scale;
     line["box"] = Json::array({layout.box.width(), layout.box.height()});
@@ -239,7 +237,8 @@ int linkify(DevtoolContext& ctx, const QStringList& words)
         throw kSyntax.usageError();
     Json spans = Json::array();
     for (const LinkSpan& span : linkifySpans(words.first()))
-        spans.push_back({{"text", text(span.text)}, {"link", span.link.isEmpty() ? Json(nullptr) : Json(text(span.link))}});
+        spans.push_back(
+            {{"text", text(span.text)}, {"link", span.link.isEmpty() ? Json(nullptr) : Json(text(span.link))}});
     printLine(ctx, spans);
     return 0;
 }
@@ -340,9 +339,10 @@ int viewerCommand(DevtoolContext& ctx, const QStringList& words)
     const QStringList rest = words.mid(1);
     using Fn = int (*)(DevtoolContext&, const QStringList&);
     static const QList<std::pair<QString, Fn>> table{
-        {"kinds", kinds},     {"mht", mht},         {"load-html", loadHtml}, {"fit", fit},
-        {"zoom", zoom},       {"archive", archive}, {"linkify", linkify},    {"fmt", fmt},
-        {"pager", runPagerCommand}, {"play", play}, {"audio", audio},        {"pdf", pdf},
+        {"kinds", kinds},     {"mht", mht},     {"load-html", loadHtml},
+        {"fit", fit},         {"zoom", zoom},   {"archive", archive},
+        {"linkify", linkify}, {"fmt", fmt},     {"pager", runPagerCommand},
+        {"play", play},       {"audio", audio}, {"pdf", pdf},
     };
     for (const auto& [name, fn] : table) {
         if (name == sub)

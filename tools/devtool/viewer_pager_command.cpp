@@ -13,9 +13,9 @@
 #include "tools/devtool/viewer_pager_command.h"
 
 #include "core/files/folder_listing.h"
-#include "core/storage/preference_store.h"
 #include "core/storage/app_preferences.h"
 #include "core/storage/preference_keys.h"
+#include "core/storage/preference_store.h"
 #include "core/util/wait_for_task.h"
 #include "features/viewers/file_viewer_model.h"
 #include "l10n/app_localizations_lookup.h"

@@ -62,8 +62,8 @@ class ArchiveTest : public ::testing::Test {
 protected:
     std::unique_ptr<ArchiveBrowserModel> open(const QString& path, ArchiveLimits limits = {})
     {
-        auto model = std::make_unique<ArchiveBrowserModel>(path, QFileInfo(path).fileName(), extract.path(),
-                                                           _executors, _texts, limits);
+        auto model = std::make_unique<ArchiveBrowserModel>(path, QFileInfo(path).fileName(), extract.path(), _executors,
+                                                           _texts, limits);
         runTask(model->load());
         return model;
     }
@@ -79,10 +79,14 @@ private:
 TEST(ArchiveFormat, ByLowerCasedName)
 {
     const std::pair<const char*, ArchiveFormat> cases[] = {
-        {"a.zip", ArchiveFormat::zip},         {"Backup.TAR.GZ", ArchiveFormat::tarGz},
-        {"a.tgz", ArchiveFormat::tarGz},       {"a.tar", ArchiveFormat::tar},
-        {"a.tbz", ArchiveFormat::tarBz2},      {"a.tar.bz2", ArchiveFormat::tarBz2},
-        {"a.TXZ", ArchiveFormat::tarXz},       {"data.7z", ArchiveFormat::unsupported},
+        {"a.zip", ArchiveFormat::zip},
+        {"Backup.TAR.GZ", ArchiveFormat::tarGz},
+        {"a.tgz", ArchiveFormat::tarGz},
+        {"a.tar", ArchiveFormat::tar},
+        {"a.tbz", ArchiveFormat::tarBz2},
+        {"a.tar.bz2", ArchiveFormat::tarBz2},
+        {"a.TXZ", ArchiveFormat::tarXz},
+        {"data.7z", ArchiveFormat::unsupported},
         {"data.tar.gz.bak", ArchiveFormat::unsupported},
     };
     for (const auto& [name, format] : cases)
@@ -222,8 +226,7 @@ TEST(ViewerServices, ExtractFolderIsPrivate)
     const QString folder = viewers.extractFolder();
     ASSERT_FALSE(folder.isEmpty());
     EXPECT_EQ(viewers.extractFolder(), folder);
-    EXPECT_EQ(QFileInfo(folder).permissions() & 0x0777,
-              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(QFileInfo(folder).permissions() & 0x0777, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 } // namespace

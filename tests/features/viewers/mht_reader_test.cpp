@@ -8,26 +8,26 @@
 namespace orbvane {
 namespace {
 
-const QString kBuiltArchive = QStringLiteral(
-    "From: <Saved by Orbvane>\r\n"
-    "MIME-Version: 1.0\r\n"
-    "Content-Type: multipart/related; type=\"text/html\"; boundary=\"----=_NextPart_000\"\r\n"
-    "\r\n"
-    "------=_NextPart_000\r\n"
-    "Content-Type: text/html; charset=\"utf-8\"\r\n"
-    "Content-Transfer-Encoding: 8bit\r\n"
-    "Content-Location: https://example.org/\r\n"
-    "\r\n"
-    "<html><body><img src=\"https://example.org/a.png\"><img src='https://example.org/a.png'>"
-    "<img src=https://example.org/a.png></body></html>\r\n"
-    "------=_NextPart_000\r\n"
-    "Content-Type: image/png\r\n"
-    "Content-Transfer-Encoding: base64\r\n"
-    "Content-Location: https://example.org/a.png\r\n"
-    "\r\n"
-    "iVBORw0KGgo=\r\n"
-    "AAAA\r\n"
-    "------=_NextPart_000--\r\n");
+const QString kBuiltArchive =
+    QStringLiteral("From: <Saved by Orbvane>\r\n"
+                   "MIME-Version: 1.0\r\n"
+                   "Content-Type: multipart/related; type=\"text/html\"; boundary=\"----=_NextPart_000\"\r\n"
+                   "\r\n"
+                   "------=_NextPart_000\r\n"
+                   "Content-Type: text/html; charset=\"utf-8\"\r\n"
+                   "Content-Transfer-Encoding: 8bit\r\n"
+                   "Content-Location: https://example.org/\r\n"
+                   "\r\n"
+                   "<html><body><img src=\"https://example.org/a.png\"><img src='https://example.org/a.png'>"
+                   "<img src=https://example.org/a.png></body></html>\r\n"
+                   "------=_NextPart_000\r\n"
+                   "Content-Type: image/png\r\n"
+                   "Content-Transfer-Encoding: base64\r\n"
+                   "Content-Location: https://example.org/a.png\r\n"
+                   "\r\n"
+                   "iVBORw0KGgo=\r\n"
+                   "AAAA\r\n"
+                   "------=_NextPart_000--\r\n");
 
 // --- shapes that come back unchanged --------------------------------------------------------------
 
@@ -70,10 +70,10 @@ TEST(MhtReader, ContentIdAndTheLastHtmlPart)
 
 TEST(MhtReader, QuotedPrintableHtmlPart)
 {
-    const QString text = QStringLiteral(
-        "Content-Type: multipart/related; boundary=\"q\"\r\n\r\n"
-        "--q\r\nContent-Type: text/html\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
-        "caf=C3=A9 =3D x=\r\nyz\r\n--q--\r\n");
+    const QString text =
+        QStringLiteral("Content-Type: multipart/related; boundary=\"q\"\r\n\r\n"
+                       "--q\r\nContent-Type: text/html\r\nContent-Transfer-Encoding: quoted-printable\r\n\r\n"
+                       "caf=C3=A9 =3D x=\r\nyz\r\n--q--\r\n");
     EXPECT_EQ(extractHtmlFromMht(text), QStringLiteral("café = xyz\r\n"));
 }
 
@@ -102,8 +102,8 @@ TEST(HtmlDocLoader, ReadsUnpacksAndStripsByName)
     const test::TempDir dir;
     const QString mht = dir.write(QStringLiteral("notes.MHTML"), kBuiltArchive.toUtf8());
     const QString plain = dir.write(QStringLiteral("page.html"), kBuiltArchive.toUtf8());
-    const QString clip = dir.write(QStringLiteral("clip.htm"),
-                                   QByteArray("Version:0.9\r\nStartHTML:000\r\n<!DOCTYPE html><p>hi</p>"));
+    const QString clip =
+        dir.write(QStringLiteral("clip.htm"), QByteArray("Version:0.9\r\nStartHTML:000\r\n<!DOCTYPE html><p>hi</p>"));
     const QString broken = dir.write(QStringLiteral("bad.html"), QByteArray("<p>\xff\xfe</p>"));
 
     EXPECT_EQ(loadLocalHtml(mht), extractHtmlFromMht(kBuiltArchive));

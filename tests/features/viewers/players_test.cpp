@@ -10,6 +10,7 @@
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 
+#include <QCoroSignal>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -27,7 +28,6 @@ constexpr int kWaitMs = 30000;
 
 // A player whose opening the test finishes by hand.
 class ScriptedPlayer : public MediaPlayer {
-    Q_OBJECT
 public:
     explicit ScriptedPlayer(int* alive) : _alive(alive) { ++*_alive; }
     ~ScriptedPlayer() override { --*_alive; }
@@ -35,8 +35,9 @@ public:
     QCoro::Task<bool> open(QString, QMap<QString, QString>, bool play) override
     {
         _playing = play;
-        auto answer = qCoro(this, &ScriptedPlayer::answered);
-        co_return co_await std::move(answer);
+        auto answer = qCoro(this, &MediaPlayer::changed);
+        co_await std::move(answer);
+        co_return _answer;
     }
     void play() override { _playing = true, emit changed(); }
     void pause() override { _playing = false, emit changed(); }
@@ -45,15 +46,20 @@ public:
     qint64 durationMs() const override { return duration; }
     bool playing() const override { return _playing; }
 
+    // Ends the opening with OPENED.
+    void answer(bool opened)
+    {
+        _answer = opened;
+        emit changed();
+    }
+
     qint64 position = 0;
     qint64 duration = 0;
-
-signals:
-    void answered(bool opened);
 
 private:
     int* _alive;
     bool _playing = false;
+    bool _answer = false;
 };
 
 struct AudioRig {
@@ -82,7 +88,7 @@ TEST(AudioSheet, ReadyPlaysAndPlayAtTheEndRestarts)
     QCoro::Task<void> starting = rig.model.init();
     ASSERT_NE(rig.last, nullptr);
     rig.last->duration = 65000;
-    emit rig.last->answered(true);
+    rig.last->answer(true);
     runTask(std::move(starting));
     EXPECT_TRUE(rig.model.state().ready);
     EXPECT_TRUE(rig.model.state().playing);
@@ -102,7 +108,7 @@ TEST(AudioSheet, ClosedBeforeReadyLeavesNoPlayerAndFailuresShow)
     QCoro::Task<void> starting = rig.model.init();
     EXPECT_EQ(rig.alive, 1);
     rig.model.close();
-    emit rig.last->answered(true);
+    rig.last->answer(true);
     runTask(std::move(starting));
     EXPECT_EQ(rig.alive, 0);
     EXPECT_FALSE(rig.model.state().ready);
@@ -110,7 +116,7 @@ TEST(AudioSheet, ClosedBeforeReadyLeavesNoPlayerAndFailuresShow)
 
     AudioRig failing;
     QCoro::Task<void> opening = failing.model.init();
-    emit failing.last->answered(false);
+    failing.last->answer(false);
     runTask(std::move(opening));
     EXPECT_TRUE(failing.model.state().failed);
     EXPECT_FALSE(failing.model.state().ready);
@@ -227,5 +233,3 @@ TEST(LinkifiedSpans, LinksEndBeforeClosingPunctuationAndSpaces)
 
 } // namespace
 } // namespace orbvane
-
-#include "players_test.moc"
