@@ -28,7 +28,7 @@ enum ArchivePage { loadingPage, messagePage, listPage };
 
 constexpr int kMessagePadding = 32;
 
-QCoro::Task<void> openArchiveEntry(QPointer<ArchiveBrowserScreen> screen, const ScreenContext& context,
+QCoro::Task<void> openArchiveEntry(QPointer<ArchiveBrowserScreen> screen, ScreenContext context,
                                    ArchiveBrowserModel& model, QString entry)
 {
     auto opening = model.openFile(std::move(entry), context.platform);

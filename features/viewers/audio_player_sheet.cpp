@@ -26,7 +26,7 @@ namespace {
 constexpr int kSide = 20;
 constexpr int kTitleIcon = 24;
 
-enum SheetPage { loadingPage, readyPage, failedPage };
+enum SheetPage { sheetLoadingPage, sheetReadyPage, sheetFailedPage };
 
 std::unique_ptr<AudioSheetModel> playerModel(const QString& path, const QString& title)
 {
@@ -53,7 +53,7 @@ AudioPlayerSheet::AudioPlayerSheet(const ScreenContext& context, const QString& 
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     header->addWidget(name, 1);
     auto* share = new AppIconButton(AppIcons::icon(AppIcons::Name::Share), context.texts.fbShare(), this);
-    connect(share, &AppIconButton::clicked, this, [&context, path] { context.shareFiles({path}); });
+    connect(share, &AppIconButton::clicked, this, [context, path] { context.shareFiles({path}); });
     header->addWidget(share);
     column->addLayout(header);
 
@@ -105,7 +105,7 @@ AudioPlayerSheet::~AudioPlayerSheet()
 void AudioPlayerSheet::showState()
 {
     const AudioSheetView& view = _model->state();
-    _body->setCurrentIndex(view.failed ? failedPage : view.ready ? readyPage : loadingPage);
+    _body->setCurrentIndex(view.failed ? sheetFailedPage : view.ready ? sheetReadyPage : sheetLoadingPage);
     _playPause->setIcon(AppIcons::icon(view.playing ? AppIcons::Name::Pause : AppIcons::Name::Play));
     _playPause->setToolTip(view.playing ? _playPauseTexts.second : _playPauseTexts.first);
     const int maximum = int(std::max<qint64>(1, view.durationMs));
@@ -117,7 +117,7 @@ void AudioPlayerSheet::showState()
     _durationText->setText(view.duration);
 }
 
-QCoro::Task<void> showAudioPlayer(const ScreenContext& context, QWidget* anchor, QString path, QString title)
+QCoro::Task<void> showAudioPlayer(ScreenContext context, QWidget* anchor, QString path, QString title)
 {
     auto* sheet = new AudioPlayerSheet(context, path, title);
     auto presenting = BottomSheet::present(anchor, sheet);

@@ -41,6 +41,6 @@ private:
 
 // Shows the audio sheet for the local file PATH over ANCHOR's window and
 // completes when it closes.
-QCoro::Task<void> showAudioPlayer(const ScreenContext& context, QWidget* anchor, QString path, QString title);
+QCoro::Task<void> showAudioPlayer(ScreenContext context, QWidget* anchor, QString path, QString title);
 
 } // namespace orbvane

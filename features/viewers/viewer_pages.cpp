@@ -53,7 +53,7 @@ private:
     QPointer<QWidget> _view;
 };
 
-QCoro::Task<void> loadPhoto(QPointer<SwapPage> page, QPointer<ZoomableCanvas> canvas, const ScreenContext& context,
+QCoro::Task<void> loadPhoto(QPointer<SwapPage> page, QPointer<ZoomableCanvas> canvas, ScreenContext context,
                             QString path, PhotoFit fit)
 {
     ViewerServices& viewers = context.container.viewers();
@@ -151,7 +151,7 @@ ViewerFallbackCard::ViewerFallbackCard(const ScreenContext& context, const QStri
     column->addSpacing(16);
     auto* open = new AppButton(AppButton::Kind::Filled, AppIcons::icon(AppIcons::Name::OpenExternal),
                                context.texts.fbOpen(), this);
-    connect(open, &AppButton::clicked, this, [&context, path] { openInSystem(context, path); });
+    connect(open, &AppButton::clicked, this, [context, path] { openInSystem(context, path); });
     column->addWidget(open, 0, Qt::AlignHCenter);
     column->addStretch(1);
 }

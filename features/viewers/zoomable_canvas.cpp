@@ -241,8 +241,10 @@ void ZoomableCanvas::mouseDoubleClickEvent(QMouseEvent* event)
 void ZoomableCanvas::mousePressEvent(QMouseEvent* event)
 {
     _dragFrom = event->position();
-    // A press on the picture is not a tap on the page when it pans.
-    event->ignore();
+    // A press on a picture that cannot pan is the page's (a tap, a swipe).
+    const QRectF box = baseRect();
+    const bool pans = _zoom.scale() > ZoomModel::kMinScale || box.width() > width() + 1 || box.height() > height() + 1;
+    event->setAccepted(pans);
 }
 
 void ZoomableCanvas::mouseMoveEvent(QMouseEvent* event)

@@ -32,6 +32,7 @@
 #include <string>
 
 namespace orbvane::devtool {
+namespace viewer_pager_command {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -106,10 +107,11 @@ bool runLine(FileViewerModel& model, const QStringList& words)
 }
 
 } // namespace
+} // namespace viewer_pager_command
 
 int runPagerCommand(DevtoolContext& ctx, const QStringList& words)
 {
-    const Args args = Args::parse(words, kPagerOptions);
+    const Args args = Args::parse(words, viewer_pager_command::kPagerOptions);
     // Without --prefs the run keeps its preferences to itself.
     QTemporaryDir scratch;
     std::unique_ptr<PreferenceStore> ownPrefs;
@@ -122,7 +124,8 @@ int runPagerCommand(DevtoolContext& ctx, const QStringList& words)
     const bool deleteFails = args.flag(QStringLiteral("--delete-fails"));
     const AppLocalizations texts = lookupAppLocalizations(LocaleTag::parse(u"en"));
     FileViewerModel model(
-        plainFilesOf(args.value(QStringLiteral("--dir"))), int(args.number(QStringLiteral("--index"), 0)),
+        viewer_pager_command::plainFilesOf(args.value(QStringLiteral("--dir"))),
+        int(args.number(QStringLiteral("--index"), 0)),
         [deleteFails](QString path) -> QCoro::Task<bool> { co_return !deleteFails && QFile::remove(path); },
         preferences, texts, {});
     model.start();
@@ -133,10 +136,11 @@ int runPagerCommand(DevtoolContext& ctx, const QStringList& words)
             continue;
         if (command.first() == QLatin1String("quit"))
             break;
-        if (!runLine(model, command)) {
-            ctx.out() << QString::fromStdString(Json{{"error", "unknown command"}}.dump()) << "\n";
+        if (!viewer_pager_command::runLine(model, command)) {
+            ctx.out() << QString::fromStdString(viewer_pager_command::Json{{"error", "unknown command"}}.dump())
+                      << "\n";
         } else {
-            ctx.out() << QString::fromStdString(stateJson(model.state()).dump()) << "\n";
+            ctx.out() << QString::fromStdString(viewer_pager_command::stateJson(model.state()).dump()) << "\n";
         }
         ctx.out().flush();
     }
