@@ -557,7 +557,9 @@ void FolderBrowserScreen::showCaptureMenu()
 
 QStringList FolderBrowserScreen::openNames() const
 {
-    return {QStringLiteral("entry-menu"), QStringLiteral("selection-menu"), QStringLiteral("empty-menu")};
+    // "view:NAME": the viewer of the entry NAME of the folder shown.
+    return {QStringLiteral("entry-menu"), QStringLiteral("selection-menu"), QStringLiteral("empty-menu"),
+            QStringLiteral("view:NAME")};
 }
 
 bool FolderBrowserScreen::open(const QString& name)

@@ -1,6 +1,7 @@
 #include "features/viewers/mpv_player.h"
 
 #include <QCoroSignal>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QUrl>
 
@@ -112,7 +113,8 @@ QCoro::Task<bool> MpvPlayer::open(QString source, QMap<QString, QString> headers
 {
     if (!_mpv)
         co_return false;
-    const QString address = isNetworkSource(source) ? source : QUrl::fromLocalFile(source).toString();
+    const QString address =
+        isNetworkSource(source) ? source : QUrl::fromLocalFile(QFileInfo(source).absoluteFilePath()).toString();
     if (isNetworkSource(source) && !headers.isEmpty()) {
         std::vector<QByteArray> lines;
         for (auto it = headers.cbegin(); it != headers.cend(); ++it) {

@@ -11,7 +11,7 @@
 //   viewer fmt archive-size N: plain text.
 // viewer play FILE [--for MS], viewer audio FILE, viewer pdf FILE: the
 //   players and the PDF page without screens (no audio or video device).
-#include "core/app/core_services.h"
+#include "core/concurrency/executors.h"
 #include "core/files/file_kinds.h"
 #include "core/util/wait_for_task.h"
 #include "features/filebrowser/linkified_text.h"
@@ -49,17 +49,16 @@ using Json = nlohmann::ordered_json;
 const ArgTable kFitOptions{{"--image", ArgKind::many, "W H", true},
                            {"--view", ArgKind::many, "W H", true},
                            {"--mode", ArgKind::value, "MODE", true}};
-const ArgTable kZoomOptions{{"--view", ArgKind::many, "W H", true}};
 const ArgTable kArchiveOptions{
     {"--prefix", ArgKind::value, "P"}, {"--extract", ArgKind::value, "ENTRY"}, {"--up", ArgKind::flag}};
 const ArgTable kPlayOptions{{"--for", ArgKind::value, "MS"}};
-const CommandSyntax kSyntax{
-    "viewer",
-    {"kinds NAME...", "mht FILE", "load-html FILE", "fit " + Args::usage(kFitOptions),
-     "zoom " + Args::usage(kZoomOptions) + " OP...", "archive FILE " + Args::usage(kArchiveOptions), "linkify TEXT",
-     "fmt audio MS | fmt archive-size N", "pager --dir DIR [--index N] [--fit NAME] [--delete-fails]",
-     "play FILE " + Args::usage(kPlayOptions), "audio FILE", "pdf FILE"},
-    "the file viewers' rules, players and pager"};
+const CommandSyntax kSyntax{"viewer",
+                            {"kinds NAME...", "mht FILE", "load-html FILE", "fit " + Args::usage(kFitOptions),
+                             "zoom --view W H OP...", "archive FILE " + Args::usage(kArchiveOptions), "linkify TEXT",
+                             "fmt audio MS | fmt archive-size N",
+                             "pager --dir DIR [--index N] [--fit NAME] [--delete-fails]",
+                             "play FILE " + Args::usage(kPlayOptions), "audio FILE", "pdf FILE"},
+                            "the file viewers' rules, players and pager"};
 
 constexpr int kAudioSettleMs = 5000;
 
@@ -172,12 +171,18 @@ void zoomOp(ZoomModel& zoom, const QString& op)
 
 int zoom(DevtoolContext& ctx, const QStringList& words)
 {
-    const Args args = Args::parse(words, kZoomOptions);
-    if (args.words().isEmpty())
+    // "--view W H" then the steps: the steps are words, not values of --view.
+    const qsizetype at = words.indexOf(QStringLiteral("--view"));
+    if (at < 0 || at + 2 >= words.size())
+        throw UsageError(QStringLiteral("zoom needs --view W H"));
+    QStringList ops = words;
+    const QStringList view = ops.mid(at + 1, 2);
+    ops.remove(at, 3);
+    if (ops.isEmpty())
         throw kSyntax.usageError();
     ZoomModel model;
-    model.setViewport(sizeOf(args, QStringLiteral("--view")));
-    for (const QString& op : args.words()) {
+    model.setViewport(QSizeF(numberOf(view.at(0)), numberOf(view.at(1))));
+    for (const QString& op : ops) {
         zoomOp(model, op);
         Json line;
         line["scale"] = model.scale();
@@ -209,11 +214,11 @@ int archive(DevtoolContext& ctx, const QStringList& words)
     if (args.words().size() != 1)
         throw kSyntax.usageError();
     const QString path = args.words().first();
-    ViewerServices viewers(ctx.services().executors());
+    Executors executors;
+    ViewerServices viewers(executors);
     viewers.keepExtracted();
     const AppLocalizations texts = lookupAppLocalizations(LocaleTag::parse(u"en"));
-    ArchiveBrowserModel model(path, QFileInfo(path).fileName(), viewers.extractFolder(), ctx.services().executors(),
-                              texts);
+    ArchiveBrowserModel model(path, QFileInfo(path).fileName(), viewers.extractFolder(), executors, texts);
     waitForTask(model.load());
     for (const QString& folder : args.value(QStringLiteral("--prefix")).split(QLatin1Char('/'), Qt::SkipEmptyParts))
         model.enter(folder);

@@ -226,7 +226,10 @@ TEST(ViewerServices, ExtractFolderIsPrivate)
     const QString folder = viewers.extractFolder();
     ASSERT_FALSE(folder.isEmpty());
     EXPECT_EQ(viewers.extractFolder(), folder);
-    EXPECT_EQ(QFileInfo(folder).permissions() & 0x0777, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QFile::Permissions permissions = QFileInfo(folder).permissions();
+    EXPECT_TRUE(permissions.testFlags(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    EXPECT_FALSE(permissions & (QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                QFile::WriteOther | QFile::ExeOther));
 }
 
 } // namespace

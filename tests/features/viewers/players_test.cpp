@@ -24,7 +24,7 @@ namespace {
 
 using test::runTask;
 
-constexpr int kWaitMs = 30000;
+constexpr int kMediaWaitMs = 30000;
 
 // A player whose opening the test finishes by hand.
 class ScriptedPlayer : public MediaPlayer {
@@ -140,7 +140,7 @@ protected:
                          QStringLiteral("-y")};
         args << input << out;
         process.start(ffmpeg, args);
-        if (!process.waitForFinished(kWaitMs) || process.exitCode() != 0)
+        if (!process.waitForFinished(kMediaWaitMs) || process.exitCode() != 0)
             return {};
         return out;
     }
@@ -162,13 +162,13 @@ TEST_F(GeneratedMedia, ClipOpensAndThePlayFlagToggles)
     const auto player = quietPlayer();
     ASSERT_TRUE(player->valid());
     EXPECT_TRUE(runTask(player->open(clip, {}, false)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player->durationMs() > 0; }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player->durationMs() > 0; }, kMediaWaitMs));
     EXPECT_NEAR(double(player->durationMs()), 2000.0, 200.0);
     EXPECT_FALSE(player->playing());
     player->play();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player->playing(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player->playing(); }, kMediaWaitMs));
     player->pause();
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !player->playing(); }, kWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !player->playing(); }, kMediaWaitMs));
 
     const auto missing = quietPlayer();
     EXPECT_FALSE(runTask(missing->open(dir.filePath(QStringLiteral("none.mp4")), {}, true)));
@@ -183,7 +183,7 @@ TEST_F(GeneratedMedia, ToneShowsItsDurationInTheSheet)
     AudioSheetModel model(tone, QStringLiteral("tone.wav"), [this] { return quietPlayer(); });
     runTask(model.init());
     ASSERT_TRUE(model.state().ready);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return model.state().duration == QLatin1String("01:05"); }, kWaitMs))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model.state().duration == QLatin1String("01:05"); }, kMediaWaitMs))
         << model.state().duration.toStdString();
     model.close();
     EXPECT_FALSE(model.hasPlayer());

@@ -23,7 +23,7 @@
 namespace orbvane {
 namespace {
 
-constexpr int kWaitMs = 10000;
+constexpr int kScreenWaitMs = 10000;
 
 class ViewerScreensTest : public ::testing::Test {
 protected:
@@ -36,13 +36,15 @@ protected:
         stage.open(QStringLiteral("/folder-browser"), {1000, 700, false, QStringLiteral("en")});
         auto* screen = qobject_cast<FolderBrowserScreen*>(stage.screen());
         FolderBrowserModel& model = screen->model();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !model.state().loading && !model.state().rows.isEmpty(); }, kWaitMs));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !model.state().loading && !model.state().rows.isEmpty(); }, kScreenWaitMs));
         const QString folder = QFileInfo(model.state().rows.first().entry.path).path();
         QImage photo(400, 300, QImage::Format_RGB32);
         photo.fill(Qt::darkCyan);
         photo.save(QDir(folder).filePath(QStringLiteral("B.png")));
         model.openDir(folder);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !model.state().loading && model.state().rows.size() == 3; }, kWaitMs));
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !model.state().loading && model.state().rows.size() == 3; }, kScreenWaitMs));
         return *screen;
     }
 
@@ -65,7 +67,7 @@ TEST_F(ViewerScreensTest, PagerOpensByNameAndPagesThroughTheFolder)
     EXPECT_EQ(pager->model().state().title, QStringLiteral("B.png"));
     ZoomableCanvas* canvas = pager->currentPage()->findChild<ZoomableCanvas*>();
     ASSERT_NE(canvas, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->fit() == PhotoFit::fit && canvas->isVisible(); }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->fit() == PhotoFit::fit && canvas->isVisible(); }, kScreenWaitMs));
     const auto buttons = canvas->findChildren<AppIconButton*>();
     auto checked = [&buttons] {
         QStringList names;
@@ -99,11 +101,11 @@ TEST_F(ViewerScreensTest, ArchiveBrowserListsTheArchive)
     fake.write("not a zip");
     fake.close();
     browser.model().openDir(folder);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.model().state().rows.size() == 4; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.model().state().rows.size() == 4; }, kScreenWaitMs));
     ASSERT_TRUE(browser.open(QStringLiteral("view:Broken.zip")));
     auto* archive = stage.view().findChild<ArchiveBrowserScreen*>();
     ASSERT_NE(archive, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !archive->model().state().loading; }, kWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !archive->model().state().loading; }, kScreenWaitMs));
     stage.settle();
     EXPECT_TRUE(stage.shows(QStringLiteral("Can't open this file")));
 }
