@@ -10,6 +10,7 @@
 #include "features/viewers/viewer_image_cache.h"
 #include "features/viewers/viewer_launcher.h"
 #include "features/viewers/viewer_pages.h"
+#include "features/viewers/viewer_palette.h"
 #include "features/viewers/zoomable_canvas.h"
 #include "features/widgets/app_bar.h"
 #include "features/widgets/app_icon_button.h"
@@ -22,6 +23,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QPropertyAnimation>
 #include <QVBoxLayout>
 
@@ -169,6 +171,14 @@ void FileViewerScreen::resizeEvent(QResizeEvent* event)
     if (_page)
         _page->setGeometry(_body->rect());
     placeArrows();
+}
+
+void FileViewerScreen::paintEvent(QPaintEvent*)
+{
+    // Black under the app bar too: the viewer does not show the app's
+    // background.
+    QPainter painter(this);
+    painter.fillRect(rect(), viewerBackground(ThemeScope::of(this)));
 }
 
 void FileViewerScreen::askDelete(const QString& question)

@@ -2,10 +2,12 @@
 
 #include "features/screens/screen_context.h"
 #include "features/viewers/video_player_view.h"
+#include "features/viewers/viewer_palette.h"
 #include "features/widgets/app_bar.h"
 #include "l10n/app_localizations.h"
 #include "theme/theme_scope.h"
 
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace orbvane {
@@ -23,6 +25,12 @@ VideoPlayerScreen::VideoPlayerScreen(const ScreenContext& context, const QString
     column->addWidget(new AppBar(title, this));
     _view = new VideoPlayerView(source, {}, true, context.texts, this);
     column->addWidget(_view, 1);
+}
+
+void VideoPlayerScreen::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), viewerBackground(ThemeScope::of(this)));
 }
 
 } // namespace orbvane

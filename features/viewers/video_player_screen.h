@@ -16,6 +16,9 @@ public:
 
     VideoPlayerView& view() { return *_view; }
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     VideoPlayerView* _view;
 };

@@ -22,6 +22,7 @@
 #include "l10n/app_localizations.h"
 
 #include <QCoroFuture>
+#include <QFileInfo>
 #include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -32,6 +33,7 @@ namespace {
 constexpr int kFallbackIcon = 64;
 constexpr int kPlayIcon = 96;
 constexpr int kCardPadding = 24;
+constexpr qint64 kDecodeAtOnceBytes = 4 * 1024 * 1024;
 
 // A page that holds one view and can swap it for another (the fallback).
 class SwapPage : public QWidget {
@@ -58,6 +60,10 @@ QCoro::Task<void> loadPhoto(QPointer<SwapPage> page, QPointer<ZoomableCanvas> ca
 {
     ViewerServices& viewers = context.container.viewers();
     QImage image = viewers.images().cached(path);
+    // A small photo decodes at once (it shows on the first paint); a large
+    // one off the event loop.
+    if (image.isNull() && QFileInfo(path).size() <= kDecodeAtOnceBytes)
+        image = decodeViewerImage(path);
     if (image.isNull()) {
         auto decoding = viewers.executors().runCpu([path] { return decodeViewerImage(path); });
         image = co_await std::move(decoding);

@@ -54,6 +54,8 @@ ZoomableCanvas::ZoomableCanvas(const AppLocalizations& texts, std::function<void
     setFocusPolicy(Qt::NoFocus);
     setAccessibleName(texts.viewerPicture());
     buildBar(texts);
+    // A photo's fit buttons show while it decodes (laid out as "contain").
+    _bar->show();
 }
 
 ZoomableCanvas::~ZoomableCanvas() = default;
@@ -120,7 +122,6 @@ void ZoomableCanvas::buildBar(const AppLocalizations& texts)
     });
     fitRow->addWidget(_sliderButton);
     column->addWidget(fitPanel, 0, Qt::AlignHCenter);
-    _bar->hide();
 }
 
 bool ZoomableCanvas::sliderShown() const
