@@ -62,7 +62,12 @@ FileViewerScreen::FileViewerScreen(const ScreenContext& context, QStringList fil
       _right(new AppIconButton(AppIcons::icon(AppIcons::Name::ChevronRight), context.texts.viewerNext(), _body))
 {
     // Pictures show on black whatever the app's theme.
-    new ThemeScope(*this, AppTheme::dark());
+    const AppTheme dark = AppTheme::dark();
+    new ThemeScope(*this, dark);
+    // Links in text and web pages read on the black page.
+    QPalette links = palette();
+    links.setColor(QPalette::Link, dark.colors().primary);
+    setPalette(links);
     setFocusPolicy(Qt::StrongFocus);
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -72,8 +77,9 @@ FileViewerScreen::FileViewerScreen(const ScreenContext& context, QStringList fil
     _bar->addAction(_counter);
     _bar->addAction(_share);
     _bar->addAction(_delete);
-    _left->setMirroredInRightToLeft(false);
-    _right->setMirroredInRightToLeft(false);
+    // In right-to-left the next file lies to the left: the chevrons turn.
+    _left->setMirroredInRightToLeft(true);
+    _right->setMirroredInRightToLeft(true);
 
     connect(_share, &AppIconButton::clicked, this, [this] { this->context().shareFiles({_model->currentPath()}); });
     connect(_delete, &AppIconButton::clicked, this, [this] { _model->requestDelete(); });
