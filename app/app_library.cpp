@@ -18,6 +18,7 @@
 #include "features/providers/ignoring_failure.h"
 #include "features/security/app_lock_controller.h"
 #include "features/shell/root_view.h"
+#include "features/viewers/media_kit.h"
 
 #include <memory>
 
@@ -37,9 +38,12 @@ CoreServices::Options servicesOptions(const AppLibraryOptions& options, ChannelM
     return services;
 }
 
-// The media player kit is set up here once a viewer plays media; until
-// then nothing needs it.
-void initMediaKit() {}
+// The playback library of the viewers needs the C number format, which the
+// application object's start-up has changed by now.
+void initMediaKit()
+{
+    prepareMediaKit();
+}
 
 // The own servers on this computer (the proxy and the WireGuard one) start
 // here when their autostart is on, once they exist in the app.

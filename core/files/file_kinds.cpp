@@ -74,7 +74,9 @@ bool isPdfName(const QString& name)
 
 bool isHtmlDocName(const QString& name)
 {
-    return nameMatches(name, "\\.(mht|mhtml|html|htm|xhtml)$");
+    static const QRegularExpression re(QStringLiteral("\\.(mht|mhtml|html|htm|xhtml)$"),
+                                       QRegularExpression::CaseInsensitiveOption);
+    return re.match(name).hasMatch();
 }
 
 bool isTextName(const QString& name)
@@ -83,7 +85,8 @@ bool isTextName(const QString& name)
         QStringLiteral("\\.(txt|text|md|markdown|log|csv|tsv|json|jsonl|xml|yaml|yml|toml|ini|cfg|conf|properties|"
                        "env|sh|bash|zsh|fish|ps1|bat|cmd|py|rb|pl|php|js|mjs|cjs|ts|tsx|jsx|css|scss|less|c|h|cc|"
                        "cpp|cxx|hpp|hh|m|mm|java|kt|kts|swift|go|rs|dart|cs|fs|lua|r|sql|gradle|cmake|mk|tex|rst|"
-                       "adoc|srt|vtt|diff|patch|gitignore|stignore|url)$"),
+                       "adoc|srt|vtt|diff|patch|gitignore|stignore|url|sass|hxx|vue|svelte|makefile|dockerfile|"
+                       "editorconfig)$"),
         QRegularExpression::CaseInsensitiveOption);
     return re.match(name).hasMatch();
 }

@@ -16,6 +16,8 @@
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"
 #include "features/tray/quick_button_notifier.h"
+#include "features/viewers/audio_player_sheet.h"
+#include "features/viewers/viewer_launcher.h"
 #include "features/widgets/alert_dialog.h"
 #include "features/widgets/app_bar.h"
 #include "features/widgets/app_button.h"
@@ -653,7 +655,9 @@ void FolderBrowserScreen::showCaptureMenu()
 
 QStringList FolderBrowserScreen::openNames() const
 {
-    return {QStringLiteral("entry-menu"), QStringLiteral("selection-menu"), QStringLiteral("empty-menu")};
+    // "view:NAME": the viewer of the entry NAME of the folder shown.
+    return {QStringLiteral("entry-menu"), QStringLiteral("selection-menu"), QStringLiteral("empty-menu"),
+            QStringLiteral("view:NAME")};
 }
 
 bool FolderBrowserScreen::open(const QString& name)
@@ -671,51 +675,47 @@ bool FolderBrowserScreen::open(const QString& name)
         showEmptyMenu(centre);
         return true;
     }
+    // "view:NAME": the viewer of that entry of the folder shown.
+    if (name.startsWith(QLatin1String("view:"))) {
+        const QString wanted = name.mid(5);
+        const QList<FolderEntry>& entries = _model.entries();
+        for (int i = 0; i < entries.size(); ++i) {
+            if (entries.at(i).name() == wanted) {
+                openRequest(_model.openEntry(i));
+                return true;
+            }
+        }
+    }
     return false;
 }
 
 void FolderBrowserScreen::openRequest(const FolderOpenRequest& request)
 {
-    // The viewers (pager, archive browser, audio sheet, video player) come
-    // with their own pages; until then text and unknown files show in the
-    // text view, the rest in the desktop's application for them.
     const QString name = nameOfPath(request.path);
-    const bool asText = request.kind == FolderOpenRequest::Kind::pager && !isImageName(name) && !isPdfName(name) &&
-                        !isHtmlDocName(name) && !isVideoName(name);
     switch (request.kind) {
     case FolderOpenRequest::Kind::archive:
+        openArchiveBrowser(context(), request.path, name);
+        break;
     case FolderOpenRequest::Kind::audio:
+        ErrorReporter::runDetached(showAudioPlayer(context(), this, request.path, name));
+        break;
     case FolderOpenRequest::Kind::video:
+        openVideoPlayer(context(), request.path, name);
+        break;
     case FolderOpenRequest::Kind::pager:
-        if (asText)
-            showTextPage(request.path);
-        else if (!isRunnableFile(request.path))
-            context().platform.openUrl(QUrl::fromLocalFile(request.path));
-        else
-            context().platform.revealInFileManager(request.path);
+        openFilePager(context(), request.pagerFiles, request.pagerIndex,
+                      [model = QPointer<FolderBrowserModel>(&_model)](QString path) -> QCoro::Task<bool> {
+                          if (!model)
+                              co_return false;
+                          auto deleting = model->deleteFromPager(std::move(path));
+                          co_return co_await std::move(deleting);
+                      });
         break;
     case FolderOpenRequest::Kind::dir:
     case FolderOpenRequest::Kind::system:
     case FolderOpenRequest::Kind::none:
         break;
     }
-}
-
-void FolderBrowserScreen::showTextPage(const QString& path)
-{
-    const AppLocalizations& texts = context().texts;
-    auto* page = new QWidget;
-    auto* column = new QVBoxLayout(page);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(new AppBar(nameOfPath(path), page));
-    auto* fallback = new QLabel(texts.fbOpenFailed());
-    fallback->setAlignment(Qt::AlignCenter);
-    const auto mode = isTextName(path) ? TextFileView::Mode::plain : TextFileView::Mode::autoDetect;
-    column->addWidget(
-        new TextFileView(path, mode, context().container.core().executors(), context().platform, texts, fallback, page),
-        1);
-    ErrorReporter::runDetached(pushFolderPage(context().pages, page));
 }
 
 // --- dialogs --------------------------------------------------------------------------------------

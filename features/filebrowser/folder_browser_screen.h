@@ -82,7 +82,6 @@ private:
     void showEmptyMenu(const QPoint& globalPos);
     void showCaptureMenu();
     void openRequest(const FolderOpenRequest& request);
-    void showTextPage(const QString& path);
     bool handlePointer(QEvent* event);
     bool handleKey(QKeyEvent* event);
     bool pullWheel(QWheelEvent* event);

@@ -23,12 +23,16 @@ LinkifiedText::LinkifiedText(Platform& platform, QWidget* parent) : QTextBrowser
             [this](const QUrl& url) { openExternalUrl(_platform, url.toString()); });
 }
 
-QString LinkifiedText::toHtml(const QString& text, QStringList* links)
+QList<LinkSpan> linkifySpans(const QString& text)
 {
     static const QRegularExpression address(QStringLiteral("https?://[^\\s<>\"')\\]}]+"),
                                             QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression trailing(QStringLiteral("[.,;:!?)\\]]+$"));
-    QString html;
+    QList<LinkSpan> spans;
+    const auto plain = [&spans](const QString& piece) {
+        if (!piece.isEmpty())
+            spans.append({piece, {}});
+    };
     qsizetype from = 0;
     auto it = address.globalMatch(text);
     while (it.hasNext()) {
@@ -37,16 +41,28 @@ QString LinkifiedText::toHtml(const QString& text, QStringList* links)
         const QRegularExpressionMatch tail = trailing.match(url);
         const QString after = tail.hasMatch() ? tail.captured() : QString();
         url.chop(after.size());
-        html += text.mid(from, match.capturedStart() - from).toHtmlEscaped();
-        if (!url.isEmpty()) {
-            html += QStringLiteral("<a href=\"%1\">%2</a>").arg(url.toHtmlEscaped(), url.toHtmlEscaped());
-            if (links)
-                links->append(url);
-        }
-        html += after.toHtmlEscaped();
+        plain(text.mid(from, match.capturedStart() - from));
+        if (!url.isEmpty())
+            spans.append({url, url});
+        plain(after);
         from = match.capturedEnd();
     }
-    html += text.mid(from).toHtmlEscaped();
+    plain(text.mid(from));
+    return spans;
+}
+
+QString LinkifiedText::toHtml(const QString& text, QStringList* links)
+{
+    QString html;
+    for (const LinkSpan& span : linkifySpans(text)) {
+        if (span.link.isEmpty()) {
+            html += span.text.toHtmlEscaped();
+            continue;
+        }
+        html += QStringLiteral("<a href=\"%1\">%2</a>").arg(span.link.toHtmlEscaped(), span.text.toHtmlEscaped());
+        if (links)
+            links->append(span.link);
+    }
     return QStringLiteral("<pre style=\"white-space: pre-wrap; line-height: 140%\">") + html + QStringLiteral("</pre>");
 }
 

@@ -6,6 +6,18 @@ namespace orbvane {
 
 class Platform;
 
+// A piece of linkified text: plain text (no link), or an address shown as
+// a link.
+struct LinkSpan {
+    QString text;
+    QString link;
+    friend bool operator==(const LinkSpan&, const LinkSpan&) = default;
+};
+
+// TEXT cut into plain pieces and web addresses ("http" or "https"); the
+// punctuation that ends a sentence after an address is plain text.
+QList<LinkSpan> linkifySpans(const QString& text);
+
 // Selectable text in which every web address (http or https) is a link
 // that opens outside the app; punctuation that ends a sentence after an
 // address stays text. Nothing is loaded from the network.

@@ -1,4 +1,5 @@
 #include "features/providers/app_container.h"
+#include "features/viewers/viewer_image_cache.h"
 
 #include "core/fileserver/slot_autostart_deps.h"
 #include "core/fileserver/slot_autostart_service.h"
@@ -126,7 +127,7 @@ AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger, Erro
       _biometrics(std::make_unique<AppBiometricsChannel>(messenger)),
       _appLock(std::make_unique<AppLockController>(core.keychain(), core.preferences(), core.clock(), *_biometrics)),
       _folderBrowserResetTick(std::make_unique<ResetTickNotifier>()),
-      _showHiddenFiles(std::make_unique<FlagNotifier>()),
+      _viewers(std::make_unique<ViewerServices>(core.executors())), _showHiddenFiles(std::make_unique<FlagNotifier>()),
       _activeSlotId(std::make_unique<ActiveSlotIdNotifier>(core.routing())),
       _accounts([this, &billing = core.billing()](const QString& clientId) {
           return std::make_unique<AccountProvider>([this, &billing, clientId] {

@@ -81,6 +81,7 @@ class PreferenceStore;
 class ProxyServerIdsNotifier;
 class RemoteAccessAutoStartNotifier;
 class ResetTickNotifier;
+class ViewerServices;
 class RoutingRepository;
 class RoutingRulesNotifier;
 class RuAppRulesReconciler;
@@ -187,6 +188,8 @@ public:
     AppBackHandlerSlot& appBackHandler() { return _appBackHandler; }
     // Advanced when the file manager's tab is chosen: it goes back to its root.
     ResetTickNotifier& folderBrowserResetTick() { return *_folderBrowserResetTick; }
+    // The file viewers' photo cache and the folder archive entries open from.
+    ViewerServices& viewers() { return *_viewers; }
     // The stored "fb_show_hidden" at start; the file manager changes it.
     FlagNotifier& showHiddenFiles() { return *_showHiddenFiles; }
     ActiveSlotIdNotifier& activeSlotId() { return *_activeSlotId; }
@@ -308,6 +311,7 @@ private:
     std::unique_ptr<AppLockController> _appLock;
     AppBackHandlerSlot _appBackHandler;
     std::unique_ptr<ResetTickNotifier> _folderBrowserResetTick;
+    std::unique_ptr<ViewerServices> _viewers;
     std::unique_ptr<FlagNotifier> _showHiddenFiles;
     std::unique_ptr<ActiveSlotIdNotifier> _activeSlotId;
     // Records answered in place of the server's (answerAccount()).

@@ -143,6 +143,13 @@ constexpr std::array kIcons{
     IconRow{N::PersonAdd, u'\ue7fe', "person_add", "add-person icon"},
     IconRow{N::SystemUpdate, u'\ue62a', "system_update", "system update icon"},
     IconRow{N::Announcement, u'\ue85a', "announcement", "announcement icon"},
+    IconRow{N::ChevronLeft, u'\ue5cb', "chevron_left", "left chevron icon"},
+    IconRow{N::ZoomIn, u'\ue8ff', "zoom_in", "zoom-in icon"},
+    IconRow{N::ZoomOut, u'\ue900', "zoom_out", "zoom-out icon"},
+    IconRow{N::FitScreen, u'\ue56b', "zoom_out_map", "fit-to-screen icon"},
+    IconRow{N::SwapHoriz, u'\ue8d4', "swap_horiz", "horizontal arrows icon"},
+    IconRow{N::SwapVert, u'\ue8d5', "swap_vert", "vertical arrows icon"},
+    IconRow{N::BrokenImage, u'\ue3ad', "broken_image", "broken picture icon"},
 };
 
 const IconRow& rowOf(AppIcons::Name name)

@@ -133,6 +133,13 @@ public:
         PersonAdd,
         SystemUpdate,
         Announcement,
+        ChevronLeft,
+        ZoomIn,
+        ZoomOut,
+        FitScreen,
+        SwapHoriz,
+        SwapVert,
+        BrokenImage,
     };
 
     // A scalable icon of NAME, black on transparent.

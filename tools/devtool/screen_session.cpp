@@ -31,6 +31,8 @@
 #include <QSaveFile>
 #include <QTest>
 
+#include <algorithm>
+
 #include <chrono>
 
 namespace orbvane::devtool {
@@ -178,7 +180,13 @@ void ScreenSession::openScreen()
     }
     auto* screen = qobject_cast<Screen*>(_view->shell()->page());
     const QStringList names = screen ? openNamesOf(*screen) : QStringList();
-    if (!names.contains(_options.openName) || !openOn(*screen, _view->shell()->screenContext(), _options.openName)) {
+    // A listed "word:NAME" takes any name after "word:".
+    const auto listed = [&names](const QString& name) {
+        return std::any_of(names.cbegin(), names.cend(), [&name](const QString& known) {
+            return known == name || (known.endsWith(QLatin1String(":NAME")) && name.startsWith(known.chopped(4)));
+        });
+    };
+    if (!listed(_options.openName) || !openOn(*screen, _view->shell()->screenContext(), _options.openName)) {
         const QString known = names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
         throw UsageError(QStringLiteral("the screen of %1 opens nothing named \"%2\" (it opens: %3)")
                              .arg(_options.route, _options.openName, known)

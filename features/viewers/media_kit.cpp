@@ -1,0 +1,12 @@
+#include "features/viewers/media_kit.h"
+
+#include <clocale>
+
+namespace orbvane {
+
+void prepareMediaKit()
+{
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+} // namespace orbvane

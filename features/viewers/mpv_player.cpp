@@ -1,0 +1,237 @@
+#include "features/viewers/mpv_player.h"
+
+#include <QCoroSignal>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QUrl>
+
+#include <mpv/client.h>
+#include <mpv/render.h>
+
+#include <chrono>
+#include <vector>
+
+namespace orbvane {
+namespace {
+
+Q_LOGGING_CATEGORY(lcMedia, "orbvane.media")
+
+// Opening a network source may take long; past this it counts as failed.
+constexpr std::chrono::seconds kOpenLimit{60};
+
+enum PropertyId : uint64_t { timePos = 1, duration, paused, eofReached };
+
+bool isNetworkSource(const QString& source)
+{
+    return source.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
+           source.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+}
+
+// A header line may not carry a line break into the request.
+bool headerIsClean(const QString& name, const QString& value)
+{
+    const auto clean = [](const QString& text) {
+        return !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'));
+    };
+    return !name.isEmpty() && !name.contains(QLatin1Char(':')) && clean(name) && clean(value);
+}
+
+void setOption(mpv_handle* mpv, const char* name, const QString& value)
+{
+    mpv_set_option_string(mpv, name, value.toUtf8().constData());
+}
+
+} // namespace
+
+MpvPlayer::MpvPlayer(Options options, QObject* parent) : MediaPlayer(parent)
+{
+    _mpv = mpv_create();
+    if (!_mpv) {
+        qCWarning(lcMedia, "the playback library did not start");
+        return;
+    }
+    // Nothing from the user's mpv set-up, no scripts, no outside helpers.
+    setOption(_mpv, "config", QStringLiteral("no"));
+    setOption(_mpv, "load-scripts", QStringLiteral("no"));
+    setOption(_mpv, "ytdl", QStringLiteral("no"));
+    setOption(_mpv, "terminal", QStringLiteral("no"));
+    setOption(_mpv, "input-default-bindings", QStringLiteral("no"));
+    setOption(_mpv, "osc", QStringLiteral("no"));
+    setOption(_mpv, "idle", QStringLiteral("yes"));
+    setOption(_mpv, "keep-open", QStringLiteral("yes"));
+    setOption(_mpv, "vo", options.video ? QStringLiteral("libmpv") : QStringLiteral("null"));
+    setOption(_mpv, "ao", options.audioOutput);
+    if (mpv_initialize(_mpv) < 0) {
+        mpv_terminate_destroy(_mpv);
+        _mpv = nullptr;
+        qCWarning(lcMedia, "the playback library did not initialise");
+        return;
+    }
+    mpv_observe_property(_mpv, timePos, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(_mpv, duration, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(_mpv, paused, "pause", MPV_FORMAT_FLAG);
+    mpv_observe_property(_mpv, eofReached, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_set_wakeup_callback(
+        _mpv,
+        [](void* self) {
+            auto* player = static_cast<MpvPlayer*>(self);
+            QMetaObject::invokeMethod(
+                player, [player] { player->drainEvents(); }, Qt::QueuedConnection);
+        },
+        this);
+    if (options.video) {
+        const char* software = MPV_RENDER_API_TYPE_SW;
+        mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(software)},
+                                     {MPV_RENDER_PARAM_INVALID, nullptr}};
+        if (mpv_render_context_create(&_render, _mpv, params) < 0) {
+            _render = nullptr;
+        } else {
+            mpv_render_context_set_update_callback(
+                _render,
+                [](void* self) {
+                    auto* player = static_cast<MpvPlayer*>(self);
+                    QMetaObject::invokeMethod(player, &MpvPlayer::frameReady, Qt::QueuedConnection);
+                },
+                this);
+        }
+    }
+}
+
+MpvPlayer::~MpvPlayer()
+{
+    if (!_mpv)
+        return;
+    mpv_set_wakeup_callback(_mpv, nullptr, nullptr);
+    if (_render) {
+        mpv_render_context_set_update_callback(_render, nullptr, nullptr);
+        mpv_render_context_free(_render);
+    }
+    mpv_terminate_destroy(_mpv);
+}
+
+QCoro::Task<bool> MpvPlayer::open(QString source, QMap<QString, QString> headers, bool play)
+{
+    if (!_mpv)
+        co_return false;
+    const QString address =
+        isNetworkSource(source) ? source : QUrl::fromLocalFile(QFileInfo(source).absoluteFilePath()).toString();
+    if (isNetworkSource(source) && !headers.isEmpty()) {
+        std::vector<QByteArray> lines;
+        for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
+            if (headerIsClean(it.key(), it.value()))
+                lines.push_back((it.key() + QStringLiteral(": ") + it.value()).toUtf8());
+        }
+        std::vector<mpv_node> nodes(lines.size());
+        for (size_t i = 0; i < lines.size(); ++i) {
+            nodes[i].format = MPV_FORMAT_STRING;
+            nodes[i].u.string = lines[i].data();
+        }
+        mpv_node_list list{int(nodes.size()), nodes.data(), nullptr};
+        mpv_node value;
+        value.format = MPV_FORMAT_NODE_ARRAY;
+        value.u.list = &list;
+        mpv_set_property(_mpv, "http-header-fields", MPV_FORMAT_NODE, &value);
+    }
+    setPaused(!play);
+    const QByteArray url = address.toUtf8();
+    const char* command[] = {"loadfile", url.constData(), "replace", nullptr};
+    if (mpv_command(_mpv, command) < 0)
+        co_return false;
+    auto loading = qCoro(this, &MpvPlayer::loadFinished, kOpenLimit);
+    const std::optional<bool> opened = co_await std::move(loading);
+    co_return opened.value_or(false);
+}
+
+void MpvPlayer::play()
+{
+    setPaused(false);
+}
+
+void MpvPlayer::pause()
+{
+    setPaused(true);
+}
+
+void MpvPlayer::setPaused(bool paused)
+{
+    if (!_mpv)
+        return;
+    int flag = paused ? 1 : 0;
+    mpv_set_property(_mpv, "pause", MPV_FORMAT_FLAG, &flag);
+}
+
+void MpvPlayer::seek(qint64 ms)
+{
+    if (!_mpv || !_loaded)
+        return;
+    const QByteArray seconds = QByteArray::number(double(ms) / 1000.0, 'f', 3);
+    const char* command[] = {"seek", seconds.constData(), "absolute", nullptr};
+    mpv_command(_mpv, command);
+    _positionMs = ms;
+    _ended = false;
+    emit changed();
+}
+
+QImage MpvPlayer::frame(QSize size)
+{
+    if (!_render || size.isEmpty())
+        return {};
+    QImage image(size, QImage::Format_RGBX8888);
+    image.fill(Qt::black);
+    int pixels[2] = {size.width(), size.height()};
+    size_t stride = size_t(image.bytesPerLine());
+    char format[] = "rgb0";
+    mpv_render_param params[] = {{MPV_RENDER_PARAM_SW_SIZE, pixels},
+                                 {MPV_RENDER_PARAM_SW_FORMAT, format},
+                                 {MPV_RENDER_PARAM_SW_STRIDE, &stride},
+                                 {MPV_RENDER_PARAM_SW_POINTER, image.bits()},
+                                 {MPV_RENDER_PARAM_INVALID, nullptr}};
+    if (mpv_render_context_render(_render, params) < 0)
+        return {};
+    return image;
+}
+
+void MpvPlayer::drainEvents()
+{
+    while (_mpv) {
+        mpv_event* event = mpv_wait_event(_mpv, 0);
+        if (event->event_id == MPV_EVENT_NONE)
+            break;
+        switch (event->event_id) {
+        case MPV_EVENT_FILE_LOADED:
+            _loaded = true;
+            _ended = false;
+            emit loadFinished(true);
+            emit changed();
+            break;
+        case MPV_EVENT_END_FILE: {
+            const auto* end = static_cast<mpv_event_end_file*>(event->data);
+            if (end->reason == MPV_END_FILE_REASON_ERROR && !_loaded)
+                emit loadFinished(false);
+            break;
+        }
+        case MPV_EVENT_PROPERTY_CHANGE: {
+            const auto* property = static_cast<mpv_event_property*>(event->data);
+            if (property->format == MPV_FORMAT_DOUBLE) {
+                const double seconds = *static_cast<double*>(property->data);
+                if (event->reply_userdata == timePos)
+                    _positionMs = qint64(seconds * 1000.0 + 0.5);
+                else if (event->reply_userdata == duration)
+                    _durationMs = qint64(seconds * 1000.0 + 0.5);
+            } else if (property->format == MPV_FORMAT_FLAG) {
+                const bool flag = *static_cast<int*>(property->data) != 0;
+                if (event->reply_userdata == paused)
+                    _paused = flag;
+                else if (event->reply_userdata == eofReached)
+                    _ended = flag;
+            }
+            emit changed();
+            break;
+        }
+        default:
+            break;
+        }
+    }
+}
+
+} // namespace orbvane

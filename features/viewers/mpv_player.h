@@ -1,0 +1,58 @@
+#pragma once
+
+#include "features/viewers/media_player.h"
+
+#include <QImage>
+#include <QSize>
+
+struct mpv_handle;
+struct mpv_render_context;
+
+namespace orbvane {
+
+// A MediaPlayer over libmpv. Without video it decodes no picture (vo null);
+// with video, frames come through libmpv's software renderer (frame()).
+// AUDIO_OUTPUT is mpv's "ao" ("null" in tests and tools).
+class MpvPlayer : public MediaPlayer {
+    Q_OBJECT
+public:
+    struct Options {
+        bool video = false;
+        QString audioOutput = QStringLiteral("auto");
+    };
+
+    explicit MpvPlayer(Options options, QObject* parent = nullptr);
+    ~MpvPlayer() override;
+
+    // False when libmpv could not start (the player then stays empty).
+    bool valid() const { return _mpv != nullptr; }
+
+    QCoro::Task<bool> open(QString source, QMap<QString, QString> headers, bool play) override;
+    void play() override;
+    void pause() override;
+    void seek(qint64 ms) override;
+    qint64 positionMs() const override { return _positionMs; }
+    qint64 durationMs() const override { return _durationMs; }
+    bool playing() const override { return _loaded && !_paused && !_ended; }
+
+    // The current picture drawn at SIZE; null without video.
+    QImage frame(QSize size);
+
+signals:
+    void loadFinished(bool opened);
+    void frameReady();
+
+private:
+    void drainEvents();
+    void setPaused(bool paused);
+
+    mpv_handle* _mpv = nullptr;
+    mpv_render_context* _render = nullptr;
+    bool _loaded = false;
+    bool _paused = true;
+    bool _ended = false;
+    qint64 _positionMs = 0;
+    qint64 _durationMs = 0;
+};
+
+} // namespace orbvane

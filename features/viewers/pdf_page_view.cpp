@@ -1,0 +1,90 @@
+#include "features/viewers/pdf_page_view.h"
+
+#include "features/viewers/pdf_page_model.h"
+#include "features/viewers/viewer_palette.h"
+#include "features/widgets/app_icons.h"
+#include "features/widgets/icon_painter.h"
+#include "l10n/app_localizations.h"
+#include "theme/theme_scope.h"
+
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfPageNavigator>
+#include <QPdfView>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+namespace orbvane {
+namespace {
+
+constexpr int kPageGap = 10;
+constexpr int kFailureIcon = 64;
+constexpr double kWheelStep = 1.15;
+
+} // namespace
+
+PdfPageView::PdfPageView(const QString& path, const AppLocalizations& texts, QWidget* parent)
+    : QWidget(parent), _document(new QPdfDocument(this)), _view(new QPdfView(this))
+{
+    setAccessibleName(texts.viewerPdfDocument());
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(_view);
+    _view->setPageMode(QPdfView::PageMode::MultiPage);
+    _view->setPageSpacing(kPageGap);
+    _view->setDocumentMargins(QMargins(kPageGap, kPageGap, kPageGap, kPageGap));
+    _view->setAccessibleName(texts.viewerPdfDocument());
+    _view->viewport()->installEventFilter(this);
+    const PdfOpenResult opened = loadPdfDocument(*_document, path);
+    _failed = opened.error.has_value() || opened.pages == 0;
+    _view->setVisible(!_failed);
+    if (!_failed)
+        _view->setDocument(_document);
+    applyZoom();
+}
+
+int PdfPageView::pageCount() const
+{
+    return _failed ? 0 : _document->pageCount();
+}
+
+void PdfPageView::applyZoom()
+{
+    if (_zoom <= kPdfMinZoom) {
+        _view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
+        return;
+    }
+    // FitToWidth at 1; past it the page grows from that width.
+    const QSizeF page = _document->pagePointSize(0);
+    const double fitted = page.width() > 0 ? (_view->viewport()->width() - 2.0 * kPageGap) / page.width() : 1.0;
+    _view->setZoomMode(QPdfView::ZoomMode::Custom);
+    _view->setZoomFactor(std::max(0.01, fitted * _zoom * 72.0 / logicalDpiX()));
+}
+
+bool PdfPageView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() != QEvent::Wheel)
+        return QWidget::eventFilter(watched, event);
+    auto* wheel = static_cast<QWheelEvent*>(event);
+    // Control with the wheel zooms; the wheel alone scrolls the pages.
+    if (!(wheel->modifiers() & Qt::ControlModifier) || _failed)
+        return false;
+    const double factor = wheel->angleDelta().y() > 0 ? kWheelStep : 1.0 / kWheelStep;
+    _zoom = std::clamp(_zoom * factor, kPdfMinZoom, kPdfMaxZoom);
+    applyZoom();
+    return true;
+}
+
+void PdfPageView::paintEvent(QPaintEvent*)
+{
+    if (!_failed)
+        return;
+    QPainter painter(this);
+    const QRect icon(width() / 2 - kFailureIcon / 2, height() / 2 - kFailureIcon / 2, kFailureIcon, kFailureIcon);
+    IconPainter::paint(painter, AppIcons::icon(AppIcons::Name::Pdf), icon,
+                       viewerForeground(ThemeScope::of(this), 0.38));
+}
+
+} // namespace orbvane

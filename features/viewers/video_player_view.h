@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QMap>
+#include <QWidget>
+
+#include <memory>
+
+class QSlider;
+
+namespace orbvane {
+
+class AppIconButton;
+class AppLocalizations;
+class MpvPlayer;
+
+// A video with its controls (play/pause, position): the picture fitted
+// inside on black. Opens its source once; a source that does not open
+// stays black. The player goes with the view.
+class VideoPlayerView : public QWidget {
+    Q_OBJECT
+public:
+    // A source beginning with "http://" or "https://" is an address (with
+    // HEADERS), anything else a local path.
+    VideoPlayerView(const QString& source, QMap<QString, QString> headers, bool play, const AppLocalizations& texts,
+                    QWidget* parent = nullptr);
+    ~VideoPlayerView() override;
+
+    // Plays or pauses without opening the source again; the same flag
+    // twice does nothing.
+    void setPlaying(bool play);
+    bool opened() const { return _opened; }
+    MpvPlayer& player() { return *_player; }
+
+signals:
+    void openFinished(bool opened);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void showState();
+
+    std::unique_ptr<MpvPlayer> _player;
+    bool _play = false;
+    bool _opened = false;
+    QWidget* _picture;
+    AppIconButton* _playPause;
+    QSlider* _position;
+    std::pair<QString, QString> _playPauseTexts;
+};
+
+} // namespace orbvane

@@ -1,0 +1,213 @@
+#include "features/viewers/viewer_pages.h"
+
+#include "core/app/core_services.h"
+#include "core/concurrency/executors.h"
+#include "core/diagnostics/error_reporter.h"
+#include "core/files/file_kinds.h"
+#include "features/filebrowser/html_doc_view.h"
+#include "features/filebrowser/linkified_text.h"
+#include "features/filebrowser/text_file_view.h"
+#include "features/providers/app_container.h"
+#include "features/screens/platform.h"
+#include "features/screens/screen_context.h"
+#include "features/viewers/html_doc_loader.h"
+#include "features/viewers/pdf_page_view.h"
+#include "features/viewers/viewer_image_cache.h"
+#include "features/viewers/zoomable_canvas.h"
+#include "features/widgets/app_button.h"
+#include "features/widgets/app_icon_button.h"
+#include "features/widgets/app_icons.h"
+#include "features/widgets/themed_icon.h"
+#include "features/widgets/tone_label.h"
+#include "l10n/app_localizations.h"
+
+#include <QCoroFuture>
+#include <QFileInfo>
+#include <QPointer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace orbvane {
+namespace {
+
+constexpr int kFallbackIcon = 64;
+constexpr int kPlayIcon = 96;
+constexpr int kCardPadding = 24;
+constexpr qint64 kDecodeAtOnceBytes = 4 * 1024 * 1024;
+
+// A page that holds one view and can swap it for another (the fallback).
+class SwapPage : public QWidget {
+public:
+    explicit SwapPage(QWidget* parent) : QWidget(parent), _column(new QVBoxLayout(this))
+    {
+        _column->setContentsMargins(0, 0, 0, 0);
+    }
+    void show(QWidget* view)
+    {
+        if (_view)
+            _view->deleteLater();
+        _view = view;
+        _column->addWidget(view);
+    }
+
+private:
+    QVBoxLayout* _column;
+    QPointer<QWidget> _view;
+};
+
+QCoro::Task<void> loadPhoto(QPointer<SwapPage> page, QPointer<ZoomableCanvas> canvas, ScreenContext context,
+                            QString path, PhotoFit fit)
+{
+    ViewerServices& viewers = context.container.viewers();
+    QImage image = viewers.images().cached(path);
+    // A small photo decodes at once (it shows on the first paint); a large
+    // one off the event loop.
+    if (image.isNull() && QFileInfo(path).size() <= kDecodeAtOnceBytes)
+        image = decodeViewerImage(path);
+    if (image.isNull()) {
+        auto decoding = viewers.executors().runCpu([path] { return decodeViewerImage(path); });
+        image = co_await std::move(decoding);
+    }
+    if (!page || !canvas)
+        co_return;
+    if (image.isNull()) {
+        page->show(new ViewerFallbackCard(context, path, page));
+        co_return;
+    }
+    canvas->setPhoto(image, fit);
+}
+
+QCoro::Task<void> loadHtml(QPointer<HtmlDocView> view, Executors& executors, QString path)
+{
+    auto loading = executors.runIo([path] { return loadLocalHtml(path); });
+    const std::optional<QString> html = co_await std::move(loading);
+    if (view)
+        view->showDocument(html);
+}
+
+QWidget* photoPage(const ScreenContext& context, const QString& path, const ViewerPageHooks& hooks, QWidget* parent)
+{
+    auto* page = new SwapPage(parent);
+    auto* canvas = new ZoomableCanvas(context.texts, hooks.pinch, page);
+    canvas->setObjectName(QStringLiteral("viewer-canvas"));
+    QObject::connect(canvas, &ZoomableCanvas::fitChosen, canvas, [fitChosen = hooks.fitChosen](PhotoFit fit) {
+        if (fitChosen)
+            fitChosen(fit);
+    });
+    page->show(canvas);
+    ErrorReporter::runDetached(loadPhoto(page, canvas, context, path, hooks.fit));
+    return page;
+}
+
+QWidget* vectorPage(const ScreenContext& context, const QString& path, const ViewerPageHooks& hooks, QWidget* parent)
+{
+    auto* page = new SwapPage(parent);
+    auto* canvas = new ZoomableCanvas(context.texts, hooks.pinch, page);
+    canvas->setObjectName(QStringLiteral("viewer-canvas"));
+    if (canvas->setVector(path)) {
+        page->show(canvas);
+    } else {
+        delete canvas;
+        page->show(new ViewerFallbackCard(context, path, page));
+    }
+    return page;
+}
+
+QWidget* htmlPage(const ScreenContext& context, const QString& path, QWidget* parent)
+{
+    auto* view = new HtmlDocView(parent);
+    Platform& platform = context.platform;
+    QObject::connect(view, &QTextBrowser::anchorClicked, view,
+                     [&platform](const QUrl& url) { openExternalUrl(platform, url.toString()); });
+    ErrorReporter::runDetached(loadHtml(view, context.container.core().executors(), path));
+    return view;
+}
+
+QWidget* textPage(const ScreenContext& context, const QString& path, bool autoDetect, QWidget* parent)
+{
+    auto* fallback = autoDetect ? new ViewerFallbackCard(context, path) : nullptr;
+    return new TextFileView(path, autoDetect ? TextFileView::Mode::autoDetect : TextFileView::Mode::plain,
+                            context.container.core().executors(), context.platform, context.texts, fallback, parent);
+}
+
+} // namespace
+
+void openInSystem(const ScreenContext& context, const QString& path)
+{
+    if (isRunnableFile(path))
+        context.platform.revealInFileManager(path);
+    else
+        context.platform.openUrl(QUrl::fromLocalFile(path));
+}
+
+ViewerFallbackCard::ViewerFallbackCard(const ScreenContext& context, const QString& path, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kCardPadding, kCardPadding, kCardPadding, kCardPadding);
+    column->setSpacing(0);
+    column->addStretch(1);
+    column->addWidget(new ThemedIcon(AppIcons::Name::File, kFallbackIcon, &ColorScheme::onSurfaceVariant, this), 0,
+                      Qt::AlignHCenter);
+    column->addSpacing(12);
+    auto* name = new ToneLabel(viewerDisplayName(path), TextRole::BodyLarge, ToneLabel::Tone::Hint, this);
+    name->setAlignment(Qt::AlignCenter);
+    name->setWordWrap(true);
+    column->addWidget(name);
+    column->addSpacing(16);
+    auto* open = new AppButton(AppButton::Kind::Filled, AppIcons::icon(AppIcons::Name::OpenExternal),
+                               context.texts.fbOpen(), this);
+    connect(open, &AppButton::clicked, this, [context, path] { openInSystem(context, path); });
+    column->addWidget(open, 0, Qt::AlignHCenter);
+    column->addStretch(1);
+}
+
+ViewerPlayPage::ViewerPlayPage(const ScreenContext& context, const QString& path, bool video, QWidget* parent)
+    : QWidget(parent)
+{
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(kCardPadding, 0, kCardPadding, 0);
+    column->addStretch(1);
+    auto* play = new AppIconButton(AppIcons::icon(video ? AppIcons::Name::Play : AppIcons::Name::Audio),
+                                   video ? context.texts.viewerPlayVideo() : context.texts.viewerPlayAudio(), this);
+    play->setFixedSize(kPlayIcon, kPlayIcon);
+    connect(play, &AppIconButton::clicked, this, &ViewerPlayPage::playRequested);
+    column->addWidget(play, 0, Qt::AlignHCenter);
+    column->addSpacing(8);
+    auto* name = new ToneLabel(viewerDisplayName(path), TextRole::TitleMedium, ToneLabel::Tone::Plain, this);
+    name->setAlignment(Qt::AlignCenter);
+    name->setWordWrap(true);
+    column->addWidget(name);
+    column->addStretch(1);
+}
+
+QWidget* makeViewerPage(const ScreenContext& context, const QString& path, const ViewerPageHooks& hooks,
+                        QWidget* parent)
+{
+    switch (viewerPageKindOf(viewerDisplayName(path))) {
+    case ViewerPageKind::svg:
+        return vectorPage(context, path, hooks, parent);
+    case ViewerPageKind::photo:
+        return photoPage(context, path, hooks, parent);
+    case ViewerPageKind::html:
+        return htmlPage(context, path, parent);
+    case ViewerPageKind::text:
+        return textPage(context, path, false, parent);
+    case ViewerPageKind::pdf:
+        return new PdfPageView(path, context.texts, parent);
+    case ViewerPageKind::video:
+        return new ViewerPlayPage(context, path, true, parent);
+    case ViewerPageKind::audio:
+        return new ViewerPlayPage(context, path, false, parent);
+    case ViewerPageKind::autoText:
+        break;
+    }
+    return textPage(context, path, true, parent);
+}
+
+ZoomableCanvas* canvasOf(QWidget* page)
+{
+    return page ? page->findChild<ZoomableCanvas*>(QStringLiteral("viewer-canvas")) : nullptr;
+}
+
+} // namespace orbvane

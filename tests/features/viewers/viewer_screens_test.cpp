@@ -1,0 +1,131 @@
+// The viewers' pages bind their models: opened from the file manager by
+// name, the pager pages through the folder and its photo page carries the
+// fit buttons; the archive browser lists an archive; a web page shows its
+// inlined pictures and nothing from outside.
+#include "features/filebrowser/folder_browser_model.h"
+#include "features/filebrowser/folder_browser_screen.h"
+#include "features/filebrowser/html_doc_view.h"
+#include "features/shell/root_view.h"
+#include "features/viewers/archive_browser_model.h"
+#include "features/viewers/archive_browser_screen.h"
+#include "features/viewers/file_viewer_screen.h"
+#include "features/viewers/zoomable_canvas.h"
+#include "features/widgets/app_icon_button.h"
+#include "tests/support/screens/screen_stage.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace orbvane {
+namespace {
+
+constexpr int kScreenWaitMs = 10000;
+
+class ViewerScreensTest : public ::testing::Test {
+protected:
+    // The file manager over A.txt, B.png, C.txt (and an archive), shown.
+    FolderBrowserScreen& openBrowser()
+    {
+        stage.seed(test::ScreenStage::Seed()
+                       .file(QStringLiteral("A.txt"), QStringLiteral("first"))
+                       .file(QStringLiteral("C.txt"), QStringLiteral("third")));
+        stage.open(QStringLiteral("/folder-browser"), {1000, 700, false, QStringLiteral("en")});
+        auto* screen = qobject_cast<FolderBrowserScreen*>(stage.screen());
+        FolderBrowserModel& model = screen->model();
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !model.state().loading && !model.state().rows.isEmpty(); }, kScreenWaitMs));
+        const QString folder = QFileInfo(model.state().rows.first().entry.path).path();
+        QImage photo(400, 300, QImage::Format_RGB32);
+        photo.fill(Qt::darkCyan);
+        photo.save(QDir(folder).filePath(QStringLiteral("B.png")));
+        model.openDir(folder);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return !model.state().loading && model.state().rows.size() == 3; }, kScreenWaitMs));
+        return *screen;
+    }
+
+    test::ScreenStage stage;
+};
+
+TEST_F(ViewerScreensTest, PagerOpensByNameAndPagesThroughTheFolder)
+{
+    FolderBrowserScreen& browser = openBrowser();
+    ASSERT_TRUE(browser.open(QStringLiteral("view:A.txt")));
+    stage.settle();
+    auto* pager = stage.view().findChild<FileViewerScreen*>();
+    ASSERT_NE(pager, nullptr);
+    EXPECT_EQ(pager->model().state().title, QStringLiteral("A.txt"));
+    EXPECT_EQ(pager->model().state().counter, QStringLiteral("1/3"));
+    EXPECT_FALSE(browser.open(QStringLiteral("view:missing.txt")));
+
+    QTest::keyClick(pager, Qt::Key_Right);
+    stage.settle();
+    EXPECT_EQ(pager->model().state().title, QStringLiteral("B.png"));
+    ZoomableCanvas* canvas = pager->currentPage()->findChild<ZoomableCanvas*>();
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->fit() == PhotoFit::fit && canvas->isVisible(); }, kScreenWaitMs));
+    const auto buttons = canvas->findChildren<AppIconButton*>();
+    auto checked = [&buttons] {
+        QStringList names;
+        for (const AppIconButton* button : buttons) {
+            if (button->isChecked())
+                names.append(button->toolTip());
+        }
+        return names;
+    };
+    EXPECT_EQ(checked(), QStringList{QStringLiteral("Fit all")});
+    for (AppIconButton* button : buttons) {
+        if (button->toolTip() == QLatin1String("Fit width"))
+            button->click();
+    }
+    stage.settle();
+    EXPECT_EQ(pager->model().state().fit, PhotoFit::width);
+    EXPECT_EQ(checked(), QStringList{QStringLiteral("Fit width")});
+
+    QTest::keyClick(pager, Qt::Key_Escape);
+    stage.settle();
+    EXPECT_EQ(stage.view().findChild<FileViewerScreen*>(), nullptr);
+}
+
+TEST_F(ViewerScreensTest, ArchiveBrowserListsTheArchive)
+{
+    FolderBrowserScreen& browser = openBrowser();
+    const QString folder = QFileInfo(browser.model().state().rows.first().entry.path).path();
+    // An archive that is not one: the error message shows.
+    QFile fake(QDir(folder).filePath(QStringLiteral("Broken.zip")));
+    ASSERT_TRUE(fake.open(QIODevice::WriteOnly));
+    fake.write("not a zip");
+    fake.close();
+    browser.model().openDir(folder);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser.model().state().rows.size() == 4; }, kScreenWaitMs));
+    ASSERT_TRUE(browser.open(QStringLiteral("view:Broken.zip")));
+    auto* archive = stage.view().findChild<ArchiveBrowserScreen*>();
+    ASSERT_NE(archive, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !archive->model().state().loading; }, kScreenWaitMs));
+    stage.settle();
+    EXPECT_TRUE(stage.shows(QStringLiteral("Can't open this file")));
+}
+
+TEST(HtmlDocViewImages, OnlyInlinePicturesLoad)
+{
+    QImage dot(2, 2, QImage::Format_RGB32);
+    dot.fill(Qt::red);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    dot.save(&buffer, "PNG");
+    HtmlDocView view;
+    const QUrl inlined(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
+    EXPECT_EQ(view.loadResource(QTextDocument::ImageResource, inlined).value<QImage>().size(), QSize(2, 2));
+    EXPECT_FALSE(
+        view.loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("data:text/plain;base64,aGk="))).isValid());
+    EXPECT_FALSE(
+        view.loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("https://example.org/a.png"))).isValid());
+}
+
+} // namespace
+} // namespace orbvane
