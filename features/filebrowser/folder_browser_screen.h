@@ -19,6 +19,8 @@ class AppButton;
 class AppIconButton;
 class AppListView;
 class CircularProgress;
+class FolderCaptureActions;
+class ScreenCapturePages;
 class PdfThumbnailer;
 class ThumbnailCache;
 struct RouteMatch;
@@ -43,7 +45,9 @@ public:
     // The tiles or rows on screen: listing index → global rectangle.
     QMap<int, QRect> tileRects() const;
 
-    // "entry-menu": the first entry's menu; "selection-menu"; "empty-menu".
+    // "entry-menu": the first entry's menu; "selection-menu"; "empty-menu";
+    // the capture sheet and its pages: "capture-sheet", "text-note",
+    // "voice", "camera", "web-link".
     QStringList openNames() const override;
     bool open(const QString& name) override;
 
@@ -77,6 +81,7 @@ private:
     void showSelectionMenu(const QPoint& globalPos);
     void showEmptyMenu(const QPoint& globalPos);
     void showCaptureMenu();
+    QCoro::Task<void> runCaptureSheet();
     void openRequest(const FolderOpenRequest& request);
     void showTextPage(const QString& path);
     bool handlePointer(QEvent* event);
@@ -103,6 +108,8 @@ private:
     BandOverlay* _band;
     AppButton* _add;
     QPointer<QWidget> _info;
+    std::unique_ptr<ScreenCapturePages> _capturePages;
+    std::unique_ptr<FolderCaptureActions> _capture;
 
     // The pointer on the list: a left press waits for a long press on a
     // tile or starts the band on empty space.

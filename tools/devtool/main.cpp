@@ -88,7 +88,8 @@ void provideRuntimeFolder()
 std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv)
 {
     const QByteArray command = commandName(argc, argv);
-    if (command != "ui" && command != "browser" && command != "runner-call")
+    // "capture" reads and writes the clipboard, which needs a GUI application.
+    if (command != "ui" && command != "browser" && command != "runner-call" && command != "capture")
         return std::make_unique<QCoreApplication>(argc, argv);
     const bool desktop = command == "runner-call" &&
                          (qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));
