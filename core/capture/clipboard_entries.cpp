@@ -36,8 +36,7 @@ QList<ClipboardEntry> fileEntries(const ClipboardAccess& clipboard)
     return out;
 }
 
-std::optional<ClipboardEntry> imageEntry(const ClipboardAccess& clipboard, const Clock& clock,
-                                         const QString& format)
+std::optional<ClipboardEntry> imageEntry(const ClipboardAccess& clipboard, const Clock& clock, const QString& format)
 {
     const QByteArray bytes = clipboard.imageBytes();
     if (bytes.isEmpty())

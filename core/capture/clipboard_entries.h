@@ -17,9 +17,9 @@ class Clock;
 // One file to make from the clipboard: an existing file to copy (it keeps
 // its name), or bytes to write under a name.
 struct ClipboardEntry {
-    QString sourcePath;
-    QString fileName;
-    QByteArray bytes;
+    QString sourcePath{};
+    QString fileName{};
+    QByteArray bytes{};
     bool isSource() const { return !sourcePath.isEmpty(); }
     friend bool operator==(const ClipboardEntry&, const ClipboardEntry&) = default;
 };

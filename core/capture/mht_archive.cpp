@@ -16,8 +16,7 @@ void addImageUrl(QStringList& urls, const QString& found, const std::optional<QU
     if (base)
         url = base->resolved(url);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) ||
-        url.host().isEmpty())
+    if (!url.isValid() || (scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.host().isEmpty())
         return;
     const QString text = url.toString(QUrl::FullyEncoded);
     if (!urls.contains(text))
@@ -86,8 +85,7 @@ QString MhtArchive::boundaryFor(const QString& html, const QList<MhtPart>& parts
     return boundary;
 }
 
-QByteArray MhtArchive::write(const QString& html, const std::optional<QString>& sourceUrl,
-                             const QList<MhtPart>& parts)
+QByteArray MhtArchive::write(const QString& html, const std::optional<QString>& sourceUrl, const QList<MhtPart>& parts)
 {
     const QString boundary = boundaryFor(html, parts);
     const QString separator = QStringLiteral("--") + boundary;

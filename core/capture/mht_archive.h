@@ -34,8 +34,7 @@ public:
     // fixed one with a random suffix that none of them holds.
     static QString boundaryFor(const QString& html, const QList<MhtPart>& parts);
     // The archive's bytes (UTF-8).
-    static QByteArray write(const QString& html, const std::optional<QString>& sourceUrl,
-                            const QList<MhtPart>& parts);
+    static QByteArray write(const QString& html, const std::optional<QString>& sourceUrl, const QList<MhtPart>& parts);
 };
 
 } // namespace orbvane

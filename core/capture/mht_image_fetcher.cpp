@@ -107,8 +107,7 @@ QCoro::Task<bool> MhtImageFetcher::hostAllowed(QString host)
     QHostAddress literal;
     if (literal.setAddress(host))
         co_return isPublicAddress(literal, _options.allowLoopback);
-    QFuture<QList<QHostAddress>> lookup =
-        _executors.runIo([host] { return QHostInfo::fromName(host).addresses(); });
+    QFuture<QList<QHostAddress>> lookup = _executors.runIo([host] { return QHostInfo::fromName(host).addresses(); });
     const QList<QHostAddress> addresses = co_await lookup;
     if (addresses.isEmpty())
         co_return false;

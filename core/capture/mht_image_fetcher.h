@@ -7,6 +7,7 @@
 #include <QCoroTask>
 
 #include <chrono>
+#include <stop_token>
 
 namespace orbvane {
 

@@ -44,10 +44,11 @@ QStringList ScreenRecorder::arguments(const QString& out, bool audio, const QStr
         args << QStringLiteral("-c:a") << QStringLiteral("aac") << QStringLiteral("-b:a") << QStringLiteral("128k");
     else
         args << QStringLiteral("-an");
-    args << QStringLiteral("-vf") << QStringLiteral("mpdecimate") << QStringLiteral("-fps_mode") << QStringLiteral("vfr")
-         << QStringLiteral("-c:v") << QStringLiteral("libx265") << QStringLiteral("-preset") << QStringLiteral("fast")
-         << QStringLiteral("-crf") << QStringLiteral("28") << QStringLiteral("-pix_fmt") << QStringLiteral("yuv420p")
-         << QStringLiteral("-movflags") << QStringLiteral("+faststart") << QStringLiteral("-y") << out;
+    args << QStringLiteral("-vf") << QStringLiteral("mpdecimate") << QStringLiteral("-fps_mode")
+         << QStringLiteral("vfr") << QStringLiteral("-c:v") << QStringLiteral("libx265") << QStringLiteral("-preset")
+         << QStringLiteral("fast") << QStringLiteral("-crf") << QStringLiteral("28") << QStringLiteral("-pix_fmt")
+         << QStringLiteral("yuv420p") << QStringLiteral("-movflags") << QStringLiteral("+faststart")
+         << QStringLiteral("-y") << out;
     return args;
 }
 

@@ -18,17 +18,17 @@ class TimerSource;
 
 // What the camera page shows.
 struct CameraCaptureView {
-    QString title;
+    QString title{};
     bool ready = false;
     bool videoMode = false;
     bool busy = false;
     bool recording = false;
     // "m:ss" with uncapped minutes, shown while recording.
-    QString elapsed;
+    QString elapsed{};
     // "🖼 N"; empty while nothing was captured.
-    QString count;
-    QString modeTooltip;
-    QString done;
+    QString count{};
+    QString modeTooltip{};
+    QString done{};
     friend bool operator==(const CameraCaptureView&, const CameraCaptureView&) = default;
 };
 

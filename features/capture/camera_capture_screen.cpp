@@ -34,6 +34,7 @@ CameraCaptureScreen::CameraCaptureScreen(const ScreenContext& context, CameraDev
     _shutter->setAccessibleName(_model.state().title);
     _done->setAccessibleName(_model.state().done);
     _preview->setPlaceholder(context.texts.cameraNone());
+    _preview->setAccessibleName(_model.state().title);
     auto* close = new AppIconButton(AppIcons::icon(AppIcons::Name::Close), context.texts.cameraDone());
     close->setObjectName(QStringLiteral("cameraClose"));
     _bar->addAction(close);
@@ -75,7 +76,7 @@ void CameraCaptureScreen::showState()
     _mode->setIcon(AppIcons::icon(view.videoMode ? AppIcons::Name::Camera : AppIcons::Name::VideoCamera));
     _mode->setToolTip(view.modeTooltip);
     _mode->setAccessibleName(view.modeTooltip);
-    const AppIcons::Name icon = !view.videoMode   ? AppIcons::Name::Camera
+    const AppIcons::Name icon = !view.videoMode  ? AppIcons::Name::Camera
                                 : view.recording ? AppIcons::Name::Stop
                                                  : AppIcons::Name::VideoCamera;
     _shutter->setLook(icon, view.recording, view.busy);

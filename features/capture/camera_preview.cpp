@@ -22,7 +22,6 @@ constexpr int kDot = 10;
 CameraPreview::CameraPreview(QWidget* parent) : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    setAccessibleName(QStringLiteral("camera preview"));
 }
 
 void CameraPreview::showFrame(const QImage& frame)

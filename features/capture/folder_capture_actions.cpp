@@ -29,7 +29,10 @@ FolderCaptureActions::FolderCaptureActions(Platform& platform, CapturePages& pag
 
 QCoro::Task<void> FolderCaptureActions::addFiles()
 {
-    QCoro::Task<QStringList> picking = _platform.pickFiles(FilePickRequest{.title = _texts.fbAddFiles(), .multiple = true});
+    FilePickRequest request;
+    request.title = _texts.fbAddFiles();
+    request.multiple = true;
+    QCoro::Task<QStringList> picking = _platform.pickFiles(std::move(request));
     const QStringList picked = co_await picking;
     if (picked.isEmpty())
         co_return;

@@ -1,5 +1,6 @@
 #include "features/capture/qt_audio_recorder.h"
 
+#include <QAudioDevice>
 #include <QAudioInput>
 #include <QCoroSignal>
 #include <QMediaCaptureSession>

@@ -1,7 +1,9 @@
 #include "features/capture/qt_camera_device.h"
 
+#include <QAudioDevice>
 #include <QAudioInput>
 #include <QCamera>
+#include <QCameraDevice>
 #include <QCoroSignal>
 #include <QImageCapture>
 #include <QMediaCaptureSession>

@@ -49,8 +49,8 @@ QCoro::Task<std::optional<QString>> ScreenCapturePages::recordVoiceToTemp()
 {
     if (!_anchor)
         co_return std::nullopt;
-    QPointer<VoiceRecorderDialog> dialog = new VoiceRecorderDialog(
-        _anchor, std::make_unique<QtAudioRecorder>(), _temp, _context.container.timers(), _context.texts);
+    QPointer<VoiceRecorderDialog> dialog = new VoiceRecorderDialog(_anchor, std::make_unique<QtAudioRecorder>(), _temp,
+                                                                   _context.container.timers(), _context.texts);
     QCoro::Task<std::optional<QString>> recording = VoiceRecorderDialog::record(dialog);
     co_return co_await recording;
 }

@@ -18,7 +18,8 @@ constexpr int kIcon = 30;
 
 } // namespace
 
-ShutterButton::ShutterButton(QWidget* parent) : QAbstractButton(parent), _progress(new CircularProgress(kSize / 2, 3, this))
+ShutterButton::ShutterButton(QWidget* parent)
+    : QAbstractButton(parent), _progress(new CircularProgress(kSize / 2, 3, this))
 {
     setFixedSize(kSize, kSize);
     setCursor(Qt::PointingHandCursor);

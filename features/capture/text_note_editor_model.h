@@ -10,12 +10,12 @@ class Clock;
 
 // What the text-note editor shows, in the catalogue's words.
 struct TextNoteEditorView {
-    QString title;
-    QString fileNameLabel;
-    QString textHint;
-    QString saveTooltip;
-    QString fileName;
-    QString text;
+    QString title{};
+    QString fileNameLabel{};
+    QString textHint{};
+    QString saveTooltip{};
+    QString fileName{};
+    QString text{};
     // Only while the text, trimmed, is not empty.
     bool saveEnabled = false;
     friend bool operator==(const TextNoteEditorView&, const TextNoteEditorView&) = default;

@@ -66,9 +66,10 @@ QCoro::Task<void> TextNoteEditorScreen::requestLeave()
     QPointer<TextNoteEditorScreen> self(this);
     if (_model.leaveNeedsConfirm()) {
         const AppLocalizations& texts = _context.texts;
-        QCoro::Task<bool> asking = ConfirmDialog::ask(
-            this, ConfirmDialog::Texts{.message = _model.discardQuestion(), .cancel = texts.wcCancel(),
-                                       .confirm = texts.myServerOk()});
+        QCoro::Task<bool> asking = ConfirmDialog::ask(this, ConfirmDialog::Texts{.title = QString(),
+                                                                                 .message = _model.discardQuestion(),
+                                                                                 .cancel = texts.wcCancel(),
+                                                                                 .confirm = texts.myServerOk()});
         if (!co_await asking || !self)
             co_return;
     }

@@ -18,11 +18,11 @@ struct VoiceRecorderView {
     bool noMic = false;
     bool starting = true;
     // "…" while starting, then "00:00", "00:01", …
-    QString elapsed;
-    QString recording;
-    QString noMicText;
-    QString cancel;
-    QString stopSave;
+    QString elapsed{};
+    QString recording{};
+    QString noMicText{};
+    QString cancel{};
+    QString stopSave{};
     friend bool operator==(const VoiceRecorderView&, const VoiceRecorderView&) = default;
 };
 

@@ -571,10 +571,10 @@ QCoro::Task<void> FolderBrowserScreen::runCaptureSheet()
         _model.pasteHere();
         co_return;
     }
-    QCoro::Task<void> running = *chosen == QLatin1String("newfolder") ? _model.newFolder()
-                                : *chosen == QLatin1String("file")    ? _capture->addFiles()
-                                : *chosen == QLatin1String("photo")   ? _capture->takePhotos()
-                                : *chosen == QLatin1String("urllink") ? _capture->createUrlLink()
+    QCoro::Task<void> running = *chosen == QLatin1String("newfolder")  ? _model.newFolder()
+                                : *chosen == QLatin1String("file")     ? _capture->addFiles()
+                                : *chosen == QLatin1String("photo")    ? _capture->takePhotos()
+                                : *chosen == QLatin1String("urllink")  ? _capture->createUrlLink()
                                 : *chosen == QLatin1String("textnote") ? _capture->createTextNote()
                                                                        : _capture->recordVoice();
     co_await running;
@@ -582,8 +582,8 @@ QCoro::Task<void> FolderBrowserScreen::runCaptureSheet()
 
 QStringList FolderBrowserScreen::openNames() const
 {
-    return {QStringLiteral("entry-menu"), QStringLiteral("selection-menu"), QStringLiteral("empty-menu"),
-            QStringLiteral("capture-sheet"), QStringLiteral("text-note"),     QStringLiteral("voice"),
+    return {QStringLiteral("entry-menu"),    QStringLiteral("selection-menu"), QStringLiteral("empty-menu"),
+            QStringLiteral("capture-sheet"), QStringLiteral("text-note"),      QStringLiteral("voice"),
             QStringLiteral("camera"),        QStringLiteral("web-link")};
 }
 

@@ -140,8 +140,8 @@ int textCommand(DevtoolContext& ctx, const QString& sub, const QStringList& word
         ctx.out() << fileserver::uniqueDest(words[0], words[1]) << "\n";
     } else if (sub == QLatin1String("shortcut")) {
         const QString url = one();
-        printLine(ctx, Json{{"name", utf8(urlShortcutName(url, ctx.clock()))},
-                            {"content", utf8(urlShortcutContent(url))}});
+        printLine(ctx,
+                  Json{{"name", utf8(urlShortcutName(url, ctx.clock()))}, {"content", utf8(urlShortcutContent(url))}});
     } else {
         return -1;
     }
@@ -235,8 +235,8 @@ int voice(DevtoolContext& ctx, const QStringList& words)
 void putOnClipboard(const Args& args)
 {
     auto* data = new QMimeData;
-    const int kinds = int(args.has("--files")) + int(args.has("--text")) + int(args.has("--image")) +
-                      int(args.has("--html"));
+    const int kinds =
+        int(args.has("--files")) + int(args.has("--text")) + int(args.has("--image")) + int(args.has("--html"));
     if (kinds != 1)
         throw kSyntax.usageError();
     if (args.has("--files")) {

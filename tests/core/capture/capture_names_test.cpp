@@ -97,10 +97,8 @@ TEST(CaptureNames, ShortcutNamesAndContent)
 {
     const ManualClock clock(localMs(2026, 3, 7, 9, 5, 3));
     const std::pair<const char*, const char*> cases[] = {
-        {"https://example.org/page?q=1", "example.org.url"},
-        {"https://WWW.Example.org", "www.example.org.url"},
-        {"file:///etc/hosts", "2026-03-07_09-05-03.url"},
-        {"not a url at all", "2026-03-07_09-05-03.url"},
+        {"https://example.org/page?q=1", "example.org.url"}, {"https://WWW.Example.org", "www.example.org.url"},
+        {"file:///etc/hosts", "2026-03-07_09-05-03.url"},    {"not a url at all", "2026-03-07_09-05-03.url"},
         {"http://[2001:db8::1]:8080/x", "2001_db8__1.url"},
     };
     for (const auto& [url, expected] : cases)
@@ -115,7 +113,8 @@ TEST(CaptureNames, UniqueDestinationNumbersBeforeTheLastDot)
     dir.write(QStringLiteral(".hidden"), "x");
     dir.write(QStringLiteral("a.b.c"), "x");
     dir.write(QStringLiteral("example.org.url"), "x");
-    EXPECT_EQ(fileserver::uniqueDest(dir.path(), QStringLiteral(".hidden")), dir.filePath(QStringLiteral(".hidden (2)")));
+    EXPECT_EQ(fileserver::uniqueDest(dir.path(), QStringLiteral(".hidden")),
+              dir.filePath(QStringLiteral(".hidden (2)")));
     EXPECT_EQ(fileserver::uniqueDest(dir.path(), QStringLiteral("a.b.c")), dir.filePath(QStringLiteral("a.b (2).c")));
     EXPECT_EQ(fileserver::uniqueDest(dir.path(), QStringLiteral("example.org.url")),
               dir.filePath(QStringLiteral("example.org (2).url")));

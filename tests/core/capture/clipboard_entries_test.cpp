@@ -71,14 +71,13 @@ protected:
     QList<ClipboardEntry> read(const QString& imageFormat = QStringLiteral("jpg"),
                                const QString& textFormat = QStringLiteral("txt"))
     {
-        ClipboardReadOptions options{.imageFormat = imageFormat,
-                                     .textFormat = textFormat,
-                                     .buildArchive = [this](QString html, std::optional<QString> source)
-                                         -> QCoro::Task<QByteArray> {
-                                         ++archives;
-                                         co_return (html + QLatin1Char('|') + source.value_or(QStringLiteral("-")))
-                                             .toUtf8();
-                                     }};
+        ClipboardReadOptions options{
+            .imageFormat = imageFormat,
+            .textFormat = textFormat,
+            .buildArchive = [this](QString html, std::optional<QString> source) -> QCoro::Task<QByteArray> {
+                ++archives;
+                co_return (html + QLatin1Char('|') + source.value_or(QStringLiteral("-"))).toUtf8();
+            }};
         return test::runTask(readClipboardEntries(clipboard, clock, options));
     }
 };

@@ -44,8 +44,10 @@ TEST(MhtArchive, Base64LinesAreSeventySixCharacters)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[0].size(), 76);
     EXPECT_EQ(lines[1].size(), 4);
-    const QByteArray archive = MhtArchive::write({}, std::nullopt, {{"https://h/x.png", "image/png", QByteArray(57, 'a')}});
-    EXPECT_TRUE(archive.endsWith(MhtArchive::base64Lines(QByteArray(57, 'a')).toLatin1() + "\n------=_TeskMHT_Part--\n"));
+    const QByteArray archive =
+        MhtArchive::write({}, std::nullopt, {{"https://h/x.png", "image/png", QByteArray(57, 'a')}});
+    EXPECT_TRUE(
+        archive.endsWith(MhtArchive::base64Lines(QByteArray(57, 'a')).toLatin1() + "\n------=_TeskMHT_Part--\n"));
 }
 
 TEST(MhtArchive, ABoundaryInThePageGetsARandomSuffix)
@@ -75,10 +77,10 @@ TEST(MhtArchive, ImageAddressesInDocumentOrderResolvedAndOnce)
 TEST(MhtImageFetcher, PublicAddressesOnly)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"93.184.216.34", true},  {"2606:2800:220:1::1", true}, {"127.0.0.1", false}, {"::1", false},
-        {"10.1.2.3", false},      {"172.16.0.1", false},        {"172.32.0.1", true}, {"192.168.1.1", false},
-        {"169.254.169.254", false}, {"100.64.0.1", false},      {"100.128.0.1", true}, {"224.0.0.1", false},
-        {"0.0.0.0", false},       {"fe80::1", false},           {"fd00::1", false},   {"ff02::1", false},
+        {"93.184.216.34", true},     {"2606:2800:220:1::1", true}, {"127.0.0.1", false},  {"::1", false},
+        {"10.1.2.3", false},         {"172.16.0.1", false},        {"172.32.0.1", true},  {"192.168.1.1", false},
+        {"169.254.169.254", false},  {"100.64.0.1", false},        {"100.128.0.1", true}, {"224.0.0.1", false},
+        {"0.0.0.0", false},          {"fe80::1", false},           {"fd00::1", false},    {"ff02::1", false},
         {"::ffff:127.0.0.1", false}, {"::ffff:8.8.8.8", true},
     };
     for (const auto& [address, expected] : cases)
@@ -128,8 +130,8 @@ TEST_F(MhtFetchTest, KeepsImagesByTypeAndSizeAndSendsTheRefererToThePageHostOnly
             co_await response.write(QByteArray(1024 * 1024, 'y'));
         co_await response.end();
     });
-    const QString html = imgs({"/typed.png", "/untyped.GIF", "/page.css", "/missing.jpg", "/empty.jpg",
-                               "/declared.jpg", "/undeclared.jpg", "/typed.png"});
+    const QString html = imgs({"/typed.png", "/untyped.GIF", "/page.css", "/missing.jpg", "/empty.jpg", "/declared.jpg",
+                               "/undeclared.jpg", "/typed.png"});
     auto images = fetcher();
     const QList<MhtPart> parts = test::runTask(images.fetchImages(html, page()));
     ASSERT_EQ(parts.size(), 2);
@@ -182,9 +184,8 @@ TEST_F(MhtFetchTest, OneDeadlineBoundsTheWholeDownloadAndAStalledBodyIsDropped)
 {
     // Ten bytes, then a long pause before the next ten.
     server.on("GET", "/stalls.png",
-              test::FakeHttpReply{.body = QByteArray(100, 's'),
-                                  .slowChunkBytes = 10,
-                                  .slowInterval = std::chrono::seconds(4)});
+              test::FakeHttpReply{
+                  .body = QByteArray(100, 's'), .slowChunkBytes = 10, .slowInterval = std::chrono::seconds(4)});
     server.on("GET", "/b.png", test::FakeHttpReply{.body = "b"});
     MhtImageFetcher::Options options;
     options.stall = std::chrono::milliseconds(600);

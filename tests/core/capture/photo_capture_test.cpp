@@ -44,11 +44,12 @@ TEST_F(PhotoCaptureTest, ABatchSkipsNamesAlreadyTakenAndDeletesWhatItCopied)
     const QStringList paths = shots(3);
     const QStringList saved = test::runTask(photos.saveAll(paths, root.path()));
     EXPECT_EQ(saved.size(), 3);
-    EXPECT_EQ(notesListing(), (QStringList{kStamp + "_01.jpg", kStamp + "_02.jpg", kStamp + "_03.jpg", kStamp + "_04.jpg"}));
+    EXPECT_EQ(notesListing(),
+              (QStringList{kStamp + "_01.jpg", kStamp + "_02.jpg", kStamp + "_03.jpg", kStamp + "_04.jpg"}));
     EXPECT_EQ(root.read(QStringLiteral("#notes/") + kStamp + QStringLiteral("_01.jpg")), "earlier");
     EXPECT_EQ(root.read(QStringLiteral("#notes/") + kStamp + QStringLiteral("_04.jpg")), "2");
     for (const QString& path : paths)
-        EXPECT_FALSE(QFileInfo::exists(path)) << path;
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
 }
 
 TEST_F(PhotoCaptureTest, ManyPhotosGoOnPastNinetyNineAndAVideoKeepsItsExtension)

@@ -19,9 +19,8 @@ const char* const kExitsAtOnce = "echo '  [x11grab] Cannot open display: Input/o
 // Writes the file and finishes on "q", like ffmpeg.
 const char* const kRunsOn = "for a; do out=\"$a\"; done\necho frames > \"$out\"\nread -r -n1 c\nexit 0\n";
 // Refuses the variant with sound, records the silent one.
-const char* const kNoSound =
-    "case \"$*\" in *pulse*) echo 'default: Connection refused' >&2; exit 1;; esac\n"
-    "for a; do out=\"$a\"; done\necho frames > \"$out\"\nread -r -n1 c\nexit 0\n";
+const char* const kNoSound = "case \"$*\" in *pulse*) echo 'default: Connection refused' >&2; exit 1;; esac\n"
+                             "for a; do out=\"$a\"; done\necho frames > \"$out\"\nread -r -n1 c\nexit 0\n";
 // Ignores "q" and SIGINT: only SIGKILL ends it.
 const char* const kStubborn = "trap '' INT\nfor a; do out=\"$a\"; done\necho frames > \"$out\"\n"
                               "while :; do sleep 0.05; done\n";
@@ -96,8 +95,7 @@ TEST_F(ScreenRecorderTest, AChildRunningPastTheWaitCountsAsStartedAndAnEmptyFile
 TEST_F(ScreenRecorderTest, StandardErrorIsCutAfterTheChunkThatCrossesTheLimit)
 {
     // Five chunks of 3,000 characters, a pause between them.
-    const QString program =
-        standIn("for i in 1 2 3 4 5; do printf 'e%.0s' $(seq 3000) >&2; sleep 0.5; done\nexit 1\n");
+    const QString program = standIn("for i in 1 2 3 4 5; do printf 'e%.0s' $(seq 3000) >&2; sleep 0.5; done\nexit 1\n");
     auto recorder = std::make_unique<ScreenRecorder>([program] { return std::optional<QString>(program); }, clock,
                                                      ScreenRecorder::Waits{.liveness = std::chrono::seconds(30)});
     EXPECT_EQ(test::runTask(recorder->start(root.path())), std::nullopt);
@@ -119,24 +117,27 @@ TEST_F(ScreenRecorderTest, NoProgramOrNoRootStartsNothingAndTheLookupIsKept)
 TEST(ScreenRecorderArguments, KeepTheOrderAndGrabTheXDisplay)
 {
     const QString out = QStringLiteral("/tmp/a b; rm -rf x.mp4");
-    const QStringList tail{"-vf",  "mpdecimate", "-fps_mode", "vfr",     "-c:v",       "libx265",
-                           "-preset", "fast",   "-crf",      "28",      "-pix_fmt",   "yuv420p",
-                           "-movflags", "+faststart", "-y",  out};
+    const QStringList tail{"-vf",  "mpdecimate", "-fps_mode", "vfr",     "-c:v",      "libx265",    "-preset", "fast",
+                           "-crf", "28",         "-pix_fmt",  "yuv420p", "-movflags", "+faststart", "-y",      out};
     EXPECT_EQ(ScreenRecorder::arguments(out, true, QStringLiteral(":7")),
               QStringList({"-hide_banner", "-loglevel", "error", "-f", "pulse", "-i", "default", "-f", "x11grab",
                            "-framerate", "30", "-i", ":7", "-c:a", "aac", "-b:a", "128k"}) +
                   tail);
-    EXPECT_EQ(ScreenRecorder::arguments(out, false, QStringLiteral(":0")),
-              QStringList({"-hide_banner", "-loglevel", "error", "-f", "x11grab", "-framerate", "30", "-i", ":0",
-                           "-an"}) +
-                  tail);
+    EXPECT_EQ(
+        ScreenRecorder::arguments(out, false, QStringLiteral(":0")),
+        QStringList({"-hide_banner", "-loglevel", "error", "-f", "x11grab", "-framerate", "30", "-i", ":0", "-an"}) +
+            tail);
 }
 
 TEST(ScreenRecorderPermission, WordsThatMeanARefusal)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"INPUT/OUTPUT ERROR", true},    {"Permission denied", true}, {"Operation not permitted", true},
-        {"operation not authorized", true}, {"", false},              {"Connection refused", false},
+        {"INPUT/OUTPUT ERROR", true},
+        {"Permission denied", true},
+        {"Operation not permitted", true},
+        {"operation not authorized", true},
+        {"", false},
+        {"Connection refused", false},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(looksLikePermissionError(QString::fromUtf8(text)), expected) << text;

@@ -42,7 +42,11 @@ protected:
     QStringList snacks;
     QList<bool> reloads;
     FolderCaptureActions actions{
-        platform, pages, executors, clock, lookupAppLocalizations(LocaleTag::parse(u"en")),
+        platform,
+        pages,
+        executors,
+        clock,
+        lookupAppLocalizations(LocaleTag::parse(u"en")),
         FolderCaptureActions::Folder{.currentDir = [this] { return dir; },
                                      .reload = [this](bool syncForce) -> QCoro::Task<void> {
                                          reloads.append(syncForce);
@@ -81,8 +85,8 @@ TEST_F(FolderCaptureActionsTest, PhotosAndVoiceAreMovedInByTheirOwnNames)
                     temp.filePath(QStringLiteral("missing.jpg")),
                     temp.write(QStringLiteral("2026-03-07_09-05-03.mp4"), "v")};
     test::runTask(actions.takePhotos());
-    EXPECT_EQ(listing(), (QStringList{"2026-03-07_09-05-03 (2).jpg", "2026-03-07_09-05-03.jpg",
-                                      "2026-03-07_09-05-03.mp4"}));
+    EXPECT_EQ(listing(),
+              (QStringList{"2026-03-07_09-05-03 (2).jpg", "2026-03-07_09-05-03.jpg", "2026-03-07_09-05-03.mp4"}));
     EXPECT_FALSE(QFileInfo::exists(pages.photos.first()));
     EXPECT_EQ(reloads, QList<bool>{false});
     EXPECT_TRUE(snacks.isEmpty());
