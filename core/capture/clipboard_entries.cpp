@@ -104,7 +104,8 @@ QCoro::Task<QList<ClipboardEntry>> readClipboardEntries(const ClipboardAccess& c
             if (const std::optional<QString> title = titleFromHtml(html))
                 base += QStringLiteral(" - ") + *title;
             QCoro::Task<QByteArray> building = options.buildArchive(html, sourceUrlFromCfHtml(raw));
-            archive = ClipboardEntry{.fileName = base + QStringLiteral(".mht"), .bytes = co_await building};
+            const QByteArray bytes = co_await building;
+            archive = ClipboardEntry{.fileName = base + QStringLiteral(".mht"), .bytes = bytes};
         }
     } catch (const std::exception&) {
         archive.reset();

@@ -62,7 +62,8 @@ QCoro::Task<void> CameraCaptureModel::shoot()
         const QString path = _temp.newFile(QStringLiteral("jpg"));
         if (!path.isEmpty()) {
             QCoro::Task<bool> taking = _camera.takePicture(path);
-            if (co_await taking && QFileInfo(path).size() > 0)
+            const bool taken = co_await taking;
+            if (taken && QFileInfo(path).size() > 0)
                 _captured.append(path);
             else
                 QFile::remove(path);

@@ -34,6 +34,8 @@ QCoro::Task<std::optional<QString>> CaptureSheet::choose(QWidget* anchor, AppLoc
     column->setContentsMargins(0, kSheetPadding, 0, kSheetPadding);
     column->setSpacing(0);
     QPointer<BottomSheet> sheet = new BottomSheet(anchor, content);
+    // Seven rows: room for all of them on a short window.
+    sheet->setMaxHeightFraction(0.9);
     for (const CaptureSheetRow& row : rows(texts)) {
         auto* tile = new ListTile(row.label, QString(), content);
         tile->setLeadingIcon(AppIcons::icon(row.icon));

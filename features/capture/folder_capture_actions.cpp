@@ -15,7 +15,8 @@ namespace {
 // The last "/"-separated part of PATH.
 QString lastSegment(const QString& path)
 {
-    return path.split(QLatin1Char('/'), Qt::SkipEmptyParts).value(-1, path);
+    const QStringList parts = path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return parts.isEmpty() ? QString() : parts.last();
 }
 
 } // namespace

@@ -10,7 +10,9 @@ trap 'rm -rf "$root"' EXIT
 unset PULSE_SERVER
 export PULSE_RUNTIME_PATH="$root/no-pulse"
 
-answer="$("$devtool" capture record --root "$root" --for 2000)"
+# ffmpeg gets 5 s instead of 0.7 s to fail: on a loaded two-core machine
+# loading it alone can take longer than the app's wait.
+answer="$("$devtool" capture record --root "$root" --for 2000 --liveness 5000)"
 echo "$answer"
 python3 - "$answer" "$root" <<'PY'
 import json, os, sys

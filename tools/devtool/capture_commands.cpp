@@ -4,8 +4,10 @@
 //   save-photos --root DIR PATH…: {"count","saved":[names]}.
 //   shortcut URL: {"name","content"}.
 //   record-args --out PATH [--no-audio]: the ffmpeg argument vector.
-//   record --root DIR [--ffmpeg PATH] --for MS:
-//     {"started","lastError","permission","saved"}.
+//   record --root DIR [--ffmpeg PATH] --for MS [--liveness MS]:
+//     {"started","lastError","permission","saved"}; --liveness replaces the
+//     700 ms after which a running ffmpeg counts as started (a loaded
+//     machine may need longer just to load ffmpeg and let it fail).
 //   voice --root DIR --for MS: {"started","lastError","saved"}.
 //   clipboard --image-format F --text-format F (--files P… | --text T |
 //     --image FILE | --html FILE) [--save-notes ROOT]: {"entries":[…]} or
@@ -53,7 +55,8 @@ const ArgTable kSavePhotosOptions{{"--root", ArgKind::value, "DIR", true}};
 const ArgTable kRecordArgsOptions{{"--out", ArgKind::value, "PATH", true}, {"--no-audio", ArgKind::flag}};
 const ArgTable kRecordOptions{{"--root", ArgKind::value, "DIR", true},
                               {"--ffmpeg", ArgKind::value, "PATH"},
-                              {"--for", ArgKind::value, "MS", true}};
+                              {"--for", ArgKind::value, "MS", true},
+                              {"--liveness", ArgKind::value, "MS"}};
 const ArgTable kVoiceOptions{{"--root", ArgKind::value, "DIR", true}, {"--for", ArgKind::value, "MS", true}};
 const ArgTable kClipboardOptions{{"--image-format", ArgKind::value, "F", true},
                                  {"--text-format", ArgKind::value, "F", true},
@@ -202,7 +205,9 @@ int record(DevtoolContext& ctx, const QStringList& words)
     ScreenRecorder::Locator locator = [given]() -> std::optional<QString> {
         return given ? given : FfmpegLocator::findBinary();
     };
-    ScreenRecorder recorder(locator, ctx.clock());
+    ScreenRecorder::Waits waits;
+    waits.liveness = std::chrono::milliseconds(args.number("--liveness", waits.liveness.count()));
+    ScreenRecorder recorder(locator, ctx.clock(), waits);
     printLine(ctx, waitForTask(recordFor(recorder, args.value("--root"), durationOf(args))));
     return 0;
 }

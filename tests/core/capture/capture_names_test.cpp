@@ -2,6 +2,7 @@
 #include "core/capture/capture_series.h"
 #include "core/fileserver/file_server_paths.h"
 #include "core/util/clock.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/scoped_env.h"
 #include "tests/support/temp_dir.h"
 

@@ -4,6 +4,7 @@
 #include "core/capture/clipboard_names.h"
 #include "core/capture/clipboard_paste_queue.h"
 #include "core/util/clock.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 
@@ -58,6 +59,7 @@ QByteArray formatOf(const QByteArray& bytes)
 {
     QBuffer buffer;
     buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
     return QImageReader::imageFormat(&buffer);
 }
 
@@ -211,6 +213,25 @@ TEST_F(ClipboardEntriesTest, SavingIntoNotesTakesFreeNamesAndSkipsFailures)
     EXPECT_EQ(writeClipboardEntries(entries, root.path()), 2);
     EXPECT_EQ(root.read(QStringLiteral("doc.txt")), "doc");
     EXPECT_EQ(root.read(QStringLiteral("escape.txt")), "y");
+}
+
+TEST_F(ClipboardEntriesTest, ThreeQueuedSavesIntoNotesRunInTurn)
+{
+    test::TempDir root;
+    clipboard.plain = QStringLiteral("note");
+    ClipboardPasteQueue queue;
+    const auto save = [&] {
+        return queue.run([&]() -> QCoro::Task<int> {
+            QCoro::Task<int> saving = saveClipboardToNotes(clipboard, clock, root.path(), ClipboardReadOptions{});
+            co_return co_await saving;
+        });
+    };
+    QCoro::Task<int> first = save();
+    QCoro::Task<int> second = save();
+    QCoro::Task<int> third = save();
+    EXPECT_EQ(test::runTask(std::move(third)) + test::runTask(std::move(first)) + test::runTask(std::move(second)), 3);
+    EXPECT_EQ(QDir(notesFolderOf(root.path())).entryList(QDir::Files, QDir::Name),
+              (QStringList{"2026-03-07_09-05-03 (2).txt", "2026-03-07_09-05-03 (3).txt", "2026-03-07_09-05-03.txt"}));
 }
 
 TEST(ClipboardCopy, FilesGoOnTheClipboardAndFailuresAreQuiet)

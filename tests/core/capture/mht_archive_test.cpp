@@ -5,6 +5,7 @@
 #include "core/http/http_response.h"
 #include "core/net/http_client.h"
 #include "tests/support/fake_http_server.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 
 #include <QElapsedTimer>
@@ -54,11 +55,12 @@ TEST(MhtArchive, ABoundaryInThePageGetsARandomSuffix)
 {
     const QString html = QStringLiteral("<pre>\n------=_TeskMHT_Part\nContent-Type: text/plain\n</pre>");
     const QByteArray archive = MhtArchive::write(html, std::nullopt, {});
-    const QString boundary = MhtArchive::boundaryFor(html, {});
-    EXPECT_TRUE(boundary.startsWith(MhtArchive::kBoundary + QLatin1Char('_')));
+    const qsizetype at = archive.indexOf("boundary=\"") + 10;
+    const QString boundary = QString::fromUtf8(archive.mid(at, archive.indexOf('"', at) - at));
+    EXPECT_TRUE(boundary.startsWith(MhtArchive::kBoundary + QLatin1Char('_'))) << boundary.toStdString();
     EXPECT_FALSE(html.contains(boundary));
-    EXPECT_TRUE(archive.contains(("boundary=\"" + boundary + "\"").toUtf8()));
     EXPECT_TRUE(archive.endsWith(("--" + boundary + "--\n").toUtf8()));
+    EXPECT_EQ(archive.count(("--" + boundary).toUtf8()), 2);
     EXPECT_EQ(MhtArchive::boundaryFor(QStringLiteral("<p>plain</p>"), {}), MhtArchive::kBoundary);
 }
 

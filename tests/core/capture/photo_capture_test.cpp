@@ -2,6 +2,7 @@
 #include "core/capture/photo_capture.h"
 #include "core/concurrency/executors.h"
 #include "core/util/clock.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 
@@ -100,7 +101,8 @@ TEST(PhotoCaptureBusy, OneCaptureAtATimeAndAFailingCameraClearsTheFlag)
         [&]() -> QCoro::Task<QStringList> {
             ++opened;
             // A second shoot while this page is open answers 0 at once.
-            seenBusy.append(QString::number(co_await self->shoot(QStringLiteral("/nonexistent"))));
+            QCoro::Task<int> second = self->shoot(QStringLiteral("/nonexistent"));
+            seenBusy.append(QString::number(co_await second));
             if (fail)
                 throw std::runtime_error("camera failed");
             co_return QStringList{};

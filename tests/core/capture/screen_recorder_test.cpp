@@ -1,12 +1,14 @@
 #include "core/capture/capture_names.h"
 #include "core/capture/screen_recorder.h"
 #include "core/util/clock.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +56,12 @@ protected:
             clock, waits);
     }
     QString expectedOut() const { return notesFolderOf(root.path()) + QStringLiteral("/2026-03-07_09-05-03.mp4"); }
+    // The stand-in writes its file once it runs; a loaded machine may take
+    // a while to get there.
+    bool recordingWritten() const
+    {
+        return QTest::qWaitFor([this] { return QFileInfo(expectedOut()).size() > 0; }, 10000);
+    }
 };
 
 TEST_F(ScreenRecorderTest, BothVariantsExitingEarlyFailWithTheTrimmedMessage)
@@ -72,6 +80,7 @@ TEST_F(ScreenRecorderTest, TheSilentVariantRunsWhenSoundFailsAndStopFinishesWith
     EXPECT_EQ(recorder->lastError(), QStringLiteral("default: Connection refused"));
     // A second start answers the running recording.
     EXPECT_EQ(test::runTask(recorder->start(root.path())), expectedOut());
+    ASSERT_TRUE(recordingWritten());
     EXPECT_EQ(test::runTask(recorder->stop()), expectedOut());
     EXPECT_FALSE(recorder->recording());
     EXPECT_EQ(test::runTask(recorder->stop()), std::nullopt);
@@ -81,6 +90,7 @@ TEST_F(ScreenRecorderTest, AChildIgnoringQAndInterruptIsKilled)
 {
     auto recorder = recorderFor(standIn(kStubborn));
     ASSERT_EQ(test::runTask(recorder->start(root.path())), expectedOut());
+    ASSERT_TRUE(recordingWritten());
     EXPECT_EQ(test::runTask(recorder->stop()), expectedOut());
 }
 

@@ -3,6 +3,7 @@
 #include "core/capture/voice_note_recorder.h"
 #include "core/concurrency/executors.h"
 #include "core/util/clock.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 

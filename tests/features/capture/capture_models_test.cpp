@@ -7,6 +7,7 @@
 #include "features/capture/text_note_editor_model.h"
 #include "features/capture/voice_recorder_model.h"
 #include "l10n/app_localizations_lookup.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 
 #include <QDateTime>

@@ -8,6 +8,7 @@
 #include "features/widgets/app_icon_button.h"
 #include "features/widgets/app_text_field.h"
 #include "features/widgets/list_tile.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/screens/screen_stage.h"
 
 #include <QDir>

@@ -3,6 +3,7 @@
 #include "features/capture/capture_pages.h"
 #include "features/capture/folder_capture_actions.h"
 #include "l10n/app_localizations_lookup.h"
+#include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screens/recording_platform.h"
 #include "tests/support/temp_dir.h"
