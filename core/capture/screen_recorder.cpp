@@ -61,7 +61,8 @@ QString ScreenRecorder::currentDisplay()
 QCoro::Task<std::optional<QString>> ScreenRecorder::start(QString root)
 {
     if (_process)
-        co_return _outPath;
+        // A copy: g++ 12 moves a member named by co_return.
+        co_return QString(_outPath);
     const std::optional<QString> program = findBinary();
     if (!program || root.isEmpty())
         co_return std::nullopt;

@@ -125,7 +125,8 @@ QCoro::Task<QStringList> CameraCaptureModel::finish()
     } catch (const std::exception&) {
         // Released or not, the page goes.
     }
-    co_return _captured;
+    // A copy: g++ 12 moves a member named by co_return.
+    co_return QStringList(_captured);
 }
 
 } // namespace orbvane

@@ -26,7 +26,7 @@ protected:
     test::TempDir temp;
     test::TempDir root;
     QStringList camera;
-    PhotoCapture photos{[this]() -> QCoro::Task<QStringList> { co_return camera; }, clock, executors};
+    PhotoCapture photos{[this]() -> QCoro::Task<QStringList> { co_return QStringList(camera); }, clock, executors};
 
     QStringList shots(int count, const QString& ext = QStringLiteral("jpg"))
     {

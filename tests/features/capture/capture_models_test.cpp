@@ -89,7 +89,7 @@ public:
         QFile file(_path);
         file.open(QIODevice::WriteOnly);
         file.write("aac");
-        co_return _path;
+        co_return QString(_path);
     }
 
 private:

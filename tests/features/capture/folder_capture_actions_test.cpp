@@ -17,7 +17,8 @@
 namespace orbvane {
 namespace {
 
-// The pages answer from a script; nothing is shown.
+// The pages answer from a script; nothing is shown. Copies are returned:
+// g++ 12 moves a member named by co_return.
 class ScriptedPages : public CapturePages {
 public:
     QStringList photos;
@@ -25,10 +26,10 @@ public:
     std::optional<TextNote> note;
     std::optional<QString> url;
 
-    QCoro::Task<QStringList> capturePhotosWithCamera() override { co_return photos; }
-    QCoro::Task<std::optional<QString>> recordVoiceToTemp() override { co_return voice; }
-    QCoro::Task<std::optional<TextNote>> composeTextNote() override { co_return note; }
-    QCoro::Task<std::optional<QString>> askWebUrl() override { co_return url; }
+    QCoro::Task<QStringList> capturePhotosWithCamera() override { co_return QStringList(photos); }
+    QCoro::Task<std::optional<QString>> recordVoiceToTemp() override { co_return std::optional<QString>(voice); }
+    QCoro::Task<std::optional<TextNote>> composeTextNote() override { co_return std::optional<TextNote>(note); }
+    QCoro::Task<std::optional<QString>> askWebUrl() override { co_return std::optional<QString>(url); }
 };
 
 class FolderCaptureActionsTest : public ::testing::Test {
