@@ -75,7 +75,7 @@ ClipboardEntry textEntry(const QString& text, const Clock& clock, const QString&
 
 } // namespace
 
-QCoro::Task<QList<ClipboardEntry>> readClipboardEntries(const ClipboardAccess& clipboard, const Clock& clock,
+QCoro::Task<QList<ClipboardEntry>> readClipboardEntries(ClipboardAccess& clipboard, Clock& clock,
                                                         ClipboardReadOptions options)
 {
     QList<ClipboardEntry> entries;
@@ -145,7 +145,7 @@ int writeClipboardEntries(const QList<ClipboardEntry>& entries, const QString& f
     return written;
 }
 
-QCoro::Task<int> saveClipboardToNotes(const ClipboardAccess& clipboard, const Clock& clock, QString root,
+QCoro::Task<int> saveClipboardToNotes(ClipboardAccess& clipboard, Clock& clock, QString root,
                                       ClipboardReadOptions options)
 {
     if (root.isEmpty())

@@ -37,14 +37,14 @@ struct ClipboardReadOptions {
 // regular files; an image (re-encoded; kept as raw ".png" bytes when it
 // does not decode); CF_HTML as a ".mht" archive; text as a ".url" shortcut
 // for a link, else ".txt"/".md". Empty when nothing is usable.
-QCoro::Task<QList<ClipboardEntry>> readClipboardEntries(const ClipboardAccess& clipboard, const Clock& clock,
+QCoro::Task<QList<ClipboardEntry>> readClipboardEntries(ClipboardAccess& clipboard, Clock& clock,
                                                         ClipboardReadOptions options);
 // Writes ENTRIES into FOLDER under free names ("name (2).png"); a failing
 // entry is skipped. The number written.
 int writeClipboardEntries(const QList<ClipboardEntry>& entries, const QString& folder);
 // The clipboard into ROOT/#notes: the number of files written (0 for an
 // empty root, an empty clipboard or a folder that cannot be made).
-QCoro::Task<int> saveClipboardToNotes(const ClipboardAccess& clipboard, const Clock& clock, QString root,
+QCoro::Task<int> saveClipboardToNotes(ClipboardAccess& clipboard, Clock& clock, QString root,
                                       ClipboardReadOptions options);
 // Puts PATHS on the clipboard as files; nothing for an empty list; failures
 // are ignored.
