@@ -4,6 +4,9 @@
 #include "core/diagnostics/error_reporter.h"
 #include "core/files/folder_names.h"
 #include "features/account/account_menu_button.h"
+#include "features/capture/capture_sheet.h"
+#include "features/capture/folder_capture_actions.h"
+#include "features/capture/screen_capture_pages.h"
 #include "features/filebrowser/folder_entry_roles.h"
 #include "features/filebrowser/folder_row_delegate.h"
 #include "features/filebrowser/folder_tile_delegate.h"
@@ -242,6 +245,14 @@ FolderBrowserScreen::FolderBrowserScreen(const ScreenContext& context, const Rou
     _add->setToolTip(texts.fbAddFiles());
     _add->setAccessibleName(texts.fbAddFiles());
     connect(_add, &QAbstractButton::clicked, this, &FolderBrowserScreen::showCaptureMenu);
+    _capturePages = std::make_unique<ScreenCapturePages>(context, *this);
+    _capture = std::make_unique<FolderCaptureActions>(
+        context.platform, *_capturePages, context.container.core().executors(), context.container.clock(),
+        context.texts,
+        FolderCaptureActions::Folder{.currentDir = [this] { return _model.state().currentPath; },
+                                     .reload = [this](bool syncForce) { return _model.reload(false, syncForce); },
+                                     .snack = [this](const QString& text) { snack(text); },
+                                     .shown = [this] { return isVisible(); }});
 
     _model.setTileRects([this] { return tileRects(); });
     connect(&_model, &NotifierBase::changed, this, &FolderBrowserScreen::showState);
@@ -646,18 +657,35 @@ void FolderBrowserScreen::showEmptyMenu(const QPoint& globalPos)
 
 void FolderBrowserScreen::showCaptureMenu()
 {
-    const auto items = _model.emptyAreaMenuItems();
-    if (!items)
-        return;
-    popupFolderCommands(this, *items, _add->mapToGlobal(QPoint(0, 0)),
-                        [this](const QString& command) { _model.runEmptyAreaCommand(command); });
+    runCaptureSheet();
+}
+
+QCoro::Task<void> FolderBrowserScreen::runCaptureSheet()
+{
+    QPointer<FolderBrowserScreen> self(this);
+    QCoro::Task<std::optional<QString>> choosing = CaptureSheet::choose(this, context().texts);
+    const std::optional<QString> chosen = co_await choosing;
+    if (!self || !chosen)
+        co_return;
+    if (*chosen == QLatin1String("paste")) {
+        _model.pasteHere();
+        co_return;
+    }
+    QCoro::Task<void> running = *chosen == QLatin1String("newfolder")  ? _model.newFolder()
+                                : *chosen == QLatin1String("file")     ? _capture->addFiles()
+                                : *chosen == QLatin1String("photo")    ? _capture->takePhotos()
+                                : *chosen == QLatin1String("urllink")  ? _capture->createUrlLink()
+                                : *chosen == QLatin1String("textnote") ? _capture->createTextNote()
+                                                                       : _capture->recordVoice();
+    co_await running;
 }
 
 QStringList FolderBrowserScreen::openNames() const
 {
     // "view:NAME": the viewer of the entry NAME of the folder shown.
     return {QStringLiteral("entry-menu"), QStringLiteral("selection-menu"), QStringLiteral("empty-menu"),
-            QStringLiteral("view:NAME")};
+            QStringLiteral("view:NAME"),  QStringLiteral("capture-sheet"),  QStringLiteral("text-note"),
+            QStringLiteral("voice"),      QStringLiteral("camera"),         QStringLiteral("web-link")};
 }
 
 bool FolderBrowserScreen::open(const QString& name)
@@ -669,6 +697,26 @@ bool FolderBrowserScreen::open(const QString& name)
     }
     if (name == QLatin1String("selection-menu") && _model.selectionMenuItems()) {
         showSelectionMenu(centre);
+        return true;
+    }
+    if (name == QLatin1String("capture-sheet")) {
+        showCaptureMenu();
+        return true;
+    }
+    if (name == QLatin1String("text-note")) {
+        _capturePages->showTextNote();
+        return true;
+    }
+    if (name == QLatin1String("voice")) {
+        _capturePages->showVoice();
+        return true;
+    }
+    if (name == QLatin1String("camera")) {
+        _capturePages->showCamera();
+        return true;
+    }
+    if (name == QLatin1String("web-link")) {
+        _capturePages->showWebLink();
         return true;
     }
     if (name == QLatin1String("empty-menu") && _model.emptyAreaMenuItems()) {

@@ -20,6 +20,8 @@ class AppButton;
 class AppIconButton;
 class AppListView;
 class CircularProgress;
+class FolderCaptureActions;
+class ScreenCapturePages;
 class FolderTileDelegate;
 class PdfThumbnailer;
 class ThumbnailCache;
@@ -47,7 +49,9 @@ public:
     // Whether pictures of the shown tiles are still being read or rendered.
     bool picturesPending() const;
 
-    // "entry-menu": the first entry's menu; "selection-menu"; "empty-menu".
+    // "entry-menu": the first entry's menu; "selection-menu"; "empty-menu";
+    // the capture sheet and its pages: "capture-sheet", "text-note",
+    // "voice", "camera", "web-link".
     QStringList openNames() const override;
     bool open(const QString& name) override;
 
@@ -81,6 +85,7 @@ private:
     void showSelectionMenu(const QPoint& globalPos);
     void showEmptyMenu(const QPoint& globalPos);
     void showCaptureMenu();
+    QCoro::Task<void> runCaptureSheet();
     void openRequest(const FolderOpenRequest& request);
     bool handlePointer(QEvent* event);
     bool handleKey(QKeyEvent* event);
@@ -110,6 +115,8 @@ private:
     BandOverlay* _band;
     AppButton* _add;
     QPointer<QWidget> _info;
+    std::unique_ptr<ScreenCapturePages> _capturePages;
+    std::unique_ptr<FolderCaptureActions> _capture;
 
     // The pointer on the list: a left press waits for a long press on a
     // tile or starts the band on empty space.

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <QCoroTask>
+
+#include <optional>
+
+namespace orbvane {
+
+// A note written in the text-note editor: the name to store it under and
+// the text exactly as typed.
+struct TextNote {
+    QString fileName;
+    QString text;
+    friend bool operator==(const TextNote&, const TextNote&) = default;
+};
+
+// The capture pages and dialogs, as the capture actions open them. The
+// screens answer with the kit's pages; tests answer from a script.
+class CapturePages {
+public:
+    virtual ~CapturePages() = default;
+    // The camera page: the temporary files it captured, in capture order.
+    virtual QCoro::Task<QStringList> capturePhotosWithCamera() = 0;
+    // The voice recorder dialog: the recorded temporary file, or none.
+    virtual QCoro::Task<std::optional<QString>> recordVoiceToTemp() = 0;
+    // The text-note editor: the note, or none when left without saving.
+    virtual QCoro::Task<std::optional<TextNote>> composeTextNote() = 0;
+    // The web-link dialog: the typed address trimmed, or none for a
+    // cancel or a blank field (not normalised).
+    virtual QCoro::Task<std::optional<QString>> askWebUrl() = 0;
+};
+
+// The web-link prompt: the address with "https://" added when it names no
+// scheme; none when cancelled or blank.
+QCoro::Task<std::optional<QString>> promptWebUrl(CapturePages& pages);
+
+} // namespace orbvane

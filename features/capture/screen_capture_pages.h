@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/capture/capture_temp_folder.h"
+#include "features/capture/capture_pages.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace orbvane {
+
+struct ScreenContext;
+
+// The capture pages as a screen shows them: the camera and the text-note
+// editor pushed on the page stack, the voice recorder and the web-link
+// dialog over ANCHOR. Temporary captures live in one private folder of
+// this object's lifetime.
+class ScreenCapturePages : public CapturePages {
+public:
+    ScreenCapturePages(const ScreenContext& context, QWidget& anchor);
+
+    QCoro::Task<QStringList> capturePhotosWithCamera() override;
+    QCoro::Task<std::optional<QString>> recordVoiceToTemp() override;
+    QCoro::Task<std::optional<TextNote>> composeTextNote() override;
+    QCoro::Task<std::optional<QString>> askWebUrl() override;
+
+    // Shows each page without waiting for it: what `--open NAME` draws.
+    void showCamera();
+    void showTextNote();
+    void showVoice();
+    void showWebLink();
+
+    CaptureTempFolder& temp() { return _temp; }
+
+private:
+    const ScreenContext& _context;
+    QPointer<QWidget> _anchor;
+    CaptureTempFolder _temp;
+};
+
+} // namespace orbvane
