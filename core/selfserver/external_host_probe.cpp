@@ -14,8 +14,12 @@ ExternalHostProbe::ExternalHostProbe(HttpClient& http, SelfServerRepository* rep
 
 QCoro::Task<std::optional<UpnpGateway>> ExternalHostProbe::gateway(std::optional<UpnpGateway>* slot)
 {
-    if (*slot)
-        co_return *slot;
+    if (*slot) {
+        // A copy: QCoro's return_value moves from a non-const lvalue, which
+        // would empty the slot.
+        const std::optional<UpnpGateway> cached = *slot;
+        co_return cached;
+    }
     UpnpClient client(_http, _settings);
     auto discovering = client.discover();
     auto found = co_await std::move(discovering);

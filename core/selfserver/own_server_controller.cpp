@@ -159,10 +159,26 @@ QCoro::Task<void> OwnServerController<Params>::removeMapping(int port, bool awai
         co_await std::move(removing);
     };
     auto task = removal(_probe, _gateway, port, mappingProtocol());
-    if (awaited)
+    if (awaited) {
         co_await std::move(task);
-    else
-        ErrorReporter::runDetached(std::move(task));
+        co_return;
+    }
+    auto finished = [](QCoro::Task<void> work, std::shared_ptr<AsyncGate> done) -> QCoro::Task<void> {
+        co_await std::move(work);
+        done->open();
+    };
+    _removal = std::make_shared<AsyncGate>();
+    ErrorReporter::runDetached(finished(std::move(task), _removal));
+}
+
+template <typename Params>
+QCoro::Task<void> OwnServerController<Params>::backgroundWork()
+{
+    const std::shared_ptr<AsyncGate> removal = _removal;
+    if (removal && !removal->isOpen()) {
+        auto waiting = removal->wait();
+        co_await std::move(waiting);
+    }
 }
 
 template <typename Params>
@@ -267,6 +283,33 @@ QCoro::Task<void> OwnServerController<Params>::restartIfRunning()
     co_await std::move(stopping);
     auto starting = start();
     co_await std::move(starting);
+}
+
+template <typename Params>
+QCoro::Task<std::optional<QPair<QString, QString>>> OwnServerController<Params>::askForKeyPair()
+{
+    State working = current();
+    working.busy = true;
+    working.error.reset();
+    update(working);
+    auto asking = helperKeyPair();
+    const auto keys = co_await std::move(asking);
+    const QString privateKey = keys.value(QStringLiteral("privateKey"));
+    const QString publicKey = keys.value(QStringLiteral("publicKey"));
+    if (privateKey.isEmpty() || publicKey.isEmpty()) {
+        failKeygen();
+        co_return std::nullopt;
+    }
+    co_return QPair<QString, QString>(privateKey, publicKey);
+}
+
+template <typename Params>
+void OwnServerController<Params>::failKeygen()
+{
+    State failed = current();
+    failed.busy = false;
+    failed.error = SelfServerError::keygenFailed;
+    update(failed);
 }
 
 template <typename Params>

@@ -9,6 +9,8 @@
 #include "core/util/value_notifier.h"
 
 #include <QCoroTask>
+#include <QMap>
+#include <QPair>
 #include <QString>
 
 #include <memory>
@@ -51,6 +53,10 @@ public:
     QCoro::Task<void> setAutostart(bool on);
     QCoro::Task<void> autostartIfEnabled();
 
+    // Waits for the router mapping removal a stop without keepWanted left
+    // running (a tool that exits right after stop waits here).
+    QCoro::Task<void> backgroundWork();
+
     // The stored autostart flag, reloaded on every change.
     SelfServerAutostartNotifier& autostartProvider() { return _autostart; }
 
@@ -68,6 +74,11 @@ protected:
     QCoro::Task<std::optional<UpnpGateway>> cachedGateway();
     // Stops with the wanted flag kept and starts again, when running.
     QCoro::Task<void> restartIfRunning();
+    // Sets busy, clears the error and asks the helper for a key pair; none
+    // (busy cleared, keygenFailed) when either key is empty.
+    QCoro::Task<std::optional<QPair<QString, QString>>> askForKeyPair();
+    // busy cleared, keygenFailed.
+    void failKeygen();
 
     // --- the kind's hooks -----------------------------------------------------
     virtual QCoro::Task<Params> loadParams() = 0;
@@ -77,6 +88,8 @@ protected:
     virtual QCoro::Task<void> startOnHelper(Params params) = 0;
     virtual QCoro::Task<void> stopOnHelper() = 0;
     virtual QCoro::Task<QString> helperStatus() = 0;
+    // {privateKey, publicKey} from the helper; empty on failure.
+    virtual QCoro::Task<QMap<QString, QString>> helperKeyPair() = 0;
     virtual bool wantedStored() = 0;
     virtual QCoro::Task<void> storeWanted(bool wanted) = 0;
     virtual bool autostartStored() = 0;
@@ -101,6 +114,8 @@ private:
     std::shared_ptr<std::optional<UpnpGateway>> _gateway = std::make_shared<std::optional<UpnpGateway>>();
     std::shared_ptr<ExternalHostProbe> _probe;
     std::unique_ptr<TimerHandle> _renewal;
+    // Opened when the last background removal ends.
+    std::shared_ptr<AsyncGate> _removal;
     bool _loadStarted = false;
     AsyncGate _loaded;
     // Gone with the controller: background work checks it after each wait.

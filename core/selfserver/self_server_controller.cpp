@@ -56,6 +56,11 @@ QCoro::Task<QString> SelfServerController::helperStatus()
     return deps().channel.selfServerStatus();
 }
 
+QCoro::Task<QMap<QString, QString>> SelfServerController::helperKeyPair()
+{
+    return deps().channel.selfServerGenKeys();
+}
+
 bool SelfServerController::wantedStored()
 {
     return repository().wanted();
@@ -90,26 +95,15 @@ QCoro::Task<bool> SelfServerController::regenerateKeys()
 {
     auto building = build();
     co_await std::move(building);
-    State working = current();
-    working.busy = true;
-    working.error.reset();
-    update(working);
-    auto asking = deps().channel.selfServerGenKeys();
+    auto asking = askForKeyPair();
     const auto keys = co_await std::move(asking);
-    const QString privateKey = keys.value(QStringLiteral("privateKey"));
-    const QString publicKey = keys.value(QStringLiteral("publicKey"));
-    if (privateKey.isEmpty() || publicKey.isEmpty()) {
-        State failed = current();
-        failed.busy = false;
-        failed.error = SelfServerError::keygenFailed;
-        update(failed);
+    if (!keys)
         co_return false;
-    }
     SelfServerParams params = current().params;
     if (params.uuid.isEmpty())
         params.uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    params.privateKey = privateKey;
-    params.publicKey = publicKey;
+    params.privateKey = keys->first;
+    params.publicKey = keys->second;
     params.shortId = generateShortId();
     auto saving = saveParams(params);
     co_await std::move(saving);

@@ -83,6 +83,7 @@ protected:
     QCoro::Task<void> startOnHelper(SelfServerParams params) override;
     QCoro::Task<void> stopOnHelper() override;
     QCoro::Task<QString> helperStatus() override;
+    QCoro::Task<QMap<QString, QString>> helperKeyPair() override;
     bool wantedStored() override;
     QCoro::Task<void> storeWanted(bool wanted) override;
     bool autostartStored() override;

@@ -42,6 +42,11 @@ QCoro::Task<QString> SelfServerWgController::helperStatus()
     return deps().channel.selfServerWgStatus();
 }
 
+QCoro::Task<QMap<QString, QString>> SelfServerWgController::helperKeyPair()
+{
+    return deps().channel.selfServerWgGenKeys();
+}
+
 bool SelfServerWgController::wantedStored()
 {
     return repository().wgWanted();
@@ -83,24 +88,13 @@ QCoro::Task<bool> SelfServerWgController::regenerateKeys()
 {
     auto building = build();
     co_await std::move(building);
-    State working = current();
-    working.busy = true;
-    working.error.reset();
-    update(working);
-    auto asking = deps().channel.selfServerWgGenKeys();
+    auto asking = askForKeyPair();
     const auto keys = co_await std::move(asking);
-    const QString privateKey = keys.value(QStringLiteral("privateKey"));
-    const QString publicKey = keys.value(QStringLiteral("publicKey"));
-    if (privateKey.isEmpty() || publicKey.isEmpty()) {
-        State failed = current();
-        failed.busy = false;
-        failed.error = SelfServerError::keygenFailed;
-        update(failed);
+    if (!keys)
         co_return false;
-    }
     State done = current();
-    done.params.privateKey = privateKey;
-    done.params.publicKey = publicKey;
+    done.params.privateKey = keys->first;
+    done.params.publicKey = keys->second;
     auto saving = saveParams(done.params);
     co_await std::move(saving);
     done.busy = false;
@@ -127,27 +121,20 @@ QCoro::Task<std::optional<WgPeer>> SelfServerWgController::addPeer(QString name)
 {
     auto building = build();
     co_await std::move(building);
-    State working = current();
-    working.busy = true;
-    working.error.reset();
-    update(working);
-    auto asking = deps().channel.selfServerWgGenKeys();
+    auto asking = askForKeyPair();
     const auto keys = co_await std::move(asking);
-    const QString privateKey = keys.value(QStringLiteral("privateKey"));
-    const QString publicKey = keys.value(QStringLiteral("publicKey"));
     const QString address = current().params.nextPeerAddress();
-    if (privateKey.isEmpty() || publicKey.isEmpty() || address.isEmpty()) {
-        State failed = current();
-        failed.busy = false;
-        failed.error = SelfServerError::keygenFailed;
-        update(failed);
+    if (!keys)
+        co_return std::nullopt;
+    if (address.isEmpty()) {
+        failKeygen();
         co_return std::nullopt;
     }
     const QString trimmed = name.trimmed();
     const WgPeer peer{
         .name = trimmed.isEmpty() ? address : trimmed,
-        .publicKey = publicKey,
-        .privateKey = privateKey,
+        .publicKey = keys->second,
+        .privateKey = keys->first,
         .address = address,
         .presharedKey = generateWgPresharedKey(),
         .fullTunnel = false,

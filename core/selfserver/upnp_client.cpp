@@ -134,9 +134,7 @@ bool sameHost(const QString& urlHost, const QHostAddress& sender)
 
 } // namespace
 
-UpnpClient::UpnpClient(HttpClient& http, UpnpSettings settings) : _http(http), _settings(std::move(settings))
-{
-}
+UpnpClient::UpnpClient(HttpClient& http, UpnpSettings settings) : _http(http), _settings(std::move(settings)) {}
 
 QByteArray UpnpClient::searchRequest(const QString& searchTarget)
 {

@@ -37,8 +37,8 @@ std::optional<QString> optionalArg(const QStringList& args, int index)
 
 QStringList forms()
 {
-    QStringList all{"lan-probes", "set-probe ID [IP:PORT]", "lan-subnets", "set-subnet ID [CIDR]", "next-peer",
-                    "add-peer NAME"};
+    QStringList all{"lan-probes", "set-probe ID [IP:PORT]", "lan-subnets", "set-subnet ID [CIDR]",
+                    "next-peer",  "add-peer NAME"};
     return all + ownServerTextForms() + ownServerOperationForms() + ownServerRoutingForms();
 }
 
@@ -47,8 +47,8 @@ const CommandSyntax kSyntax{"selfserver", forms(),
                             "keys at the next free address and prints it; texts print exactly as handed out; "
                             "operations print the state after them)"};
 
-const QStringList kTextVerbs{"xray-config", "vless-link", "wg-config", "wg-peer-conf", "lan-from-conf",
-                             "short-id",    "psk"};
+const QStringList kTextVerbs{"xray-config",   "vless-link", "wg-config", "wg-peer-conf",
+                             "lan-from-conf", "short-id",   "psk"};
 const QStringList kRoutingVerbs{"add-link", "connect-this", "connect-saved",   "internet",
                                 "forget",   "rename",       "clear-home-route"};
 

@@ -91,6 +91,7 @@ bool runSharedOperation(DevtoolContext& ctx, OwnServerController<Params>& contro
     } else if (verb == QLatin1String("stop")) {
         arity(0);
         ctx.wait(controller.stop());
+        ctx.wait(controller.backgroundWork());
     } else if (verb == QLatin1String("refresh")) {
         arity(0);
         ctx.wait(controller.refresh());

@@ -80,12 +80,8 @@ bool vpnUpFrom(const Args& args)
 QStringList ownServerRoutingForms()
 {
     const QString options = QStringLiteral("[--fake-runner F] [--vpn connected|disconnected]");
-    return {"add-link TEXT [--name N] " + options,
-            "connect-this " + options,
-            "connect-saved ID " + options,
-            "internet ID on|off " + options,
-            "forget ID " + options,
-            "rename ID NAME " + options,
+    return {"add-link TEXT [--name N] " + options, "connect-this " + options, "connect-saved ID " + options,
+            "internet ID on|off " + options,       "forget ID " + options,    "rename ID NAME " + options,
             "clear-home-route " + options};
 }
 

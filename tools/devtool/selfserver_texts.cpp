@@ -68,9 +68,12 @@ Args parseOne(const QStringList& words, const ArgTable& table, const QString& us
 
 QStringList ownServerTextForms()
 {
-    return {"xray-config PARAMS.json", "vless-link PARAMS.json " + Args::usage(kLinkOptions),
-            "wg-config WGPARAMS.json", "wg-peer-conf WGPARAMS.json " + Args::usage(kPeerOptions),
-            "lan-from-conf FILE",      "short-id",
+    return {"xray-config PARAMS.json",
+            "vless-link PARAMS.json " + Args::usage(kLinkOptions),
+            "wg-config WGPARAMS.json",
+            "wg-peer-conf WGPARAMS.json " + Args::usage(kPeerOptions),
+            "lan-from-conf FILE",
+            "short-id",
             "psk"};
 }
 
@@ -87,8 +90,8 @@ int ownServerTextCommand(DevtoolContext& ctx, const QString& verb, const QString
         ctx.out() << buildSelfServerXrayConfig(readRecord<SelfServerParams>(ctx, args.words()[0]));
     } else if (verb == QLatin1String("vless-link")) {
         const Args args = parseOne(words, kLinkOptions, QStringLiteral("vless-link PARAMS.json --host H"));
-        ctx.out() << buildSelfServerVlessLink(readRecord<SelfServerParams>(ctx, args.words()[0]),
-                                              args.value("--host"), args.optional("--name"));
+        ctx.out() << buildSelfServerVlessLink(readRecord<SelfServerParams>(ctx, args.words()[0]), args.value("--host"),
+                                              args.optional("--name"));
     } else if (verb == QLatin1String("wg-config")) {
         const Args args = parseOne(words, {}, QStringLiteral("wg-config WGPARAMS.json"));
         ctx.out() << buildSelfServerWgConfig(readRecord<SelfServerWgParams>(ctx, args.words()[0]));

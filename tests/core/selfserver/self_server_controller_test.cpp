@@ -7,12 +7,12 @@
 #include "core/selfserver/self_server_wg_config.h"
 #include "core/selfserver/self_server_wg_controller.h"
 #include "core/storage/self_server_repository.h"
-#include "core/util/manual_timer_source.h"
 #include "core/util/app_error.h"
+#include "core/util/manual_timer_source.h"
 #include "core/vpn/server_config_parser.h"
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_platform_channel.h"
-#include "fake_igd.h"
+#include "tests/support/fake_igd.h"
 #include "tests/support/core_services_fixture.h"
 #include "tests/support/fake_runner.h"
 #include "tests/support/run_task.h"
@@ -28,7 +28,6 @@ using test::FakeHttpReply;
 using test::FakeIgd;
 using test::FakeRunnerAnswer;
 using test::runTask;
-
 
 class RecordingVpn : public SelfServerVpn {
 public:
@@ -106,8 +105,7 @@ protected:
                                 : request.body.mid(from + open.size(),
                                                    request.body.indexOf("</" + name + ">") - from - open.size());
             };
-            actions.append(QString::fromLatin1(action + " " + between("NewExternalPort") + " " +
-                                               between("NewProtocol"))
+            actions.append(QString::fromLatin1(action + " " + between("NewExternalPort") + " " + between("NewProtocol"))
                                .trimmed());
         }
         return actions;
@@ -131,11 +129,11 @@ private:
 
 TEST_F(OwnServers, StartMakesKeysSavesTheLanAndHandsTheHelperTheConfigOfTheSavedParams)
 {
-    igd.answerSoap("/ctl", {FakeHttpReply{.status = 200},
-                            FakeHttpReply{.status = 200,
-                                          .body = FakeIgd::soapAnswer("GetExternalIPAddress",
-                                                                      "<NewExternalIPAddress>203.0.113.7"
-                                                                      "</NewExternalIPAddress>")}});
+    igd.answerSoap(
+        "/ctl", {FakeHttpReply{.status = 200},
+                 FakeHttpReply{.status = 200,
+                               .body = FakeIgd::soapAnswer("GetExternalIPAddress", "<NewExternalIPAddress>203.0.113.7"
+                                                                                   "</NewExternalIPAddress>")}});
     runTask(vless().start());
 
     const SelfServerParams saved = runTask(repository().load());
@@ -231,9 +229,12 @@ TEST_F(OwnServers, APortChangeWhileRunningRemovesTheOldMappingBeforeAddingTheNew
 TEST_F(OwnServers, StopAfterAnAppRestartSearchesTheRouterToRemoveTheMapping)
 {
     igd.answerSoap("/ctl", {FakeHttpReply{.status = 200}});
-    runTask(vless().stop(true));
-    EXPECT_EQ(soapActions(), QStringList{"DeletePortMapping 443 TCP"});
+    runTask(repository().setWanted(true));
+    runTask(vless().stop());
     EXPECT_EQ(vless().state().run, SelfServerRunState::stopped);
+    EXPECT_FALSE(repository().wanted());
+    runTask(vless().backgroundWork());
+    EXPECT_EQ(soapActions(), QStringList{"DeletePortMapping 443 TCP"});
 }
 
 TEST_F(OwnServers, NewKeysRestartARunningServerSoTheLinkWorks)
@@ -253,8 +254,7 @@ TEST_F(OwnServers, NewKeysRestartARunningServerSoTheLinkWorks)
 
 TEST_F(OwnServers, ADayLeaseIsRenewedEveryTwelveHoursWhileRunning)
 {
-    igd.answerSoap("/ctl", {FakeHttpReply{.status = 500}, FakeHttpReply{.status = 200},
-                            FakeHttpReply{.status = 200}});
+    igd.answerSoap("/ctl", {FakeHttpReply{.status = 500}, FakeHttpReply{.status = 200}, FakeHttpReply{.status = 200}});
     runner.script(QStringLiteral("selfServerWgGenKeys"), keyPair("wg-private", "wg-public"));
     runTask(wg().start());
     const int before = soapActions().size();
@@ -313,7 +313,8 @@ TEST_F(OwnServers, PeersTakeTheNextFreeAddressAndOnlyAddOrRemoveRestarts)
 
 TEST_F(OwnServers, APeerConfNeedsAnExternalHost)
 {
-    runner.script(QStringLiteral("selfServerWgGenKeys"), {keyPair("server-private", "server-public"), keyPair("p", "k")});
+    runner.script(QStringLiteral("selfServerWgGenKeys"),
+                  {keyPair("server-private", "server-public"), keyPair("p", "k")});
     runTask(wg().regenerateKeys());
     const auto peer = runTask(wg().addPeer("Phone"));
     ASSERT_TRUE(peer);
@@ -322,7 +323,6 @@ TEST_F(OwnServers, APeerConfNeedsAnExternalHost)
     EXPECT_EQ(wg().peerConf(*peer), buildWgPeerConf(wg().state().params, *peer, "2001:db8::5"));
     EXPECT_TRUE(wg().peerConf(*peer)->contains("Endpoint = [2001:db8::5]:51820\n"));
 }
-
 
 // --- routing through own servers ------------------------------------------------------
 

@@ -3,7 +3,7 @@
 #include "core/selfserver/ip_echo.h"
 #include "core/selfserver/upnp_client.h"
 #include "core/storage/self_server_repository.h"
-#include "fake_igd.h"
+#include "tests/support/fake_igd.h"
 #include "tests/support/core_services_fixture.h"
 #include "tests/support/run_task.h"
 
@@ -17,7 +17,6 @@ namespace {
 using test::FakeHttpReply;
 using test::FakeIgd;
 using test::runTask;
-
 
 // --- the wire forms ---------------------------------------------------------------
 
@@ -34,7 +33,8 @@ TEST(UpnpWireForms, LocationHeaderIsFoundInAnyCaseAndLineEnd)
         QByteArray datagram;
         std::optional<QString> location;
     } cases[] = {
-        {"HTTP/1.1 200 OK\r\nLOCATION: http://10.0.0.1:5000/d.xml\r\n\r\n", QStringLiteral("http://10.0.0.1:5000/d.xml")},
+        {"HTTP/1.1 200 OK\r\nLOCATION: http://10.0.0.1:5000/d.xml\r\n\r\n",
+         QStringLiteral("http://10.0.0.1:5000/d.xml")},
         {"HTTP/1.1 200 OK\nlocation:   http://h/x  \n", QStringLiteral("http://h/x")},
         {"HTTP/1.1 200 OK\r\n Location : http://h/y\r\n", QStringLiteral("http://h/y")},
         {"HTTP/1.1 200 OK\r\nST: ssdp:all\r\n\r\n", std::nullopt},
@@ -129,7 +129,8 @@ TEST_F(UpnpDiscovery, ServiceTypesGoInTheirFixedOrderAndRelativeControlUrlsResol
 
 TEST_F(UpnpDiscovery, AnUnreachableControlHostIsSkippedForTheNextService)
 {
-    igd.describe({{FakeIgd::kWanIp1, QStringLiteral("http://127.0.0.1:1/ctl")}, {FakeIgd::kWanPpp1, QStringLiteral("/ctl/PPP")}});
+    igd.describe({{FakeIgd::kWanIp1, QStringLiteral("http://127.0.0.1:1/ctl")},
+                  {FakeIgd::kWanPpp1, QStringLiteral("/ctl/PPP")}});
     igd.answer({{igd.url(QStringLiteral("/desc.xml"))}});
 
     const auto gateway = discover(igd.settings());
@@ -143,7 +144,10 @@ TEST_F(UpnpDiscovery, AnUnreachableControlHostIsSkippedForTheNextService)
 
 class UpnpActions : public testing::Test {
 protected:
-    UpnpGateway gateway() const { return UpnpGateway{QUrl(igd.url(QStringLiteral("/ctl"))), FakeIgd::kWanIp1, "192.168.1.5"}; }
+    UpnpGateway gateway() const
+    {
+        return UpnpGateway{QUrl(igd.url(QStringLiteral("/ctl"))), FakeIgd::kWanIp1, "192.168.1.5"};
+    }
 
     HttpClient http;
     FakeIgd igd;
@@ -194,8 +198,9 @@ TEST_F(UpnpActions, ExternalAddressIsTheFirstNonEmptyAnswerAndOnlyAnAddress)
     };
     for (const auto& c : cases) {
         FakeIgd router;
-        router.answerSoap("/ctl", {FakeHttpReply{.status = 200, .body = FakeIgd::soapAnswer(
-                                                                    QStringLiteral("GetExternalIPAddress"), c.body)}});
+        router.answerSoap("/ctl",
+                          {FakeHttpReply{.status = 200,
+                                         .body = FakeIgd::soapAnswer(QStringLiteral("GetExternalIPAddress"), c.body)}});
         UpnpClient client(http, router.settings());
         const UpnpGateway at{QUrl(router.url(QStringLiteral("/ctl"))), FakeIgd::kWanIp1, "127.0.0.1"};
         EXPECT_EQ(runTask(client.externalIp(at)), c.address) << c.body.toStdString();
@@ -242,8 +247,9 @@ protected:
     static FakeHttpReply externalAddress(const QString& address)
     {
         return FakeHttpReply{.status = 200,
-                             .body = FakeIgd::soapAnswer(QStringLiteral("GetExternalIPAddress"),
-                                                         "<NewExternalIPAddress>" + address + "</NewExternalIPAddress>")};
+                             .body =
+                                 FakeIgd::soapAnswer(QStringLiteral("GetExternalIPAddress"),
+                                                     "<NewExternalIPAddress>" + address + "</NewExternalIPAddress>")};
     }
 
     test::CoreServicesFixture fixture;
@@ -269,8 +275,8 @@ TEST_F(ExternalProbe, AMappedPortReportsTheRoutersAddressAndStoresIt)
 
 TEST_F(ExternalProbe, ARefusedMappingStillAsksForTheAddress)
 {
-    routerAt({FakeHttpReply{.status = 500}, FakeHttpReply{.status = 500},
-              externalAddress(QStringLiteral("100.64.3.4"))});
+    routerAt(
+        {FakeHttpReply{.status = 500}, FakeHttpReply{.status = 500}, externalAddress(QStringLiteral("100.64.3.4"))});
     ExternalHostProbe probe(http, &repository, igd.settings());
 
     const auto result = runTask(probe.run(&slot, UpnpMappingRequest{51820, "UDP", "Halvora Connect WireGuard"}));

@@ -1,4 +1,4 @@
-#include "fake_igd.h"
+#include "tests/support/fake_igd.h"
 
 #include <QNetworkDatagram>
 
