@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The own server's router probe against a real IGD: miniupnpd runs in a
-# router namespace (LAN 10.98.0.1/24 on eth0, WAN 203.0.113.7/24 on a dummy
-# wan0); the client namespace (10.98.0.2/24) runs the devtool's probe, which
-# maps TCP 443 "Halvora Connect", and upnpc -l must list that mapping. Then
-# the own server's stop in a fresh process (an empty gateway slot, as after
-# an app restart) must remove it again.
+# router namespace (LAN 10.98.0.1/24 on eth0, WAN 11.22.33.44/24 on a veth
+# wan0 whose other end stays there; miniupnpd refuses a reserved address
+# as the external one). The client namespace (10.98.0.2/24) runs the
+# devtool's probe, which maps TCP 443 "Halvora Connect", and upnpc -l must
+# list that mapping. Then the own server's stop in a fresh process (an
+# empty gateway slot, as after an app restart) must remove it again.
 set -euo pipefail
 
 DEVTOOL="${ORBVANE_DEVTOOL:?ORBVANE_DEVTOOL must name the orbvane-devtool program}"
@@ -51,8 +52,9 @@ ip -n "$NS_R" link set "iR$$" name eth0
 ip -n "$NS_C" link set "iC$$" name eth0
 ip -n "$NS_R" addr add 10.98.0.1/24 dev eth0
 ip -n "$NS_C" addr add 10.98.0.2/24 dev eth0
-ip -n "$NS_R" link add wan0 type dummy
-ip -n "$NS_R" addr add 203.0.113.7/24 dev wan0
+ip -n "$NS_R" link add wan0 type veth peer name wanx
+ip -n "$NS_R" link set wanx up
+ip -n "$NS_R" addr add 11.22.33.44/24 dev wan0
 for ns in "$NS_R" "$NS_C"; do
   ip -n "$ns" link set lo up
   ip -n "$ns" link set eth0 up
@@ -67,8 +69,6 @@ ip netns exec "$NS_R" nft -f - <<NFT
 table inet filter {
   chain forward { type filter hook forward priority 0; policy accept; jump miniupnpd; }
   chain miniupnpd { }
-}
-table ip filter {
   chain prerouting { type nat hook prerouting priority -100; policy accept; jump prerouting_miniupnpd; }
   chain postrouting { type nat hook postrouting priority 100; policy accept; jump postrouting_miniupnpd; }
   chain prerouting_miniupnpd { }
@@ -85,7 +85,6 @@ enable_upnp=yes
 secure_mode=yes
 system_uptime=yes
 uuid=3f9d2c1a-7b6e-4d5c-8a9b-0c1d2e3f4a5b
-allow 1024-65535 10.98.0.0/24 1024-65535
 allow 1-65535 10.98.0.0/24 1-65535
 deny 0-65535 0.0.0.0/0 0-65535
 CONF
@@ -100,7 +99,7 @@ probe="$(in_client "$DEVTOOL" upnp probe --interfaces "$WORK/lan.json" --echo ""
   --port 443 --protocol TCP --description "Halvora Connect")" || fail "the probe failed"
 echo "probe: $probe"
 grep -q '"ok":true' <<<"$probe" || fail "the router did not take the mapping: $probe"
-grep -q '"externalIp":"203.0.113.7"' <<<"$probe" || fail "no external address: $probe"
+grep -q '"externalIp":"11.22.33.44"' <<<"$probe" || fail "no external address: $probe"
 
 in_client upnpc -l >"$WORK/list1" 2>&1 || true
 grep -q "TCP *443->10.98.0.2:443 *'Halvora Connect'" "$WORK/list1" || {

@@ -3,6 +3,7 @@
 #include "core/app/core_services.h"
 #include "core/routing/default_server_notifier.h"
 #include "core/util/app_error.h"
+#include "core/util/json_variant.h"
 #include "tools/devtool/devtool_context.h"
 #include "tools/devtool/devtool_error.h"
 #include "tools/devtool/upnp_options.h"
@@ -13,13 +14,14 @@ namespace orbvane::devtool {
 
 void RecordingSelfServerVpn::notifyManualServerPick()
 {
-    _calls.append(QVariantMap{{QStringLiteral("method"), QStringLiteral("notifyManualServerPick")}});
+    _calls.push_back({{"method", "notifyManualServerPick"}});
 }
 
 QCoro::Task<void> RecordingSelfServerVpn::connect()
 {
-    _calls.append(QVariantMap{{QStringLiteral("method"), QStringLiteral("connect")},
-                              {QStringLiteral("args"), QVariantMap{{QStringLiteral("freshConfig"), false}}}});
+    nlohmann::ordered_json call{{"method", "connect"}};
+    call["args"] = {{"freshConfig", false}};
+    _calls.push_back(call);
     co_return;
 }
 
@@ -49,11 +51,14 @@ OwnServerHarness::OwnServerHarness(DevtoolContext& ctx, const Args& args, bool v
 
 OwnServerHarness::~OwnServerHarness() = default;
 
-QVariantList OwnServerHarness::calls() const
+nlohmann::ordered_json OwnServerHarness::calls() const
 {
-    QVariantList list;
-    for (const MethodCall& call : _runner.calls())
-        list.append(QVariantMap{{QStringLiteral("method"), call.method}, {QStringLiteral("args"), call.arguments}});
+    auto list = nlohmann::ordered_json::array();
+    for (const MethodCall& call : _runner.calls()) {
+        nlohmann::ordered_json entry{{"method", call.method.toStdString()}};
+        entry["args"] = variantToJson(call.arguments);
+        list.push_back(entry);
+    }
     return list;
 }
 

@@ -9,7 +9,8 @@
 #include "tools/devtool/args.h"
 
 #include <QStringList>
-#include <QVariantMap>
+
+#include <nlohmann/json.hpp>
 
 #include <memory>
 
@@ -30,11 +31,11 @@ public:
     QCoro::Task<void> connect() override;
     bool connectedOrConnecting() const override { return _up; }
     // {"method"} or {"method", "args"} in call order.
-    const QVariantList& calls() const { return _calls; }
+    const nlohmann::ordered_json& calls() const { return _calls; }
 
 private:
     bool _up;
-    QVariantList _calls;
+    nlohmann::ordered_json _calls = nlohmann::ordered_json::array();
 };
 
 // Both own-server controllers over the tool's services, their runner
@@ -53,7 +54,7 @@ public:
     DefaultServerNotifier& defaultServer() { return *_defaultServer; }
     const RecordingSelfServerVpn& vpn() const { return *_vpn; }
     // The runner's calls on "orbvane/vpn" as [{"method", "args"}].
-    QVariantList calls() const;
+    nlohmann::ordered_json calls() const;
 
 private:
     InProcessMessenger _messenger;

@@ -9,7 +9,6 @@
 #include "core/models/json_conversion_error.h"
 #include "core/util/app_error.h"
 #include "core/util/json_qstring.h"
-#include "core/util/json_variant.h"
 #include "tools/devtool/devtool_context.h"
 #include "tools/devtool/devtool_error.h"
 #include "tools/devtool/own_server_harness.h"
@@ -26,7 +25,7 @@ using Json = nlohmann::ordered_json;
 ArgTable operationOptions()
 {
     ArgTable table{{"--fake-runner", ArgKind::value, "SCRIPT.json"}};
-    table.append(kUpnpOptions);
+    table.append(upnpOptions());
     return table;
 }
 
@@ -215,7 +214,7 @@ int ownServerOperationCommand(DevtoolContext& ctx, const QString& kind, const QS
     }
     if (hasResult)
         out["result"] = result;
-    out["calls"] = variantToJson(harness.calls());
+    out["calls"] = harness.calls();
     ctx.out() << QString::fromStdString(out.dump()) << "\n";
     return 0;
 }

@@ -11,7 +11,6 @@
 #include "core/routing/default_server_notifier.h"
 #include "core/storage/self_server_repository.h"
 #include "core/util/json_qstring.h"
-#include "core/util/json_variant.h"
 #include "core/vpn/servers_notifier.h"
 #include "tools/devtool/devtool_context.h"
 #include "tools/devtool/devtool_error.h"
@@ -63,7 +62,7 @@ Json routingJson(CoreServices& core, OwnServerHarness& harness)
     out["lanSubnets"] = entriesJson(repository.lanSubnets());
     out["lanProbes"] = entriesJson(repository.lanProbes());
     out["default"] = optionalText(harness.defaultServer().state());
-    out["vpn"] = variantToJson(harness.vpn().calls());
+    out["vpn"] = harness.vpn().calls();
     return out;
 }
 

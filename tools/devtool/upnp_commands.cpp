@@ -25,7 +25,7 @@ using Json = nlohmann::ordered_json;
 
 ArgTable options()
 {
-    ArgTable table = kUpnpOptions;
+    ArgTable table = upnpOptions();
     table.append({"--port", ArgKind::value, "P"});
     table.append({"--protocol", ArgKind::value, "TCP|UDP"});
     table.append({"--description", ArgKind::value, "D"});

@@ -8,12 +8,15 @@
 
 namespace orbvane::devtool {
 
-const ArgTable kUpnpOptions{
-    {"--ssdp-target", ArgKind::value, "HOST:PORT"},
-    {"--interfaces", ArgKind::value, "FILE|system"},
-    {"--timeout-ms", ArgKind::value, "N"},
-    {"--echo", ArgKind::value, "URL,URL"},
-};
+ArgTable upnpOptions()
+{
+    return {
+        {"--ssdp-target", ArgKind::value, "HOST:PORT"},
+        {"--interfaces", ArgKind::value, "FILE|system"},
+        {"--timeout-ms", ArgKind::value, "N"},
+        {"--echo", ArgKind::value, "URL,URL"},
+    };
+}
 
 std::optional<LanInterfaceList> interfacesFrom(DevtoolContext& ctx, const Args& args)
 {

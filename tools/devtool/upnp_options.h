@@ -14,7 +14,7 @@ class DevtoolContext;
 //   --interfaces FILE|system [{"name","addresses"}] or the system's list
 //   --timeout-ms N           the UPnP client's time-out (3000)
 //   --echo URL,URL           the IP echo services
-extern const ArgTable kUpnpOptions;
+ArgTable upnpOptions();
 
 // Throws UsageError for malformed values.
 UpnpSettings upnpSettingsFrom(DevtoolContext& ctx, const Args& args);
