@@ -7,6 +7,7 @@
 #include "tests/tools/devtool_runner.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
