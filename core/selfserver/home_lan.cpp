@@ -54,7 +54,7 @@ std::optional<QString> detectHomeLanSubnet(const LanInterfaceList& interfaces)
 
 bool isHomeLanCidr(const QString& text)
 {
-    const int slash = text.indexOf(QLatin1Char('/'));
+    const qsizetype slash = text.indexOf(QLatin1Char('/'));
     if (slash < 0 || !isDottedIpv4(text.left(slash)))
         return false;
     static const QRegularExpression length(QStringLiteral("^\\d{1,2}$"));
@@ -73,7 +73,7 @@ bool isHomeLanCidr(const QString& text)
 
 bool isLanProbeTarget(const QString& text)
 {
-    const int colon = text.lastIndexOf(QLatin1Char(':'));
+    const qsizetype colon = text.lastIndexOf(QLatin1Char(':'));
     if (colon < 0 || !isDottedIpv4(text.left(colon)))
         return false;
     static const QRegularExpression digits(QStringLiteral("^\\d{1,5}$"));

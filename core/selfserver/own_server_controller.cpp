@@ -6,6 +6,38 @@
 #include "core/util/log_categories.h"
 
 namespace orbvane {
+namespace {
+
+// Without a gateway in the slot (the helper kept the server across an app
+// restart), the router is searched for first, so the mapping made by the
+// earlier run goes too.
+QCoro::Task<void> removeMappingOf(std::shared_ptr<ExternalHostProbe> probe,
+                                  std::shared_ptr<std::optional<UpnpGateway>> slot, int port, QString protocol)
+{
+    auto finding = probe->gateway(slot.get());
+    const auto gateway = co_await std::move(finding);
+    if (!gateway)
+        co_return;
+    auto removing = probe->removeMapping(*gateway, port, protocol);
+    co_await std::move(removing);
+}
+
+QCoro::Task<void> openWhenDone(QCoro::Task<void> work, std::shared_ptr<AsyncGate> done)
+{
+    co_await std::move(work);
+    done->open();
+}
+
+QCoro::Task<void> renewQuietly(std::shared_ptr<ExternalHostProbe> probe, UpnpGateway gateway,
+                               UpnpMappingRequest request)
+{
+    auto adding = probe->renewMapping(gateway, request);
+    const bool renewed = co_await std::move(adding);
+    if (!renewed)
+        qCInfo(lcNet, "the router did not renew the own server's mapping");
+}
+
+} // namespace
 
 template <typename Params>
 OwnServerController<Params>::OwnServerController(SelfServerDeps deps,
@@ -146,29 +178,13 @@ QCoro::Task<void> OwnServerController<Params>::stop(bool keepWanted, std::option
 template <typename Params>
 QCoro::Task<void> OwnServerController<Params>::removeMapping(int port, bool awaited)
 {
-    // Without a gateway in the slot (the helper kept the server across an
-    // app restart), the router is searched for first, so the mapping made
-    // by the earlier run goes too.
-    auto removal = [](std::shared_ptr<ExternalHostProbe> probe, std::shared_ptr<std::optional<UpnpGateway>> slot,
-                      int mappedPort, QString protocol) -> QCoro::Task<void> {
-        auto finding = probe->gateway(slot.get());
-        const auto gateway = co_await std::move(finding);
-        if (!gateway)
-            co_return;
-        auto removing = probe->removeMapping(*gateway, mappedPort, protocol);
-        co_await std::move(removing);
-    };
-    auto task = removal(_probe, _gateway, port, mappingProtocol());
+    auto task = removeMappingOf(_probe, _gateway, port, mappingProtocol());
     if (awaited) {
         co_await std::move(task);
         co_return;
     }
-    auto finished = [](QCoro::Task<void> work, std::shared_ptr<AsyncGate> done) -> QCoro::Task<void> {
-        co_await std::move(work);
-        done->open();
-    };
     _removal = std::make_shared<AsyncGate>();
-    ErrorReporter::runDetached(finished(std::move(task), _removal));
+    ErrorReporter::runDetached(openWhenDone(std::move(task), _removal));
 }
 
 template <typename Params>
@@ -257,13 +273,7 @@ void OwnServerController<Params>::renewLeaseLater(std::optional<int> leaseSecond
             return;
         const UpnpMappingRequest mapping{static_cast<int>(current().params.port), mappingProtocol(),
                                          mappingDescription()};
-        auto renewing = [](std::shared_ptr<ExternalHostProbe> probe, UpnpGateway gateway,
-                           UpnpMappingRequest request) -> QCoro::Task<void> {
-            auto adding = probe->renewMapping(std::move(gateway), std::move(request));
-            if (!co_await std::move(adding))
-                qCInfo(lcNet, "the router did not renew the own server's mapping");
-        };
-        ErrorReporter::runDetached(renewing(_probe, **_gateway, mapping));
+        ErrorReporter::runDetached(renewQuietly(_probe, **_gateway, mapping));
     });
 }
 

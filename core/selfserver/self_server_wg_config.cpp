@@ -95,7 +95,7 @@ std::optional<QString> lanSubnetFromWgConf(const QString& text)
         const QString line = raw.trimmed();
         if (!line.startsWith(QLatin1Char('#')))
             continue;
-        const int at = line.indexOf(QLatin1String("lan="));
+        const qsizetype at = line.indexOf(QLatin1String("lan="));
         if (at < 0)
             continue;
         const QString value = line.mid(at + 4).trimmed();

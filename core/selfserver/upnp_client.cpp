@@ -153,7 +153,7 @@ std::optional<QString> UpnpClient::locationHeader(const QByteArray& datagram)
     for (QString line : text.split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r')))
             line.chop(1);
-        const int colon = line.indexOf(QLatin1Char(':'));
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
         if (colon < 1)
             continue;
         if (line.left(colon).trimmed().compare(QLatin1String("location"), Qt::CaseInsensitive) == 0)

@@ -44,7 +44,7 @@ UpnpSettings upnpSettingsFrom(DevtoolContext& ctx, const Args& args)
 {
     UpnpSettings settings;
     if (const auto target = args.optional("--ssdp-target")) {
-        const int colon = target->lastIndexOf(QLatin1Char(':'));
+        const qsizetype colon = target->lastIndexOf(QLatin1Char(':'));
         bool ok = false;
         const int port = colon > 0 ? target->mid(colon + 1).toInt(&ok) : 0;
         if (!ok || port < 1 || port > 65535)

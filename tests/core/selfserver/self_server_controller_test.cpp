@@ -12,8 +12,8 @@
 #include "core/vpn/server_config_parser.h"
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_platform_channel.h"
-#include "tests/support/fake_igd.h"
 #include "tests/support/core_services_fixture.h"
+#include "tests/support/fake_igd.h"
 #include "tests/support/fake_runner.h"
 #include "tests/support/run_task.h"
 
@@ -100,7 +100,7 @@ protected:
             const QByteArray action = request.headers.value("SOAPAction").split('#').value(1).chopped(1);
             const auto between = [&request](const QByteArray& name) {
                 const QByteArray open = "<" + name + ">";
-                const int from = request.body.indexOf(open);
+                const qsizetype from = request.body.indexOf(open);
                 return from < 0 ? QByteArray()
                                 : request.body.mid(from + open.size(),
                                                    request.body.indexOf("</" + name + ">") - from - open.size());
@@ -257,7 +257,7 @@ TEST_F(OwnServers, ADayLeaseIsRenewedEveryTwelveHoursWhileRunning)
     igd.answerSoap("/ctl", {FakeHttpReply{.status = 500}, FakeHttpReply{.status = 200}, FakeHttpReply{.status = 200}});
     runner.script(QStringLiteral("selfServerWgGenKeys"), keyPair("wg-private", "wg-public"));
     runTask(wg().start());
-    const int before = soapActions().size();
+    const qsizetype before = soapActions().size();
     timers.advance(SelfServerWgController::kLeaseRenewalMs);
     ASSERT_TRUE(QTest::qWaitFor([&] { return soapActions().size() > before; }, 20000));
     EXPECT_EQ(soapActions().last(), QStringLiteral("AddPortMapping 51820 UDP"));

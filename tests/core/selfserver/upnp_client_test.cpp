@@ -3,8 +3,8 @@
 #include "core/selfserver/ip_echo.h"
 #include "core/selfserver/upnp_client.h"
 #include "core/storage/self_server_repository.h"
-#include "tests/support/fake_igd.h"
 #include "tests/support/core_services_fixture.h"
+#include "tests/support/fake_igd.h"
 #include "tests/support/run_task.h"
 
 #include <QElapsedTimer>
