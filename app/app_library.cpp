@@ -8,6 +8,8 @@
 #include "core/files/folder_index.h"
 #include "core/fileserver/slot_autostart_service.h"
 #include "core/network/update_recheck_service.h"
+#include "core/selfserver/self_server_controller.h"
+#include "core/selfserver/self_server_wg_controller.h"
 #include "core/storage/keychain_factory.h"
 #include "core/util/clock.h"
 #include "core/util/log_categories.h"
@@ -46,9 +48,18 @@ void initMediaKit()
 }
 
 // The own servers on this computer (the proxy and the WireGuard one) start
-// here when their autostart is on, once they exist in the app.
-void autostartOwnProxyServer() {}
-void autostartOwnWireGuardServer() {}
+// here when their autostart is on; the start-up does not wait for them.
+void autostartOwnProxyServer(AppContainer& container)
+{
+    ErrorReporter::runDetached(
+        ignoringFailure(container.selfServer().autostartIfEnabled(), QStringLiteral("own server autostart")));
+}
+
+void autostartOwnWireGuardServer(AppContainer& container)
+{
+    ErrorReporter::runDetached(ignoringFailure(container.selfServerWg().autostartIfEnabled(),
+                                               QStringLiteral("own WireGuard server autostart")));
+}
 
 QCoro::Task<void> sweepRootlessIndexes(QString stateDir)
 {
@@ -71,8 +82,8 @@ QCoro::Task<void> startBackgroundWork(AppContainer* container, StartupAutoConnec
     autoConnect->start();
     ErrorReporter::runDetached(
         ignoringFailure(container->slotAutostart().ensureStarted(), QStringLiteral("slot autostart")));
-    autostartOwnProxyServer();
-    autostartOwnWireGuardServer();
+    autostartOwnProxyServer(*container);
+    autostartOwnWireGuardServer(*container);
     container->updateRecheck().start();
 }
 

@@ -29,6 +29,8 @@
 #include "core/routing/server_groups_notifier.h"
 #include "core/routing/split_tunnel_notifier.h"
 #include "core/routing/whitelist_server_ids_notifier.h"
+#include "core/selfserver/self_server_controller.h"
+#include "core/selfserver/self_server_wg_controller.h"
 #include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
@@ -160,7 +162,13 @@ AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger, Erro
       _activeMock(std::make_unique<ActiveMockNotifier>(core.routing())),
       _mockFavorites(std::make_unique<MockFavoritesNotifier>(core.routing())),
       _mockLocation(std::make_unique<MockLocationController>(*_vpnChannel, core.routing(), *_activeMock)),
-      _geocoding(std::make_unique<GeocodingService>(core.http(), timers, GeocodingOptions::fromEnvironment()))
+      _geocoding(std::make_unique<GeocodingService>(core.http(), timers, GeocodingOptions::fromEnvironment())),
+      _selfServer(std::make_unique<SelfServerController>(
+          SelfServerDeps::from(core, *_vpnChannel, timers),
+          SelfServerRoutingDeps{core.serverList(), *_defaultServerId, core.myServerIds(), core.homeLanSubnets(),
+                                core.homeLanProbes(), core.homeRouteServerId(), core.internetRouteServerIds(),
+                                std::make_shared<VpnControllerLink>(*_vpnController, *_vpnStatus)})),
+      _selfServerWg(std::make_unique<SelfServerWgController>(SelfServerDeps::from(core, *_vpnChannel, timers)))
 {
     _showHiddenFiles->set(core.preferences().value(prefkeys::kShowHiddenFiles));
     QObject::connect(_activeSlotId.get(), &NotifierBase::changed, _activeAccount.get(),

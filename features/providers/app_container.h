@@ -92,6 +92,8 @@ class RuServerIdsNotifier;
 class RuWideDomainsNotifier;
 class ServerGroupsNotifier;
 class ServerRepository;
+class SelfServerController;
+class SelfServerWgController;
 class ServersNotifier;
 class ShowNotificationNotifier;
 class SlotAutostartService;
@@ -267,6 +269,12 @@ public:
     // The place search, at the build's geocoding service.
     GeocodingService& geocoding() { return *_geocoding; }
 
+    // --- own servers on this computer -----------------------------------------
+    // The VLESS+Reality server with the routing through own servers, and the
+    // WireGuard server (the start-up runs their autostart).
+    SelfServerController& selfServer() { return *_selfServer; }
+    SelfServerWgController& selfServerWg() { return *_selfServerWg; }
+
     // --- per-app routing ------------------------------------------------------
     // The routing page's query and system-app flag, kept for the run.
     RoutingScreenMemory& routingScreenMemory() { return _routingScreenMemory; }
@@ -342,6 +350,8 @@ private:
     std::unique_ptr<MockFavoritesNotifier> _mockFavorites;
     std::unique_ptr<MockLocationController> _mockLocation;
     std::unique_ptr<GeocodingService> _geocoding;
+    std::unique_ptr<SelfServerController> _selfServer;
+    std::unique_ptr<SelfServerWgController> _selfServerWg;
     RoutingScreenMemory _routingScreenMemory;
 };
 

@@ -579,6 +579,7 @@ private:
         nonEmptyText(endpoint, at, "private_key");
         integerIn(endpoint, at, "mtu", 0, std::numeric_limits<quint32>::max());
         port(endpoint, at, "listen_port", false);
+        const bool listening = endpoint.contains("listen_port");
         if (!endpoint.contains("peers") || !endpoint["peers"].is_array() || endpoint["peers"].empty())
             return problem(at + "/peers", "no peer");
         for (size_t i = 0; i < endpoint["peers"].size(); ++i) {
@@ -586,9 +587,15 @@ private:
             const auto peerAt = at + "/peers/" + std::to_string(i);
             if (!knownFields(peer, peerAt, kWireGuardPeerFields))
                 continue;
-            nonEmptyText(peer, peerAt, "address");
-            port(peer, peerAt, "port");
+            // A listening endpoint (a server) waits for its peers to dial
+            // in: they need no address of their own.
+            if (!listening || peer.contains("address"))
+                nonEmptyText(peer, peerAt, "address");
+            if (!listening || peer.contains("port"))
+                port(peer, peerAt, "port");
             nonEmptyText(peer, peerAt, "public_key");
+            if (peer.contains("pre_shared_key"))
+                nonEmptyText(peer, peerAt, "pre_shared_key");
             prefixes(peer, peerAt, "allowed_ips", true);
             integerIn(peer, peerAt, "persistent_keepalive_interval", 0, 65535);
         }

@@ -1,10 +1,16 @@
-// Own-server settings over the preference file:
-//   selfserver lan-probes | selfserver set-probe ID [IP:PORT]
-//   selfserver lan-subnets | selfserver set-subnet ID [CIDR]
-//   selfserver next-peer | selfserver add-peer NAME
+// Own servers on this computer and the routing through own servers:
+//   selfserver lan-probes | set-probe ID [IP:PORT]
+//   selfserver lan-subnets | set-subnet ID [CIDR]
+//   selfserver next-peer | add-peer NAME
+//   selfserver xray-config | vless-link | wg-config | wg-peer-conf |
+//              lan-from-conf | short-id | psk       (selfserver_texts.cpp)
+//   selfserver vless|wg ... OP                      (selfserver_operations.cpp)
+//   selfserver add-link | connect-this | ...        (selfserver_routing.cpp)
 // Maps print as one JSON object in stored order; a missing value removes the
 // server's entry. The WireGuard record is read from the keychain chosen by
 // --keychain.
+#include "tools/devtool/selfserver_commands.h"
+
 #include "core/storage/self_server_repository.h"
 #include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
@@ -29,13 +35,24 @@ std::optional<QString> optionalArg(const QStringList& args, int index)
     return index < args.size() ? std::optional<QString>(args[index]) : std::nullopt;
 }
 
-const CommandSyntax kSyntax{
-    "selfserver",
-    {"lan-probes", "set-probe ID [IP:PORT]", "lan-subnets", "set-subnet ID [CIDR]", "next-peer", "add-peer NAME"},
-    "(maps print a JSON object; no value removes the entry; add-peer stores a peer without "
-    "keys at the next free address and prints it)"};
+QStringList forms()
+{
+    QStringList all{"lan-probes", "set-probe ID [IP:PORT]", "lan-subnets", "set-subnet ID [CIDR]",
+                    "next-peer",  "add-peer NAME"};
+    return all + ownServerTextForms() + ownServerOperationForms() + ownServerRoutingForms();
+}
 
-int selfServerCommand(DevtoolContext& ctx, const QStringList& words)
+const CommandSyntax kSyntax{"selfserver", forms(),
+                            "(maps print a JSON object; no value removes the entry; add-peer stores a peer without "
+                            "keys at the next free address and prints it; texts print exactly as handed out; "
+                            "operations print the state after them)"};
+
+const QStringList kTextVerbs{"xray-config",   "vless-link", "wg-config", "wg-peer-conf",
+                             "lan-from-conf", "short-id",   "psk"};
+const QStringList kRoutingVerbs{"add-link", "connect-this", "connect-saved",   "internet",
+                                "forget",   "rename",       "clear-home-route"};
+
+int storedSettingsCommand(DevtoolContext& ctx, const QStringList& words)
 {
     const QStringList args = Args::parse(words, {}).words();
     SelfServerRepository repository(ctx.prefs(), ctx.keychain());
@@ -74,6 +91,18 @@ int selfServerCommand(DevtoolContext& ctx, const QStringList& words)
         return 0;
     }
     throw kSyntax.usageError();
+}
+
+int selfServerCommand(DevtoolContext& ctx, const QStringList& words)
+{
+    const QString verb = words.value(0);
+    if (kTextVerbs.contains(verb))
+        return ownServerTextCommand(ctx, verb, words.mid(1));
+    if (verb == QLatin1String("vless") || verb == QLatin1String("wg"))
+        return ownServerOperationCommand(ctx, verb, words.mid(1));
+    if (kRoutingVerbs.contains(verb))
+        return ownServerRoutingCommand(ctx, verb, words.mid(1));
+    return storedSettingsCommand(ctx, words);
 }
 
 } // namespace
