@@ -1,5 +1,6 @@
 #include "theme/app_theme.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -191,6 +192,22 @@ QColor withAlpha(QColor color, double opacity)
 QColor AppTheme::russianAccent() const
 {
     return isDark() ? QColor::fromRgba(russianRoutingColor) : QColor::fromRgba(0xFF2A6AD8);
+}
+
+QFont AppTheme::monoFont(TextRole role) const
+{
+    const QFont sized = font(role);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (sized.pixelSize() > 0)
+        mono.setPixelSize(sized.pixelSize());
+    else
+        mono.setPointSizeF(sized.pointSizeF());
+    return mono;
+}
+
+QColor AppTheme::shareLinkAccent() const
+{
+    return isDark() ? QColor::fromRgba(shareLinkColor) : QColor::fromRgba(0xFF1E7343);
 }
 
 } // namespace orbvane

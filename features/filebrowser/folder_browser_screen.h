@@ -20,6 +20,9 @@ class AppIconButton;
 class AppListView;
 class CircularProgress;
 class PdfThumbnailer;
+class RemoteFolderAccessBlock;
+class ShareLinksPanel;
+class TrashTile;
 class ThumbnailCache;
 struct RouteMatch;
 template <typename Row>
@@ -98,6 +101,9 @@ private:
     CircularProgress* _progress;
     QLabel* _hint;
     QWidget* _sections;
+    RemoteFolderAccessBlock* _remoteAccess;
+    ShareLinksPanel* _shareLinks;
+    TrashTile* _trash;
     AppListView* _list;
     RowListModel<FolderBrowserRow>* _rows;
     BandOverlay* _band;

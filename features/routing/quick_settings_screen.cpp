@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/error_reporter.h"
 #include "features/fileserver/account_sync_actions.h"
+#include "features/fileserver/file_server_content.h"
 #include "features/providers/app_container.h"
 #include "features/routing/routing_quick_controls.h"
 #include "features/screens/route_page.h"
@@ -104,11 +105,12 @@ QuickSettingsScreen::QuickSettingsScreen(const ScreenContext& context, const Rou
             auto* slot = new QVBoxLayout(_fileServerSlot);
             slot->setContentsMargins(0, 0, 0, 0);
             slot->setSpacing(0);
+            _fileServerCard = new FileServerContent(context, _fileServerSlot);
+            slot->addWidget(_fileServerCard);
             if (i + 1 < rows.size() && rows[i + 1].kind == Row::Kind::divider) {
                 slot->addWidget(divider(_fileServerSlot));
                 ++i;
             }
-            _fileServerSlot->hide();
             column->addWidget(_fileServerSlot);
             break;
         }
@@ -154,7 +156,7 @@ Screen* QuickSettingsScreen::create(const ScreenContext& context, const RouteMat
 QStringList QuickSettingsScreen::openNames() const
 {
     return {QStringLiteral("picker-main"), QStringLiteral("picker-ru"), QStringLiteral("ru-apps"),
-            QStringLiteral("ru-sites"), QStringLiteral("reset-sync")};
+            QStringLiteral("ru-sites"), QStringLiteral("reset-sync"), QStringLiteral("relays")};
 }
 
 bool QuickSettingsScreen::open(const QString& name)
@@ -169,6 +171,8 @@ bool QuickSettingsScreen::open(const QString& name)
         _routing->openRuSites();
     else if (name == QLatin1String("reset-sync"))
         resetSync();
+    else if (name == QLatin1String("relays"))
+        _fileServerCard->openRelays();
     else
         return false;
     return true;
