@@ -2,10 +2,11 @@
 
 #include "features/widgets/app_card.h"
 
+class QLabel;
+
 namespace orbvane {
 
 class AppIconButton;
-class QLabel;
 struct ScreenContext;
 
 // One address of the shared folder with copy, share and QR actions. The

@@ -211,9 +211,8 @@ QCoro::Task<void> FileServerCardModel::renameCurrentDevice(std::optional<QString
     QPointer<FileServerCardModel> self(this);
     const QString wanted = name.value_or(QString()).trimmed().left(panels::kDeviceNameMaxLength);
     const std::optional<qint64> deviceId = state().deviceId;
-    const QString current = currentAccountDevice(_container.activeAccount().state().value().value_or(std::nullopt))
-                                .and_then([](const BillingAccountDevice& device) { return device.name; })
-                                .value_or(QString());
+    const auto device = currentAccountDevice(_container.activeAccount().state().value().value_or(std::nullopt));
+    const QString current = device ? device->name.value_or(QString()).trimmed() : QString();
     if (!deviceId || wanted.isEmpty() || wanted == current)
         co_return;
     try {

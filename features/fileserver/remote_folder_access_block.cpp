@@ -15,6 +15,7 @@
 #include "features/widgets/snack_bar_host.h"
 #include "features/widgets/switch_tile.h"
 #include "features/widgets/tone_label.h"
+#include "theme/color_scheme.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -19,11 +19,15 @@ TrashTileModel::TrashTileModel(AppContainer& container, AppLocalizations texts, 
 
 void TrashTileModel::firstFrame()
 {
-    FileServerController& controller = _watch.controller();
-    ErrorReporter::runDetached([](FileServerController& ctrl) -> QCoro::Task<void> {
-        auto measuring = ctrl.refreshTrashSize();
-        co_await std::move(measuring);
-    }(controller));
+    ErrorReporter::runDetached(measure(&_watch.controller()));
+}
+
+QCoro::Task<void> TrashTileModel::measure(QPointer<FileServerController> controller)
+{
+    if (!controller)
+        co_return;
+    auto measuring = controller->refreshTrashSize();
+    co_await std::move(measuring);
 }
 
 QCoro::Task<void> TrashTileModel::setRetention(int days)

@@ -5,10 +5,12 @@
 #include "l10n/app_localizations.h"
 
 #include <QCoroTask>
+#include <QPointer>
 
 namespace orbvane {
 
 class AppContainer;
+class FileServerController;
 class PanelQuestions;
 
 // What the trash tile shows.
@@ -38,6 +40,7 @@ public:
 
 private:
     void publishView();
+    static QCoro::Task<void> measure(QPointer<FileServerController> controller);
 
     ActiveFileServerWatch _watch;
     AppLocalizations _texts;

@@ -8,15 +8,15 @@
 //   panel drive SCREEN [--root DIR] [--api-bases URL,URL]
 //       SCREEN card, remote, trash, relays, ignore or share:PATH over
 //       --prefs and --keychain; one JSON line answered per stdin command.
+#include "core/i18n/locale_tag.h"
 #include "features/fileserver/panel_formats.h"
 #include "features/fileserver/share_paths.h"
+#include "l10n/app_localizations_lookup.h"
 #include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 #include "tools/devtool/panel_driver.h"
-#include "tools/devtool/tool_app.h"
 
-#include <QFileInfo>
 
 #include <nlohmann/json.hpp>
 
@@ -49,15 +49,15 @@ int sharePaths(DevtoolContext& ctx, const Args& args)
     const QStringList paths = args.words().mid(1);
     if (paths.isEmpty())
         throw kSyntax.usageError();
-    ToolApp app(ctx, QString(), std::nullopt);
+    const AppLocalizations texts = lookupAppLocalizations(LocaleTag(QStringLiteral("en")));
     const SharePaths helper(root);
     for (const QString& path : paths) {
         const std::optional<QString> subpath = helper.subpathOf(path);
-        const bool root = helper.isRoot(path);
+        const bool isRoot = helper.isRoot(path);
         const Json line{{"path", path.toStdString()},
-                        {"isRoot", root},
+                        {"isRoot", isRoot},
                         {"subpath", subpath ? Json(subpath->toStdString()) : Json()},
-                        {"label", (root ? app.texts().helpFolderTitle() : SharePaths::folderLabel(path)).toStdString()}};
+                        {"label", (isRoot ? texts.helpFolderTitle() : SharePaths::folderLabel(path)).toStdString()}};
         ctx.out() << QString::fromStdString(line.dump()) << "\n";
     }
     return 0;
