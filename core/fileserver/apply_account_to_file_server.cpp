@@ -27,8 +27,7 @@ QCoro::Task<void> applyAccountToFileServer(BillingAccount account, FileServerCon
         deviceName.clear();
     // A password saved here that the account has not taken yet wins over
     // the account's older one.
-    const QString password =
-        controller.passwordPushPending() ? QString() : account.fsDavSecret.value_or(QString());
+    const QString password = controller.passwordPushPending() ? QString() : account.fsDavSecret.value_or(QString());
     const QString relay = account.preferredFsRelay.value_or(QString());
 
     const auto& state = controller.state();

@@ -301,7 +301,7 @@ void FolderBrowserScreen::showState()
     _add->setVisible(view.hasRoot());
     _sections->setAccessibleDescription(view.sections.join(QLatin1Char(',')));
     _remoteAccess->setVisible(view.sections.contains(QStringLiteral("remote-access")));
-    _shareLinks->setVisible(view.sections.contains(QStringLiteral("share-links"))));
+    _shareLinks->setVisible(view.sections.contains(QStringLiteral("share-links")));
     _trash->setVisible(view.sections.contains(QStringLiteral("trash")));
 
     if (view.loading) {

@@ -61,9 +61,8 @@ AddressCard::AddressCard(const ScreenContext& context, Kind kind, const QString&
     connect(share, &QAbstractButton::clicked, this, [this, credentialed] { _context.shareText(credentialed); });
     auto* qr = button(AppIcons::Name::QrCode, texts.fsScanQr());
     const QString qrTitle = kind == Kind::connection ? texts.fsConnection() : label;
-    connect(qr, &QAbstractButton::clicked, this, [this, credentialed, qrTitle] {
-        showQrDialog(this, credentialed, _url, qrTitle, _context.texts);
-    });
+    connect(qr, &QAbstractButton::clicked, this,
+            [this, credentialed, qrTitle] { showQrDialog(this, credentialed, _url, qrTitle, _context.texts); });
     row->addWidget(copyButton, 0, Qt::AlignTop);
     row->addWidget(share, 0, Qt::AlignTop);
     row->addWidget(qr, 0, Qt::AlignTop);

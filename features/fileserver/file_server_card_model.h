@@ -63,8 +63,7 @@ struct FileServerCardView {
 class FileServerCardModel : public ValueNotifier<FileServerCardView> {
     Q_OBJECT
 public:
-    FileServerCardModel(AppContainer& container, AppLocalizations texts, Platform& platform,
-                        QObject* parent = nullptr);
+    FileServerCardModel(AppContainer& container, AppLocalizations texts, Platform& platform, QObject* parent = nullptr);
 
     // After the first frame: the default folder, the shares' agents, the
     // account's relay list, and a password push still owed to the account.

@@ -86,8 +86,7 @@ FileServerContent::FileServerContent(const ScreenContext& context, QWidget* pare
 
     _remote = new SwitchTile(texts.fsRemoteTitle(), first.remoteSubtitle);
     _remote->setObjectName(QStringLiteral("fsRemote"));
-    connect(_remote, &SwitchTile::toggled, this,
-            [this](bool on) { ErrorReporter::runDetached(_model.setRemote(on)); });
+    connect(_remote, &SwitchTile::toggled, this, [this](bool on) { ErrorReporter::runDetached(_model.setRemote(on)); });
     auto* remoteCard = cardAround(_remote, this);
     remoteCard->setGraphicsEffect(new QGraphicsOpacityEffect(remoteCard));
     column->addWidget(remoteCard);
@@ -106,9 +105,8 @@ FileServerContent::FileServerContent(const ScreenContext& context, QWidget* pare
     for (const int minutes : panels::kAutoOffChoices)
         _autoOff->addItem(minutes == 0 ? texts.fsAutoOffAlwaysOn() : texts.fsAutoOffMinutes(minutes), minutes);
     autoOffTile->setTrailing(_autoOff);
-    connect(_autoOff, &QComboBox::activated, this, [this](int index) {
-        ErrorReporter::runDetached(_model.setAutoOff(_autoOff->itemData(index).toInt()));
-    });
+    connect(_autoOff, &QComboBox::activated, this,
+            [this](int index) { ErrorReporter::runDetached(_model.setAutoOff(_autoOff->itemData(index).toInt())); });
     column->addWidget(cardAround(autoOffTile, this));
 
     _device = new ListTile(texts.fsThisDevice(), QString());
@@ -175,9 +173,8 @@ FileServerContent::FileServerContent(const ScreenContext& context, QWidget* pare
     _connectionColumn->setSpacing(8);
     column->addWidget(_connection);
 
-    connect(&_model, &FileServerCardModel::snack, this, [this](const QString& text) {
-        _context.snackBars.showMessage(text);
-    });
+    connect(&_model, &FileServerCardModel::snack, this,
+            [this](const QString& text) { _context.snackBars.showMessage(text); });
     connect(&_model, &NotifierBase::changed, this, &FileServerContent::showState);
     showState();
     QTimer::singleShot(0, this, [this] { ErrorReporter::runDetached(_model.firstFrame()); });
@@ -194,9 +191,8 @@ void FileServerContent::renameDevice()
     if (!view.deviceId)
         return;
     const AppLocalizations& texts = _context.texts;
-    const QString current = view.deviceName.value_or(QString()) == texts.fsDeviceNoName()
-                                ? QString()
-                                : view.deviceName.value_or(QString());
+    const QString current =
+        view.deviceName.value_or(QString()) == texts.fsDeviceNoName() ? QString() : view.deviceName.value_or(QString());
     QPointer<ModalOverlay> dialog = new NamePromptDialog(window(), {.title = texts.premiumRenameDeviceTitle(),
                                                                     .label = texts.fsDeviceNameLabel(),
                                                                     .initial = current,
@@ -261,11 +257,11 @@ void FileServerContent::showState()
 
 void FileServerContent::showConnection(const FileServerCardView& view)
 {
-    const bool same = _shownConnection && _shownConnection->running == view.running &&
-                      _shownConnection->lan == view.lan && _shownConnection->remoteUrl == view.remoteUrl &&
-                      _shownConnection->relay == view.relay && _shownConnection->banner == view.banner &&
-                      _shownConnection->configUsername == view.configUsername &&
-                      _shownConnection->configPassword == view.configPassword && _shownConnection->remote == view.remote;
+    const bool same =
+        _shownConnection && _shownConnection->running == view.running && _shownConnection->lan == view.lan &&
+        _shownConnection->remoteUrl == view.remoteUrl && _shownConnection->relay == view.relay &&
+        _shownConnection->banner == view.banner && _shownConnection->configUsername == view.configUsername &&
+        _shownConnection->configPassword == view.configPassword && _shownConnection->remote == view.remote;
     if (same)
         return;
     _shownConnection = view;
@@ -297,9 +293,8 @@ void FileServerContent::showConnection(const FileServerCardView& view)
     }
     if (!view.remoteUrl.isEmpty()) {
         _connectionColumn->addWidget(new SectionHeader(texts.fsFromAnywhere(), _connection));
-        _connectionColumn->addWidget(new AddressCard(_context, AddressCard::Kind::connection, QString(),
-                                                     view.remoteUrl, view.configUsername, view.configPassword,
-                                                     _connection));
+        _connectionColumn->addWidget(new AddressCard(_context, AddressCard::Kind::connection, QString(), view.remoteUrl,
+                                                     view.configUsername, view.configPassword, _connection));
         auto* relay = new ListTile(texts.fsServerButton(), view.relay);
         relay->setObjectName(QStringLiteral("fsRelayRow"));
         relay->setLeadingIcon(AppIcons::icon(AppIcons::Name::ServerRack));

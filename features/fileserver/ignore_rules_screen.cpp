@@ -31,8 +31,7 @@ IgnoreRulesScreen::IgnoreRulesScreen(const ScreenContext& context, const RouteMa
     : Screen(context, parent), _model(context.container, context.texts), _pages(new QStackedWidget(this)),
       _noFolder(new ToneLabel(context.texts.fsIgnoreRulesNoFolder(), TextRole::BodyLarge, ToneLabel::Tone::Hint)),
       _editorPage(new QWidget),
-      _unreadable(new ToneLabel(context.texts.fsIgnoreRulesUnreadable(), TextRole::BodyMedium,
-                                ToneLabel::Tone::Error)),
+      _unreadable(new ToneLabel(context.texts.fsIgnoreRulesUnreadable(), TextRole::BodyMedium, ToneLabel::Tone::Error)),
       _editor(new AppTextField(context.texts.fsIgnoreRules(), AppTextField::Lines::Multi)),
       _save(new AppButton(AppButton::Kind::Filled, AppIcons::icon(AppIcons::Name::Save),
                           context.texts.fsIgnoreRulesSave(), this))

@@ -5,9 +5,7 @@
 
 namespace orbvane {
 
-KitPanelQuestions::KitPanelQuestions(QWidget* anchor, const AppLocalizations& texts) : _anchor(anchor), _texts(texts)
-{
-}
+KitPanelQuestions::KitPanelQuestions(QWidget* anchor, const AppLocalizations& texts) : _anchor(anchor), _texts(texts) {}
 
 QCoro::Task<bool> KitPanelQuestions::ask(PanelQuestion question)
 {

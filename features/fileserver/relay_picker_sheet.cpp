@@ -18,8 +18,7 @@ namespace orbvane {
 
 RelayPickerSheet::RelayPickerSheet(const ScreenContext& context, QWidget* parent)
     : QWidget(parent), _context(context), _model(context.container, context.texts),
-      _auto(new ListTile(context.texts.fsServerAuto(), context.texts.fsServerAutoDesc(), this)),
-      _list(new QVBoxLayout)
+      _auto(new ListTile(context.texts.fsServerAuto(), context.texts.fsServerAutoDesc(), this)), _list(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("relayPicker"));
     const AppLocalizations& texts = context.texts;
@@ -84,8 +83,8 @@ void RelayPickerSheet::showState()
 QCoro::Task<void> openServerPicker(const ScreenContext& context, QWidget* anchor)
 {
     auto* content = new RelayPickerSheet(context);
-    QPointer<BottomSheet> sheet(new BottomSheet(anchor, content));
-    QObject::connect(content, &RelayPickerSheet::done, sheet, [sheet] {
+    QPointer<ModalOverlay> sheet(new BottomSheet(anchor, content));
+    QObject::connect(content, &RelayPickerSheet::done, sheet.data(), [sheet] {
         if (sheet)
             sheet->finish();
     });

@@ -2,9 +2,9 @@
 
 #include "core/diagnostics/error_reporter.h"
 #include "features/fileserver/address_list.h"
+#include "features/fileserver/retired_widget.h"
 #include "features/fileserver/spinning_sync_icon.h"
 #include "features/fileserver/trash_tile.h"
-#include "features/fileserver/retired_widget.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/alert_dialog.h"
 #include "features/widgets/app_button.h"
@@ -52,8 +52,7 @@ RemoteFolderAccessBlock::RemoteFolderAccessBlock(const ScreenContext& context, Q
     top->addWidget(close, 1);
     auto* password = new AppIconButton(AppIcons::icon(AppIcons::Name::Key), texts.fsChangePassword(), _runningRow);
     password->setObjectName(QStringLiteral("folderChangePassword"));
-    connect(password, &QAbstractButton::clicked, this,
-            [this] { ErrorReporter::runDetached(_model.changePassword()); });
+    connect(password, &QAbstractButton::clicked, this, [this] { ErrorReporter::runDetached(_model.changePassword()); });
     top->addWidget(password);
     auto* help = new AppIconButton(AppIcons::icon(AppIcons::Name::Info), texts.helpTitle(), _runningRow);
     connect(help, &QAbstractButton::clicked, this,
@@ -88,12 +87,13 @@ RemoteFolderAccessBlock::RemoteFolderAccessBlock(const ScreenContext& context, Q
     auto* buttons = new QHBoxLayout(_syncButtons);
     buttons->setContentsMargins(0, 0, 0, 0);
     buttons->setSpacing(8);
-    _errorsButton = new AppButton(AppButton::Kind::Text, AppIcons::icon(AppIcons::Name::Error), QString(), _syncButtons);
+    _errorsButton =
+        new AppButton(AppButton::Kind::Text, AppIcons::icon(AppIcons::Name::Error), QString(), _syncButtons);
     _errorsButton->setContentRole(&ColorScheme::error);
     connect(_errorsButton, &QAbstractButton::clicked, this, &RemoteFolderAccessBlock::showSyncErrors);
     buttons->addWidget(_errorsButton);
-    auto* rescan =
-        new AppButton(AppButton::Kind::Text, AppIcons::icon(AppIcons::Name::Refresh), texts.fsRescanAll(), _syncButtons);
+    auto* rescan = new AppButton(AppButton::Kind::Text, AppIcons::icon(AppIcons::Name::Refresh), texts.fsRescanAll(),
+                                 _syncButtons);
     connect(rescan, &QAbstractButton::clicked, this, [this] { ErrorReporter::runDetached(_model.rescanAll()); });
     buttons->addWidget(rescan);
     buttons->addStretch(1);

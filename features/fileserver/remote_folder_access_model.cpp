@@ -94,9 +94,8 @@ SyncSubtitle RemoteFolderAccessModel::syncSubtitle(const AppLocalizations& texts
         subtitle.syncing = true;
         if (state.syncTotalBytes >= kSmallSyncBytes)
             subtitle.progress = state.syncProgress();
-        subtitle.text = subtitle.progress
-                            ? texts.homeFolderSyncingPercent(int(std::lround(*subtitle.progress * 100)))
-                            : texts.homeFolderSyncing();
+        subtitle.text = subtitle.progress ? texts.homeFolderSyncingPercent(int(std::lround(*subtitle.progress * 100)))
+                                          : texts.homeFolderSyncing();
         return subtitle;
     }
     const SyncInfoKind kind = state.syncInfo.kind;

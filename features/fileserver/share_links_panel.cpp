@@ -2,8 +2,8 @@
 
 #include "core/fileserver/file_server_state.h"
 #include "features/fileserver/active_file_server_watch.h"
-#include "features/fileserver/share_link_view.h"
 #include "features/fileserver/retired_widget.h"
+#include "features/fileserver/share_link_view.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_card.h"
 #include "features/widgets/app_icons.h"

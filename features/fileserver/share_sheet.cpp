@@ -1,8 +1,8 @@
 #include "features/fileserver/share_sheet.h"
 
 #include "core/diagnostics/error_reporter.h"
-#include "features/fileserver/share_link_view.h"
 #include "features/fileserver/retired_widget.h"
+#include "features/fileserver/share_link_view.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_button.h"
 #include "features/widgets/app_icons.h"
@@ -89,8 +89,8 @@ void ShareSheet::showState()
     if (view.link) {
         _column->addWidget(new ShareLinkView(_context, *view.link, view.qrTitle, this));
         auto* actions = new QHBoxLayout;
-        auto* refresh = new AppButton(AppButton::Kind::Text, AppIcons::icon(AppIcons::Name::Refresh),
-                                      texts.fsLinkRefresh(), this);
+        auto* refresh =
+            new AppButton(AppButton::Kind::Text, AppIcons::icon(AppIcons::Name::Refresh), texts.fsLinkRefresh(), this);
         connect(refresh, &QAbstractButton::clicked, this, [this] { ErrorReporter::runDetached(_model.refreshLink()); });
         actions->addWidget(refresh);
         actions->addStretch(1);
@@ -103,8 +103,8 @@ void ShareSheet::showState()
         _column->addLayout(actions);
     }
     if (!view.subfolders.isEmpty()) {
-        auto* tile = new ListTile(texts.fsLinkSubfolderLinks(), texts.fsLinkSubfolderCount(int(view.subfolders.size())),
-                                  this);
+        auto* tile =
+            new ListTile(texts.fsLinkSubfolderLinks(), texts.fsLinkSubfolderCount(int(view.subfolders.size())), this);
         tile->setLeadingIcon(AppIcons::icon(AppIcons::Name::Folder));
         tile->setTrailingIcon(AppIcons::icon(AppIcons::Name::ExpandMore));
         tile->setTappable(true);
@@ -124,8 +124,8 @@ void ShareSheet::showState()
 QCoro::Task<void> openShareSheet(const ScreenContext& context, QWidget* anchor, QString path)
 {
     auto* content = new ShareSheet(context, path);
-    QPointer<BottomSheet> sheet(new BottomSheet(anchor, content));
-    QObject::connect(content, &ShareSheet::done, sheet, [sheet] {
+    QPointer<ModalOverlay> sheet(new BottomSheet(anchor, content));
+    QObject::connect(content, &ShareSheet::done, sheet.data(), [sheet] {
         if (sheet)
             sheet->finish();
     });

@@ -36,8 +36,8 @@ QList<ShareLinkRow> ShareSheetModel::linkRows(const AppLocalizations& texts, con
     for (const FolderShare& share : state.shares) {
         if (share.id == skip)
             continue;
-        if (below && (below->isEmpty() ? share.subpath.isEmpty()
-                                       : !share.subpath.startsWith(*below + QLatin1Char('/'))))
+        if (below &&
+            (below->isEmpty() ? share.subpath.isEmpty() : !share.subpath.startsWith(*below + QLatin1Char('/'))))
             continue;
         shares.append(share);
     }

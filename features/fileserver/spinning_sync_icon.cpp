@@ -33,8 +33,8 @@ void SpinningSyncIcon::paintEvent(QPaintEvent* event)
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
     painter.translate(width() / 2.0, height() / 2.0);
     painter.rotate(turn() * 360.0);
-    const QPixmap icon = AppIcons::pixmap(AppIcons::Name::Sync, _size, ThemeScope::of(this).colors().primary,
-                                          devicePixelRatioF());
+    const QPixmap icon =
+        AppIcons::pixmap(AppIcons::Name::Sync, _size, ThemeScope::of(this).colors().primary, devicePixelRatioF());
     painter.drawPixmap(QRectF(-_size / 2.0, -_size / 2.0, _size, _size), icon, QRectF(icon.rect()));
 }
 

@@ -41,8 +41,9 @@ TrashTile::TrashTile(const ScreenContext& context, QWidget* parent)
     row->addWidget(_retention);
     _empty->setObjectName(QStringLiteral("trashEmpty"));
     row->addWidget(_empty);
-    connect(_retention, &QComboBox::activated, this,
-            [this](int index) { ErrorReporter::runDetached(_model.setRetention(_retention->itemData(index).toInt())); });
+    connect(_retention, &QComboBox::activated, this, [this](int index) {
+        ErrorReporter::runDetached(_model.setRetention(_retention->itemData(index).toInt()));
+    });
     connect(_empty, &QAbstractButton::clicked, this, [this] { ErrorReporter::runDetached(_model.empty()); });
     connect(&_model, &NotifierBase::changed, this, &TrashTile::showState);
     showState();

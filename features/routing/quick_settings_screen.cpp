@@ -155,8 +155,8 @@ Screen* QuickSettingsScreen::create(const ScreenContext& context, const RouteMat
 
 QStringList QuickSettingsScreen::openNames() const
 {
-    return {QStringLiteral("picker-main"), QStringLiteral("picker-ru"), QStringLiteral("ru-apps"),
-            QStringLiteral("ru-sites"), QStringLiteral("reset-sync"), QStringLiteral("relays")};
+    return {QStringLiteral("picker-main"), QStringLiteral("picker-ru"),  QStringLiteral("ru-apps"),
+            QStringLiteral("ru-sites"),    QStringLiteral("reset-sync"), QStringLiteral("relays")};
 }
 
 bool QuickSettingsScreen::open(const QString& name)

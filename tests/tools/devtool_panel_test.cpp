@@ -20,7 +20,7 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-QList<Json> jsonLines(const QString& out)
+QList<Json> panelLines(const QString& out)
 {
     QList<Json> lines;
     for (const QString& line : out.split('\n', Qt::SkipEmptyParts))
@@ -102,7 +102,7 @@ TEST_F(DevtoolPanel, SharePathsNormaliseSlashes)
 {
     const auto result = devtool({"panel", "share-paths", "--root", "/r/F/", "//r/F", "/r/F//a/", "/r/Fa"});
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
-    const QList<Json> lines = jsonLines(result.out);
+    const QList<Json> lines = panelLines(result.out);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0], (Json{{"path", "//r/F"}, {"isRoot", true}, {"subpath", ""}, {"label", "My folder"}}));
     EXPECT_EQ(lines[1], (Json{{"path", "/r/F//a/"}, {"isRoot", false}, {"subpath", "a"}, {"label", "a"}}));
@@ -122,7 +122,7 @@ TEST_F(DevtoolPanel, RelayPickerShowsTheStoredListFirstAndConfirmsEvenWhenTheSer
     const auto result = devtool({"panel", "drive", "relays", "--api-bases", base + "," + base},
                                 "state\nwait 5000\nstate\nchoose r2.example:443\nquit\n");
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
-    const QList<Json> lines = jsonLines(result.out);
+    const QList<Json> lines = panelLines(result.out);
     ASSERT_EQ(lines.size(), 4) << result.out.toStdString();
     const auto hosts = [](const Json& line) { return line["hosts"].get<std::vector<std::string>>(); };
     EXPECT_EQ(std::count(hosts(lines[0]).begin(), hosts(lines[0]).end(), "r2.example:443"), 0);
@@ -144,11 +144,11 @@ TEST_F(DevtoolPanel, IgnoreRulesAreSavedWithAFinalLineBreak)
     QDir().mkpath(dir.filePath("root"));
     const auto none = devtool({"panel", "drive", "ignore"}, "state\nquit\n");
     ASSERT_EQ(none.exitCode, 0) << none.err.toStdString();
-    EXPECT_EQ(jsonLines(none.out).value(0)["noFolder"], true) << none.out.toStdString();
-    const auto result = devtool({"panel", "drive", "ignore", "--root", dir.filePath("root")},
-                                "type \"*.tmp\\n/cache\"\nsave\nquit\n");
+    EXPECT_EQ(panelLines(none.out).value(0)["noFolder"], true) << none.out.toStdString();
+    const auto result =
+        devtool({"panel", "drive", "ignore", "--root", dir.filePath("root")}, "type \"*.tmp\\n/cache\"\nsave\nquit\n");
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
-    const QList<Json> lines = jsonLines(result.out);
+    const QList<Json> lines = panelLines(result.out);
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[1]["snack"], "Rules saved");
     EXPECT_EQ(dir.read("root/.stignore"), "*.tmp\n/cache\n");

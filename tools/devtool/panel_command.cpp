@@ -17,7 +17,6 @@
 #include "tools/devtool/devtool_context.h"
 #include "tools/devtool/panel_driver.h"
 
-
 #include <nlohmann/json.hpp>
 
 namespace orbvane::devtool::panel_command {
@@ -25,12 +24,11 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-const ArgTable kOptions{{"--count", ArgKind::value, "N"},
-                        {"--root", ArgKind::value, "DIR"},
-                        {"--api-bases", ArgKind::value, "URL,URL"}};
+const ArgTable kOptions{
+    {"--count", ArgKind::value, "N"}, {"--root", ArgKind::value, "DIR"}, {"--api-bases", ArgKind::value, "URL,URL"}};
 const CommandSyntax kSyntax{"panel",
-                            {"fmt-trash-size N", "retention-shown DAYS", "auto-off-value MIN",
-                             "cred-url URL USER PASS", "gen-password [--count N]", "share-paths --root R PATH...",
+                            {"fmt-trash-size N", "retention-shown DAYS", "auto-off-value MIN", "cred-url URL USER PASS",
+                             "gen-password [--count N]", "share-paths --root R PATH...",
                              "drive card|remote|trash|relays|ignore|share:PATH [--root DIR] [--api-bases URL,URL]"},
                             "(the file-server panels; drive reads commands on stdin, one JSON line each)"};
 

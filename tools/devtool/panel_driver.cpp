@@ -10,10 +10,11 @@
 #include "features/fileserver/remote_folder_access_model.h"
 #include "features/fileserver/share_sheet_model.h"
 #include "features/fileserver/trash_tile_model.h"
+#include "features/providers/app_container.h"
 #include "tools/devtool/args.h"
 #include "tools/devtool/devtool_context.h"
-#include "tools/devtool/scripted_panel_questions.h"
 #include "tools/devtool/screen_options.h"
+#include "tools/devtool/scripted_panel_questions.h"
 #include "tools/devtool/tool_app.h"
 
 #include <QFileInfo>
@@ -113,8 +114,7 @@ protected:
 
 class CardPanel : public Panel {
 public:
-    CardPanel(ToolApp& app, ScriptedPanelQuestions&)
-        : _model(app.container(), app.texts(), app.container().platform())
+    CardPanel(ToolApp& app, ScriptedPanelQuestions&) : _model(app.container(), app.texts(), app.container().platform())
     {
         followSnacks(_model);
     }
@@ -244,10 +244,7 @@ private:
 
 class RelaysPanel : public Panel {
 public:
-    RelaysPanel(ToolApp& app, ScriptedPanelQuestions&) : _model(app.container(), app.texts())
-    {
-        followSnacks(_model);
-    }
+    RelaysPanel(ToolApp& app, ScriptedPanelQuestions&) : _model(app.container(), app.texts()) { followSnacks(_model); }
     std::optional<QCoro::Task<void>> opening() override { return _model.refreshRelays(); }
     void addExtra(Json& extra) const override { extra["closed"] = _model.state().closed; }
     Json state() const override

@@ -61,7 +61,7 @@ TEST_F(IgnoreRulesModelTest, SavesWriteRemoveOrLeaveTheFile)
         const char* name;
         const char* before; // nullptr: no file
         const char* typed;
-        const char* after;  // "<none>": no file
+        const char* after; // "<none>": no file
     } cases[] = {
         {"a final line break added", nullptr, "*.tmp\n/cache", "*.tmp\n/cache\n"},
         {"a final line break kept", "old\n", "*.tmp\n", "*.tmp\n"},

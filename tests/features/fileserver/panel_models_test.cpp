@@ -111,8 +111,14 @@ TEST_F(PanelModelsTest, SyncSubtitleTable)
     } cases[] = {
         {"200 KiB running", true, 100 * 1024, 200 * 1024, {}, "Syncing…", std::nullopt, false},
         {"1 MiB running", true, 512 * 1024, 1024 * 1024, {}, "Syncing… 50%", 0.5, false},
-        {"no outcome yet", false, 0, 0, {}, "Files in My Folder sync with your other devices over the internet",
-         std::nullopt, false},
+        {"no outcome yet",
+         false,
+         0,
+         0,
+         {},
+         "Files in My Folder sync with your other devices over the internet",
+         std::nullopt,
+         false},
     };
     for (const auto& c : cases) {
         FileServerState state;

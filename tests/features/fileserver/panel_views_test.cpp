@@ -11,6 +11,7 @@
 #include "features/widgets/app_icon_button.h"
 #include "features/widgets/app_text_field.h"
 #include "features/widgets/switch_tile.h"
+#include "features/shell/root_view.h"
 #include "tests/support/screens/screen_stage.h"
 
 #include <QTest>
@@ -36,7 +37,7 @@ TEST(FileServerPanelViews, TheCardShowsTheRunningServersAddresses)
     auto* card = stage.view().findChild<FileServerContent*>();
     ASSERT_NE(card, nullptr);
     EXPECT_TRUE(card->accessSwitch()->isChecked());
-    EXPECT_TRUE(stage.shows(QStringLiteral("Port 8080")));
+    EXPECT_EQ(card->accessSwitch()->subtitle(), QStringLiteral("Port 8080"));
     auto* list = card->findChild<AddressList*>();
     ASSERT_NE(list, nullptr);
     ASSERT_EQ(list->cards().size(), 2);
