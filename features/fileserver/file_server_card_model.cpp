@@ -6,6 +6,7 @@
 #include "core/relay/relay_host_table.h"
 #include "features/fileserver/account_verdict.h"
 #include "features/fileserver/panel_formats.h"
+#include "features/fileserver/relay_picker_model.h"
 #include "features/preferences/remote_access_auto_start_notifier.h"
 #include "features/providers/app_container.h"
 #include "features/screens/platform.h"
@@ -52,16 +53,8 @@ QCoro::Task<void> FileServerCardModel::firstFrame()
         co_return;
     auto sharing = controller->syncFolderShares();
     co_await std::move(sharing);
-    try {
-        auto fetching = _container.billing().getFsRelays();
-        const QList<FsRelay> relays = co_await std::move(fetching);
-        if (!relays.isEmpty() && controller) {
-            auto storing = controller->setFsRelays(relays);
-            co_await std::move(storing);
-        }
-    } catch (const std::exception&) {
-        // The stored relays stay.
-    }
+    auto relaying = RelayPickerModel::storeAccountRelays(_container.billing(), controller);
+    co_await std::move(relaying);
     if (self && controller && controller->passwordPushPending()) {
         auto pushing = pushPassword(controller->state().config.password);
         co_await std::move(pushing);

@@ -18,9 +18,17 @@ RelayPickerModel::RelayPickerModel(AppContainer& container, AppLocalizations tex
 QCoro::Task<void> RelayPickerModel::refreshRelays()
 {
     QPointer<RelayPickerModel> self(this);
-    QPointer<FileServerController> controller(&_watch.controller());
+    auto refreshing = storeAccountRelays(_container.billing(), &_watch.controller());
+    co_await std::move(refreshing);
+    if (self)
+        publishView();
+}
+
+QCoro::Task<void> RelayPickerModel::storeAccountRelays(BillingApiService& billing,
+                                                       QPointer<FileServerController> controller)
+{
     try {
-        auto fetching = _container.billing().getFsRelays();
+        auto fetching = billing.getFsRelays();
         const QList<FsRelay> relays = co_await std::move(fetching);
         if (!relays.isEmpty() && controller) {
             auto storing = controller->setFsRelays(relays);
@@ -29,8 +37,6 @@ QCoro::Task<void> RelayPickerModel::refreshRelays()
     } catch (const std::exception&) {
         // The stored list stays.
     }
-    if (self)
-        publishView();
 }
 
 QCoro::Task<void> RelayPickerModel::detect()

@@ -5,11 +5,14 @@
 #include "l10n/app_localizations.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QStringList>
 
 namespace orbvane {
 
 class AppContainer;
+class BillingApiService;
+class FileServerController;
 
 // What the relay picker shows: the relays in the controller's order and
 // the checked one ("" when it is not in the list).
@@ -34,6 +37,9 @@ public:
     // When the sheet opens: the account's relay list replaces the stored
     // one when it has any; every failure leaves the stored list.
     QCoro::Task<void> refreshRelays();
+    // The account's relay list into CONTROLLER when it has any; every
+    // failure leaves the stored list.
+    static QCoro::Task<void> storeAccountRelays(BillingApiService& billing, QPointer<FileServerController> controller);
     QCoro::Task<void> detect();
     // Ignored while detecting.
     QCoro::Task<void> choose(QString host);

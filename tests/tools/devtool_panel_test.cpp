@@ -124,9 +124,13 @@ TEST_F(DevtoolPanel, RelayPickerShowsTheStoredListFirstAndConfirmsEvenWhenTheSer
     ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
     const QList<Json> lines = panelLines(result.out);
     ASSERT_EQ(lines.size(), 4) << result.out.toStdString();
-    const auto hosts = [](const Json& line) { return line["hosts"].get<std::vector<std::string>>(); };
-    EXPECT_EQ(std::count(hosts(lines[0]).begin(), hosts(lines[0]).end(), "r2.example:443"), 0);
-    EXPECT_EQ(std::count(hosts(lines[2]).begin(), hosts(lines[2]).end(), "r2.example:443"), 1);
+    const auto hasR2 = [](const Json& line) {
+        const auto hosts = line["hosts"].get<std::vector<std::string>>();
+        return std::count(hosts.begin(), hosts.end(), "r2.example:443");
+    };
+    // The stored list at once, the account's list once it answered.
+    EXPECT_EQ(hasR2(lines[0]), 0) << lines[0].dump();
+    EXPECT_EQ(hasR2(lines[2]), 1) << lines[2].dump();
     EXPECT_EQ(lines[3]["closed"], true);
     EXPECT_EQ(lines[3]["snack"], "Server saved: r2.example:443");
     EXPECT_EQ(lines[3]["checked"], "r2.example:443");

@@ -179,10 +179,10 @@ void ScreenSession::openScreen()
     auto* screen = qobject_cast<Screen*>(_view->shell()->page());
     const QStringList names = screen ? openNamesOf(*screen) : QStringList();
     // A name ending in ":SUB" stands for that prefix with any sub-path.
-    const bool named = names.contains(_options.openName) ||
-                       std::any_of(names.cbegin(), names.cend(), [this](const QString& name) {
-                           return name.endsWith(QLatin1String(":SUB")) && _options.openName.startsWith(name.chopped(3));
-                       });
+    const bool named =
+        names.contains(_options.openName) || std::any_of(names.cbegin(), names.cend(), [this](const QString& name) {
+            return name.endsWith(QLatin1String(":SUB")) && _options.openName.startsWith(name.chopped(3));
+        });
     if (!named || !openOn(*screen, _view->shell()->screenContext(), _options.openName)) {
         const QString known = names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
         throw UsageError(QStringLiteral("the screen of %1 opens nothing named \"%2\" (it opens: %3)")

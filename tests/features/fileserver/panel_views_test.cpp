@@ -7,11 +7,11 @@
 #include "features/fileserver/file_server_content.h"
 #include "features/fileserver/ignore_rules_screen.h"
 
+#include "features/shell/root_view.h"
 #include "features/widgets/app_button.h"
 #include "features/widgets/app_icon_button.h"
 #include "features/widgets/app_text_field.h"
 #include "features/widgets/switch_tile.h"
-#include "features/shell/root_view.h"
 #include "tests/support/screens/screen_stage.h"
 
 #include <QTest>
