@@ -1,5 +1,6 @@
 #include "theme/app_theme.h"
 
+#include <QFontDatabase>
 #include <QGuiApplication>
 
 #include <algorithm>
@@ -196,6 +197,22 @@ QColor AppTheme::russianAccent() const
 QColor AppTheme::amberAccent() const
 {
     return isDark() ? QColor::fromRgba(0xFFFFC107) : QColor::fromRgba(0xFFB26A00);
+}
+
+QFont AppTheme::monoFont(TextRole role) const
+{
+    const QFont sized = font(role);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (sized.pixelSize() > 0)
+        mono.setPixelSize(sized.pixelSize());
+    else
+        mono.setPointSizeF(sized.pointSizeF());
+    return mono;
+}
+
+QColor AppTheme::shareLinkAccent() const
+{
+    return isDark() ? QColor::fromRgba(shareLinkColor) : QColor::fromRgba(0xFF1E7343);
 }
 
 } // namespace orbvane

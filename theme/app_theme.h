@@ -61,6 +61,11 @@ public:
     // Amber, for a state on its way (a tunnel connecting or paused): a
     // deeper shade on light surfaces, where the bright one reads too faint.
     QColor amberAccent() const;
+    // The green of an open folder link's label.
+    static constexpr QRgb shareLinkColor = 0xFF2E9E5B;
+    // The label green to draw text in: the link green on dark surfaces, a
+    // deeper shade of it on light ones, where the green reads below 4.5:1.
+    QColor shareLinkAccent() const;
     // Dividers are drawn in the faint outline colour.
     QColor dividerColor() const { return _colors.outlineVariant; }
 
@@ -83,6 +88,9 @@ public:
     // The app font times `ratio` (1 is the body text) at `weight`, for the
     // few labels no role fits.
     QFont scaledFont(double ratio, QFont::Weight weight = QFont::Normal) const;
+    // The desktop's fixed-width face at the size of ROLE, for addresses and
+    // rule files.
+    QFont monoFont(TextRole role) const;
     // The palette plain Qt widgets (labels, fields) inherit from the view
     // that hosts the theme. The window role is transparent: pages show the
     // background view through.

@@ -25,7 +25,9 @@ QCoro::Task<void> applyAccountToFileServer(BillingAccount account, FileServerCon
     QString deviceName = current == account.devices.end() ? QString() : current->name.value_or(QString()).trimmed();
     if (isAutoDeviceName(deviceName))
         deviceName.clear();
-    const QString password = account.fsDavSecret.value_or(QString());
+    // A password saved here that the account has not taken yet wins over
+    // the account's older one.
+    const QString password = controller.passwordPushPending() ? QString() : account.fsDavSecret.value_or(QString());
     const QString relay = account.preferredFsRelay.value_or(QString());
 
     const auto& state = controller.state();

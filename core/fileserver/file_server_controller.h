@@ -93,6 +93,10 @@ public:
                                  QString preferredRelay);
     void noteAccountUnavailable();
     QCoro::Task<void> noteAccountDisownedThisDevice();
+    // Set while a password saved here has not reached the account server;
+    // the account's file password then leaves the local one alone.
+    bool passwordPushPending() const;
+    QCoro::Task<void> setPasswordPushPending(bool pending);
     // Moves the files into `folder` (the root when none or outside it);
     // answers how many were taken.
     QCoro::Task<int> importSharedFiles(QStringList paths, std::optional<QString> folder);

@@ -164,6 +164,19 @@ QCoro::Task<void> FileServerController::markAccountJoin()
 
 // --- account ---------------------------------------------------------------------
 
+bool FileServerController::passwordPushPending() const
+{
+    return _ctx->value(kFsPasswordPushPending);
+}
+
+QCoro::Task<void> FileServerController::setPasswordPushPending(bool pending)
+{
+    if (pending == passwordPushPending())
+        co_return;
+    auto storing = _ctx->setValue(kFsPasswordPushPending, pending);
+    co_await std::move(storing);
+}
+
 QCoro::Task<void> FileServerController::setAccount(QString login, QString password, QString deviceKey,
                                                    QString deviceName, QString preferredRelay)
 {

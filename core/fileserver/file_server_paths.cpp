@@ -111,9 +111,14 @@ QString folderSignature(const QString& root)
 
 QString randomCode(int n)
 {
+    return randomText(kAlphabet, n);
+}
+
+QString randomText(const QString& alphabet, int n)
+{
     // Bytes at or above the largest multiple of the alphabet's size are
     // drawn again, so every character is equally likely.
-    const int size = int(kAlphabet.size());
+    const int size = int(alphabet.size());
     const int limit = 256 - 256 % size;
     QString text;
     text.reserve(n);
@@ -123,7 +128,7 @@ QString randomCode(int n)
             throw std::runtime_error("RAND_bytes failed");
         for (const unsigned char byte : bytes) {
             if (byte < limit && text.size() < n)
-                text.append(kAlphabet.at(byte % size));
+                text.append(alphabet.at(byte % size));
         }
     }
     return text;

@@ -22,5 +22,8 @@ bool hasRealContent(const QString& folder);
 QString folderSignature(const QString& root);
 // `n` characters drawn with OpenSSL from the file server's alphabet.
 QString randomCode(int n);
+// N characters of ALPHABET (at most 256 of them) drawn from the system's
+// secure random source, each equally likely.
+QString randomText(const QString& alphabet, int n);
 
 } // namespace orbvane::fileserver

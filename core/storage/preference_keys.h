@@ -124,6 +124,9 @@ inline const SlotKey<bool> kFsSyncIndexed{"fs_sync_indexed", true};
 inline const SlotKey<bool> kFsIndexMigrated{"fs_index_migrated"};
 inline const SlotKey<QString> kFsFolderShares{"fs_folder_shares_v2"};
 inline const SlotKey<QString> kFsPreferredRelay{"fs_preferred_relay"};
+// A password saved on this device that the account server has not yet
+// taken: the account's file password must not overwrite it meanwhile.
+inline const SlotKey<bool> kFsPasswordPushPending{"fs_password_push_pending"};
 inline const SlotKey<QString> kFsDirectEps{"fs_direct_eps"};
 // The peer list the last sync pass was given.
 inline const SlotKey<QStringList> kFsPeerDevices{"fs_peer_devices"};

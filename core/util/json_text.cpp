@@ -32,4 +32,9 @@ QString jsonToText(const nlohmann::ordered_json& value)
     return fromStd(value.dump());
 }
 
+nlohmann::ordered_json optionalJsonText(const std::optional<QString>& text)
+{
+    return text ? nlohmann::ordered_json(toStd(*text)) : nlohmann::ordered_json();
+}
+
 } // namespace orbvane

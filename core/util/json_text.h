@@ -20,4 +20,7 @@ std::optional<nlohmann::ordered_json> parseJson(const QString& text);
 // else in its compact JSON form ("5", "true", "[1,2]").
 QString jsonToText(const nlohmann::ordered_json& value);
 
+// A text that may be missing, as JSON: the string, or null.
+nlohmann::ordered_json optionalJsonText(const std::optional<QString>& text);
+
 } // namespace orbvane

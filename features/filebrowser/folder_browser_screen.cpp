@@ -13,6 +13,10 @@
 #include "features/filebrowser/name_prompt_dialog.h"
 #include "features/filebrowser/pdf_thumbnailer.h"
 #include "features/filebrowser/text_file_view.h"
+#include "features/fileserver/remote_folder_access_block.h"
+#include "features/fileserver/share_links_panel.h"
+#include "features/fileserver/share_sheet.h"
+#include "features/fileserver/trash_tile.h"
 #include "features/providers/app_container.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/platform.h"
@@ -146,7 +150,16 @@ FolderBrowserScreen::FolderBrowserScreen(const ScreenContext& context, const Rou
 
     _sections = new QWidget(this);
     _sections->setObjectName(QStringLiteral("folderSections"));
-    _sections->setFixedHeight(0);
+    auto* sections = new QVBoxLayout(_sections);
+    sections->setContentsMargins(0, 0, 0, 0);
+    sections->setSpacing(4);
+    _remoteAccess = new RemoteFolderAccessBlock(context, _sections);
+    sections->addWidget(_remoteAccess);
+    _shareLinks = new ShareLinksPanel(context, _sections);
+    sections->addWidget(_shareLinks);
+    _trash = new TrashTile(context, _sections);
+    _trash->setContentsMargins(16, 0, 16, 0);
+    sections->addWidget(_trash);
     column->addWidget(_sections);
 
     _body = new QStackedWidget(this);
@@ -354,6 +367,9 @@ void FolderBrowserScreen::showState()
     _actions->setVisible(!view.inTrash);
     _add->setVisible(view.hasRoot());
     _sections->setAccessibleDescription(view.sections.join(QLatin1Char(',')));
+    _remoteAccess->setVisible(view.sections.contains(QStringLiteral("remote-access")));
+    _shareLinks->setVisible(view.sections.contains(QStringLiteral("share-links")));
+    _trash->setVisible(view.sections.contains(QStringLiteral("trash")));
 
     if (view.loading) {
         _body->setCurrentIndex(0);
@@ -682,14 +698,22 @@ QCoro::Task<void> FolderBrowserScreen::runCaptureSheet()
 
 QStringList FolderBrowserScreen::openNames() const
 {
-    // "view:NAME": the viewer of the entry NAME of the folder shown.
+    // "view:NAME": the viewer of the entry NAME of the folder shown;
+    // "share:SUB": the share sheet of the folder SUB.
     return {QStringLiteral("entry-menu"), QStringLiteral("selection-menu"), QStringLiteral("empty-menu"),
             QStringLiteral("view:NAME"),  QStringLiteral("capture-sheet"),  QStringLiteral("text-note"),
-            QStringLiteral("voice"),      QStringLiteral("camera"),         QStringLiteral("web-link")};
+            QStringLiteral("voice"),      QStringLiteral("camera"),         QStringLiteral("web-link"),
+            QStringLiteral("share:SUB")};
 }
 
 bool FolderBrowserScreen::open(const QString& name)
 {
+    if (name.startsWith(QLatin1String("share:"))) {
+        const QString root = _model.state().rootPath;
+        const QString sub = name.mid(6);
+        openShareSheet(sub.isEmpty() ? root : root + QLatin1Char('/') + sub);
+        return true;
+    }
     const QPoint centre = mapToGlobal(rect().center());
     if (name == QLatin1String("entry-menu") && !_model.entries().isEmpty()) {
         showEntryMenu(0, centre);
@@ -836,7 +860,8 @@ void FolderBrowserScreen::snack(const QString& text)
 void FolderBrowserScreen::openShareSheet(const QString& path)
 {
     if (_scripted)
-        _scripted->openShareSheet(path);
+        return _scripted->openShareSheet(path);
+    ErrorReporter::runDetached(orbvane::openShareSheet(context(), this, path));
 }
 
 void FolderBrowserScreen::pasteInto(const QString& folder)

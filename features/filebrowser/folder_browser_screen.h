@@ -24,6 +24,9 @@ class FolderCaptureActions;
 class ScreenCapturePages;
 class FolderTileDelegate;
 class PdfThumbnailer;
+class RemoteFolderAccessBlock;
+class ShareLinksPanel;
+class TrashTile;
 class ThumbnailCache;
 struct RouteMatch;
 template <typename Row>
@@ -109,6 +112,9 @@ private:
     CircularProgress* _progress;
     QLabel* _hint;
     QWidget* _sections;
+    RemoteFolderAccessBlock* _remoteAccess;
+    ShareLinksPanel* _shareLinks;
+    TrashTile* _trash;
     AppListView* _list;
     RowListModel<FolderBrowserRow>* _rows;
     FolderTileDelegate* _tiles;

@@ -1,5 +1,6 @@
 #include "features/home/home_remote_folder_section.h"
 
+#include "features/fileserver/remote_folder_access_block.h"
 #include "features/widgets/app_divider.h"
 
 #include <QVBoxLayout>
@@ -20,9 +21,9 @@ HomeRemoteFolderSection::HomeRemoteFolderSection(const ScreenContext& context, Q
         column->addWidget(_block);
 }
 
-QWidget* remoteFolderBlock(const ScreenContext&, QWidget*)
+QWidget* remoteFolderBlock(const ScreenContext& context, QWidget* parent)
 {
-    return nullptr;
+    return new RemoteFolderAccessBlock(context, parent);
 }
 
 } // namespace orbvane

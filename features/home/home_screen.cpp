@@ -10,6 +10,7 @@
 #include "features/home/home_remote_folder_section.h"
 #include "features/home/home_session.h"
 #include "features/home/home_status_icon.h"
+#include "features/home/runner_intake.h"
 #include "features/home/system_message_notifier.h"
 #include "features/home/vpn_handoff.h"
 #include "features/providers/app_container.h"
@@ -36,6 +37,16 @@
 
 namespace orbvane {
 namespace {
+
+// The hand-off the runner's intake offers, asked over the home screen while
+// it is still there.
+QCoro::Task<bool> handoffFrom(QPointer<HomeScreen> screen, QString ownerClientId)
+{
+    if (!screen)
+        co_return false;
+    auto handing = confirmAndHandoffVpn(screen->context(), std::move(ownerClientId));
+    co_return co_await handing;
+}
 
 constexpr int kPagePadding = 16;
 constexpr int kColumnWidth = 560;
@@ -413,7 +424,12 @@ void HomeScreen::startSession()
     VpnController& controller = app.vpnController();
     _probes = std::make_unique<NetworkHomeProbes>(app.core().http(), controller.probes(), controller.pinger());
     const ScreenContext* screen = &context();
+    const QPointer<HomeScreen> self(this);
+    _intake = std::make_unique<RunnerIntake>(
+        app, [self]() -> const ScreenContext* { return self ? &self->context() : nullptr; }, TrayHooks{},
+        [self](QString ownerClientId) { return handoffFrom(self, std::move(ownerClientId)); });
     HomeSession::Hooks hooks;
+    hooks.intake = _intake.get();
     hooks.showHealNotice = [screen](const QString& key) {
         screen->snackBars.hideMessage();
         screen->snackBars.showMessage(screen->texts.message(key, {}));

@@ -17,6 +17,7 @@ class AppIconButton;
 class HomeProbes;
 class HomeRemoteFolderSection;
 class HomeSession;
+class RunnerIntake;
 class HomeStatusIcon;
 class ToneLabel;
 struct RouteMatch;
@@ -82,6 +83,9 @@ private:
     bool _longPressed = false;
     HomeRemoteFolderSection* _remoteFolder = nullptr;
     std::unique_ptr<HomeProbes> _probes;
+    // Shared items and overlay actions the runner hands over; outlives the
+    // session that runs it.
+    std::unique_ptr<RunnerIntake> _intake;
     std::shared_ptr<HomeSession> _session;
     bool _shownOnce = false;
 };

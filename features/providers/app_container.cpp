@@ -6,6 +6,7 @@
 
 #include "core/app/core_services.h"
 #include "core/i18n/app_locales.h"
+#include "core/network/billing_api_service.h"
 #include "core/network/update_check_notifier.h"
 #include "core/network/update_recheck_service.h"
 #include "core/network/update_service.h"

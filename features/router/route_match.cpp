@@ -4,6 +4,7 @@
 #include "features/account/premium_screen.h"
 #include "features/account/reset_password_screen.h"
 #include "features/filebrowser/folder_browser_screen.h"
+#include "features/fileserver/ignore_rules_screen.h"
 #include "features/home/home_screen.h"
 #include "features/mocklocation/mock_location_screen.h"
 #include "features/routing/quick_settings_screen.h"
@@ -69,7 +70,8 @@ const QList<AppRoute>& appRoutes()
         {QStringLiteral("/settings"), QStringLiteral("SettingsScreen"), &L::settingsTitle},
         {QStringLiteral("/app-lock"), QStringLiteral("AppLockSettingsScreen"), &L::privLockCaption,
          [](const ScreenContext& c, const RouteMatch& m) -> Screen* { return new AppLockSettingsScreen(c, m); }},
-        {QStringLiteral("/ignore-rules"), QStringLiteral("IgnoreRulesScreen"), &L::fsIgnoreRules},
+        {QStringLiteral("/ignore-rules"), QStringLiteral("IgnoreRulesScreen"), &L::fsIgnoreRules,
+         &IgnoreRulesScreen::create},
         {QStringLiteral("/premium"), QStringLiteral("PremiumScreen"), &L::premiumTitle, &PremiumScreen::create},
         {QStringLiteral("/reset-password"), QStringLiteral("ResetPasswordScreen"), &L::familyResetTitle,
          &ResetPasswordScreen::create},

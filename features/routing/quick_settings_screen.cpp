@@ -3,6 +3,7 @@
 #include "core/diagnostics/error_reporter.h"
 #include "features/account/account_menu_button.h"
 #include "features/fileserver/account_sync_actions.h"
+#include "features/fileserver/file_server_content.h"
 #include "features/providers/app_container.h"
 #include "features/routing/routing_quick_controls.h"
 #include "features/screens/route_page.h"
@@ -107,11 +108,12 @@ QuickSettingsScreen::QuickSettingsScreen(const ScreenContext& context, const Rou
             auto* slot = new QVBoxLayout(_fileServerSlot);
             slot->setContentsMargins(0, 0, 0, 0);
             slot->setSpacing(0);
+            _fileServerCard = new FileServerContent(context, _fileServerSlot);
+            slot->addWidget(_fileServerCard);
             if (i + 1 < rows.size() && rows[i + 1].kind == Row::Kind::divider) {
                 slot->addWidget(divider(_fileServerSlot));
                 ++i;
             }
-            _fileServerSlot->hide();
             column->addWidget(_fileServerSlot);
             break;
         }
@@ -156,8 +158,8 @@ Screen* QuickSettingsScreen::create(const ScreenContext& context, const RouteMat
 
 QStringList QuickSettingsScreen::openNames() const
 {
-    return {QStringLiteral("picker-main"), QStringLiteral("picker-ru"), QStringLiteral("ru-apps"),
-            QStringLiteral("ru-sites"), QStringLiteral("reset-sync")};
+    return {QStringLiteral("picker-main"), QStringLiteral("picker-ru"),  QStringLiteral("ru-apps"),
+            QStringLiteral("ru-sites"),    QStringLiteral("reset-sync"), QStringLiteral("relays")};
 }
 
 bool QuickSettingsScreen::open(const QString& name)
@@ -172,6 +174,8 @@ bool QuickSettingsScreen::open(const QString& name)
         _routing->openRuSites();
     else if (name == QLatin1String("reset-sync"))
         resetSync();
+    else if (name == QLatin1String("relays"))
+        _fileServerCard->openRelays();
     else
         return false;
     return true;

@@ -7,6 +7,7 @@
 
 namespace orbvane {
 
+class FileServerContent;
 class RoutingQuickControls;
 class SwitchTile;
 struct RouteMatch;
@@ -30,9 +31,9 @@ public:
 
     QuickSettingsModel& model() { return _model; }
     RoutingQuickControls* routing() const { return _routing; }
-    // Where the file-server card goes (row 3): insert it at the top of the
-    // slot's layout, above the divider that follows it, and show the slot.
+    // Row 3: the file-server card and the divider after it.
     QWidget* fileServerSlot() const { return _fileServerSlot; }
+    FileServerContent* fileServerCard() const { return _fileServerCard; }
     SwitchTile* buttonSwitch(QuickButtonNotifier::Kind kind) const { return _switches.value(int(kind)); }
 
 private:
@@ -43,6 +44,7 @@ private:
     QuickSettingsModel _model;
     RoutingQuickControls* _routing = nullptr;
     QWidget* _fileServerSlot = nullptr;
+    FileServerContent* _fileServerCard = nullptr;
     QHash<int, SwitchTile*> _switches;
 };
 

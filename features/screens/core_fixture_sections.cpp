@@ -265,6 +265,21 @@ const std::map<QString, FieldSetter>& fileServerFields()
              for (const Json& share : v)
                  s.shares.append(FolderShare::fromJson(share));
          }},
+        {QStringLiteral("shareStatus"),
+         [](FileServerState& s, const Json& v, const QString& what) {
+             if (!v.is_object())
+                 throw FormatError(QStringLiteral("%1 is not an object").arg(what));
+             s.shareStatus.clear();
+             for (const auto& [id, entry] : v.items()) {
+                 const QString name = QStringLiteral("%1[\"%2\"]").arg(what, QString::fromStdString(id));
+                 if (!entry.is_object())
+                     throw FormatError(QStringLiteral("%1 is not an object").arg(name));
+                 FolderShareStatus status;
+                 status.connected = flag(entry.value("connected", Json(false)), name);
+                 status.relayHost = text(entry.value("relayHost", Json("")), name);
+                 s.shareStatus.insert(QString::fromStdString(id), status);
+             }
+         }},
         {QStringLiteral("syncEnabled"), [](auto& s, const Json& v, auto& w) { s.syncEnabled = flag(v, w); }},
         {QStringLiteral("directPaused"), [](auto& s, const Json& v, auto& w) { s.directPaused = flag(v, w); }},
         {QStringLiteral("syncing"), [](auto& s, const Json& v, auto& w) { s.syncing = flag(v, w); }},

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 
@@ -97,6 +98,14 @@ QByteArray DevtoolContext::readInput(const QString& fileOrDash)
             throw UsageError(QStringLiteral("cannot read %1: %2").arg(fileOrDash, file.errorString()).toStdString());
     }
     return file.readAll();
+}
+
+nlohmann::ordered_json DevtoolContext::readJsonInput(const QString& fileOrDash)
+{
+    nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(readInput(fileOrDash).toStdString(), nullptr, false);
+    if (parsed.is_discarded())
+        throw UsageError(QStringLiteral("%1 is not JSON").arg(fileOrDash));
+    return parsed;
 }
 
 void DevtoolContext::trustCaFile(const QString& file)

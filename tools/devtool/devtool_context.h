@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTextStream>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include <memory>
 #include <optional>
 
@@ -75,6 +77,9 @@ public:
 
     // Reads a whole file, or standard input for "-". Throws UsageError.
     QByteArray readInput(const QString& fileOrDash);
+    // Reads a JSON file (or standard input for "-"). Throws UsageError when
+    // it cannot be read or is not JSON.
+    nlohmann::ordered_json readJsonInput(const QString& fileOrDash);
     // Every TLS connection of this run trusts the CA certificates in `file`
     // as well. Throws UsageError.
     void trustCaFile(const QString& file);

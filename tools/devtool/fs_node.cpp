@@ -25,7 +25,7 @@ Json shareJson(const FileServerState& state, const FolderShare& share)
     return json;
 }
 
-Json optionalText(const std::optional<QString>& text)
+Json optionalJsonText(const std::optional<QString>& text)
 {
     return text ? Json(toStd(*text)) : Json();
 }
@@ -37,7 +37,7 @@ Json p2pStateJson(const P2pSessionManager* manager)
     if (manager)
         for (const auto& peer : manager->peers())
             peers.push_back({{"device", toStd(peer.device)},
-                             {"authority", optionalText(peer.authority)},
+                             {"authority", optionalJsonText(peer.authority)},
                              {"busy", peer.busy},
                              {"cooldownUntil", peer.cooldownUntil ? Json(*peer.cooldownUntil) : Json()}});
     return Json{{"available", manager && manager->available()}, {"peers", std::move(peers)}};
@@ -270,7 +270,7 @@ QCoro::Task<FsNode::Json> FsNode::run(QString verb, QStringList args)
     if (verb == QLatin1String("p2p") && args.size() == 2 && args[0] == QLatin1String("bridge")) {
         auto bridging = _controller.ensureBridge(args[1]);
         const auto authority = co_await std::move(bridging);
-        co_return Json{{"authority", optionalText(authority)}};
+        co_return Json{{"authority", optionalJsonText(authority)}};
     }
     if (verb == QLatin1String("p2p") && args.size() == 1 && args[0] == QLatin1String("state"))
         co_return p2pStateJson(_controller.ensureP2p());

@@ -180,10 +180,11 @@ void ScreenSession::openScreen()
     }
     auto* screen = qobject_cast<Screen*>(_view->shell()->page());
     const QStringList names = screen ? openNamesOf(*screen) : QStringList();
-    // A listed "word:NAME" takes any name after "word:".
+    // A listed "word:NAME" (or "word:SUB") takes any name after "word:".
     const auto listed = [&names](const QString& name) {
         return std::any_of(names.cbegin(), names.cend(), [&name](const QString& known) {
-            return known == name || (known.endsWith(QLatin1String(":NAME")) && name.startsWith(known.chopped(4)));
+            const bool wildcard = known.endsWith(QLatin1String(":NAME")) || known.endsWith(QLatin1String(":SUB"));
+            return known == name || (wildcard && name.startsWith(known.left(known.indexOf(QLatin1Char(':')) + 1)));
         });
     };
     if (!listed(_options.openName) || !openOn(*screen, _view->shell()->screenContext(), _options.openName)) {

@@ -9,6 +9,7 @@
 #include "core/models/json_conversion_error.h"
 #include "core/util/app_error.h"
 #include "core/util/json_qstring.h"
+#include "core/util/json_text.h"
 #include "tools/devtool/devtool_context.h"
 #include "tools/devtool/devtool_error.h"
 #include "tools/devtool/own_server_harness.h"
@@ -29,23 +30,18 @@ ArgTable operationOptions()
     return table;
 }
 
-Json optionalText(const std::optional<QString>& text)
-{
-    return text ? Json(*text) : Json();
-}
-
 template <typename Params>
 Json stateJson(const OwnServerState<Params>& state)
 {
     Json out = Json::object();
     out["run"] = selfServerRunStateName(state.run);
     out["error"] = state.error ? Json(selfServerErrorName(*state.error)) : Json();
-    out["externalHost"] = optionalText(state.externalHost);
+    out["externalHost"] = optionalJsonText(state.externalHost);
     Json upnp = Json::object();
     upnp["ok"] = state.upnp.ok;
-    upnp["externalIp"] = optionalText(state.upnp.externalIp);
-    upnp["gatewayHost"] = optionalText(state.upnp.gatewayHost);
-    upnp["message"] = optionalText(state.upnp.message);
+    upnp["externalIp"] = optionalJsonText(state.upnp.externalIp);
+    upnp["gatewayHost"] = optionalJsonText(state.upnp.gatewayHost);
+    upnp["message"] = optionalJsonText(state.upnp.message);
     out["upnp"] = upnp;
     out["busy"] = state.busy;
     out["params"] = state.params.toJson();
@@ -157,7 +153,7 @@ void runWgOperation(DevtoolContext& ctx, SelfServerWgController& wg, const QStri
         ctx.wait(wg.setPeerFullTunnel(op[1], onOff(op[2])));
     } else if (verb == QLatin1String("peer-conf")) {
         arity(1);
-        *result = optionalText(wg.peerConf(peerWithKey(wg, op[1])));
+        *result = optionalJsonText(wg.peerConf(peerWithKey(wg, op[1])));
     } else if (verb == QLatin1String("route-hint")) {
         arity(0);
         const auto hint = ctx.wait(wg.routeHint());
@@ -196,7 +192,7 @@ int ownServerOperationCommand(DevtoolContext& ctx, const QString& kind, const QS
             throw UsageError(("unknown operation " + op[0]).toStdString());
         hasResult = op[0] == QLatin1String("regen");
         out = stateJson(vless.state());
-        out["link"] = optionalText(vless.currentLink());
+        out["link"] = optionalJsonText(vless.currentLink());
     } else {
         SelfServerWgController& wg = harness.wg();
         if (runSharedOperation(ctx, wg, op, &result)) {
@@ -209,7 +205,7 @@ int ownServerOperationCommand(DevtoolContext& ctx, const QString& kind, const QS
         out = stateJson(wg.state());
         Json confs = Json::object();
         for (const WgPeer& peer : wg.state().params.peers)
-            confs[peer.publicKey.toStdString()] = optionalText(wg.peerConf(peer));
+            confs[peer.publicKey.toStdString()] = optionalJsonText(wg.peerConf(peer));
         out["peerConfs"] = confs;
     }
     if (hasResult)

@@ -11,6 +11,7 @@
 #include "core/routing/default_server_notifier.h"
 #include "core/storage/self_server_repository.h"
 #include "core/util/json_qstring.h"
+#include "core/util/json_text.h"
 #include "core/vpn/servers_notifier.h"
 #include "tools/devtool/devtool_context.h"
 #include "tools/devtool/devtool_error.h"
@@ -27,11 +28,6 @@ using Json = nlohmann::ordered_json;
 const ArgTable kRoutingOptions{{"--fake-runner", ArgKind::value, "F"},
                                {"--vpn", ArgKind::value, "connected|disconnected"},
                                {"--name", ArgKind::value, "N"}};
-
-Json optionalText(const std::optional<QString>& text)
-{
-    return text ? Json(*text) : Json();
-}
 
 Json entriesJson(const ServerIdEntries& entries)
 {
@@ -56,12 +52,12 @@ Json routingJson(CoreServices& core, OwnServerHarness& harness)
     Json out = Json::object();
     out["servers"] = servers;
     out["myServerIds"] = repository.myServerIds();
-    out["localServerId"] = optionalText(repository.localServerId());
-    out["homeRoute"] = optionalText(repository.homeRouteServerId());
+    out["localServerId"] = optionalJsonText(repository.localServerId());
+    out["homeRoute"] = optionalJsonText(repository.homeRouteServerId());
     out["internetRoute"] = repository.internetRouteServerIds();
     out["lanSubnets"] = entriesJson(repository.lanSubnets());
     out["lanProbes"] = entriesJson(repository.lanProbes());
-    out["default"] = optionalText(harness.defaultServer().state());
+    out["default"] = optionalJsonText(harness.defaultServer().state());
     out["vpn"] = harness.vpn().calls();
     return out;
 }

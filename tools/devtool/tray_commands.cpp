@@ -65,14 +65,6 @@ const CommandSyntax kHeadlessSyntax{
      "notes-paste " + Args::usage(kHeadlessOptions)},
     "a headless entry against a host scripted in the fake runner's format on its channel; JSON lines"};
 
-Json readJson(DevtoolContext& ctx, const QString& file)
-{
-    const Json parsed = Json::parse(ctx.readInput(file).toStdString(), nullptr, false);
-    if (parsed.is_discarded())
-        throw UsageError(QStringLiteral("%1 is not JSON").arg(file));
-    return parsed;
-}
-
 QVariant argumentsFrom(const QString& text)
 {
     if (text.isEmpty())
@@ -216,7 +208,7 @@ int headless(DevtoolContext& ctx, const QStringList& words)
     test::FakeRunner host(messenger.platformEnd(), channel);
     test::FakeRunner runner(messenger.platformEnd());
     try {
-        host.load(readJson(ctx, args.value("--host")));
+        host.load(ctx.readJsonInput(args.value("--host")));
     } catch (const AppError& error) {
         throw UsageError(error.message());
     }
@@ -244,7 +236,7 @@ int headless(DevtoolContext& ctx, const QStringList& words)
         return services;
     };
     if (const auto capture = args.optional("--capture")) {
-        const Json script = readJson(ctx, *capture);
+        const Json script = ctx.readJsonInput(*capture);
         options.capture = [script] { return std::make_unique<test::ScriptedCaptureServices>(script); };
     }
     options.hooks.onOperation = [&print](const QString& name, const QVariantMap& arguments) {

@@ -29,14 +29,6 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-Json readJson(DevtoolContext& ctx, const QString& file)
-{
-    const Json parsed = Json::parse(ctx.readInput(file).toStdString(), nullptr, false);
-    if (parsed.is_discarded())
-        throw UsageError(QStringLiteral("%1 is not JSON").arg(file));
-    return parsed;
-}
-
 } // namespace
 
 TrayStage::TrayStage(DevtoolContext& ctx, const QString& runnerScript, const QString& captureScript,
@@ -48,14 +40,14 @@ TrayStage::TrayStage(DevtoolContext& ctx, const QString& runnerScript, const QSt
     if (runnerScript.isEmpty())
         throw UsageError("this needs --fake-runner FILE");
     try {
-        _runner.load(readJson(ctx, runnerScript));
+        _runner.load(ctx.readJsonInput(runnerScript));
     } catch (const AppError& error) {
         throw UsageError(error.message());
     }
     std::unique_ptr<CaptureServices> capture;
     if (!captureScript.isEmpty()) {
         try {
-            capture = std::make_unique<test::ScriptedCaptureServices>(readJson(ctx, captureScript));
+            capture = std::make_unique<test::ScriptedCaptureServices>(ctx.readJsonInput(captureScript));
         } catch (const AppError& error) {
             throw UsageError(error.message());
         }

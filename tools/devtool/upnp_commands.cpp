@@ -10,6 +10,7 @@
 #include "core/selfserver/upnp_client.h"
 #include "core/storage/self_server_repository.h"
 #include "core/util/json_qstring.h"
+#include "core/util/json_text.h"
 #include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
@@ -35,11 +36,6 @@ ArgTable options()
 const CommandSyntax kSyntax{"upnp",
                             {"discover|probe|unmap|external-ip " + Args::usage(options())},
                             "(probe maps --port when given and stores the external host when --prefs is given)"};
-
-Json optionalText(const std::optional<QString>& text)
-{
-    return text ? Json(*text) : Json();
-}
 
 QString protocolOf(const Args& args)
 {
@@ -85,10 +81,10 @@ int upnpCommand(DevtoolContext& ctx, const QStringList& words)
         auto slot = std::optional<UpnpGateway>();
         const ExternalHostProbeResult result = ctx.wait(probe.run(&slot, mapping));
         out["ok"] = result.upnp.ok;
-        out["externalIp"] = optionalText(result.upnp.externalIp);
-        out["gatewayHost"] = optionalText(result.upnp.gatewayHost);
-        out["message"] = optionalText(result.upnp.message);
-        out["externalHost"] = optionalText(result.host);
+        out["externalIp"] = optionalJsonText(result.upnp.externalIp);
+        out["gatewayHost"] = optionalJsonText(result.upnp.gatewayHost);
+        out["message"] = optionalJsonText(result.upnp.message);
+        out["externalHost"] = optionalJsonText(result.host);
     } else if (verb == QLatin1String("unmap")) {
         const int port = portOf(args);
         const auto gateway = ctx.wait(client.discover());
@@ -99,7 +95,7 @@ int upnpCommand(DevtoolContext& ctx, const QStringList& words)
             address = ctx.wait(client.externalIp(*gateway));
         if (!address)
             address = ctx.wait(fetchExternalIpViaHttp(http, settings.echoEndpoints));
-        out["externalIp"] = optionalText(address);
+        out["externalIp"] = optionalJsonText(address);
     } else {
         throw kSyntax.usageError();
     }

@@ -18,8 +18,13 @@ AppContainerFixture::AppContainerFixture(qint64 nowMs, std::optional<BillingApiO
 AppContainerFixture::~AppContainerFixture()
 {
     _container.reset();
-    settle();
-    core.flush();
+    // Work a page started may still be writing settings one after another
+    // (a root taken, then its settings stored): let every step land before
+    // the services go, so none resumes into them afterwards.
+    for (int round = 0; round < 10; ++round) {
+        settle();
+        core.flush();
+    }
 }
 
 void settle()
