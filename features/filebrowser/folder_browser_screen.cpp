@@ -420,6 +420,9 @@ void FolderBrowserScreen::resizeEvent(QResizeEvent* event)
     applyGrid();
     _band->setGeometry(_list->viewport()->rect());
     _openFolder->setText(width() >= kFolderWideBar ? context().texts.fbOpenFolder() : QString());
+    // In a narrow window the title keeps its room: the floating button's
+    // switch stays on the home screen's bar and in the quick settings.
+    _floatingSwitch->setVisible(width() >= kFolderWideBar);
     const int margin = 16;
     _add->adjustSize();
     const int x = layoutDirection() == Qt::RightToLeft ? margin : width() - _add->width() - margin;

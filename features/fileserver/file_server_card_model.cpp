@@ -49,10 +49,13 @@ QCoro::Task<void> FileServerCardModel::firstFrame()
     QPointer<FileServerController> controller(&_watch.controller());
     auto rooting = controller->ensureDefaultRoot();
     co_await std::move(rooting);
-    if (!controller)
+    if (!self || !controller)
         co_return;
     auto sharing = controller->syncFolderShares();
     co_await std::move(sharing);
+    // The card (and the container it reads) may have gone meanwhile.
+    if (!self || !controller)
+        co_return;
     auto relaying = RelayPickerModel::storeAccountRelays(_container.billing(), controller);
     co_await std::move(relaying);
     if (self && controller && controller->passwordPushPending()) {

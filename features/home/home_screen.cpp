@@ -38,13 +38,13 @@
 namespace orbvane {
 namespace {
 
-// The hand-off the runner's intake offers, asked over the home screen while
-// it is still there.
-QCoro::Task<bool> handoffFrom(QPointer<HomeScreen> screen, QString ownerClientId)
+// The hand-off the runner's intake offers, asked in CONTEXT while the home
+// screen SCREEN is still there.
+QCoro::Task<bool> handoffFrom(QPointer<QObject> screen, const ScreenContext* context, QString ownerClientId)
 {
     if (!screen)
         co_return false;
-    auto handing = confirmAndHandoffVpn(screen->context(), std::move(ownerClientId));
+    auto handing = confirmAndHandoffVpn(*context, std::move(ownerClientId));
     co_return co_await handing;
 }
 
@@ -427,7 +427,9 @@ void HomeScreen::startSession()
     const QPointer<HomeScreen> self(this);
     _intake = std::make_unique<RunnerIntake>(
         app, [self]() -> const ScreenContext* { return self ? &self->context() : nullptr; }, TrayHooks{},
-        [self](QString ownerClientId) { return handoffFrom(self, std::move(ownerClientId)); });
+        [self, screen](QString ownerClientId) {
+            return handoffFrom(QPointer<QObject>(self.data()), screen, std::move(ownerClientId));
+        });
     HomeSession::Hooks hooks;
     hooks.intake = _intake.get();
     hooks.showHealNotice = [screen](const QString& key) {

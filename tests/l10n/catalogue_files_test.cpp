@@ -37,12 +37,13 @@ const std::set<std::string> kSameAsEnglishEverywhere{
 // keyboard ("ABC"), or a word the language has taken over unchanged.
 const std::map<std::string, std::set<std::string>> kSameAsEnglishIn{
     {"ru", {"serversFieldEndpointHost"}}, // WireGuard's field name
-    {"de", {"miscKeyboardLetters", "myServerPort", "fsPort", "serversFieldPort"}},
-    {"fr", {"miscKeyboardLetters", "myServerPort", "fsPort", "serversFieldPort"}},
+    {"de", {"miscKeyboardLetters", "myServerPort", "fsPort", "serversFieldPort", "viewerPause", "viewerVideo"}},
+    {"fr", {"miscKeyboardLetters", "myServerPort", "fsPort", "serversFieldPort", "viewerPause"}},
     {"es", {"miscKeyboardLetters", "betaTag"}},
     {"it",
-     {"miscKeyboardLetters", "betaTag", "fsPasswordLabel", "wcPassword", "premiumQrPasswordLabel", "premiumPassword"}},
-    {"tr", {"miscKeyboardLetters", "betaTag", "qrLinkApprovePlatform"}},
+     {"miscKeyboardLetters", "betaTag", "fsPasswordLabel", "wcPassword", "premiumQrPasswordLabel", "premiumPassword",
+      "viewerVideo"}},
+    {"tr", {"miscKeyboardLetters", "betaTag", "qrLinkApprovePlatform", "viewerVideo"}},
     {"ja", {"miscKeyboardLetters", "fsSyncPathLan"}},
     {"ko", {"miscKeyboardLetters"}},
     {"zh", {"miscKeyboardLetters"}},

@@ -20,12 +20,14 @@
 #include "features/widgets/alert_dialog.h"
 #include "features/widgets/app_bar.h"
 #include "features/widgets/app_bottom_bar.h"
+#include "features/widgets/navigation_item.h"
 #include "features/widgets/navigation_rail.h"
 #include "features/widgets/tv_keyboard_screen.h"
 #include "tests/support/core_services_fixture.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
+#include "tests/support/screens/app_container_fixture.h"
 #include "tests/support/test_paths.h"
 #include "theme/animations_off.h"
 #include "theme/theme_scope.h"
@@ -54,7 +56,11 @@ protected:
     {
         view.reset();
         container.reset();
-        fixture.flush();
+        // Settings writes a page started land before the services go.
+        for (int round = 0; round < 10; ++round) {
+            orbvane::test::settle();
+            fixture.flush();
+        }
         QApplication::setLayoutDirection(Qt::LeftToRight);
     }
 
@@ -67,6 +73,8 @@ protected:
             co_return QVariant();
         });
         container = std::make_unique<AppContainer>(fixture.services(), messenger.appEnd(), reporter, timers);
+        // The home session's start-up work outlives a test's container.
+        container->setRunsForegroundSession(false);
         view = std::make_unique<RootView>(*container);
         view->resize(width, height);
         view->show();
@@ -156,7 +164,7 @@ TEST_F(RootViewTest, ATapOnTheThirdDestinationOpensTheFolderBrowserAndSelectsIts
     open(400);
     auto* bar = shell().findChild<AppBottomBar*>();
     EXPECT_EQ(bar->selectedIndex(), 1);
-    EXPECT_EQ(pageTitle(), "Home");
+    EXPECT_EQ(pageTitle(), "Halvora Connect");
     QTest::mouseClick(bar->item(2), Qt::LeftButton);
     EXPECT_EQ(container->router().location(), "/folder-browser");
     EXPECT_EQ(bar->selectedIndex(), 2);
@@ -204,6 +212,9 @@ TEST_F(RootViewTest, SwipesMoveBetweenTabsInANarrowWindow)
 TEST_F(RootViewTest, ArrowKeysMoveTheFocusBetweenTheRailAndThePage)
 {
     open(1200);
+    // A page of one control: the arrow back from it reaches the rail.
+    container->router().go("/settings");
+    QCoreApplication::processEvents();
     auto* rail = shell().findChild<NavigationRail*>();
     auto* content = shell().findChild<QWidget*>(QStringLiteral("content"));
     const auto inside = [](QWidget* outer) {
@@ -361,7 +372,8 @@ TEST_F(RootViewTest, LaysTheWindowOutInTheDirectionOfItsLanguage)
         EXPECT_EQ(view->layoutDirection(), c.direction);
         EXPECT_EQ(shell().layoutDirection(), c.direction);
         EXPECT_EQ(view->texts().localeName(), c.saved);
-        EXPECT_EQ(pageTitle(), QString::fromUtf8(c.home));
+        // The home page's bar shows the brand; its tab names it in the language.
+        EXPECT_EQ(shell().findChild<AppBottomBar*>()->item(1)->accessibleName(), QString::fromUtf8(c.home));
     }
 }
 
