@@ -3,6 +3,7 @@
 #include "features/fileserver/remote_folder_access_block.h"
 #include "features/widgets/app_divider.h"
 
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 namespace orbvane {
@@ -17,8 +18,14 @@ HomeRemoteFolderSection::HomeRemoteFolderSection(const ScreenContext& context, Q
     column->addWidget(new AppDivider(Qt::Horizontal, this));
     column->addSpacing(4);
     _block = remoteFolderBlock(context, this);
-    if (_block)
-        column->addWidget(_block);
+    if (_block) {
+        // As wide as the block allows, centred under the connect row.
+        auto* row = new QHBoxLayout;
+        row->addStretch(1);
+        row->addWidget(_block, 100);
+        row->addStretch(1);
+        column->addLayout(row);
+    }
 }
 
 QWidget* remoteFolderBlock(const ScreenContext& context, QWidget* parent)
