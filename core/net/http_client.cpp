@@ -5,6 +5,7 @@
 #include "core/net/http_exchange.h"
 #include "core/net/http_redirect.h"
 #include "core/net/http_transfer.h"
+#include "core/util/late_delete.h"
 #include "core/util/log_categories.h"
 
 #include <QNetworkAccessManager>
@@ -83,8 +84,10 @@ HttpClient::~HttpClient()
     _shutdown.reset();
     // A request's coroutine resumes from inside the manager's own handling
     // of its reply (a time-out aborts it): a client ended right there must
-    // not free the manager under that call. It goes once the loop is back.
-    _manager.release()->deleteLater();
+    // not free the manager under that call. It goes once the loop is back,
+    // or, where no loop runs again, before the application does, so that
+    // its HTTP thread is joined while Qt is still whole.
+    deleteLaterBeforeExit(_manager.release());
 }
 
 void HttpClient::setDirectBodyThreshold(qint64 bytes)

@@ -1,6 +1,7 @@
 #include "core/http/http_server.h"
 #include "core/net/http_body_sink.h"
 #include "core/net/http_client.h"
+#include "core/util/late_delete.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
@@ -314,6 +315,23 @@ TEST_F(HttpClientTest, DestroyingTheClientCancelsItsRequests)
         EXPECT_EQ(error.kind(), Kind::Cancelled) << error.what();
     }
     EXPECT_EQ(owned, nullptr);
+}
+
+// A client ended where no event loop runs again (the last thing a process
+// does) must not leave its network manager, and the HTTP thread it runs,
+// for the exit handlers: that thread then raced the static destructors and
+// crashed now and then.
+TEST_F(HttpClientTest, AClientEndedWithoutALoopLeavesNoManagerForTheExitHandlers)
+{
+    server.on("GET", "/ok", FakeHttpReply{.body = "ok"});
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(objectsLeftForExit(), 0);
+    auto owned = std::make_unique<HttpClient>();
+    EXPECT_EQ(runTask(owned->send(request("GET", "/ok"))).body, "ok");
+    owned.reset();
+    EXPECT_EQ(objectsLeftForExit(), 1) << "nothing would end the manager before exit";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(objectsLeftForExit(), 0) << "a running loop still deletes it at once";
 }
 
 // --- redirects ----------------------------------------------------------------
