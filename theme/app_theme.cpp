@@ -199,11 +199,6 @@ QColor AppTheme::amberAccent() const
     return isDark() ? QColor::fromRgba(0xFFFFC107) : QColor::fromRgba(0xFFB26A00);
 }
 
-QColor AppTheme::warningAccent() const
-{
-    return isDark() ? QColor::fromRgba(0xFFF57C00) : QColor::fromRgba(0xFFA34400);
-}
-
 QFont AppTheme::monoFont(TextRole role) const
 {
     const QFont sized = font(role);

@@ -61,10 +61,6 @@ public:
     // Amber, for a state on its way (a tunnel connecting or paused): a
     // deeper shade on light surfaces, where the bright one reads too faint.
     QColor amberAccent() const;
-    // Orange, for a warning (a log line, a battery that throttles the app):
-    // orange 700 on dark surfaces, a deeper shade on light ones, where
-    // orange 700 reads below 4.5:1.
-    QColor warningAccent() const;
     // The green of an open folder link's label.
     static constexpr QRgb shareLinkColor = 0xFF2E9E5B;
     // The label green to draw text in: the link green on dark surfaces, a

@@ -224,8 +224,6 @@ public:
     // services unless a test or the devtool put another in its place.
     Platform& platform() { return *_platform; }
     void setPlatform(std::unique_ptr<Platform> platform) { _platform = std::move(platform); }
-    // Reads the update manifests (the settings' update row checks with it).
-    UpdateService& updateService() { return *_updateService; }
     // Whether a newer version is published; refresh() checks again.
     UpdateCheckNotifier& updateCheck() { return *_updateCheck; }
     // Checks again every 3 hours once started (the start-up starts it).

@@ -53,6 +53,7 @@ QCoro::Task<void> LanguagePicker::show(const ScreenContext& context, QWidget* an
                                     AppLocales::system().value_or(LocaleTag(QStringLiteral("en"))));
     SettingsChoices choices;
     choices.heading = context.texts.language();
+    choices.dividerAfterFirst = true;
     for (const Row& row : offered)
         choices.rows.append({row.label, {}, row.selected});
     // The sheet is closed once pick() completes; the choice is stored after.

@@ -40,7 +40,7 @@ QVariant LogLinesModel::data(const QModelIndex& index, int role) const
         if (level == QLatin1Char('E'))
             return theme.colors().error;
         if (level == QLatin1Char('W'))
-            return theme.warningAccent();
+            return theme.amberAccent();
         return theme.colors().onSurfaceVariant;
     }
     default:

@@ -8,8 +8,8 @@ class QWidget;
 namespace orbvane {
 
 // The log lines for a list view, oldest at the top: each in the theme's
-// monospace face and its level's colour (error, warning orange, else the
-// small body text's colour), as the theme of VIEW gives them.
+// monospace face and its level's colour (error, the theme's amber for a
+// warning, else the small body text's colour), as the theme of VIEW gives them.
 class LogLinesModel : public QAbstractListModel {
     Q_OBJECT
 public:

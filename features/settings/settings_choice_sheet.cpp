@@ -1,5 +1,6 @@
 #include "features/settings/settings_choice_sheet.h"
 
+#include "features/widgets/app_divider.h"
 #include "features/widgets/app_icons.h"
 #include "features/widgets/bottom_sheet.h"
 #include "features/widgets/heading_label.h"
@@ -49,6 +50,8 @@ SettingsChoiceSheet::SettingsChoiceSheet(const SettingsChoices& choices, QWidget
         _rows.append(row);
         if (choice.selected && !current)
             current = row;
+        if (i == 0 && choices.dividerAfterFirst)
+            column->addWidget(new AppDivider(Qt::Horizontal, this));
     }
     for (const QString& text : {choices.hint, choices.note}) {
         if (text.isEmpty())

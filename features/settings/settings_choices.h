@@ -26,6 +26,8 @@ struct SettingsChoices {
     // Below the rows when there are none to pick but the first (a camera
     // list without cameras).
     QString note;
+    // A thin divider after the first row (the language sheet's system row).
+    bool dividerAfterFirst = false;
 
     friend bool operator==(const SettingsChoices&, const SettingsChoices&) = default;
 };

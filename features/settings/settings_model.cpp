@@ -2,7 +2,7 @@
 
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
-#include "core/diagnostics/app_error.h"
+#include "core/util/app_error.h"
 #include "core/network/maker_site.h"
 #include "core/routing/ad_block_mode_notifier.h"
 #include "core/routing/boot_vpn_busy_notifier.h"

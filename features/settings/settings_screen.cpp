@@ -16,6 +16,7 @@
 #include "features/settings/update_tile.h"
 #include "features/widgets/app_bar.h"
 #include "features/widgets/app_divider.h"
+#include "features/widgets/app_drop_down.h"
 #include "features/widgets/app_icons.h"
 #include "features/widgets/how_it_works_dialog.h"
 #include "features/widgets/kit_texts.h"

@@ -83,7 +83,7 @@ QWidget* SettingsScreen::makeOemTile()
     auto* head = new ListTile(texts.oemTitleGeneric(), texts.oemSubtitle(), box);
     head->setObjectName(QStringLiteral("oemHead"));
     head->setLeadingIcon(AppIcons::icon(Icon::Warning));
-    head->setLeadingTone(&AppTheme::warningAccent);
+    head->setLeadingRole(&ColorScheme::error);
     head->setTrailingIcon(AppIcons::icon(Icon::ExpandMore));
     column->addWidget(head);
     auto* body = new QWidget(box);
@@ -154,18 +154,20 @@ void SettingsScreen::showTiles()
     switch (battery.look) {
     case BatteryTileView::Look::ok:
         _batteryTile->setLeadingIcon(AppIcons::icon(Icon::Bolt));
-        _batteryTile->setLeadingTone(&AppTheme::shareLinkAccent);
+        _batteryTile->setLeadingRole(nullptr);
+        _batteryTile->setLeadingAccent(true);
         _batteryTile->setTrailingIcon(AppIcons::icon(Icon::Check));
         break;
     case BatteryTileView::Look::miui:
         _batteryTile->setLeadingIcon(AppIcons::icon(Icon::Info));
-        _batteryTile->setLeadingTone(nullptr);
+        _batteryTile->setLeadingRole(nullptr);
+        _batteryTile->setLeadingAccent(false);
         _batteryTile->setTrailingIcon(AppIcons::icon(Icon::ChevronRight));
         break;
     case BatteryTileView::Look::loading:
     case BatteryTileView::Look::throttled:
         _batteryTile->setLeadingIcon(AppIcons::icon(Icon::Warning));
-        _batteryTile->setLeadingTone(&AppTheme::warningAccent);
+        _batteryTile->setLeadingRole(&ColorScheme::error);
         _batteryTile->setTrailingIcon(AppIcons::icon(Icon::ChevronRight));
         break;
     }

@@ -1,5 +1,6 @@
 #include "features/settings/update_tile.h"
 
+#include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/storage/routing_repository.h"
 #include "features/providers/app_container.h"
@@ -32,8 +33,8 @@ void showBusy(ListTile* tile, bool busy)
 
 UpdateTile::UpdateTile(const ScreenContext& context, QWidget* parent)
     : QWidget(parent), _context(context),
-      _model(context.container.vpnChannel(), context.container.routing(), context.container.updateService(),
-             context.texts),
+      _updates(context.container.core().http(), UpdateServiceOptions::fromEnvironment()),
+      _model(context.container.vpnChannel(), context.container.routing(), _updates, context.texts),
       _tile(new ListTile(context.texts.checkUpdates(), QString(), this)),
       _install(new AppButton(AppButton::Kind::Filled, AppIcons::icon(AppIcons::Name::Download), QString(), this))
 {

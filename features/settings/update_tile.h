@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/network/update_service.h"
 #include "features/settings/update_tile_model.h"
 
 #include <QWidget>
@@ -31,6 +32,9 @@ private:
     void install();
 
     const ScreenContext& _context;
+    // The manifests as the app reads them (the same options as the
+    // container's update check).
+    UpdateService _updates;
     UpdateTileModel _model;
     ListTile* _tile;
     AppButton* _install;

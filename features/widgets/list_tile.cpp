@@ -64,12 +64,6 @@ void ListTile::setLeadingRole(QColor ColorScheme::*role)
     contentChanged();
 }
 
-void ListTile::setLeadingTone(QColor (AppTheme::*tone)() const)
-{
-    _content.leadingTone = tone;
-    contentChanged();
-}
-
 void ListTile::setLeadingImage(const QImage& image)
 {
     _content.hasThumbnail = true;

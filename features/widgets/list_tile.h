@@ -30,9 +30,6 @@ public:
     // Draws the leading icon in ROLE's colour (the error colour of a
     // destructive row); none goes back to the usual colour.
     void setLeadingRole(QColor ColorScheme::*role);
-    // Draws the leading icon in the theme's accent TONE (a warning, an
-    // all-clear mark); none goes back to the usual colour.
-    void setLeadingTone(QColor (AppTheme::*tone)() const);
     // A picture in place of the icon (a thumbnail); a null image shows the
     // placeholder.
     void setLeadingImage(const QImage& image);

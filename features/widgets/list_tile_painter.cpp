@@ -151,8 +151,7 @@ void ListTilePainter::paintLeading(QPainter& painter, const ListTileGeometry& ge
                                    const ListTileContent& content) const
 {
     const ColorScheme& colors = _theme.colors();
-    const QColor iconColor = contentColor(content.leadingTone     ? (_theme.*content.leadingTone)()
-                                          : content.leadingRole   ? colors.*content.leadingRole
+    const QColor iconColor = contentColor(content.leadingRole     ? colors.*content.leadingRole
                                           : content.leadingAccent ? colors.primary
                                                                   : colors.onSurfaceVariant,
                                           content.enabled);

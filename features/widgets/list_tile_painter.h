@@ -23,8 +23,6 @@ struct ListTileContent {
     // The leading icon takes this role's colour instead (the error colour
     // of a destructive row); none: as above.
     QColor ColorScheme::*leadingRole = nullptr;
-    // Or this accent of the theme (a warning or an all-clear mark).
-    QColor (AppTheme::*leadingTone)() const = nullptr;
     // The leading part is a picture: THUMBNAIL, or a placeholder while it
     // is null (loading, or not an image after all).
     bool hasThumbnail = false;
