@@ -24,8 +24,8 @@ QUrl MakerSite::page(const QString& path)
 
 bool MakerSite::isSitePage(const QUrl& url)
 {
-    return url.isValid() && url.scheme() == QLatin1String("https") && url.userInfo().isEmpty() &&
-           url.port() == -1 && url.host().compare(host(), Qt::CaseInsensitive) == 0;
+    return url.isValid() && url.scheme() == QLatin1String("https") && url.userInfo().isEmpty() && url.port() == -1 &&
+           url.host().compare(host(), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace orbvane

@@ -6,7 +6,8 @@
 
 namespace orbvane {
 
-LogsModel::LogsModel(VpnPlatformChannel& channel, QObject* parent) : ValueNotifier<LogsView>({}, parent), _channel(channel)
+LogsModel::LogsModel(VpnPlatformChannel& channel, QObject* parent)
+    : ValueNotifier<LogsView>({}, parent), _channel(channel)
 {
 }
 

@@ -2,7 +2,6 @@
 
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
-#include "core/util/app_error.h"
 #include "core/network/maker_site.h"
 #include "core/routing/ad_block_mode_notifier.h"
 #include "core/routing/boot_vpn_busy_notifier.h"
@@ -12,6 +11,7 @@
 #include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
+#include "core/util/app_error.h"
 #include "core/vpn/flag_notifier.h"
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_controller.h"
@@ -78,9 +78,9 @@ QString protocolLabel(const Server& server)
 const QHash<QString, Button>& buttonSwitches()
 {
     static const QHash<QString, Button> switches{
-        {QStringLiteral("floatingButton"), Button::floating},   {QStringLiteral("screenshotButton"), Button::screenshot},
-        {QStringLiteral("photoButton"), Button::photo},         {QStringLiteral("notesButton"), Button::notes},
-        {QStringLiteral("voiceButton"), Button::voice},         {QStringLiteral("textNoteButton"), Button::textNote},
+        {QStringLiteral("floatingButton"), Button::floating}, {QStringLiteral("screenshotButton"), Button::screenshot},
+        {QStringLiteral("photoButton"), Button::photo},       {QStringLiteral("notesButton"), Button::notes},
+        {QStringLiteral("voiceButton"), Button::voice},       {QStringLiteral("textNoteButton"), Button::textNote},
     };
     return switches;
 }
@@ -113,14 +113,22 @@ SettingsModel::SettingsModel(AppContainer& container, AppLocalizations texts, QO
     : ValueNotifier<SettingsView>({}, parent), _container(container), _texts(std::move(texts))
 {
     const QList<NotifierBase*> watched{
-        &container.killSwitch(),       &container.adBlockMode(),
-        &container.launchOnBoot(),     &container.launchMinimized(),
-        &container.autoConnectOnLaunch(), &container.bootVpn(),
-        &container.bootVpnBusy(),      &container.showNotification(),
-        &container.appLocale(),        &container.appThemeMode(),
-        &container.appLock(),          &container.buttonsPlace(),
-        &container.ruWideDomains(),    &container.remoteAccessAutoStart(),
-        &container.showHiddenFiles(),  &container.vpnStatus(),
+        &container.killSwitch(),
+        &container.adBlockMode(),
+        &container.launchOnBoot(),
+        &container.launchMinimized(),
+        &container.autoConnectOnLaunch(),
+        &container.bootVpn(),
+        &container.bootVpnBusy(),
+        &container.showNotification(),
+        &container.appLocale(),
+        &container.appThemeMode(),
+        &container.appLock(),
+        &container.buttonsPlace(),
+        &container.ruWideDomains(),
+        &container.remoteAccessAutoStart(),
+        &container.showHiddenFiles(),
+        &container.vpnStatus(),
         &container.serverList(),
     };
     for (NotifierBase* notifier : watched)
@@ -222,21 +230,22 @@ void SettingsModel::rebuild()
     rows.append(link(QStringLiteral("theme"), t.theme(), themeLabel(t, c.appThemeMode().state())));
     rows.append(link(QStringLiteral("appLock"), t.privLockCaption(),
                      c.appLock().hasPin() ? t.privLockOnHintActive() : t.privLockNote()));
-    rows.append(toggle(QStringLiteral("launchOnBoot"), t.launchOnBoot(), t.launchOnBootDesc(), c.launchOnBoot().state()));
+    rows.append(
+        toggle(QStringLiteral("launchOnBoot"), t.launchOnBoot(), t.launchOnBootDesc(), c.launchOnBoot().state()));
     rows.append(toggle(QStringLiteral("launchMinimized"), t.launchMinimized(), t.launchMinimizedDesc(),
                        c.launchMinimized().state()));
-    rows.append(toggle(QStringLiteral("trayIcon"), t.trayTitleMacos(), t.trayDescMacos(), c.showNotification().state()));
+    rows.append(
+        toggle(QStringLiteral("trayIcon"), t.trayTitleMacos(), t.trayDescMacos(), c.showNotification().state()));
     rows.append(toggle(QStringLiteral("floatingButton"), t.floatingButton(), t.floatingButtonDescDesktop(),
                        button(Button::floating)));
     rows.append(link(QStringLiteral("buttonsPlace"), t.buttonsPlace(), buttonsPlaceLabel(t, c.buttonsPlace().state())));
     rows.append(toggle(QStringLiteral("screenshotButton"), t.qsScreenshotButton(), t.qsScreenshotButtonDesc(),
                        button(Button::screenshot)));
-    rows.append(
-        toggle(QStringLiteral("photoButton"), t.qsPhotoButton(), t.qsPhotoButtonDesc(), button(Button::photo)));
+    rows.append(toggle(QStringLiteral("photoButton"), t.qsPhotoButton(), t.qsPhotoButtonDesc(), button(Button::photo)));
     rows.append(toggle(QStringLiteral("notesButton"), t.notesButton(), t.notesButtonDesc(), button(Button::notes)));
     rows.append(toggle(QStringLiteral("voiceButton"), t.voiceButton(), t.voiceButtonDesc(), button(Button::voice)));
-    rows.append(toggle(QStringLiteral("textNoteButton"), t.textNoteButton(), t.textNoteButtonDesc(),
-                       button(Button::textNote)));
+    rows.append(
+        toggle(QStringLiteral("textNoteButton"), t.textNoteButton(), t.textNoteButtonDesc(), button(Button::textNote)));
     rows.append(tile(QStringLiteral("defaultCamera")));
     rows.append(link(QStringLiteral("buttonsHelp"), t.helpTitle(), t.helpButtonsDesc()));
     rows.append(toggle(QStringLiteral("autoUpdate"), t.autoUpdate(), t.autoUpdateDesc(), repo.isAutoUpdateEnabled()));
@@ -259,14 +268,14 @@ void SettingsModel::rebuild()
     rows.append(link(QStringLiteral("routes"), t.routes(), t.routesDesc()));
     rows.append(link(QStringLiteral("split"), t.split(), t.splitDesc()));
     rows.append(Row{QStringLiteral("routingControls"), Kind::routingControls});
-    rows.append(toggle(QStringLiteral("ruWideDomains"), t.ruWideDomains(), t.ruWideDomainsDesc(),
-                       c.ruWideDomains().state()));
+    rows.append(
+        toggle(QStringLiteral("ruWideDomains"), t.ruWideDomains(), t.ruWideDomainsDesc(), c.ruWideDomains().state()));
     rows.append(link(QStringLiteral("adBlock"), t.adBlock(), adBlockName(c.adBlockMode().state())));
     rows.append(link(QStringLiteral("servers"), t.servers(), t.serversDesc()));
     rows.append(tile(QStringLiteral("repair")));
     rows.append(header(QStringLiteral("sectionFiles"), t.sectionFiles(), true));
-    rows.append(toggle(QStringLiteral("remoteAccessAutoStart"), t.remoteAccessAutoStart(), t.remoteAccessAutoStartDesc(),
-                       c.remoteAccessAutoStart().state()));
+    rows.append(toggle(QStringLiteral("remoteAccessAutoStart"), t.remoteAccessAutoStart(),
+                       t.remoteAccessAutoStartDesc(), c.remoteAccessAutoStart().state()));
     rows.append(
         toggle(QStringLiteral("showHidden"), t.fbShowHidden(), t.fbShowHiddenDesc(), c.showHiddenFiles().state()));
     rows.append(link(QStringLiteral("ignoreRules"), t.fsIgnoreRules(), t.fsIgnoreRulesDesc()));
@@ -491,8 +500,7 @@ QCoro::Task<void> SettingsModel::toggleAutoConnect(bool on, Handoff handoff)
     const QString clientId = c.routing().getOrCreateClientId();
     const std::optional<QString> owner = c.routing().getVpnOwnerSlot();
     const std::optional<VpnState> state = c.vpnStatus().state();
-    const bool running =
-        state == VpnState::connected || state == VpnState::connecting || state == VpnState::paused;
+    const bool running = state == VpnState::connected || state == VpnState::connecting || state == VpnState::paused;
     if (!running || !owner || owner->isEmpty() || *owner == clientId || !handoff)
         co_return;
     try {

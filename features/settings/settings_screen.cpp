@@ -143,8 +143,7 @@ SettingsScreen::SettingsScreen(const ScreenContext& context, const RouteMatch& m
 
     connect(&_model, &NotifierBase::changed, this, &SettingsScreen::showState);
     connect(&_model, &SettingsModel::snack, this, &SettingsScreen::showSnack);
-    for (NotifierBase* tile :
-         std::initializer_list<NotifierBase*>{&_camera, &_battery, &_oem, &_repair})
+    for (NotifierBase* tile : std::initializer_list<NotifierBase*>{&_camera, &_battery, &_oem, &_repair})
         connect(tile, &NotifierBase::changed, this, &SettingsScreen::showTiles);
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
@@ -364,8 +363,8 @@ QCoro::Task<void> SettingsScreen::showAbout()
 
 QStringList SettingsScreen::openNames() const
 {
-    return {QStringLiteral("theme"),  QStringLiteral("buttons-place"), QStringLiteral("ad-block"),
-            QStringLiteral("language"), QStringLiteral("camera"),      QStringLiteral("about")};
+    return {QStringLiteral("theme"),    QStringLiteral("buttons-place"), QStringLiteral("ad-block"),
+            QStringLiteral("language"), QStringLiteral("camera"),        QStringLiteral("about")};
 }
 
 bool SettingsScreen::open(const QString& name)

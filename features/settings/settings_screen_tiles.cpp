@@ -127,10 +127,12 @@ QWidget* SettingsScreen::makePasteFormatTile()
         column->addWidget(tile);
         return dropDown;
     };
-    _imageFormat = addChoice(texts.pasteImageFmt(), Icon::Image,
-                             {{QStringLiteral("JPG"), QStringLiteral("jpg")}, {QStringLiteral("PNG"), QStringLiteral("png")}});
-    _textFormat = addChoice(texts.pasteTextFmt(), Icon::TextNote,
-                            {{QStringLiteral("TXT"), QStringLiteral("txt")}, {QStringLiteral("MD"), QStringLiteral("md")}});
+    _imageFormat =
+        addChoice(texts.pasteImageFmt(), Icon::Image,
+                  {{QStringLiteral("JPG"), QStringLiteral("jpg")}, {QStringLiteral("PNG"), QStringLiteral("png")}});
+    _textFormat =
+        addChoice(texts.pasteTextFmt(), Icon::TextNote,
+                  {{QStringLiteral("TXT"), QStringLiteral("txt")}, {QStringLiteral("MD"), QStringLiteral("md")}});
     auto* note = new ToneLabel(texts.pasteFormatNote(), TextRole::BodySmall, ToneLabel::Tone::Hint, box);
     note->setContentsMargins(kTilePadding, 4, kTilePadding, 0);
     column->addWidget(note);

@@ -82,8 +82,8 @@ void UpdateTile::install()
             co_return;
         const ScreenContext& context = self->_context;
         if (outcome.started) {
-            auto showing = showUpdateProgress(self, context.container.vpnChannel(), context.container.timers(),
-                                              context.texts);
+            auto showing =
+                showUpdateProgress(self, context.container.vpnChannel(), context.container.timers(), context.texts);
             co_await std::move(showing);
         } else if (!outcome.snack.isEmpty()) {
             context.snackBars.showMessage(outcome.snack);

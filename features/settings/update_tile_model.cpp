@@ -51,13 +51,10 @@ QCoro::Task<void> UpdateTileModel::check()
     starting.available.reset();
     show(std::move(starting));
     if (!state().current || state().current->name.isEmpty()) {
-        auto asking = _channel.appVersion();
-        const AppVersionInfo version = co_await std::move(asking);
+        auto loading = loadCurrent();
+        co_await std::move(loading);
         if (!self)
             co_return;
-        UpdateTileView known = state();
-        known.current = version;
-        show(std::move(known));
     }
     auto fetching = _updates.fetchLatest(_repository.isBetaChannel());
     const std::optional<UpdateInfo> latest = co_await std::move(fetching);
@@ -70,8 +67,8 @@ QCoro::Task<void> UpdateTileModel::check()
         view.status = _texts.updateCheckFailed();
     } else if (isNewerVersion(latest->versionName, installed)) {
         view.available = latest;
-        const QString label = latest->beta ? latest->versionName + QStringLiteral(" (") + _texts.betaTag() + u')'
-                                           : latest->versionName;
+        const QString label =
+            latest->beta ? latest->versionName + QStringLiteral(" (") + _texts.betaTag() + u')' : latest->versionName;
         view.status = _texts.updateAvailable(label);
     } else {
         view.status = _texts.updateUpToDate();

@@ -133,8 +133,7 @@ int pick(DevtoolContext& ctx, const Args& args)
         key = prefkeys::kButtonsPlace.bareName();
     } else if (which == QLatin1String("ad-block")) {
         const std::optional<int> index =
-            dismiss ? std::nullopt
-                    : std::optional(indexOf({"off", "adguardDns", "builtinDomains", "geosite"}, value));
+            dismiss ? std::nullopt : std::optional(indexOf({"off", "adguardDns", "builtinDomains", "geosite"}, value));
         wrote = ctx.wait(model.pickAdBlock(index));
         key = prefkeys::kAdBlock.bareName();
     } else {
@@ -270,7 +269,8 @@ int camera(DevtoolContext& ctx, const Args& args)
         list = ctx.readJsonInput(given);
     const QList<CameraChoice> cameras = camerasFrom(list);
     ToolApp app(ctx, QString(), args.optional("--lang"));
-    CameraTileModel model(app.container().routing(), [cameras] { return cameras; }, app.texts());
+    CameraTileModel model(
+        app.container().routing(), [cameras] { return cameras; }, app.texts());
     model.ensureCameras();
     std::optional<int> chosen;
     if (args.flag("--system")) {

@@ -23,17 +23,16 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 const ArgTable kLanguageOptions{{"--system", ArgKind::value, "LOCALE"}, {"--lang", ArgKind::value, "CODE"}};
-const ArgTable kLogsOptions{{"--fake-runner", ArgKind::value, "F"},
-                            {"--calls", ArgKind::value, "C"},
-                            {"--lang", ArgKind::value, "CODE"}};
+const ArgTable kLogsOptions{
+    {"--fake-runner", ArgKind::value, "F"}, {"--calls", ArgKind::value, "C"}, {"--lang", ArgKind::value, "CODE"}};
 
 const CommandSyntax kLanguageSyntax{"language-picker",
                                     {"label [--lang CODE]", "rows [--system LOCALE]", "choose CODE|system"},
                                     "(the settings' language choice; label prints a plain line)"};
-const CommandSyntax kLogsSyntax{"logs",
-                                {"show [--fake-runner F]", "copy [--fake-runner F]",
-                                 "clear [--fake-runner F] [--calls C]", "level LINE"},
-                                "(the logs page over the runner's \"getLogs\"; level prints a plain line)"};
+const CommandSyntax kLogsSyntax{
+    "logs",
+    {"show [--fake-runner F]", "copy [--fake-runner F]", "clear [--fake-runner F] [--calls C]", "level LINE"},
+    "(the logs page over the runner's \"getLogs\"; level prints a plain line)"};
 
 void print(DevtoolContext& ctx, const Json& line)
 {
@@ -66,9 +65,8 @@ int languageCommand(DevtoolContext& ctx, const QStringList& words)
         Json rows = Json::array();
         for (const LanguagePicker::Row& row :
              LanguagePicker::rows(app.texts(), container.appLocale().state(), systemLocale(args)))
-            rows.push_back({{"code", row.code ? Json(*row.code) : Json()},
-                            {"label", row.label},
-                            {"selected", row.selected}});
+            rows.push_back(
+                {{"code", row.code ? Json(*row.code) : Json()}, {"label", row.label}, {"selected", row.selected}});
         print(ctx, rows);
         return 0;
     }
@@ -77,7 +75,8 @@ int languageCommand(DevtoolContext& ctx, const QStringList& words)
         const std::optional<QString> choice = code == QLatin1String("system") ? std::nullopt : std::optional(code);
         ctx.wait(LanguagePicker::choose(container, choice));
         const std::optional<QString> stored = container.appLocale().state();
-        print(ctx, {{"stored", stored ? Json(*stored) : Json()}, {"label", LanguagePicker::label(app.texts(), stored)}});
+        print(ctx,
+              {{"stored", stored ? Json(*stored) : Json()}, {"label", LanguagePicker::label(app.texts(), stored)}});
         ctx.wait(app.core().flush());
         return 0;
     }

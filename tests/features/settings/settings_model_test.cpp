@@ -3,7 +3,6 @@
 // rules, the two VPN switches with their hand-off, and About.
 #include "core/app/core_services.h"
 #include "core/models/vless_server.h"
-#include "core/vpn/servers_notifier.h"
 #include "core/network/maker_site.h"
 #include "core/routing/ad_block_mode_notifier.h"
 #include "core/routing/boot_vpn_busy_notifier.h"
@@ -11,6 +10,7 @@
 #include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
+#include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_status_notifier.h"
 #include "features/preferences/app_theme_mode_notifier.h"
 #include "features/preferences/auto_connect_on_launch_notifier.h"
@@ -90,15 +90,14 @@ TEST_F(SettingsModelTest, RowsComeInThePagesOrderWithWideGapsBeforeThreeHeadersA
 {
     SettingsModel model(container, en);
     const QStringList expected{
-        "sectionApp",   "language",      "theme",          "appLock",     "launchOnBoot",
-        "launchMinimized", "trayIcon",   "floatingButton", "buttonsPlace", "screenshotButton",
-        "photoButton",  "notesButton",   "voiceButton",    "textNoteButton", "defaultCamera",
-        "buttonsHelp",  "autoUpdate",    "betaChannel",    "battery",     "oemHelper",
-        "sectionPaste", "pasteAsFile",   "pasteFormat",    "sectionVpn",  "killSwitch",
-        "autoConnect",  "bootVpn",       "routes",         "split",       "routingControls",
-        "ruWideDomains", "adBlock",      "servers",        "repair",      "sectionFiles",
-        "remoteAccessAutoStart", "showHidden", "ignoreRules", "resetSync", "update",
-        "logs",         "website",       "about"};
+        "sectionApp",    "language",       "theme",         "appLock",          "launchOnBoot", "launchMinimized",
+        "trayIcon",      "floatingButton", "buttonsPlace",  "screenshotButton", "photoButton",  "notesButton",
+        "voiceButton",   "textNoteButton", "defaultCamera", "buttonsHelp",      "autoUpdate",   "betaChannel",
+        "battery",       "oemHelper",      "sectionPaste",  "pasteAsFile",      "pasteFormat",  "sectionVpn",
+        "killSwitch",    "autoConnect",    "bootVpn",       "routes",           "split",        "routingControls",
+        "ruWideDomains", "adBlock",        "servers",       "repair",           "sectionFiles", "remoteAccessAutoStart",
+        "showHidden",    "ignoreRules",    "resetSync",     "update",           "logs",         "website",
+        "about"};
     EXPECT_EQ(keys(model), expected);
     QStringList gaps;
     for (const SettingsRow& row : model.state().rows) {
@@ -161,7 +160,8 @@ TEST_F(SettingsModelTest, PickersWriteByTheirOwnRules)
     EXPECT_TRUE(runTask(model.pickAdBlock(3)));
     EXPECT_EQ(container.adBlockMode().state(), AdBlockMode::geosite);
     EXPECT_EQ(model.state().row("adBlock")->subtitle, QStringLiteral("geosite (полный)"));
-    EXPECT_EQ(model.adBlockChoices().rows.value(1).description, QStringLiteral("DNS на 94.140.14.14 — лёгкая блокировка"));
+    EXPECT_EQ(model.adBlockChoices().rows.value(1).description,
+              QStringLiteral("DNS на 94.140.14.14 — лёгкая блокировка"));
     EXPECT_TRUE(model.adBlockChoices().rows.value(3).selected);
     EXPECT_EQ(callsOf("startVpn") + callsOf("stopVpn"), 0);
 
@@ -287,8 +287,7 @@ TEST_F(SettingsModelTest, AutoConnectNamesTheAccountsItWasTurnedOffFor)
     QSignalSpy snacks(&model, &SettingsModel::snack);
     runTask(model.toggleAutoConnect(true, {}));
     ASSERT_EQ(snacks.size(), 1);
-    EXPECT_EQ(snacks[0][0].toString(),
-              en.autoConnectExclusiveWarn(QStringLiteral("b@example.com, ") + bare));
+    EXPECT_EQ(snacks[0][0].toString(), en.autoConnectExclusiveWarn(QStringLiteral("b@example.com, ") + bare));
     EXPECT_TRUE(container.autoConnectOnLaunch().state());
     EXPECT_FALSE(repo.slotValue(prefkeys::kAutoConnectOnLaunch, mailed));
     EXPECT_FALSE(repo.slotValue(prefkeys::kAutoConnectOnLaunch, bare));
@@ -308,9 +307,12 @@ TEST_F(SettingsModelTest, AutoConnectOffersTheHandoffOnlyWhileAnotherAccountsTun
         std::optional<QString> owner;
         bool offered;
     } cases[]{
-        {"connected", QStringLiteral("other"), true},   {"connecting", QStringLiteral("other"), true},
-        {"paused", QStringLiteral("other"), true},      {"disconnected", QStringLiteral("other"), false},
-        {"connected", self, false},                     {"connected", std::nullopt, false},
+        {"connected", QStringLiteral("other"), true},
+        {"connecting", QStringLiteral("other"), true},
+        {"paused", QStringLiteral("other"), true},
+        {"disconnected", QStringLiteral("other"), false},
+        {"connected", self, false},
+        {"connected", std::nullopt, false},
     };
     SettingsModel model(container, en);
     for (const auto& c : cases) {
@@ -379,14 +381,10 @@ TEST_F(SettingsModelTest, OnlyHttpsPagesOfTheMakersSiteAreOpened)
         QString url;
         bool opened;
     } cases[]{
-        {"https://" + host + "/", true},
-        {"https://" + host.toUpper() + "/app-oferta", true},
-        {"http://" + host + "/", false},
-        {"https://" + host + ".evil.example/", false},
-        {"https://user@" + host + "/", false},
-        {"https://" + host + ":8443/", false},
-        {"file:///etc/passwd", false},
-        {"javascript:alert(1)", false},
+        {"https://" + host + "/", true},       {"https://" + host.toUpper() + "/app-oferta", true},
+        {"http://" + host + "/", false},       {"https://" + host + ".evil.example/", false},
+        {"https://user@" + host + "/", false}, {"https://" + host + ":8443/", false},
+        {"file:///etc/passwd", false},         {"javascript:alert(1)", false},
     };
     for (const auto& c : cases) {
         app.platform().clearCalls();

@@ -31,8 +31,7 @@ protected:
     SettingsScreen* open(const std::optional<QString>& status = std::nullopt)
     {
         test::ScreenStage::Seed seed;
-        seed.server("vless://11111111-2222-3333-4444-555555555555@berlin.example.com:443?security=tls#Berlin",
-                    "berlin")
+        seed.server("vless://11111111-2222-3333-4444-555555555555@berlin.example.com:443?security=tls#Berlin", "berlin")
             .defaultServer("berlin")
             .runner("getBootVpn", {{"value", "0"}})
             .runner("appVersion", {{"value", {{"versionName", "2.4.1"}, {"versionCode", 241}}}});
@@ -68,8 +67,16 @@ TEST_F(SettingsScreenTest, ReadsTheSectionsInThePagesOrder)
 {
     ASSERT_TRUE(open());
     const QStringList texts = said();
-    const QStringList expected{"App",   "Language", "Theme", "Paste from clipboard", "VPN", "Kill switch",
-                               "My Folder & Remote Access", "Check for updates", "Logs", "Halvora Connect website",
+    const QStringList expected{"App",
+                               "Language",
+                               "Theme",
+                               "Paste from clipboard",
+                               "VPN",
+                               "Kill switch",
+                               "My Folder & Remote Access",
+                               "Check for updates",
+                               "Logs",
+                               "Halvora Connect website",
                                "About"};
     qsizetype from = 0;
     for (const QString& text : expected) {

@@ -64,8 +64,10 @@ protected:
 
     void serve(std::optional<const char*> stable, std::optional<const char*> beta = std::nullopt)
     {
-        server.on("GET", "/dl/m.json", stable ? FakeHttpReply{.body = manifest(*stable)} : FakeHttpReply{.status = 404});
-        server.on("GET", "/dl/beta-m.json", beta ? FakeHttpReply{.body = manifest(*beta)} : FakeHttpReply{.status = 404});
+        server.on("GET", "/dl/m.json",
+                  stable ? FakeHttpReply{.body = manifest(*stable)} : FakeHttpReply{.status = 404});
+        server.on("GET", "/dl/beta-m.json",
+                  beta ? FakeHttpReply{.body = manifest(*beta)} : FakeHttpReply{.status = 404});
     }
 };
 
@@ -109,8 +111,8 @@ TEST_F(UpdateTileTest, ACheckEndsInOneOfItsResults)
 
 TEST_F(UpdateTileTest, AVersionLearnedLateIsAskedForBeforeComparing)
 {
-    runner.script("appVersion", {FakeRunnerAnswer::missing(), FakeRunnerAnswer::reply(QVariantMap{
-                                                                  {"versionName", "9.0.0"}, {"versionCode", 9}})});
+    runner.script("appVersion", {FakeRunnerAnswer::missing(),
+                                 FakeRunnerAnswer::reply(QVariantMap{{"versionName", "9.0.0"}, {"versionCode", 9}})});
     serve("9.0.0");
     runTask(model.loadCurrent());
     runTask(model.check());
@@ -151,7 +153,9 @@ TEST_F(SettingsTilesTest, RepairIsBusyUntilItAnswersWhateverItAnswers)
     const struct {
         Outcome outcome;
         QString snack;
-    } cases[]{{Outcome::repaired, en.repairOk()}, {Outcome::notRepaired, en.repairFail()}, {Outcome::raised, en.repairFail()}};
+    } cases[]{{Outcome::repaired, en.repairOk()},
+              {Outcome::notRepaired, en.repairFail()},
+              {Outcome::raised, en.repairFail()}};
     for (const auto& c : cases) {
         QList<bool> busySeen;
         RepairTileModel* model = nullptr;
@@ -341,10 +345,18 @@ TEST(LogsModelLevels, ReadTheLetterAfterTheFirstBlank)
         const char* line;
         char level;
     } cases[]{
-        {"[core] E handshake failed", 'E'}, {"[core] W slow", 'W'},       {"[core] I up", 'I'},
-        {"[core] Wx", 'W'},                 {"[core] E", 'I'},             {"[core] E ", 'E'},
-        {"[core]", 'I'},                    {"", 'I'},                     {"[core] D debug", 'I'},
-        {"[core] e lower", 'I'},            {"a  E two blanks", 'I'},      {" E leading blank", 'E'},
+        {"[core] E handshake failed", 'E'},
+        {"[core] W slow", 'W'},
+        {"[core] I up", 'I'},
+        {"[core] Wx", 'W'},
+        {"[core] E", 'I'},
+        {"[core] E ", 'E'},
+        {"[core]", 'I'},
+        {"", 'I'},
+        {"[core] D debug", 'I'},
+        {"[core] e lower", 'I'},
+        {"a  E two blanks", 'I'},
+        {" E leading blank", 'E'},
     };
     for (const auto& c : cases)
         EXPECT_EQ(LogsModel::extractLevel(QString::fromUtf8(c.line)), QLatin1Char(c.level)) << '"' << c.line << '"';
@@ -383,8 +395,9 @@ TEST_F(SettingsTilesTest, AFailingClearSkipsTheReadAndTheLastAnswerWins)
     EXPECT_EQ(model.state().lines, QStringList({"[a] I kept"}));
 
     // Two reads at once: the slower first one ends last and wins.
-    runner.script("getLogs", {FakeRunnerAnswer{.value = QVariantList{"[a] I first"}, .delay = std::chrono::milliseconds(1000)},
-                              FakeRunnerAnswer::reply(QVariantList{"[a] I second"})});
+    runner.script("getLogs",
+                  {FakeRunnerAnswer{.value = QVariantList{"[a] I first"}, .delay = std::chrono::milliseconds(1000)},
+                   FakeRunnerAnswer::reply(QVariantList{"[a] I second"})});
     auto first = model.refresh();
     auto second = model.refresh();
     runTask(std::move(second));
