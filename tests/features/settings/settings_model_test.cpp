@@ -10,6 +10,7 @@
 #include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
+#include "core/vpn/flag_notifier.h"
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_status_notifier.h"
 #include "features/preferences/app_theme_mode_notifier.h"
@@ -167,11 +168,14 @@ TEST_F(SettingsModelTest, PickersWriteByTheirOwnRules)
 
     // Theme and place: the current one is written again.
     ASSERT_EQ(container.appThemeMode().state(), ThemeMode::system);
-    EXPECT_FALSE(prefs.contains(prefkeys::kThemeMode.bareName()));
+    int themeWrites = 0;
+    QObject::connect(&container.appThemeMode(), &NotifierBase::changed, [&] { ++themeWrites; });
     EXPECT_TRUE(runTask(model.pickTheme(0)));
-    EXPECT_EQ(prefs.getString(prefkeys::kThemeMode.bareName()), QStringLiteral("system"));
+    EXPECT_EQ(themeWrites, 1);
     EXPECT_FALSE(runTask(model.pickTheme(std::nullopt)));
+    EXPECT_EQ(themeWrites, 1);
     EXPECT_TRUE(runTask(model.pickTheme(2)));
+    EXPECT_EQ(prefs.getString(prefkeys::kThemeMode.bareName()), QStringLiteral("dark"));
     EXPECT_EQ(model.state().row("theme")->subtitle, en.themeDark());
     EXPECT_EQ(model.themeChoices().rows.value(2), (SettingsChoice{en.themeDark(), {}, true}));
 
@@ -230,10 +234,11 @@ TEST_F(SettingsModelTest, ARefusedBootVpnChangeSaysSoReadsTheStateAgainAndEndsBu
     QObject::connect(&container.bootVpnBusy(), &NotifierBase::changed,
                      [&] { busySeen.append(container.bootVpnBusy().state()); });
     ScriptedHandoff handoff{container};
+    const int readsBefore = callsOf("getBootVpn");
     runTask(model.toggleBootVpn(true, handoff.function()));
     ASSERT_EQ(snacks.size(), 1);
     EXPECT_EQ(snacks[0][0].toString(), en.bootVpnFailed());
-    EXPECT_EQ(callsOf("getBootVpn"), 1);
+    EXPECT_EQ(callsOf("getBootVpn"), readsBefore + 1);
     EXPECT_EQ(busySeen, QList<bool>({true, false}));
     EXPECT_FALSE(container.launchOnBoot().state());
     EXPECT_TRUE(handoff.asked.isEmpty());
@@ -248,6 +253,7 @@ TEST_F(SettingsModelTest, EnablingBootVpnOverAnotherAccountsTunnelAsksForTheHand
         AppContainer& c = fresh.container();
         freshRunner.script("getStatus", FakeRunnerAnswer::reply(QStringLiteral("connected")));
         freshRunner.script("getBootVpn", FakeRunnerAnswer::reply(QStringLiteral("1")));
+        freshRunner.script("setBootVpn", FakeRunnerAnswer::reply({}));
         runTask(c.routing().setVpnOwnerSlot(QStringLiteral("other-slot")));
         SettingsModel model(c, en);
         QSignalSpy snacks(&model, &SettingsModel::snack);

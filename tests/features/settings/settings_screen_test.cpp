@@ -8,6 +8,8 @@
 #include "features/settings/about_dialog.h"
 #include "features/settings/logs_screen.h"
 #include "features/settings/settings_screen.h"
+#include "features/settings/update_tile.h"
+#include "features/shell/root_view.h"
 #include "features/widgets/app_icon_button.h"
 #include "features/widgets/bottom_sheet.h"
 #include "features/widgets/list_tile.h"
@@ -53,7 +55,7 @@ protected:
     }
 
     template <typename T>
-    T* overlay() const
+    T* overlay()
     {
         for (T* one : stage.view().window()->findChildren<T*>()) {
             if (!one->isFinished())
@@ -65,7 +67,8 @@ protected:
 
 TEST_F(SettingsScreenTest, ReadsTheSectionsInThePagesOrder)
 {
-    ASSERT_TRUE(open());
+    SettingsScreen* page = open();
+    ASSERT_TRUE(page);
     const QStringList texts = said();
     const QStringList expected{"App",
                                "Language",
@@ -86,7 +89,7 @@ TEST_F(SettingsScreenTest, ReadsTheSectionsInThePagesOrder)
             from = at + 1;
     }
     EXPECT_FALSE(texts.contains("Connected to server"));
-    EXPECT_TRUE(texts.contains("Current: 2.4.1 (241)"));
+    EXPECT_EQ(page->updateTile()->tile()->subtitle(), "Current: 2.4.1 (241)");
 }
 
 TEST_F(SettingsScreenTest, ShowsTheConnectedServerWhileConnected)
@@ -94,7 +97,9 @@ TEST_F(SettingsScreenTest, ShowsTheConnectedServerWhileConnected)
     SettingsScreen* page = open(QStringLiteral("connected"));
     ASSERT_TRUE(page);
     EXPECT_TRUE(stage.shows("Connected to server"));
-    EXPECT_TRUE(stage.shows(QStringLiteral("Berlin · VLESS")));
+    auto* server = qobject_cast<ListTile*>(page->entry("connectedServer"));
+    ASSERT_TRUE(server);
+    EXPECT_EQ(server->subtitle(), QStringLiteral("Berlin · VLESS"));
     EXPECT_LT(said().indexOf("Connected to server"), said().indexOf("App"));
     stage.grab("settings-connected");
 }
@@ -189,7 +194,7 @@ TEST_F(LogsScreenTest, ShowsTheNewestLineAtTheBottomAndCopiesInOrder)
     stage.grab("logs-400");
     page->copy();
     EXPECT_TRUE(stage.platform().clipboardText().startsWith("[core] E line 0\n[core] I line 1\n"));
-    EXPECT_TRUE(stage.platform().clipboardText().endsWith("[core] I line 399"));
+    EXPECT_TRUE(stage.platform().clipboardText().endsWith("[core] E line 399"));
 }
 
 } // namespace

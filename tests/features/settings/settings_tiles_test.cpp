@@ -100,12 +100,19 @@ TEST_F(UpdateTileTest, ACheckEndsInOneOfItsResults)
         else
             runner.script("appVersion", FakeRunnerAnswer::missing());
         runTask(container.routing().setBetaChannel(c.betaChannel));
-        serve(c.stable, c.beta);
-        runTask(model.loadCurrent());
-        runTask(model.check());
-        EXPECT_FALSE(model.state().checking);
-        EXPECT_EQ(model.state().subtitle, c.subtitle);
-        EXPECT_EQ(model.state().button, c.button);
+        // Each case on a server of its own: unread replies stay queued.
+        test::FakeHttpServer site;
+        site.on("GET", "/dl/m.json", c.stable ? FakeHttpReply{.body = manifest(*c.stable)} : FakeHttpReply{.status = 404});
+        site.on("GET", "/dl/beta-m.json", c.beta ? FakeHttpReply{.body = manifest(*c.beta)} : FakeHttpReply{.status = 404});
+        UpdateService reader(app.services().http(), {.manifestBase = site.url("/dl/m.json").toString(),
+                                                     .timeout = std::chrono::milliseconds(5000),
+                                                     .allowLoopbackHttp = true});
+        UpdateTileModel tile(container.vpnChannel(), container.routing(), reader, en);
+        runTask(tile.loadCurrent());
+        runTask(tile.check());
+        EXPECT_FALSE(tile.state().checking);
+        EXPECT_EQ(tile.state().subtitle, c.subtitle);
+        EXPECT_EQ(tile.state().button, c.button);
     }
 }
 
