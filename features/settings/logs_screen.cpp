@@ -14,6 +14,7 @@
 #include <QListView>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orbvane {
@@ -127,6 +128,8 @@ void LogsScreen::keepAtBottom()
     const qint64 needed = qint64(rows) * rowHeight + 2 * _list->frameWidth();
     _list->setFixedHeight(int(std::min<qint64>(needed, _list->parentWidget()->height())));
     _list->scrollToBottom();
+    // Once the list took its new height, its end moved: scroll there again.
+    QTimer::singleShot(0, _list, [list = _list] { list->scrollToBottom(); });
 }
 
 void LogsScreen::resizeEvent(QResizeEvent* event)
