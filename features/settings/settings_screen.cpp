@@ -216,9 +216,7 @@ QWidget* SettingsScreen::makeEntry(const Row& row)
         auto* holder = new QWidget(parent);
         auto* layout = new QHBoxLayout(holder);
         layout->setContentsMargins(kPagePadding, 8, kPagePadding, 8);
-        layout->addStretch(1);
-        layout->addWidget(new RoutingQuickControls(context(), holder));
-        layout->addStretch(1);
+        layout->addWidget(new RoutingQuickControls(context(), holder), 1);
         return holder;
     }
     case Row::Kind::tile:

@@ -123,6 +123,10 @@ QWidget* SettingsScreen::makePasteFormatTile()
         dropDown->setAccessibleName(title);
         for (const auto& [label, value] : items)
             dropDown->addItem(label, value);
+        // Room for the three-letter names in the page's own font, which the
+        // field takes only once it is placed.
+        dropDown->setMinimumWidth(dropDown->minimumSizeHint().width() +
+                                  2 * dropDown->fontMetrics().horizontalAdvance(QStringLiteral("MMM")));
         tile->setTrailing(dropDown);
         column->addWidget(tile);
         return dropDown;

@@ -102,8 +102,10 @@ TEST_F(UpdateTileTest, ACheckEndsInOneOfItsResults)
         runTask(container.routing().setBetaChannel(c.betaChannel));
         // Each case on a server of its own: unread replies stay queued.
         test::FakeHttpServer site;
-        site.on("GET", "/dl/m.json", c.stable ? FakeHttpReply{.body = manifest(*c.stable)} : FakeHttpReply{.status = 404});
-        site.on("GET", "/dl/beta-m.json", c.beta ? FakeHttpReply{.body = manifest(*c.beta)} : FakeHttpReply{.status = 404});
+        site.on("GET", "/dl/m.json",
+                c.stable ? FakeHttpReply{.body = manifest(*c.stable)} : FakeHttpReply{.status = 404});
+        site.on("GET", "/dl/beta-m.json",
+                c.beta ? FakeHttpReply{.body = manifest(*c.beta)} : FakeHttpReply{.status = 404});
         UpdateService reader(app.services().http(), {.manifestBase = site.url("/dl/m.json").toString(),
                                                      .timeout = std::chrono::milliseconds(5000),
                                                      .allowLoopbackHttp = true});
