@@ -45,6 +45,7 @@ LogsScreen::LogsScreen(const ScreenContext& context, const RouteMatch& match, QW
 {
     Q_UNUSED(match);
     setObjectName(QStringLiteral("logs"));
+    setWindowTitle(context.texts.logs());
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);

@@ -105,6 +105,7 @@ SettingsScreen::SettingsScreen(const ScreenContext& context, const RouteMatch& m
 {
     Q_UNUSED(match);
     setObjectName(QStringLiteral("settings"));
+    setWindowTitle(_model.state().title);
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);
     page->setSpacing(0);
