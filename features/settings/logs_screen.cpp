@@ -14,7 +14,6 @@
 #include <QListView>
 #include <QScrollBar>
 #include <QStackedLayout>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orbvane {
@@ -70,12 +69,17 @@ LogsScreen::LogsScreen(const ScreenContext& context, const RouteMatch& match, QW
     _list->setAccessibleName(context.texts.logs());
     _list->setModel(_lines);
     _list->setUniformItemSizes(true);
+    _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     _list->setWordWrap(false);
     _list->setFrameShape(QFrame::NoFrame);
     _list->setSelectionMode(QAbstractItemView::NoSelection);
     _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _list->viewport()->setAutoFillBackground(false);
     _list->setSpacing(1);
+    // Whenever the lines or the list's height change the scroll range, the
+    // newest line stays in view at the bottom.
+    QScrollBar* scroll = _list->verticalScrollBar();
+    connect(scroll, &QScrollBar::rangeChanged, scroll, [scroll](int, int maximum) { scroll->setValue(maximum); });
     // Lines read left to right in any language.
     _list->setLayoutDirection(Qt::LeftToRight);
     auto* listBox = new QWidget;
@@ -129,8 +133,6 @@ void LogsScreen::keepAtBottom()
     const qint64 needed = qint64(rows) * rowHeight + 2 * _list->frameWidth();
     _list->setFixedHeight(int(std::min<qint64>(needed, _list->parentWidget()->height())));
     _list->scrollToBottom();
-    // Once the list took its new height, its end moved: scroll there again.
-    QTimer::singleShot(0, _list, [list = _list] { list->scrollToBottom(); });
 }
 
 void LogsScreen::resizeEvent(QResizeEvent* event)
