@@ -14,6 +14,8 @@
 #include "features/servers/add_server_screen.h"
 #include "features/servers/edit_server_screen.h"
 #include "features/servers/server_list_screen.h"
+#include "features/settings/logs_screen.h"
+#include "features/settings/settings_screen.h"
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -67,7 +69,7 @@ const QList<AppRoute>& appRoutes()
         {QStringLiteral("/routing"), QStringLiteral("RoutingScreen"), &L::routingTitle, &RoutingScreen::create},
         {QStringLiteral("/split-tunneling"), QStringLiteral("SplitTunnelScreen"), &L::miscSplitTunnelTitle,
          &SplitTunnelScreen::create},
-        {QStringLiteral("/settings"), QStringLiteral("SettingsScreen"), &L::settingsTitle},
+        {QStringLiteral("/settings"), QStringLiteral("SettingsScreen"), &L::settingsTitle, &SettingsScreen::create},
         {QStringLiteral("/app-lock"), QStringLiteral("AppLockSettingsScreen"), &L::privLockCaption,
          [](const ScreenContext& c, const RouteMatch& m) -> Screen* { return new AppLockSettingsScreen(c, m); }},
         {QStringLiteral("/ignore-rules"), QStringLiteral("IgnoreRulesScreen"), &L::fsIgnoreRules,
@@ -79,7 +81,7 @@ const QList<AppRoute>& appRoutes()
          &ConfirmLoginScreen::create},
         {QStringLiteral("/confirm-contact"), QStringLiteral("ConfirmLoginScreen"), &L::familyConfirmLoginTitle,
          &ConfirmLoginScreen::create},
-        {QStringLiteral("/logs"), QStringLiteral("LogsScreen"), &L::miscLogsTitle},
+        {QStringLiteral("/logs"), QStringLiteral("LogsScreen"), &L::miscLogsTitle, &LogsScreen::create},
         {QStringLiteral("/folder-browser"), QStringLiteral("FolderBrowserScreen"), &L::fsFolderTitle,
          &FolderBrowserScreen::create},
         {QStringLiteral("/webdav-client"), QStringLiteral("WebDavClientScreen"), &L::wcTitle},

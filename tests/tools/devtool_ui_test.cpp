@@ -208,8 +208,9 @@ TEST(DevtoolUiScreens, OpenNamesWhatTheScreenOpens)
 {
     const auto result = runDevtool({"ui", "texts", "--route", "/settings", "--open", "sheet"});
     EXPECT_EQ(result.exitCode, 2);
-    // The QR scanner opens over any page.
-    EXPECT_TRUE(result.err.contains(QStringLiteral("nothing named \"sheet\" (it opens: qr-scan)")))
+    // The page's own names, then the QR scanner, which opens over any page.
+    EXPECT_TRUE(result.err.contains(QStringLiteral(
+        "nothing named \"sheet\" (it opens: theme, buttons-place, ad-block, language, camera, about, qr-scan)")))
         << result.err.toStdString();
 
     // No camera here: the scanner says so.

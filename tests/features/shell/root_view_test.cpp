@@ -212,8 +212,14 @@ TEST_F(RootViewTest, SwipesMoveBetweenTabsInANarrowWindow)
 TEST_F(RootViewTest, ArrowKeysMoveTheFocusBetweenTheRailAndThePage)
 {
     open(1200);
-    // A page of one control: the arrow back from it reaches the rail.
+    // A page of one control, pushed over the settings: the arrow back from
+    // it reaches the rail.
     container->router().go("/settings");
+    QCoreApplication::processEvents();
+    auto* page = new QWidget;
+    auto* row = new QHBoxLayout(page);
+    row->addWidget(new QPushButton(QStringLiteral("only")));
+    auto pushed = shell().pages().push(page);
     QCoreApplication::processEvents();
     auto* rail = shell().findChild<NavigationRail*>();
     auto* content = shell().findChild<QWidget*>(QStringLiteral("content"));
