@@ -180,7 +180,7 @@ QCoro::Task<void> MediaDecryptProxy::handle(HttpRequest& request, HttpResponse& 
     }
 }
 
-QCoro::Task<void> MediaDecryptProxy::relay(QUrl remote, const HttpRequest& request, HttpResponse& response)
+QCoro::Task<void> MediaDecryptProxy::relay(QUrl remote, HttpRequest& request, HttpResponse& response)
 {
     if (!remote.isValid())
         throw WebDavException(QStringLiteral("not an address: %1").arg(remote.toString()));

@@ -71,7 +71,7 @@ private:
     QCoro::Task<void> handle(HttpRequest& request, HttpResponse& response);
     // The remote address a local request names, or none (answered 404).
     std::optional<QUrl> remoteFor(const HttpRequest& request) const;
-    QCoro::Task<void> relay(QUrl remote, const HttpRequest& request, HttpResponse& response);
+    QCoro::Task<void> relay(QUrl remote, HttpRequest& request, HttpResponse& response);
 
     std::unique_ptr<HttpServer> _server;
     std::unique_ptr<HttpClient> _client;

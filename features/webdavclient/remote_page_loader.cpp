@@ -47,7 +47,7 @@ QCoro::Task<CappedBody> readCapped(HttpAnswerStream& answer, qint64 cap)
 } // namespace
 
 QCoro::Task<RemoteText> loadRemoteText(HttpClient& client, QString address, QMap<QString, QString> headers,
-                                       const AppLocalizations& texts)
+                                       AppLocalizations texts)
 {
     RemoteText out;
     try {

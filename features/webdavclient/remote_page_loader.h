@@ -1,5 +1,7 @@
 #pragma once
 
+#include "l10n/app_localizations.h"
+
 #include <QCoroTask>
 #include <QMap>
 #include <QString>
@@ -8,7 +10,6 @@
 
 namespace orbvane {
 
-class AppLocalizations;
 class HttpClient;
 
 // A remote text as the gallery's text page shows it.
@@ -38,7 +39,7 @@ inline constexpr qint64 kRemoteHtmlCap = 5 * 1024 * 1024;
 // replaced; a longer file gets the "first megabyte" note. An error status
 // or any failure becomes its message in place of the text. Never throws.
 QCoro::Task<RemoteText> loadRemoteText(HttpClient& client, QString address, QMap<QString, QString> headers,
-                                       const AppLocalizations& texts);
+                                       AppLocalizations texts);
 
 // GETs a web page: at most kRemoteHtmlCap bytes, decoded as UTF-8 with
 // replacement; a name ending in ".mht" or ".mhtml" (any case) is unpacked as

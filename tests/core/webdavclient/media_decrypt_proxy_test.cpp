@@ -11,6 +11,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -129,10 +130,13 @@ TEST_F(MediaProxyTest, LocalAddressesCarryOneKeyAndFreshIds)
 TEST_F(MediaProxyTest, IdsCountInBaseThirtySix)
 {
     start(authUp);
-    QString last;
+    QStringList ids;
     for (int i = 0; i <= 36; ++i)
-        last = proxy.localUrlFor(remote(QStringLiteral("/v.bin")));
-    EXPECT_EQ(QUrl(last).path(), QStringLiteral("/m/11"));
+        ids.append(QUrl(proxy.localUrlFor(remote(QStringLiteral("/v.bin")))).path().mid(3));
+    EXPECT_EQ(ids.at(9), QStringLiteral("9"));
+    EXPECT_EQ(ids.at(10), QStringLiteral("a"));
+    EXPECT_EQ(ids.at(35), QStringLiteral("z"));
+    EXPECT_EQ(ids.at(36), QStringLiteral("10"));
 }
 
 TEST_F(MediaProxyTest, RefusesWhatItDidNotIssueLikeAnUnknownId)
