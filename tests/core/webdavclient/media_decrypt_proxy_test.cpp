@@ -286,7 +286,7 @@ TEST_F(MediaProxyUpstreamTest, ErrorStatusesKeepTheirBodies)
     start({{QStringLiteral("Authorization"), QStringLiteral("Basic dTpw")}});
     for (int status : {401, 403, 404, 416, 500}) {
         const QByteArray path = "/s" + QByteArray::number(status);
-        upstream.on("GET", path, {.status = status, .body = "why " + QByteArray::number(status)});
+        upstream.on("GET", path, test::FakeHttpReply{.status = status, .body = "why " + QByteArray::number(status)});
         const RawHttpResponse answer = get(upstream.url(QString::fromLatin1(path)).toString());
         EXPECT_EQ(answer.status, status);
         EXPECT_EQ(answer.body, "why " + QByteArray::number(status));
@@ -331,7 +331,7 @@ TEST_F(MediaProxyUpstreamTest, SendsOnlyTheKeptHeadersAndTheRange)
 TEST_F(MediaProxyUpstreamTest, NoCipherAsksForNoEncryptionAndAnyMethodReadsWithGet)
 {
     start({{QStringLiteral("authorization"), QStringLiteral("Bearer t")}});
-    upstream.on("GET", "/f", {.body = "plain"});
+    upstream.on("GET", "/f", test::FakeHttpReply{.body = "plain"});
     const RawHttpResponse answer = ask(proxy.port(), "DELETE", pathOf(proxy.localUrlFor(upstream.url("/f").toString())),
                                        "127.0.0.1:" + QByteArray::number(proxy.port()));
     EXPECT_EQ(answer.body, "plain");
@@ -348,7 +348,7 @@ TEST_F(MediaProxyUpstreamTest, UnreachableIs502AndABreakAfterTheHeadEndsTheConne
     EXPECT_EQ(refused.status, 502);
     EXPECT_TRUE(refused.body.isEmpty());
 
-    upstream.on("GET", "/cut", {.body = QByteArray(200000, 'x'), .closeAfterBytes = 1000});
+    upstream.on("GET", "/cut", test::FakeHttpReply{.body = QByteArray(200000, 'x'), .closeAfterBytes = 1000});
     bool cut = false;
     try {
         const RawHttpResponse answer = get(upstream.url("/cut").toString());

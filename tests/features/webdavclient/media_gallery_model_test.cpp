@@ -39,7 +39,7 @@ WebDavMediaItem kind(const char* name, bool video, bool text, bool html, bool sv
 QCoro::Task<std::unique_ptr<MediaDecryptProxy>> failingStart(MediaGalleryModel::Headers)
 {
     throw WebDavException(QStringLiteral("no port"));
-    co_return nullptr;
+    co_return std::unique_ptr<MediaDecryptProxy>();
 }
 
 class MediaGalleryModelTest : public ::testing::Test {

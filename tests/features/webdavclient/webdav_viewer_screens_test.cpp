@@ -4,6 +4,7 @@
 // on Escape; the PDF page shows a written document and removes it on close.
 #include "features/filebrowser/linkified_text.h"
 #include "features/screens/page_stack.h"
+#include "features/screens/screen_context.h"
 #include "features/screens/shared_pages.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/root_view.h"
