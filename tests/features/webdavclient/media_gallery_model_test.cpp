@@ -12,6 +12,8 @@
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 
+#include <QCoroTimer>
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -162,11 +164,11 @@ TEST_F(MediaGalleryModelTest, OnlyRasterNeighboursArePrecachedAndOnlyOnceReady)
     EXPECT_TRUE(precached.isEmpty()); // nothing before the proxy is up
     runTask(model->start());
     EXPECT_TRUE(model->state().ready);
-    EXPECT_EQ(model->state().precached, (QList<int>{2}));
+    EXPECT_EQ(model->state().precached, (QList<int>{})); // a text and an SVG beside b.png
     model->go(-2);
-    EXPECT_EQ(model->state().precached, (QList<int>{}));
+    EXPECT_EQ(model->state().precached, (QList<int>{})); // a video and a text beside a.jpg
     model->go(-1);
-    EXPECT_EQ(model->state().precached, (QList<int>{}));
+    EXPECT_EQ(model->state().precached, (QList<int>{1}));
     model->settle(4);
     EXPECT_EQ(model->state().precached, (QList<int>{3}));
     // The cache is asked through the proxy, never with remote addresses.
