@@ -215,6 +215,8 @@ TEST_F(MediaGalleryModelTest, AProxyReadyAfterTheGalleryClosedIsDisposed)
     auto model = make({photo("a.jpg")}, 0);
     auto starting =
         model->start([](MediaGalleryModel::Headers headers) -> QCoro::Task<std::unique_ptr<MediaDecryptProxy>> {
+            // Ready later, as in the background.
+            co_await QCoro::sleepFor(std::chrono::milliseconds(20));
             auto proxy = std::make_unique<MediaDecryptProxy>();
             auto binding = proxy->start(std::move(headers));
             co_await binding;
