@@ -113,8 +113,8 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request)
         std::unique_ptr<QIODevice> body = openRequestBody(hop);
         // An answer streamed into a response file goes through the manager.
         const bool largeBody = body && body->size() >= _directFrom;
-        const bool largeAnswer =
-            (_directAnswers || hop.directAnswer) && hop.bodySink && !body && std::get<QByteArray>(hop.body).isEmpty();
+        const bool largeAnswer = (_directAnswers || hop.directAnswer || hop.timeoutOnlyConnecting) && hop.bodySink &&
+                                 !body && std::get<QByteArray>(hop.body).isEmpty();
         const bool direct = !sink && (largeBody || largeAnswer);
         HttpClientResponse response;
         if (direct) {

@@ -73,6 +73,11 @@ struct HttpClientRequest {
     // for the answer, or mid-body) before the request fails with
     // Kind::Timeout. A slow but steady transfer never times out.
     std::chrono::milliseconds timeout{30000};
+    // The timeout covers making the connection only: once it is made, the
+    // exchange may wait any time (a player that pauses a stream stops
+    // reading). A request without a body whose answer goes to a body sink
+    // then takes the direct path, where the connection's making is seen.
+    bool timeoutOnlyConnecting = false;
     HttpRedirectPolicy redirects = HttpRedirectPolicy::SameOrigin;
     int maxRedirects = 5;
     // A final status outside 2xx throws Kind::HttpStatus instead of being

@@ -75,6 +75,7 @@ HttpDirectTransfer::HttpDirectTransfer(HttpClientRequest request, std::unique_pt
     if (reuse)
         _socket = _pool.take(_request.url);
     _reused = _socket != nullptr;
+    _connected = _reused;
     if (!_socket)
         _socket = std::make_unique<QSslSocket>();
     _idle.setSingleShot(true);
@@ -141,7 +142,7 @@ QCoro::Task<void> HttpDirectTransfer::feedSink()
         }
         // The sink's own time is no silence of the connection.
         if (!_done && !_failure)
-            _idle.start();
+            rearmIdle();
         pull();
     }
 }
@@ -185,7 +186,8 @@ void HttpDirectTransfer::connectSignals(bool connecting)
     if (connecting) {
         const bool tls = isHttps(_request.url);
         connect(_socket.get(), &QAbstractSocket::connected, this, [this, tls] {
-            _idle.start();
+            _connected = !tls;
+            rearmIdle();
             // Every write goes out as it is made: with Nagle's rule, the last
             // small piece of a body waits for the peer's delayed
             // acknowledgement of the piece before.
@@ -194,24 +196,33 @@ void HttpDirectTransfer::connectSignals(bool connecting)
                 sendHead();
         });
         connect(_socket.get(), &QSslSocket::encrypted, this, [this] {
-            _idle.start();
+            _connected = true;
+            rearmIdle();
             sendHead();
         });
     }
     connect(_socket.get(), &QIODevice::bytesWritten, this, [this](qint64 bytes) { onBytesWritten(bytes); });
     connect(_socket.get(), &QIODevice::readyRead, this, [this] {
-        _idle.start();
+        rearmIdle();
         pull();
     });
     connect(_socket.get(), &QAbstractSocket::errorOccurred, this,
             [this](QAbstractSocket::SocketError error) { onSocketError(error); });
 }
 
+void HttpDirectTransfer::rearmIdle()
+{
+    if (_connected && _request.timeoutOnlyConnecting)
+        _idle.stop();
+    else
+        _idle.start();
+}
+
 void HttpDirectTransfer::open()
 {
     _bodySize = _body ? _body->size() : 0;
     _socket->setReadBufferSize(_request.bodySink ? kReadBufferBytes : 0);
-    _idle.start();
+    rearmIdle();
     if (_reused) {
         sendHead();
         return;
@@ -263,7 +274,7 @@ void HttpDirectTransfer::pump()
 
 void HttpDirectTransfer::onBytesWritten(qint64 bytes)
 {
-    _idle.start();
+    rearmIdle();
     _written += bytes;
     const qint64 sent = qBound<qint64>(0, _written - _headBytes, _bodySize);
     if (sent > 0 && sent > _reported && !_done && !_failure) {

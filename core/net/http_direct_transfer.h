@@ -64,6 +64,9 @@ public:
 private:
     void connectSignals(bool connecting);
     void open();
+    // Restarts the idle timeout, or stops it for good once connected when
+    // only connecting is timed.
+    void rearmIdle();
     // Whether the connection can carry another exchange once this one ends.
     bool reusable() const;
     void sendHead();
@@ -93,6 +96,9 @@ private:
     HttpConnectionPool& _pool;
     std::unique_ptr<QSslSocket> _socket;
     bool _reused = false;
+    // The connection is made (and TLS set up): a request timed only while
+    // connecting is no longer timed.
+    bool _connected = false;
     bool _droppedBeforeAnswer = false;
     bool _poolGone = false;
     QTimer _idle;

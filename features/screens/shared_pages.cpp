@@ -4,6 +4,7 @@
 #include "features/screens/screen.h"
 #include "features/screens/screen_context.h"
 #include "features/servers/qr_scan_screen.h"
+#include "features/webdavclient/media_gallery_preview.h"
 
 namespace orbvane {
 
@@ -11,6 +12,9 @@ const QList<SharedPage>& sharedPages()
 {
     static const QList<SharedPage> pages{
         {QStringLiteral("qr-scan"), &QrScanScreen::create},
+        // The remote gallery over sample files, on the photo or the text.
+        {QStringLiteral("webdav-gallery"), &MediaGalleryPreview::createOnPhoto},
+        {QStringLiteral("webdav-gallery-text"), &MediaGalleryPreview::createOnText},
     };
     return pages;
 }

@@ -152,7 +152,16 @@ void ZoomableCanvas::setFit(PhotoFit fit)
 
 bool ZoomableCanvas::setVector(const QString& path)
 {
-    auto renderer = std::make_unique<QSvgRenderer>(path);
+    return showVector(std::make_unique<QSvgRenderer>(path));
+}
+
+bool ZoomableCanvas::setVectorData(const QByteArray& svg)
+{
+    return showVector(std::make_unique<QSvgRenderer>(svg));
+}
+
+bool ZoomableCanvas::showVector(std::unique_ptr<QSvgRenderer> renderer)
+{
     if (!renderer->isValid())
         return false;
     _vector = std::move(renderer);

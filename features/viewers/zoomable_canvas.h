@@ -32,6 +32,9 @@ public:
     void setFit(PhotoFit fit);
     // Shows the SVG file; false when it cannot be read.
     bool setVector(const QString& path);
+    // Shows an SVG picture given as bytes (a remote file); false when it
+    // cannot be read.
+    bool setVectorData(const QByteArray& svg);
 
     const ZoomModel& zoom() const { return _zoom; }
     PhotoFit fit() const { return _fit; }
@@ -50,6 +53,7 @@ protected:
     bool event(QEvent* event) override;
 
 private:
+    bool showVector(std::unique_ptr<QSvgRenderer> renderer);
     void buildBar(const AppLocalizations& texts);
     void placeBar();
     void showFit();

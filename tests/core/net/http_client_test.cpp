@@ -1,4 +1,5 @@
 #include "core/http/http_server.h"
+#include "core/net/http_answer_stream.h"
 #include "core/net/http_body_sink.h"
 #include "core/net/http_client.h"
 #include "core/util/late_delete.h"
@@ -208,6 +209,28 @@ TEST_F(HttpClientTest, NoAnswerWithinTheTimeoutFails)
     EXPECT_EQ(error.kind(), Kind::Timeout) << error.what();
     EXPECT_TRUE(error.message().contains(QStringLiteral("200 ms"))) << error.what();
     EXPECT_LT(clock.elapsed(), 2000);
+}
+
+// A stream a player holds open may wait any time once connected: only the
+// connecting is timed. The same late answer fails under an idle timeout.
+TEST_F(HttpClientTest, ATimeoutOnlyWhileConnectingLetsALateAnswerCome)
+{
+    server.on("GET", "/late", FakeHttpReply{.body = "late", .delay = 700ms});
+    for (const bool onlyConnecting : {true, false}) {
+        auto get = request("GET", "/late");
+        get.timeout = 150ms;
+        get.timeoutOnlyConnecting = onlyConnecting;
+        HttpAnswerStream answer(client, std::move(get));
+        try {
+            const HttpClientResponse head = runTask(answer.head());
+            EXPECT_TRUE(onlyConnecting);
+            EXPECT_EQ(head.status, 200);
+            EXPECT_EQ(runTask(answer.read()), "late");
+        } catch (const HttpClientError& error) {
+            EXPECT_FALSE(onlyConnecting) << error.what();
+            EXPECT_EQ(error.kind(), Kind::Timeout);
+        }
+    }
 }
 
 // The timed-out request's coroutine resumes from inside the network stack's

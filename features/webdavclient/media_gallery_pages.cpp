@@ -1,0 +1,169 @@
+#include "features/webdavclient/media_gallery_pages.h"
+
+#include "core/app/core_services.h"
+#include "core/diagnostics/error_reporter.h"
+#include "features/filebrowser/html_doc_view.h"
+#include "features/filebrowser/linkified_text.h"
+#include "features/providers/app_container.h"
+#include "features/screens/platform.h"
+#include "features/screens/screen_context.h"
+#include "features/viewers/video_player_view.h"
+#include "features/viewers/zoomable_canvas.h"
+#include "features/webdavclient/remote_image_cache.h"
+#include "features/webdavclient/remote_page_loader.h"
+#include "features/widgets/app_icons.h"
+#include "features/widgets/circular_progress.h"
+#include "features/widgets/themed_icon.h"
+#include "l10n/app_localizations.h"
+#include "theme/theme_scope.h"
+
+#include <QPointer>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace orbvane {
+namespace {
+
+constexpr int kBrokenIcon = 96;
+
+// A page that shows a spinner until its view is ready.
+class LoadingPage : public QWidget {
+public:
+    explicit LoadingPage(QWidget* parent) : QWidget(parent), _stack(new QStackedLayout(this))
+    {
+        _stack->addWidget(makeMediaSpinner(this));
+    }
+    void show(QWidget* view)
+    {
+        _stack->addWidget(view);
+        _stack->setCurrentWidget(view);
+    }
+
+private:
+    QStackedLayout* _stack;
+};
+
+QWidget* centred(QWidget* child, QWidget* parent)
+{
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->addStretch();
+    column->addWidget(child, 0, Qt::AlignHCenter);
+    column->addStretch();
+    child->setParent(box);
+    return box;
+}
+
+QWidget* textView(const ScreenContext& context, const QString& text, const QString& name, QWidget* parent)
+{
+    auto* view = new LinkifiedText(context.platform, parent);
+    view->setAccessibleName(name);
+    view->setLinkifiedText(text);
+    return view;
+}
+
+QCoro::Task<void> loadText(QPointer<LoadingPage> page, ScreenContext context, MediaPageSource source)
+{
+    auto loading = loadRemoteText(context.container.core().http(), source.address, source.headers, context.texts);
+    const RemoteText text = co_await std::move(loading);
+    if (page)
+        page->show(textView(context, text.text, source.item.name, page));
+}
+
+QCoro::Task<void> loadHtml(QPointer<HtmlDocView> view, ScreenContext context, MediaPageSource source)
+{
+    std::optional<QString> html;
+    try {
+        auto loading =
+            loadRemoteHtmlDoc(context.container.core().http(), source.address, source.headers, source.item.name);
+        html = (co_await std::move(loading)).html;
+    } catch (const std::exception&) {
+        html.reset();
+    }
+    if (view)
+        view->showDocument(html);
+}
+
+QWidget* brokenPicture(QWidget* parent)
+{
+    auto* icon = new ThemedIcon(AppIcons::Name::BrokenImage, kBrokenIcon, &ColorScheme::onSurfaceVariant, nullptr);
+    return centred(icon, parent);
+}
+
+QCoro::Task<void> loadPicture(QPointer<LoadingPage> page, QPointer<ZoomableCanvas> canvas, RemoteImageCache& images,
+                              MediaPageSource source, bool vector)
+{
+    bool shown = false;
+    if (vector) {
+        auto fetching = images.bytes(source.address, source.headers);
+        const QByteArray svg = co_await std::move(fetching);
+        shown = canvas && canvas->setVectorData(svg);
+    } else {
+        auto loading = images.load(source.address, source.headers);
+        const QImage image = co_await std::move(loading);
+        if (canvas && !image.isNull()) {
+            canvas->setPhoto(image, source.fit);
+            shown = true;
+        }
+    }
+    if (!page)
+        co_return;
+    page->show(shown ? static_cast<QWidget*>(canvas.data()) : brokenPicture(page));
+}
+
+QWidget* picturePage(const ScreenContext& context, RemoteImageCache& images, const MediaPageSource& source, bool vector,
+                     QWidget* parent)
+{
+    auto* page = new LoadingPage(parent);
+    auto* canvas = new ZoomableCanvas(context.texts, source.pinch, page);
+    canvas->setObjectName(QStringLiteral("gallery-canvas"));
+    canvas->hide();
+    QObject::connect(canvas, &ZoomableCanvas::fitChosen, canvas, [fitChosen = source.fitChosen](PhotoFit fit) {
+        if (fitChosen)
+            fitChosen(fit);
+    });
+    ErrorReporter::runDetached(loadPicture(page, canvas, images, source, vector));
+    return page;
+}
+
+} // namespace
+
+QWidget* makeMediaSpinner(QWidget* parent)
+{
+    auto* spinner = new CircularProgress(48, 4, nullptr);
+    spinner->setColorOverride(Qt::white);
+    spinner->setAccessibleName(QStringLiteral("…"));
+    return centred(spinner, parent);
+}
+
+QWidget* makeMediaPage(const ScreenContext& context, RemoteImageCache& images, const MediaPageSource& source,
+                       QWidget* parent)
+{
+    if (source.blocked)
+        return textView(context, *source.blocked, source.item.name, parent);
+    switch (mediaPageKindOf(source.item)) {
+    case MediaPageKind::video:
+        return new VideoPlayerView(source.address, source.headers, true, context.texts, parent);
+    case MediaPageKind::html: {
+        auto* view = new HtmlDocView(parent);
+        Platform& platform = context.platform;
+        QObject::connect(view, &QTextBrowser::anchorClicked, view,
+                         [&platform](const QUrl& url) { openExternalUrl(platform, url.toString()); });
+        ErrorReporter::runDetached(loadHtml(view, context, source));
+        return view;
+    }
+    case MediaPageKind::text: {
+        auto* page = new LoadingPage(parent);
+        page->setObjectName(QStringLiteral("gallery-text"));
+        ErrorReporter::runDetached(loadText(page, context, source));
+        return page;
+    }
+    case MediaPageKind::svg:
+        return picturePage(context, images, source, true, parent);
+    case MediaPageKind::image:
+        return picturePage(context, images, source, false, parent);
+    }
+    return nullptr;
+}
+
+} // namespace orbvane
