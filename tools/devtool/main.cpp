@@ -91,7 +91,7 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv)
     const QByteArray command = commandName(argc, argv);
     // "capture" reads and writes the clipboard, which needs a GUI application.
     if (command != "ui" && command != "browser" && command != "runner-call" && command != "tray" &&
-        command != "buttons-place" && command != "capture")
+        command != "buttons-place" && command != "capture" && command != "my-server")
         return std::make_unique<QCoreApplication>(argc, argv);
     const bool desktop = command == "runner-call" &&
                          (qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));

@@ -1,0 +1,222 @@
+#include "features/myserver/my_server_fixture_sections.h"
+
+#include "core/routing/home_lan_subnets_notifier.h"
+#include "core/routing/internet_route_server_ids_notifier.h"
+#include "core/routing/my_server_ids_notifier.h"
+#include "core/storage/preference_keys.h"
+#include "core/storage/preference_store.h"
+#include "core/storage/self_server_repository.h"
+#include "core/util/format_error.h"
+#include "features/myserver/fixture_vless_server_port.h"
+#include "features/myserver/fixture_wg_server_port.h"
+#include "features/providers/app_container.h"
+#include "features/screens/fixture_scope.h"
+#include "features/screens/screen_fixture.h"
+
+namespace orbvane {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+AppContainer& containerOf(FixtureScope& scope)
+{
+    if (!scope.container)
+        throw FormatError(QStringLiteral("the section needs the container"));
+    return *scope.container;
+}
+
+QString textAt(const Json& value, const QString& what)
+{
+    if (!value.is_string())
+        throw FormatError(QStringLiteral("%1 is not text").arg(what));
+    return QString::fromStdString(value.get<std::string>());
+}
+
+std::optional<QString> optionalTextAt(const Json& object, const char* key)
+{
+    const auto found = object.find(key);
+    if (found == object.end() || found->is_null())
+        return std::nullopt;
+    return textAt(*found, QStringLiteral("\"%1\"").arg(QLatin1String(key)));
+}
+
+bool flagAt(const Json& value, const QString& what)
+{
+    if (!value.is_boolean())
+        throw FormatError(QStringLiteral("%1 is not true or false").arg(what));
+    return value.get<bool>();
+}
+
+QStringList idsOf(const Json& value, const QString& what)
+{
+    if (!value.is_array())
+        throw FormatError(QStringLiteral("%1 is not a list of server ids").arg(what));
+    QStringList ids;
+    for (const Json& id : value)
+        ids.append(textAt(id, what + QStringLiteral("'s entry")));
+    return ids;
+}
+
+SelfServerRunState runNamed(const QString& name)
+{
+    using R = SelfServerRunState;
+    for (const R run : {R::stopped, R::starting, R::running, R::stopping, R::failed}) {
+        if (selfServerRunStateName(run) == name)
+            return run;
+    }
+    throw FormatError(QStringLiteral("\"%1\" is not a run state").arg(name));
+}
+
+SelfServerError errorNamed(const QString& name)
+{
+    using E = SelfServerError;
+    for (const E error : {E::noHelper, E::portBusy, E::natConflict, E::startFailed, E::keygenFailed}) {
+        if (selfServerErrorName(error) == name)
+            return error;
+    }
+    throw FormatError(QStringLiteral("\"%1\" is not a server error").arg(name));
+}
+
+// The fields both servers' states share; PARAMS reads "params".
+template <typename Params>
+OwnServerState<Params> stateOf(const Json& value, const char* section)
+{
+    if (!value.is_object())
+        throw FormatError(QStringLiteral("%1 is not an object").arg(QLatin1String(section)));
+    OwnServerState<Params> state;
+    try {
+        if (value.contains("params"))
+            state.params = Params::fromJson(value["params"]);
+    } catch (const std::exception& error) {
+        throw FormatError(
+            QStringLiteral("%1's params: %2").arg(QLatin1String(section), QString::fromUtf8(error.what())));
+    }
+    if (const auto run = optionalTextAt(value, "run"))
+        state.run = runNamed(*run);
+    if (const auto error = optionalTextAt(value, "error"))
+        state.error = errorNamed(*error);
+    state.externalHost = optionalTextAt(value, "externalHost");
+    if (value.contains("busy"))
+        state.busy = flagAt(value["busy"], QStringLiteral("\"busy\""));
+    if (value.contains("upnp")) {
+        const Json& upnp = value["upnp"];
+        if (!upnp.is_object())
+            throw FormatError(QStringLiteral("\"upnp\" is not an object"));
+        state.upnp.ok = upnp.contains("ok") && flagAt(upnp["ok"], QStringLiteral("\"ok\""));
+        state.upnp.externalIp = optionalTextAt(upnp, "externalIp");
+        state.upnp.gatewayHost = optionalTextAt(upnp, "gatewayHost");
+        state.upnp.message = optionalTextAt(upnp, "message");
+    }
+    return state;
+}
+
+QCoro::Task<void> seedVless(FixtureScope& scope, Json value)
+{
+    vlessStandIn(containerOf(scope)).setState(stateOf<SelfServerParams>(value, "vless"));
+    co_return;
+}
+
+QCoro::Task<void> seedWg(FixtureScope& scope, Json value)
+{
+    FixtureWgServerPort& port = wgStandIn(containerOf(scope));
+    port.setState(stateOf<SelfServerWgParams>(value, "wg"));
+    std::optional<QPair<QString, QString>> hint;
+    const auto found = value.find("routeHint");
+    if (found != value.end() && !found->is_null()) {
+        if (!found->is_array() || found->size() != 2)
+            throw FormatError(QStringLiteral("\"routeHint\" is not [SUBNET, ADDRESS]"));
+        hint = QPair<QString, QString>(textAt((*found)[0], QStringLiteral("the route's subnet")),
+                                       textAt((*found)[1], QStringLiteral("the route's address")));
+    }
+    port.setRouteHint(hint);
+    co_return;
+}
+
+QCoro::Task<void> seedAutostart(FixtureScope& scope, Json value)
+{
+    vlessStandIn(containerOf(scope)).setAutostartFlag(flagAt(value, QStringLiteral("autostart")));
+    co_return;
+}
+
+QCoro::Task<void> seedWgAutostart(FixtureScope& scope, Json value)
+{
+    wgStandIn(containerOf(scope)).setAutostartFlag(flagAt(value, QStringLiteral("wgAutostart")));
+    co_return;
+}
+
+QCoro::Task<void> seedMyServerIds(FixtureScope& scope, Json value)
+{
+    AppContainer& container = containerOf(scope);
+    auto storing =
+        container.preferences().setValue(prefkeys::kSelfServerMyServerIds, idsOf(value, QStringLiteral("myServerIds")));
+    co_await std::move(storing);
+    container.myServerIds().reload();
+}
+
+QCoro::Task<void> seedInternetRoute(FixtureScope& scope, Json value)
+{
+    AppContainer& container = containerOf(scope);
+    auto storing = container.preferences().setValue(prefkeys::kSelfServerInternetRouteIds,
+                                                    idsOf(value, QStringLiteral("internetRoute")));
+    co_await std::move(storing);
+    container.internetRouteServerIds().reload();
+}
+
+QCoro::Task<void> seedLanSubnets(FixtureScope& scope, Json value)
+{
+    AppContainer& container = containerOf(scope);
+    if (!value.is_object())
+        throw FormatError(QStringLiteral("lanSubnets is not an object of server id to subnet"));
+    SelfServerRepository repository(container.preferences(), container.keychain());
+    for (const auto& [id, subnet] : value.items()) {
+        auto storing =
+            repository.setLanSubnet(QString::fromStdString(id),
+                                    textAt(subnet, QStringLiteral("the subnet of %1").arg(QString::fromStdString(id))));
+        co_await std::move(storing);
+    }
+    container.homeLanSubnets().reload();
+}
+
+} // namespace
+
+FixtureVlessServerPort& vlessStandIn(AppContainer& container)
+{
+    if (auto* port = dynamic_cast<FixtureVlessServerPort*>(&container.vlessServerPort()))
+        return *port;
+    auto port = std::make_unique<FixtureVlessServerPort>(container.selfServer());
+    FixtureVlessServerPort& held = *port;
+    held.setAutostartFlag(container.vlessServerPort().autostart());
+    container.setVlessServerPort(std::move(port));
+    return held;
+}
+
+FixtureWgServerPort& wgStandIn(AppContainer& container)
+{
+    if (auto* port = dynamic_cast<FixtureWgServerPort*>(&container.wgServerPort()))
+        return *port;
+    auto port = std::make_unique<FixtureWgServerPort>();
+    FixtureWgServerPort& held = *port;
+    held.setAutostartFlag(container.wgServerPort().autostart());
+    container.setWgServerPort(std::move(port));
+    return held;
+}
+
+void registerMyServerFixtureSections()
+{
+    const QList<FixtureSection> sections{
+        {QStringLiteral("vless"), FixturePhase::container, seedVless},
+        {QStringLiteral("wg"), FixturePhase::container, seedWg},
+        {QStringLiteral("autostart"), FixturePhase::container, seedAutostart},
+        {QStringLiteral("wgAutostart"), FixturePhase::container, seedWgAutostart},
+        {QStringLiteral("myServerIds"), FixturePhase::container, seedMyServerIds},
+        {QStringLiteral("internetRoute"), FixturePhase::container, seedInternetRoute},
+        {QStringLiteral("lanSubnets"), FixturePhase::container, seedLanSubnets},
+    };
+    const QStringList known = ScreenFixture::sectionNames();
+    for (const FixtureSection& section : sections) {
+        if (!known.contains(section.name))
+            ScreenFixture::registerSection(section);
+    }
+}
+
+} // namespace orbvane
