@@ -159,10 +159,6 @@ inline const PreferenceKey<QStringList> kSelfServerMyServerIds{"orbvane.selfserv
 inline const PreferenceKey<QStringList> kSelfServerLanSubnets{"orbvane.selfserver.lan_subnets.v1"};
 inline const PreferenceKey<QStringList> kSelfServerLanProbes{"orbvane.selfserver.lan_probes.v1"};
 inline const PreferenceKey<OptionalText> kSelfServerActiveLan{"orbvane.selfserver.active_lan.v1"};
-// The my-server page's groups, as the user left them.
-inline const PreferenceKey<bool> kMyServerOpenClient{"orbvane.myserver.open.client.v1", true};
-inline const PreferenceKey<bool> kMyServerOpenVless{"orbvane.myserver.open.vless.v1", false};
-inline const PreferenceKey<bool> kMyServerOpenWg{"orbvane.myserver.open.wg.v1", false};
 
 // Every secret: values of these keys (in any scoped form) found in the
 // preference store by older versions are moved to the keychain.

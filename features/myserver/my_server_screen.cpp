@@ -434,7 +434,7 @@ void MyServerScreen::showState()
     _vlessGroup->setExpanded(view.openVless);
     showConnectRow(view);
     showTiles(view);
-    _power->show(view.power);
+    _power->showView(view.power);
 
     _host->setText(context().texts.myServerExternalIp() + QStringLiteral(": ") + view.access.host);
     for (int i = 0; i < _accessLines.size(); ++i)

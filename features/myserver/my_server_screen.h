@@ -3,6 +3,8 @@
 #include "features/myserver/my_server_page_view.h"
 #include "features/screens/screen.h"
 
+#include <QCoroTask>
+
 #include <memory>
 
 class QBoxLayout;

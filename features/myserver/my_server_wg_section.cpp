@@ -232,7 +232,7 @@ void MyServerWgSection::showState()
 {
     const MyServerWgSectionView view = _model->state();
     setExpanded(view.open);
-    _power->show(view.power);
+    _power->showView(view.power);
     _noDevices->setVisible(view.devices.isEmpty());
     if (!_shown || _shown->devices != view.devices || _shown->busy != view.busy) {
         while (QLayoutItem* item = _devicesLayout->takeAt(0)) {

@@ -3,6 +3,7 @@
 #include "core/diagnostics/error_reporter.h"
 #include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
+#include "features/myserver/my_server_preference_keys.h"
 #include "features/myserver/my_server_rules.h"
 #include "features/myserver/wg_server_port.h"
 #include "features/providers/app_container.h"
@@ -72,6 +73,7 @@ QCoro::Task<void> MyServerWgSectionModel::firstFrameShown()
 void MyServerWgSectionModel::setOpen(bool open)
 {
     _expanded = open;
+    _toggled = true;
     ErrorReporter::runDetached(writeOpen(_container.preferences(), open));
     rebuild();
 }
@@ -81,7 +83,7 @@ void MyServerWgSectionModel::rebuild()
     const SelfServerWgState& state = _server.state();
     const SelfServerWgParams& params = state.params;
     MyServerWgSectionView view;
-    view.open = _expanded || state.run == SelfServerRunState::running;
+    view.open = _expanded || (!_toggled && state.run == SelfServerRunState::running);
     view.power = OwnServerPowerView::of(state, _texts);
     for (const WgPeer& peer : params.peers) {
         MyServerWgDeviceView device;

@@ -91,6 +91,8 @@ private:
     AppLocalizations _texts;
     std::shared_ptr<MyServerDialogs> _dialogs;
     bool _expanded = false;
+    // The user expanded or collapsed it: a running server no longer opens it.
+    bool _toggled = false;
     std::optional<QPair<QString, QString>> _route;
     bool _started = false;
 };

@@ -34,9 +34,9 @@ OwnServerPowerCard::OwnServerPowerCard(const QString& name, const QString& intro
     connect(_button, &AppButton::clicked, this, &OwnServerPowerCard::pressed);
 }
 
-void OwnServerPowerCard::show(const OwnServerPowerView& view)
+void OwnServerPowerCard::showView(const OwnServerPowerView& view)
 {
-    _status->show(view.status.text, view.colour);
+    _status->setStatus(view.status.text, view.colour);
     _error->setVisible(view.error.has_value());
     _error->setText(view.error ? view.error->text : QString());
     if (_stops != view.stops) {

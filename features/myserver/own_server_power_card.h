@@ -17,7 +17,7 @@ public:
     // NAME prefixes the object names of its parts.
     OwnServerPowerCard(const QString& name, const QString& intro, QWidget* parent = nullptr);
 
-    void show(const OwnServerPowerView& view);
+    void showView(const OwnServerPowerView& view);
 
     StatusLine* status() const { return _status; }
     AppButton* button() const { return _button; }

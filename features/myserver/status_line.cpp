@@ -35,7 +35,7 @@ StatusLine::StatusLine(QWidget* parent) : QWidget(parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void StatusLine::show(const QString& text, StatusRole role)
+void StatusLine::setStatus(const QString& text, StatusRole role)
 {
     if (_text == text && _role == role)
         return;

@@ -13,7 +13,7 @@ class StatusLine : public QWidget {
 public:
     explicit StatusLine(QWidget* parent = nullptr);
 
-    void show(const QString& text, StatusRole role);
+    void setStatus(const QString& text, StatusRole role);
     QString text() const { return _text; }
 
     QSize sizeHint() const override;

@@ -20,6 +20,7 @@
 #include "features/myserver/fixture_wg_server_port.h"
 #include "features/myserver/my_server_fixture_sections.h"
 #include "features/myserver/my_server_page_model.h"
+#include "features/myserver/my_server_preference_keys.h"
 #include "features/myserver/my_server_wg_section_model.h"
 #include "features/myserver/scripted_my_server_dialogs.h"
 #include "features/providers/app_container.h"
@@ -65,8 +66,8 @@ protected:
 
     MyServerModelTest()
     {
-        runner.script("appLog", FakeRunnerAnswer::reply({}));
-        runner.script("stopVpn", FakeRunnerAnswer::reply(QVariant()));
+        runner.script("appLog", test::FakeRunnerAnswer::reply({}));
+        runner.script("stopVpn", test::FakeRunnerAnswer::reply(QVariant()));
     }
 
     std::unique_ptr<MyServerPageModel> page(int width = 800)
@@ -83,17 +84,17 @@ protected:
     void addServer(const QString& id, const QString& name, const QString& host)
     {
         const QString link = QStringLiteral("vless://u-%1@%2:443?security=tls#%3").arg(id, host, name);
-        runTask(container.serverList().add(copyServerWith(parseServerConfig(link), id, std::nullopt)));
+        test::runTask(container.serverList().add(copyServerWith(parseServerConfig(link), id, std::nullopt)));
     }
     void markOwn(const QStringList& ids)
     {
-        runTask(container.preferences().setValue(prefkeys::kSelfServerMyServerIds, ids));
+        test::runTask(container.preferences().setValue(prefkeys::kSelfServerMyServerIds, ids));
         container.myServerIds().reload();
     }
     void setHomeRoute(const QString& id)
     {
         SelfServerRepository repository(container.preferences(), container.keychain());
-        runTask(repository.setHomeRouteServerId(id));
+        test::runTask(repository.setHomeRouteServerId(id));
         container.homeRouteServerId().reload();
     }
     void reportStatus(const QString& word)
@@ -140,9 +141,9 @@ TEST_F(MyServerModelTest, GroupFlagsComeFromTheStoreAndAreWrittenOnEveryToggle)
              {std::pair{prefkeys::kMyServerOpenClient, c.client}, std::pair{prefkeys::kMyServerOpenVless, c.vless},
               std::pair{prefkeys::kMyServerOpenWg, c.wg}}) {
             if (value)
-                runTask(store.setValue(key, *value));
+                test::runTask(store.setValue(key, *value));
             else
-                runTask(store.remove(key.bareName()));
+                test::runTask(store.remove(key.bareName()));
         }
         SelfServerWgState wgState;
         wgState.run = c.wgRunning ? SelfServerRunState::running : SelfServerRunState::stopped;
@@ -249,7 +250,7 @@ TEST_F(MyServerModelTest, PortEntriesOutOfRangeNeverReachTheServer)
     for (const auto& [entry, port] : cases) {
         dialogs->refusals.clear();
         dialogs->formAnswers = {QStringList{entry}};
-        runTask(model->editPort());
+        test::runTask(model->editPort());
         EXPECT_EQ(vless.state().params.port, port) << entry.toStdString();
         if (port == 443) {
             ASSERT_EQ(dialogs->refusals.size(), 1) << entry.toStdString();
@@ -268,13 +269,13 @@ TEST_F(MyServerModelTest, WireGuardPortAndMtuEntries)
     const QList<QPair<QString, qint64>> ports{{"0", 51820}, {"65536", 51820}, {"65535", 65535}};
     for (const auto& [entry, port] : ports) {
         dialogs->formAnswers = {QStringList{entry}};
-        runTask(section->editPort());
+        test::runTask(section->editPort());
         EXPECT_EQ(wg.state().params.port, port) << entry.toStdString();
     }
     const QList<QPair<QString, qint64>> mtus{{"1279", 1420}, {"1501", 1420}, {"1280", 1280}, {"1500", 1500}};
     for (const auto& [entry, mtu] : mtus) {
         dialogs->formAnswers = {QStringList{entry}};
-        runTask(section->editMtu());
+        test::runTask(section->editMtu());
         EXPECT_EQ(wg.state().params.mtu, mtu) << entry.toStdString();
     }
     EXPECT_EQ(section->state().port, "65535 • UDP");
@@ -286,7 +287,7 @@ TEST_F(MyServerModelTest, ReissueOnlyOnYes)
 {
     auto model = page();
     dialogs->confirmAnswers = {false};
-    runTask(model->regenerateKeys());
+    test::runTask(model->regenerateKeys());
     ASSERT_EQ(dialogs->confirms.size(), 1);
     EXPECT_EQ(dialogs->confirms[0].message, en.myServerRegenConfirm());
 }
@@ -321,9 +322,9 @@ TEST_F(MyServerModelTest, ConnectRowPreselectsAndWords)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        runTask(container.defaultServerId().set(c.defaultId));
+        test::runTask(container.defaultServerId().set(c.defaultId));
         SelfServerRepository repository(container.preferences(), container.keychain());
-        runTask(repository.setHomeRouteServerId(c.homeRoute));
+        test::runTask(repository.setHomeRouteServerId(c.homeRoute));
         container.homeRouteServerId().reload();
         reportStatus(c.connected ? QStringLiteral("connected") : QStringLiteral("disconnected"));
         auto model = page();
@@ -335,7 +336,7 @@ TEST_F(MyServerModelTest, ConnectRowPreselectsAndWords)
         EXPECT_EQ(row.items.size(), 3);
     }
     // The tiles' exit under a direct default.
-    runTask(container.defaultServerId().set(QStringLiteral("__direct__")));
+    test::runTask(container.defaultServerId().set(QStringLiteral("__direct__")));
     auto model = page();
     EXPECT_EQ(model->state().tiles[0].exitRow, en.myServerExitDirect());
 }
@@ -352,10 +353,10 @@ TEST_F(MyServerModelTest, ConnectRowStandsSideBySideFrom560)
 TEST_F(MyServerModelTest, PickedServerOnlyChangesTheButton)
 {
     threeServers();
-    runTask(container.defaultServerId().set(QStringLiteral("f")));
+    test::runTask(container.defaultServerId().set(QStringLiteral("f")));
     auto model = page();
     EXPECT_EQ(model->state().connectRow->target, kAuto);
-    runTask(model->selectTarget(QStringLiteral("h")));
+    test::runTask(model->selectTarget(QStringLiteral("h")));
     EXPECT_EQ(model->state().connectRow->target, "h");
     EXPECT_EQ(model->state().connectRow->button.key, "myServerConnect");
     EXPECT_EQ(container.defaultServerId().state(), "f");
@@ -367,10 +368,10 @@ TEST_F(MyServerModelTest, PickedServerOnlyChangesTheButton)
 TEST_F(MyServerModelTest, DisconnectingOwnDefaultFallsBackToAutomatic)
 {
     threeServers();
-    runTask(container.defaultServerId().set(QStringLiteral("s")));
+    test::runTask(container.defaultServerId().set(QStringLiteral("s")));
     reportStatus(QStringLiteral("connected"));
     auto model = page();
-    runTask(model->pressConnect());
+    test::runTask(model->pressConnect());
     EXPECT_EQ(runner.callsOf("stopVpn").size(), 1);
     EXPECT_EQ(container.defaultServerId().state(), kAuto);
 }
@@ -378,11 +379,11 @@ TEST_F(MyServerModelTest, DisconnectingOwnDefaultFallsBackToAutomatic)
 TEST_F(MyServerModelTest, DisconnectingTheHomeRouteKeepsDefaultAndRoute)
 {
     threeServers();
-    runTask(container.defaultServerId().set(QStringLiteral("f")));
+    test::runTask(container.defaultServerId().set(QStringLiteral("f")));
     setHomeRoute("h");
     reportStatus(QStringLiteral("connected"));
     auto model = page();
-    runTask(model->pressConnect());
+    test::runTask(model->pressConnect());
     EXPECT_EQ(runner.callsOf("stopVpn").size(), 1);
     EXPECT_EQ(container.defaultServerId().state(), "f");
     EXPECT_EQ(container.homeRouteServerId().state(), "h");
@@ -391,12 +392,12 @@ TEST_F(MyServerModelTest, DisconnectingTheHomeRouteKeepsDefaultAndRoute)
 TEST_F(MyServerModelTest, WithoutMyServerLeavesAnotherSlotsTunnelAlone)
 {
     threeServers();
-    runTask(container.defaultServerId().set(QStringLiteral("s")));
+    test::runTask(container.defaultServerId().set(QStringLiteral("s")));
     setHomeRoute("h");
     reportStatus(QStringLiteral("connected"));
-    runTask(container.routing().setVpnOwnerSlot(QStringLiteral("another-slot")));
+    test::runTask(container.routing().setVpnOwnerSlot(QStringLiteral("another-slot")));
     auto model = page();
-    runTask(model->selectTarget(kAuto));
+    test::runTask(model->selectTarget(kAuto));
     EXPECT_TRUE(runner.callsOf("stopVpn").isEmpty());
     EXPECT_EQ(container.defaultServerId().state(), kAuto);
     EXPECT_FALSE(container.homeRouteServerId().state());
@@ -407,10 +408,10 @@ TEST_F(MyServerModelTest, WithoutMyServerLeavesAnotherSlotsTunnelAlone)
 TEST_F(MyServerModelTest, WithoutMyServerDisconnectsThisSlotsTunnel)
 {
     threeServers();
-    runTask(container.defaultServerId().set(QStringLiteral("s")));
+    test::runTask(container.defaultServerId().set(QStringLiteral("s")));
     reportStatus(QStringLiteral("connected"));
     auto model = page();
-    runTask(model->selectTarget(kAuto));
+    test::runTask(model->selectTarget(kAuto));
     EXPECT_EQ(runner.callsOf("stopVpn").size(), 1);
     EXPECT_EQ(container.defaultServerId().state(), kAuto);
 }
@@ -420,10 +421,10 @@ TEST_F(MyServerModelTest, WithoutMyServerDisconnectsThisSlotsTunnel)
 TEST_F(MyServerModelTest, TilesShowSubnetInternetAndExit)
 {
     threeServers();
-    runTask(container.defaultServerId().set(QStringLiteral("f")));
+    test::runTask(container.defaultServerId().set(QStringLiteral("f")));
     setHomeRoute("h");
     SelfServerRepository repository(container.preferences(), container.keychain());
-    runTask(repository.setLanSubnet(QStringLiteral("h"), QStringLiteral("192.168.1.0/24")));
+    test::runTask(repository.setLanSubnet(QStringLiteral("h"), QStringLiteral("192.168.1.0/24")));
     container.homeLanSubnets().reload();
     auto model = page();
     ASSERT_EQ(model->state().tiles.size(), 2);
@@ -437,7 +438,7 @@ TEST_F(MyServerModelTest, TilesShowSubnetInternetAndExit)
     EXPECT_EQ(home.exitRow, "Frankfurt");
     EXPECT_TRUE(model->state().lanHelp);
 
-    runTask(model->setInternetVia(QStringLiteral("h"), true));
+    test::runTask(model->setInternetVia(QStringLiteral("h"), true));
     EXPECT_TRUE(model->state().tiles[1].internetVia);
     EXPECT_FALSE(model->state().tiles[1].exitRow);
 }
@@ -447,23 +448,23 @@ TEST_F(MyServerModelTest, HomeNetworkDialogChecksAndSaves)
     threeServers();
     auto model = page();
     dialogs->formAnswers = {QStringList{"8.8.8.0/24", ""}};
-    runTask(model->editLanSubnet(QStringLiteral("s")));
+    test::runTask(model->editLanSubnet(QStringLiteral("s")));
     ASSERT_EQ(dialogs->refusals.size(), 1);
     EXPECT_EQ(dialogs->refusals[0].field, 0);
     dialogs->formAnswers = {QStringList{"192.168.1.0/24", "192.168.1.10"}};
-    runTask(model->editLanSubnet(QStringLiteral("s")));
+    test::runTask(model->editLanSubnet(QStringLiteral("s")));
     ASSERT_EQ(dialogs->refusals.size(), 2);
     EXPECT_EQ(dialogs->refusals[1].field, 1);
     EXPECT_TRUE(container.homeLanSubnets().state().isEmpty());
     EXPECT_TRUE(dialogs->snacks.isEmpty());
 
     dialogs->formAnswers = {QStringList{" 192.168.1.0/24 ", "192.168.1.10:22"}};
-    runTask(model->editLanSubnet(QStringLiteral("s")));
+    test::runTask(model->editLanSubnet(QStringLiteral("s")));
     EXPECT_EQ(model->state().tiles[0].subnet, "192.168.1.0/24");
     EXPECT_EQ(container.homeLanProbes().state().size(), 1);
 
     dialogs->formAnswers = {QStringList{"", ""}};
-    runTask(model->editLanSubnet(QStringLiteral("s")));
+    test::runTask(model->editLanSubnet(QStringLiteral("s")));
     EXPECT_EQ(dialogs->forms.last().fields[0].text, "192.168.1.0/24");
     EXPECT_EQ(model->state().tiles[0].subnet, "—");
     EXPECT_TRUE(container.homeLanProbes().state().isEmpty());
@@ -475,21 +476,21 @@ TEST_F(MyServerModelTest, PasteDialogPrefillsOnlyServerTexts)
 {
     auto model = page();
     app.platform().setClipboardText(QStringLiteral("meeting at 5"));
-    runTask(model->addByLink());
+    test::runTask(model->addByLink());
     EXPECT_TRUE(dialogs->forms.last().fields[0].text.isEmpty());
     const QString conf = QStringLiteral("[Interface]\nPrivateKey = a\n");
     app.platform().setClipboardText(conf);
-    runTask(model->addByLink());
+    test::runTask(model->addByLink());
     EXPECT_EQ(dialogs->forms.last().fields[0].text, conf.trimmed());
 }
 
 TEST_F(MyServerModelTest, AddingReportsAddedOrBadLink)
 {
     auto model = page();
-    runTask(model->add(QStringLiteral("not a link")));
+    test::runTask(model->add(QStringLiteral("not a link")));
     ASSERT_EQ(dialogs->snacks.size(), 1);
     EXPECT_EQ(dialogs->snacks[0].text, en.myServerBadLink());
-    runTask(model->add(QStringLiteral("vless://u@own.example:443?security=tls#X")));
+    test::runTask(model->add(QStringLiteral("vless://u@own.example:443?security=tls#X")));
     EXPECT_EQ(dialogs->snacks.last().text, en.myServerAdded());
     ASSERT_EQ(model->state().tiles.size(), 1);
     EXPECT_EQ(model->state().tiles[0].title, en.myServerTitle());
@@ -533,7 +534,7 @@ TEST_F(MyServerModelTest, AddedDeviceWithoutNameShowsItsConfigurationAsQr)
     wg.setState(state);
     auto section = wgSection();
     dialogs->formAnswers = {QStringList{QString()}};
-    runTask(section->addDevice());
+    test::runTask(section->addDevice());
     ASSERT_EQ(section->state().devices.size(), 1);
     const MyServerWgDeviceView device = section->state().devices[0];
     EXPECT_EQ(device.title, "10.66.0.2");
@@ -558,10 +559,10 @@ TEST_F(MyServerModelTest, DevicesWithoutKeysOrHostHaveNoConfiguration)
     EXPECT_EQ(section->state().devices[0].subtitle, "10.66.0.2 • " + en.myServerWgFullTunnel());
     // Blank names change nothing; only a yes deletes.
     dialogs->formAnswers = {QStringList{"   "}};
-    runTask(section->renameDevice(QStringLiteral("pk1")));
+    test::runTask(section->renameDevice(QStringLiteral("pk1")));
     EXPECT_EQ(wg.state().params.peers[0].name, "Phone");
     dialogs->confirmAnswers = {false};
-    runTask(section->deleteDevice(QStringLiteral("pk1")));
+    test::runTask(section->deleteDevice(QStringLiteral("pk1")));
     EXPECT_EQ(wg.state().params.peers.size(), 1);
     EXPECT_EQ(dialogs->confirms.last().message, en.myServerWgDeleteConfirm("Phone"));
 }
@@ -575,7 +576,7 @@ TEST_F(MyServerModelTest, NoFreeAddressTellsKeysCouldNotBeMade)
     wg.setState(state);
     auto section = wgSection();
     dialogs->formAnswers = {QStringList{"Laptop"}};
-    runTask(section->addDevice());
+    test::runTask(section->addDevice());
     ASSERT_EQ(dialogs->snacks.size(), 1);
     EXPECT_EQ(dialogs->snacks[0].text, en.myServerErrKeygen());
     EXPECT_TRUE(dialogs->snacks[0].hideFirst);
@@ -587,10 +588,10 @@ TEST_F(MyServerModelTest, RouteHintIsAskedOnceAfterTheFirstFrame)
     wg.setRouteHint(QPair<QString, QString>(QStringLiteral("10.66.0.0/24"), QStringLiteral("192.168.1.10")));
     auto section = wgSection();
     EXPECT_FALSE(section->state().route);
-    runTask(section->firstFrameShown());
+    test::runTask(section->firstFrameShown());
     EXPECT_EQ(section->state().route, "10.66.0.0/24 → 192.168.1.10");
     wg.setRouteHint(std::nullopt);
-    runTask(section->firstFrameShown());
+    test::runTask(section->firstFrameShown());
     EXPECT_TRUE(section->state().route);
 }
 

@@ -167,7 +167,7 @@ TEST(ManualServerDialog, UntouchedSaveStaysOpenWithTheRequiredLine)
     EXPECT_EQ(untouched[ManualServerDialogModel::port], "443");
     EXPECT_EQ(untouched[ManualServerDialogModel::sni], "www.microsoft.com");
     dialogs.formAnswers = {untouched};
-    EXPECT_FALSE(runTask(showMyServerManualDialog(dialogs, kEn)));
+    EXPECT_FALSE(test::runTask(showMyServerManualDialog(dialogs, kEn)));
     ASSERT_EQ(dialogs.refusals.size(), 1);
     EXPECT_FALSE(dialogs.refusals[0].field);
     EXPECT_EQ(dialogs.refusals[0].text, kEn.myServerFieldRequired());
