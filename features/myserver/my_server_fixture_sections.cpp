@@ -18,46 +18,46 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-AppContainer& containerOf(FixtureScope& scope)
+AppContainer& myServerContainerOf(FixtureScope& scope)
 {
     if (!scope.container)
         throw FormatError(QStringLiteral("the section needs the container"));
     return *scope.container;
 }
 
-QString textAt(const Json& value, const QString& what)
+QString fixtureTextAt(const Json& value, const QString& what)
 {
     if (!value.is_string())
         throw FormatError(QStringLiteral("%1 is not text").arg(what));
     return QString::fromStdString(value.get<std::string>());
 }
 
-std::optional<QString> optionalTextAt(const Json& object, const char* key)
+std::optional<QString> optionalFixtureTextAt(const Json& object, const char* key)
 {
     const auto found = object.find(key);
     if (found == object.end() || found->is_null())
         return std::nullopt;
-    return textAt(*found, QStringLiteral("\"%1\"").arg(QLatin1String(key)));
+    return fixtureTextAt(*found, QStringLiteral("\"%1\"").arg(QLatin1String(key)));
 }
 
-bool flagAt(const Json& value, const QString& what)
+bool fixtureFlagAt(const Json& value, const QString& what)
 {
     if (!value.is_boolean())
         throw FormatError(QStringLiteral("%1 is not true or false").arg(what));
     return value.get<bool>();
 }
 
-QStringList idsOf(const Json& value, const QString& what)
+QStringList fixtureIdsOf(const Json& value, const QString& what)
 {
     if (!value.is_array())
         throw FormatError(QStringLiteral("%1 is not a list of server ids").arg(what));
     QStringList ids;
     for (const Json& id : value)
-        ids.append(textAt(id, what + QStringLiteral("'s entry")));
+        ids.append(fixtureTextAt(id, what + QStringLiteral("'s entry")));
     return ids;
 }
 
-SelfServerRunState runNamed(const QString& name)
+SelfServerRunState runStateNamed(const QString& name)
 {
     using R = SelfServerRunState;
     for (const R run : {R::stopped, R::starting, R::running, R::stopping, R::failed}) {
@@ -67,7 +67,7 @@ SelfServerRunState runNamed(const QString& name)
     throw FormatError(QStringLiteral("\"%1\" is not a run state").arg(name));
 }
 
-SelfServerError errorNamed(const QString& name)
+SelfServerError serverErrorNamed(const QString& name)
 {
     using E = SelfServerError;
     for (const E error : {E::noHelper, E::portBusy, E::natConflict, E::startFailed, E::keygenFailed}) {
@@ -79,7 +79,7 @@ SelfServerError errorNamed(const QString& name)
 
 // The fields both servers' states share; PARAMS reads "params".
 template <typename Params>
-OwnServerState<Params> stateOf(const Json& value, const char* section)
+OwnServerState<Params> ownServerStateOf(const Json& value, const char* section)
 {
     if (!value.is_object())
         throw FormatError(QStringLiteral("%1 is not an object").arg(QLatin1String(section)));
@@ -91,42 +91,42 @@ OwnServerState<Params> stateOf(const Json& value, const char* section)
         throw FormatError(
             QStringLiteral("%1's params: %2").arg(QLatin1String(section), QString::fromUtf8(error.what())));
     }
-    if (const auto run = optionalTextAt(value, "run"))
-        state.run = runNamed(*run);
-    if (const auto error = optionalTextAt(value, "error"))
-        state.error = errorNamed(*error);
-    state.externalHost = optionalTextAt(value, "externalHost");
+    if (const auto run = optionalFixtureTextAt(value, "run"))
+        state.run = runStateNamed(*run);
+    if (const auto error = optionalFixtureTextAt(value, "error"))
+        state.error = serverErrorNamed(*error);
+    state.externalHost = optionalFixtureTextAt(value, "externalHost");
     if (value.contains("busy"))
-        state.busy = flagAt(value["busy"], QStringLiteral("\"busy\""));
+        state.busy = fixtureFlagAt(value["busy"], QStringLiteral("\"busy\""));
     if (value.contains("upnp")) {
         const Json& upnp = value["upnp"];
         if (!upnp.is_object())
             throw FormatError(QStringLiteral("\"upnp\" is not an object"));
-        state.upnp.ok = upnp.contains("ok") && flagAt(upnp["ok"], QStringLiteral("\"ok\""));
-        state.upnp.externalIp = optionalTextAt(upnp, "externalIp");
-        state.upnp.gatewayHost = optionalTextAt(upnp, "gatewayHost");
-        state.upnp.message = optionalTextAt(upnp, "message");
+        state.upnp.ok = upnp.contains("ok") && fixtureFlagAt(upnp["ok"], QStringLiteral("\"ok\""));
+        state.upnp.externalIp = optionalFixtureTextAt(upnp, "externalIp");
+        state.upnp.gatewayHost = optionalFixtureTextAt(upnp, "gatewayHost");
+        state.upnp.message = optionalFixtureTextAt(upnp, "message");
     }
     return state;
 }
 
 QCoro::Task<void> seedVless(FixtureScope& scope, Json value)
 {
-    vlessStandIn(containerOf(scope)).setState(stateOf<SelfServerParams>(value, "vless"));
+    vlessStandIn(myServerContainerOf(scope)).setState(ownServerStateOf<SelfServerParams>(value, "vless"));
     co_return;
 }
 
 QCoro::Task<void> seedWg(FixtureScope& scope, Json value)
 {
-    FixtureWgServerPort& port = wgStandIn(containerOf(scope));
-    port.setState(stateOf<SelfServerWgParams>(value, "wg"));
+    FixtureWgServerPort& port = wgStandIn(myServerContainerOf(scope));
+    port.setState(ownServerStateOf<SelfServerWgParams>(value, "wg"));
     std::optional<QPair<QString, QString>> hint;
     const auto found = value.find("routeHint");
     if (found != value.end() && !found->is_null()) {
         if (!found->is_array() || found->size() != 2)
             throw FormatError(QStringLiteral("\"routeHint\" is not [SUBNET, ADDRESS]"));
-        hint = QPair<QString, QString>(textAt((*found)[0], QStringLiteral("the route's subnet")),
-                                       textAt((*found)[1], QStringLiteral("the route's address")));
+        hint = QPair<QString, QString>(fixtureTextAt((*found)[0], QStringLiteral("the route's subnet")),
+                                       fixtureTextAt((*found)[1], QStringLiteral("the route's address")));
     }
     port.setRouteHint(hint);
     co_return;
@@ -134,44 +134,44 @@ QCoro::Task<void> seedWg(FixtureScope& scope, Json value)
 
 QCoro::Task<void> seedAutostart(FixtureScope& scope, Json value)
 {
-    vlessStandIn(containerOf(scope)).setAutostartFlag(flagAt(value, QStringLiteral("autostart")));
+    vlessStandIn(myServerContainerOf(scope)).setAutostartFlag(fixtureFlagAt(value, QStringLiteral("autostart")));
     co_return;
 }
 
 QCoro::Task<void> seedWgAutostart(FixtureScope& scope, Json value)
 {
-    wgStandIn(containerOf(scope)).setAutostartFlag(flagAt(value, QStringLiteral("wgAutostart")));
+    wgStandIn(myServerContainerOf(scope)).setAutostartFlag(fixtureFlagAt(value, QStringLiteral("wgAutostart")));
     co_return;
 }
 
 QCoro::Task<void> seedMyServerIds(FixtureScope& scope, Json value)
 {
-    AppContainer& container = containerOf(scope);
-    auto storing =
-        container.preferences().setValue(prefkeys::kSelfServerMyServerIds, idsOf(value, QStringLiteral("myServerIds")));
+    AppContainer& container = myServerContainerOf(scope);
+    auto storing = container.preferences().setValue(prefkeys::kSelfServerMyServerIds,
+                                                    fixtureIdsOf(value, QStringLiteral("myServerIds")));
     co_await std::move(storing);
     container.myServerIds().reload();
 }
 
 QCoro::Task<void> seedInternetRoute(FixtureScope& scope, Json value)
 {
-    AppContainer& container = containerOf(scope);
+    AppContainer& container = myServerContainerOf(scope);
     auto storing = container.preferences().setValue(prefkeys::kSelfServerInternetRouteIds,
-                                                    idsOf(value, QStringLiteral("internetRoute")));
+                                                    fixtureIdsOf(value, QStringLiteral("internetRoute")));
     co_await std::move(storing);
     container.internetRouteServerIds().reload();
 }
 
 QCoro::Task<void> seedLanSubnets(FixtureScope& scope, Json value)
 {
-    AppContainer& container = containerOf(scope);
+    AppContainer& container = myServerContainerOf(scope);
     if (!value.is_object())
         throw FormatError(QStringLiteral("lanSubnets is not an object of server id to subnet"));
     SelfServerRepository repository(container.preferences(), container.keychain());
     for (const auto& [id, subnet] : value.items()) {
-        auto storing =
-            repository.setLanSubnet(QString::fromStdString(id),
-                                    textAt(subnet, QStringLiteral("the subnet of %1").arg(QString::fromStdString(id))));
+        auto storing = repository.setLanSubnet(
+            QString::fromStdString(id),
+            fixtureTextAt(subnet, QStringLiteral("the subnet of %1").arg(QString::fromStdString(id))));
         co_await std::move(storing);
     }
     container.homeLanSubnets().reload();

@@ -31,14 +31,12 @@
 namespace orbvane {
 namespace {
 
-const QString kDash = QStringLiteral("—");
-
-QString addressOf(const Server& server)
+QString serverAddressText(const Server& server)
 {
     return serverAddress(server) + QLatin1Char(':') + QString::number(serverPort(server));
 }
 
-QString entryFor(const ServerIdEntries& entries, const QString& id)
+QString entryForServer(const ServerIdEntries& entries, const QString& id)
 {
     for (const auto& entry : entries) {
         if (entry.first == id)
@@ -47,7 +45,7 @@ QString entryFor(const ServerIdEntries& entries, const QString& id)
     return {};
 }
 
-QCoro::Task<void> writeFlag(PreferenceStore& store, PreferenceKey<bool> key, bool value)
+QCoro::Task<void> writeGroupFlag(PreferenceStore& store, PreferenceKey<bool> key, bool value)
 {
     auto storing = store.setValue(key, value);
     co_await std::move(storing);
@@ -55,8 +53,8 @@ QCoro::Task<void> writeFlag(PreferenceStore& store, PreferenceKey<bool> key, boo
 
 // A form of one field; CHECK refuses what it returns false for with the
 // field's hint.
-FormPrompt oneField(QString name, QString title, FormField field, QString save,
-                    std::function<bool(const QString&)> accepts = {})
+FormPrompt oneFieldPrompt(QString name, QString title, FormField field, QString save,
+                          std::function<bool(const QString&)> accepts = {})
 {
     FormPrompt prompt;
     prompt.name = std::move(name);
@@ -112,14 +110,14 @@ void MyServerPageModel::setAvailableWidth(int width)
 void MyServerPageModel::setClientOpen(bool open)
 {
     _openClient = open;
-    ErrorReporter::runDetached(writeFlag(_container.preferences(), prefkeys::kMyServerOpenClient, open));
+    ErrorReporter::runDetached(writeGroupFlag(_container.preferences(), prefkeys::kMyServerOpenClient, open));
     rebuild();
 }
 
 void MyServerPageModel::setVlessOpen(bool open)
 {
     _openVless = open;
-    ErrorReporter::runDetached(writeFlag(_container.preferences(), prefkeys::kMyServerOpenVless, open));
+    ErrorReporter::runDetached(writeGroupFlag(_container.preferences(), prefkeys::kMyServerOpenVless, open));
     rebuild();
 }
 
@@ -141,7 +139,7 @@ void MyServerPageModel::fillServerCards(MyServerPageView& view) const
     view.power = OwnServerPowerView::of(state, _texts);
 
     const QString host = state.externalHost.value_or(QString());
-    view.access.host = host.isEmpty() ? kDash : host;
+    view.access.host = host.isEmpty() ? noValueText() : host;
     if (state.behindCgnat()) {
         view.access.line = catalogueText(_texts, "myServerCgnat");
         view.access.colour = StatusRole::error;
@@ -164,7 +162,7 @@ void MyServerPageModel::fillServerCards(MyServerPageView& view) const
     const SelfServerParams& params = state.params;
     if (params.isComplete()) {
         const auto row = [](ShownText label, const QString& value) {
-            return MyServerParamRow{std::move(label), value, value != kDash};
+            return MyServerParamRow{std::move(label), value, value != noValueText()};
         };
         QList<MyServerParamRow> rows{
             row(catalogueText(_texts, "myServerFieldAddress"), view.access.host),
@@ -182,7 +180,7 @@ void MyServerPageModel::fillServerCards(MyServerPageView& view) const
     view.settings.decoy = params.decoy;
     view.settings.autostart = _server.autostart();
     view.settings.allowLan = params.allowLan;
-    view.settings.lanSubnet = params.lanSubnet.isEmpty() ? kDash : params.lanSubnet;
+    view.settings.lanSubnet = params.lanSubnet.isEmpty() ? noValueText() : params.lanSubnet;
 }
 
 QStringList MyServerPageModel::ownServerIds() const
@@ -218,11 +216,11 @@ void MyServerPageModel::fillClient(MyServerPageView& view) const
         MyServerTileView tile;
         tile.id = id;
         tile.title = serverName(server);
-        tile.subtitle = addressOf(server);
+        tile.subtitle = serverAddressText(server);
         tile.isDefault = defaultId == id;
         tile.expanded = _expandedServers.contains(id);
-        const QString subnet = entryFor(subnets, id);
-        tile.subnet = subnet.isEmpty() ? kDash : subnet;
+        const QString subnet = entryForServer(subnets, id);
+        tile.subnet = subnet.isEmpty() ? noValueText() : subnet;
         view.lanHelp = view.lanHelp || subnet.isEmpty();
         tile.internetVia = internetIds.contains(id);
         tile.internetDescription =
@@ -294,11 +292,11 @@ QCoro::Task<void> MyServerPageModel::editHost()
 {
     std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
     VlessServerPort& server = _server;
-    auto asking =
-        dialogs->askForm(oneField(QStringLiteral("myServerHostDialog"), _texts.myServerManualHost(),
-                                  {QStringLiteral("myServerHostField"), _texts.myServerManualHost(),
-                                   _server.state().externalHost.value_or(QString()), _texts.myServerManualHostHint()},
-                                  _texts.serversSave()));
+    auto asking = dialogs->askForm(
+        oneFieldPrompt(QStringLiteral("myServerHostDialog"), _texts.myServerManualHost(),
+                       {QStringLiteral("myServerHostField"), _texts.myServerManualHost(),
+                        _server.state().externalHost.value_or(QString()), _texts.myServerManualHostHint()},
+                       _texts.serversSave()));
     const std::optional<QStringList> values = co_await std::move(asking);
     if (!values)
         co_return;
@@ -340,8 +338,8 @@ FormPrompt MyServerPageModel::portPrompt() const
 {
     FormField field{QStringLiteral("myServerPortField"), _texts.myServerPort(),
                     QString::number(_server.state().params.port), _texts.myServerPortHint(), true};
-    return oneField(QStringLiteral("myServerPortDialog"), _texts.myServerPort(), std::move(field), _texts.serversSave(),
-                    [](const QString& text) { return parsePort(text).has_value(); });
+    return oneFieldPrompt(QStringLiteral("myServerPortDialog"), _texts.myServerPort(), std::move(field),
+                          _texts.serversSave(), [](const QString& text) { return parsePort(text).has_value(); });
 }
 
 QCoro::Task<void> MyServerPageModel::editPort()
@@ -558,7 +556,7 @@ QCoro::Task<void> MyServerPageModel::pickInternetExit()
     for (const Server& server : _container.serverList().state()) {
         if (mine.contains(serverId(server)))
             continue;
-        sheet.entries.append({serverId(server), serverName(server), addressOf(server), first});
+        sheet.entries.append({serverId(server), serverName(server), serverAddressText(server), first});
         first = false;
     }
     auto choosing = dialogs->choose(sheet);
@@ -597,9 +595,9 @@ QCoro::Task<void> MyServerPageModel::editLanSubnet(QString id)
     prompt.note = texts.myServerLanHelp();
     prompt.save = texts.serversSave();
     prompt.fields = {{QStringLiteral("myServerLanSubnetField"), texts.myServerLanSubnet(),
-                      entryFor(_container.homeLanSubnets().state(), id), texts.myServerLanSubnetHint()},
+                      entryForServer(_container.homeLanSubnets().state(), id), texts.myServerLanSubnetHint()},
                      {QStringLiteral("myServerLanProbeField"), texts.serversFieldAddress(),
-                      entryFor(_container.homeLanProbes().state(), id), texts.myServerLanProbeHint()}};
+                      entryForServer(_container.homeLanProbes().state(), id), texts.myServerLanProbeHint()}};
     // The controller refuses these too; here the dialog stays open on them.
     prompt.check = [hints = QStringList{texts.myServerLanSubnetHint(), texts.myServerLanProbeHint()}](
                        const QStringList& values) -> std::optional<FormRefusal> {
@@ -628,9 +626,9 @@ QCoro::Task<void> MyServerPageModel::renameServer(QString id)
     std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
     VlessServerPort& server = _server;
     auto asking = dialogs->askForm(
-        oneField(QStringLiteral("myServerRenameDialog"), _texts.myServerWgRename(),
-                 {QStringLiteral("myServerNameField"), _texts.serversFieldName(), serverNameOf(id), QString()},
-                 _texts.serversSave()));
+        oneFieldPrompt(QStringLiteral("myServerRenameDialog"), _texts.myServerWgRename(),
+                       {QStringLiteral("myServerNameField"), _texts.serversFieldName(), serverNameOf(id), QString()},
+                       _texts.serversSave()));
     const std::optional<QStringList> values = co_await std::move(asking);
     if (!values)
         co_return;
@@ -661,7 +659,7 @@ QCoro::Task<void> MyServerPageModel::addByLink()
                     _texts.myServerLinkPasteHint()};
     field.multiLine = true;
     auto asking = dialogs->askForm(
-        oneField(QStringLiteral("myServerLinkDialog"), _texts.myServerAddLink(), field, _texts.serversSave()));
+        oneFieldPrompt(QStringLiteral("myServerLinkDialog"), _texts.myServerAddLink(), field, _texts.serversSave()));
     const std::optional<QStringList> values = co_await std::move(asking);
     if (!values || !self || values->value(0).trimmed().isEmpty())
         co_return;

@@ -87,6 +87,11 @@ std::optional<int> parseWgMtu(const QString& text)
     return parseNumberIn(text, 1280, 1500);
 }
 
+QString noValueText()
+{
+    return QStringLiteral("—");
+}
+
 QString pastePrefill(const QString& clipboard)
 {
     const QString text = clipboard.trimmed();

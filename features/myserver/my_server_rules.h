@@ -41,6 +41,9 @@ inline constexpr const char* kWithoutOwnServer = "__auto_foreign__";
 QString connectTarget(const std::optional<QString>& picked, const std::optional<QString>& homeRouteId,
                       const std::optional<QString>& defaultId, const QStringList& ownIds);
 
+// What stands for a value that is not there: "—".
+QString noValueText();
+
 // The connect row stands side by side from this width on.
 inline constexpr int kConnectRowSideBySideWidth = 560;
 

@@ -6,6 +6,7 @@
 #include "features/myserver/my_server_fixture_sections.h"
 #include "features/myserver/my_server_page_model.h"
 #include "features/myserver/my_server_wg_section.h"
+#include "features/myserver/my_server_widgets.h"
 #include "features/myserver/own_server_power_card.h"
 #include "features/myserver/widget_my_server_dialogs.h"
 #include "features/screens/screen_context.h"
@@ -33,12 +34,12 @@
 namespace orbvane {
 namespace {
 
-constexpr int kPagePadding = 16;
-constexpr int kColumnWidth = 720;
-constexpr int kConnectButtonWidth = 220;
-constexpr int kConnectButtonHeight = 56;
-constexpr int kRowGap = 12;
-constexpr int kLinkLines = 3;
+constexpr int kMyServerPagePadding = 16;
+constexpr int kMyServerColumnWidth = 720;
+constexpr int kMyServerConnectButtonWidth = 220;
+constexpr int kMyServerConnectButtonHeight = 56;
+constexpr int kMyServerRowGap = 12;
+constexpr int kMyServerLinkLines = 3;
 
 // Registered by hand rather than with ORBVANE_FIXTURE_SECTION: the devtool
 // holds this file twice (its own copy of the features and the one inside
@@ -48,43 +49,14 @@ const bool kMyServerSectionsRegistered = [] {
     return true;
 }();
 
-ToneLabel* wrapped(const QString& text, TextRole role, ToneLabel::Tone tone, QWidget* parent)
-{
-    auto* label = new ToneLabel(text, role, tone, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
-// A row of an icon and a wrapping text.
-QWidget* iconRow(AppIcons::Name icon, QColor ColorScheme::*role, QWidget* text, QWidget* parent, int size = 20)
-{
-    auto* row = new QWidget(parent);
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    layout->addWidget(new ThemedIcon(icon, size, role, row), 0, Qt::AlignTop);
-    text->setParent(row);
-    layout->addWidget(text, 1);
-    return row;
-}
-
-AppCard* paddedCard(QWidget* parent, QVBoxLayout** column)
-{
-    auto* card = new AppCard(parent);
-    *column = new QVBoxLayout(card);
-    (*column)->setContentsMargins(16, 16, 16, 16);
-    (*column)->setSpacing(10);
-    return card;
-}
-
-ToneLabel* cardTitle(const QString& text, QWidget* parent)
+ToneLabel* myServerCardTitle(const QString& text, QWidget* parent)
 {
     return new ToneLabel(text, TextRole::TitleMedium, ToneLabel::Tone::Plain, parent);
 }
 
 // TEXT with a break chance between any two characters: links and keys
 // have no spaces to wrap at.
-QString breakable(const QString& text)
+QString breakableText(const QString& text)
 {
     QString out;
     out.reserve(text.size() * 2);
@@ -121,10 +93,11 @@ MyServerScreen::MyServerScreen(const ScreenContext& context, const RouteMatch&, 
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
     auto* centring = new QHBoxLayout(content);
-    centring->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
+    centring->setContentsMargins(kMyServerPagePadding, kMyServerPagePadding, kMyServerPagePadding,
+                                 kMyServerPagePadding);
     _column = new QWidget(content);
     _column->setObjectName(QStringLiteral("myServerColumn"));
-    _column->setMaximumWidth(kColumnWidth);
+    _column->setMaximumWidth(kMyServerColumnWidth);
     _column->installEventFilter(this);
     auto* column = new QVBoxLayout(_column);
     column->setContentsMargins(0, 0, 0, 0);
@@ -165,16 +138,16 @@ QWidget* MyServerScreen::buildIntro(QWidget* parent)
     QVBoxLayout* column = nullptr;
     AppCard* card = paddedCard(parent, &column);
     card->setObjectName(QStringLiteral("myServerIntro"));
-    column->addWidget(iconRow(AppIcons::Name::House, &ColorScheme::primary,
-                              wrapped(texts.myServerSubtitle(), TextRole::BodyLarge, ToneLabel::Tone::Plain, nullptr),
-                              card, 28));
+    column->addWidget(iconRow(
+        AppIcons::Name::House, &ColorScheme::primary,
+        wrappedLabel(texts.myServerSubtitle(), TextRole::BodyLarge, ToneLabel::Tone::Plain, nullptr), card, 28));
     const QList<QPair<AppIcons::Name, QString>> bullets{{AppIcons::Name::Globe, texts.myServerCapInternet()},
                                                         {AppIcons::Name::Computer, texts.myServerCapRdp()},
                                                         {AppIcons::Name::Hub, texts.myServerCapLan()},
                                                         {AppIcons::Name::TurnRight, texts.myServerExitDirectDesc()}};
     for (const auto& [icon, text] : bullets)
         column->addWidget(iconRow(icon, &ColorScheme::primary,
-                                  wrapped(text, TextRole::BodySmall, ToneLabel::Tone::Plain, nullptr), card, 18));
+                                  wrappedLabel(text, TextRole::BodySmall, ToneLabel::Tone::Plain, nullptr), card, 18));
     return card;
 }
 
@@ -184,13 +157,13 @@ QWidget* MyServerScreen::buildConnectRow(QWidget* parent)
     _connectRow->setObjectName(QStringLiteral("myServerConnectRow"));
     _connectLayout = new QBoxLayout(QBoxLayout::LeftToRight, _connectRow);
     _connectLayout->setContentsMargins(0, 0, 0, 0);
-    _connectLayout->setSpacing(kRowGap);
+    _connectLayout->setSpacing(kMyServerRowGap);
     _picker = new AppDropDown(_connectRow);
     _picker->setObjectName(QStringLiteral("myServerTargetPicker"));
     _picker->setAccessibleName(context().texts.myServerConnect());
     _connect = new AppButton(AppButton::Kind::Filled, QString(), _connectRow);
     _connect->setObjectName(QStringLiteral("myServerConnectButton"));
-    _connect->setFixedHeight(kConnectButtonHeight);
+    _connect->setFixedHeight(kMyServerConnectButtonHeight);
     _connectLayout->addWidget(_picker, 1);
     _connectLayout->addWidget(_connect);
     connect(_picker, qOverload<int>(&QComboBox::activated), this, [this](int index) {
@@ -208,13 +181,13 @@ CollapsibleCard* MyServerScreen::buildClientGroup(QWidget* parent)
     _clientGroup = new CollapsibleCard(texts.myServerClientTitle(), parent);
     _clientGroup->setObjectName(QStringLiteral("myServerClientGroup"));
     QVBoxLayout* body = _clientGroup->body();
-    body->addWidget(wrapped(texts.myServerClientHint(), TextRole::BodySmall, ToneLabel::Tone::Hint, _clientGroup));
+    body->addWidget(wrappedLabel(texts.myServerClientHint(), TextRole::BodySmall, ToneLabel::Tone::Hint, _clientGroup));
     _tilesBox = new QWidget(_clientGroup);
     _tilesLayout = new QVBoxLayout(_tilesBox);
     _tilesLayout->setContentsMargins(0, 0, 0, 0);
     _tilesLayout->setSpacing(4);
     body->addWidget(_tilesBox);
-    _clientEmpty = wrapped(texts.myServerClientEmpty(), TextRole::BodyMedium, ToneLabel::Tone::Hint, _clientGroup);
+    _clientEmpty = wrappedLabel(texts.myServerClientEmpty(), TextRole::BodyMedium, ToneLabel::Tone::Hint, _clientGroup);
     _clientEmpty->setObjectName(QStringLiteral("myServerClientEmpty"));
     body->addWidget(_clientEmpty);
     auto* help = new AppCard(_clientGroup);
@@ -224,7 +197,7 @@ CollapsibleCard* MyServerScreen::buildClientGroup(QWidget* parent)
     helpLayout->setContentsMargins(12, 12, 12, 12);
     helpLayout->addWidget(
         iconRow(AppIcons::Name::Info, &ColorScheme::primary,
-                wrapped(texts.myServerLanHelp(), TextRole::BodySmall, ToneLabel::Tone::Plain, nullptr), help, 18));
+                wrappedLabel(texts.myServerLanHelp(), TextRole::BodySmall, ToneLabel::Tone::Plain, nullptr), help, 18));
     _lanHelp = help;
     body->addWidget(help);
     body->addWidget(new AppDivider(Qt::Horizontal, _clientGroup));
@@ -269,8 +242,8 @@ QWidget* MyServerScreen::buildAccessCard(QWidget* parent)
     QVBoxLayout* column = nullptr;
     AppCard* card = paddedCard(parent, &column);
     card->setObjectName(QStringLiteral("myServerAccess"));
-    column->addWidget(cardTitle(texts.myServerAccessTitle(), card));
-    _host = wrapped(QString(), TextRole::BodyMedium, ToneLabel::Tone::Plain, nullptr);
+    column->addWidget(myServerCardTitle(texts.myServerAccessTitle(), card));
+    _host = wrappedLabel(QString(), TextRole::BodyMedium, ToneLabel::Tone::Plain, nullptr);
     _host->setObjectName(QStringLiteral("myServerExternalHost"));
     _host->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(iconRow(AppIcons::Name::Globe, &ColorScheme::onSurfaceVariant, _host, card, 18));
@@ -279,7 +252,7 @@ QWidget* MyServerScreen::buildAccessCard(QWidget* parent)
         {AppIcons::Name::CheckCircle, &ColorScheme::primary, ToneLabel::Tone::Accent, texts.myServerUpnpOk()},
         {AppIcons::Name::Info, &ColorScheme::onSurfaceVariant, ToneLabel::Tone::Hint, texts.myServerUpnpFail()}};
     for (const auto& [icon, role, tone, text] : lines) {
-        QWidget* row = iconRow(icon, role, wrapped(text, TextRole::BodyMedium, tone, nullptr), card, 18);
+        QWidget* row = iconRow(icon, role, wrappedLabel(text, TextRole::BodyMedium, tone, nullptr), card, 18);
         _accessLines.append(row);
         column->addWidget(row);
     }
@@ -305,8 +278,8 @@ QWidget* MyServerScreen::buildLinkCard(QWidget* parent)
     QVBoxLayout* column = nullptr;
     AppCard* card = paddedCard(parent, &column);
     card->setObjectName(QStringLiteral("myServerLinkCard"));
-    column->addWidget(cardTitle(texts.myServerLinkTitle(), card));
-    _link = wrapped(QString(), TextRole::BodySmall, ToneLabel::Tone::Plain, card);
+    column->addWidget(myServerCardTitle(texts.myServerLinkTitle(), card));
+    _link = wrappedLabel(QString(), TextRole::BodySmall, ToneLabel::Tone::Plain, card);
     _link->setObjectName(QStringLiteral("myServerLink"));
     _link->installEventFilter(this);
     column->addWidget(_link);
@@ -473,8 +446,8 @@ void MyServerScreen::showConnectRow(const MyServerPageView& view)
     _picker->setEnabled(row.enabled);
     _connect->setEnabled(row.enabled);
     _connectLayout->setDirection(row.sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
-    _connect->setMinimumWidth(row.sideBySide ? kConnectButtonWidth : 0);
-    _connect->setMaximumWidth(row.sideBySide ? kConnectButtonWidth : QWIDGETSIZE_MAX);
+    _connect->setMinimumWidth(row.sideBySide ? kMyServerConnectButtonWidth : 0);
+    _connect->setMaximumWidth(row.sideBySide ? kMyServerConnectButtonWidth : QWIDGETSIZE_MAX);
     _addButtons->setDirection(row.sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
@@ -499,8 +472,8 @@ void MyServerScreen::showLink(const MyServerPageView& view)
     if (link.link) {
         // At most three lines, cut with an ellipsis.
         const QFontMetrics metrics(_link->font());
-        const int room = std::max(1, _link->width()) * kLinkLines - metrics.averageCharWidth() * 6;
-        _link->setText(breakable(metrics.elidedText(*link.link, Qt::ElideRight, room)));
+        const int room = std::max(1, _link->width()) * kMyServerLinkLines - metrics.averageCharWidth() * 6;
+        _link->setText(breakableText(metrics.elidedText(*link.link, Qt::ElideRight, room)));
         _link->setAccessibleName(*link.link);
     } else {
         _link->setText(link.empty ? link.empty->text : QString());
@@ -522,7 +495,7 @@ void MyServerScreen::showLink(const MyServerPageView& view)
         auto* texts = new QVBoxLayout;
         texts->setSpacing(0);
         texts->addWidget(new ToneLabel(param.label.text, TextRole::BodySmall, ToneLabel::Tone::Hint, row));
-        auto* value = wrapped(breakable(param.value), TextRole::BodyMedium, ToneLabel::Tone::Plain, row);
+        auto* value = wrappedLabel(breakableText(param.value), TextRole::BodyMedium, ToneLabel::Tone::Plain, row);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
         value->setAccessibleName(param.label.text);
         texts->addWidget(value);

@@ -1,6 +1,7 @@
 #include "features/myserver/my_server_wg_section.h"
 
 #include "core/diagnostics/error_reporter.h"
+#include "features/myserver/my_server_widgets.h"
 #include "features/myserver/own_server_power_card.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_button.h"
@@ -19,25 +20,6 @@
 #include <QVBoxLayout>
 
 namespace orbvane {
-namespace {
-
-ToneLabel* wrapped(const QString& text, TextRole role, ToneLabel::Tone tone, QWidget* parent)
-{
-    auto* label = new ToneLabel(text, role, tone, parent);
-    label->setWordWrap(true);
-    return label;
-}
-
-AppCard* paddedCard(QWidget* parent, QVBoxLayout** column)
-{
-    auto* card = new AppCard(parent);
-    *column = new QVBoxLayout(card);
-    (*column)->setContentsMargins(16, 16, 16, 16);
-    (*column)->setSpacing(10);
-    return card;
-}
-
-} // namespace
 
 MyServerWgSection::MyServerWgSection(const ScreenContext& context, std::shared_ptr<MyServerDialogs> dialogs,
                                      QWidget* parent)
@@ -93,7 +75,7 @@ QWidget* MyServerWgSection::buildDevicesCard(QWidget* parent)
     header->setLeadingIcon(AppIcons::icon(AppIcons::Name::Devices));
     header->setTappable(false);
     column->addWidget(header);
-    _noDevices = wrapped(texts.myServerWgNoDevices(), TextRole::BodySmall, ToneLabel::Tone::Hint, card);
+    _noDevices = wrappedLabel(texts.myServerWgNoDevices(), TextRole::BodySmall, ToneLabel::Tone::Hint, card);
     _noDevices->setContentsMargins(16, 0, 16, 0);
     column->addWidget(_noDevices);
     _devicesBox = new QWidget(card);
@@ -123,7 +105,7 @@ QWidget* MyServerWgSection::buildRouteCard(QWidget* parent)
     heading->addWidget(new ThemedIcon(AppIcons::Name::SwapHoriz, 20, &ColorScheme::primary, card));
     heading->addWidget(new ToneLabel(texts.myServerWgTwoWay(), TextRole::TitleMedium, ToneLabel::Tone::Plain, card), 1);
     column->addLayout(heading);
-    column->addWidget(wrapped(texts.myServerWgTwoWayDesc(), TextRole::BodySmall, ToneLabel::Tone::Hint, card));
+    column->addWidget(wrappedLabel(texts.myServerWgTwoWayDesc(), TextRole::BodySmall, ToneLabel::Tone::Hint, card));
     auto* routeRow = new QWidget(card);
     auto* row = new QHBoxLayout(routeRow);
     row->setContentsMargins(0, 0, 0, 0);
@@ -139,7 +121,7 @@ QWidget* MyServerWgSection::buildRouteCard(QWidget* parent)
         if (_shown && _shown->route)
             _model->copy(*_shown->route);
     });
-    _routeUnknown = wrapped(texts.myServerWgRouteUnknown(), TextRole::BodySmall, ToneLabel::Tone::Hint, card);
+    _routeUnknown = wrappedLabel(texts.myServerWgRouteUnknown(), TextRole::BodySmall, ToneLabel::Tone::Hint, card);
     column->addWidget(_routeUnknown);
     return card;
 }
@@ -204,7 +186,8 @@ QWidget* MyServerWgSection::buildDevice(const MyServerWgDeviceView& device, bool
         conf->setWordWrap(true);
         innerLayout->addWidget(conf);
     } else {
-        innerLayout->addWidget(wrapped(texts.myServerLinkEmpty(), TextRole::BodySmall, ToneLabel::Tone::Hint, inner));
+        innerLayout->addWidget(
+            wrappedLabel(texts.myServerLinkEmpty(), TextRole::BodySmall, ToneLabel::Tone::Hint, inner));
     }
     auto* buttons = new QGridLayout;
     buttons->setSpacing(8);

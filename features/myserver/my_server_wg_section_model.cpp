@@ -14,16 +14,14 @@
 namespace orbvane {
 namespace {
 
-const QString kDash = QStringLiteral("—");
-
-QCoro::Task<void> writeOpen(PreferenceStore& store, bool open)
+QCoro::Task<void> writeWgOpen(PreferenceStore& store, bool open)
 {
     auto storing = store.setValue(prefkeys::kMyServerOpenWg, open);
     co_await std::move(storing);
 }
 
-FormPrompt numberPrompt(QString name, QString title, QString initial, QString hint, QString save,
-                        std::function<bool(const QString&)> accepts)
+FormPrompt wgNumberPrompt(QString name, QString title, QString initial, QString hint, QString save,
+                          std::function<bool(const QString&)> accepts)
 {
     FormPrompt prompt;
     prompt.name = std::move(name);
@@ -74,7 +72,7 @@ void MyServerWgSectionModel::setOpen(bool open)
 {
     _expanded = open;
     _toggled = true;
-    ErrorReporter::runDetached(writeOpen(_container.preferences(), open));
+    ErrorReporter::runDetached(writeWgOpen(_container.preferences(), open));
     rebuild();
 }
 
@@ -101,7 +99,7 @@ void MyServerWgSectionModel::rebuild()
     view.port = QString::number(params.port) + QStringLiteral(" • UDP");
     view.mtu = QString::number(params.mtu);
     view.subnet = params.subnet;
-    view.home = params.lanSubnet.isEmpty() ? kDash : params.lanSubnet;
+    view.home = params.lanSubnet.isEmpty() ? noValueText() : params.lanSubnet;
     view.autostart = _server.autostart();
     view.allowLan = params.allowLan;
     view.busy = state.busy;
@@ -225,16 +223,16 @@ QCoro::Task<void> MyServerWgSectionModel::showDeviceQr(QString publicKey)
 
 FormPrompt MyServerWgSectionModel::portPrompt() const
 {
-    return numberPrompt(QStringLiteral("myServerWgPortDialog"), _texts.myServerPort(),
-                        QString::number(_server.state().params.port), _texts.myServerWgPortHint(), _texts.myServerOk(),
-                        [](const QString& text) { return parsePort(text).has_value(); });
+    return wgNumberPrompt(QStringLiteral("myServerWgPortDialog"), _texts.myServerPort(),
+                          QString::number(_server.state().params.port), _texts.myServerWgPortHint(),
+                          _texts.myServerOk(), [](const QString& text) { return parsePort(text).has_value(); });
 }
 
 FormPrompt MyServerWgSectionModel::mtuPrompt() const
 {
-    return numberPrompt(QStringLiteral("myServerWgMtuDialog"), _texts.myServerWgMtu(),
-                        QString::number(_server.state().params.mtu), _texts.myServerWgMtuHint(), _texts.myServerOk(),
-                        [](const QString& text) { return parseWgMtu(text).has_value(); });
+    return wgNumberPrompt(QStringLiteral("myServerWgMtuDialog"), _texts.myServerWgMtu(),
+                          QString::number(_server.state().params.mtu), _texts.myServerWgMtuHint(), _texts.myServerOk(),
+                          [](const QString& text) { return parseWgMtu(text).has_value(); });
 }
 
 QCoro::Task<void> MyServerWgSectionModel::editPort()

@@ -10,10 +10,10 @@
 namespace orbvane {
 namespace {
 
-constexpr int kDot = 10;
-constexpr int kGap = 8;
+constexpr int kStatusDot = 10;
+constexpr int kStatusGap = 8;
 
-QColor roleColor(const ColorScheme& colors, StatusRole role)
+QColor statusRoleColor(const ColorScheme& colors, StatusRole role)
 {
     switch (role) {
     case StatusRole::muted:
@@ -56,28 +56,28 @@ QFont StatusLine::textFont() const
 QSize StatusLine::sizeHint() const
 {
     const QFontMetrics metrics(textFont());
-    return {kDot + kGap + metrics.horizontalAdvance(_text), metrics.height() + 4};
+    return {kStatusDot + kStatusGap + metrics.horizontalAdvance(_text), metrics.height() + 4};
 }
 
 QSize StatusLine::minimumSizeHint() const
 {
-    return {kDot + kGap, QFontMetrics(textFont()).height() + 4};
+    return {kStatusDot + kStatusGap, QFontMetrics(textFont()).height() + 4};
 }
 
 void StatusLine::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor color = roleColor(ThemeScope::of(this).colors(), _role);
+    const QColor color = statusRoleColor(ThemeScope::of(this).colors(), _role);
     const bool rtl = layoutDirection() == Qt::RightToLeft;
-    const int dotX = rtl ? width() - kDot : 0;
+    const int dotX = rtl ? width() - kStatusDot : 0;
     painter.setPen(Qt::NoPen);
     painter.setBrush(color);
-    painter.drawEllipse(QRect(dotX, (height() - kDot) / 2, kDot, kDot));
+    painter.drawEllipse(QRect(dotX, (height() - kStatusDot) / 2, kStatusDot, kStatusDot));
     painter.setPen(color);
     painter.setFont(textFont());
-    const QRect textRect =
-        rtl ? QRect(0, 0, width() - kDot - kGap, height()) : QRect(kDot + kGap, 0, width() - kDot - kGap, height());
+    const QRect textRect = rtl ? QRect(0, 0, width() - kStatusDot - kStatusGap, height())
+                               : QRect(kStatusDot + kStatusGap, 0, width() - kStatusDot - kStatusGap, height());
     const QString shown = painter.fontMetrics().elidedText(_text, Qt::ElideRight, textRect.width());
     painter.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), shown);
 }

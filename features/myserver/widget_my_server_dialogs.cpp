@@ -21,11 +21,11 @@
 namespace orbvane {
 namespace {
 
-constexpr int kSheetPadding = 8;
+constexpr int kChoiceSheetPadding = 8;
 
 // Shows REFUSAL on DIALOG: the refused field's hint in the error colour, or
 // the line under the fields.
-void showRefusal(AccountFormDialog& dialog, int fieldCount, const FormRefusal& refusal)
+void showFormRefusal(AccountFormDialog& dialog, int fieldCount, const FormRefusal& refusal)
 {
     for (int i = 0; i < fieldCount; ++i) {
         if (auto* field = qobject_cast<AppTextField*>(dialog.fieldWidget(i)))
@@ -69,7 +69,7 @@ QCoro::Task<std::optional<QStringList>> WidgetMyServerDialogs::askForm(FormPromp
             values.append(form.value(i));
         if (check) {
             if (const std::optional<FormRefusal> refusal = check(values)) {
-                showRefusal(form, count, *refusal);
+                showFormRefusal(form, count, *refusal);
                 return std::nullopt;
             }
         }
@@ -98,7 +98,7 @@ QCoro::Task<std::optional<QString>> WidgetMyServerDialogs::choose(ChoiceSheet sh
         co_return std::nullopt;
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, kSheetPadding, 0, kSheetPadding);
+    column->setContentsMargins(0, kChoiceSheetPadding, 0, kChoiceSheetPadding);
     column->setSpacing(0);
     auto* overlay = new BottomSheet(_anchor, content);
     overlay->setObjectName(QStringLiteral("myServerExitSheet"));
