@@ -24,7 +24,7 @@
 #include "tools/devtool/devtool_error.h"
 #include "tools/devtool/screen_session.h"
 
-namespace orbvane::devtool {
+namespace orbvane::devtool::my_server_commands {
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -234,4 +234,4 @@ int myServerCommand(DevtoolContext& ctx, const QStringList& args)
 
 ORBVANE_DEVTOOL_COMMAND(kSyntax, myServerCommand);
 
-} // namespace orbvane::devtool
+} // namespace orbvane::devtool::my_server_commands
