@@ -16,7 +16,7 @@
 namespace orbvane {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using MyServerJson = nlohmann::ordered_json;
 
 AppContainer& myServerContainerOf(FixtureScope& scope)
 {
@@ -25,14 +25,14 @@ AppContainer& myServerContainerOf(FixtureScope& scope)
     return *scope.container;
 }
 
-QString fixtureTextAt(const Json& value, const QString& what)
+QString fixtureTextAt(const MyServerJson& value, const QString& what)
 {
     if (!value.is_string())
         throw FormatError(QStringLiteral("%1 is not text").arg(what));
     return QString::fromStdString(value.get<std::string>());
 }
 
-std::optional<QString> optionalFixtureTextAt(const Json& object, const char* key)
+std::optional<QString> optionalFixtureTextAt(const MyServerJson& object, const char* key)
 {
     const auto found = object.find(key);
     if (found == object.end() || found->is_null())
@@ -40,19 +40,19 @@ std::optional<QString> optionalFixtureTextAt(const Json& object, const char* key
     return fixtureTextAt(*found, QStringLiteral("\"%1\"").arg(QLatin1String(key)));
 }
 
-bool fixtureFlagAt(const Json& value, const QString& what)
+bool fixtureFlagAt(const MyServerJson& value, const QString& what)
 {
     if (!value.is_boolean())
         throw FormatError(QStringLiteral("%1 is not true or false").arg(what));
     return value.get<bool>();
 }
 
-QStringList fixtureIdsOf(const Json& value, const QString& what)
+QStringList fixtureIdsOf(const MyServerJson& value, const QString& what)
 {
     if (!value.is_array())
         throw FormatError(QStringLiteral("%1 is not a list of server ids").arg(what));
     QStringList ids;
-    for (const Json& id : value)
+    for (const MyServerJson& id : value)
         ids.append(fixtureTextAt(id, what + QStringLiteral("'s entry")));
     return ids;
 }
@@ -79,7 +79,7 @@ SelfServerError serverErrorNamed(const QString& name)
 
 // The fields both servers' states share; PARAMS reads "params".
 template <typename Params>
-OwnServerState<Params> ownServerStateOf(const Json& value, const char* section)
+OwnServerState<Params> ownServerStateOf(const MyServerJson& value, const char* section)
 {
     if (!value.is_object())
         throw FormatError(QStringLiteral("%1 is not an object").arg(QLatin1String(section)));
@@ -99,7 +99,7 @@ OwnServerState<Params> ownServerStateOf(const Json& value, const char* section)
     if (value.contains("busy"))
         state.busy = fixtureFlagAt(value["busy"], QStringLiteral("\"busy\""));
     if (value.contains("upnp")) {
-        const Json& upnp = value["upnp"];
+        const MyServerJson& upnp = value["upnp"];
         if (!upnp.is_object())
             throw FormatError(QStringLiteral("\"upnp\" is not an object"));
         state.upnp.ok = upnp.contains("ok") && fixtureFlagAt(upnp["ok"], QStringLiteral("\"ok\""));
@@ -110,13 +110,13 @@ OwnServerState<Params> ownServerStateOf(const Json& value, const char* section)
     return state;
 }
 
-QCoro::Task<void> seedVless(FixtureScope& scope, Json value)
+QCoro::Task<void> seedVless(FixtureScope& scope, MyServerJson value)
 {
     vlessStandIn(myServerContainerOf(scope)).setState(ownServerStateOf<SelfServerParams>(value, "vless"));
     co_return;
 }
 
-QCoro::Task<void> seedWg(FixtureScope& scope, Json value)
+QCoro::Task<void> seedWg(FixtureScope& scope, MyServerJson value)
 {
     FixtureWgServerPort& port = wgStandIn(myServerContainerOf(scope));
     port.setState(ownServerStateOf<SelfServerWgParams>(value, "wg"));
@@ -132,19 +132,19 @@ QCoro::Task<void> seedWg(FixtureScope& scope, Json value)
     co_return;
 }
 
-QCoro::Task<void> seedAutostart(FixtureScope& scope, Json value)
+QCoro::Task<void> seedAutostart(FixtureScope& scope, MyServerJson value)
 {
     vlessStandIn(myServerContainerOf(scope)).setAutostartFlag(fixtureFlagAt(value, QStringLiteral("autostart")));
     co_return;
 }
 
-QCoro::Task<void> seedWgAutostart(FixtureScope& scope, Json value)
+QCoro::Task<void> seedWgAutostart(FixtureScope& scope, MyServerJson value)
 {
     wgStandIn(myServerContainerOf(scope)).setAutostartFlag(fixtureFlagAt(value, QStringLiteral("wgAutostart")));
     co_return;
 }
 
-QCoro::Task<void> seedMyServerIds(FixtureScope& scope, Json value)
+QCoro::Task<void> seedMyServerIds(FixtureScope& scope, MyServerJson value)
 {
     AppContainer& container = myServerContainerOf(scope);
     auto storing = container.preferences().setValue(prefkeys::kSelfServerMyServerIds,
@@ -153,7 +153,7 @@ QCoro::Task<void> seedMyServerIds(FixtureScope& scope, Json value)
     container.myServerIds().reload();
 }
 
-QCoro::Task<void> seedInternetRoute(FixtureScope& scope, Json value)
+QCoro::Task<void> seedInternetRoute(FixtureScope& scope, MyServerJson value)
 {
     AppContainer& container = myServerContainerOf(scope);
     auto storing = container.preferences().setValue(prefkeys::kSelfServerInternetRouteIds,
@@ -162,7 +162,7 @@ QCoro::Task<void> seedInternetRoute(FixtureScope& scope, Json value)
     container.internetRouteServerIds().reload();
 }
 
-QCoro::Task<void> seedLanSubnets(FixtureScope& scope, Json value)
+QCoro::Task<void> seedLanSubnets(FixtureScope& scope, MyServerJson value)
 {
     AppContainer& container = myServerContainerOf(scope);
     if (!value.is_object())
