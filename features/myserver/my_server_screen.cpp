@@ -161,6 +161,9 @@ QWidget* MyServerScreen::buildConnectRow(QWidget* parent)
     _picker = new AppDropDown(_connectRow);
     _picker->setObjectName(QStringLiteral("myServerTargetPicker"));
     _picker->setAccessibleName(context().texts.myServerConnect());
+    // A long server name or address must not widen the page.
+    _picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    _picker->setMinimumContentsLength(8);
     _connect = new AppButton(AppButton::Kind::Filled, QString(), _connectRow);
     _connect->setObjectName(QStringLiteral("myServerConnectButton"));
     _connect->setFixedHeight(kMyServerConnectButtonHeight);
@@ -284,7 +287,8 @@ QWidget* MyServerScreen::buildLinkCard(QWidget* parent)
     _link->installEventFilter(this);
     column->addWidget(_link);
     auto* buttons = new QWidget(card);
-    auto* row = new QHBoxLayout(buttons);
+    auto* row = new QBoxLayout(QBoxLayout::LeftToRight, buttons);
+    _linkButtonsLayout = row;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     auto* copy =
@@ -448,7 +452,6 @@ void MyServerScreen::showConnectRow(const MyServerPageView& view)
     _connectLayout->setDirection(row.sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
     _connect->setMinimumWidth(row.sideBySide ? kMyServerConnectButtonWidth : 0);
     _connect->setMaximumWidth(row.sideBySide ? kMyServerConnectButtonWidth : QWIDGETSIZE_MAX);
-    _addButtons->setDirection(row.sideBySide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
 }
 
 void MyServerScreen::showTiles(const MyServerPageView& view)
@@ -550,9 +553,13 @@ void MyServerScreen::showEvent(QShowEvent* event)
 bool MyServerScreen::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize) {
-        if (watched == _column)
+        if (watched == _column) {
             _model->setAvailableWidth(_column->width());
-        else if (watched == _link && _shown && _link->width() != _linkWidth) {
+            // Rows of buttons stack on a narrow page, whatever the connect row does.
+            const bool wide = _column->width() >= kConnectRowSideBySideWidth;
+            _linkButtonsLayout->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+            _addButtons->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+        } else if (watched == _link && _shown && _link->width() != _linkWidth) {
             _linkWidth = _link->width();
             showLink(*_shown);
         }

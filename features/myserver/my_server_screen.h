@@ -82,6 +82,7 @@ private:
     QLabel* _link = nullptr;
     int _linkWidth = -1;
     QList<AppButton*> _linkButtons;
+    QBoxLayout* _linkButtonsLayout = nullptr;
     CollapsibleCard* _details = nullptr;
     QVBoxLayout* _detailsLayout = nullptr;
     ListTile* _port = nullptr;

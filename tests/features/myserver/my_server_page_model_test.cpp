@@ -260,7 +260,8 @@ TEST_F(MyServerModelTest, PortEntriesOutOfRangeNeverReachTheServer)
             EXPECT_TRUE(dialogs->refusals.isEmpty());
         }
     }
-    EXPECT_EQ(dialogs->forms.last().fields[0].text, "65535");
+    // Each dialog opens with the port as it stands.
+    EXPECT_EQ(dialogs->forms.last().fields[0].text, "8443");
 }
 
 TEST_F(MyServerModelTest, WireGuardPortAndMtuEntries)
