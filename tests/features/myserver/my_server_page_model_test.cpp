@@ -439,7 +439,8 @@ TEST_F(MyServerModelTest, TilesShowSubnetInternetAndExit)
     EXPECT_EQ(home.exitRow, "Frankfurt");
     EXPECT_TRUE(model->state().lanHelp);
 
-    test::runTask(model->setInternetVia(QStringLiteral("h"), true));
+    test::runTask(container.preferences().setValue(prefkeys::kSelfServerInternetRouteIds, QStringList{"h"}));
+    container.internetRouteServerIds().reload();
     EXPECT_TRUE(model->state().tiles[1].internetVia);
     EXPECT_FALSE(model->state().tiles[1].exitRow);
 }
