@@ -205,7 +205,7 @@ CollapsibleCard* MyServerScreen::buildClientGroup(QWidget* parent)
     body->addWidget(help);
     body->addWidget(new AppDivider(Qt::Horizontal, _clientGroup));
     auto* buttons = new QWidget(_clientGroup);
-    _addButtons = new QBoxLayout(QBoxLayout::LeftToRight, buttons);
+    _addButtons = new QBoxLayout(QBoxLayout::TopToBottom, buttons);
     _addButtons->setContentsMargins(0, 0, 0, 0);
     _addButtons->setSpacing(8);
     const auto addButton = [&](AppIcons::Name icon, const QString& text, const char* name, auto intent) {
@@ -287,7 +287,7 @@ QWidget* MyServerScreen::buildLinkCard(QWidget* parent)
     _link->installEventFilter(this);
     column->addWidget(_link);
     auto* buttons = new QWidget(card);
-    auto* row = new QBoxLayout(QBoxLayout::LeftToRight, buttons);
+    auto* row = new QBoxLayout(QBoxLayout::TopToBottom, buttons);
     _linkButtonsLayout = row;
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
