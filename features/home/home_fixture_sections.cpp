@@ -34,19 +34,22 @@ QCoro::Task<void> seedOwner(FixtureScope& scope, Json value)
 }
 
 // {"server": ID, "subnet": CIDR}: the own server the home network goes
-// through, and that network.
+// through, and that network; or just the server's ID.
 QCoro::Task<void> seedHomeRoute(FixtureScope& scope, Json value)
 {
-    if (!value.is_object())
-        throw FormatError(QStringLiteral("homeRoute is not an object"));
-    const QString server = textOf(value.value("server", Json()), "homeRoute's \"server\"");
-    const QString subnet = textOf(value.value("subnet", Json()), "homeRoute's \"subnet\"");
+    if (!value.is_object() && !value.is_string())
+        throw FormatError(QStringLiteral("homeRoute is neither an object nor a server id"));
+    const QString server = value.is_string() ? textOf(value, "homeRoute")
+                                             : textOf(value.value("server", Json()), "homeRoute's \"server\"");
     AppContainer& container = *scope.container;
     SelfServerRepository repository(container.preferences(), container.keychain());
     auto routing = repository.setHomeRouteServerId(server);
     co_await std::move(routing);
-    auto network = repository.setLanSubnet(server, subnet);
-    co_await std::move(network);
+    if (value.is_object()) {
+        const QString subnet = textOf(value.value("subnet", Json()), "homeRoute's \"subnet\"");
+        auto network = repository.setLanSubnet(server, subnet);
+        co_await std::move(network);
+    }
     container.homeRouteServerId().reload();
     container.homeLanSubnets().reload();
 }

@@ -44,6 +44,8 @@
 #include "features/mocklocation/geocoding_service.h"
 #include "features/mocklocation/mock_favorites_notifier.h"
 #include "features/mocklocation/mock_location_controller.h"
+#include "features/myserver/controller_vless_server_port.h"
+#include "features/myserver/controller_wg_server_port.h"
 #include "features/preferences/app_locale_notifier.h"
 #include "features/preferences/app_theme_mode_notifier.h"
 #include "features/preferences/auto_connect_on_launch_notifier.h"
@@ -169,7 +171,9 @@ AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger, Erro
           SelfServerRoutingDeps{core.serverList(), *_defaultServerId, core.myServerIds(), core.homeLanSubnets(),
                                 core.homeLanProbes(), core.homeRouteServerId(), core.internetRouteServerIds(),
                                 std::make_shared<VpnControllerLink>(*_vpnController, *_vpnStatus)})),
-      _selfServerWg(std::make_unique<SelfServerWgController>(SelfServerDeps::from(core, *_vpnChannel, timers)))
+      _selfServerWg(std::make_unique<SelfServerWgController>(SelfServerDeps::from(core, *_vpnChannel, timers))),
+      _vlessPort(std::make_unique<ControllerVlessServerPort>(*_selfServer)),
+      _wgPort(std::make_unique<ControllerWgServerPort>(*_selfServerWg))
 {
     _showHiddenFiles->set(core.preferences().value(prefkeys::kShowHiddenFiles));
     QObject::connect(_activeSlotId.get(), &NotifierBase::changed, _activeAccount.get(),
@@ -197,6 +201,16 @@ AppContainer::~AppContainer() = default;
 void AppContainer::setCaptureServices(std::unique_ptr<CaptureServices> capture)
 {
     _capture = std::move(capture);
+}
+
+void AppContainer::setVlessServerPort(std::unique_ptr<VlessServerPort> port)
+{
+    _vlessPort = std::move(port);
+}
+
+void AppContainer::setWgServerPort(std::unique_ptr<WgServerPort> port)
+{
+    _wgPort = std::move(port);
 }
 
 void AppContainer::invalidateActiveAccount()

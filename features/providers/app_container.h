@@ -106,6 +106,8 @@ class UpdateService;
 class VpnController;
 class VpnPlatformChannel;
 class VpnStatusNotifier;
+class VlessServerPort;
+class WgServerPort;
 class WhitelistServerIdsNotifier;
 class WindowAppearanceSync;
 
@@ -274,6 +276,12 @@ public:
     // WireGuard server (the start-up runs their autostart).
     SelfServerController& selfServer() { return *_selfServer; }
     SelfServerWgController& selfServerWg() { return *_selfServerWg; }
+    // What the my-server page works through: the two controllers unless a
+    // fixture put stand-ins in their place.
+    VlessServerPort& vlessServerPort() { return *_vlessPort; }
+    WgServerPort& wgServerPort() { return *_wgPort; }
+    void setVlessServerPort(std::unique_ptr<VlessServerPort> port);
+    void setWgServerPort(std::unique_ptr<WgServerPort> port);
 
     // --- per-app routing ------------------------------------------------------
     // The routing page's query and system-app flag, kept for the run.
@@ -352,6 +360,8 @@ private:
     std::unique_ptr<GeocodingService> _geocoding;
     std::unique_ptr<SelfServerController> _selfServer;
     std::unique_ptr<SelfServerWgController> _selfServerWg;
+    std::unique_ptr<VlessServerPort> _vlessPort;
+    std::unique_ptr<WgServerPort> _wgPort;
     RoutingScreenMemory _routingScreenMemory;
 };
 

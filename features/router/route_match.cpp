@@ -7,6 +7,7 @@
 #include "features/fileserver/ignore_rules_screen.h"
 #include "features/home/home_screen.h"
 #include "features/mocklocation/mock_location_screen.h"
+#include "features/myserver/my_server_screen.h"
 #include "features/routing/quick_settings_screen.h"
 #include "features/routing/routing_screen.h"
 #include "features/routing/split_tunnel_screen.h"
@@ -87,7 +88,7 @@ const QList<AppRoute>& appRoutes()
         {QStringLiteral("/webdav-client"), QStringLiteral("WebDavClientScreen"), &L::wcTitle},
         {QStringLiteral("/mock-location"), QStringLiteral("MockLocationScreen"), &L::miscMockLocationTitle,
          &createMockLocationScreen},
-        {QStringLiteral("/my-server"), QStringLiteral("MyServerScreen"), &L::navMyServer},
+        {QStringLiteral("/my-server"), QStringLiteral("MyServerScreen"), &L::navMyServer, &MyServerScreen::create},
     };
     return routes;
 }

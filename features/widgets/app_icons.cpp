@@ -150,6 +150,8 @@ constexpr std::array kIcons{
     IconRow{N::SwapHoriz, u'\ue8d4', "swap_horiz", "horizontal arrows icon"},
     IconRow{N::SwapVert, u'\ue8d5', "swap_vert", "vertical arrows icon"},
     IconRow{N::BrokenImage, u'\ue3ad', "broken_image", "broken picture icon"},
+    IconRow{N::ExpandLess, u'\ue5ce', "expand_less", "collapse icon"},
+    IconRow{N::Computer, u'\ue30a', "computer", "desktop computer icon"},
 };
 
 const IconRow& rowOf(AppIcons::Name name)

@@ -140,6 +140,8 @@ public:
         SwapHoriz,
         SwapVert,
         BrokenImage,
+        ExpandLess,
+        Computer,
     };
 
     // A scalable icon of NAME, black on transparent.

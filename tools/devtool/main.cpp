@@ -54,8 +54,9 @@ void printUsage(QTextStream& to)
 // "ui", "browser" and "runner-call" need a widgets application: "ui" and
 // "browser" (its drive) draw pages (on the offscreen platform unless told
 // otherwise, so they need no display); "runner-call" hosts the runner's floating buttons, on the
-// desktop when there is one (X11 under DISPLAY), else offscreen. Every
-// other command keeps to a plain one. The command's name, or empty.
+// desktop when there is one (X11 under DISPLAY), else offscreen;
+// "my-server" reads its page offscreen. Every other command keeps to a
+// plain one. The command's name, or empty.
 QByteArray commandName(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
@@ -91,7 +92,7 @@ std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv)
     const QByteArray command = commandName(argc, argv);
     // "capture" reads and writes the clipboard, which needs a GUI application.
     if (command != "ui" && command != "browser" && command != "runner-call" && command != "tray" &&
-        command != "buttons-place" && command != "capture")
+        command != "buttons-place" && command != "capture" && command != "my-server")
         return std::make_unique<QCoreApplication>(argc, argv);
     const bool desktop = command == "runner-call" &&
                          (qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));

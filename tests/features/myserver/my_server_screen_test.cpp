@@ -1,0 +1,74 @@
+// The my-server page as the shell shows it, from the page's own fixture:
+// what it says, that its parts follow the model, and its pictures.
+#include "features/myserver/my_server_page_model.h"
+#include "features/myserver/my_server_screen.h"
+#include "features/myserver/my_server_wg_section.h"
+#include "features/screens/screen.h"
+#include "tests/support/screens/screen_stage.h"
+#include "tests/support/test_paths.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace orbvane {
+namespace {
+
+using test::ScreenStage;
+
+nlohmann::ordered_json pageFixture()
+{
+    QFile file(QString::fromStdString(test::sourceDir()) + QStringLiteral("/features/myserver/my_server_fixture.json"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray text = file.readAll();
+    return nlohmann::ordered_json::parse(text.constBegin(), text.constEnd());
+}
+
+TEST(MyServerScreen, ShowsBothServersAndTheOwnServers)
+{
+    ScreenStage stage;
+    stage.seed(pageFixture());
+    stage.open(QStringLiteral("/my-server"));
+    stage.settle();
+    auto* screen = qobject_cast<MyServerScreen*>(stage.screen());
+    ASSERT_TRUE(screen);
+    for (const char* text : {"Server is running", "Connecting your devices", "Dacha", "Home PC", "Pixel 8",
+                             "Work laptop", "10.66.0.0/24 → 192.168.1.10", "Second server: WireGuard"})
+        EXPECT_TRUE(stage.shows(QString::fromUtf8(text))) << text;
+    const MyServerPageView& view = screen->model().state();
+    ASSERT_TRUE(view.connectRow);
+    EXPECT_EQ(view.connectRow->target, "home");
+    EXPECT_EQ(view.connectRow->button.key, "homeDisconnect");
+    EXPECT_TRUE(view.link.link);
+    EXPECT_EQ(screen->wgSection().model().state().devices.size(), 2);
+    stage.grab(QStringLiteral("my-server-1200"));
+}
+
+TEST(MyServerScreen, NarrowPageStacksTheConnectRow)
+{
+    ScreenStage stage;
+    stage.seed(pageFixture());
+    stage.open(QStringLiteral("/my-server"), ScreenStage::Look{.width = 400, .height = 900, .dark = true});
+    stage.settle();
+    auto* screen = qobject_cast<MyServerScreen*>(stage.screen());
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(screen->model().state().connectRow);
+    EXPECT_FALSE(screen->model().state().connectRow->sideBySide);
+    stage.grab(QStringLiteral("my-server-400-dark"));
+}
+
+TEST(MyServerScreen, EmptyPageOffersToAddAServer)
+{
+    ScreenStage stage;
+    stage.open(QStringLiteral("/my-server"), ScreenStage::Look{.width = 800, .height = 800, .language = "ar"});
+    stage.settle();
+    auto* screen = qobject_cast<MyServerScreen*>(stage.screen());
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(screen->model().state().connectRow);
+    EXPECT_TRUE(screen->model().state().clientEmpty);
+    EXPECT_EQ(screen->layoutDirection(), Qt::RightToLeft);
+    stage.grab(QStringLiteral("my-server-empty-ar"));
+}
+
+} // namespace
+} // namespace orbvane
