@@ -80,7 +80,11 @@ VideoPlayerView::VideoPlayerView(const QString& source, QMap<QString, QString> h
     });
     connect(_position, &QSlider::sliderMoved, this, [this](int ms) { _player->seek(ms); });
     connect(_player.get(), &MediaPlayer::changed, this, &VideoPlayerView::showState);
-    connect(this, &VideoPlayerView::openFinished, this, [this](bool opened) { _opened = opened; });
+    connect(this, &VideoPlayerView::openFinished, this, [this](bool opened) {
+        _opened = opened;
+        _finished = true;
+    });
+    connect(_player.get(), &MpvPlayer::frameReady, this, [this] { _framed = true; });
     showState();
     ErrorReporter::runDetached(openSource(this, _player.get(), source, std::move(headers), play));
 }
