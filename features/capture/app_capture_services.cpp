@@ -27,15 +27,14 @@ QCoro::Task<QByteArray> buildArchive(CoreServices& core, QString html, std::opti
 
 AppCaptureServices::Devices AppCaptureServices::desktop()
 {
-    return Devices{
-        .microphone = [] { return std::make_unique<QtAudioRecorder>(); },
-        .ffmpeg = [] { return FfmpegLocator::findBinary(); },
-        .clipboard = std::make_unique<QtClipboardAccess>(),
-        // The editor and the camera are pages of their own: no dialog needs
-        // an anchor here.
-        .pages = [](const ScreenContext& context) -> std::unique_ptr<CapturePages> {
-            return std::make_unique<ScreenCapturePages>(context, nullptr);
-        }};
+    return Devices{.microphone = [] { return std::make_unique<QtAudioRecorder>(); },
+                   .ffmpeg = [] { return FfmpegLocator::findBinary(); },
+                   .clipboard = std::make_unique<QtClipboardAccess>(),
+                   // The editor and the camera are pages of their own: no dialog needs
+                   // an anchor here.
+                   .pages = [](const ScreenContext& context) -> std::unique_ptr<CapturePages> {
+                       return std::make_unique<ScreenCapturePages>(context, nullptr);
+                   }};
 }
 
 AppCaptureServices::AppCaptureServices(AppContainer& app, Devices devices)

@@ -64,8 +64,8 @@ QString LinkifiedText::toHtml(const QString& text, QStringList* links, const QCo
             html += span.text.toHtmlEscaped();
             continue;
         }
-        html += QStringLiteral("<a href=\"%1\"%2>%3</a>")
-                    .arg(span.link.toHtmlEscaped(), style, span.text.toHtmlEscaped());
+        html +=
+            QStringLiteral("<a href=\"%1\"%2>%3</a>").arg(span.link.toHtmlEscaped(), style, span.text.toHtmlEscaped());
         if (links)
             links->append(span.link);
     }

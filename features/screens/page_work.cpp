@@ -1,8 +1,8 @@
 #include "features/screens/page_work.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QWidget>
 
 #include <algorithm>

@@ -11,8 +11,8 @@
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
 #include <QPdfPageRenderer>
-#include <QScrollBar>
 #include <QPdfView>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 

@@ -23,6 +23,7 @@ public:
     VideoPicture(MpvPlayer& player, QWidget* parent) : QWidget(parent), _player(player)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
+        setObjectName(QStringLiteral("video-picture"));
         connect(&player, &MpvPlayer::frameReady, this, qOverload<>(&QWidget::update));
     }
 

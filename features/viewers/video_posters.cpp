@@ -18,10 +18,10 @@ QByteArray frameAt(const QString& program, const QString& path, const QString& s
     if (!seek.isEmpty())
         args << QStringLiteral("-ss") << seek;
     // "file:" keeps a name with a colon from naming another protocol.
-    args << QStringLiteral("-i") << QStringLiteral("file:") + path << QStringLiteral("-frames:v")
-         << QStringLiteral("1") << QStringLiteral("-vf") << QStringLiteral("scale='min(1280,iw)':-2")
-         << QStringLiteral("-f") << QStringLiteral("image2pipe") << QStringLiteral("-c:v") << QStringLiteral("mjpeg")
-         << QStringLiteral("-q:v") << QStringLiteral("3") << QStringLiteral("-");
+    args << QStringLiteral("-i") << QStringLiteral("file:") + path << QStringLiteral("-frames:v") << QStringLiteral("1")
+         << QStringLiteral("-vf") << QStringLiteral("scale='min(1280,iw)':-2") << QStringLiteral("-f")
+         << QStringLiteral("image2pipe") << QStringLiteral("-c:v") << QStringLiteral("mjpeg") << QStringLiteral("-q:v")
+         << QStringLiteral("3") << QStringLiteral("-");
     QProcess ffmpeg;
     ffmpeg.setProcessChannelMode(QProcess::SeparateChannels);
     ffmpeg.setStandardErrorFile(QProcess::nullDevice());
@@ -49,9 +49,7 @@ QByteArray frameAt(const QString& program, const QString& path, const QString& s
 
 } // namespace
 
-VideoPosters::VideoPosters(Executors& executors, Locator ffmpeg) : _executors(executors), _ffmpeg(std::move(ffmpeg))
-{
-}
+VideoPosters::VideoPosters(Executors& executors, Locator ffmpeg) : _executors(executors), _ffmpeg(std::move(ffmpeg)) {}
 
 QFuture<QByteArray> VideoPosters::videoThumbBytes(const QString& path)
 {
@@ -59,9 +57,9 @@ QFuture<QByteArray> VideoPosters::videoThumbBytes(const QString& path)
     if (known != _posters.cend())
         return *known;
     const std::optional<QString> program = _ffmpeg ? _ffmpeg() : std::nullopt;
-    QFuture<QByteArray> poster =
-        program ? _executors.runIo([binary = *program, path] { return takePoster(binary, path); })
-                : QtFuture::makeReadyFuture(QByteArray());
+    QFuture<QByteArray> poster = program
+                                     ? _executors.runIo([binary = *program, path] { return takePoster(binary, path); })
+                                     : QtFuture::makeReadyFuture(QByteArray());
     _posters.insert(path, poster);
     return poster;
 }

@@ -174,8 +174,8 @@ QCoro::Task<void> seedViewerFiles(FixtureScope& scope, nlohmann::ordered_json va
             QCoro::Task<void> making = writeMedia(*path, what == "video");
             co_await std::move(making);
         } else {
-            throw FormatError(QStringLiteral("\"%1\": the kind is one of photo, pdf, archive, video, audio")
-                                  .arg(relative));
+            throw FormatError(
+                QStringLiteral("\"%1\": the kind is one of photo, pdf, archive, video, audio").arg(relative));
         }
     }
     auto setting = scope.core.activeFileServerCtrl().setRoot(root);

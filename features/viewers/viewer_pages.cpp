@@ -137,8 +137,7 @@ QWidget* htmlPage(const ScreenContext& context, const QString& path, QWidget* pa
     page.setColor(QPalette::Text, light.onSurface);
     page.setColor(QPalette::Link, light.primary);
     view->setPalette(page);
-    view->document()->setDefaultStyleSheet(
-        QStringLiteral("a { color: %1; }").arg(light.primary.name(QColor::HexRgb)));
+    view->document()->setDefaultStyleSheet(QStringLiteral("a { color: %1; }").arg(light.primary.name(QColor::HexRgb)));
     Platform& platform = context.platform;
     QObject::connect(view, &QTextBrowser::anchorClicked, view,
                      [&platform](const QUrl& url) { openExternalUrl(platform, url.toString()); });
@@ -211,8 +210,8 @@ ViewerPlayPage::ViewerPlayPage(const ScreenContext& context, const QString& path
     column->addStretch(1);
     if (video) {
         _posterPending = true;
-        ErrorReporter::runDetached(
-            loadPoster(this, context.container.viewers().posters().videoThumbBytes(QFileInfo(path).absoluteFilePath())));
+        ErrorReporter::runDetached(loadPoster(
+            this, context.container.viewers().posters().videoThumbBytes(QFileInfo(path).absoluteFilePath())));
     }
 }
 

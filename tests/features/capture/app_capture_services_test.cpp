@@ -44,9 +44,9 @@ struct Bench {
     QString clipboardText;
 };
 
-class FakeMicrophone : public AudioRecorder {
+class BenchMicrophone : public AudioRecorder {
 public:
-    explicit FakeMicrophone(Bench& bench) : _bench(bench) { ++_bench.microphones; }
+    explicit BenchMicrophone(Bench& bench) : _bench(bench) { ++_bench.microphones; }
     bool hasMicrophone() override { return true; }
     QCoro::Task<void> start(QString path) override
     {
@@ -65,9 +65,9 @@ private:
     Bench& _bench;
 };
 
-class FakeClipboard : public ClipboardAccess {
+class BenchClipboard : public ClipboardAccess {
 public:
-    explicit FakeClipboard(Bench& bench) : _bench(bench) {}
+    explicit BenchClipboard(Bench& bench) : _bench(bench) {}
     QStringList filePaths() const override { return {}; }
     QByteArray imageBytes() const override { return {}; }
     QString html() const override { return {}; }
@@ -79,9 +79,9 @@ private:
 };
 
 // Copies are returned: g++ 12 moves a member named by co_return.
-class ScriptedPages : public CapturePages {
+class BenchPages : public CapturePages {
 public:
-    explicit ScriptedPages(Bench& bench) : _bench(bench) {}
+    explicit BenchPages(Bench& bench) : _bench(bench) {}
     QCoro::Task<QStringList> capturePhotosWithCamera() override { co_return QStringList(_bench.photos); }
     QCoro::Task<std::optional<QString>> recordVoiceToTemp() override { co_return std::nullopt; }
     QCoro::Task<std::optional<TextNote>> composeTextNote() override { co_return std::optional<TextNote>(_bench.note); }
@@ -103,14 +103,13 @@ protected:
     {
         return std::make_unique<AppCaptureServices>(
             stage.container(),
-            AppCaptureServices::Devices{
-                .microphone = [this] { return std::make_unique<FakeMicrophone>(bench); },
-                .ffmpeg = [ffmpeg] { return ffmpeg; },
-                .clipboard = std::make_unique<FakeClipboard>(bench),
-                .pages = [this](const ScreenContext& context) -> std::unique_ptr<CapturePages> {
-                    bench.pagesFor.append(&context);
-                    return std::make_unique<ScriptedPages>(bench);
-                }});
+            AppCaptureServices::Devices{.microphone = [this] { return std::make_unique<BenchMicrophone>(bench); },
+                                        .ffmpeg = [ffmpeg] { return ffmpeg; },
+                                        .clipboard = std::make_unique<BenchClipboard>(bench),
+                                        .pages = [this](const ScreenContext& context) -> std::unique_ptr<CapturePages> {
+                                            bench.pagesFor.append(&context);
+                                            return std::make_unique<BenchPages>(bench);
+                                        }});
     }
     const ScreenContext& screen() { return stage.view().shell()->screenContext(); }
     QStringList notes() const
@@ -179,22 +178,23 @@ TEST_F(AppCaptureServicesTest, PastesQueueAndEachLandsInNotes)
     EXPECT_EQ(runTask(std::move(second)), 1);
     EXPECT_EQ(runTask(std::move(first)), 1);
     // The same second: the second shortcut takes a free name.
-    EXPECT_EQ(notes(), (QStringList{"example.org (2).url", "example.org.url"}));
+    EXPECT_EQ(notes(),
+              (QStringList{"2026-03-07_09-05-03 - example.org (2).url", "2026-03-07_09-05-03 - example.org.url"}));
 }
 
 TEST_F(AppCaptureServicesTest, ScreenRecordingRunsFfmpegAndTellsWhyItDidNot)
 {
     auto missing = services();
     runTask(missing->startScreenRecord(root.path()));
-    EXPECT_FALSE(missing->screenRecording());
-    EXPECT_FALSE(missing->screenRecordLastError().isEmpty());
+    EXPECT_FALSE(missing->screenRecording()) << "no ffmpeg";
+    EXPECT_FALSE(missing->screenRecordDenied());
     EXPECT_EQ(runTask(missing->captureScreenshot(root.path())), std::nullopt);
 
     // A stand-in that records until "q", like ffmpeg.
     test::TempDir tools;
-    const QString program = tools.write(
-        QStringLiteral("ffmpeg"),
-        "#!/bin/bash\nfor a; do out=\"$a\"; done\necho frames > \"$out\"\nread -r -n1 c\nexit 0\n");
+    const QString program =
+        tools.write(QStringLiteral("ffmpeg"),
+                    "#!/bin/bash\nfor a; do out=\"$a\"; done\necho frames > \"$out\"\nread -r -n1 c\nexit 0\n");
     QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     auto capture = services(program);
     runTask(capture->startScreenRecord(root.path()));

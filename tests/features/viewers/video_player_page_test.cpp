@@ -15,6 +15,7 @@
 #include <QCoroFuture>
 #include <QPointer>
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTest>
@@ -24,7 +25,7 @@
 namespace orbvane {
 namespace {
 
-constexpr int kMediaWaitMs = 30000;
+constexpr int kVideoWaitMs = 30000;
 
 class VideoPlayerPageTest : public ::testing::Test {
 protected:
@@ -40,7 +41,7 @@ protected:
         QProcess process;
         process.start(ffmpeg, {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                                "testsrc=duration=2:size=320x180:rate=10", "-pix_fmt", "yuv420p", out});
-        if (!process.waitForFinished(kMediaWaitMs) || process.exitCode() != 0)
+        if (!process.waitForFinished(kVideoWaitMs) || process.exitCode() != 0)
             return {};
         return out;
     }
@@ -57,17 +58,18 @@ protected:
         return window;
     }
 
-    // Whether the picture holds something other than the black page.
+    // Whether the picture shows the test pattern: several distinct colours,
+    // neither the black page nor one washed-out colour.
     bool showsPicture() const
     {
-        const QImage shot = page->grab().toImage();
+        auto* picture = page->findChild<QWidget*>(QStringLiteral("video-picture"));
+        const QImage shot = picture->grab().toImage();
+        QSet<QRgb> colours;
         for (int y = 0; y < shot.height(); y += 4) {
-            for (int x = 0; x < shot.width(); x += 4) {
-                if (qGray(shot.pixel(x, y)) > 60)
-                    return true;
-            }
+            for (int x = 0; x < shot.width(); x += 4)
+                colours.insert(shot.pixel(x, y) & 0xf0f0f0);
         }
-        return false;
+        return colours.size() >= 6;
     }
 
     AppLocalizations texts = lookupAppLocalizations(LocaleTag::parse(u"en"));
@@ -82,19 +84,19 @@ TEST_F(VideoPlayerPageTest, OpensDrawsAndThePlayFlagTogglesWithoutOpeningAgain)
         GTEST_SKIP() << "ffmpeg could not make the clip";
     auto window = show(source, false);
     QSignalSpy finished(page.data(), &VideoPlayerView::openFinished);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, kMediaWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, kVideoWaitMs));
     EXPECT_EQ(finished.takeFirst().at(0).toBool(), true);
     EXPECT_TRUE(page->opened());
     EXPECT_FALSE(page->player().playing()) << "opened paused";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->pageWorkPending(); }, kMediaWaitMs));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return showsPicture(); }, kMediaWaitMs)) << "the first picture is drawn";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !page->pageWorkPending(); }, kVideoWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return showsPicture(); }, kVideoWaitMs)) << "the first picture is drawn";
 
     MpvPlayer* player = &page->player();
     QSignalSpy loads(player, &MpvPlayer::loadFinished);
     page->setPlaying(true);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player->playing(); }, kMediaWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return player->playing(); }, kVideoWaitMs));
     page->setPlaying(false);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !player->playing(); }, kMediaWaitMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !player->playing(); }, kVideoWaitMs));
     page->setPlaying(false);
     EXPECT_FALSE(player->playing());
     EXPECT_EQ(&page->player(), player);
@@ -112,7 +114,7 @@ TEST_F(VideoPlayerPageTest, ASourceThatDoesNotOpenStaysBlack)
 {
     auto window = show(dir.filePath(QStringLiteral("missing.mp4")), true);
     QSignalSpy finished(page.data(), &VideoPlayerView::openFinished);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, kMediaWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !finished.isEmpty(); }, kVideoWaitMs));
     EXPECT_EQ(finished.takeFirst().at(0).toBool(), false);
     EXPECT_FALSE(page->opened());
     EXPECT_FALSE(page->pageWorkPending());
@@ -137,7 +139,7 @@ TEST_F(VideoPlayerPageTest, PostersComeOncePerPathAndOnlyFromVideos)
     QFuture<QByteArray> poster = posters.videoThumbBytes(source);
     QFuture<QByteArray> again = posters.videoThumbBytes(source);
     EXPECT_EQ(lookups, 1) << "the second call gets the first future";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return poster.isFinished() && again.isFinished(); }, kMediaWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return poster.isFinished() && again.isFinished(); }, kVideoWaitMs));
     EXPECT_EQ(poster.result(), again.result());
     const QImage image = QImage::fromData(poster.result());
     ASSERT_FALSE(image.isNull());
@@ -146,13 +148,13 @@ TEST_F(VideoPlayerPageTest, PostersComeOncePerPathAndOnlyFromVideos)
     // Not a video, a clip shorter than the usual seek, no ffmpeg at all.
     const QString text = dir.write(QStringLiteral("notes.mp4"), "not a video");
     QFuture<QByteArray> none = posters.videoThumbBytes(text);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return none.isFinished(); }, kMediaWaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return none.isFinished(); }, kVideoWaitMs));
     EXPECT_TRUE(none.result().isEmpty());
     QProcess shortClip;
     const QString brief = dir.filePath(QStringLiteral("brief.mp4"));
     shortClip.start(ffmpeg, {"-nostdin", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
                              "testsrc=duration=0.3:size=160x90:rate=10", "-pix_fmt", "yuv420p", brief});
-    ASSERT_TRUE(shortClip.waitForFinished(kMediaWaitMs));
+    ASSERT_TRUE(shortClip.waitForFinished(kVideoWaitMs));
     EXPECT_EQ(QImage::fromData(VideoPosters::takePoster(ffmpeg, brief)).size(), QSize(160, 90));
     VideoPosters without(executors, [] { return std::optional<QString>(); });
     QFuture<QByteArray> empty = without.videoThumbBytes(source);

@@ -144,8 +144,7 @@ protected:
 
 TEST_F(ViewerFixtureTest, PdfPagesAreRenderedBeforeTheScreenSettles)
 {
-    FolderBrowserScreen& browser =
-        openWith({{"Report.pdf", "pdf"}, {"Trip.zip", "archive"}, {"Lake.jpg", "photo"}});
+    FolderBrowserScreen& browser = openWith({{"Report.pdf", "pdf"}, {"Trip.zip", "archive"}, {"Lake.jpg", "photo"}});
     ASSERT_TRUE(browser.open(QStringLiteral("view:Report.pdf")));
     stage.settle();
     auto* pdf = stage.view().findChild<PdfPageView*>();
