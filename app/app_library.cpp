@@ -15,6 +15,7 @@
 #include "core/util/log_categories.h"
 #include "core/util/qt_timer_source.h"
 #include "core/vpn/vpn_platform_channel.h"
+#include "features/capture/app_capture_services.h"
 #include "features/home/startup_auto_connect.h"
 #include "features/providers/app_container.h"
 #include "features/providers/ignoring_failure.h"
@@ -120,6 +121,10 @@ AppLibrary::AppLibrary(ChannelMessenger& messenger, AppLibraryOptions options)
     // "orbvane-devtool paths" prints the same folder, to compare with.
     qCInfo(lcApp, "state folder: %s", qPrintable(_d->core->paths().stateDir()));
     _d->container = std::make_unique<AppContainer>(*_d->core, _d->messenger, _d->reporter, _d->timers);
+    // The overlay and tray buttons and the intake of shared items capture
+    // with the desktop's camera, microphone, clipboard and ffmpeg.
+    _d->container->setCaptureServices(
+        std::make_unique<AppCaptureServices>(*_d->container, AppCaptureServices::desktop()));
     _d->startupAutoConnect = std::make_unique<StartupAutoConnect>(*_d->container);
     ErrorReporter::runDetached(startBackgroundWork(_d->container.get(), _d->startupAutoConnect.get(), _d->alive));
 }

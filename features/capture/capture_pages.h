@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app/capture_services.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -8,14 +10,6 @@
 #include <optional>
 
 namespace orbvane {
-
-// A note written in the text-note editor: the name to store it under and
-// the text exactly as typed.
-struct TextNote {
-    QString fileName;
-    QString text;
-    friend bool operator==(const TextNote&, const TextNote&) = default;
-};
 
 // The capture pages and dialogs, as the capture actions open them. The
 // screens answer with the kit's pages; tests answer from a script.

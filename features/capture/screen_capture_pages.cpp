@@ -28,8 +28,8 @@ void takeBackArrow(PageStack& pages, Page* page, Leave leave)
 
 } // namespace
 
-ScreenCapturePages::ScreenCapturePages(const ScreenContext& context, QWidget& anchor)
-    : _context(context), _anchor(&anchor), _temp(context.container.clock())
+ScreenCapturePages::ScreenCapturePages(const ScreenContext& context, QWidget* anchor)
+    : _context(context), _anchor(anchor), _temp(context.container.captureTemp())
 {
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "core/capture/capture_temp_folder.h"
 #include "features/capture/capture_pages.h"
 
 #include <QPointer>
@@ -10,13 +9,16 @@ namespace orbvane {
 
 struct ScreenContext;
 
+class CaptureTempFolder;
+
 // The capture pages as a screen shows them: the camera and the text-note
 // editor pushed on the page stack, the voice recorder and the web-link
-// dialog over ANCHOR. Temporary captures live in one private folder of
-// this object's lifetime.
+// dialog over ANCHOR (none without one). Temporary captures go to the
+// run's private folder (AppContainer::captureTemp()), which outlives the
+// screen, so a capture copied late still finds its file.
 class ScreenCapturePages : public CapturePages {
 public:
-    ScreenCapturePages(const ScreenContext& context, QWidget& anchor);
+    ScreenCapturePages(const ScreenContext& context, QWidget* anchor);
 
     QCoro::Task<QStringList> capturePhotosWithCamera() override;
     QCoro::Task<std::optional<QString>> recordVoiceToTemp() override;
@@ -34,7 +36,7 @@ public:
 private:
     const ScreenContext& _context;
     QPointer<QWidget> _anchor;
-    CaptureTempFolder _temp;
+    CaptureTempFolder& _temp;
 };
 
 } // namespace orbvane

@@ -258,7 +258,7 @@ FolderBrowserScreen::FolderBrowserScreen(const ScreenContext& context, const Rou
     _add->setToolTip(texts.fbAddFiles());
     _add->setAccessibleName(texts.fbAddFiles());
     connect(_add, &QAbstractButton::clicked, this, &FolderBrowserScreen::showCaptureMenu);
-    _capturePages = std::make_unique<ScreenCapturePages>(context, *this);
+    _capturePages = std::make_unique<ScreenCapturePages>(context, this);
     _capture = std::make_unique<FolderCaptureActions>(
         context.platform, *_capturePages, context.container.core().executors(), context.container.clock(),
         context.texts,

@@ -44,16 +44,17 @@ HtmlDocView::HtmlDocView(QWidget* parent) : QTextBrowser(parent)
 
 void HtmlDocView::showDocument(const std::optional<QString>& html)
 {
+    _loading = false;
     _shows = html && !html->isEmpty();
     if (_shows) {
         setHtml(*html);
         return;
     }
-    const AppTheme& theme = ThemeScope::of(this);
     document()->clear();
+    // The page's own text colour (the theme's, or the viewer's page's).
     document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("orbvane:no-document")),
                             AppIcons::pixmap(AppIcons::Name::Globe, kHtmlNoDocumentIcon,
-                                             withAlpha(theme.colors().onSurface, 0.54), devicePixelRatioF()));
+                                             withAlpha(palette().color(QPalette::Text), 0.54), devicePixelRatioF()));
     setHtml(QStringLiteral("<p align=\"center\"><img src=\"orbvane:no-document\"/></p>"));
 }
 

@@ -51,15 +51,21 @@ QList<LinkSpan> linkifySpans(const QString& text)
     return spans;
 }
 
-QString LinkifiedText::toHtml(const QString& text, QStringList* links)
+QString LinkifiedText::toHtml(const QString& text, QStringList* links, const QColor& linkColour)
 {
+    // Qt colours anchors with the application's link colour, whatever the
+    // widget's palette: on the viewers' black page that would be the light
+    // theme's. The anchors carry the widget's own.
+    const QString style =
+        linkColour.isValid() ? QStringLiteral(" style=\"color: %1\"").arg(linkColour.name(QColor::HexRgb)) : QString();
     QString html;
     for (const LinkSpan& span : linkifySpans(text)) {
         if (span.link.isEmpty()) {
             html += span.text.toHtmlEscaped();
             continue;
         }
-        html += QStringLiteral("<a href=\"%1\">%2</a>").arg(span.link.toHtmlEscaped(), span.text.toHtmlEscaped());
+        html +=
+            QStringLiteral("<a href=\"%1\"%2>%3</a>").arg(span.link.toHtmlEscaped(), style, span.text.toHtmlEscaped());
         if (links)
             links->append(span.link);
     }
@@ -68,8 +74,16 @@ QString LinkifiedText::toHtml(const QString& text, QStringList* links)
 
 void LinkifiedText::setLinkifiedText(const QString& text)
 {
+    _text = text;
     _links.clear();
-    setHtml(toHtml(text, &_links));
+    setHtml(toHtml(text, &_links, palette().color(QPalette::Link)));
+}
+
+void LinkifiedText::changeEvent(QEvent* event)
+{
+    QTextBrowser::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange && !_text.isEmpty())
+        setLinkifiedText(QString(_text));
 }
 
 QVariant LinkifiedText::loadResource(int type, const QUrl& name)

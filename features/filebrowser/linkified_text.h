@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QTextBrowser>
 
 namespace orbvane {
@@ -30,14 +31,17 @@ public:
     // The addresses shown as links, in order.
     const QStringList& links() const { return _links; }
 
-    // TEXT as HTML: escaped, line breaks kept, addresses as anchors.
-    static QString toHtml(const QString& text, QStringList* links = nullptr);
+    // TEXT as HTML: escaped, line breaks kept, addresses as anchors (in
+    // LINK_COLOUR when it is valid).
+    static QString toHtml(const QString& text, QStringList* links = nullptr, const QColor& linkColour = {});
 
 protected:
     QVariant loadResource(int type, const QUrl& name) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     Platform& _platform;
+    QString _text;
     QStringList _links;
 };
 

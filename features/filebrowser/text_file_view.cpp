@@ -81,6 +81,7 @@ QString TextFileView::nameOfText() const
 
 void TextFileView::show(const std::optional<QString>& text)
 {
+    _read = true;
     _text = text;
     if (!text) {
         if (_fallback)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/screens/page_work.h"
+
 #include <QPointer>
 #include <QWidget>
 
@@ -20,7 +22,7 @@ class Platform;
 // As a plain view it reads a file known as text (its failure shown as
 // text); as the auto view it shows FALLBACK for a file that is not text.
 // Reading (at most 1 MiB) runs off the event loop.
-class TextFileView : public QWidget {
+class TextFileView : public QWidget, public PageWork {
     Q_OBJECT
 public:
     enum class Mode { plain, autoDetect };
@@ -32,6 +34,8 @@ public:
     std::optional<QString> shownText() const { return _text; }
     // The shortcut's address of the "Go to link" button, none without it.
     std::optional<QString> goToLink() const { return _goToLink; }
+    // While the file is read.
+    bool pageWorkPending() const override { return !_read; }
 
 signals:
     void shown();
@@ -48,6 +52,7 @@ private:
     AppButton* _openLink;
     LinkifiedText* _body;
     std::optional<QString> _text;
+    bool _read = false;
     std::optional<QString> _goToLink;
 };
 

@@ -1,4 +1,6 @@
 #include "features/providers/app_container.h"
+
+#include "core/capture/capture_temp_folder.h"
 #include "features/viewers/viewer_image_cache.h"
 
 #include "core/fileserver/slot_autostart_deps.h"
@@ -191,6 +193,7 @@ AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger, Erro
                      [button = _folderLauncherButton.get()] { button->reload(); });
     _buttonsPlace = std::make_unique<ButtonsPlaceNotifier>(
         core.routing(), *_vpnChannel, quickButton(QuickButtonNotifier::Kind::floating), *_folderLauncherButton);
+    _captureTemp = std::make_unique<CaptureTempFolder>(core.clock());
     _capture = std::make_unique<UnavailableCaptureServices>();
     _vpnStatus->listen();
     _splitTunnel->setReapplyHook([controller = _vpnController.get()] { return controller->reapplyIfActive(); });

@@ -51,6 +51,7 @@ class AppThemeModeNotifier;
 class AutoConnectOnLaunchNotifier;
 class ButtonsPlaceNotifier;
 class CaptureServices;
+class CaptureTempFolder;
 class FolderLauncherButtonNotifier;
 class BillingApiService;
 class BootVpnBusyNotifier;
@@ -252,6 +253,10 @@ public:
     // the shared-items picker; by default none is available.
     CaptureServices& capture() { return *_capture; }
     void setCaptureServices(std::unique_ptr<CaptureServices> capture);
+    // The run's private folder (mode 0700) for what the camera, the
+    // microphone and the screen recorder write before it is copied into a
+    // shared folder; removed when the container goes.
+    CaptureTempFolder& captureTemp() { return *_captureTemp; }
 
     // --- app preferences ----------------------------------------------------
     AppThemeModeNotifier& appThemeMode() { return *_appThemeMode; }
@@ -346,6 +351,7 @@ private:
     std::array<std::unique_ptr<QuickButtonNotifier>, 7> _quickButtons;
     std::unique_ptr<FolderLauncherButtonNotifier> _folderLauncherButton;
     std::unique_ptr<ButtonsPlaceNotifier> _buttonsPlace;
+    std::unique_ptr<CaptureTempFolder> _captureTemp;
     std::unique_ptr<CaptureServices> _capture;
     std::unique_ptr<AppThemeModeNotifier> _appThemeMode;
     std::unique_ptr<AppLocaleNotifier> _appLocale;

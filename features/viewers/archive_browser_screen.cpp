@@ -80,6 +80,11 @@ ArchiveBrowserScreen::ArchiveBrowserScreen(const ScreenContext& context, const Q
 
 ArchiveBrowserScreen::~ArchiveBrowserScreen() = default;
 
+bool ArchiveBrowserScreen::pageWorkPending() const
+{
+    return _model->state().loading;
+}
+
 void ArchiveBrowserScreen::takeOverBack()
 {
     // Back goes up a folder first; the page stack only closes the page.

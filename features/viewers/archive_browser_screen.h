@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/screens/page_work.h"
 #include "features/screens/screen.h"
 
 #include <memory>
@@ -16,7 +17,7 @@ class ToneLabel;
 // The archive browser: the current folder of the archive, its folders
 // first; a folder opens inside, a file opens in the desktop's application.
 // Back goes up a folder, and closes the page at the top.
-class ArchiveBrowserScreen : public Screen {
+class ArchiveBrowserScreen : public Screen, public PageWork {
     Q_OBJECT
 public:
     ArchiveBrowserScreen(const ScreenContext& context, const QString& path, const QString& name,
@@ -26,6 +27,8 @@ public:
     ArchiveBrowserModel& model() { return *_model; }
     // Called once pushed: the app bar's back arrow goes up a folder first.
     void takeOverBack();
+    // While the listing is read.
+    bool pageWorkPending() const override;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;

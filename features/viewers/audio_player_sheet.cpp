@@ -124,4 +124,9 @@ QCoro::Task<void> showAudioPlayer(ScreenContext context, QWidget* anchor, QStrin
     co_await std::move(presenting);
 }
 
+bool AudioPlayerSheet::pageWorkPending() const
+{
+    return !_model->state().ready && !_model->state().failed;
+}
+
 } // namespace orbvane

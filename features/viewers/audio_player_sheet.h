@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/screens/page_work.h"
+
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
@@ -18,7 +20,7 @@ class AudioSheetModel;
 // The audio sheet's content: title and share, then the player's controls
 // once the file is ready, or the failure line. Owns its model (and so the
 // player): when the sheet goes, playback goes with it.
-class AudioPlayerSheet : public QWidget {
+class AudioPlayerSheet : public QWidget, public PageWork {
     Q_OBJECT
 public:
     AudioPlayerSheet(const ScreenContext& context, const QString& path, const QString& title,
@@ -26,6 +28,8 @@ public:
     ~AudioPlayerSheet() override;
 
     AudioSheetModel& model() { return *_model; }
+    // Until the file is ready or failed.
+    bool pageWorkPending() const override;
 
 private:
     void showState();

@@ -6,7 +6,9 @@
 #include "features/providers/app_container.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/screen_context.h"
+#include "features/screens/screen_fixture.h"
 #include "features/viewers/audio_player_sheet.h"
+#include "features/viewers/viewer_fixture.h"
 #include "features/viewers/viewer_image_cache.h"
 #include "features/viewers/viewer_launcher.h"
 #include "features/viewers/viewer_pages.h"
@@ -224,5 +226,8 @@ void FileViewerScreen::mouseReleaseEvent(QMouseEvent* event)
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     _model->go(towardStart != rtl ? -1 : +1);
 }
+
+// Registered here: the pager is what the fixture's files are shown in.
+ORBVANE_FIXTURE_SECTION("viewerFiles", FixturePhase::services, seedViewerFiles);
 
 } // namespace orbvane

@@ -188,6 +188,13 @@ QImage MpvPlayer::frame(QSize size)
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
     if (mpv_render_context_render(_render, params) < 0)
         return {};
+    // mpv leaves the padding byte at 0, which Qt would read as a clear
+    // pixel: every pixel is opaque.
+    for (int y = 0; y < image.height(); ++y) {
+        uchar* line = image.scanLine(y);
+        for (int x = 0; x < image.width(); ++x)
+            line[4 * x + 3] = 0xff;
+    }
     return image;
 }
 

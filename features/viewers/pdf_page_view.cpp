@@ -10,7 +10,9 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfPageNavigator>
+#include <QPdfPageRenderer>
 #include <QPdfView>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
@@ -37,6 +39,13 @@ PdfPageView::PdfPageView(const QString& path, const AppLocalizations& texts, QWi
     _view->setDocumentMargins(QMargins(kPageGap, kPageGap, kPageGap, kPageGap));
     _view->setAccessibleName(texts.viewerPdfDocument());
     _view->viewport()->installEventFilter(this);
+    // The view renders on a worker of its own renderer; what came back is
+    // what it shows.
+    if (auto* renderer = _view->findChild<QPdfPageRenderer*>())
+        connect(renderer, &QPdfPageRenderer::pageRendered, this, [this](int page) { _rendered.insert(page); });
+    // It drops them when the zoom changes.
+    connect(_view, &QPdfView::zoomModeChanged, this, [this] { _rendered.clear(); });
+    connect(_view, &QPdfView::zoomFactorChanged, this, [this] { _rendered.clear(); });
     const PdfOpenResult opened = loadPdfDocument(*_document, path);
     _failed = opened.error.has_value() || opened.pages == 0;
     _view->setVisible(!_failed);
@@ -48,6 +57,34 @@ PdfPageView::PdfPageView(const QString& path, const AppLocalizations& texts, QWi
 int PdfPageView::pageCount() const
 {
     return _failed ? 0 : _document->pageCount();
+}
+
+bool PdfPageView::pageWorkPending() const
+{
+    if (_failed)
+        return false;
+    if (_document->status() != QPdfDocument::Status::Ready)
+        return _document->status() == QPdfDocument::Status::Loading;
+    // The pages stacked as the view lays them out, from the top margin
+    // down; those within the viewport must have been rendered.
+    const QSize port = _view->viewport()->size();
+    const QMargins margins = _view->documentMargins();
+    const int width = port.width() - margins.left() - margins.right();
+    if (width <= 0 || port.height() <= 0)
+        return false;
+    const double top = _view->verticalScrollBar()->value();
+    const double bottom = top + port.height();
+    double y = margins.top();
+    for (int page = 0; page < _document->pageCount() && y < bottom - 1; ++page) {
+        const QSizeF points = _document->pagePointSize(page);
+        const double height = _view->zoomMode() == QPdfView::ZoomMode::FitToWidth
+                                  ? (points.width() > 0 ? points.height() * width / points.width() : 0.0)
+                                  : points.height() * logicalDpiY() / 72.0 * _view->zoomFactor();
+        if (y + height > top + 1 && !_rendered.contains(page))
+            return true;
+        y += height + _view->pageSpacing();
+    }
+    return false;
 }
 
 void PdfPageView::applyZoom()
@@ -65,6 +102,10 @@ void PdfPageView::applyZoom()
 
 bool PdfPageView::eventFilter(QObject* watched, QEvent* event)
 {
+    // A new width lays the fitted pages out again: the view renders them
+    // anew.
+    if (event->type() == QEvent::Resize && _view->zoomMode() != QPdfView::ZoomMode::Custom)
+        _rendered.clear();
     if (event->type() != QEvent::Wheel)
         return QWidget::eventFilter(watched, event);
     auto* wheel = static_cast<QWheelEvent*>(event);

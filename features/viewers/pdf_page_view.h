@@ -1,5 +1,8 @@
 #pragma once
 
+#include "features/screens/page_work.h"
+
+#include <QSet>
 #include <QWidget>
 
 class QPdfDocument;
@@ -12,7 +15,7 @@ class AppLocalizations;
 // A PDF's pages stacked on white, zoomed with the wheel (with Control) from
 // 1 to 20 times the fitted width; a document that does not open shows the
 // PDF icon in its place.
-class PdfPageView : public QWidget {
+class PdfPageView : public QWidget, public PageWork {
     Q_OBJECT
 public:
     PdfPageView(const QString& path, const AppLocalizations& texts, QWidget* parent = nullptr);
@@ -20,6 +23,9 @@ public:
     int pageCount() const;
     bool failed() const { return _failed; }
     double zoom() const { return _zoom; }
+    // While a page in sight has not come back from the renderer since the
+    // pages were last laid out.
+    bool pageWorkPending() const override;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -30,6 +36,9 @@ private:
 
     QPdfDocument* _document;
     QPdfView* _view;
+    // The pages rendered since the view last dropped its rendered pages
+    // (a new zoom or width).
+    QSet<int> _rendered;
     double _zoom = 1.0;
     bool _failed = false;
 };

@@ -23,6 +23,7 @@ public:
     VideoPicture(MpvPlayer& player, QWidget* parent) : QWidget(parent), _player(player)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
+        setObjectName(QStringLiteral("video-picture"));
         connect(&player, &MpvPlayer::frameReady, this, qOverload<>(&QWidget::update));
     }
 
@@ -80,7 +81,11 @@ VideoPlayerView::VideoPlayerView(const QString& source, QMap<QString, QString> h
     });
     connect(_position, &QSlider::sliderMoved, this, [this](int ms) { _player->seek(ms); });
     connect(_player.get(), &MediaPlayer::changed, this, &VideoPlayerView::showState);
-    connect(this, &VideoPlayerView::openFinished, this, [this](bool opened) { _opened = opened; });
+    connect(this, &VideoPlayerView::openFinished, this, [this](bool opened) {
+        _opened = opened;
+        _finished = true;
+    });
+    connect(_player.get(), &MpvPlayer::frameReady, this, [this] { _framed = true; });
     showState();
     ErrorReporter::runDetached(openSource(this, _player.get(), source, std::move(headers), play));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/screens/page_work.h"
+
 #include <QMap>
 #include <QWidget>
 
@@ -16,7 +18,7 @@ class MpvPlayer;
 // A video with its controls (play/pause, position): the picture fitted
 // inside on black. Opens its source once; a source that does not open
 // stays black. The player goes with the view.
-class VideoPlayerView : public QWidget {
+class VideoPlayerView : public QWidget, public PageWork {
     Q_OBJECT
 public:
     // A source beginning with "http://" or "https://" is an address (with
@@ -29,6 +31,8 @@ public:
     // twice does nothing.
     void setPlaying(bool play);
     bool opened() const { return _opened; }
+    // Until the source opened and showed its first picture, or failed.
+    bool pageWorkPending() const override { return !_finished || (_opened && !_framed); }
     MpvPlayer& player() { return *_player; }
 
 signals:
@@ -43,6 +47,8 @@ private:
     std::unique_ptr<MpvPlayer> _player;
     bool _play = false;
     bool _opened = false;
+    bool _finished = false;
+    bool _framed = false;
     QWidget* _picture;
     AppIconButton* _playPause;
     QSlider* _position;

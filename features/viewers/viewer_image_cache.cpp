@@ -1,5 +1,7 @@
 #include "features/viewers/viewer_image_cache.h"
 
+#include "core/media/ffmpeg_locator.h"
+
 #include "core/concurrency/executors.h"
 #include "core/diagnostics/error_reporter.h"
 
@@ -63,7 +65,10 @@ QImage ViewerImageCache::cached(const QString& path) const
     return image ? *image : QImage();
 }
 
-ViewerServices::ViewerServices(Executors& executors) : _executors(executors), _images(executors) {}
+ViewerServices::ViewerServices(Executors& executors)
+    : _executors(executors), _images(executors), _posters(executors, [] { return FfmpegLocator::findBinary(); })
+{
+}
 
 ViewerServices::~ViewerServices() = default;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/viewers/video_posters.h"
+
 #include <QCache>
 #include <QImage>
 #include <QObject>
@@ -42,8 +44,8 @@ private:
 };
 
 // What the viewers share for the run: the private folder archive entries
-// are extracted into (made on first use, mode 0700, removed at exit) and
-// the photo cache.
+// are extracted into (made on first use, mode 0700, removed at exit), the
+// photo cache and the videos' poster frames.
 class ViewerServices {
 public:
     explicit ViewerServices(Executors& executors);
@@ -56,11 +58,13 @@ public:
     // The folder stays after the run (tools that print the copy's path).
     void keepExtracted();
     ViewerImageCache& images() { return _images; }
+    VideoPosters& posters() { return _posters; }
     Executors& executors() { return _executors; }
 
 private:
     Executors& _executors;
     ViewerImageCache _images;
+    VideoPosters _posters;
     std::unique_ptr<QTemporaryDir> _extract;
 };
 

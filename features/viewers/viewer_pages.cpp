@@ -13,6 +13,7 @@
 #include "features/viewers/html_doc_loader.h"
 #include "features/viewers/pdf_page_view.h"
 #include "features/viewers/viewer_image_cache.h"
+#include "features/viewers/viewer_palette.h"
 #include "features/viewers/zoomable_canvas.h"
 #include "features/widgets/app_button.h"
 #include "features/widgets/app_icon_button.h"
@@ -20,9 +21,12 @@
 #include "features/widgets/themed_icon.h"
 #include "features/widgets/tone_label.h"
 #include "l10n/app_localizations.h"
+#include "theme/theme_scope.h"
 
 #include <QCoroFuture>
 #include <QFileInfo>
+#include <QGraphicsDropShadowEffect>
+#include <QPainter>
 #include <QPointer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -33,6 +37,7 @@ namespace {
 constexpr int kFallbackIcon = 64;
 constexpr int kPlayIcon = 96;
 constexpr int kCardPadding = 24;
+constexpr int kNameShadowBlur = 6;
 constexpr qint64 kDecodeAtOnceBytes = 4 * 1024 * 1024;
 
 // A page that holds one view and can swap it for another (the fallback).
@@ -85,6 +90,13 @@ QCoro::Task<void> loadHtml(QPointer<HtmlDocView> view, Executors& executors, QSt
         view->showDocument(html);
 }
 
+QCoro::Task<void> loadPoster(QPointer<ViewerPlayPage> page, QFuture<QByteArray> poster)
+{
+    const QByteArray bytes = co_await poster;
+    if (page)
+        page->showPoster(bytes);
+}
+
 QWidget* photoPage(const ScreenContext& context, const QString& path, const ViewerPageHooks& hooks, QWidget* parent)
 {
     auto* page = new SwapPage(parent);
@@ -116,9 +128,20 @@ QWidget* vectorPage(const ScreenContext& context, const QString& path, const Vie
 QWidget* htmlPage(const ScreenContext& context, const QString& path, QWidget* parent)
 {
     auto* view = new HtmlDocView(parent);
+    // A web page reads as on the web, on white whatever the app's theme:
+    // the light theme's surface, text and links.
+    const AppTheme lightTheme = AppTheme::light();
+    const ColorScheme& light = lightTheme.colors();
+    QPalette page = view->palette();
+    page.setColor(QPalette::Base, light.surface);
+    page.setColor(QPalette::Text, light.onSurface);
+    page.setColor(QPalette::Link, light.primary);
+    view->setPalette(page);
+    view->document()->setDefaultStyleSheet(QStringLiteral("a { color: %1; }").arg(light.primary.name(QColor::HexRgb)));
     Platform& platform = context.platform;
     QObject::connect(view, &QTextBrowser::anchorClicked, view,
                      [&platform](const QUrl& url) { openExternalUrl(platform, url.toString()); });
+    view->setLoading();
     ErrorReporter::runDetached(loadHtml(view, context.container.core().executors(), path));
     return view;
 }
@@ -177,8 +200,36 @@ ViewerPlayPage::ViewerPlayPage(const ScreenContext& context, const QString& path
     auto* name = new ToneLabel(viewerDisplayName(path), TextRole::TitleMedium, ToneLabel::Tone::Plain, this);
     name->setAlignment(Qt::AlignCenter);
     name->setWordWrap(true);
+    // The name stays readable over a bright poster.
+    auto* shadow = new QGraphicsDropShadowEffect(name);
+    shadow->setBlurRadius(kNameShadowBlur);
+    shadow->setOffset(0, 0);
+    shadow->setColor(viewerBackground(context.theme.theme()));
+    name->setGraphicsEffect(shadow);
     column->addWidget(name);
     column->addStretch(1);
+    if (video) {
+        _posterPending = true;
+        ErrorReporter::runDetached(loadPoster(
+            this, context.container.viewers().posters().videoThumbBytes(QFileInfo(path).absoluteFilePath())));
+    }
+}
+
+void ViewerPlayPage::showPoster(const QByteArray& bytes)
+{
+    _posterPending = false;
+    _poster = QImage::fromData(bytes);
+    update();
+}
+
+void ViewerPlayPage::paintEvent(QPaintEvent* /*event*/)
+{
+    if (_poster.isNull())
+        return;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QSize size = _poster.size().scaled(this->size(), Qt::KeepAspectRatio);
+    painter.drawImage(QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size), _poster);
 }
 
 QWidget* makeViewerPage(const ScreenContext& context, const QString& path, const ViewerPageHooks& hooks,

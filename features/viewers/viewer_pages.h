@@ -1,8 +1,10 @@
 #pragma once
 
+#include "features/screens/page_work.h"
 #include "features/viewers/photo_fit.h"
 #include "features/viewers/viewer_page_kind.h"
 
+#include <QImage>
 #include <QWidget>
 
 #include <functional>
@@ -23,14 +25,29 @@ public:
     ViewerFallbackCard(const ScreenContext& context, const QString& path, QWidget* parent = nullptr);
 };
 
-// The page of a video or a sound: a large button over the name.
-class ViewerPlayPage : public QWidget {
+// The page of a video or a sound: a large button over the name; a video's
+// poster frame behind them once it is there.
+class ViewerPlayPage : public QWidget, public PageWork {
     Q_OBJECT
 public:
     ViewerPlayPage(const ScreenContext& context, const QString& path, bool video, QWidget* parent = nullptr);
 
+    // Shows the poster (fitted, centred); empty or undecodable bytes show
+    // none.
+    void showPoster(const QByteArray& bytes);
+    const QImage& poster() const { return _poster; }
+    // While the poster is being taken.
+    bool pageWorkPending() const override { return _posterPending; }
+
 signals:
     void playRequested();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage _poster;
+    bool _posterPending = false;
 };
 
 // What the pager's page for PATH needs from it.

@@ -14,6 +14,7 @@
 #include "features/router/app_router.h"
 #include "features/screens/first_vpn_status.h"
 #include "features/screens/fixture_scope.h"
+#include "features/screens/page_work.h"
 #include "features/screens/screen.h"
 #include "features/screens/shared_pages.h"
 #include "features/security/app_lock_controller.h"
@@ -42,6 +43,8 @@ using namespace std::chrono_literals;
 
 // How long the runner may take to give its first status.
 constexpr auto kFirstStatusLimit = 10s;
+// Generous: a loaded machine renders a document page slowly.
+constexpr auto kPageWorkLimit = 20s;
 constexpr int kListingLimitMs = 10000;
 
 nlohmann::ordered_json readJson(DevtoolContext& ctx, const QString& file, const char* what)
@@ -56,10 +59,14 @@ nlohmann::ordered_json readJson(DevtoolContext& ctx, const QString& file, const 
     }
 }
 
-CoreServices::Options servicesOptions(const QString& home, const ScreenOptions& options)
+CoreServices::Options servicesOptions(const QString& home, const ScreenOptions& options, std::optional<qint64> nowMs)
 {
     CoreServices::Options servicesOptions;
     servicesOptions.paths = AppPaths::under(home);
+    // The global --now stands still for the page: names made from the
+    // time (a new note's) come out the same in every picture.
+    if (nowMs)
+        servicesOptions.clock = std::make_unique<ManualClock>(*nowMs);
     servicesOptions.keychain = std::make_unique<MemoryKeychain>();
     // A closed port unless told otherwise: nothing reaches a server.
     servicesOptions.billing = options.apiBases.value_or(
@@ -99,7 +106,7 @@ ScreenSession::ScreenSession(DevtoolContext& ctx, ScreenOptions options)
     }
     // Takes the theme's brightness as the runner's window would.
     _window.setMethodCallHandler([](MethodCall) -> QCoro::Task<QVariant> { co_return QVariant(); });
-    _services = std::make_unique<CoreServices>(servicesOptions(_home.path(), _options));
+    _services = std::make_unique<CoreServices>(servicesOptions(_home.path(), _options, ctx.fixedNowMs));
     seed(fixture);
     if (!_options.fakeRunnerFile.isEmpty() &&
         !ctx.wait(firstVpnStatus(_container->vpnStatus(), std::chrono::milliseconds(kFirstStatusLimit))))
@@ -235,6 +242,8 @@ void ScreenSession::settle()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
+    // A page still reading or rendering is drawn once it is done.
+    settlePageWork(kPageWorkLimit);
 }
 
 void ScreenSession::finish()

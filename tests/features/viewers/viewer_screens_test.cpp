@@ -9,6 +9,7 @@
 #include "features/viewers/archive_browser_model.h"
 #include "features/viewers/archive_browser_screen.h"
 #include "features/viewers/file_viewer_screen.h"
+#include "features/viewers/pdf_page_view.h"
 #include "features/viewers/zoomable_canvas.h"
 #include "features/widgets/app_icon_button.h"
 #include "tests/support/screens/screen_stage.h"
@@ -108,6 +109,76 @@ TEST_F(ViewerScreensTest, ArchiveBrowserListsTheArchive)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !archive->model().state().loading; }, kScreenWaitMs));
     stage.settle();
     EXPECT_TRUE(stage.shows(QStringLiteral("Can't open this file")));
+}
+
+// The viewers' fixture section: real files of each kind in the folder, and
+// each viewer drawn once its own work (listing, rendering) has settled,
+// with no waiting in the test.
+class ViewerFixtureTest : public ::testing::Test {
+protected:
+    FolderBrowserScreen& openWith(const nlohmann::ordered_json& files, const QString& theme = QStringLiteral("light"))
+    {
+        stage.seed(nlohmann::ordered_json{{"viewerFiles", files}});
+        stage.open(QStringLiteral("/folder-browser"), {800, 700, theme == QLatin1String("dark"), QStringLiteral("en")});
+        auto* screen = qobject_cast<FolderBrowserScreen*>(stage.screen());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !screen->model().state().loading; }, kScreenWaitMs));
+        return *screen;
+    }
+    // Whether IMAGE has dark ink (text) on its light part.
+    static bool hasInk(const QImage& image)
+    {
+        int light = 0;
+        int dark = 0;
+        for (int y = 0; y < image.height(); y += 2) {
+            for (int x = 0; x < image.width(); x += 2) {
+                const int grey = qGray(image.pixel(x, y));
+                light += grey > 230;
+                dark += grey < 80;
+            }
+        }
+        return light > 100 && dark > 20;
+    }
+
+    test::ScreenStage stage;
+};
+
+TEST_F(ViewerFixtureTest, PdfPagesAreRenderedBeforeTheScreenSettles)
+{
+    FolderBrowserScreen& browser = openWith({{"Report.pdf", "pdf"}, {"Trip.zip", "archive"}, {"Lake.jpg", "photo"}});
+    ASSERT_TRUE(browser.open(QStringLiteral("view:Report.pdf")));
+    stage.settle();
+    auto* pdf = stage.view().findChild<PdfPageView*>();
+    ASSERT_NE(pdf, nullptr);
+    EXPECT_EQ(pdf->pageCount(), 3);
+    EXPECT_FALSE(pdf->pageWorkPending());
+    EXPECT_TRUE(hasInk(pdf->grab().toImage())) << qPrintable(stage.grab(QStringLiteral("viewer-pdf-settled")));
+}
+
+TEST_F(ViewerFixtureTest, ArchiveListingIsShownWhenTheScreenSettles)
+{
+    FolderBrowserScreen& browser = openWith({{"Trip.zip", "archive"}});
+    ASSERT_TRUE(browser.open(QStringLiteral("view:Trip.zip")));
+    stage.settle();
+    auto* archive = stage.view().findChild<ArchiveBrowserScreen*>();
+    ASSERT_NE(archive, nullptr);
+    EXPECT_FALSE(archive->model().state().loading);
+    EXPECT_TRUE(stage.shows(QStringLiteral("docs")));
+    EXPECT_TRUE(stage.shows(QStringLiteral("budget.csv")));
+}
+
+TEST_F(ViewerFixtureTest, PhotoDecodesAndMalformedSectionsAreRefused)
+{
+    FolderBrowserScreen& browser = openWith({{"Lake.jpg", "photo"}, {"Notes/report.pdf", "pdf"}});
+    ASSERT_TRUE(browser.open(QStringLiteral("view:Lake.jpg")));
+    stage.settle();
+    auto* pager = stage.view().findChild<FileViewerScreen*>();
+    ASSERT_NE(pager, nullptr);
+    EXPECT_EQ(pager->model().state().title, QStringLiteral("Lake.jpg"));
+    EXPECT_NE(pager->currentPage()->findChild<ZoomableCanvas*>(), nullptr);
+
+    test::ScreenStage other;
+    EXPECT_THROW(other.seed(nlohmann::ordered_json{{"viewerFiles", {{"../out.jpg", "photo"}}}}), std::exception);
+    EXPECT_THROW(other.seed(nlohmann::ordered_json{{"viewerFiles", {{"a.bin", "spreadsheet"}}}}), std::exception);
 }
 
 TEST(HtmlDocViewImages, OnlyInlinePicturesLoad)

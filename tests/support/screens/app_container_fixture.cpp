@@ -1,5 +1,7 @@
 #include "tests/support/screens/app_container_fixture.h"
 
+#include "features/screens/page_work.h"
+
 #include <QCoreApplication>
 #include <QEvent>
 
@@ -33,6 +35,9 @@ void settle()
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     }
+    // Generous for a loaded machine; a page's own work (a listing, a
+    // rendered document) ends well before.
+    settlePageWork(std::chrono::seconds(30));
 }
 
 } // namespace orbvane::test

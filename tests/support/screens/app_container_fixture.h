@@ -40,7 +40,8 @@ private:
 
 // Lets queued work run: posted events, finished futures' continuations and
 // deferred deletes, until a round finds nothing more to do (a few rounds at
-// most). Moves no clock.
+// most), then until no shown page has page work pending (PageWork). Moves
+// no clock.
 void settle();
 
 } // namespace orbvane::test
