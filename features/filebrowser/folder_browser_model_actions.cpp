@@ -472,7 +472,8 @@ QCoro::Task<int> FolderBrowserModel::pasteHereNow()
         _dialogs.snack(_texts.fbClipboardEmpty());
         co_return 0;
     }
-    const int stored = co_await storeHere(entries);
+    auto storing = storeHere(entries);
+    const int stored = co_await std::move(storing);
     if (!self)
         co_return stored;
     co_await reload(false, true);
@@ -492,7 +493,8 @@ QCoro::Task<void> FolderBrowserModel::onDropFiles(QStringList paths)
         if (QFileInfo(path).isFile())
             files.append(ClipboardEntry{.sourcePath = path});
     }
-    const int stored = co_await storeHere(files);
+    auto storing = storeHere(files);
+    const int stored = co_await std::move(storing);
     if (!self)
         co_return;
     co_await reload(false, true);

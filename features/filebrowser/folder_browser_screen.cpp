@@ -887,7 +887,7 @@ QCoro::Task<std::optional<QString>> FolderBrowserScreen::pickFolder(QString root
         co_return co_await std::move(answer);
     }
     auto picked = SharePickFolderScreen::pick(
-        context(),
+        &context(),
         {.rootFolder = root, .itemCount = count, .includeHidden = includeHidden, .confirmText = confirmLabel});
     const std::optional<QString> folder = co_await std::move(picked);
     // A folder reached through a link that leaves the root is not taken.

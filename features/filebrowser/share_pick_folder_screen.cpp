@@ -95,13 +95,13 @@ SharePickFolderScreen::SharePickFolderScreen(const ScreenContext& context, Folde
     showState();
 }
 
-QCoro::Task<std::optional<QString>> SharePickFolderScreen::pick(const ScreenContext& context,
+QCoro::Task<std::optional<QString>> SharePickFolderScreen::pick(const ScreenContext* context,
                                                                 FolderPickerModel::Settings settings)
 {
-    auto* page = new SharePickFolderScreen(context, std::move(settings));
-    auto pushing = context.pages.push(page);
+    auto* page = new SharePickFolderScreen(*context, std::move(settings));
+    auto pushing = context->pages.push(page);
     // The leading button walks up below the root and closes only there.
-    QObject::disconnect(page->bar(), &AppBar::backRequested, &context.pages, nullptr);
+    QObject::disconnect(page->bar(), &AppBar::backRequested, &context->pages, nullptr);
     QObject::connect(page->bar(), &AppBar::backRequested, page, &SharePickFolderScreen::leading);
     page->showState();
     const std::optional<QVariant> result = co_await std::move(pushing);

@@ -31,8 +31,9 @@ public:
     SharePickFolderScreen(const ScreenContext& context, FolderPickerModel::Settings settings,
                           QWidget* parent = nullptr);
 
-    // Pushes the page over CONTEXT and answers the chosen folder, or none.
-    static QCoro::Task<std::optional<QString>> pick(const ScreenContext& context, FolderPickerModel::Settings settings);
+    // Pushes the page over CONTEXT (never null; it outlives the page) and
+    // answers the chosen folder, or none.
+    static QCoro::Task<std::optional<QString>> pick(const ScreenContext* context, FolderPickerModel::Settings settings);
 
     FolderPickerModel& model() { return _model; }
     AppBar* bar() const { return _bar; }

@@ -53,9 +53,11 @@ private:
 
 std::unique_ptr<QMimeData> FileDragItem::mimeData() const
 {
-    std::unique_ptr<QMimeData> data = isFolder || formats.size() < 2
-                                          ? std::make_unique<QMimeData>()
-                                          : std::make_unique<FileMimeData>(path, formats.at(1));
+    std::unique_ptr<QMimeData> data;
+    if (isFolder || formats.size() < 2)
+        data = std::make_unique<QMimeData>();
+    else
+        data = std::make_unique<FileMimeData>(path, formats.at(1));
     data->setUrls(urls);
     return data;
 }

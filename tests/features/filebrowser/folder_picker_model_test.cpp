@@ -27,11 +27,11 @@ protected:
         dir.write(QStringLiteral("file.txt"), "not a folder");
     }
 
-    std::unique_ptr<FolderPickerModel> open(FolderPickerModel::Settings settings)
+    std::unique_ptr<FolderPickerModel> open(int count = 1, bool includeHidden = false,
+                                            std::optional<QString> confirm = std::nullopt)
     {
-        settings.rootFolder = dir.path();
         return std::make_unique<FolderPickerModel>(
-            settings, texts,
+            FolderPickerModel::Settings{dir.path(), count, includeHidden, confirm}, texts,
             [this]() -> QCoro::Task<std::optional<QString>> {
                 auto answer = nextName;
                 co_return answer;
@@ -55,7 +55,7 @@ protected:
 
 TEST_F(FolderPickerModelTest, WalksDownAndUpNeverAboveTheRoot)
 {
-    auto model = open({.itemCount = 3});
+    auto model = open(3);
     EXPECT_EQ(names(*model), (QStringList{"a", "Docs", "z"}));
     EXPECT_EQ(model->state().subtitle, QStringLiteral("3 items · My folder"));
     EXPECT_TRUE(model->state().leadingCloses);
@@ -81,13 +81,13 @@ TEST_F(FolderPickerModelTest, WalksDownAndUpNeverAboveTheRoot)
 
 TEST_F(FolderPickerModelTest, HiddenFoldersOnlyWhenAskedAndLabels)
 {
-    auto plain = open({.itemCount = 1});
+    auto plain = open(1);
     ASSERT_TRUE(plain->openName(QStringLiteral("a")));
     EXPECT_EQ(names(*plain), QStringList{"b"});
     EXPECT_EQ(plain->state().confirm, QStringLiteral("Save here"));
     EXPECT_EQ(plain->state().subtitle, QStringLiteral("1 item · My folder / a"));
 
-    auto hidden = open({.itemCount = 2, .includeHidden = true, .confirmText = QStringLiteral("Move here")});
+    auto hidden = open(2, true, QStringLiteral("Move here"));
     EXPECT_EQ(names(*hidden), (QStringList{".git", "a", "Docs", "z"}));
     ASSERT_TRUE(hidden->openName(QStringLiteral("a")));
     EXPECT_EQ(names(*hidden), (QStringList{".config", "b"}));
@@ -103,13 +103,14 @@ TEST_F(FolderPickerModelTest, NewFolderNamesAreCleaned)
     const Case cases[] = {
         {"../x", "x"}, {"a/b", "ab"}, {"  <q>|\"*: ", "q"}, {"....", ""}, {" / ", ""},
     };
-    auto model = open({});
+    auto model = open();
     ASSERT_TRUE(model->openName(QStringLiteral("z")));
     for (const Case& c : cases) {
         nextName = QString::fromUtf8(c.typed);
         runTask(model->newFolder());
-        if (*c.made)
+        if (*c.made) {
             EXPECT_TRUE(QFileInfo(dir.filePath(QStringLiteral("z/")) + QString::fromUtf8(c.made)).isDir()) << c.typed;
+        }
     }
     EXPECT_EQ(names(*model), (QStringList{"ab", "q", "x"}));
     EXPECT_EQ(model->state().dir, dir.filePath(QStringLiteral("z")));
@@ -123,7 +124,7 @@ TEST_F(FolderPickerModelTest, NewFolderNamesAreCleaned)
 
 TEST_F(FolderPickerModelTest, AFailedNewFolderSaysSoAndAnUnreadableFolderIsEmpty)
 {
-    auto model = open({});
+    auto model = open();
     // A file holds the name: the folder cannot be made.
     nextName = QStringLiteral("file.txt");
     runTask(model->newFolder());
@@ -141,7 +142,7 @@ TEST_F(FolderPickerModelTest, AFailedNewFolderSaysSoAndAnUnreadableFolderIsEmpty
 
 TEST_F(FolderPickerModelTest, AnEmptyFolderShowsTheEmptyText)
 {
-    auto model = open({});
+    auto model = open();
     EXPECT_TRUE(model->state().emptyText.isEmpty());
     ASSERT_TRUE(model->openName(QStringLiteral("z")));
     EXPECT_FALSE(model->state().loading);
