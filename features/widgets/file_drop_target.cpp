@@ -79,27 +79,27 @@ void FileDropTarget::setHighlighted(bool highlighted)
     emit highlightChanged(highlighted);
 }
 
-void FileDropTarget::dragEnterEvent(QDragEnterEvent* event)
+bool FileDropTarget::offerCopy(QDragMoveEvent* event)
 {
     if (localPaths(event->mimeData()).isEmpty()) {
         event->setDropAction(Qt::IgnoreAction);
         event->ignore();
-        return;
+        return false;
     }
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    setHighlighted(true);
+    return true;
+}
+
+void FileDropTarget::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (offerCopy(event))
+        setHighlighted(true);
 }
 
 void FileDropTarget::dragMoveEvent(QDragMoveEvent* event)
 {
-    if (localPaths(event->mimeData()).isEmpty()) {
-        event->setDropAction(Qt::IgnoreAction);
-        event->ignore();
-        return;
-    }
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
+    offerCopy(event);
 }
 
 void FileDropTarget::dragLeaveEvent(QDragLeaveEvent* event)

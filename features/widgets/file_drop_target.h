@@ -58,6 +58,10 @@ protected:
 private:
     class Highlight;
 
+    // Offers the copy action for a drag carrying local files, none
+    // otherwise; whether it was offered.
+    bool offerCopy(QDragMoveEvent* event);
+
     QWidget* _child;
     Highlight* _layer;
     OnDrop _onDrop;
