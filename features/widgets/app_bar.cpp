@@ -11,7 +11,8 @@
 namespace orbvane {
 
 AppBar::AppBar(const QString& title, QWidget* parent)
-    : QWidget(parent), _layout(new QHBoxLayout(this)), _title(new HeadingLabel(title, this)), _actions(new QHBoxLayout)
+    : QWidget(parent), _layout(new QHBoxLayout(this)), _title(new HeadingLabel(title, this)), _actions(new QHBoxLayout),
+      _titles(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("appBar"));
     setFixedHeight(64);

@@ -36,7 +36,7 @@ public:
 protected:
     QVariant retrieveData(const QString& mimeType, QMetaType type) const override
     {
-        if (mimeType != _mimeType || QMimeData::hasFormat(mimeType))
+        if (mimeType != _mimeType)
             return QMimeData::retrieveData(mimeType, type);
         QFile file(_path);
         if (file.size() > kMaxInlineBytes || !file.open(QIODevice::ReadOnly))

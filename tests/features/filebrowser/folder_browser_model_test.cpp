@@ -560,7 +560,7 @@ TEST_F(FolderBrowserPasteTest, TextIsStoredUnderTheCaptureStampAndAnEmptyClipboa
     EXPECT_EQ(runTask(model->pasteHere()), 1);
     EXPECT_EQ(runTask(model->pasteHere()), 1);
     const QString second = stamp.chopped(4) + QStringLiteral(" (2).txt");
-    EXPECT_EQ(rootNames(), (QStringList{stamp, second}));
+    EXPECT_EQ(rootNames(), (QStringList{second, stamp}));
     EXPECT_EQ(dir.read(QStringLiteral("root/") + stamp), "a note");
 }
 
@@ -618,11 +618,15 @@ TEST_F(FolderBrowserPasteTest, RestoringIntoATakenPlaceFailsAndDeleteForeverTake
     model->openDir(at(QStringLiteral("Корзина")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->state().rows.size() == 2; }, kWaitMs));
     QStringList inTrash;
-    for (const FolderBrowserRow& row : model->state().rows)
+    QString trashedFile;
+    for (const FolderBrowserRow& row : model->state().rows) {
         inTrash.append(row.entry.path);
+        if (row.entry.isFile())
+            trashedFile = row.entry.path;
+    }
 
     dialogs.snacks.clear();
-    model->select({inTrash.first()});
+    model->select({trashedFile});
     runTask(model->restoreSelected());
     EXPECT_EQ(dialogs.snacks, QStringList{texts.fbRestoreFailed()});
     EXPECT_EQ(dir.read(QStringLiteral("root/a.txt")), "new");

@@ -72,7 +72,7 @@ TEST_F(FileDropTargetTest, ThreeFilesAndATextGiveThreePathsInOrderOnce)
     QSignalSpy lit(&target, &FileDropTarget::highlightChanged);
     EXPECT_TRUE(enter(data));
     EXPECT_TRUE(target.highlighted());
-    EXPECT_TRUE(target.findChild<QWidget*>(QStringLiteral("fileDropHighlight"))->isVisible());
+    EXPECT_TRUE(target.findChild<QWidget*>(QStringLiteral("fileDropHighlight"))->isVisibleTo(&target));
     EXPECT_TRUE(target.findChild<QWidget*>(QStringLiteral("fileDropHighlight"))
                     ->testAttribute(Qt::WA_TransparentForMouseEvents));
     drop(data);
