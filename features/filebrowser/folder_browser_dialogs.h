@@ -19,8 +19,10 @@ public:
     virtual QCoro::Task<bool> confirm(QString text, QString confirmLabel) = 0;
     // The typed text, or none when cancelled.
     virtual QCoro::Task<std::optional<QString>> promptName(QString title, QString label, QString initial) = 0;
-    // A folder below ROOT for COUNT items, or none.
-    virtual QCoro::Task<std::optional<QString>> pickFolder(QString root, int count, QString confirmLabel) = 0;
+    // A folder at or below ROOT for COUNT items (hidden folders listed when
+    // INCLUDE_HIDDEN), or none.
+    virtual QCoro::Task<std::optional<QString>> pickFolder(QString root, int count, QString confirmLabel,
+                                                           bool includeHidden) = 0;
     // An information dialog; updateInfo() changes the text of the last one.
     virtual void showInfo(const QString& title, const QString& text) = 0;
     virtual void updateInfo(const QString& text) = 0;
@@ -28,8 +30,6 @@ public:
     virtual void snack(const QString& text) = 0;
     // The share-link sheet of a folder.
     virtual void openShareSheet(const QString& path) = 0;
-    // Paste of the clipboard's files or text into FOLDER.
-    virtual void pasteInto(const QString& folder) = 0;
 };
 
 } // namespace orbvane

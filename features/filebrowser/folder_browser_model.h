@@ -21,6 +21,7 @@ class QFileSystemWatcher;
 namespace orbvane {
 
 class AppContainer;
+struct ClipboardEntry;
 class FileServerController;
 class FolderBrowserDialogs;
 class TimerHandle;
@@ -93,9 +94,24 @@ public:
     QCoro::Task<void> newFolder();
     void openCurrentDirInOs();
     void createDesktopShortcut();
+    // In the trash: the selection restored ("Restored", or "Couldn't
+    // restore" when nothing came back) or, after a yes, deleted for good
+    // ("Operation failed" when something stayed).
     QCoro::Task<void> restoreSelected();
     QCoro::Task<void> deleteForeverSelected();
-    void pasteHere();
+    // The selection on the clipboard as files ("Copied: N"); it stays
+    // selected.
+    void copySelectedToClipboard();
+    // The clipboard into the folder shown, queued behind every other paste
+    // of the app; the number of files stored.
+    QCoro::Task<int> pasteHere();
+    // The paste itself: the clipboard's files, image, page or text stored
+    // under free names, a reload with a forced sync, "Pasted: N" (or
+    // "Clipboard is empty").
+    QCoro::Task<int> pasteHereNow();
+    // Files dropped on the list: each plain file copied in under a free
+    // name (folders are not stored), a reload, "Added: N".
+    QCoro::Task<void> onDropFiles(QStringList paths);
 
     // --- gestures (global coordinates) -------------------------------------------
     std::optional<int> hitTestIndex(const QPoint& point) const;
@@ -157,9 +173,12 @@ private:
     void openInSystem(const FolderEntry& entry);
     QCoro::Task<void> stopSharing(FolderEntry entry);
     QCoro::Task<void> transferSelected(bool move);
+    QCoro::Task<void> pasteNoResult();
+    // ENTRIES written into the folder shown under free names, off the
+    // event loop; the number written.
+    QCoro::Task<int> storeHere(QList<ClipboardEntry> entries);
     QCoro::Task<void> deleteSelected();
     void shareSelected();
-    void copySelectedToClipboard();
 
     AppContainer& _container;
     AppLocalizations _texts;

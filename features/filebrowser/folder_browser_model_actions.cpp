@@ -1,4 +1,6 @@
 #include "core/app/core_services.h"
+#include "core/capture/clipboard_entries.h"
+#include "core/capture/mht_image_fetcher.h"
 #include "core/concurrency/executors.h"
 #include "core/files/file_trash.h"
 #include "core/files/folder_listing.h"
@@ -6,10 +8,12 @@
 #include "core/files/folder_operations.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/storage/preference_store.h"
+#include "core/storage/routing_repository.h"
 #include "features/filebrowser/folder_browser_dialogs.h"
 #include "features/filebrowser/folder_browser_model.h"
 #include "features/providers/app_container.h"
 #include "features/screens/platform.h"
+#include "features/screens/platform_clipboard_access.h"
 
 #include <QDir>
 #include <QFile>
@@ -134,7 +138,7 @@ QCoro::Task<void> FolderBrowserModel::runSelectionAction(QString command)
 QCoro::Task<void> FolderBrowserModel::runEmptyAreaCommand(QString command)
 {
     if (command == QLatin1String("paste"))
-        pasteHere();
+        co_await pasteHere();
     else if (command == QLatin1String("newfolder"))
         co_await newFolder();
 }
@@ -234,7 +238,7 @@ QCoro::Task<void> FolderBrowserModel::moveEntry(FolderEntry entry)
 {
     QPointer<FolderBrowserModel> self(this);
     const QString root = _rootPath;
-    auto asking = _dialogs.pickFolder(root, 1, _texts.fbMoveHere());
+    auto asking = _dialogs.pickFolder(root, 1, _texts.fbMoveHere(), showHidden());
     const auto chosen = co_await std::move(asking);
     if (!self || !chosen)
         co_return;
@@ -360,7 +364,8 @@ QCoro::Task<void> FolderBrowserModel::transferSelected(bool move)
     if (paths.isEmpty() || root.isEmpty())
         co_return;
     QPointer<FolderBrowserModel> self(this);
-    auto asking = _dialogs.pickFolder(root, int(paths.size()), move ? _texts.fbMoveHere() : _texts.fbCopy());
+    auto asking =
+        _dialogs.pickFolder(root, int(paths.size()), move ? _texts.fbMoveHere() : _texts.fbCopy(), showHidden());
     const auto dest = co_await std::move(asking);
     if (!self || !dest)
         co_return;
@@ -426,16 +431,92 @@ void FolderBrowserModel::shareSelected()
 
 void FolderBrowserModel::copySelectedToClipboard()
 {
-    QList<QUrl> urls;
-    for (const QString& path : _selected)
-        urls.append(QUrl::fromLocalFile(path));
-    _container.platform().setClipboardUrls(urls);
-    _dialogs.snack(_texts.fbCopied(urls.size()));
+    const QStringList paths = _selected;
+    if (paths.isEmpty())
+        return;
+    PlatformClipboardAccess clipboard(_container.platform());
+    copyFilesToClipboard(clipboard, paths);
+    _dialogs.snack(_texts.fbCopied(int(paths.size())));
+}
+
+QCoro::Task<int> FolderBrowserModel::pasteHere()
+{
+    QPointer<FolderBrowserModel> self(this);
+    auto queued = _container.clipboardPasteQueue().run([self]() -> QCoro::Task<int> {
+        if (!self)
+            co_return 0;
+        auto pasting = self->pasteHereNow();
+        co_return co_await std::move(pasting);
+    });
+    co_return co_await std::move(queued);
+}
+
+QCoro::Task<int> FolderBrowserModel::pasteHereNow()
+{
+    if (_rootPath.isEmpty() || inTrash())
+        co_return 0;
+    QPointer<FolderBrowserModel> self(this);
+    CoreServices& core = _container.core();
+    auto fetcher = std::make_shared<MhtImageFetcher>(core.http(), core.executors());
+    ClipboardReadOptions options{.imageFormat = _container.routing().pasteImageFormat(),
+                                 .textFormat = _container.routing().pasteTextFormat(),
+                                 .buildArchive = [fetcher](QString html, std::optional<QString> source) {
+                                     return fetcher->buildMht(std::move(html), std::move(source));
+                                 }};
+    PlatformClipboardAccess clipboard(_container.platform());
+    auto reading = readClipboardEntries(clipboard, _container.clock(), std::move(options));
+    const QList<ClipboardEntry> entries = co_await std::move(reading);
+    if (!self)
+        co_return 0;
+    if (entries.isEmpty()) {
+        _dialogs.snack(_texts.fbClipboardEmpty());
+        co_return 0;
+    }
+    auto storing = storeHere(entries);
+    const int stored = co_await std::move(storing);
+    if (!self)
+        co_return stored;
+    co_await reload(false, true);
+    if (self && stored > 0)
+        _dialogs.snack(_texts.fbPasted(stored));
+    co_return stored;
+}
+
+QCoro::Task<void> FolderBrowserModel::onDropFiles(QStringList paths)
+{
+    if (_rootPath.isEmpty())
+        co_return;
+    QPointer<FolderBrowserModel> self(this);
+    // Only plain files are stored; a dropped folder is left where it is.
+    QList<ClipboardEntry> files;
+    for (const QString& path : paths) {
+        if (QFileInfo(path).isFile())
+            files.append(ClipboardEntry{.sourcePath = path});
+    }
+    auto storing = storeHere(files);
+    const int stored = co_await std::move(storing);
+    if (!self)
+        co_return;
+    co_await reload(false, true);
+    if (self && stored > 0)
+        _dialogs.snack(_texts.fbAddedFiles(stored));
+}
+
+QCoro::Task<int> FolderBrowserModel::storeHere(QList<ClipboardEntry> entries)
+{
+    if (entries.isEmpty())
+        co_return 0;
+    const QString folder = _currentPath;
+    auto writing =
+        _container.core().executors().runIo([entries, folder] { return writeClipboardEntries(entries, folder); });
+    co_return co_await writing;
 }
 
 QCoro::Task<void> FolderBrowserModel::restoreSelected()
 {
     const QStringList paths = _selected;
+    if (paths.isEmpty())
+        co_return;
     QPointer<FolderBrowserModel> self(this);
     const FileTrash trash(_rootPath, controller().trashRetentionDays());
     int restored = 0;
@@ -464,9 +545,17 @@ QCoro::Task<void> FolderBrowserModel::deleteForeverSelected()
     const bool yes = co_await std::move(asking);
     if (!yes || !self)
         co_return;
-    for (const QString& path : paths)
-        removeForGood(path);
+    // A link goes as a link: its target's contents stay. Each failure is
+    // counted and the rest still goes.
+    int failed = 0;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if ((info.exists() || info.isSymLink()) && !removeForGood(path))
+            ++failed;
+    }
     clearSelection();
+    if (failed > 0)
+        _dialogs.snack(_texts.fbOpFailed());
     co_await reload();
 }
 

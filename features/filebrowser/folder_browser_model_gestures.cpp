@@ -1,3 +1,4 @@
+#include "core/diagnostics/error_reporter.h"
 #include "features/filebrowser/folder_browser_dialogs.h"
 #include "features/filebrowser/folder_browser_model.h"
 
@@ -151,7 +152,7 @@ bool FolderBrowserModel::key(Key key, bool control)
         return true;
     }
     if (control && key == Key::V) {
-        pasteHere();
+        ErrorReporter::runDetached(pasteNoResult());
         return true;
     }
     if (control && key == Key::C && !_selected.isEmpty()) {
@@ -161,10 +162,10 @@ bool FolderBrowserModel::key(Key key, bool control)
     return false;
 }
 
-void FolderBrowserModel::pasteHere()
+QCoro::Task<void> FolderBrowserModel::pasteNoResult()
 {
-    if (!_currentPath.isEmpty())
-        _dialogs.pasteInto(_currentPath);
+    auto pasting = pasteHere();
+    co_await std::move(pasting);
 }
 
 } // namespace orbvane

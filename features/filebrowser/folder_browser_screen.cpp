@@ -3,6 +3,7 @@
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/files/folder_names.h"
+#include "core/vpn/flag_notifier.h"
 #include "features/account/account_menu_button.h"
 #include "features/capture/capture_sheet.h"
 #include "features/capture/folder_capture_actions.h"
@@ -12,6 +13,7 @@
 #include "features/filebrowser/folder_tile_delegate.h"
 #include "features/filebrowser/name_prompt_dialog.h"
 #include "features/filebrowser/pdf_thumbnailer.h"
+#include "features/filebrowser/share_pick_folder_screen.h"
 #include "features/filebrowser/text_file_view.h"
 #include "features/fileserver/remote_folder_access_block.h"
 #include "features/fileserver/share_links_panel.h"
@@ -34,6 +36,8 @@
 #include "features/widgets/app_menu.h"
 #include "features/widgets/circular_progress.h"
 #include "features/widgets/confirm_dialog.h"
+#include "features/widgets/file_drag_source.h"
+#include "features/widgets/file_drop_target.h"
 #include "features/widgets/row_list_model.h"
 #include "features/widgets/snack_bar_host.h"
 #include "features/widgets/thumbnail_cache.h"
@@ -41,6 +45,7 @@
 #include "theme/theme_scope.h"
 
 #include <QApplication>
+#include <QDrag>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -163,7 +168,15 @@ FolderBrowserScreen::FolderBrowserScreen(const ScreenContext& context, const Rou
     column->addWidget(_sections);
 
     _body = new QStackedWidget(this);
-    column->addWidget(_body, 1);
+    _drop = new FileDropTarget(_body, this);
+    _drop->setObjectName(QStringLiteral("folderDropTarget"));
+    _drop->setOnDrop([model = QPointer<FolderBrowserModel>(&_model)](QStringList paths) -> QCoro::Task<void> {
+        if (!model)
+            co_return;
+        auto storing = model->onDropFiles(std::move(paths));
+        co_await std::move(storing);
+    });
+    column->addWidget(_drop, 1);
     auto* progressPage = new QWidget(_body);
     auto* progressLayout = new QVBoxLayout(progressPage);
     _progress = new CircularProgress(40, 4, progressPage);
@@ -530,6 +543,7 @@ bool FolderBrowserScreen::handlePointer(QEvent* event)
     if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
         _pressGlobal = global;
         _pressing = true;
+        _pressIndex = index;
         if (index < 0) {
             _banding = true;
             _model.bandStart(global);
@@ -547,8 +561,16 @@ bool FolderBrowserScreen::handlePointer(QEvent* event)
             _model.longPressMove(global);
             return true;
         }
-        if (_pressing && (global - _pressGlobal).manhattanLength() > QApplication::startDragDistance())
+        if (_pressing && (global - _pressGlobal).manhattanLength() > QApplication::startDragDistance()) {
             _longPressTimer.stop();
+            // Outside selection mode a tile pulled away is dragged out of
+            // the app as its file or folder.
+            if (_pressIndex >= 0 && !_model.state().selectionMode) {
+                _pressing = false;
+                dragEntryOut(_pressIndex);
+                return true;
+            }
+        }
         return false;
     }
     _pressing = false;
@@ -687,7 +709,8 @@ QCoro::Task<void> FolderBrowserScreen::runCaptureSheet()
     if (!self || !chosen)
         co_return;
     if (*chosen == QLatin1String("paste")) {
-        _model.pasteHere();
+        auto pasting = _model.pasteHere();
+        co_await std::move(pasting);
         co_return;
     }
     QCoro::Task<void> running = *chosen == QLatin1String("newfolder")  ? _model.newFolder()
@@ -702,15 +725,25 @@ QCoro::Task<void> FolderBrowserScreen::runCaptureSheet()
 QStringList FolderBrowserScreen::openNames() const
 {
     // "view:NAME": the viewer of the entry NAME of the folder shown;
-    // "share:SUB": the share sheet of the folder SUB.
+    // "share:SUB": the share sheet of the folder SUB; "picker:SUB": the
+    // folder picker at SUB of the root (setPickerPreview sets its count and
+    // label); "drag-over": the list lit as under a drag of files.
     return {QStringLiteral("entry-menu"), QStringLiteral("selection-menu"), QStringLiteral("empty-menu"),
             QStringLiteral("view:NAME"),  QStringLiteral("capture-sheet"),  QStringLiteral("text-note"),
             QStringLiteral("voice"),      QStringLiteral("camera"),         QStringLiteral("web-link"),
-            QStringLiteral("share:SUB")};
+            QStringLiteral("share:SUB"),  QStringLiteral("picker:SUB"),     QStringLiteral("drag-over")};
 }
 
 bool FolderBrowserScreen::open(const QString& name)
 {
+    if (name.startsWith(QLatin1String("picker:"))) {
+        openPickerPreview(name.mid(7));
+        return true;
+    }
+    if (name == QLatin1String("drag-over")) {
+        _drop->setHighlighted(true);
+        return true;
+    }
     if (name.startsWith(QLatin1String("share:"))) {
         const QString root = _model.state().rootPath;
         const QString sub = name.mid(6);
@@ -762,6 +795,35 @@ bool FolderBrowserScreen::open(const QString& name)
         }
     }
     return false;
+}
+
+void FolderBrowserScreen::dragEntryOut(int index)
+{
+    if (index < 0 || index >= _model.entries().size())
+        return;
+    const FolderEntry entry = _model.entries().at(index);
+    const std::optional<FileDragItem> item = FileDragItem::make(entry.path, entry.name(), entry.isDir());
+    if (!item)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(item->mimeData().release());
+    drag->exec(item->actions, Qt::CopyAction);
+}
+
+void FolderBrowserScreen::openPickerPreview(const QString& sub)
+{
+    const QString root = _model.state().rootPath;
+    auto* page = new SharePickFolderScreen(context(), {.rootFolder = root,
+                                                       .itemCount = _pickerPreview.count,
+                                                       .includeHidden = context().container.showHiddenFiles().state(),
+                                                       .confirmText = _pickerPreview.confirmText});
+    ErrorReporter::runDetached([](QCoro::Task<std::optional<QVariant>> pushing) -> QCoro::Task<void> {
+        co_await std::move(pushing);
+    }(context().pages.push(page)));
+    QObject::disconnect(page->bar(), &AppBar::backRequested, &context().pages, nullptr);
+    connect(page->bar(), &AppBar::backRequested, page, &SharePickFolderScreen::leading);
+    for (const QString& name : sub.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        page->model().openName(name);
 }
 
 void FolderBrowserScreen::openRequest(const FolderOpenRequest& request)
@@ -817,18 +879,19 @@ QCoro::Task<std::optional<QString>> FolderBrowserScreen::promptName(QString titl
     co_return co_await std::move(answer);
 }
 
-QCoro::Task<std::optional<QString>> FolderBrowserScreen::pickFolder(QString root, int count, QString confirmLabel)
+QCoro::Task<std::optional<QString>> FolderBrowserScreen::pickFolder(QString root, int count, QString confirmLabel,
+                                                                    bool includeHidden)
 {
     if (_scripted) {
-        auto answer = _scripted->pickFolder(root, count, confirmLabel);
+        auto answer = _scripted->pickFolder(root, count, confirmLabel, includeHidden);
         co_return co_await std::move(answer);
     }
-    // The folder picker page comes with the copy-and-paste actions; until
-    // then the desktop's folder dialog picks, and only a folder inside the
-    // shared root is taken.
-    auto picked = context().platform.pickFolder(confirmLabel, _model.state().currentPath);
-    const QString folder = co_await std::move(picked);
-    if (folder.isEmpty() || !isInsideRoot(root, folder))
+    auto picked = SharePickFolderScreen::pick(
+        &context(),
+        {.rootFolder = root, .itemCount = count, .includeHidden = includeHidden, .confirmText = confirmLabel});
+    const std::optional<QString> folder = co_await std::move(picked);
+    // A folder reached through a link that leaves the root is not taken.
+    if (!folder || !isInsideRoot(root, *folder))
         co_return std::nullopt;
     co_return folder;
 }
@@ -865,12 +928,6 @@ void FolderBrowserScreen::openShareSheet(const QString& path)
     if (_scripted)
         return _scripted->openShareSheet(path);
     ErrorReporter::runDetached(orbvane::openShareSheet(context(), this, path));
-}
-
-void FolderBrowserScreen::pasteInto(const QString& folder)
-{
-    if (_scripted)
-        _scripted->pasteInto(folder);
 }
 
 } // namespace orbvane

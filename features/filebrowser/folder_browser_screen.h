@@ -20,6 +20,7 @@ class AppButton;
 class AppIconButton;
 class AppListView;
 class CircularProgress;
+class FileDropTarget;
 class FolderCaptureActions;
 class ScreenCapturePages;
 class FolderTileDelegate;
@@ -58,6 +59,15 @@ public:
     QStringList openNames() const override;
     bool open(const QString& name) override;
 
+    // What "picker:SUB" shows: the item count and the confirming label
+    // (none: "Save here").
+    struct PickerPreview {
+        int count = 1;
+        std::optional<QString> confirmText;
+    };
+    void setPickerPreview(PickerPreview preview) { _pickerPreview = std::move(preview); }
+    FileDropTarget* dropTarget() const { return _drop; }
+
     // Where the next dialogs' answers come from instead of the kit's
     // dialogs (the devtool's script); none shows the dialogs.
     void setDialogs(FolderBrowserDialogs* dialogs) { _scripted = dialogs; }
@@ -74,12 +84,12 @@ private:
 
     QCoro::Task<bool> confirm(QString text, QString confirmLabel) override;
     QCoro::Task<std::optional<QString>> promptName(QString title, QString label, QString initial) override;
-    QCoro::Task<std::optional<QString>> pickFolder(QString root, int count, QString confirmLabel) override;
+    QCoro::Task<std::optional<QString>> pickFolder(QString root, int count, QString confirmLabel,
+                                                   bool includeHidden) override;
     void showInfo(const QString& title, const QString& text) override;
     void updateInfo(const QString& text) override;
     void snack(const QString& text) override;
     void openShareSheet(const QString& path) override;
-    void pasteInto(const QString& folder) override;
 
     void buildBars();
     void showState();
@@ -90,6 +100,8 @@ private:
     void showCaptureMenu();
     QCoro::Task<void> runCaptureSheet();
     void openRequest(const FolderOpenRequest& request);
+    void openPickerPreview(const QString& sub);
+    void dragEntryOut(int index);
     bool handlePointer(QEvent* event);
     bool handleKey(QKeyEvent* event);
     bool pullWheel(QWheelEvent* event);
@@ -109,6 +121,8 @@ private:
     AppIconButton* _deleteForever;
     AppButton* _actions;
     QStackedWidget* _body;
+    FileDropTarget* _drop;
+    PickerPreview _pickerPreview;
     CircularProgress* _progress;
     QLabel* _hint;
     QWidget* _sections;
@@ -129,6 +143,7 @@ private:
     QBasicTimer _longPressTimer;
     QPoint _pressGlobal;
     bool _pressing = false;
+    int _pressIndex = -1;
     bool _longPressing = false;
     bool _banding = false;
     // How far the wheel has pulled the list past its top.

@@ -21,6 +21,7 @@
 //   it by value), or ProviderListenerSafety::afterProviderFlush() for a
 //   callback after provider updates have settled.
 
+#include "core/capture/clipboard_paste_queue.h"
 #include "core/network/billing_account.h"
 #include "core/network/billing_device.h"
 #include "features/providers/app_back_handler_slot.h"
@@ -252,6 +253,9 @@ public:
     // The note editor, the recorders, the camera, the clipboard paste and
     // the shared-items picker; by default none is available.
     CaptureServices& capture() { return *_capture; }
+    // The app's one queue of clipboard pastes: each starts once the one
+    // before, from any screen or the tray, has finished.
+    ClipboardPasteQueue& clipboardPasteQueue() { return _clipboardPasteQueue; }
     void setCaptureServices(std::unique_ptr<CaptureServices> capture);
     // The run's private folder (mode 0700) for what the camera, the
     // microphone and the screen recorder write before it is copied into a
@@ -369,6 +373,7 @@ private:
     std::unique_ptr<VlessServerPort> _vlessPort;
     std::unique_ptr<WgServerPort> _wgPort;
     RoutingScreenMemory _routingScreenMemory;
+    ClipboardPasteQueue _clipboardPasteQueue;
 };
 
 } // namespace orbvane

@@ -40,6 +40,8 @@ public:
     // A null image when the clipboard holds none.
     virtual QImage clipboardImage() const = 0;
     virtual void setClipboardImage(const QImage& image) = 0;
+    // The HTML flavour (a page copied in a browser); empty without one.
+    virtual QString clipboardHtml() const = 0;
 
     // The chosen files; none when the user cancelled.
     virtual QCoro::Task<QStringList> pickFiles(FilePickRequest request) = 0;

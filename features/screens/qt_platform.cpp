@@ -83,6 +83,12 @@ void QtPlatform::setClipboardImage(const QImage& image)
     QGuiApplication::clipboard()->setImage(image);
 }
 
+QString QtPlatform::clipboardHtml() const
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    return data && data->hasHtml() ? data->html() : QString();
+}
+
 QCoro::Task<QStringList> QtPlatform::pickFiles(FilePickRequest request)
 {
     auto* dialog = new QFileDialog(nullptr, request.title, request.startFolder);

@@ -16,6 +16,7 @@ public:
     void setClipboardUrls(const QList<QUrl>& urls) override;
     QImage clipboardImage() const override;
     void setClipboardImage(const QImage& image) override;
+    QString clipboardHtml() const override;
     QCoro::Task<QStringList> pickFiles(FilePickRequest request) override;
     QCoro::Task<QString> pickFolder(QString title, QString startFolder) override;
     QCoro::Task<QString> pickSaveFile(QString title, QString suggestedName) override;

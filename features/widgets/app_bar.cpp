@@ -11,7 +11,8 @@
 namespace orbvane {
 
 AppBar::AppBar(const QString& title, QWidget* parent)
-    : QWidget(parent), _layout(new QHBoxLayout(this)), _title(new HeadingLabel(title, this)), _actions(new QHBoxLayout)
+    : QWidget(parent), _layout(new QHBoxLayout(this)), _title(new HeadingLabel(title, this)), _actions(new QHBoxLayout),
+      _titles(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("appBar"));
     setFixedHeight(64);
@@ -21,7 +22,10 @@ AppBar::AppBar(const QString& title, QWidget* parent)
     _title->setObjectName(QStringLiteral("appBarTitle"));
     _title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     _title->setElided(true);
-    _layout->addWidget(_title, 1);
+    _titles->setContentsMargins(0, 0, 0, 0);
+    _titles->setSpacing(0);
+    _titles->addWidget(_title);
+    _layout->addLayout(_titles, 1);
     _actions->setSpacing(4);
     _layout->addLayout(_actions);
     _title->setFont(ThemeScope::of(this).font(TextRole::TitleLarge));
@@ -49,6 +53,37 @@ void AppBar::showBackButton(const QString& tooltip)
     }
     _back->setToolTip(tooltip);
     _back->setAccessibleName(tooltip);
+}
+
+void AppBar::setLeadingClose(bool close, const QString& tooltip)
+{
+    showBackButton(tooltip);
+    _back->setIcon(AppIcons::icon(close ? AppIcons::Name::Close : AppIcons::Name::ArrowBack));
+    _back->setMirroredInRightToLeft(!close);
+}
+
+void AppBar::setSubtitle(const QString& subtitle)
+{
+    _subtitleText = subtitle;
+    if (_subtitle == nullptr) {
+        _subtitle = new QLabel(this);
+        _subtitle->setObjectName(QStringLiteral("appBarSubtitle"));
+        _subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        _subtitle->setFont(ThemeScope::of(this).font(TextRole::BodySmall));
+        _titles->addWidget(_subtitle);
+    }
+    _subtitle->setVisible(!subtitle.isEmpty());
+    _subtitle->setAccessibleName(subtitle);
+    _subtitle->setToolTip(subtitle);
+    _subtitle->setText(_subtitle->fontMetrics().elidedText(subtitle, Qt::ElideRight, _subtitle->width()));
+}
+
+void AppBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (_subtitle != nullptr)
+        _subtitle->setText(
+            _subtitle->fontMetrics().elidedText(_subtitleText, Qt::ElideRight, qMax(0, _subtitle->width())));
 }
 
 void AppBar::addAction(QWidget* action)

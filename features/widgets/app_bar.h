@@ -3,6 +3,8 @@
 #include <QWidget>
 
 class QHBoxLayout;
+class QLabel;
+class QVBoxLayout;
 
 namespace orbvane {
 
@@ -20,17 +22,30 @@ public:
     QString title() const;
     // Shows the back arrow with this tooltip; backRequested() on a tap.
     void showBackButton(const QString& tooltip);
+    // The leading button as a close button (true) or the back arrow, with
+    // this tooltip; backRequested() on a tap either way.
+    void setLeadingClose(bool close, const QString& tooltip);
+    // A second line under the title in the small body style, cut with an
+    // ellipsis; empty hides it.
+    void setSubtitle(const QString& subtitle);
+    QString subtitle() const { return _subtitleText; }
     // Adds an action (an icon button, a text button...) after the others.
     void addAction(QWidget* action);
 
 signals:
     void backRequested();
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     QHBoxLayout* _layout;
     AppIconButton* _back = nullptr;
     HeadingLabel* _title;
+    QLabel* _subtitle = nullptr;
+    QString _subtitleText;
     QHBoxLayout* _actions;
+    QVBoxLayout* _titles;
 };
 
 } // namespace orbvane

@@ -3,12 +3,18 @@
 // browser drive --root DIR [--dir DIR] [--show-hidden] [--list] [--width W]
 //   [--height H]: the file manager shown offscreen over DIR (a private
 //   preference file, English), driven by commands on stdin, one JSON line
-//   answered per command (see kDriveHelp).
+//   answered per command (see Driver::run). Besides navigation, menus and
+//   gestures: "clip files PATH...", "clip text TEXT" (the rest of the line),
+//   "clip image FILE" and "clip show" write or read the session's clipboard
+//   ({"urls","text","image"}); "paste", "drop PATH..." and "copy-clipboard"
+//   answer the state plus "snack"; in the trash "selected restore" and
+//   "selected delforever" (after "answer yes") run the trash actions.
 #include "core/files/folder_names.h"
 #include "core/vpn/flag_notifier.h"
 #include "features/filebrowser/folder_browser_dialogs.h"
 #include "features/filebrowser/folder_browser_screen.h"
 #include "features/providers/app_container.h"
+#include "features/screens/platform.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/reset_tick_notifier.h"
 #include "features/shell/root_view.h"
@@ -55,7 +61,6 @@ public:
     std::deque<QString> answers;
     std::optional<QString> lastSnack;
     std::optional<std::pair<QString, QString>> lastDialog;
-    QStringList pastes;
 
     QCoro::Task<bool> confirm(QString text, QString confirmLabel) override
     {
@@ -72,10 +77,12 @@ public:
             co_return std::nullopt;
         co_return answer.mid(5);
     }
-    QCoro::Task<std::optional<QString>> pickFolder(QString root, int count, QString confirmLabel) override
+    QCoro::Task<std::optional<QString>> pickFolder(QString root, int count, QString confirmLabel,
+                                                   bool includeHidden) override
     {
         Q_UNUSED(root);
         Q_UNUSED(count);
+        Q_UNUSED(includeHidden);
         Q_UNUSED(confirmLabel);
         const QString answer = take();
         if (!answer.startsWith(QLatin1String("pick:")))
@@ -90,7 +97,6 @@ public:
     }
     void snack(const QString& text) override { lastSnack = text; }
     void openShareSheet(const QString& path) override { Q_UNUSED(path); }
-    void pasteInto(const QString& folder) override { pastes.append(folder); }
 
 private:
     QString take()
@@ -110,13 +116,16 @@ public:
     {
     }
 
-    // The reply to one command line; none for "quit".
-    std::optional<Json> run(const QStringList& words);
+    // The reply to one command line (WORDS, as typed in LINE); none for
+    // "quit".
+    std::optional<Json> run(const QStringList& words, const QString& line);
 
 private:
     Json state();
     Json withOutcome(Json reply);
     Json menu(const std::optional<QList<FolderMenuItem>>& items);
+    Json clip(const QStringList& words, const QString& line);
+    Json clipboard() const;
     QPoint global(const QStringList& words, int at) const;
     void settle();
     int index(const QStringList& words, int at) const;
@@ -232,11 +241,78 @@ Json Driver::menu(const std::optional<QList<FolderMenuItem>>& items)
     return out;
 }
 
-std::optional<Json> Driver::run(const QStringList& words)
+Json Driver::clipboard() const
+{
+    Platform& platform = _session.container().platform();
+    Json urls = Json::array();
+    for (const QUrl& url : platform.clipboardUrls())
+        urls.push_back(url.toString().toStdString());
+    const QString text = platform.clipboardText();
+    return Json{{"urls", urls},
+                {"text", text.isNull() || text.isEmpty() ? Json(nullptr) : Json(text.toStdString())},
+                {"image", !platform.clipboardImage().isNull()}};
+}
+
+// clip files PATH..., clip text TEXT (the rest of the line), clip image
+// FILE, clip show: the session's clipboard written or read.
+Json Driver::clip(const QStringList& words, const QString& line)
+{
+    Platform& platform = _session.container().platform();
+    const QString kind = words.value(1);
+    if (kind == QLatin1String("files") && words.size() > 2) {
+        QList<QUrl> urls;
+        for (const QString& path : words.mid(2))
+            urls.append(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+        platform.setClipboardUrls(urls);
+    } else if (kind == QLatin1String("text")) {
+        const qsizetype at = line.indexOf(QLatin1String("text"));
+        platform.setClipboardText(line.mid(at + 4).remove(0, 1));
+    } else if (kind == QLatin1String("image") && words.size() == 3) {
+        const QImage image(words.at(2));
+        if (image.isNull())
+            throw UsageError(QStringLiteral("not an image: %1").arg(words.at(2)).toStdString());
+        platform.setClipboardImage(image);
+    } else if (kind != QLatin1String("show")) {
+        throw UsageError("clip files PATH... | clip text TEXT | clip image FILE | clip show");
+    }
+    return clipboard();
+}
+
+std::optional<Json> Driver::run(const QStringList& words, const QString& line)
 {
     const QString command = words.value(0);
     if (command == QLatin1String("quit"))
         return std::nullopt;
+    if (command == QLatin1String("clip"))
+        return clip(words, line);
+    if (command == QLatin1String("paste")) {
+        _ctx.wait(_model.pasteHere());
+        settle();
+        return withOutcome(state());
+    }
+    if (command == QLatin1String("drop")) {
+        QStringList paths;
+        for (const QString& path : words.mid(1))
+            paths.append(QFileInfo(path).absoluteFilePath());
+        _ctx.wait(_model.onDropFiles(paths));
+        settle();
+        return withOutcome(state());
+    }
+    if (command == QLatin1String("copy-clipboard")) {
+        _model.copySelectedToClipboard();
+        settle();
+        return withOutcome(state());
+    }
+    if (command == QLatin1String("selected") && words.value(1) == QLatin1String("restore")) {
+        _ctx.wait(_model.restoreSelected());
+        settle();
+        return withOutcome(state());
+    }
+    if (command == QLatin1String("selected") && words.value(1) == QLatin1String("delforever")) {
+        _ctx.wait(_model.deleteForeverSelected());
+        settle();
+        return withOutcome(state());
+    }
     if (command == QLatin1String("state"))
         return state();
     if (command == QLatin1String("open")) {
@@ -360,7 +436,7 @@ int drive(DevtoolContext& ctx, const QStringList& words)
             continue;
         std::optional<Json> reply;
         try {
-            reply = driver.run(command);
+            reply = driver.run(command, QString::fromStdString(line));
         } catch (const UsageError& error) {
             reply = Json{{"error", error.what()}};
         }

@@ -90,9 +90,12 @@ void provideRuntimeFolder()
 std::unique_ptr<QCoreApplication> makeApplication(int& argc, char** argv)
 {
     const QByteArray command = commandName(argc, argv);
-    // "capture" reads and writes the clipboard, which needs a GUI application.
+    // "capture" reads and writes the clipboard, which needs a GUI
+    // application; "drag-item" and "drop-target" build the drag and drop
+    // widgets.
     if (command != "ui" && command != "browser" && command != "runner-call" && command != "tray" &&
-        command != "buttons-place" && command != "capture" && command != "my-server")
+        command != "buttons-place" && command != "capture" && command != "my-server" && command != "drag-item" &&
+        command != "drop-target")
         return std::make_unique<QCoreApplication>(argc, argv);
     const bool desktop = command == "runner-call" &&
                          (qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY"));

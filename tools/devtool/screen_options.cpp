@@ -63,6 +63,9 @@ ArgTable ScreenOptions::table(Needs needs)
         {"--root", ArgKind::value, "DIR"},
         {"--open-dir", ArgKind::value, "SUB"},
         {"--select", ArgKind::list, "NAME"},
+        {"--picker-count", ArgKind::value, "N"},
+        {"--picker-confirm", ArgKind::value, "TEXT"},
+        {"--drag-over", ArgKind::flag},
         {"--fake-runner", ArgKind::value, "FILE"},
         {"--calls", ArgKind::value, "FILE"},
         {"--api-bases", ArgKind::value, "ACCOUNT,RELAY"},
@@ -97,6 +100,10 @@ ScreenOptions ScreenOptions::parse(const QStringList& words, Needs needs, const 
     options.rootDir = args.value("--root");
     options.openDir = args.value("--open-dir");
     options.selectNames = args.list("--select");
+    if (args.has("--picker-count"))
+        options.pickerCount = positiveNumber(args.value("--picker-count"));
+    options.pickerConfirm = args.optional("--picker-confirm");
+    options.dragOver = args.flag("--drag-over");
     options.fakeRunnerFile = args.value("--fake-runner");
     options.callsFile = args.value("--calls");
     if (const auto bases = args.optional("--api-bases"))

@@ -15,7 +15,9 @@ namespace orbvane::devtool {
 // parsed in this one place:
 //
 //   --route PATH --width W --height H [--dark] [--lang CODE] [--scale F]
-//   [--fixture FILE] [--open NAME] [--root DIR] [--fake-runner FILE]
+//   [--fixture FILE] [--open NAME] [--root DIR] [--open-dir SUB]
+//   [--select NAME]... [--picker-count N] [--picker-confirm TEXT]
+//   [--drag-over] [--fake-runner FILE]
 //   [--calls FILE] [--api-bases ACCOUNT,RELAY] [--pin P [--locked]]
 //   [--out FILE.png]
 struct ScreenOptions {
@@ -49,6 +51,12 @@ struct ScreenOptions {
     // it.
     QString openDir;
     QStringList selectNames;
+    // The folder picker of --open picker:SUB: its item count and confirming
+    // label (none: "Save here").
+    int pickerCount = 1;
+    std::optional<QString> pickerConfirm;
+    // The file manager's list lit as under a drag of files.
+    bool dragOver = false;
     // The runner's answers (the fake runner's script) and where its calls go.
     QString fakeRunnerFile;
     QString callsFile;

@@ -214,6 +214,9 @@ void ScreenSession::showFolder()
         model.openDir(joinPath(model.state().rootPath, _options.openDir));
         waitForListing(model);
     }
+    browser->setPickerPreview({_options.pickerCount, _options.pickerConfirm});
+    if (_options.dragOver)
+        browser->open(QStringLiteral("drag-over"));
     QStringList paths;
     for (const QString& name : _options.selectNames)
         paths.append(joinPath(model.state().currentPath, name));

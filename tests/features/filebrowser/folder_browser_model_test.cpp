@@ -4,6 +4,7 @@
 #include "features/filebrowser/folder_browser_model.h"
 
 #include "core/app/core_services.h"
+#include "core/capture/capture_names.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/files/folder_names.h"
 #include "core/fileserver/file_server_controller.h"
@@ -20,10 +21,13 @@
 #include <QDir>
 #include <QFile>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+
+#include <unistd.h>
 
 namespace orbvane {
 namespace {
@@ -38,7 +42,6 @@ public:
     std::deque<QString> answers;
     QStringList snacks;
     QStringList infos;
-    QStringList pastes;
     QStringList shareSheets;
 
     QCoro::Task<bool> confirm(QString, QString) override { co_return take() == QLatin1String("yes"); }
@@ -49,8 +52,11 @@ public:
             co_return std::nullopt;
         co_return answer.mid(5);
     }
-    QCoro::Task<std::optional<QString>> pickFolder(QString, int, QString) override
+    QList<QStringList> picks;
+
+    QCoro::Task<std::optional<QString>> pickFolder(QString root, int count, QString label, bool hidden) override
     {
+        picks.append({root, QString::number(count), label, hidden ? QStringLiteral("hidden") : QString()});
         const QString answer = take();
         if (answer.isEmpty())
             co_return std::nullopt;
@@ -60,7 +66,6 @@ public:
     void updateInfo(const QString& text) override { infos.append(text); }
     void snack(const QString& text) override { snacks.append(text); }
     void openShareSheet(const QString& path) override { shareSheets.append(path); }
-    void pasteInto(const QString& folder) override { pastes.append(folder); }
 
 private:
     QString take()
@@ -503,7 +508,8 @@ TEST_F(FolderBrowserGestureTest, Keys)
     EXPECT_FALSE(model->key(FolderBrowserModel::Key::Delete, false));
     EXPECT_FALSE(model->key(FolderBrowserModel::Key::C, true));
     EXPECT_TRUE(model->key(FolderBrowserModel::Key::V, true));
-    EXPECT_EQ(dialogs.pastes, QStringList{root()});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !dialogs.snacks.isEmpty(); }, kWaitMs));
+    EXPECT_EQ(dialogs.snacks.last(), QStringLiteral("Clipboard is empty"));
     model->select({path("a")});
     EXPECT_FALSE(model->key(FolderBrowserModel::Key::Backspace, false));
     EXPECT_TRUE(model->key(FolderBrowserModel::Key::C, true));
@@ -511,6 +517,155 @@ TEST_F(FolderBrowserGestureTest, Keys)
     dialogs.answers = {QStringLiteral("no")};
     EXPECT_TRUE(model->key(FolderBrowserModel::Key::F8, false));
     EXPECT_TRUE(QFile::exists(path("a")));
+}
+
+// --- clipboard, paste, drop and the trash's selection actions ------------------------------
+
+class FolderBrowserPasteTest : public FolderBrowserModelTest {
+protected:
+    FolderBrowserPasteTest() { model = open(); }
+
+    QStringList rootNames() const
+    {
+        return QDir(root()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+
+    std::unique_ptr<FolderBrowserModel> model;
+};
+
+TEST_F(FolderBrowserPasteTest, PastedFilesTakeFreeNamesAndNeverReplace)
+{
+    dir.write(QStringLiteral("root/a.txt"), "here");
+    dir.write(QStringLiteral("root/.bashrc"), "here");
+    const QString a = dir.write(QStringLiteral("elsewhere/a.txt"), "new");
+    const QString bashrc = dir.write(QStringLiteral("elsewhere/.bashrc"), "new");
+    fixture.platform().setClipboardUrls({QUrl::fromLocalFile(a), QUrl::fromLocalFile(bashrc)});
+
+    EXPECT_EQ(runTask(model->pasteHere()), 2);
+    EXPECT_EQ(runTask(model->pasteHere()), 2);
+    EXPECT_EQ(rootNames(), (QStringList{".bashrc", ".bashrc (2)", ".bashrc (3)", "a (2).txt", "a (3).txt", "a.txt"}));
+    EXPECT_EQ(dir.read(QStringLiteral("root/a.txt")), "here");
+    EXPECT_EQ(dir.read(QStringLiteral("root/a (3).txt")), "new");
+    EXPECT_EQ(dialogs.snacks, (QStringList{texts.fbPasted(2), texts.fbPasted(2)}));
+    EXPECT_TRUE(namesOf(model->state()).contains(QStringLiteral("a (3).txt")));
+}
+
+TEST_F(FolderBrowserPasteTest, TextIsStoredUnderTheCaptureStampAndAnEmptyClipboardSaysSo)
+{
+    EXPECT_EQ(runTask(model->pasteHere()), 0);
+    EXPECT_EQ(dialogs.snacks, QStringList{texts.fbClipboardEmpty()});
+
+    fixture.platform().setClipboardText(QStringLiteral("  a note  "));
+    const QString stamp = captureFileName(fixture.clock(), QStringLiteral("txt"));
+    EXPECT_EQ(runTask(model->pasteHere()), 1);
+    EXPECT_EQ(runTask(model->pasteHere()), 1);
+    const QString second = stamp.chopped(4) + QStringLiteral(" (2).txt");
+    EXPECT_EQ(rootNames(), (QStringList{second, stamp}));
+    EXPECT_EQ(dir.read(QStringLiteral("root/") + stamp), "a note");
+}
+
+TEST_F(FolderBrowserPasteTest, PastesQueueBehindEachOtherAcrossTheApp)
+{
+    fixture.platform().setClipboardText(QStringLiteral("one"));
+    // Two quick presses: both run, one after the other, each with a free
+    // name.
+    auto first = model->pasteHere();
+    auto second = model->pasteHere();
+    EXPECT_EQ(runTask(std::move(second)), 1);
+    EXPECT_EQ(runTask(std::move(first)), 1);
+    EXPECT_EQ(rootNames().size(), 2);
+}
+
+TEST_F(FolderBrowserPasteTest, DropStoresOnlyFilesUnderFreeNames)
+{
+    dir.write(QStringLiteral("root/a.txt"), "here");
+    const QString a = dir.write(QStringLiteral("elsewhere/a.txt"), "dropped");
+    const QString b = dir.write(QStringLiteral("elsewhere/b.png"), "png");
+    dir.write(QStringLiteral("elsewhere/folder/inner.txt"), "x");
+    runTask(model->onDropFiles(
+        {a, dir.filePath(QStringLiteral("elsewhere/folder")), b, dir.filePath(QStringLiteral("elsewhere/gone"))}));
+    EXPECT_EQ(rootNames(), (QStringList{"a (2).txt", "a.txt", "b.png"}));
+    EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("folder"))));
+    EXPECT_EQ(dialogs.snacks, QStringList{QStringLiteral("Added: 2")});
+
+    runTask(model->onDropFiles({dir.filePath(QStringLiteral("elsewhere/folder"))}));
+    EXPECT_EQ(dialogs.snacks.size(), 1);
+}
+
+TEST_F(FolderBrowserPasteTest, CopyingTheSelectionKeepsItSelected)
+{
+    const QString a = dir.write(QStringLiteral("root/a.txt"), "a");
+    const QString b = dir.write(QStringLiteral("root/b.txt"), "b");
+    runTask(model->reload());
+    model->select({a, b});
+    model->copySelectedToClipboard();
+    EXPECT_EQ(fixture.platform().clipboardUrls(), (QList<QUrl>{QUrl::fromLocalFile(a), QUrl::fromLocalFile(b)}));
+    EXPECT_EQ(dialogs.snacks, QStringList{texts.fbCopied(2)});
+    EXPECT_EQ(model->state().selected, (QStringList{a, b}));
+}
+
+TEST_F(FolderBrowserPasteTest, RestoringIntoATakenPlaceFailsAndDeleteForeverTakesFolders)
+{
+    dir.write(QStringLiteral("root/a.txt"), "old");
+    dir.write(QStringLiteral("root/f/deep/x.txt"), "x");
+    runTask(model->reload());
+    for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("f")}) {
+        const auto index = namesOf(model->state()).indexOf(name);
+        dialogs.answers = {QStringLiteral("yes")};
+        runTask(model->runEntryCommand(int(index), QStringLiteral("delete")));
+    }
+    dir.write(QStringLiteral("root/a.txt"), "new");
+    model->openDir(at(QStringLiteral("Корзина")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->state().rows.size() == 2; }, kWaitMs));
+    QStringList inTrash;
+    QString trashedFile;
+    for (const FolderBrowserRow& row : model->state().rows) {
+        inTrash.append(row.entry.path);
+        if (row.entry.isFile())
+            trashedFile = row.entry.path;
+    }
+
+    dialogs.snacks.clear();
+    model->select({trashedFile});
+    runTask(model->restoreSelected());
+    EXPECT_EQ(dialogs.snacks, QStringList{texts.fbRestoreFailed()});
+    EXPECT_EQ(dir.read(QStringLiteral("root/a.txt")), "new");
+
+    dialogs.snacks.clear();
+    model->select(inTrash);
+    dialogs.answers = {QStringLiteral("yes")};
+    runTask(model->deleteForeverSelected());
+    EXPECT_TRUE(dialogs.snacks.isEmpty());
+    for (const QString& path : inTrash)
+        EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
+    EXPECT_FALSE(model->state().selectionMode);
+}
+
+TEST_F(FolderBrowserPasteTest, DeleteForeverSaysWhenSomethingStayed)
+{
+    dir.write(QStringLiteral("root/Корзина/locked/x.txt"), "x");
+    model->openDir(at(QStringLiteral("Корзина")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->state().rows.size() == 1; }, kWaitMs));
+    const QString locked = at(QStringLiteral("Корзина/locked"));
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    model->select({locked});
+    dialogs.answers = {QStringLiteral("yes")};
+    runTask(model->deleteForeverSelected());
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root removes a read-only folder's contents";
+    EXPECT_EQ(dialogs.snacks, QStringList{texts.fbOpFailed()});
+}
+
+TEST_F(FolderBrowserPasteTest, CopyAndMoveAskThePickerWithTheHiddenSetting)
+{
+    const QString a = dir.write(QStringLiteral("root/a.txt"), "a");
+    runTask(model->reload());
+    fixture.container().showHiddenFiles().set(true);
+    model->select({a});
+    runTask(model->runSelectionAction(QStringLiteral("move")));
+    ASSERT_EQ(dialogs.picks.size(), 1);
+    EXPECT_EQ(dialogs.picks.first(), (QStringList{root(), "1", texts.fbMoveHere(), "hidden"}));
 }
 
 } // namespace

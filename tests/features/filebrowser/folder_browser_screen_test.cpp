@@ -8,13 +8,22 @@
 #include "features/filebrowser/html_doc_view.h"
 #include "features/filebrowser/linkified_text.h"
 #include "features/filebrowser/pdf_thumbnailer.h"
+#include "features/filebrowser/share_pick_folder_screen.h"
 #include "features/filebrowser/text_file_view.h"
+#include "features/shell/root_view.h"
+#include "features/widgets/app_bar.h"
+#include "features/widgets/app_button.h"
+#include "features/widgets/app_icon_button.h"
 #include "features/widgets/app_list_view.h"
+#include "features/widgets/file_drop_target.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/screens/screen_stage.h"
 #include "tests/support/temp_dir.h"
 
+#include <QDragEnterEvent>
+#include <QFileInfo>
 #include <QImage>
+#include <QMimeData>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTest>
@@ -53,6 +62,66 @@ TEST(FolderBrowserScreen, ShowsTheListingWhereTheHitTestFindsIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.state().loading; }, kScreenWaitMs));
     stage.settle();
     EXPECT_TRUE(stage.shows(QStringLiteral("Folder is empty")));
+}
+
+TEST(FolderBrowserScreen, MoveOpensThePickerPageThatWalksAndAnswers)
+{
+    test::ScreenStage stage;
+    stage.seed(test::ScreenStage::Seed()
+                   .file(QStringLiteral("a/b/keep"), QStringLiteral("k"))
+                   .file(QStringLiteral("note.txt"), QStringLiteral("n")));
+    stage.open(QStringLiteral("/folder-browser"), {1000, 700, false, QStringLiteral("en")});
+    auto* screen = qobject_cast<FolderBrowserScreen*>(stage.screen());
+    ASSERT_NE(screen, nullptr);
+    FolderBrowserModel& model = screen->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.state().rows.size() == 2; }, kScreenWaitMs));
+    const QString root = model.state().rootPath;
+    const QString note = root + QStringLiteral("/note.txt");
+    model.select({note});
+    model.runSelectionAction(QStringLiteral("move"));
+    SharePickFolderScreen* picker = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = stage.view().findChild<SharePickFolderScreen*>()) != nullptr; },
+                                kScreenWaitMs));
+    stage.settle();
+    EXPECT_EQ(picker->bar()->subtitle(), QStringLiteral("1 item · My folder"));
+    EXPECT_EQ(picker->confirmButton()->text(), QStringLiteral("Move here"));
+    EXPECT_EQ(picker->checkButton()->toolTip(), QStringLiteral("Move here"));
+    picker->model().openName(QStringLiteral("a"));
+    picker->model().openName(QStringLiteral("b"));
+    stage.settle();
+    EXPECT_TRUE(stage.shows(QStringLiteral("No folders inside")));
+    picker->leading();
+    EXPECT_EQ(picker->model().state().dir, root + QStringLiteral("/a"));
+    picker->confirmButton()->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QFileInfo::exists(root + QStringLiteral("/a/note.txt")); }, kScreenWaitMs));
+    EXPECT_FALSE(QFileInfo::exists(note));
+}
+
+TEST(FolderBrowserScreen, FilesDroppedOnTheListAreAddedAndTheLightGoesOut)
+{
+    test::ScreenStage stage;
+    test::TempDir outside;
+    const QString dropped = outside.write(QStringLiteral("photo.png"), "png");
+    stage.seed(test::ScreenStage::Seed().file(QStringLiteral("photo.png"), QStringLiteral("old")));
+    stage.open(QStringLiteral("/folder-browser"), {1000, 700, false, QStringLiteral("en")});
+    auto* screen = qobject_cast<FolderBrowserScreen*>(stage.screen());
+    ASSERT_NE(screen, nullptr);
+    FolderBrowserModel& model = screen->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.state().rows.size() == 1; }, kScreenWaitMs));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dropped), QUrl::fromLocalFile(outside.path())});
+    FileDropTarget* target = screen->dropTarget();
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &enter);
+    EXPECT_TRUE(target->highlighted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(target, &drop);
+    EXPECT_FALSE(target->highlighted());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model.state().rows.size() == 2; }, kScreenWaitMs));
+    stage.settle();
+    EXPECT_TRUE(stage.shows(QStringLiteral("photo (2).png")));
+    EXPECT_TRUE(stage.shows(QStringLiteral("Added: 1")));
 }
 
 TEST(LinkifiedText, AddressesBecomeLinksWithoutTrailingPunctuation)

@@ -11,19 +11,38 @@ bool RecordingPlatform::openUrl(const QUrl& url)
 void RecordingPlatform::setClipboardText(const QString& text)
 {
     _calls.append({QStringLiteral("setClipboardText"), {text}});
+    clearClipboard();
     _text = text;
 }
 
 void RecordingPlatform::setClipboardUrls(const QList<QUrl>& urls)
 {
     _calls.append({QStringLiteral("setClipboardUrls"), {QVariant::fromValue(urls)}});
+    clearClipboard();
     _urls = urls;
 }
 
 void RecordingPlatform::setClipboardImage(const QImage& image)
 {
     _calls.append({QStringLiteral("setClipboardImage"), {image.size()}});
+    clearClipboard();
     _image = image;
+}
+
+void RecordingPlatform::setClipboardHtml(const QString& html, const QString& text)
+{
+    _calls.append({QStringLiteral("setClipboardHtml"), {html, text}});
+    clearClipboard();
+    _html = html;
+    _text = text;
+}
+
+void RecordingPlatform::clearClipboard()
+{
+    _text.clear();
+    _urls.clear();
+    _image = QImage();
+    _html.clear();
 }
 
 QCoro::Task<QStringList> RecordingPlatform::pickFiles(FilePickRequest request)

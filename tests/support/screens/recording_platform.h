@@ -8,8 +8,8 @@
 namespace orbvane::test {
 
 // A platform that does nothing outside the process: it keeps its own
-// clipboard, answers pickers from what the test set, and records every call
-// in order as {method, arguments}.
+// clipboard (each write replaces all of it, as the desktop's does), answers pickers from what the test set, and records
+// every call in order as {method, arguments}.
 class RecordingPlatform : public Platform {
 public:
     struct Call {
@@ -25,6 +25,9 @@ public:
     void setClipboardUrls(const QList<QUrl>& urls) override;
     QImage clipboardImage() const override { return _image; }
     void setClipboardImage(const QImage& image) override;
+    QString clipboardHtml() const override { return _html; }
+    // A page copied in a browser: its HTML and its text.
+    void setClipboardHtml(const QString& html, const QString& text);
     QCoro::Task<QStringList> pickFiles(FilePickRequest request) override;
     QCoro::Task<QString> pickFolder(QString title, QString startFolder) override;
     QCoro::Task<QString> pickSaveFile(QString title, QString suggestedName) override;
@@ -44,10 +47,13 @@ public:
     bool handlersAvailable = true;
 
 private:
+    void clearClipboard();
+
     QList<Call> _calls;
     QString _text;
     QList<QUrl> _urls;
     QImage _image;
+    QString _html;
 };
 
 } // namespace orbvane::test
