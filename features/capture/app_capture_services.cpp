@@ -10,6 +10,7 @@
 #include "features/capture/qt_audio_recorder.h"
 #include "features/capture/qt_clipboard_access.h"
 #include "features/capture/screen_capture_pages.h"
+#include "features/filebrowser/share_pick_folder_screen.h"
 #include "features/providers/app_container.h"
 
 namespace orbvane {
@@ -155,10 +156,15 @@ QCoro::Task<QStringList> AppCaptureServices::cameraPage()
 QCoro::Task<std::optional<QString>> AppCaptureServices::pickShareFolder(const ScreenContext* context, QString root,
                                                                         int itemCount, bool showHidden)
 {
-    // The folder picker for shared items is a page of the intake's own; the
-    // intake puts the items at the folder's top without it.
-    QCoro::Task<std::optional<QString>> picking =
-        _unavailable.pickShareFolder(context, std::move(root), itemCount, showHidden);
+    // Without a page to push onto, the intake puts the items at the folder's
+    // top.
+    if (!context) {
+        QCoro::Task<std::optional<QString>> unavailable =
+            _unavailable.pickShareFolder(context, std::move(root), itemCount, showHidden);
+        co_return co_await unavailable;
+    }
+    QCoro::Task<std::optional<QString>> picking = SharePickFolderScreen::pick(
+        context, {.rootFolder = std::move(root), .itemCount = itemCount, .includeHidden = showHidden});
     co_return co_await picking;
 }
 
