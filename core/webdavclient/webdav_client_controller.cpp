@@ -187,8 +187,8 @@ QCoro::Task<void> readPasswords(std::shared_ptr<Shared> shared, Connections stor
     }
     if (!found.isEmpty())
         shared->publish(list);
-    const bool hadClearText = std::any_of(stored.begin(), stored.end(),
-                                          [](const WebDavConnection& c) { return !c.password.isEmpty(); });
+    const bool hadClearText =
+        std::any_of(stored.begin(), stored.end(), [](const WebDavConnection& c) { return !c.password.isEmpty(); });
     if (hadClearText) {
         auto persisting = persistList(shared, list);
         co_await std::move(persisting);
@@ -275,18 +275,15 @@ QCoro::Task<void> startUp(std::shared_ptr<Shared> shared, Connections stored)
 } // namespace
 
 WebDavClientController::WebDavClientController(PreferenceStore& preferences, Keychain& keychain,
-                                               BillingApiService& billing, RoutingRepository& routing,
-                                               QObject* parent)
+                                               BillingApiService& billing, RoutingRepository& routing, QObject* parent)
     : ValueNotifier(Connections{}, parent)
 {
     const QString clientId = routing.getOrCreateClientId();
     const QString itemBase = routing.scopedKeyFor(kPasswordItem, clientId);
-    _shared = std::shared_ptr<Shared>(new Shared{preferences, keychain, billing, clientId,
-                                                 routing.scopedKeyFor(kListKey, clientId),
-                                                 routing.scopedKeyFor(kSyncedOnceKey, clientId),
-                                                 routing.scopedKeyFor(kLocalAheadKey, clientId),
-                                                 [itemBase](const QString& id) { return itemBase + '.' + id; },
-                                                 this});
+    _shared = std::shared_ptr<Shared>(
+        new Shared{preferences, keychain, billing, clientId, routing.scopedKeyFor(kListKey, clientId),
+                   routing.scopedKeyFor(kSyncedOnceKey, clientId), routing.scopedKeyFor(kLocalAheadKey, clientId),
+                   [itemBase](const QString& id) { return itemBase + '.' + id; }, this});
     const Connections stored = loadList(preferences, _shared->listKey);
     publish(stored);
     startUp(_shared, stored);

@@ -84,8 +84,8 @@ QCoro::Task<WebDavMountResult> runCommand(WebDavMount::Command command)
     }
     if (process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
         co_return WebDavMountResult{true, {}};
-    co_return WebDavMountResult{false,
-                                WebDavMount::cleanFailure(process.readAllStandardError(), process.readAllStandardOutput())};
+    co_return WebDavMountResult{
+        false, WebDavMount::cleanFailure(process.readAllStandardError(), process.readAllStandardOutput())};
 }
 
 } // namespace

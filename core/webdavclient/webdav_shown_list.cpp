@@ -8,8 +8,11 @@ QList<WebDavConnection> shownWebDavConnections(const QList<WebDavConnection>& sa
 {
     QList<WebDavConnection> shown;
     if (!fileServer.remoteToken().isEmpty() && !fileServer.config.password.isEmpty()) {
-        shown.append(WebDavConnection{WebDavConnection::kOwnServersId, {}, fileServer.remoteUrl(),
-                                      fileServer.config.username, fileServer.config.password});
+        shown.append(WebDavConnection{WebDavConnection::kOwnServersId,
+                                      {},
+                                      fileServer.remoteUrl(),
+                                      fileServer.config.username,
+                                      fileServer.config.password});
     }
     for (const WebDavConnection& connection : saved) {
         if (!connection.isOwnServers())

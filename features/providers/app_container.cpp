@@ -1,5 +1,7 @@
 #include "features/providers/app_container.h"
+
 #include "features/viewers/viewer_image_cache.h"
+#include "features/webdavclient/webdav_client_provider.h"
 
 #include "core/fileserver/slot_autostart_deps.h"
 #include "core/fileserver/slot_autostart_service.h"
@@ -193,6 +195,13 @@ AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger, Erro
 }
 
 AppContainer::~AppContainer() = default;
+
+WebDavClientProvider& AppContainer::webDavClient()
+{
+    if (!_webDavClient)
+        _webDavClient = std::make_unique<WebDavClientProvider>(*this);
+    return *_webDavClient;
+}
 
 void AppContainer::setCaptureServices(std::unique_ptr<CaptureServices> capture)
 {

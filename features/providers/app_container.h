@@ -106,6 +106,7 @@ class UpdateService;
 class VpnController;
 class VpnPlatformChannel;
 class VpnStatusNotifier;
+class WebDavClientProvider;
 class WhitelistServerIdsNotifier;
 class WindowAppearanceSync;
 
@@ -275,6 +276,11 @@ public:
     SelfServerController& selfServer() { return *_selfServer; }
     SelfServerWgController& selfServerWg() { return *_selfServerWg; }
 
+    // --- the WebDAV client ----------------------------------------------------
+    // The active slot's saved connections (its controller is made on first
+    // use) and the list the connection list screen shows.
+    WebDavClientProvider& webDavClient();
+
     // --- per-app routing ------------------------------------------------------
     // The routing page's query and system-app flag, kept for the run.
     RoutingScreenMemory& routingScreenMemory() { return _routingScreenMemory; }
@@ -353,6 +359,7 @@ private:
     std::unique_ptr<SelfServerController> _selfServer;
     std::unique_ptr<SelfServerWgController> _selfServerWg;
     RoutingScreenMemory _routingScreenMemory;
+    std::unique_ptr<WebDavClientProvider> _webDavClient;
 };
 
 } // namespace orbvane

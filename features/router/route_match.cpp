@@ -14,6 +14,7 @@
 #include "features/servers/add_server_screen.h"
 #include "features/servers/edit_server_screen.h"
 #include "features/servers/server_list_screen.h"
+#include "features/webdavclient/webdav_client_screen.h"
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -82,7 +83,8 @@ const QList<AppRoute>& appRoutes()
         {QStringLiteral("/logs"), QStringLiteral("LogsScreen"), &L::miscLogsTitle},
         {QStringLiteral("/folder-browser"), QStringLiteral("FolderBrowserScreen"), &L::fsFolderTitle,
          &FolderBrowserScreen::create},
-        {QStringLiteral("/webdav-client"), QStringLiteral("WebDavClientScreen"), &L::wcTitle},
+        {QStringLiteral("/webdav-client"), QStringLiteral("WebDavClientScreen"), &L::wcTitle,
+         &WebDavClientScreen::create},
         {QStringLiteral("/mock-location"), QStringLiteral("MockLocationScreen"), &L::miscMockLocationTitle,
          &createMockLocationScreen},
         {QStringLiteral("/my-server"), QStringLiteral("MyServerScreen"), &L::navMyServer},

@@ -63,6 +63,9 @@ ArgTable ScreenOptions::table(Needs needs)
         {"--root", ArgKind::value, "DIR"},
         {"--open-dir", ArgKind::value, "SUB"},
         {"--select", ArgKind::list, "NAME"},
+        {"--open-browse", ArgKind::value, "URL"},
+        {"--user", ArgKind::value, "U"},
+        {"--pass", ArgKind::value, "P"},
         {"--fake-runner", ArgKind::value, "FILE"},
         {"--calls", ArgKind::value, "FILE"},
         {"--api-bases", ArgKind::value, "ACCOUNT,RELAY"},
@@ -97,6 +100,9 @@ ScreenOptions ScreenOptions::parse(const QStringList& words, Needs needs, const 
     options.rootDir = args.value("--root");
     options.openDir = args.value("--open-dir");
     options.selectNames = args.list("--select");
+    options.openBrowse = args.value("--open-browse");
+    options.browseUser = args.value("--user");
+    options.browsePassword = args.value("--pass");
     options.fakeRunnerFile = args.value("--fake-runner");
     options.callsFile = args.value("--calls");
     if (const auto bases = args.optional("--api-bases"))

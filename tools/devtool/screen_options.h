@@ -16,6 +16,7 @@ namespace orbvane::devtool {
 //
 //   --route PATH --width W --height H [--dark] [--lang CODE] [--scale F]
 //   [--fixture FILE] [--open NAME] [--root DIR] [--fake-runner FILE]
+//   [--open-browse URL --user U --pass P]
 //   [--calls FILE] [--api-bases ACCOUNT,RELAY] [--pin P [--locked]]
 //   [--out FILE.png]
 struct ScreenOptions {
@@ -49,6 +50,11 @@ struct ScreenOptions {
     // it.
     QString openDir;
     QStringList selectNames;
+    // The remote browser drawn over the page after its listing, with the
+    // names of --select selected in it.
+    QString openBrowse;
+    QString browseUser;
+    QString browsePassword;
     // The runner's answers (the fake runner's script) and where its calls go.
     QString fakeRunnerFile;
     QString callsFile;
