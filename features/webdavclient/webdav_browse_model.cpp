@@ -33,6 +33,23 @@ QString failureText(const std::exception& error)
 
 } // namespace
 
+QCoro::Task<bool> WebDavBrowseModel::deleteGalleryItem(QPointer<WebDavBrowseModel> self, RemoteGalleryItem item)
+{
+    if (!self)
+        co_return false;
+    try {
+        auto removing = self->_client->remove(QUrl(item.url));
+        co_await std::move(removing);
+        if (self) {
+            auto reloading = self->load();
+            co_await std::move(reloading);
+        }
+        co_return true;
+    } catch (const std::exception&) {
+        co_return false;
+    }
+}
+
 WebDavBrowseModel::WebDavBrowseModel(Deps deps, WebDavConnection connection, QObject* parent)
     : ValueNotifier(WebDavBrowseView{}, parent), _deps(std::move(deps)), _connection(std::move(connection)),
       _client(
@@ -230,21 +247,7 @@ void WebDavBrowseModel::openGallery(const WebDavEntry& entry)
     int start = 0;
     QList<RemoteGalleryItem> items = galleryItems(entry, &start);
     QPointer<WebDavBrowseModel> self(this);
-    RemoteFileOpener::DeleteItem onDelete = [self](RemoteGalleryItem item) -> QCoro::Task<bool> {
-        if (!self)
-            co_return false;
-        try {
-            auto removing = self->_client->remove(QUrl(item.url));
-            co_await std::move(removing);
-            if (self) {
-                auto reloading = self->load();
-                co_await std::move(reloading);
-            }
-            co_return true;
-        } catch (const std::exception&) {
-            co_return false;
-        }
-    };
+    RemoteFileOpener::DeleteItem onDelete = [self](RemoteGalleryItem item) { return deleteGalleryItem(self, item); };
     _deps.opener.openGallery(std::move(items), start, _client->authHeaders(), std::move(onDelete));
 }
 

@@ -9,6 +9,7 @@
 #include <QCoroTask>
 #include <QMap>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QSet>
 #include <QStringList>
@@ -178,6 +179,7 @@ private:
     QCoro::Task<void> openPdf(WebDavEntry entry);
     QCoro::Task<void> openAudio(WebDavEntry entry);
     void openGallery(const WebDavEntry& entry);
+    static QCoro::Task<bool> deleteGalleryItem(QPointer<WebDavBrowseModel> self, RemoteGalleryItem item);
 
     Deps _deps;
     WebDavConnection _connection;

@@ -30,6 +30,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPointingDevice>
 #include <QStackedWidget>
 #include <QUrl>
 #include <QVBoxLayout>

@@ -31,9 +31,11 @@
 #include "features/widgets/snack_bar_host.h"
 
 #include <QHBoxLayout>
+
 #include <QPointer>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace orbvane {
 namespace {

@@ -7,9 +7,7 @@
 // The WebDAV client's saved connections, its form, its cards and its mount.
 #include "core/app/core_services.h"
 #include "core/fileserver/file_server_state.h"
-#include "core/storage/keychain_factory.h"
 #include "core/storage/preference_store.h"
-#include "core/util/clock.h"
 #include "core/webdavclient/webdav_client_controller.h"
 #include "core/webdavclient/webdav_mount.h"
 #include "core/webdavclient/webdav_shown_list.h"
@@ -20,6 +18,7 @@
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
 #include "tools/devtool/screen_options.h"
+#include "tools/devtool/tool_app.h"
 
 #include <QUuid>
 
@@ -115,29 +114,19 @@ QString word(const Args& args, int index, const char* what)
 
 // --- the saved list ----------------------------------------------------------------------
 
-CoreServices::Options servicesOptions(DevtoolContext& ctx, const QString& apiBases)
+std::optional<BillingApiOptions> billingOf(const QString& apiBases)
 {
-    if (ctx.prefsPath.isEmpty())
-        throw UsageError("webdav-conn needs --prefs FILE");
-    CoreServices::Options options;
-    options.paths = ctx.paths();
-    options.preferences = std::make_unique<PreferenceStore>(ctx.prefsPath);
-    options.keychain = createKeychain(ctx.keychainKind);
-    if (ctx.fixedNowMs)
-        options.clock = std::make_unique<ManualClock>(*ctx.fixedNowMs);
-    // Without bases every request to the account server fails at once.
-    options.billing = apiBases.isEmpty() ? BillingApiOptions{QStringLiteral("http://127.0.0.1:1"),
-                                                             QStringLiteral("http://127.0.0.1:1")}
-                                         : ScreenOptions::parseApiBases(apiBases);
-    return options;
+    if (apiBases.isEmpty())
+        return std::nullopt;
+    return ScreenOptions::parseApiBases(apiBases);
 }
 
 int savedList(DevtoolContext& ctx, const Args& args)
 {
     const QString verb = args.words().value(0);
     const FileServerState fileServer = readFileServerState(ctx, args.value("--fs-state"));
-    CoreServices core(servicesOptions(ctx, args.value("--api-bases")));
-    core.reconcileSlots();
+    ToolApp app(ctx, {}, std::nullopt, billingOf(args.value("--api-bases")));
+    CoreServices& core = app.core();
     WebDavClientController controller(core.preferences(), core.keychain(), core.billing(), core.routing());
     ctx.wait(controller.settled());
     if (verb == QLatin1String("add")) {
@@ -205,8 +194,8 @@ int cards(DevtoolContext& ctx, const Args& args)
     const FileServerState fileServer = readFileServerState(ctx, args.required("--fs-state", "cards needs --fs-state"));
     QList<WebDavConnection> saved;
     if (!ctx.prefsPath.isEmpty()) {
-        CoreServices core(servicesOptions(ctx, args.value("--api-bases")));
-        core.reconcileSlots();
+        ToolApp app(ctx, {}, std::nullopt, billingOf(args.value("--api-bases")));
+        CoreServices& core = app.core();
         WebDavClientController controller(core.preferences(), core.keychain(), core.billing(), core.routing());
         ctx.wait(controller.settled());
         saved = controller.state();

@@ -6,6 +6,7 @@
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/run_task.h"
+#include "tests/support/screens/app_container_fixture.h"
 #include "tests/support/screens/recording_platform.h"
 #include "tests/support/temp_dir.h"
 

@@ -4,6 +4,7 @@
 #include "features/webdavclient/webdav_client_screen.h"
 #include "features/widgets/app_text_field.h"
 #include "l10n/app_localizations_lookup.h"
+#include "features/shell/root_view.h"
 #include "tests/support/screens/screen_stage.h"
 
 #include <QApplication>
