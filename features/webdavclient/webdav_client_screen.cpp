@@ -27,13 +27,16 @@
 #include "features/widgets/async_value_view.h"
 #include "features/widgets/confirm_dialog.h"
 #include "features/widgets/list_tile.h"
+#include "features/widgets/list_tile_painter.h"
 #include "features/widgets/qr_dialog.h"
 #include "features/widgets/snack_bar_host.h"
+#include "theme/theme_scope.h"
 
 #include <QHBoxLayout>
 
 #include <QPointer>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -44,6 +47,8 @@ namespace {
 constexpr int kListBottom = 96;
 constexpr int kAddMargin = 16;
 constexpr int kCardGap = 8;
+// The tile's leading badge and margins beside its text.
+constexpr int kTileTextInset = 88;
 
 // The list's questions answered with the kit's dialogs over the screen.
 class WidgetClientDialogs : public WebDavClientDialogs {
@@ -169,7 +174,9 @@ QWidget* WebDavClientScreen::buildCard(int index)
     tile->setLeadingIcon(AppIcons::icon(card.ownServers ? AppIcons::Name::Devices : AppIcons::Name::ServerRack));
     tile->setLeadingAccent(true);
     tile->setAccessibleName(card.title);
+    tile->setToolTip(card.subtitle);
     layout->addWidget(tile, 1);
+    _tiles.append({tile, card.title, card.subtitle});
     const QString id = card.id;
     auto* mount = new AppIconButton(AppIcons::icon(AppIcons::Name::Storage), texts.wcMountAsDrive());
     auto* qr = new AppIconButton(AppIcons::icon(AppIcons::Name::QrCode), texts.wcShareQr());
@@ -208,6 +215,7 @@ void WebDavClientScreen::showState()
 {
     const WebDavClientListView& view = _model->state();
     _menuButtons.clear();
+    _tiles.clear();
     while (QLayoutItem* item = _cardsLayout->takeAt(0)) {
         if (QWidget* widget = item->widget())
             widget->deleteLater();
@@ -218,6 +226,20 @@ void WebDavClientScreen::showState()
     _cardsLayout->addStretch(1);
     _body->setState(view.cards.isEmpty() ? AsyncValueView::Phase::Empty : AsyncValueView::Phase::Data);
     placeAdd();
+    QTimer::singleShot(0, this, &WebDavClientScreen::elideTiles);
+}
+
+void WebDavClientScreen::elideTiles()
+{
+    // A card keeps its title and its subtitle on one line each.
+    for (const CardTexts& texts : std::as_const(_tiles)) {
+        if (!texts.tile)
+            continue;
+        const ListTilePainter painter(ThemeScope::of(texts.tile));
+        const int room = std::max(texts.tile->width() - kTileTextInset, 40);
+        texts.tile->setTitle(QFontMetrics(painter.titleFont()).elidedText(texts.title, Qt::ElideRight, room));
+        texts.tile->setSubtitle(QFontMetrics(painter.subtitleFont()).elidedText(texts.subtitle, Qt::ElideRight, room));
+    }
 }
 
 QStringList WebDavClientScreen::openNames() const
@@ -247,6 +269,7 @@ void WebDavClientScreen::resizeEvent(QResizeEvent* event)
 {
     Screen::resizeEvent(event);
     placeAdd();
+    QTimer::singleShot(0, this, &WebDavClientScreen::elideTiles);
 }
 
 void WebDavClientScreen::placeAdd()

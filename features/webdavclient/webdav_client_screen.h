@@ -3,6 +3,8 @@
 #include "features/screens/screen.h"
 
 #include <QHash>
+#include <QList>
+#include <QPointer>
 #include <memory>
 
 class QScrollArea;
@@ -12,6 +14,7 @@ namespace orbvane {
 
 class AppButton;
 class AsyncValueView;
+class ListTile;
 class WebDavClientDialogs;
 class WebDavClientListModel;
 struct RouteMatch;
@@ -39,6 +42,7 @@ private:
     void placeAdd();
     QWidget* buildCard(int index);
     void showMenu(const QString& id, QWidget* anchor);
+    void elideTiles();
 
     std::unique_ptr<WebDavClientDialogs> _dialogs;
     std::unique_ptr<WebDavClientListModel> _model;
@@ -47,6 +51,12 @@ private:
     QVBoxLayout* _cardsLayout;
     AppButton* _add;
     QHash<QString, QWidget*> _menuButtons;
+    struct CardTexts {
+        QPointer<ListTile> tile;
+        QString title;
+        QString subtitle;
+    };
+    QList<CardTexts> _tiles;
 };
 
 } // namespace orbvane

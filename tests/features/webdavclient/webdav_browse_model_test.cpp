@@ -392,9 +392,8 @@ TEST_F(WebDavBrowseModelTest, KeysDeleteOnceAndPasteAlways)
 
     dialogs.yes = true;
     EXPECT_TRUE(m.onKey(Key::F8, true, false));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !QFile::exists(root + "/data.bin"); }, 20000));
-    settle();
-    EXPECT_FALSE(names().contains("data.bin"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !names().contains("data.bin") && !model->state().loading; }, 20000));
+    EXPECT_FALSE(QFile::exists(root + "/data.bin"));
     EXPECT_FALSE(m.state().selecting);
 }
 

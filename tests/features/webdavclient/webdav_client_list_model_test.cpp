@@ -46,7 +46,18 @@ public:
 
 class WebDavClientListModelTest : public ::testing::Test {
 protected:
-    WebDavClientListModelTest() { provider().controller(); }
+    // A slot without a relay address: no own-servers entry unless a test
+    // gives it one.
+    WebDavClientListModelTest()
+    {
+        FileServerController& controller = app.services().activeFileServerCtrl();
+        runTask(controller.ready());
+        FileServerState state = controller.state();
+        state.remoteCode.clear();
+        state.accountLogin.clear();
+        controller.showState(state);
+        provider().controller();
+    }
 
     WebDavClientProvider& provider() { return app.container().webDavClient(); }
     WebDavClientListModel& model()

@@ -1,10 +1,10 @@
 #include "features/screens/screen.h"
+#include "features/shell/root_view.h"
 #include "features/webdavclient/connection_form_dialog.h"
 #include "features/webdavclient/webdav_client_list_model.h"
 #include "features/webdavclient/webdav_client_screen.h"
 #include "features/widgets/app_text_field.h"
 #include "l10n/app_localizations_lookup.h"
-#include "features/shell/root_view.h"
 #include "tests/support/screens/screen_stage.h"
 
 #include <QApplication>
@@ -21,6 +21,7 @@ const AppLocalizations kTexts = lookupAppLocalizations(LocaleTag::parse(u"en"));
 TEST(WebDavClientScreenTest, EmptyListShowsTheHint)
 {
     test::ScreenStage stage;
+    stage.seed(test::ScreenStage::Seed().fileServer("remoteCode", "").fileServer("accountLogin", ""));
     stage.open("/webdav-client", {400, 800});
     EXPECT_TRUE(stage.shows(kTexts.wcEmpty()));
     EXPECT_TRUE(stage.shows(kTexts.wcEmptyHint()));
@@ -36,7 +37,6 @@ TEST(WebDavClientScreenTest, CardsShowSavedConnectionsWithTheirButtons)
         {"id":"b","name":"","url":"https://bare/","username":"","password":""}]})"));
     stage.open("/webdav-client", {400, 800});
     EXPECT_TRUE(stage.shows("Office"));
-    EXPECT_TRUE(stage.shows("bob@https://office/dav/"));
     EXPECT_TRUE(stage.shows(kTexts.wcMountAsDrive()));
     EXPECT_TRUE(stage.shows(kTexts.wcShareQr()));
     EXPECT_FALSE(stage.shows(kTexts.wcEmpty()));
