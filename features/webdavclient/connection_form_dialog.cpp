@@ -112,7 +112,7 @@ void ConnectionFormDialog::layoutPanel()
     placeCentred(*_card, kFormMargin, kFormMinWidth, kFormMaxWidth);
 }
 
-QCoro::Task<std::optional<WebDavConnection>> showWebDavConnectionForm(const ScreenContext& context, QWidget* anchor,
+QCoro::Task<std::optional<WebDavConnection>> showWebDavConnectionForm(ScreenContext context, QWidget* anchor,
                                                                       std::optional<WebDavConnection> initial)
 {
     QPointer<ModalOverlay> dialog = new ConnectionFormDialog(anchor, context.texts, context.platform, initial);

@@ -52,7 +52,7 @@ private:
 
 // Opens the form over the window of ANCHOR: the filled-in connection (with
 // the id of INITIAL, or an empty one), or none when cancelled.
-QCoro::Task<std::optional<WebDavConnection>> showWebDavConnectionForm(const ScreenContext& context, QWidget* anchor,
+QCoro::Task<std::optional<WebDavConnection>> showWebDavConnectionForm(ScreenContext context, QWidget* anchor,
                                                                       std::optional<WebDavConnection> initial);
 
 } // namespace orbvane

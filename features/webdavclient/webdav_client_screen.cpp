@@ -237,8 +237,15 @@ void WebDavClientScreen::elideTiles()
             continue;
         const ListTilePainter painter(ThemeScope::of(texts.tile));
         const int room = std::max(texts.tile->width() - kTileTextInset, 40);
-        texts.tile->setTitle(QFontMetrics(painter.titleFont()).elidedText(texts.title, Qt::ElideRight, room));
-        texts.tile->setSubtitle(QFontMetrics(painter.subtitleFont()).elidedText(texts.subtitle, Qt::ElideRight, room));
+        // An address reads left to right in a right-to-left card too.
+        const bool rtl = layoutDirection() == Qt::RightToLeft;
+        const auto ltr = [rtl](const QString& text, bool address) {
+            return rtl && address ? QChar(0x200E) + text + QChar(0x200E) : text;
+        };
+        const QString title = QFontMetrics(painter.titleFont()).elidedText(texts.title, Qt::ElideRight, room);
+        texts.tile->setTitle(ltr(title, texts.title.contains(QLatin1String("://"))));
+        const QString subtitle = QFontMetrics(painter.subtitleFont()).elidedText(texts.subtitle, Qt::ElideRight, room);
+        texts.tile->setSubtitle(ltr(subtitle, true));
     }
 }
 
