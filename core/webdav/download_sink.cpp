@@ -86,7 +86,8 @@ void DownloadSink::begin(const HttpClientResponse& head)
     _allowance.begin(head, sealed);
     if (sealed)
         _state->decryptor.emplace(_cipher->decryptor());
-    _state->fd = ::open(QFile::encodeName(_partPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    _state->fd =
+        ::open(QFile::encodeName(_partPath).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (_state->fd < 0)
         throw AppError(QStringLiteral("Файл не записался: ") + _partPath);
 }

@@ -1,5 +1,7 @@
 #include "features/filebrowser/folder_browser_screen.h"
 
+#include "features/widgets/band_overlay.h"
+
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/files/folder_names.h"
@@ -63,7 +65,6 @@ namespace {
 constexpr int kFolderGridMaxColumn = 130;
 constexpr int kFolderGridGap = FolderTileDelegate::kGap;
 constexpr int kFolderLongPressMs = 500;
-constexpr int kFolderBandAlpha = 46; // 18 % of 255
 // Three notches of a wheel.
 constexpr int kFolderPullToRefresh = 3 * QWheelEvent::DefaultDeltasPerStep;
 // Below this width the bar's "Open folder" shows its icon alone, so the
@@ -98,43 +99,6 @@ AppIcons::Name folderRowIcon(const FolderBrowserRow& row)
 }
 
 } // namespace
-
-// The rubber band over the list: the model's band, converted from global
-// coordinates, in the primary colour at 18 % with a 1 px border; it never
-// takes the pointer.
-class FolderBrowserScreen::BandOverlay : public QWidget {
-public:
-    explicit BandOverlay(QWidget* parent) : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
-    }
-    void setBand(const std::optional<QRect>& band)
-    {
-        if (band == _band)
-            return;
-        _band = band;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (!_band)
-            return;
-        const QColor primary = ThemeScope::of(this).colors().primary;
-        QColor fill = primary;
-        fill.setAlpha(kFolderBandAlpha);
-        QPainter painter(this);
-        const QRect local(mapFromGlobal(_band->topLeft()), _band->size());
-        painter.fillRect(local, fill);
-        painter.setPen(QPen(primary, 1));
-        painter.drawRect(local.adjusted(0, 0, -1, -1));
-    }
-
-private:
-    std::optional<QRect> _band;
-};
 
 FolderBrowserScreen::FolderBrowserScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent)
     : Screen(context, parent), _model(context.container, context.texts, *this),

@@ -16,6 +16,7 @@ class QWheelEvent;
 namespace orbvane {
 
 class AppBar;
+class BandOverlay;
 class AppButton;
 class AppIconButton;
 class AppListView;
@@ -80,8 +81,6 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    class BandOverlay;
-
     QCoro::Task<bool> confirm(QString text, QString confirmLabel) override;
     QCoro::Task<std::optional<QString>> promptName(QString title, QString label, QString initial) override;
     QCoro::Task<std::optional<QString>> pickFolder(QString root, int count, QString confirmLabel,

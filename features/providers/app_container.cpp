@@ -2,6 +2,7 @@
 
 #include "core/capture/capture_temp_folder.h"
 #include "features/viewers/viewer_image_cache.h"
+#include "features/webdavclient/webdav_client_provider.h"
 
 #include "core/fileserver/slot_autostart_deps.h"
 #include "core/fileserver/slot_autostart_service.h"
@@ -200,6 +201,13 @@ AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger, Erro
 }
 
 AppContainer::~AppContainer() = default;
+
+WebDavClientProvider& AppContainer::webDavClient()
+{
+    if (!_webDavClient)
+        _webDavClient = std::make_unique<WebDavClientProvider>(*this);
+    return *_webDavClient;
+}
 
 void AppContainer::setCaptureServices(std::unique_ptr<CaptureServices> capture)
 {

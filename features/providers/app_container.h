@@ -110,6 +110,7 @@ class VpnPlatformChannel;
 class VpnStatusNotifier;
 class VlessServerPort;
 class WgServerPort;
+class WebDavClientProvider;
 class WhitelistServerIdsNotifier;
 class WindowAppearanceSync;
 
@@ -292,6 +293,11 @@ public:
     void setVlessServerPort(std::unique_ptr<VlessServerPort> port);
     void setWgServerPort(std::unique_ptr<WgServerPort> port);
 
+    // --- the WebDAV client ----------------------------------------------------
+    // The active slot's saved connections (its controller is made on first
+    // use) and the list the connection list screen shows.
+    WebDavClientProvider& webDavClient();
+
     // --- per-app routing ------------------------------------------------------
     // The routing page's query and system-app flag, kept for the run.
     RoutingScreenMemory& routingScreenMemory() { return _routingScreenMemory; }
@@ -374,6 +380,7 @@ private:
     std::unique_ptr<WgServerPort> _wgPort;
     RoutingScreenMemory _routingScreenMemory;
     ClipboardPasteQueue _clipboardPasteQueue;
+    std::unique_ptr<WebDavClientProvider> _webDavClient;
 };
 
 } // namespace orbvane

@@ -17,6 +17,7 @@
 #include "features/servers/server_list_screen.h"
 #include "features/settings/logs_screen.h"
 #include "features/settings/settings_screen.h"
+#include "features/webdavclient/webdav_client_screen.h"
 
 #include <QUrl>
 #include <QUrlQuery>
@@ -85,7 +86,8 @@ const QList<AppRoute>& appRoutes()
         {QStringLiteral("/logs"), QStringLiteral("LogsScreen"), &L::miscLogsTitle, &LogsScreen::create},
         {QStringLiteral("/folder-browser"), QStringLiteral("FolderBrowserScreen"), &L::fsFolderTitle,
          &FolderBrowserScreen::create},
-        {QStringLiteral("/webdav-client"), QStringLiteral("WebDavClientScreen"), &L::wcTitle},
+        {QStringLiteral("/webdav-client"), QStringLiteral("WebDavClientScreen"), &L::wcTitle,
+         &WebDavClientScreen::create},
         {QStringLiteral("/mock-location"), QStringLiteral("MockLocationScreen"), &L::miscMockLocationTitle,
          &createMockLocationScreen},
         {QStringLiteral("/my-server"), QStringLiteral("MyServerScreen"), &L::navMyServer, &MyServerScreen::create},

@@ -66,6 +66,9 @@ ArgTable ScreenOptions::table(Needs needs)
         {"--picker-count", ArgKind::value, "N"},
         {"--picker-confirm", ArgKind::value, "TEXT"},
         {"--drag-over", ArgKind::flag},
+        {"--open-browse", ArgKind::value, "URL"},
+        {"--user", ArgKind::value, "U"},
+        {"--pass", ArgKind::value, "P"},
         {"--fake-runner", ArgKind::value, "FILE"},
         {"--calls", ArgKind::value, "FILE"},
         {"--api-bases", ArgKind::value, "ACCOUNT,RELAY"},
@@ -104,6 +107,9 @@ ScreenOptions ScreenOptions::parse(const QStringList& words, Needs needs, const 
         options.pickerCount = positiveNumber(args.value("--picker-count"));
     options.pickerConfirm = args.optional("--picker-confirm");
     options.dragOver = args.flag("--drag-over");
+    options.openBrowse = args.value("--open-browse");
+    options.browseUser = args.value("--user");
+    options.browsePassword = args.value("--pass");
     options.fakeRunnerFile = args.value("--fake-runner");
     options.callsFile = args.value("--calls");
     if (const auto bases = args.optional("--api-bases"))

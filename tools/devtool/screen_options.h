@@ -17,7 +17,7 @@ namespace orbvane::devtool {
 //   --route PATH --width W --height H [--dark] [--lang CODE] [--scale F]
 //   [--fixture FILE] [--open NAME] [--root DIR] [--open-dir SUB]
 //   [--select NAME]... [--picker-count N] [--picker-confirm TEXT]
-//   [--drag-over] [--fake-runner FILE]
+//   [--drag-over] [--fake-runner FILE] [--open-browse URL --user U --pass P]
 //   [--calls FILE] [--api-bases ACCOUNT,RELAY] [--pin P [--locked]]
 //   [--out FILE.png]
 struct ScreenOptions {
@@ -57,6 +57,11 @@ struct ScreenOptions {
     std::optional<QString> pickerConfirm;
     // The file manager's list lit as under a drag of files.
     bool dragOver = false;
+    // The remote browser drawn over the page after its listing, with the
+    // names of --select selected in it.
+    QString openBrowse;
+    QString browseUser;
+    QString browsePassword;
     // The runner's answers (the fake runner's script) and where its calls go.
     QString fakeRunnerFile;
     QString callsFile;

@@ -1,6 +1,7 @@
 #include "tools/devtool/screen_session.h"
 
 #include "core/app/core_services.h"
+#include "core/diagnostics/error_reporter.h"
 #include "core/files/folder_names.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/storage/memory_keychain.h"
@@ -15,11 +16,15 @@
 #include "features/screens/first_vpn_status.h"
 #include "features/screens/fixture_scope.h"
 #include "features/screens/page_work.h"
+#include "features/screens/page_stack.h"
 #include "features/screens/screen.h"
+#include "features/screens/screen_context.h"
 #include "features/screens/shared_pages.h"
 #include "features/security/app_lock_controller.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/root_view.h"
+#include "features/webdavclient/webdav_browse_model.h"
+#include "features/webdavclient/webdav_browse_screen.h"
 #include "features/widgets/how_it_works_dialog.h"
 #include "tests/support/screens/recording_platform.h"
 #include "tools/devtool/calls_file.h"
@@ -177,6 +182,7 @@ void ScreenSession::seedAppLock()
 void ScreenSession::openScreen()
 {
     showFolder();
+    showRemoteBrowser();
     if (_options.openName.isEmpty())
         return;
     // Any page can show the help, as the settings and file-server pages do.
@@ -230,6 +236,26 @@ void ScreenSession::showFolder()
         QTest::qWaitFor([browser] { return !browser->picturesPending(); }, kListingLimitMs);
         settle();
     }
+}
+
+void ScreenSession::showRemoteBrowser()
+{
+    if (_options.openBrowse.isEmpty())
+        return;
+    const ScreenContext& context = _view->shell()->screenContext();
+    auto* browser = new WebDavBrowseScreen(
+        context, WebDavConnection{{}, {}, _options.openBrowse, _options.browseUser, _options.browsePassword});
+    ErrorReporter::runDetached(ignoringPage(context.pages.push(browser)));
+    WebDavBrowseModel& model = browser->model();
+    if (!QTest::qWaitFor([&model] { return !model.state().loading; }, kListingLimitMs))
+        throw AppError("the remote folder was not listed within 10 s");
+    browser->selectNames(_options.selectNames);
+    settle();
+}
+
+QCoro::Task<void> ScreenSession::ignoringPage(QCoro::Task<std::optional<QVariant>> push)
+{
+    co_await std::move(push);
 }
 
 void ScreenSession::waitForListing(const FolderBrowserModel& model)

@@ -10,7 +10,11 @@
 #include "theme/animations_off.h"
 #include "tools/devtool/screen_options.h"
 
+#include <QCoroTask>
 #include <QTemporaryDir>
+#include <QVariant>
+
+#include <optional>
 
 #include <memory>
 
@@ -57,6 +61,9 @@ private:
     void openScreen();
     // The file manager's --open-dir and --select.
     void showFolder();
+    // The remote browser of --open-browse pushed over the page.
+    void showRemoteBrowser();
+    static QCoro::Task<void> ignoringPage(QCoro::Task<std::optional<QVariant>> push);
 
     DevtoolContext& _ctx;
     ScreenOptions _options;

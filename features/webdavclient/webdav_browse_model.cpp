@@ -1,0 +1,543 @@
+#include "features/webdavclient/webdav_browse_model.h"
+
+#include "core/files/file_kinds.h"
+#include "core/webdav/webdav_dav_client.h"
+#include "core/webdav/webdav_exception.h"
+#include "core/webdavclient/webdav_download_folder.h"
+#include "features/screens/platform.h"
+
+#include <QPointer>
+#include <QUrl>
+
+namespace orbvane {
+namespace {
+
+QString withSlash(QString url)
+{
+    if (!url.endsWith(QLatin1Char('/')))
+        url += QLatin1Char('/');
+    return url;
+}
+
+bool opensInGallery(const QString& name)
+{
+    return isVideoName(name) || isImageName(name) || isTextName(name) || isHtmlDocName(name);
+}
+
+QString failureText(const std::exception& error)
+{
+    if (const auto* dav = dynamic_cast<const WebDavException*>(&error))
+        return dav->message();
+    return QString::fromUtf8(error.what());
+}
+
+} // namespace
+
+QCoro::Task<bool> WebDavBrowseModel::deleteGalleryItem(QPointer<WebDavBrowseModel> self, RemoteGalleryItem item)
+{
+    if (!self)
+        co_return false;
+    try {
+        auto removing = self->_client->remove(QUrl(item.url));
+        co_await std::move(removing);
+        if (self) {
+            auto reloading = self->load();
+            co_await std::move(reloading);
+        }
+        co_return true;
+    } catch (const std::exception&) {
+        co_return false;
+    }
+}
+
+WebDavBrowseModel::WebDavBrowseModel(Deps deps, WebDavConnection connection, QObject* parent)
+    : ValueNotifier(WebDavBrowseView{}, parent), _deps(std::move(deps)), _connection(std::move(connection)),
+      _client(
+          std::make_unique<WebDavDavClient>(_deps.http, _deps.executors, _connection.username, _connection.password)),
+      _stack{withSlash(_connection.connectUrl())}
+{
+    publishView();
+}
+
+WebDavBrowseModel::~WebDavBrowseModel()
+{
+    _client->close();
+}
+
+QString WebDavBrowseModel::fmtSize(qint64 bytes)
+{
+    constexpr qint64 kKb = 1024;
+    constexpr qint64 kMb = kKb * 1024;
+    constexpr qint64 kGb = kMb * 1024;
+    if (bytes < kKb)
+        return QStringLiteral("%1 B").arg(bytes);
+    if (bytes < kMb)
+        return QStringLiteral("%1 KB").arg(double(bytes) / kKb, 0, 'f', 1);
+    if (bytes >= kGb)
+        return QStringLiteral("%1 GB").arg(double(bytes) / kGb, 0, 'f', 1);
+    return QStringLiteral("%1 MB").arg(double(bytes) / kMb, 0, 'f', 1);
+}
+
+RemoteRowIcon WebDavBrowseModel::iconFor(const WebDavEntry& entry)
+{
+    if (entry.isDir)
+        return RemoteRowIcon::folder;
+    if (isImageName(entry.name))
+        return RemoteRowIcon::image;
+    if (isVideoName(entry.name))
+        return RemoteRowIcon::video;
+    if (isPdfName(entry.name))
+        return RemoteRowIcon::pdf;
+    return RemoteRowIcon::file;
+}
+
+std::optional<int> WebDavBrowseModel::indexOf(const QString& name) const
+{
+    for (int i = 0; i < _entries.size(); ++i) {
+        if (_entries[i].name == name)
+            return i;
+    }
+    return std::nullopt;
+}
+
+void WebDavBrowseModel::publishView()
+{
+    WebDavBrowseView view;
+    view.title = _connection.displayName();
+    view.stack = _stack;
+    for (const WebDavEntry& entry : _entries) {
+        const bool sized = !entry.isDir && entry.size;
+        view.rows.append(WebDavBrowseRow{entry.name, entry.href, entry.isDir, sized ? fmtSize(*entry.size) : QString(),
+                                         iconFor(entry), _selected.contains(entry.href)});
+    }
+    view.loading = _loading;
+    view.error = _error;
+    view.busy = _busy;
+    view.selecting = _selecting;
+    view.selected = _selected;
+    view.bandStart = _bandStart;
+    view.bandEnd = _bandEnd;
+    view.selectionTitle = QString::number(_selected.size());
+    const bool actionable = !_busy && !_selected.isEmpty();
+    view.canSave = actionable;
+    view.canDelete = actionable;
+    view.canShare = actionable && selectionHasFile();
+    publish(view);
+}
+
+void WebDavBrowseModel::setBusy(bool busy)
+{
+    _busy = busy;
+    publishView();
+}
+
+// --- listing and navigation --------------------------------------------------------
+
+QCoro::Task<void> WebDavBrowseModel::load()
+{
+    QPointer<WebDavBrowseModel> self(this);
+    const quint64 generation = ++_loadGeneration;
+    _loading = true;
+    _error.reset();
+    publishView();
+    const QUrl url(current());
+    try {
+        auto listing = _client->list(url);
+        QList<WebDavEntry> entries = co_await std::move(listing);
+        if (!self || generation != _loadGeneration)
+            co_return;
+        _entries = std::move(entries);
+        _loading = false;
+    } catch (const std::exception& error) {
+        if (!self || generation != _loadGeneration)
+            co_return;
+        _error = failureText(error);
+        _loading = false;
+        _entries.clear();
+    }
+    publishView();
+}
+
+void WebDavBrowseModel::openDir(const WebDavEntry& entry)
+{
+    clearSelection();
+    _stack.append(withSlash(entry.href));
+    load();
+}
+
+bool WebDavBrowseModel::goUp()
+{
+    if (_stack.size() <= 1)
+        return false;
+    clearSelection();
+    _stack.removeLast();
+    load();
+    return true;
+}
+
+bool WebDavBrowseModel::requestClose()
+{
+    if (_selecting) {
+        clearSelection();
+        return false;
+    }
+    return !goUp();
+}
+
+// --- opening -------------------------------------------------------------------------
+
+QCoro::Task<void> WebDavBrowseModel::tap(int index, bool control)
+{
+    if (index < 0 || index >= _entries.size())
+        co_return;
+    const WebDavEntry entry = _entries[index];
+    if (_selecting) {
+        toggleSelect(index);
+        co_return;
+    }
+    if (_busy)
+        co_return;
+    if (control && !entry.isDir) {
+        auto opening = downloadAndOpen(entry);
+        co_await std::move(opening);
+    } else if (entry.isDir) {
+        openDir(entry);
+    } else {
+        auto opening = openFile(entry);
+        co_await std::move(opening);
+    }
+}
+
+QCoro::Task<void> WebDavBrowseModel::openFile(WebDavEntry entry)
+{
+    if (opensInGallery(entry.name)) {
+        openGallery(entry);
+    } else if (isPdfName(entry.name)) {
+        auto opening = openPdf(entry);
+        co_await std::move(opening);
+    } else if (isAudioFile(entry.name)) {
+        auto opening = openAudio(entry);
+        co_await std::move(opening);
+    } else {
+        auto opening = downloadAndOpen(entry);
+        co_await std::move(opening);
+    }
+}
+
+QList<RemoteGalleryItem> WebDavBrowseModel::galleryItems(const WebDavEntry& entry, int* start) const
+{
+    QList<RemoteGalleryItem> items;
+    int found = 0;
+    for (const WebDavEntry& candidate : _entries) {
+        if (candidate.isDir || !opensInGallery(candidate.name))
+            continue;
+        if (candidate.href == entry.href)
+            found = int(items.size());
+        items.append(RemoteGalleryItem{candidate.href, candidate.name, isVideoName(candidate.name),
+                                       isTextName(candidate.name), isHtmlDocName(candidate.name),
+                                       isSvgName(candidate.name)});
+    }
+    if (start)
+        *start = found;
+    return items;
+}
+
+void WebDavBrowseModel::openGallery(const WebDavEntry& entry)
+{
+    int start = 0;
+    QList<RemoteGalleryItem> items = galleryItems(entry, &start);
+    QPointer<WebDavBrowseModel> self(this);
+    RemoteFileOpener::DeleteItem onDelete = [self](RemoteGalleryItem item) { return deleteGalleryItem(self, item); };
+    _deps.opener.openGallery(std::move(items), start, _client->authHeaders(), std::move(onDelete));
+}
+
+QCoro::Task<void> WebDavBrowseModel::openPdf(WebDavEntry entry)
+{
+    QPointer<WebDavBrowseModel> self(this);
+    auto downloading = download(entry);
+    const auto path = co_await std::move(downloading);
+    if (!path || !self)
+        co_return;
+    auto opening = _deps.opener.openPdf(*path, entry.name);
+    co_await std::move(opening);
+}
+
+QCoro::Task<void> WebDavBrowseModel::openAudio(WebDavEntry entry)
+{
+    QPointer<WebDavBrowseModel> self(this);
+    auto downloading = download(entry);
+    const auto path = co_await std::move(downloading);
+    if (!path || !self)
+        co_return;
+    auto opening = _deps.opener.openAudio(*path, entry.name);
+    co_await std::move(opening);
+}
+
+QCoro::Task<void> WebDavBrowseModel::downloadAndOpen(WebDavEntry entry)
+{
+    QPointer<WebDavBrowseModel> self(this);
+    auto downloading = download(entry);
+    const auto path = co_await std::move(downloading);
+    if (!path || !self)
+        co_return;
+    if (!_deps.platform.openUrl(QUrl::fromLocalFile(*path)))
+        emit snack(_deps.texts.wcDownloadFailed());
+}
+
+QCoro::Task<std::optional<QString>> WebDavBrowseModel::download(WebDavEntry entry)
+{
+    QPointer<WebDavBrowseModel> self(this);
+    setBusy(true);
+    const auto path = WebDavDownloadFolder(_deps.temp).pathFor(entry.name);
+    if (!path) {
+        setBusy(false);
+        emit snack(_deps.texts.wcDownloadFailed());
+        co_return std::nullopt;
+    }
+    try {
+        auto downloading = _client->download(QUrl(entry.href), *path);
+        co_await std::move(downloading);
+        WebDavDownloadFolder::settle(*path);
+        if (self)
+            setBusy(false);
+        co_return *path;
+    } catch (const std::exception& error) {
+        if (self) {
+            setBusy(false);
+            const auto* dav = dynamic_cast<const WebDavException*>(&error);
+            emit snack(dav ? dav->message() : _deps.texts.wcDownloadFailed());
+        }
+    }
+    co_return std::nullopt;
+}
+
+bool WebDavBrowseModel::canDragOut(int index) const
+{
+    return index >= 0 && index < _entries.size() && !_entries[index].isDir && !_selecting;
+}
+
+// --- selection -------------------------------------------------------------------------
+
+void WebDavBrowseModel::startSelection(int index)
+{
+    if (index < 0 || index >= _entries.size())
+        return;
+    _selecting = true;
+    _selected.insert(_entries[index].href);
+    publishView();
+}
+
+void WebDavBrowseModel::toggleSelect(int index)
+{
+    if (index < 0 || index >= _entries.size())
+        return;
+    const QString& href = _entries[index].href;
+    if (!_selected.remove(href))
+        _selected.insert(href);
+    _selecting = !_selected.isEmpty();
+    publishView();
+}
+
+void WebDavBrowseModel::clearSelection()
+{
+    if (_selected.isEmpty() && !_selecting)
+        return;
+    _selected.clear();
+    _selecting = false;
+    publishView();
+}
+
+bool WebDavBrowseModel::selectionHasFile() const
+{
+    return std::any_of(_entries.begin(), _entries.end(),
+                       [this](const WebDavEntry& entry) { return !entry.isDir && _selected.contains(entry.href); });
+}
+
+QList<WebDavEntry> WebDavBrowseModel::selectedEntries() const
+{
+    QList<WebDavEntry> chosen;
+    for (const WebDavEntry& entry : _entries) {
+        if (_selected.contains(entry.href))
+            chosen.append(entry);
+    }
+    return chosen;
+}
+
+bool WebDavBrowseModel::onKey(Key key, bool control, bool repeat)
+{
+    if (repeat)
+        return false;
+    if ((key == Key::Delete || key == Key::F8) && !_selected.isEmpty()) {
+        deleteEntries(selectedEntries());
+        return true;
+    }
+    if (control && key == Key::V) {
+        emit operationRequested(QStringLiteral("paste"), {}, {});
+        return true;
+    }
+    return false;
+}
+
+// --- band -------------------------------------------------------------------------------
+
+std::optional<int> WebDavBrowseModel::rowAt(const QPoint& global) const
+{
+    if (!_rowRects)
+        return std::nullopt;
+    const QMap<int, QRect> rects = _rowRects();
+    for (auto it = rects.cbegin(); it != rects.cend(); ++it) {
+        const QRect& r = it.value();
+        if (global.x() >= r.x() && global.x() < r.x() + r.width() && global.y() >= r.y() &&
+            global.y() < r.y() + r.height())
+            return it.key();
+    }
+    return std::nullopt;
+}
+
+void WebDavBrowseModel::bandStart(const QPoint& global)
+{
+    if (rowAt(global))
+        return;
+    _bandStart = global;
+    _bandEnd = global;
+    _selected.clear();
+    _selecting = true;
+    publishView();
+}
+
+void WebDavBrowseModel::bandUpdate(const QPoint& global)
+{
+    if (!_bandStart)
+        return;
+    _bandEnd = global;
+    const int left = std::min(_bandStart->x(), global.x());
+    const int right = std::max(_bandStart->x(), global.x());
+    const int top = std::min(_bandStart->y(), global.y());
+    const int bottom = std::max(_bandStart->y(), global.y());
+    _selected.clear();
+    const QMap<int, QRect> rects = _rowRects ? _rowRects() : QMap<int, QRect>();
+    for (auto it = rects.cbegin(); it != rects.cend(); ++it) {
+        const QRect& r = it.value();
+        const bool overlaps = r.x() + r.width() > left && right > r.x() && r.y() + r.height() > top && bottom > r.y();
+        if (overlaps && it.key() >= 0 && it.key() < _entries.size())
+            _selected.insert(_entries[it.key()].href);
+    }
+    publishView();
+}
+
+void WebDavBrowseModel::bandEnd()
+{
+    if (!_bandStart)
+        return;
+    _bandStart.reset();
+    _bandEnd.reset();
+    if (_selected.isEmpty())
+        _selecting = false;
+    publishView();
+}
+
+// --- menus -------------------------------------------------------------------------------
+
+QList<RemoteMenuItem> WebDavBrowseModel::entryMenu(int index) const
+{
+    QList<RemoteMenuItem> items;
+    if (index < 0 || index >= _entries.size())
+        return items;
+    const AppLocalizations& texts = _deps.texts;
+    if (!_entries[index].isDir)
+        items.append({QStringLiteral("sysopen"), texts.fbOpenInSystem()});
+    items.append({QStringLiteral("open"), texts.fbOpen()});
+    items.append({QStringLiteral("size"), texts.fbShowSize()});
+    items.append({QStringLiteral("move"), texts.fbMoveTo()});
+    items.append({QStringLiteral("delete"), texts.wcDelete()});
+    return items;
+}
+
+QList<RemoteMenuItem> WebDavBrowseModel::emptyAreaMenu() const
+{
+    return {{QStringLiteral("paste"), _deps.texts.fbPaste()}, {QStringLiteral("newfolder"), _deps.texts.fbNewFolder()}};
+}
+
+QCoro::Task<void> WebDavBrowseModel::runEntryMenu(int index, QString value)
+{
+    if (index < 0 || index >= _entries.size())
+        co_return;
+    const WebDavEntry entry = _entries[index];
+    if (value == QLatin1String("sysopen")) {
+        auto opening = downloadAndOpen(entry);
+        co_await std::move(opening);
+    } else if (value == QLatin1String("open")) {
+        if (entry.isDir) {
+            openDir(entry);
+        } else {
+            auto opening = openFile(entry);
+            co_await std::move(opening);
+        }
+    } else if (value == QLatin1String("delete")) {
+        auto deleting = deleteEntries({entry});
+        co_await std::move(deleting);
+    } else if (value == QLatin1String("size") || value == QLatin1String("move")) {
+        emit operationRequested(value, {entry}, {});
+    }
+}
+
+QCoro::Task<void> WebDavBrowseModel::runEmptyAreaMenu(QString value)
+{
+    if (value == QLatin1String("paste") || value == QLatin1String("newfolder"))
+        emit operationRequested(value, {}, {});
+    co_return;
+}
+
+// --- operations ----------------------------------------------------------------------------
+
+QCoro::Task<void> WebDavBrowseModel::deleteEntries(QList<WebDavEntry> entries)
+{
+    if (entries.isEmpty())
+        co_return;
+    QPointer<WebDavBrowseModel> self(this);
+    const QString question = entries.size() == 1 ? _deps.texts.fbDeleteConfirm(entries.first().name)
+                                                 : _deps.texts.fbDeleteSelectedConfirm(int(entries.size()));
+    auto asking = _deps.dialogs.confirm(question, _deps.texts.wcDelete());
+    const bool yes = co_await std::move(asking);
+    if (!yes || !self)
+        co_return;
+    for (const WebDavEntry& entry : entries) {
+        try {
+            auto removing = _client->remove(QUrl(entry.href));
+            co_await std::move(removing);
+        } catch (const std::exception& error) {
+            if (self)
+                emit snack(failureText(error));
+        }
+        if (!self)
+            co_return;
+    }
+    clearSelection();
+    auto reloading = load();
+    co_await std::move(reloading);
+}
+
+void WebDavBrowseModel::onDropFiles(const QStringList& paths)
+{
+    if (!paths.isEmpty())
+        emit operationRequested(QStringLiteral("drop"), {}, paths);
+}
+
+void WebDavBrowseModel::requestUpload()
+{
+    emit operationRequested(QStringLiteral("upload"), {}, {});
+}
+
+void WebDavBrowseModel::requestSave()
+{
+    if (!_busy && !_selected.isEmpty())
+        emit operationRequested(QStringLiteral("save"), selectedEntries(), {});
+}
+
+void WebDavBrowseModel::requestShare()
+{
+    if (!_busy && selectionHasFile())
+        emit operationRequested(QStringLiteral("share"), selectedEntries(), {});
+}
+
+} // namespace orbvane

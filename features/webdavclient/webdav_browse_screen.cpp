@@ -1,0 +1,516 @@
+#include "features/webdavclient/webdav_browse_screen.h"
+
+#include "core/app/core_services.h"
+#include "core/diagnostics/error_reporter.h"
+#include "features/providers/app_container.h"
+#include "features/screens/page_stack.h"
+#include "features/screens/platform.h"
+#include "features/screens/screen_context.h"
+#include "features/viewers/audio_player_sheet.h"
+#include "features/webdavclient/webdav_browse_model.h"
+#include "features/widgets/app_bar.h"
+#include "features/widgets/app_button.h"
+#include "features/widgets/app_icon_button.h"
+#include "features/widgets/app_icons.h"
+#include "features/widgets/app_list_view.h"
+#include "features/widgets/app_menu.h"
+#include "features/widgets/band_overlay.h"
+#include "features/widgets/circular_progress.h"
+#include "features/widgets/confirm_dialog.h"
+#include "features/widgets/kit_texts.h"
+#include "features/widgets/linear_progress.h"
+#include "features/widgets/row_list_model.h"
+#include "features/widgets/snack_bar_host.h"
+#include "features/widgets/tone_label.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDrag>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPointingDevice>
+#include <QStackedWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace orbvane {
+namespace {
+
+constexpr int kLongPressMs = 500;
+constexpr int kUploadMargin = 16;
+
+// Until the app's remote viewers are there, every file opens with the
+// system's application through the browser's own download.
+class SystemFileOpener : public RemoteFileOpener {
+public:
+    explicit SystemFileOpener(const ScreenContext& context) : _context(context) {}
+    void setModel(WebDavBrowseModel* model, QWidget* anchor)
+    {
+        _model = model;
+        _anchor = anchor;
+    }
+
+    void openGallery(QList<RemoteGalleryItem> items, int start, QMap<QString, QString>, DeleteItem) override
+    {
+        if (!_model || start < 0 || start >= items.size())
+            return;
+        for (const WebDavEntry& entry : _model->entries()) {
+            if (entry.href == items[start].url)
+                ErrorReporter::runDetached(_model->downloadAndOpen(entry));
+        }
+    }
+    QCoro::Task<void> openPdf(QString path, QString) override
+    {
+        _context.platform.openUrl(QUrl::fromLocalFile(path));
+        co_return;
+    }
+    QCoro::Task<void> openAudio(QString path, QString name) override
+    {
+        if (!_anchor)
+            co_return;
+        auto showing = showAudioPlayer(_context, _anchor, path, name);
+        co_await std::move(showing);
+    }
+
+private:
+    const ScreenContext& _context;
+    QPointer<WebDavBrowseModel> _model;
+    QPointer<QWidget> _anchor;
+};
+
+class WidgetBrowseDialogs : public WebDavBrowseDialogs {
+public:
+    WidgetBrowseDialogs(const ScreenContext& context, QWidget& anchor) : _context(context), _anchor(&anchor) {}
+    QCoro::Task<bool> confirm(QString question, QString action) override
+    {
+        return ConfirmDialog::ask(_anchor, {action, question, _context.texts.wcCancel(), action},
+                                  ConfirmDialog::Kind::Destructive);
+    }
+
+private:
+    const ScreenContext& _context;
+    QPointer<QWidget> _anchor;
+};
+
+AppIcons::Name rowIcon(const WebDavBrowseRow& row)
+{
+    switch (row.icon) {
+    case RemoteRowIcon::folder:
+        return AppIcons::Name::Folder;
+    case RemoteRowIcon::image:
+        return AppIcons::Name::Image;
+    case RemoteRowIcon::video:
+        return AppIcons::Name::Video;
+    case RemoteRowIcon::pdf:
+        return AppIcons::Name::Pdf;
+    case RemoteRowIcon::file:
+        break;
+    }
+    return AppIcons::Name::File;
+}
+
+} // namespace
+
+WebDavBrowseScreen::WebDavBrowseScreen(const ScreenContext& context, WebDavConnection connection,
+                                       std::unique_ptr<RemoteFileOpener> opener, QWidget* parent)
+    : Screen(context, parent), _opener(std::move(opener)),
+      _dialogs(std::make_unique<WidgetBrowseDialogs>(context, *this)), _barHost(new QWidget(this)),
+      _progress(new LinearProgress(this)), _body(new QStackedWidget(this)), _loading(new QWidget),
+      _errorPage(new QWidget), _errorText(new ToneLabel(QString(), TextRole::BodyLarge, ToneLabel::Tone::Error)),
+      _emptyText(new ToneLabel(context.texts.wcEmptyFolder(), TextRole::BodyLarge, ToneLabel::Tone::Hint)),
+      _list(new AppListView(connection.displayName())),
+      _upload(new AppButton(AppButton::Kind::Filled, AppIcons::icon(AppIcons::Name::Add), QString(), this))
+{
+    SystemFileOpener* fallback = nullptr;
+    if (!_opener) {
+        auto own = std::make_unique<SystemFileOpener>(context);
+        fallback = own.get();
+        _opener = std::move(own);
+    }
+    CoreServices& core = context.container.core();
+    _model = std::make_unique<WebDavBrowseModel>(WebDavBrowseModel::Deps{core.http(), core.executors(),
+                                                                         context.platform, *_opener, *_dialogs,
+                                                                         context.texts, QDir::tempPath()},
+                                                 std::move(connection));
+    if (fallback)
+        fallback->setModel(_model.get(), this);
+    const AppLocalizations& texts = context.texts;
+    setObjectName(QStringLiteral("webDavBrowse"));
+    setWindowTitle(_model->state().title);
+    setFocusPolicy(Qt::StrongFocus);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    auto* barLayout = new QVBoxLayout(_barHost);
+    barLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(_barHost);
+    _progress->setValue(std::nullopt);
+    _progress->setFixedHeight(4);
+    column->addWidget(_progress);
+    column->addWidget(_body, 1);
+
+    auto* loadingLayout = new QVBoxLayout(_loading);
+    loadingLayout->addWidget(new CircularProgress(40, 4, _loading), 0, Qt::AlignCenter);
+    _body->addWidget(_loading);
+
+    auto* errorLayout = new QVBoxLayout(_errorPage);
+    errorLayout->addStretch(1);
+    auto* errorIcon = new QLabel;
+    errorIcon->setPixmap(AppIcons::icon(AppIcons::Name::Error).pixmap(64, 64));
+    errorIcon->setAlignment(Qt::AlignCenter);
+    errorLayout->addWidget(errorIcon);
+    _errorText->setObjectName(QStringLiteral("wcBrowseError"));
+    _errorText->setAlignment(Qt::AlignCenter);
+    _errorText->setWordWrap(true);
+    errorLayout->addWidget(_errorText);
+    auto* retry = new AppButton(AppButton::Kind::Tonal, AppIcons::icon(AppIcons::Name::Refresh), texts.miscRefresh());
+    retry->setAccessibleName(texts.miscRefresh());
+    errorLayout->addWidget(retry, 0, Qt::AlignCenter);
+    errorLayout->addStretch(1);
+    _body->addWidget(_errorPage);
+
+    auto* listPage = new QWidget;
+    auto* listLayout = new QVBoxLayout(listPage);
+    listLayout->setContentsMargins(0, 0, 0, 0);
+    _emptyText->setObjectName(QStringLiteral("wcEmptyFolder"));
+    _emptyText->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    _emptyText->setContentsMargins(0, 48, 0, 0);
+    listLayout->addWidget(_emptyText);
+    _list->setObjectName(QStringLiteral("wcBrowseList"));
+    _list->setSelectionMode(QAbstractItemView::NoSelection);
+    _list->setDragEnabled(false);
+    _list->installEventFilter(this);
+    _list->viewport()->installEventFilter(this);
+    listLayout->addWidget(_list, 1);
+    _body->addWidget(listPage);
+    _band = new BandOverlay(_list->viewport());
+
+    _rows = new RowListModel<WebDavBrowseRow>(
+        [](const WebDavBrowseRow& row) { return row.href; },
+        [this](const WebDavBrowseRow& row, int role) -> QVariant {
+            const bool selecting = _model->state().selecting;
+            switch (role) {
+            case TitleRole:
+                return row.name;
+            case SubtitleRole:
+                if (!row.subtitle.isEmpty() && layoutDirection() == Qt::RightToLeft)
+                    return QChar(0x200E) + row.subtitle + QChar(0x200E);
+                return row.subtitle;
+            case LeadingIconRole:
+                if (selecting)
+                    return QVariant::fromValue(row.selected ? AppIcons::Name::CheckCircle
+                                                            : AppIcons::Name::RadioUnchecked);
+                return QVariant::fromValue(rowIcon(row));
+            case TrailingIconRole:
+                return row.dir && !selecting ? QVariant::fromValue(AppIcons::Name::ChevronRight) : QVariant();
+            default:
+                return {};
+            }
+        },
+        this);
+    _list->setModel(_rows);
+
+    _upload->setObjectName(QStringLiteral("wcUploadFile"));
+    _upload->setToolTip(texts.wcUploadFile());
+    _upload->setAccessibleName(texts.wcUploadFile());
+    connect(_upload, &QAbstractButton::clicked, this, [this] { _model->requestUpload(); });
+    connect(retry, &QAbstractButton::clicked, this, [this] { ErrorReporter::runDetached(_model->load()); });
+    connect(_model.get(), &WebDavBrowseModel::snack, this, [this](const QString& text) {
+        this->context().snackBars.hideMessage();
+        this->context().snackBars.showMessage(text);
+    });
+    connect(_model.get(), &NotifierBase::changed, this, &WebDavBrowseScreen::showState);
+    _model->setRowRects([this] { return rowRects(); });
+    showState();
+    ErrorReporter::runDetached(_model->load());
+}
+
+WebDavBrowseScreen::~WebDavBrowseScreen()
+{
+    _model->setRowRects({});
+}
+
+void WebDavBrowseScreen::buildBars()
+{
+    if (_normalBar)
+        return;
+    // Made once the page is on the stack, so that Back is the browser's own
+    // (up a folder, out of the selection) before it closes the page.
+    const AppLocalizations& texts = context().texts;
+    _normalBar = new AppBar(_model->state().title, _barHost);
+    _normalBar->setObjectName(QStringLiteral("pageAppBar"));
+    _normalBar->showBackButton(texts.wcCancel());
+    _refresh = new AppIconButton(AppIcons::icon(AppIcons::Name::Refresh), texts.miscRefresh());
+    _refresh->setObjectName(QStringLiteral("miscRefresh"));
+    _normalBar->addAction(_refresh);
+    _selectionBar = new AppBar(QString(), _barHost);
+    _selectionBar->setObjectName(QStringLiteral("wcSelectionBar"));
+    _selectionBar->showBackButton(KitTexts::of(texts.localeName()).close);
+    _save = new AppIconButton(AppIcons::icon(AppIcons::Name::Download), texts.wcSave());
+    _share = new AppIconButton(AppIcons::icon(AppIcons::Name::Share), texts.wcShare());
+    _delete = new AppIconButton(AppIcons::icon(AppIcons::Name::Delete), texts.wcDelete());
+    for (auto* button : {_save, _share, _delete})
+        _selectionBar->addAction(button);
+    _barHost->layout()->addWidget(_normalBar);
+    _barHost->layout()->addWidget(_selectionBar);
+    connect(_normalBar, &AppBar::backRequested, this, &WebDavBrowseScreen::back);
+    connect(_selectionBar, &AppBar::backRequested, this, [this] { _model->clearSelection(); });
+    connect(_refresh, &QAbstractButton::clicked, this, [this] { ErrorReporter::runDetached(_model->load()); });
+    connect(_save, &QAbstractButton::clicked, this, [this] { _model->requestSave(); });
+    connect(_share, &QAbstractButton::clicked, this, [this] { _model->requestShare(); });
+    connect(_delete, &QAbstractButton::clicked, this,
+            [this] { ErrorReporter::runDetached(_model->deleteEntries(_model->selectedEntries())); });
+    showState();
+}
+
+void WebDavBrowseScreen::showEvent(QShowEvent* event)
+{
+    Screen::showEvent(event);
+    buildBars();
+    QPointer<WebDavBrowseScreen> self(this);
+    context().container.appBackHandler().handler = [self] {
+        if (!self)
+            return false;
+        self->back();
+        return true;
+    };
+    setFocus();
+}
+
+void WebDavBrowseScreen::hideEvent(QHideEvent* event)
+{
+    Screen::hideEvent(event);
+    context().container.appBackHandler().handler = nullptr;
+}
+
+void WebDavBrowseScreen::back()
+{
+    if (_model->requestClose())
+        context().pages.pop();
+}
+
+void WebDavBrowseScreen::selectNames(const QStringList& names)
+{
+    for (const QString& name : names) {
+        if (const auto index = _model->indexOf(name)) {
+            if (!_model->state().selected.contains(_model->entries()[*index].href))
+                _model->toggleSelect(*index);
+        }
+    }
+}
+
+void WebDavBrowseScreen::showState()
+{
+    const WebDavBrowseView& view = _model->state();
+    if (_normalBar) {
+        _normalBar->setVisible(!view.selecting);
+        _selectionBar->setVisible(view.selecting);
+        _selectionBar->setTitle(view.selectionTitle);
+        _refresh->setEnabled(!view.loading);
+        _save->setEnabled(view.canSave);
+        _share->setEnabled(view.canShare);
+        _delete->setEnabled(view.canDelete);
+    }
+    _progress->setVisible(view.busy);
+    if (view.loading) {
+        _body->setCurrentWidget(_loading);
+    } else if (view.error) {
+        _errorText->setText(*view.error);
+        _body->setCurrentWidget(_errorPage);
+    } else {
+        _body->setCurrentIndex(2);
+    }
+    _emptyText->setVisible(!view.loading && !view.error && view.rows.isEmpty());
+    _list->setVisible(!view.rows.isEmpty());
+    _rows->setRows(view.rows);
+    _list->viewport()->update();
+    _band->setGeometry(_list->viewport()->rect());
+    _band->setBand(view.bandStart && view.bandEnd
+                       ? std::optional<QRect>(QRect(*view.bandStart, *view.bandEnd).normalized())
+                       : std::nullopt);
+    _upload->setVisible(!view.selecting);
+    placeUpload();
+}
+
+void WebDavBrowseScreen::resizeEvent(QResizeEvent* event)
+{
+    Screen::resizeEvent(event);
+    _band->setGeometry(_list->viewport()->rect());
+    placeUpload();
+}
+
+void WebDavBrowseScreen::placeUpload()
+{
+    const QSize size = _upload->sizeHint();
+    const int x = layoutDirection() == Qt::RightToLeft ? kUploadMargin : width() - size.width() - kUploadMargin;
+    _upload->setGeometry(x, height() - size.height() - kUploadMargin, size.width(), size.height());
+    _upload->raise();
+}
+
+QMap<int, QRect> WebDavBrowseScreen::rowRects() const
+{
+    QMap<int, QRect> rects;
+    if (!_list->isVisible())
+        return rects;
+    const QRect visible = _list->viewport()->rect();
+    for (int row = 0; row < _rows->rowCount(); ++row) {
+        const QRect rect = _list->visualRect(_rows->index(row));
+        if (rect.isValid() && rect.intersects(visible))
+            rects.insert(row, QRect(_list->viewport()->mapToGlobal(rect.topLeft()), rect.size()));
+    }
+    return rects;
+}
+
+int WebDavBrowseScreen::indexAt(const QPoint& viewportPos) const
+{
+    return _model->rowAt(_list->viewport()->mapToGlobal(viewportPos)).value_or(-1);
+}
+
+bool WebDavBrowseScreen::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == _list && event->type() == QEvent::KeyPress)
+        return handleKey(static_cast<QKeyEvent*>(event));
+    if (watched == _list->viewport())
+        return handlePointer(event);
+    return Screen::eventFilter(watched, event);
+}
+
+bool WebDavBrowseScreen::handleKey(QKeyEvent* event)
+{
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    const bool control = modifiers.testFlag(Qt::ControlModifier) || modifiers.testFlag(Qt::MetaModifier);
+    WebDavBrowseModel::Key key = WebDavBrowseModel::Key::other;
+    switch (event->key()) {
+    case Qt::Key_Delete:
+        key = WebDavBrowseModel::Key::Delete;
+        break;
+    case Qt::Key_F8:
+        key = WebDavBrowseModel::Key::F8;
+        break;
+    case Qt::Key_Backspace:
+        key = WebDavBrowseModel::Key::Backspace;
+        break;
+    case Qt::Key_V:
+        key = WebDavBrowseModel::Key::V;
+        break;
+    default:
+        return false;
+    }
+    return _model->onKey(key, control, event->isAutoRepeat());
+}
+
+bool WebDavBrowseScreen::handlePointer(QEvent* event)
+{
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    const QPoint global = mouse->globalPosition().toPoint();
+    const int index = indexAt(mouse->position().toPoint());
+    const bool fromMouse =
+        mouse->pointingDevice() == nullptr || mouse->pointingDevice()->type() == QInputDevice::DeviceType::Mouse;
+    if (type == QEvent::MouseButtonPress && mouse->button() == Qt::RightButton) {
+        if (index >= 0)
+            showEntryMenu(index, global);
+        else
+            showEmptyMenu(global);
+        return true;
+    }
+    if (type == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton) {
+        setFocus();
+        _list->setFocus();
+        _pressGlobal = global;
+        _pressIndex = index;
+        _pressing = true;
+        _longPressed = false;
+        _dragging = false;
+        if (index < 0 && fromMouse) {
+            _banding = true;
+            _model->bandStart(global);
+        } else if (index >= 0) {
+            _longPress.start(kLongPressMs, this);
+        }
+        return true;
+    }
+    if (type == QEvent::MouseMove) {
+        if (_banding) {
+            _model->bandUpdate(global);
+            return true;
+        }
+        if (_pressing && !_dragging && (global - _pressGlobal).manhattanLength() > QApplication::startDragDistance()) {
+            _longPress.stop();
+            if (_model->canDragOut(_pressIndex)) {
+                _dragging = true;
+                ErrorReporter::runDetached(dragOut(_pressIndex));
+            }
+        }
+        return _pressing;
+    }
+    const bool wasPressing = _pressing;
+    _pressing = false;
+    _longPress.stop();
+    if (_banding) {
+        _banding = false;
+        _model->bandEnd();
+        return true;
+    }
+    if (wasPressing && !_longPressed && !_dragging && index >= 0 && index == _pressIndex) {
+        const bool control =
+            mouse->modifiers().testFlag(Qt::ControlModifier) || mouse->modifiers().testFlag(Qt::MetaModifier);
+        ErrorReporter::runDetached(_model->tap(index, control));
+    }
+    return true;
+}
+
+void WebDavBrowseScreen::timerEvent(QTimerEvent* event)
+{
+    if (event->timerId() != _longPress.timerId())
+        return Screen::timerEvent(event);
+    _longPress.stop();
+    _longPressed = true;
+    _model->startSelection(_pressIndex);
+}
+
+QCoro::Task<void> WebDavBrowseScreen::dragOut(int index)
+{
+    QPointer<WebDavBrowseScreen> self(this);
+    const WebDavEntry entry = _model->entries().value(index);
+    auto downloading = _model->download(entry);
+    const auto path = co_await std::move(downloading);
+    if (!path || !self || !(QApplication::mouseButtons() & Qt::LeftButton))
+        co_return;
+    auto* drag = new QDrag(this);
+    auto* data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(*path)});
+    drag->setMimeData(data);
+    drag->exec(Qt::CopyAction);
+}
+
+void WebDavBrowseScreen::showEntryMenu(int index, const QPoint& global)
+{
+    auto* menu = new AppMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const RemoteMenuItem& item : _model->entryMenu(index)) {
+        const QString value = item.value;
+        menu->addAction(item.text, QIcon(),
+                        [this, index, value] { ErrorReporter::runDetached(_model->runEntryMenu(index, value)); });
+    }
+    menu->popupAt(global);
+}
+
+void WebDavBrowseScreen::showEmptyMenu(const QPoint& global)
+{
+    auto* menu = new AppMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    for (const RemoteMenuItem& item : _model->emptyAreaMenu()) {
+        const QString value = item.value;
+        menu->addAction(item.text, QIcon(),
+                        [this, value] { ErrorReporter::runDetached(_model->runEmptyAreaMenu(value)); });
+    }
+    menu->popupAt(global);
+}
+
+} // namespace orbvane

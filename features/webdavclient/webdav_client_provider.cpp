@@ -1,0 +1,49 @@
+#include "features/webdavclient/webdav_client_provider.h"
+
+#include "core/fileserver/file_server_state.h"
+#include "core/webdavclient/webdav_client_controller.h"
+#include "core/webdavclient/webdav_shown_list.h"
+#include "features/fileserver/active_file_server_watch.h"
+#include "features/providers/active_slot_id_notifier.h"
+#include "features/providers/app_container.h"
+
+namespace orbvane {
+
+WebDavClientProvider::WebDavClientProvider(AppContainer& container, QObject* parent)
+    : QObject(parent), _container(container)
+{
+    connect(&container.activeSlotId(), &NotifierBase::changed, this, [this] {
+        dropController();
+        emit changed();
+    });
+}
+
+WebDavClientProvider::~WebDavClientProvider() = default;
+
+void WebDavClientProvider::dropController()
+{
+    disconnect(_controllerChanged);
+    _controller.reset();
+    _fileServer.reset();
+}
+
+WebDavClientController& WebDavClientProvider::controller()
+{
+    if (!_controller) {
+        _controller = std::make_unique<WebDavClientController>(_container.preferences(), _container.keychain(),
+                                                               _container.billing(), _container.routing());
+        _controllerChanged = connect(_controller.get(), &NotifierBase::changed, this, &WebDavClientProvider::changed);
+    }
+    return *_controller;
+}
+
+QList<WebDavConnection> WebDavClientProvider::shown()
+{
+    if (!_fileServer) {
+        _fileServer = std::make_unique<ActiveFileServerWatch>(_container);
+        connect(_fileServer.get(), &ActiveFileServerWatch::changed, this, &WebDavClientProvider::changed);
+    }
+    return shownWebDavConnections(controller().state(), _fileServer->state());
+}
+
+} // namespace orbvane

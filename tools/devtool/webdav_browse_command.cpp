@@ -1,0 +1,336 @@
+// webdav-browse URL --user U --pass P [--row-height N] [--temp DIR] [--yes] ACTION...
+// Drives the remote folder browser's model over a real server, one JSON
+// line per action. Files are never opened: "opened" says what would be.
+#include "core/app/core_services.h"
+#include "core/concurrency/executors.h"
+#include "core/net/http_client.h"
+#include "features/webdavclient/webdav_browse_model.h"
+#include "l10n/app_localizations_lookup.h"
+#include "tests/support/screens/recording_platform.h"
+#include "tools/devtool/command_registry.h"
+#include "tools/devtool/devtool_context.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QUrl>
+
+#include <nlohmann/json.hpp>
+
+namespace orbvane::devtool::webdav_browse_command {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+const CommandSyntax kSyntax{
+    "webdav-browse",
+    {"URL --user U --pass P [--row-height N] [--temp DIR] [--yes] ACTION..."},
+    "drives the remote folder browser; actions: list, open NAME, up, back, tap NAME [--ctrl], long NAME, clear, "
+    "key Delete|F8|Backspace|Ctrl+V[+repeat], band X1 Y1 X2 Y2, menu NAME, empty-menu, download NAME, gallery NAME; "
+    "one JSON line per action"};
+
+// What the browser would have opened.
+class RecordingOpener : public RemoteFileOpener {
+public:
+    void openGallery(QList<RemoteGalleryItem> items, int start, QMap<QString, QString>, DeleteItem) override
+    {
+        Json names = Json::array();
+        for (const RemoteGalleryItem& item : items)
+            names.push_back(item.name.toStdString());
+        opened = Json{{"kind", "gallery"}, {"items", names}, {"start", start}};
+    }
+    QCoro::Task<void> openPdf(QString path, QString) override
+    {
+        opened = Json{{"kind", "pdf"}, {"path", path.toStdString()}};
+        co_return;
+    }
+    QCoro::Task<void> openAudio(QString path, QString) override
+    {
+        opened = Json{{"kind", "audio"}, {"path", path.toStdString()}};
+        co_return;
+    }
+    Json opened;
+};
+
+class AnsweringDialogs : public WebDavBrowseDialogs {
+public:
+    explicit AnsweringDialogs(bool yes) : _yes(yes) {}
+    QCoro::Task<bool> confirm(QString, QString) override
+    {
+        ++asked;
+        co_return _yes;
+    }
+    int asked = 0;
+
+private:
+    bool _yes;
+};
+
+struct Options {
+    QString url;
+    QString user;
+    QString password;
+    int rowHeight = 48;
+    QString temp;
+    bool yes = false;
+    QStringList actions;
+};
+
+Options parse(const QStringList& words)
+{
+    Options options;
+    for (int i = 0; i < words.size(); ++i) {
+        const QString& word = words[i];
+        const auto value = [&]() {
+            if (i + 1 >= words.size())
+                throw UsageError(QStringLiteral("%1 needs a value").arg(word).toStdString());
+            return words[++i];
+        };
+        if (word == QLatin1String("--user"))
+            options.user = value();
+        else if (word == QLatin1String("--pass"))
+            options.password = value();
+        else if (word == QLatin1String("--row-height"))
+            options.rowHeight = value().toInt();
+        else if (word == QLatin1String("--temp"))
+            options.temp = value();
+        else if (word == QLatin1String("--yes"))
+            options.yes = true;
+        else if (options.url.isEmpty())
+            options.url = word;
+        else
+            options.actions.append(word);
+    }
+    if (options.url.isEmpty() || options.rowHeight <= 0)
+        throw UsageError("webdav-browse needs a URL (and a positive --row-height)");
+    return options;
+}
+
+void settle(const WebDavBrowseModel& model, const bool& running)
+{
+    const QDeadlineTimer deadline(60'000);
+    while ((model.state().loading || running) && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+Json stateJson(const WebDavBrowseModel& model)
+{
+    const WebDavBrowseView& view = model.state();
+    Json entries = Json::array();
+    Json selected = Json::array();
+    for (const WebDavBrowseRow& row : view.rows) {
+        entries.push_back(Json{{"name", row.name.toStdString()},
+                               {"href", row.href.toStdString()},
+                               {"dir", row.dir},
+                               {"subtitle", row.subtitle.toStdString()}});
+        if (row.selected)
+            selected.push_back(row.name.toStdString());
+    }
+    Json stack = Json::array();
+    for (const QString& url : view.stack)
+        stack.push_back(url.toStdString());
+    return Json{{"stack", stack},          {"entries", entries},
+                {"loading", view.loading}, {"error", view.error ? Json(view.error->toStdString()) : Json()},
+                {"busy", view.busy},       {"selecting", view.selecting},
+                {"selected", selected}};
+}
+
+class Driver {
+public:
+    Driver(DevtoolContext& ctx, const Options& options)
+        : _ctx(ctx), _options(options), _dialogs(options.yes),
+          _model(WebDavBrowseModel::Deps{_http, _executors, _platform, _opener, _dialogs,
+                                         lookupAppLocalizations(LocaleTag::parse(u"en")),
+                                         options.temp.isEmpty() ? QDir::tempPath() : options.temp},
+                 WebDavConnection{{}, {}, options.url, options.user, options.password})
+    {
+        _model.setRowRects([this] {
+            QMap<int, QRect> rects;
+            for (int i = 0; i < _model.entries().size(); ++i)
+                rects.insert(i, QRect(0, i * _options.rowHeight, 400, _options.rowHeight));
+            return rects;
+        });
+    }
+
+    int run()
+    {
+        _ctx.wait(_model.load());
+        const QStringList& actions = _options.actions;
+        for (int i = 0; i < actions.size(); ++i) {
+            const QString action = actions[i];
+            const auto next = [&]() {
+                if (i + 1 >= actions.size())
+                    throw UsageError(QStringLiteral("%1 needs a value").arg(action).toStdString());
+                return actions[++i];
+            };
+            _opener.opened = Json();
+            Json menu;
+            Json handled;
+            bool closed = false;
+            QString label = action;
+            if (action == QLatin1String("list")) {
+                _ctx.wait(_model.load());
+            } else if (action == QLatin1String("open")) {
+                const int index = indexOf(next());
+                const WebDavEntry entry = _model.entries()[index];
+                if (entry.isDir) {
+                    _model.openDir(entry);
+                    _opener.opened = Json{{"kind", "dir"}, {"path", entry.href.toStdString()}};
+                } else {
+                    drive(_model.openFile(entry));
+                }
+            } else if (action == QLatin1String("up")) {
+                _model.goUp();
+            } else if (action == QLatin1String("back")) {
+                closed = _model.requestClose();
+            } else if (action == QLatin1String("tap")) {
+                const int index = indexOf(next());
+                const bool control = i + 1 < actions.size() && actions[i + 1] == QLatin1String("--ctrl");
+                if (control)
+                    ++i;
+                const QStringList stackBefore = _model.state().stack;
+                drive(_model.tap(index, control));
+                if (_model.state().stack.size() > stackBefore.size())
+                    _opener.opened = Json{{"kind", "dir"}, {"path", _model.state().stack.last().toStdString()}};
+            } else if (action == QLatin1String("long")) {
+                _model.startSelection(indexOf(next()));
+            } else if (action == QLatin1String("clear")) {
+                _model.clearSelection();
+            } else if (action == QLatin1String("key")) {
+                handled = key(next());
+            } else if (action == QLatin1String("band")) {
+                const int x1 = next().toInt();
+                const int y1 = next().toInt();
+                const int x2 = next().toInt();
+                const int y2 = next().toInt();
+                _model.bandStart(QPoint(x1, y1));
+                _model.bandUpdate(QPoint(x2, y2));
+                _model.bandEnd();
+            } else if (action == QLatin1String("menu")) {
+                menu = values(_model.entryMenu(indexOf(next())));
+            } else if (action == QLatin1String("empty-menu")) {
+                menu = values(_model.emptyAreaMenu());
+            } else if (action == QLatin1String("download")) {
+                const auto path = _ctx.wait(_model.download(_model.entries()[indexOf(next())]));
+                if (path)
+                    _opener.opened = Json{{"kind", "download"}, {"path", path->toStdString()}};
+            } else if (action == QLatin1String("gallery")) {
+                int start = 0;
+                const auto items = _model.galleryItems(_model.entries()[indexOf(next())], &start);
+                Json names = Json::array();
+                for (const RemoteGalleryItem& item : items)
+                    names.push_back(item.name.toStdString());
+                _opener.opened = Json{{"kind", "gallery"}, {"items", names}, {"start", start}};
+            } else {
+                throw UsageError(QStringLiteral("unknown webdav-browse action %1").arg(action).toStdString());
+            }
+            settle(_model, _running);
+            noteSystemOpen();
+            Json line{{"action", label.toStdString()}};
+            line.update(stateJson(_model));
+            line["opened"] = _opener.opened;
+            line["menu"] = menu;
+            line["handled"] = handled;
+            line["closed"] = closed;
+            _ctx.out() << QString::fromStdString(line.dump()) << "\n";
+            _ctx.out().flush();
+        }
+        return 0;
+    }
+
+private:
+    int indexOf(const QString& name) const
+    {
+        const auto index = _model.indexOf(name);
+        if (!index)
+            throw UsageError(QStringLiteral("no entry named %1 is listed").arg(name).toStdString());
+        return *index;
+    }
+
+    void drive(QCoro::Task<void>&& task)
+    {
+        _running = true;
+        runAndClear(std::move(task));
+        settle(_model, _running);
+    }
+
+    QCoro::Task<void> runAndClear(QCoro::Task<void> task)
+    {
+        try {
+            co_await std::move(task);
+        } catch (const std::exception& error) {
+            _ctx.err() << error.what() << "\n";
+        }
+        _running = false;
+    }
+
+    Json key(const QString& text)
+    {
+        QString name = text;
+        bool repeat = false;
+        for (const QString suffix : {QStringLiteral("+repeat"), QStringLiteral(":repeat")}) {
+            if (name.endsWith(suffix)) {
+                repeat = true;
+                name.chop(suffix.size());
+            }
+        }
+        bool control = false;
+        if (name.startsWith(QLatin1String("Ctrl+")) || name.startsWith(QLatin1String("Cmd+"))) {
+            control = true;
+            name = name.section(QLatin1Char('+'), 1);
+        }
+        using Key = WebDavBrowseModel::Key;
+        const Key key = name == QLatin1String("Delete")      ? Key::Delete
+                        : name == QLatin1String("F8")        ? Key::F8
+                        : name == QLatin1String("Backspace") ? Key::Backspace
+                        : name == QLatin1String("V")         ? Key::V
+                                                             : Key::other;
+        _running = false;
+        const bool handled = _model.onKey(key, control, repeat);
+        return handled;
+    }
+
+    static Json values(const QList<RemoteMenuItem>& items)
+    {
+        Json out = Json::array();
+        for (const RemoteMenuItem& item : items)
+            out.push_back(item.value.toStdString());
+        return out;
+    }
+
+    void noteSystemOpen()
+    {
+        const auto calls = _platform.callsOf(QStringLiteral("openUrl"));
+        if (calls.size() > _systemOpens) {
+            _systemOpens = int(calls.size());
+            const QUrl url = calls.last().value(0).toUrl();
+            _opener.opened = Json{{"kind", "system"}, {"path", url.toLocalFile().toStdString()}};
+        }
+    }
+
+    DevtoolContext& _ctx;
+    const Options& _options;
+    HttpClient _http;
+    Executors _executors;
+    test::RecordingPlatform _platform;
+    RecordingOpener _opener;
+    AnsweringDialogs _dialogs;
+    WebDavBrowseModel _model;
+    bool _running = false;
+    int _systemOpens = 0;
+};
+
+int webdavBrowse(DevtoolContext& ctx, const QStringList& words)
+{
+    const Options options = parse(words);
+    Driver driver(ctx, options);
+    return driver.run();
+}
+
+} // namespace
+
+ORBVANE_DEVTOOL_COMMAND(kSyntax, webdavBrowse);
+
+} // namespace orbvane::devtool::webdav_browse_command
