@@ -9,6 +9,7 @@
 #include <optional>
 
 class QObject;
+class QThreadPool;
 
 namespace orbvane {
 
@@ -41,7 +42,8 @@ public:
     // of) a body of set length, from the kernel's cache straight to the
     // socket. False, with nothing sent, where that cannot be done (TLS, a
     // body without a set length): the caller then writes the bytes itself.
-    QCoro::Task<bool> sendFile(int fd, qint64 offset, qint64 length);
+    // The file is read on POOL.
+    QCoro::Task<bool> sendFile(int fd, qint64 offset, qint64 length, QThreadPool& pool);
     // Finishes the answer; `last` is sent as (the rest of) the body. Without
     // a set length and with the head not yet sent, the length is last's size.
     QCoro::Task<void> end(QByteArray last = {});
