@@ -1,5 +1,6 @@
 #include "core/http/http_connection.h"
 
+#include "core/concurrency/executors.h"
 #include "core/http/http_errors.h"
 #include "core/util/file_io_error.h"
 
@@ -9,8 +10,6 @@
 #include <QSocketNotifier>
 #include <QSslSocket>
 #include <QTcpSocket>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cerrno>
@@ -691,7 +690,7 @@ QCoro::Task<void> HttpConnection::awaitWritable()
         _sendFileRoom->setEnabled(false);
 }
 
-QCoro::Task<void> HttpConnection::sendFile(int fd, qint64 offset, qint64 length, QThreadPool& pool)
+QCoro::Task<void> HttpConnection::sendFile(int fd, qint64 offset, qint64 length, Executors& executors)
 {
     // What the socket holds goes first, so the bytes stay in order.
     while (!_closed && _socket->bytesToWrite() > 0)
@@ -720,7 +719,7 @@ QCoro::Task<void> HttpConnection::sendFile(int fd, qint64 offset, qint64 length,
             const ssize_t sent = sendFileQuietly(held->socket, held->file, &at, count);
             return SendFileStep{sent, sent < 0 ? errno : 0};
         };
-        QFuture<SendFileStep> stepping = QtConcurrent::run(&pool, job);
+        QFuture<SendFileStep> stepping = executors.runIo(job);
         const SendFileStep step = co_await stepping;
         if (step.sent > 0) {
             offset += step.sent;
