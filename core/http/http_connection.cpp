@@ -1,8 +1,10 @@
 #include "core/http/http_connection.h"
 
+#include "core/concurrency/executors.h"
 #include "core/http/http_errors.h"
 #include "core/util/file_io_error.h"
 
+#include <QCoroFuture>
 #include <QMetaObject>
 #include <QScopeGuard>
 #include <QSocketNotifier>
@@ -14,6 +16,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <pthread.h>
@@ -632,9 +635,40 @@ ssize_t sendFileQuietly(int socketFd, int fileFd, off_t* offset, size_t count)
     return sent;
 }
 
-// At most this much per call, so that the loop serves the other
-// connections in between however fast this client reads.
+// At most this much per call, so that a fast client shares the I/O pool's
+// threads with the other downloads.
 constexpr qint64 kSendFileStep = 32 * 1024 * 1024;
+
+// The descriptors a step on the pool sends with: its own references to the
+// socket and the file, so that a connection dropped (or a file closed) on
+// the loop meanwhile can never let the step write into whatever takes the
+// freed number next.
+class StepDescriptors {
+public:
+    StepDescriptors(int socketFd, int fileFd)
+        : socket(::fcntl(socketFd, F_DUPFD_CLOEXEC, 0)), file(::fcntl(fileFd, F_DUPFD_CLOEXEC, 0))
+    {
+    }
+    ~StepDescriptors()
+    {
+        if (socket >= 0)
+            ::close(socket);
+        if (file >= 0)
+            ::close(file);
+    }
+    StepDescriptors(const StepDescriptors&) = delete;
+    StepDescriptors& operator=(const StepDescriptors&) = delete;
+
+    bool valid() const { return socket >= 0 && file >= 0; }
+
+    const int socket;
+    const int file;
+};
+
+struct SendFileStep {
+    ssize_t sent;
+    int error;
+};
 
 } // namespace
 
@@ -656,17 +690,20 @@ QCoro::Task<void> HttpConnection::awaitWritable()
         _sendFileRoom->setEnabled(false);
 }
 
-QCoro::Task<void> HttpConnection::sendFile(int fd, qint64 offset, qint64 length)
+QCoro::Task<void> HttpConnection::sendFile(int fd, qint64 offset, qint64 length, Executors& executors)
 {
     // What the socket holds goes first, so the bytes stay in order.
     while (!_closed && _socket->bytesToWrite() > 0)
         co_await _writeWake.wait();
+    if (_closed)
+        throw HttpConnectionClosed();
+    const auto held = std::make_shared<const StepDescriptors>(int(_socket->socketDescriptor()), fd);
+    if (!held->valid())
+        throw FileIoError("cannot hold the file for sending");
     // Full segments only while the file goes out; the last one leaves when
     // the cork comes off.
-    const int socketFd = int(_socket->socketDescriptor());
-    const auto cork = [socketFd](int on) { ::setsockopt(socketFd, IPPROTO_TCP, TCP_CORK, &on, sizeof on); };
-    if (!_closed)
-        cork(1);
+    const auto cork = [held](int on) { ::setsockopt(held->socket, IPPROTO_TCP, TCP_CORK, &on, sizeof on); };
+    cork(1);
     const auto uncork = qScopeGuard([&] {
         if (!_closed)
             cork(0);
@@ -674,19 +711,27 @@ QCoro::Task<void> HttpConnection::sendFile(int fd, qint64 offset, qint64 length)
     while (length > 0) {
         if (_closed)
             throw HttpConnectionClosed();
-        off_t at = offset;
-        const ssize_t sent = sendFileQuietly(socketFd, fd, &at, size_t(std::min(length, kSendFileStep)));
-        if (sent > 0) {
-            offset += sent;
-            length -= sent;
+        // The socket never blocks, the file may: a page not in the cache is
+        // read from the disk on the pool, never on the loop.
+        const auto count = size_t(std::min(length, kSendFileStep));
+        auto job = [held, offset, count] {
+            off_t at = offset;
+            const ssize_t sent = sendFileQuietly(held->socket, held->file, &at, count);
+            return SendFileStep{sent, sent < 0 ? errno : 0};
+        };
+        QFuture<SendFileStep> stepping = executors.runIo(job);
+        const SendFileStep step = co_await stepping;
+        if (step.sent > 0) {
+            offset += step.sent;
+            length -= step.sent;
             _idle.start();
-        } else if (sent == 0) {
+        } else if (step.sent == 0) {
             throw FileIoError("file ended early");
-        } else if (errno != EAGAIN && errno != EINTR) {
+        } else if (step.error != EAGAIN && step.error != EINTR) {
             abort();
             throw HttpConnectionClosed();
         }
-        if (length > 0)
+        if (length > 0 && !_closed)
             co_await awaitWritable();
     }
 }

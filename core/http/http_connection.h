@@ -23,6 +23,8 @@ class QTcpSocket;
 
 namespace orbvane {
 
+class Executors;
+
 using HttpHandler = std::function<QCoro::Task<void>(HttpRequest&, HttpResponse&)>;
 
 // One client connection: parses requests with llhttp, serves them one after
@@ -59,9 +61,11 @@ public:
     bool canSendFile() const;
     // Sends LENGTH bytes of the open file FD from OFFSET with sendfile(2),
     // after whatever the socket still holds, with no copy in this process;
-    // waits while the client is slow. Throws HttpConnectionClosed when the
-    // client goes (or the send fails), FileIoError when the file ends first.
-    QCoro::Task<void> sendFile(int fd, qint64 offset, qint64 length);
+    // each call runs on the I/O pool of EXECUTORS (the file may have to come
+    // from the disk), the loop only waits for the socket's room between
+    // them. Throws HttpConnectionClosed when the client goes (or the send
+    // fails), FileIoError when the file ends first.
+    QCoro::Task<void> sendFile(int fd, qint64 offset, qint64 length, Executors& executors);
 
     static constexpr qint64 kBodyBufferLimit = 1024 * 1024;
     // As much as Qt buffers: a read then takes Qt's buffer whole.

@@ -145,7 +145,7 @@ QCoro::Task<void> HttpResponse::write(QByteArray data)
         co_await _connection->send(std::move(out));
 }
 
-QCoro::Task<bool> HttpResponse::sendFile(int fd, qint64 offset, qint64 length)
+QCoro::Task<bool> HttpResponse::sendFile(int fd, qint64 offset, qint64 length, Executors& executors)
 {
     const bool framed = _headersSent ? !_chunked && _contentLength : _contentLength || !bodyAllowed();
     if (!framed || !_connection->canSendFile())
@@ -157,7 +157,7 @@ QCoro::Task<bool> HttpResponse::sendFile(int fd, qint64 offset, qint64 length)
     if (length <= 0)
         co_return true;
     _bodySent += length;
-    co_await _connection->sendFile(fd, offset, length);
+    co_await _connection->sendFile(fd, offset, length, executors);
     co_return true;
 }
 

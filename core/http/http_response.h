@@ -12,6 +12,7 @@ class QObject;
 
 namespace orbvane {
 
+class Executors;
 class HttpConnection;
 
 // The answer to one request. The head goes out with the first body write (or
@@ -41,7 +42,8 @@ public:
     // of) a body of set length, from the kernel's cache straight to the
     // socket. False, with nothing sent, where that cannot be done (TLS, a
     // body without a set length): the caller then writes the bytes itself.
-    QCoro::Task<bool> sendFile(int fd, qint64 offset, qint64 length);
+    // The file is read on the I/O pool of EXECUTORS.
+    QCoro::Task<bool> sendFile(int fd, qint64 offset, qint64 length, Executors& executors);
     // Finishes the answer; `last` is sent as (the rest of) the body. Without
     // a set length and with the head not yet sent, the length is last's size.
     QCoro::Task<void> end(QByteArray last = {});

@@ -24,7 +24,7 @@ QCoro::Task<void> FileStreamer::send(HttpResponse& response, Executors& executor
 {
     // A plain answer goes from the page cache to the socket without passing
     // through this process where the connection allows it.
-    if (!transform && co_await response.sendFile(file->descriptor(), start, length))
+    if (!transform && co_await response.sendFile(file->descriptor(), start, length, executors))
         co_return;
     qint64 offset = start;
     const qint64 end = start + length;

@@ -63,6 +63,45 @@ done
 [[ "$(code "${auth[@]}" -T "$WORK/plain.bin" "$DAV_URL/out/planted.txt")" == 403 ]] || fail "upload through a link"
 [[ ! -e "$WORK/outside/planted.txt" ]] || fail "file planted outside"
 
+# a plain file leaves from the kernel's cache straight to the socket: HEAD,
+# revalidation, ranges and whole answers over one kept-alive connection, a
+# client that leaves in the middle, and a file cut short under a running
+# answer (the connection breaks before the announced length)
+head -c $((48 * 1024 * 1024)) /dev/urandom >"$root/cache.bin"
+csize=$(stat -c %s "$root/cache.bin")
+etag=$(curl -s -I "${auth[@]}" "$DAV_URL/cache.bin" | tr -d '\r' | sed -n 's/^etag: //Ip')
+[[ -n "$etag" ]] || fail "no ETag on HEAD"
+each=(-w '%{http_code} %{num_connects} %{size_download}\n' "${auth[@]}")
+out=$(curl -s "${each[@]}" -o "$WORK/c1" "$DAV_URL/cache.bin" \
+  --next "${each[@]}" -I -o /dev/null "$DAV_URL/cache.bin" \
+  --next "${each[@]}" -o /dev/null -H "If-None-Match: $etag" "$DAV_URL/cache.bin" \
+  --next "${each[@]}" -o "$WORK/c3" -r 5000000-15000000 "$DAV_URL/cache.bin" \
+  --next "${each[@]}" -o "$WORK/c4" "$DAV_URL/docs/n.txt")
+[[ "$out" == "200 1 $csize"$'\n'"200 0 0"$'\n'"304 0 0"$'\n'"206 0 10000001"$'\n'"200 0 $size" ]] ||
+  fail "kept-alive answers: $out"
+cmp "$WORK/c1" "$root/cache.bin" || fail "whole answer differs"
+cmp "$WORK/c3" <(tail -c +5000001 "$root/cache.bin" | head -c 10000001) || fail "range differs"
+cmp "$WORK/c4" "$root/docs/n.txt" || fail "small answer after the large ones differs"
+for _ in 1 2 3; do
+  timeout 20 curl -s "${auth[@]}" --limit-rate 1M --max-time 1 -o /dev/null "$DAV_URL/cache.bin" || true
+done
+[[ "$(curl -s "${auth[@]}" "$DAV_URL/docs/n.txt" | cmp - "$root/docs/n.txt" && echo same)" == same ]] ||
+  fail "served nothing after clients left"
+rm -f "$WORK/cut.bin"
+curl -s "${auth[@]}" --limit-rate 4M "$DAV_URL/cache.bin" -o "$WORK/cut.bin" &
+reader=$!
+for _ in $(seq 1 100); do [[ $(stat -c %s "$WORK/cut.bin" 2>/dev/null || echo 0) -gt 1048576 ]] && break; sleep 0.1; done
+cp "$root/cache.bin" "$WORK/cache.orig"
+truncate -s 2M "$root/cache.bin"
+status=0
+wait "$reader" || status=$?
+[[ $status -ne 0 ]] || fail "an answer cut short by the file ended as if whole"
+got=$(stat -c %s "$WORK/cut.bin")
+[[ $got -lt $csize ]] || fail "the whole file came after it was cut"
+# Past the new end, bytes the kernel still held for the socket refer to the
+# file's pages, which the cut may have cleared: only those before it count.
+cmp -n "$((got < 2097152 ? got : 2097152))" "$WORK/cut.bin" "$WORK/cache.orig" || fail "bytes that are not the file's came"
+
 # a large file both ways: identical SHA-256, memory stays flat
 mib=${ORBVANE_LARGE_MIB:-1024}
 head -c $((mib * 1024 * 1024)) /dev/urandom >"$WORK/large.bin"

@@ -157,6 +157,18 @@ TEST_F(WebDavGet, StalledDownloadsHoldOnlyTheirBoundedBytes)
     EXPECT_LT(peak - before, 80 * 1024 * 1024) << "grew by " << (peak - before) / 1024 << " KiB";
 }
 
+// Bytes that say where they stand in the file: an answer that sends any
+// of them from the wrong place shows it.
+QByteArray numberedBytes(qint64 size)
+{
+    QByteArray out;
+    out.reserve(size + 16);
+    for (qint64 at = 0; out.size() < size; at += 16)
+        out += QByteArray::number(at, 16).rightJustified(15, '0') + '\n';
+    out.truncate(size);
+    return out;
+}
+
 // A loopback client of the test's own, read by hand: it asks for PATH and
 // takes its bytes only when told to, through a small receive buffer, so the
 // server's answer waits in the middle of the file.
@@ -217,7 +229,7 @@ private:
 // and a file cut short under a running answer ends that answer broken.
 TEST_F(WebDavGet, PlainFileAnswersSurviveClientsThatLeaveAndFilesCutShort)
 {
-    const QByteArray big(32 * 1024 * 1024, 'b');
+    const QByteArray big = numberedBytes(32 * 1024 * 1024);
     dir.write("share/big.bin", big);
     dir.write("share/small.txt", "small");
     const QByteArray get =
@@ -242,8 +254,72 @@ TEST_F(WebDavGet, PlainFileAnswersSurviveClientsThatLeaveAndFilesCutShort)
     ASSERT_TRUE(cut.readUntil(256 * 1024));
     ASSERT_TRUE(QFile::resize(dir.filePath("share/big.bin"), 1024 * 1024));
     EXPECT_FALSE(cut.readUntil(qint64(big.size()) + 1024)) << "the whole answer came";
-    EXPECT_LT(cut.received.size(), big.size());
+    // The bytes up to the file's new end are the file's. Those past it that
+    // the kernel still held for the socket refer to the file's pages, not to
+    // a copy: the cut may have cleared them, so they are not checked.
+    const QByteArray body = cut.received.mid(cut.received.indexOf("\r\n\r\n") + 4);
+    EXPECT_LT(body.size(), big.size());
+    EXPECT_EQ(body.left(1024 * 1024), big.left(std::min<qsizetype>(body.size(), 1024 * 1024)));
+
+    // A file put in the name's place (the usual way to replace one) leaves
+    // the answer that has begun with the file it opened, whole.
+    dir.write("share/big.bin", big);
+    SlowReader swapped(port(), get);
+    ASSERT_TRUE(swapped.connected);
+    ASSERT_TRUE(swapped.readUntil(256 * 1024));
+    dir.write("share/next.bin", QByteArray(big.size(), 'n'));
+    ASSERT_EQ(::rename(QFile::encodeName(dir.filePath("share/next.bin")).constData(),
+                       QFile::encodeName(dir.filePath("share/big.bin")).constData()),
+              0);
+    const qsizetype head = swapped.received.indexOf("\r\n\r\n") + 4;
+    ASSERT_TRUE(swapped.readUntil(head + big.size()));
+    EXPECT_TRUE(swapped.received.mid(head) == big);
     EXPECT_EQ(request("GET", "/small.txt").body, "small");
+}
+
+// Answers that leave from the kernel's cache share the connection with
+// answers queued in the process: pipelined requests for both, a HEAD and a
+// 304 among them, come back whole, each in its place, and the connection
+// stays open after each of them.
+TEST_F(WebDavGet, FileAnswersKeepTheirOrderOnAKeptAliveConnection)
+{
+    const QByteArray big = numberedBytes(6 * 1024 * 1024 + 123);
+    dir.write("share/big.bin", big);
+    dir.write("share/small.txt", "small");
+    const QByteArray auth = basicAuth("user", QStringLiteral("sécret").toUtf8());
+    const QByteArray etag = request("HEAD", "/big.bin").header("ETag");
+    const struct {
+        QByteArray method;
+        QByteArray target;
+        QByteArray extra;
+        int status;
+        QByteArray body;
+    } asks[] = {
+        {"GET", "/small.txt", "", 200, "small"},
+        {"GET", "/big.bin", "", 200, big},
+        {"HEAD", "/big.bin", "", 200, ""},
+        {"GET", "/big.bin", "Range: bytes=1000001-3000000\r\n", 206, big.mid(1000001, 2000000)},
+        {"GET", "/big.bin", "If-None-Match: " + etag + "\r\n", 304, ""},
+        {"GET", "/big.bin", "Range: bytes=-77\r\n", 206, big.right(77)},
+        {"GET", "/small.txt", "", 200, "small"},
+    };
+    QByteArray pipeline;
+    for (const auto& ask : asks)
+        pipeline += ask.method + ' ' + ask.target + " HTTP/1.1\r\nHost: x\r\nAuthorization: " + auth + "\r\n" +
+                    ask.extra + "\r\n";
+    runBlockingClient(port(), [&](QTcpSocket& socket) {
+        socket.write(pipeline);
+        socket.waitForBytesWritten(20000);
+        for (const auto& ask : asks) {
+            const auto answer = readRawResponse(socket, ask.method == "HEAD" || ask.status == 304);
+            const std::string label = (ask.method + ' ' + ask.target + ' ' + ask.extra).toStdString();
+            EXPECT_EQ(answer.status, ask.status) << label;
+            EXPECT_TRUE(answer.body == ask.body) << label << ": " << answer.body.size() << " bytes";
+            if (ask.method == "HEAD")
+                EXPECT_EQ(answer.header("Content-Length"), QByteArray::number(big.size()));
+        }
+        EXPECT_EQ(socket.state(), QAbstractSocket::ConnectedState);
+    });
 }
 
 TEST_F(WebDavGet, ConditionalRequestsOfAPlainFile)
