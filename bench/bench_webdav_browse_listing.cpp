@@ -63,6 +63,7 @@ class NullPlatform : public Platform {
 public:
     bool openUrl(const QUrl&) override { return false; }
     QString clipboardText() const override { return {}; }
+    QString clipboardHtml() const override { return {}; }
     void setClipboardText(const QString&) override {}
     QList<QUrl> clipboardUrls() const override { return {}; }
     void setClipboardUrls(const QList<QUrl>&) override {}

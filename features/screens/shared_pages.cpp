@@ -4,7 +4,6 @@
 #include "features/screens/screen.h"
 #include "features/screens/screen_context.h"
 #include "features/servers/qr_scan_screen.h"
-#include "features/webdavclient/media_gallery_preview.h"
 
 namespace orbvane {
 
@@ -12,9 +11,6 @@ const QList<SharedPage>& sharedPages()
 {
     static const QList<SharedPage> pages{
         {QStringLiteral("qr-scan"), &QrScanScreen::create},
-        // The remote gallery over sample files, on the photo or the text.
-        {QStringLiteral("webdav-gallery"), &MediaGalleryPreview::createOnPhoto},
-        {QStringLiteral("webdav-gallery-text"), &MediaGalleryPreview::createOnText},
     };
     return pages;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "features/webdavclient/webdav_media_item.h"
+
 #include <QCoroTask>
 #include <QList>
 #include <QMap>
@@ -10,15 +12,7 @@
 namespace orbvane {
 
 // One file of the remote folder as the media gallery pages through it.
-struct RemoteGalleryItem {
-    QString url;
-    QString name;
-    bool isVideo = false;
-    bool isText = false;
-    bool isHtml = false;
-    bool isSvg = false;
-    friend bool operator==(const RemoteGalleryItem&, const RemoteGalleryItem&) = default;
-};
+using RemoteGalleryItem = WebDavMediaItem;
 
 // How the remote browser shows a file in the app's own viewers: the media
 // gallery (streamed from the server with the connection's headers), the PDF

@@ -8,6 +8,8 @@
 #include "features/screens/screen_context.h"
 #include "features/viewers/audio_player_sheet.h"
 #include "features/webdavclient/webdav_browse_model.h"
+#include "features/webdavclient/webdav_media_viewer.h"
+#include "features/webdavclient/webdav_pdf_viewer.h"
 #include "features/widgets/app_bar.h"
 #include "features/widgets/app_button.h"
 #include "features/widgets/app_icon_button.h"
@@ -17,6 +19,7 @@
 #include "features/widgets/band_overlay.h"
 #include "features/widgets/circular_progress.h"
 #include "features/widgets/confirm_dialog.h"
+#include "features/widgets/file_drop_target.h"
 #include "features/widgets/kit_texts.h"
 #include "features/widgets/linear_progress.h"
 #include "features/widgets/row_list_model.h"
@@ -41,30 +44,29 @@ namespace {
 constexpr int kLongPressMs = 500;
 constexpr int kUploadMargin = 16;
 
-// Until the app's remote viewers are there, every file opens with the
-// system's application through the browser's own download.
-class SystemFileOpener : public RemoteFileOpener {
+// The app's own remote viewers on the page stack: the media gallery over
+// the connection's headers (decrypting through the loopback proxy where the
+// server seals its bodies), the PDF page and the audio sheet over the
+// downloaded copy.
+class PageFileOpener : public RemoteFileOpener {
 public:
-    explicit SystemFileOpener(const ScreenContext& context) : _context(context) {}
-    void setModel(WebDavBrowseModel* model, QWidget* anchor)
-    {
-        _model = model;
-        _anchor = anchor;
-    }
+    PageFileOpener(const ScreenContext& context, bool encrypted) : _context(context), _encrypted(encrypted) {}
+    void setAnchor(QWidget* anchor) { _anchor = anchor; }
 
-    void openGallery(QList<RemoteGalleryItem> items, int start, QMap<QString, QString>, DeleteItem) override
+    void openGallery(QList<RemoteGalleryItem> items, int start, QMap<QString, QString> headers,
+                     DeleteItem onDelete) override
     {
-        if (!_model || start < 0 || start >= items.size())
+        if (start < 0 || start >= items.size())
             return;
-        for (const WebDavEntry& entry : _model->entries()) {
-            if (entry.href == items[start].url)
-                ErrorReporter::runDetached(_model->downloadAndOpen(entry));
-        }
+        auto* viewer = new WebDavMediaViewer(_context, std::move(items), start, std::move(headers), _encrypted,
+                                             std::move(onDelete));
+        // Shown until it pops; nothing here waits for it.
+        _context.pages.push(viewer);
     }
-    QCoro::Task<void> openPdf(QString path, QString) override
+    QCoro::Task<void> openPdf(QString path, QString name) override
     {
-        _context.platform.openUrl(QUrl::fromLocalFile(path));
-        co_return;
+        auto showing = _context.pages.push(new WebDavPdfViewer(_context, std::move(path), std::move(name)));
+        co_await std::move(showing);
     }
     QCoro::Task<void> openAudio(QString path, QString name) override
     {
@@ -76,7 +78,7 @@ public:
 
 private:
     const ScreenContext& _context;
-    QPointer<WebDavBrowseModel> _model;
+    bool _encrypted;
     QPointer<QWidget> _anchor;
 };
 
@@ -123,10 +125,11 @@ WebDavBrowseScreen::WebDavBrowseScreen(const ScreenContext& context, WebDavConne
       _list(new AppListView(connection.displayName())),
       _upload(new AppButton(AppButton::Kind::Filled, AppIcons::icon(AppIcons::Name::Add), QString(), this))
 {
-    SystemFileOpener* fallback = nullptr;
+    PageFileOpener* pages = nullptr;
     if (!_opener) {
-        auto own = std::make_unique<SystemFileOpener>(context);
-        fallback = own.get();
+        // Only the user's own relayed server seals its bodies.
+        auto own = std::make_unique<PageFileOpener>(context, connection.id == WebDavConnection::kOwnServersId);
+        pages = own.get();
         _opener = std::move(own);
     }
     CoreServices& core = context.container.core();
@@ -134,8 +137,8 @@ WebDavBrowseScreen::WebDavBrowseScreen(const ScreenContext& context, WebDavConne
                                                                          context.platform, *_opener, *_dialogs,
                                                                          context.texts, QDir::tempPath()},
                                                  std::move(connection));
-    if (fallback)
-        fallback->setModel(_model.get(), this);
+    if (pages)
+        pages->setAnchor(this);
     const AppLocalizations& texts = context.texts;
     setObjectName(QStringLiteral("webDavBrowse"));
     setWindowTitle(_model->state().title);
@@ -150,7 +153,13 @@ WebDavBrowseScreen::WebDavBrowseScreen(const ScreenContext& context, WebDavConne
     _progress->setValue(std::nullopt);
     _progress->setFixedHeight(4);
     column->addWidget(_progress);
-    column->addWidget(_body, 1);
+    // Files dropped from the desktop go up into the folder shown.
+    auto* dropTarget = new FileDropTarget(_body, this);
+    dropTarget->setOnDrop([this](QStringList paths) -> QCoro::Task<void> {
+        _model->onDropFiles(paths);
+        co_return;
+    });
+    column->addWidget(dropTarget, 1);
 
     auto* loadingLayout = new QVBoxLayout(_loading);
     loadingLayout->addWidget(new CircularProgress(40, 4, _loading), 0, Qt::AlignCenter);

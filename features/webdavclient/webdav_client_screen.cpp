@@ -14,6 +14,7 @@
 #include "features/screens/screen_context.h"
 #include "features/screens/screen_fixture.h"
 #include "features/webdavclient/connection_form_dialog.h"
+#include "features/webdavclient/media_gallery_preview.h"
 #include "features/webdavclient/webdav_browse_screen.h"
 #include "features/webdavclient/webdav_client_dialogs.h"
 #include "features/webdavclient/webdav_client_list_model.h"
@@ -251,13 +252,21 @@ void WebDavClientScreen::elideTiles()
 
 QStringList WebDavClientScreen::openNames() const
 {
-    return {QStringLiteral("form"), QStringLiteral("menu:NAME"), QStringLiteral("qr:NAME")};
+    return {QStringLiteral("form"), QStringLiteral("menu:NAME"), QStringLiteral("qr:NAME"),
+            QStringLiteral("webdav-gallery"), QStringLiteral("webdav-gallery-text")};
 }
 
 bool WebDavClientScreen::open(const QString& name)
 {
     if (name == QLatin1String("form")) {
         ErrorReporter::runDetached(_model->add());
+        return true;
+    }
+    // The gallery over sample files, on the photo or the text: shown until
+    // it pops.
+    if (name == QLatin1String("webdav-gallery") || name == QLatin1String("webdav-gallery-text")) {
+        context().pages.push(name.endsWith(QLatin1String("-text")) ? MediaGalleryPreview::createOnText(context())
+                                                                   : MediaGalleryPreview::createOnPhoto(context()));
         return true;
     }
     const QString id = name.section(QLatin1Char(':'), 1);

@@ -11,10 +11,15 @@ base="https://$RELAY/fs/$TOKEN/d1"
 c=(curl -sS --fail --cacert "$WORK/ca/ca.pem" -u "$DAV_USER:$DAV_PASS")
 
 [[ "$("${c[@]}" "$base/f")" == "hello" ]] || fail "GET through the relay"
-head -c 30000000 /dev/urandom >"$WORK/up.bin"
+head -c 64000000 /dev/urandom >"$WORK/up.bin"
 "${c[@]}" -T "$WORK/up.bin" "$base/up.bin" >/dev/null || fail "PUT through the relay"
 cmp "$WORK/up.bin" "$root/up.bin" || fail "uploaded bytes differ"
+# The download's own peak: the agent holds its code and libraries (which
+# grow with the program) plus what is in flight, never the body whole.
+echo 5 >"/proc/$AGENT_PID/clear_refs"
+settled="$(awk '/VmRSS/ {print $2}' "/proc/$AGENT_PID/status")"
 "${c[@]}" "$base/up.bin" | cmp - "$WORK/up.bin" || fail "downloaded bytes differ"
+peak="$(awk '/VmHWM/ {print $2}' "/proc/$AGENT_PID/status")"
 
 code="$(curl -s -o /dev/null -w '%{http_code}' --cacert "$WORK/ca/ca.pem" "https://$RELAY/fs/$TOKEN/nobody/f")"
 [[ "$code" == "502" ]] || fail "no agent answered $code"
@@ -25,6 +30,5 @@ wait_for "$WORK/agent.out" '"from":"d2"'
 sleep 0.3
 ! grep -q '"from":"d1"' "$WORK/agent.out" || fail "own wake reported"
 
-peak="$(awk '/VmHWM/ {print $2}' "/proc/$AGENT_PID/status")"
-(( peak < 96 * 1024 )) || fail "agent peak memory ${peak} KiB"
-echo "ok (agent peak ${peak} KiB)"
+(( peak - settled < 40 * 1024 )) || fail "the download grew the agent by $((peak - settled)) KiB (peak ${peak} KiB)"
+echo "ok (agent peak ${peak} KiB during the download, ${settled} KiB before it)"

@@ -35,7 +35,7 @@ protected:
 
 TEST_F(WebDavViewerScreensTest, GalleryShowsTheDecryptedTextAndSteps)
 {
-    stage.open(QStringLiteral("/settings"), {1000, 700, false, QStringLiteral("en")});
+    stage.open(QStringLiteral("/webdav-client"), {1000, 700, false, QStringLiteral("en")});
     ASSERT_TRUE(openOn(*stage.screen(), context(), QStringLiteral("webdav-gallery-text")));
     WebDavMediaViewer* gallery = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
