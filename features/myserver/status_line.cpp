@@ -79,7 +79,7 @@ void StatusLine::paintEvent(QPaintEvent*)
     const QRect textRect = rtl ? QRect(0, 0, width() - kStatusDot - kStatusGap, height())
                                : QRect(kStatusDot + kStatusGap, 0, width() - kStatusDot - kStatusGap, height());
     const QString shown = painter.fontMetrics().elidedText(_text, Qt::ElideRight, textRect.width());
-    painter.drawText(textRect, Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft), shown);
+    painter.drawText(textRect, int(Qt::AlignVCenter | (rtl ? Qt::AlignRight : Qt::AlignLeft)), shown);
 }
 
 } // namespace orbvane
