@@ -111,12 +111,20 @@ AppTheme AppTheme::interpolate(const AppTheme& from, const AppTheme& to, double 
 
 QStringList AppTheme::fontFamilies()
 {
-    return {
+    QStringList families{
         QStringLiteral("Noto Sans"),        QStringLiteral("Noto Sans Arabic"),     QStringLiteral("Noto Sans Hebrew"),
         QStringLiteral("Noto Sans Thai"),   QStringLiteral("Noto Sans Devanagari"), QStringLiteral("Noto Sans CJK SC"),
         QStringLiteral("Noto Sans CJK JP"), QStringLiteral("Noto Sans CJK KR"),     QStringLiteral("Noto Sans CJK TC"),
         QStringLiteral("Noto Color Emoji"), QStringLiteral("DejaVu Sans"),
     };
+    // In the right-to-left (Arabic) interface the Arabic face comes first:
+    // it has its own spaces, digits and punctuation, so a phrase stays one
+    // shaped run. With the Latin face first, each space came from it and a
+    // word's final letter before it lost its joining (a stray mark after a
+    // final lam or alef maksura). Latin letters still come from Noto Sans.
+    if (QGuiApplication::layoutDirection() == Qt::RightToLeft)
+        families.move(1, 0);
+    return families;
 }
 
 QFont AppTheme::appFont()

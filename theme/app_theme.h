@@ -80,7 +80,8 @@ public:
     // Plain Qt widgets below the scope take it as theirs.
     static QFont appFont();
     // The Noto families per script, in the order a string falls back
-    // through them, then DejaVu for what none of them has.
+    // through them, then DejaVu for what none of them has; the Arabic face
+    // comes first while the interface runs right to left.
     static QStringList fontFamilies();
     // The font of a role of the type scale: the app font times the role's
     // ratio to the body text.

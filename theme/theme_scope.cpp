@@ -25,6 +25,12 @@ ThemeScope::ThemeScope(QWidget& host, AppTheme initial)
                 _host->setFont(AppTheme::appFont());
             }
         });
+        // The font's faces follow the interface's direction.
+        connect(qGuiApp, &QGuiApplication::layoutDirectionChanged, this, [this] {
+            if (_host) {
+                _host->setFont(AppTheme::appFont());
+            }
+        });
     }
     show(_current);
 }

@@ -166,6 +166,33 @@ TEST(AppTheme, ArabicTextIsSetInNotoSansArabic)
     }
 }
 
+// In the Arabic interface a phrase, spaces included, is set in the Arabic
+// face as one run: with the Latin face's spaces between its words, a final
+// letter before a space lost its joining and showed a stray mark.
+TEST(AppTheme, AnArabicPhraseIsOneFaceInTheRightToLeftInterface)
+{
+    if (!QFontDatabase::families().contains(QStringLiteral("Noto Sans Arabic"))) {
+        GTEST_SKIP() << "Noto Sans Arabic is not installed";
+    }
+    const auto facesOf = [](const QString& text) {
+        QTextLayout layout(text, AppTheme::appFont());
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+        QStringList faces;
+        for (const QGlyphRun& run : layout.glyphRuns())
+            faces.append(run.rawFont().familyName());
+        return faces;
+    };
+    QGuiApplication::setLayoutDirection(Qt::RightToLeft);
+    const QStringList arabic = facesOf(QStringLiteral("القفل على هذا الجهاز"));
+    const QStringList latin = facesOf(QStringLiteral("Berlin"));
+    QGuiApplication::setLayoutDirection(Qt::LeftToRight);
+    EXPECT_EQ(arabic, QStringList{QStringLiteral("Noto Sans Arabic")});
+    EXPECT_EQ(latin, QStringList{QStringLiteral("Noto Sans")}) << "Latin letters keep the Latin face";
+    EXPECT_EQ(AppTheme::appFont().families().first(), QStringLiteral("Noto Sans"));
+}
+
 // Plain Qt widgets below the scope take their colours from the theme, and
 // pages stay transparent over the background view.
 TEST_F(ThemeScopeTest, GivesViewsBelowItTheThemeAndItsPalette)
