@@ -10,6 +10,7 @@
 #include "features/widgets/app_bar.h"
 #include "features/widgets/app_icons.h"
 #include "features/widgets/circular_progress.h"
+#include "features/widgets/directional_icon.h"
 #include "features/widgets/list_tile.h"
 #include "features/widgets/snack_bar_host.h"
 #include "features/widgets/tone_label.h"
@@ -117,7 +118,8 @@ void ArchiveBrowserScreen::showState()
         auto* tile = new ListTile(folder, QString(), _list);
         tile->setLeadingIcon(AppIcons::icon(AppIcons::Name::Folder));
         tile->setLeadingAccent(true);
-        tile->setTrailingIcon(AppIcons::icon(AppIcons::Name::ChevronRight));
+        // The row leads into the folder: its chevron points the reading way.
+        tile->setTrailingIcon(AppIcons::icon(directionalIcon(AppIcons::Name::ChevronRight, layoutDirection())));
         tile->setTappable(true);
         connect(tile, &ListTile::clicked, this, [this, folder] { _model->enter(folder); });
         _rows->addWidget(tile);

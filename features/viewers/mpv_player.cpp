@@ -90,7 +90,8 @@ MpvPlayer::MpvPlayer(Options options, QObject* parent) : MediaPlayer(parent)
                 _render,
                 [](void* self) {
                     auto* player = static_cast<MpvPlayer*>(self);
-                    QMetaObject::invokeMethod(player, &MpvPlayer::frameReady, Qt::QueuedConnection);
+                    QMetaObject::invokeMethod(
+                        player, [player] { player->takeRenderUpdate(); }, Qt::QueuedConnection);
                 },
                 this);
         }
@@ -170,6 +171,18 @@ void MpvPlayer::seek(qint64 ms)
     _positionMs = ms;
     _ended = false;
     emit changed();
+}
+
+void MpvPlayer::takeRenderUpdate()
+{
+    if (!_render)
+        return;
+    // The renderer calls back for other changes too (a new output size, a
+    // redraw); only a decoded picture makes a frame to show.
+    if ((mpv_render_context_update(_render) & MPV_RENDER_UPDATE_FRAME) == 0)
+        return;
+    _hasFrame = true;
+    emit frameReady();
 }
 
 QImage MpvPlayer::frame(QSize size)

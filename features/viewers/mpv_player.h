@@ -37,13 +37,18 @@ public:
 
     // The current picture drawn at SIZE; null without video.
     QImage frame(QSize size);
+    // Whether a decoded picture has come since the source was opened: until
+    // then frame() draws only black.
+    bool hasFrame() const { return _hasFrame; }
 
 signals:
     void loadFinished(bool opened);
+    // A new picture is there to draw.
     void frameReady();
 
 private:
     void drainEvents();
+    void takeRenderUpdate();
     void setPaused(bool paused);
 
     mpv_handle* _mpv = nullptr;
@@ -51,6 +56,7 @@ private:
     bool _loaded = false;
     bool _paused = true;
     bool _ended = false;
+    bool _hasFrame = false;
     qint64 _positionMs = 0;
     qint64 _durationMs = 0;
 };

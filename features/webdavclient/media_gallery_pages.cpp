@@ -5,6 +5,7 @@
 #include "features/filebrowser/html_doc_view.h"
 #include "features/filebrowser/linkified_text.h"
 #include "features/providers/app_container.h"
+#include "features/screens/page_work.h"
 #include "features/screens/platform.h"
 #include "features/screens/screen_context.h"
 #include "features/viewers/video_player_view.h"
@@ -26,8 +27,9 @@ namespace {
 
 constexpr int kBrokenIcon = 96;
 
-// A page that shows a spinner until its view is ready.
-class LoadingPage : public QWidget {
+// A page that shows a spinner until its view is ready (page work until
+// then).
+class LoadingPage : public QWidget, public PageWork {
 public:
     explicit LoadingPage(QWidget* parent) : QWidget(parent), _stack(new QStackedLayout(this))
     {
@@ -37,10 +39,13 @@ public:
     {
         _stack->addWidget(view);
         _stack->setCurrentWidget(view);
+        _shown = true;
     }
+    bool pageWorkPending() const override { return !_shown; }
 
 private:
     QStackedLayout* _stack;
+    bool _shown = false;
 };
 
 QWidget* centred(QWidget* child, QWidget* parent)

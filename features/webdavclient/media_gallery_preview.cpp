@@ -116,7 +116,14 @@ MediaGalleryPreview::MediaGalleryPreview(const ScreenContext& context, QString s
     config.bindAddress = QHostAddress(QHostAddress::LocalHost);
     ErrorReporter::runDetached([](QPointer<MediaGalleryPreview> self, WebDavServer* server) -> QCoro::Task<void> {
         auto starting = server->start();
-        co_await std::move(starting);
+        try {
+            co_await std::move(starting);
+        } catch (...) {
+            // Without the server the spinner stays: nothing to wait for.
+            if (self)
+                self->_settled = true;
+            throw;
+        }
         if (self)
             self->showGallery();
     }(this, _server.get()));
@@ -178,6 +185,7 @@ void MediaGalleryPreview::showGallery()
     _column->addWidget(gallery);
     setWindowTitle(gallery->windowTitle());
     gallery->setFocus();
+    _settled = true;
 }
 
 } // namespace orbvane

@@ -19,6 +19,7 @@
 #include "features/widgets/band_overlay.h"
 #include "features/widgets/circular_progress.h"
 #include "features/widgets/confirm_dialog.h"
+#include "features/widgets/directional_icon.h"
 #include "features/widgets/file_drop_target.h"
 #include "features/widgets/kit_texts.h"
 #include "features/widgets/linear_progress.h"
@@ -214,7 +215,9 @@ WebDavBrowseScreen::WebDavBrowseScreen(const ScreenContext& context, WebDavConne
                                                             : AppIcons::Name::RadioUnchecked);
                 return QVariant::fromValue(rowIcon(row));
             case TrailingIconRole:
-                return row.dir && !selecting ? QVariant::fromValue(AppIcons::Name::ChevronRight) : QVariant();
+                return row.dir && !selecting
+                           ? QVariant::fromValue(directionalIcon(AppIcons::Name::ChevronRight, layoutDirection()))
+                           : QVariant();
             default:
                 return {};
             }

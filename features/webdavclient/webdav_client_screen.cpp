@@ -15,6 +15,7 @@
 #include "features/screens/screen_fixture.h"
 #include "features/webdavclient/connection_form_dialog.h"
 #include "features/webdavclient/media_gallery_preview.h"
+#include "features/webdavclient/webdav_browse_model.h"
 #include "features/webdavclient/webdav_browse_screen.h"
 #include "features/webdavclient/webdav_client_dialogs.h"
 #include "features/webdavclient/webdav_client_list_model.h"
@@ -253,7 +254,9 @@ void WebDavClientScreen::elideTiles()
 QStringList WebDavClientScreen::openNames() const
 {
     return {QStringLiteral("form"), QStringLiteral("menu:NAME"), QStringLiteral("qr:NAME"),
-            QStringLiteral("webdav-gallery"), QStringLiteral("webdav-gallery-text")};
+            QStringLiteral("webdav-gallery"), QStringLiteral("webdav-gallery-text"),
+            // The gallery of the remote browser shown over the page, on NAME.
+            QStringLiteral("gallery:NAME")};
 }
 
 bool WebDavClientScreen::open(const QString& name)
@@ -269,6 +272,8 @@ bool WebDavClientScreen::open(const QString& name)
                                                                    : MediaGalleryPreview::createOnPhoto(context()));
         return true;
     }
+    if (name.startsWith(QLatin1String("gallery:")))
+        return openGalleryOn(name.section(QLatin1Char(':'), 1));
     const QString id = name.section(QLatin1Char(':'), 1);
     if (name.startsWith(QLatin1String("menu:")) && _menuButtons.contains(id)) {
         showMenu(id, _menuButtons.value(id));
@@ -279,6 +284,24 @@ bool WebDavClientScreen::open(const QString& name)
         return true;
     }
     return false;
+}
+
+bool WebDavClientScreen::openGalleryOn(const QString& name)
+{
+    auto* browser = qobject_cast<WebDavBrowseScreen*>(context().pages.top());
+    if (!browser)
+        return false;
+    WebDavBrowseModel& model = browser->model();
+    const std::optional<int> index = model.indexOf(name);
+    if (!index)
+        return false;
+    // Only a file the gallery shows: a folder or a PDF opens elsewhere.
+    const WebDavEntry& entry = model.entries().at(*index);
+    const QList<RemoteGalleryItem> items = model.galleryItems(entry, nullptr);
+    if (std::none_of(items.cbegin(), items.cend(), [&entry](const auto& item) { return item.url == entry.href; }))
+        return false;
+    ErrorReporter::runDetached(model.openFile(entry));
+    return true;
 }
 
 void WebDavClientScreen::resizeEvent(QResizeEvent* event)

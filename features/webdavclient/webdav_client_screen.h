@@ -30,7 +30,9 @@ public:
     static Screen* create(const ScreenContext& context, const RouteMatch& match);
 
     WebDavClientListModel& model() { return *_model; }
-    // "form" opens the add form; "menu:ID" and "qr:ID" a card's menu or QR.
+    // "form" opens the add form; "menu:ID" and "qr:ID" a card's menu or QR;
+    // "gallery:NAME" the gallery on NAME of the remote browser shown over
+    // the page.
     QStringList openNames() const override;
     bool open(const QString& name) override;
 
@@ -43,6 +45,8 @@ private:
     QWidget* buildCard(int index);
     void showMenu(const QString& id, QWidget* anchor);
     void elideTiles();
+    // The gallery of the remote browser on top, on its file NAME.
+    bool openGalleryOn(const QString& name);
 
     std::unique_ptr<WebDavClientDialogs> _dialogs;
     std::unique_ptr<WebDavClientListModel> _model;

@@ -18,6 +18,7 @@ namespace orbvane::devtool {
 //   [--fixture FILE] [--open NAME] [--root DIR] [--open-dir SUB]
 //   [--select NAME]... [--picker-count N] [--picker-confirm TEXT]
 //   [--drag-over] [--fake-runner FILE] [--open-browse URL --user U --pass P]
+//   (--open-browse DIR or "fixture": that folder served on 127.0.0.1)
 //   [--calls FILE] [--api-bases ACCOUNT,RELAY] [--pin P [--locked]]
 //   [--out FILE.png]
 struct ScreenOptions {

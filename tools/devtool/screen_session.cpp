@@ -10,6 +10,7 @@
 #include "core/util/format_error.h"
 #include "core/util/json_qstring.h"
 #include "core/util/json_variant.h"
+#include "core/webdav/webdav_server.h"
 #include "features/filebrowser/folder_browser_screen.h"
 #include "features/providers/app_container.h"
 #include "features/router/app_router.h"
@@ -34,6 +35,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <QTest>
 
@@ -132,6 +134,8 @@ ScreenSession::~ScreenSession()
 {
     _view.reset();
     _container.reset();
+    if (_share)
+        _ctx.wait(_share->stop());
 }
 
 void ScreenSession::seed(const ScreenFixture& fixture)
@@ -242,15 +246,44 @@ void ScreenSession::showRemoteBrowser()
 {
     if (_options.openBrowse.isEmpty())
         return;
+    WebDavConnection connection{{}, {}, _options.openBrowse, _options.browseUser, _options.browsePassword};
+    if (!connection.url.startsWith(QLatin1String("http://")) && !connection.url.startsWith(QLatin1String("https://")))
+        connection = serveLocalShare(connection);
     const ScreenContext& context = _view->shell()->screenContext();
-    auto* browser = new WebDavBrowseScreen(
-        context, WebDavConnection{{}, {}, _options.openBrowse, _options.browseUser, _options.browsePassword});
+    auto* browser = new WebDavBrowseScreen(context, connection);
     ErrorReporter::runDetached(ignoringPage(context.pages.push(browser)));
     WebDavBrowseModel& model = browser->model();
     if (!QTest::qWaitFor([&model] { return !model.state().loading; }, kListingLimitMs))
         throw AppError("the remote folder was not listed within 10 s");
     browser->selectNames(_options.selectNames);
     settle();
+}
+
+WebDavConnection ScreenSession::serveLocalShare(WebDavConnection connection)
+{
+    // "fixture": the folder the fixture's files were written to.
+    const QString folder = connection.url == QLatin1String("fixture")
+                               ? QDir(_home.path()).filePath(QStringLiteral("fixture/fixture-root"))
+                               : QFileInfo(connection.url).absoluteFilePath();
+    if (!QFileInfo(folder).isDir())
+        throw UsageError(QStringLiteral("--open-browse %1 is neither an http(s) address nor a folder")
+                             .arg(connection.url)
+                             .toStdString());
+    if (connection.username.isEmpty())
+        connection.username = QStringLiteral("preview");
+    if (connection.password.isEmpty())
+        connection.password = QString::number(QRandomGenerator::system()->generate64(), 16);
+    _share = std::make_unique<WebDavServer>(_services->executors(), _services->hashCache());
+    WebDavServerConfig& config = _share->config();
+    config.root = folder;
+    config.user = connection.username;
+    config.password = connection.password;
+    config.readOnly = true;
+    config.port = 0;
+    config.bindAddress = QHostAddress(QHostAddress::LocalHost);
+    _ctx.wait(_share->start());
+    connection.url = QStringLiteral("http://127.0.0.1:%1/").arg(_share->boundPort());
+    return connection;
 }
 
 QCoro::Task<void> ScreenSession::ignoringPage(QCoro::Task<std::optional<QVariant>> push)

@@ -4,6 +4,7 @@
 #include "channel/method_channel.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/util/qt_timer_source.h"
+#include "core/webdavclient/webdav_connection.h"
 #include "features/screens/screen_fixture.h"
 #include "tests/support/fake_fixture_runner.h"
 #include "tests/support/fake_runner.h"
@@ -23,6 +24,7 @@ class AppContainer;
 class CoreServices;
 class FolderBrowserModel;
 class RootView;
+class WebDavServer;
 } // namespace orbvane
 
 namespace orbvane::devtool {
@@ -63,6 +65,10 @@ private:
     void showFolder();
     // The remote browser of --open-browse pushed over the page.
     void showRemoteBrowser();
+    // A folder named by --open-browse (or "fixture", the fixture's folder)
+    // served read-only over WebDAV on 127.0.0.1 for the run: the browser
+    // and its gallery over sample files with no server of the user's.
+    WebDavConnection serveLocalShare(WebDavConnection connection);
     static QCoro::Task<void> ignoringPage(QCoro::Task<std::optional<QVariant>> push);
 
     DevtoolContext& _ctx;
@@ -76,6 +82,7 @@ private:
     QtTimerSource _timers;
     std::unique_ptr<ErrorReporter> _reporter;
     std::unique_ptr<AppContainer> _container;
+    std::unique_ptr<WebDavServer> _share;
     // Every state shows at once in a picture.
     AnimationsOff _animationsOff;
     std::unique_ptr<RootView> _view;

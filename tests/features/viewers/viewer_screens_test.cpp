@@ -10,13 +10,17 @@
 #include "features/viewers/archive_browser_screen.h"
 #include "features/viewers/file_viewer_screen.h"
 #include "features/viewers/pdf_page_view.h"
+#include "features/viewers/video_player_screen.h"
+#include "features/viewers/video_player_view.h"
 #include "features/viewers/zoomable_canvas.h"
 #include "features/widgets/app_icon_button.h"
+#include "features/widgets/pager_arrow_button.h"
 #include "tests/support/screens/screen_stage.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -92,6 +96,51 @@ TEST_F(ViewerScreensTest, PagerOpensByNameAndPagesThroughTheFolder)
     EXPECT_EQ(stage.view().findChild<FileViewerScreen*>(), nullptr);
 }
 
+// The side arrows: hidden at the ends, round ones on the body's edges, the
+// previous one on the right in Arabic; a tap hides both.
+TEST_F(ViewerScreensTest, PagerArrowsFollowTheIndexAndTheReadingDirection)
+{
+    for (const QString& language : {QStringLiteral("en"), QStringLiteral("ar")}) {
+        test::ScreenStage own;
+        own.seed(test::ScreenStage::Seed()
+                     .file(QStringLiteral("A.txt"), QStringLiteral("first"))
+                     .file(QStringLiteral("B.txt"), QStringLiteral("second"))
+                     .file(QStringLiteral("C.txt"), QStringLiteral("third")));
+        own.open(QStringLiteral("/folder-browser"), {1000, 700, false, language});
+        auto* browser = qobject_cast<FolderBrowserScreen*>(own.screen());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return browser->model().state().rows.size() == 3; }, kScreenWaitMs));
+        ASSERT_TRUE(browser->open(QStringLiteral("view:A.txt")));
+        own.settle();
+        auto* pager = own.view().findChild<FileViewerScreen*>();
+        ASSERT_NE(pager, nullptr);
+        PagerArrowButton& previous = pager->previousArrow();
+        PagerArrowButton& next = pager->nextArrow();
+        const bool rtl = language == QLatin1String("ar");
+        SCOPED_TRACE(language.toStdString());
+        EXPECT_FALSE(previous.isVisible());
+        EXPECT_TRUE(next.isVisible());
+        const int middle = next.parentWidget()->width() / 2;
+        EXPECT_EQ(next.x() < middle, rtl) << "next sits on the trailing edge";
+        EXPECT_EQ(next.geometry().center().y(), next.parentWidget()->height() / 2);
+
+        QTest::mouseClick(&next, Qt::LeftButton);
+        own.settle();
+        EXPECT_EQ(pager->model().state().index, 1);
+        EXPECT_TRUE(previous.isVisible());
+        EXPECT_TRUE(next.isVisible());
+        EXPECT_EQ(previous.x() > middle, rtl) << "previous sits on the leading edge";
+        EXPECT_EQ(std::min(previous.x(), next.x()), ViewerPagerScreen::kArrowInset);
+
+        QTest::mouseClick(&next, Qt::LeftButton);
+        own.settle();
+        EXPECT_EQ(pager->model().state().index, 2);
+        EXPECT_FALSE(next.isVisible()) << "none past the last file";
+        QTest::mouseClick(pager->currentPage(), Qt::LeftButton);
+        own.settle();
+        EXPECT_FALSE(previous.isVisible()) << "a tap hides the arrows";
+    }
+}
+
 TEST_F(ViewerScreensTest, ArchiveBrowserListsTheArchive)
 {
     FolderBrowserScreen& browser = openBrowser();
@@ -152,6 +201,28 @@ TEST_F(ViewerFixtureTest, PdfPagesAreRenderedBeforeTheScreenSettles)
     EXPECT_EQ(pdf->pageCount(), 3);
     EXPECT_FALSE(pdf->pageWorkPending());
     EXPECT_TRUE(hasInk(pdf->grab().toImage())) << qPrintable(stage.grab(QStringLiteral("viewer-pdf-settled")));
+}
+
+// A picture of the video page, taken as the devtool's screenshot takes it
+// once the screen settled (no polling), shows the clip's first picture and
+// not the black page.
+TEST_F(ViewerFixtureTest, VideoPageShowsItsPictureWhenTheScreenSettles)
+{
+    FolderBrowserScreen& browser = openWith({{"Clip.mp4", "video"}});
+    ASSERT_TRUE(browser.open(QStringLiteral("view:Clip.mp4")));
+    stage.settle();
+    auto* video = stage.view().findChild<VideoPlayerScreen*>();
+    ASSERT_NE(video, nullptr);
+    ASSERT_TRUE(video->view().opened());
+    const QImage shot = stage.view().grab().toImage();
+    const QWidget* picture = video->findChild<QWidget*>(QStringLiteral("video-picture"));
+    ASSERT_NE(picture, nullptr);
+    const QRect area(picture->mapTo(&stage.view(), QPoint(0, 0)), picture->size());
+    QSet<QRgb> colours;
+    for (int y = area.top(); y < area.bottom(); y += 4)
+        for (int x = area.left(); x < area.right(); x += 4)
+            colours.insert(shot.pixel(x, y) & 0xf0f0f0);
+    EXPECT_GE(colours.size(), 6) << qPrintable(stage.grab(QStringLiteral("viewer-video-settled")));
 }
 
 TEST_F(ViewerFixtureTest, ArchiveListingIsShownWhenTheScreenSettles)

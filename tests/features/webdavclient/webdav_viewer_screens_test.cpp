@@ -2,6 +2,8 @@
 // files (served end-to-end encrypted, read through the proxy) shows the
 // decrypted text, steps with the keys, hides its arrows on a tap and closes
 // on Escape; the PDF page shows a written document and removes it on close.
+#include "core/app/core_services.h"
+#include "core/webdav/webdav_server.h"
 #include "features/filebrowser/linkified_text.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/screen_context.h"
@@ -9,13 +11,19 @@
 #include "features/shell/app_shell.h"
 #include "features/shell/root_view.h"
 #include "features/viewers/pdf_page_view.h"
+#include "features/viewers/zoomable_canvas.h"
+#include "features/webdavclient/webdav_browse_model.h"
+#include "features/webdavclient/webdav_browse_screen.h"
 #include "features/webdavclient/webdav_media_viewer.h"
 #include "features/webdavclient/webdav_pdf_viewer.h"
 #include "features/widgets/app_icon_button.h"
+#include "tests/support/run_task.h"
 #include "tests/support/screens/screen_stage.h"
 #include "tests/support/temp_dir.h"
 
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QTest>
@@ -68,6 +76,61 @@ TEST_F(WebDavViewerScreensTest, GalleryShowsTheDecryptedTextAndSteps)
     QTest::keyClick(gallery, Qt::Key_Escape);
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return stage.view().findChild<WebDavMediaViewer*>() == nullptr; }, kScreenWaitMs));
+}
+
+// "gallery:NAME" opens the gallery of the remote browser shown over the
+// page on that file; once the screen settles (no polling) the gallery is
+// ready and its page shows the file: what a screenshot of it needs.
+TEST_F(WebDavViewerScreensTest, GalleryOverTheBrowserOpensByNameAndIsShownWhenSettled)
+{
+    test::TempDir share;
+    QImage photo(640, 400, QImage::Format_RGB32);
+    photo.fill(QColor(0x3a, 0x5f, 0x7d));
+    ASSERT_TRUE(photo.save(share.filePath(QStringLiteral("harbour.jpg")), "JPEG"));
+    QFile notes(share.filePath(QStringLiteral("notes.txt")));
+    ASSERT_TRUE(notes.open(QIODevice::WriteOnly));
+    notes.write("Ferry at 07:40 from pier 3\n");
+    notes.close();
+    ASSERT_TRUE(QDir(share.path()).mkdir(QStringLiteral("Trips")));
+
+    stage.open(QStringLiteral("/webdav-client"), {1000, 700, false, QStringLiteral("en")});
+    WebDavServer server(stage.services().executors(), stage.services().hashCache());
+    server.config().root = share.path();
+    server.config().user = QStringLiteral("u");
+    server.config().password = QStringLiteral("p");
+    server.config().port = 0;
+    server.config().bindAddress = QHostAddress(QHostAddress::LocalHost);
+    test::runTask(server.start());
+    const QString url = QStringLiteral("http://127.0.0.1:%1/").arg(server.boundPort());
+    auto* browser =
+        new WebDavBrowseScreen(context(), WebDavConnection{{}, {}, url, QStringLiteral("u"), QStringLiteral("p")});
+    context().pages.push(browser);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return browser->model().state().rows.size() == 3; }, kScreenWaitMs));
+
+    EXPECT_FALSE(openOn(*stage.screen(), context(), QStringLiteral("gallery:missing.txt")));
+    EXPECT_FALSE(openOn(*stage.screen(), context(), QStringLiteral("gallery:Trips"))) << "a folder has no gallery";
+    ASSERT_TRUE(openOn(*stage.screen(), context(), QStringLiteral("gallery:notes.txt")));
+    stage.settle();
+    auto* gallery = stage.view().findChild<WebDavMediaViewer*>();
+    ASSERT_NE(gallery, nullptr);
+    EXPECT_TRUE(gallery->model().state().ready);
+    EXPECT_EQ(gallery->model().state().counter, QStringLiteral("2/2"));
+    auto* text = gallery->currentPage()->findChild<LinkifiedText*>();
+    ASSERT_NE(text, nullptr) << qPrintable(stage.grab(QStringLiteral("gallery-text-settled")));
+    EXPECT_TRUE(text->toPlainText().startsWith(QStringLiteral("Ferry at 07:40")));
+    EXPECT_TRUE(gallery->previousArrow().isVisible());
+    EXPECT_FALSE(gallery->nextArrow().isVisible());
+
+    QTest::keyClick(gallery, Qt::Key_Left);
+    stage.settle();
+    auto* canvas = gallery->currentPage()->findChild<ZoomableCanvas*>();
+    ASSERT_NE(canvas, nullptr);
+    EXPECT_TRUE(canvas->isVisible()) << qPrintable(stage.grab(QStringLiteral("gallery-photo-settled")));
+    QTest::keyClick(gallery, Qt::Key_Escape);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return stage.view().findChild<WebDavMediaViewer*>() == nullptr; }, kScreenWaitMs));
+    context().pages.pop();
+    test::runTask(server.stop());
 }
 
 TEST_F(WebDavViewerScreensTest, PdfPageShowsTheDocumentAndRemovesItOnClose)
