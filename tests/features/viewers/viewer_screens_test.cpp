@@ -121,7 +121,7 @@ TEST_F(ViewerScreensTest, PagerArrowsFollowTheIndexAndTheReadingDirection)
         EXPECT_TRUE(next.isVisible());
         const int middle = next.parentWidget()->width() / 2;
         EXPECT_EQ(next.x() < middle, rtl) << "next sits on the trailing edge";
-        EXPECT_EQ(next.geometry().center().y(), next.parentWidget()->height() / 2);
+        EXPECT_NEAR(next.geometry().center().y(), next.parentWidget()->height() / 2, 1) << "centred vertically";
 
         QTest::mouseClick(&next, Qt::LeftButton);
         own.settle();

@@ -17,6 +17,7 @@
 #include "features/webdavclient/webdav_media_viewer.h"
 #include "features/webdavclient/webdav_pdf_viewer.h"
 #include "features/widgets/app_icon_button.h"
+#include "features/widgets/pager_arrow_button.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screens/screen_stage.h"
 #include "tests/support/temp_dir.h"

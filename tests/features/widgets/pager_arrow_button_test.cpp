@@ -9,7 +9,9 @@
 #include "theme/theme_scope.h"
 
 #include <QImage>
+
 #include <QWidget>
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -53,12 +55,14 @@ QImage drawn(PagerArrowButton::Side side, Qt::LayoutDirection direction, const A
     return image;
 }
 
-int whitePixels(const QImage& image)
+// Pixels of the chevron: red shows only where white was drawn over the
+// blue picture.
+int chevronPixels(const QImage& image)
 {
     int count = 0;
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
-            count += qRed(image.pixel(x, y)) > 245 && qGreen(image.pixel(x, y)) > 245 && qBlue(image.pixel(x, y)) > 245;
+            count += qRed(image.pixel(x, y)) > 160;
     return count;
 }
 
@@ -76,8 +80,13 @@ TEST(PagerArrowButton, RoundScrimWithAWhiteChevronInBothThemes)
         EXPECT_NEAR(layer.red(), 0, 2);
         EXPECT_NEAR(layer.green(), 128 * 0.62, 3);
         EXPECT_NEAR(layer.blue(), 255 * 0.62, 3);
-        // The chevron: a white shape of some size.
-        EXPECT_GT(whitePixels(image), 40);
+        // The chevron: a white shape of some size, pure white at its core.
+        EXPECT_GT(chevronPixels(image), 40);
+        int brightest = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                brightest = std::max(brightest, qMin(qRed(image.pixel(x, y)), qBlue(image.pixel(x, y))));
+        EXPECT_GE(brightest, 250) << "white, not tinted";
     }
 }
 
