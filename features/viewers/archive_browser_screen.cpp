@@ -125,7 +125,11 @@ void ArchiveBrowserScreen::showState()
         _rows->addWidget(tile);
     }
     for (const ArchiveFileRow& row : view.files) {
-        auto* tile = new ListTile(row.name, row.sizeText, _list);
+        // "37 B" reads left to right in a right-to-left row too.
+        const QString size = layoutDirection() == Qt::RightToLeft && !row.sizeText.isEmpty()
+                                 ? QChar(0x200E) + row.sizeText + QChar(0x200E)
+                                 : row.sizeText;
+        auto* tile = new ListTile(row.name, size, _list);
         tile->setLeadingIcon(AppIcons::icon(AppIcons::Name::File));
         tile->setTappable(true);
         connect(tile, &ListTile::clicked, this, [this, entry = row.entry] { openEntry(entry); });

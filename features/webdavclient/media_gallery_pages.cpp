@@ -26,6 +26,7 @@ namespace orbvane {
 namespace {
 
 constexpr int kBrokenIcon = 96;
+constexpr int kTextPadding = 16;
 
 // A page that shows a spinner until its view is ready (page work until
 // then).
@@ -59,12 +60,17 @@ QWidget* centred(QWidget* child, QWidget* parent)
     return box;
 }
 
+// The text with the room around it that the local pager's text page has.
 QWidget* textView(const ScreenContext& context, const QString& text, const QString& name, QWidget* parent)
 {
-    auto* view = new LinkifiedText(context.platform, parent);
+    auto* box = new QWidget(parent);
+    auto* column = new QVBoxLayout(box);
+    column->setContentsMargins(kTextPadding, kTextPadding, kTextPadding, kTextPadding);
+    auto* view = new LinkifiedText(context.platform, box);
     view->setAccessibleName(name);
     view->setLinkifiedText(text);
-    return view;
+    column->addWidget(view);
+    return box;
 }
 
 QCoro::Task<void> loadText(QPointer<LoadingPage> page, ScreenContext context, MediaPageSource source)

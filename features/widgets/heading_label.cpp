@@ -46,12 +46,17 @@ void HeadingLabel::setElided(bool elided)
 
 void HeadingLabel::paintEvent(QPaintEvent* event)
 {
-    const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
-    if (!_elided || fontMetrics().horizontalAdvance(text()) <= room.width())
+    if (!_elided)
         return QLabel::paintEvent(event);
+    // Drawn here whether it fits or not: a plain label would align a title
+    // by its own script, so a Latin file name sat on the far left of a
+    // right-to-left bar; a title starts where the layout starts.
+    const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
-    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+    const QString shown = fontMetrics().horizontalAdvance(text()) <= room.width()
+                              ? text()
+                              : fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
     const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
     painter.drawText(room, static_cast<int>(align) | Qt::TextSingleLine, shown);
 }
