@@ -219,3 +219,30 @@ TEST(DevtoolUiScreens, OpenNamesWhatTheScreenOpens)
     EXPECT_EQ(scanner.exitCode, 0) << scanner.err.toStdString();
     EXPECT_TRUE(scanner.out.contains(QStringLiteral("Camera unavailable: noCamera")));
 }
+
+// --open-browse with a folder ("fixture": the fixture's own) serves it on
+// 127.0.0.1 for the run, and "gallery:NAME" opens the gallery of that
+// remote browser on the file, ready once the screen is read.
+TEST(DevtoolUiScreens, GalleryOpensOverTheFixtureFolderServedForTheRun)
+{
+    TempDir dir;
+    const QString fixture =
+        writeFile(dir, "f.json", R"({"folder": {"Notes.txt": "Ferry at 07:40", "Plan.txt": "Day one: the lakes"}})");
+    const auto result = runDevtool({"--keychain", "memory", "ui", "texts", "--route", "/webdav-client", "--fixture",
+                                    fixture, "--open-browse", "fixture", "--open", "gallery:Notes.txt"});
+    EXPECT_EQ(result.exitCode, 0) << result.err.toStdString();
+    const auto items = nlohmann::json::parse(result.out.toStdString());
+    const auto named = [&items](const std::string& name) {
+        return std::any_of(items.begin(), items.end(), [&name](const auto& item) { return item["name"] == name; });
+    };
+    EXPECT_TRUE(named("Notes.txt")) << result.out.toStdString();
+    EXPECT_TRUE(named("1/2"));
+    EXPECT_TRUE(named("Next file"));
+    EXPECT_FALSE(named("Previous file")) << "no arrow before the first file";
+
+    const auto missing = runDevtool({"--keychain", "memory", "ui", "texts", "--route", "/webdav-client",
+                                     "--open-browse", dir.filePath(QStringLiteral("none")), "--open", "gallery:a.txt"});
+    EXPECT_EQ(missing.exitCode, 2);
+    EXPECT_TRUE(missing.err.contains(QStringLiteral("neither an http(s) address nor a folder")))
+        << missing.err.toStdString();
+}
