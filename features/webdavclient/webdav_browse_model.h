@@ -107,6 +107,11 @@ public:
     const WebDavConnection& connection() const { return _connection; }
     const QList<WebDavEntry>& entries() const { return _entries; }
     WebDavDavClient& client() { return *_client; }
+    // The URL of the folder shown; it ends in "/".
+    QString currentFolder() const { return _stack.last(); }
+    // A save, share or download runs: the selection bar's actions and row
+    // taps wait.
+    void setBusy(bool busy);
     std::optional<int> indexOf(const QString& name) const;
 
     // --- listing and navigation --------------------------------------------
@@ -175,7 +180,6 @@ signals:
 private:
     QString current() const { return _stack.last(); }
     void publishView();
-    void setBusy(bool busy);
     QCoro::Task<void> openPdf(WebDavEntry entry);
     QCoro::Task<void> openAudio(WebDavEntry entry);
     void openGallery(const WebDavEntry& entry);
