@@ -382,7 +382,8 @@ private:
     void watchTransfers()
     {
         _model.client().setRequestObserver([this](const QByteArray& method, const QUrl& url) {
-            _requests.push_back(Json{{"method", method.toStdString()}, {"url", url.toString().toStdString()}});
+            _requests.push_back(
+                Json{{"method", method.toStdString()}, {"url", url.toString(QUrl::FullyEncoded).toStdString()}});
         });
         QObject::connect(&_model, &WebDavBrowseModel::snack, &_model, [this](const QString& text) { _snack = text; });
         QObject::connect(&_transfers, &WebDavBrowseTransfers::shared, &_model, [this](const QStringList& files) {
