@@ -173,8 +173,9 @@ signals:
     // Hide the snack bar shown now, then show TEXT.
     void snack(const QString& text);
     // An operation the browser leaves to its file operations: "move",
-    // "size", "paste", "newfolder", "save", "share", "upload", "drop", with
-    // the entries it acts on (or the dropped paths).
+    // "size", "newfolder", and to its transfers (WebDavBrowseTransfers):
+    // "paste", "save", "share", "upload" (the "+" button's capture sheet),
+    // "drop"; with the entries it acts on (or the dropped paths).
     void operationRequested(const QString& name, const QList<WebDavEntry>& entries, const QStringList& paths);
 
 private:

@@ -191,7 +191,7 @@ void ScreenSession::openScreen()
         settle();
         return;
     }
-    auto* screen = qobject_cast<Screen*>(_view->shell()->page());
+    Screen* screen = _remoteBrowser ? _remoteBrowser.data() : qobject_cast<Screen*>(_view->shell()->page());
     const QStringList names = screen ? openNamesOf(*screen) : QStringList();
     // A listed "word:NAME" (or "word:SUB") takes any name after "word:".
     const auto listed = [&names](const QString& name) {
@@ -246,6 +246,7 @@ void ScreenSession::showRemoteBrowser()
     auto* browser = new WebDavBrowseScreen(
         context, WebDavConnection{{}, {}, _options.openBrowse, _options.browseUser, _options.browsePassword});
     ErrorReporter::runDetached(ignoringPage(context.pages.push(browser)));
+    _remoteBrowser = browser;
     WebDavBrowseModel& model = browser->model();
     if (!QTest::qWaitFor([&model] { return !model.state().loading; }, kListingLimitMs))
         throw AppError("the remote folder was not listed within 10 s");

@@ -11,6 +11,7 @@
 #include "tools/devtool/screen_options.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QVariant>
 
@@ -23,6 +24,7 @@ class AppContainer;
 class CoreServices;
 class FolderBrowserModel;
 class RootView;
+class Screen;
 } // namespace orbvane
 
 namespace orbvane::devtool {
@@ -79,6 +81,8 @@ private:
     // Every state shows at once in a picture.
     AnimationsOff _animationsOff;
     std::unique_ptr<RootView> _view;
+    // The remote browser of --open-browse: what --open names go to then.
+    QPointer<Screen> _remoteBrowser;
 };
 
 } // namespace orbvane::devtool
