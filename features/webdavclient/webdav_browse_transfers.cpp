@@ -112,10 +112,26 @@ void WebDavBrowseTransfers::snack(const QString& text)
     emit _deps.model.snack(text);
 }
 
-void WebDavBrowseTransfers::failed(const std::exception& error, const QString& fallback)
+QString WebDavBrowseTransfers::failureText(const std::exception& error, const QString& fallback)
 {
     const auto* dav = dynamic_cast<const WebDavException*>(&error);
-    snack(dav ? dav->message() : fallback);
+    return dav ? dav->message() : fallback;
+}
+
+void WebDavBrowseTransfers::failed(const std::exception& error, const QString& fallback)
+{
+    snack(failureText(error, fallback));
+}
+
+bool WebDavBrowseTransfers::endBusyRun(const std::optional<QString>& failure)
+{
+    _deps.model.setBusy(false);
+    if (failure) {
+        snack(*failure);
+        return false;
+    }
+    _deps.model.clearSelection();
+    return true;
 }
 
 QCoro::Task<void> WebDavBrowseTransfers::reload()
@@ -262,10 +278,8 @@ QCoro::Task<void> WebDavBrowseTransfers::onDropFiles(QStringList paths)
             auto putting = put(path, baseName(path));
             co_await std::move(putting);
             ++uploaded;
-        } catch (const WebDavException& error) {
-            failure = error.message();
-        } catch (const std::exception&) {
-            failure = _deps.texts.wcSaveFailed();
+        } catch (const std::exception& error) {
+            failure = failureText(error, _deps.texts.wcSaveFailed());
         }
         if (!self)
             co_return;
@@ -483,20 +497,11 @@ QCoro::Task<void> WebDavBrowseTransfers::saveSelected()
             if (!self)
                 co_return;
         }
-    } catch (const WebDavException& error) {
-        failure = error.message();
-    } catch (const std::exception&) {
-        failure = _deps.texts.wcSaveFailed();
+    } catch (const std::exception& error) {
+        failure = failureText(error, _deps.texts.wcSaveFailed());
     }
-    if (!self)
-        co_return;
-    _deps.model.setBusy(false);
-    if (failure) {
-        snack(*failure);
-        co_return;
-    }
-    _deps.model.clearSelection();
-    snack(_deps.texts.wcSavedN(saved));
+    if (self && endBusyRun(failure))
+        snack(_deps.texts.wcSavedN(saved));
 }
 
 QCoro::Task<int> WebDavBrowseTransfers::saveEntryTo(WebDavEntry entry, QString folder)
@@ -572,19 +577,11 @@ QCoro::Task<void> WebDavBrowseTransfers::shareSelected()
             WebDavDownloadFolder::settle(*path);
             downloaded.append(*path);
         }
-    } catch (const WebDavException& error) {
-        failure = error.message();
-    } catch (const std::exception&) {
-        failure = _deps.texts.wcDownloadFailed();
+    } catch (const std::exception& error) {
+        failure = failureText(error, _deps.texts.wcDownloadFailed());
     }
-    if (!self)
+    if (!self || !endBusyRun(failure))
         co_return;
-    _deps.model.setBusy(false);
-    if (failure) {
-        snack(*failure);
-        co_return;
-    }
-    _deps.model.clearSelection();
     if (!downloaded.isEmpty()) {
         _deps.platform.revealInFileManager(downloaded.first());
         emit shared(downloaded);

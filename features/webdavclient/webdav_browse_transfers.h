@@ -129,7 +129,12 @@ private:
     // shown.
     QCoro::Task<void> putTempAndReload(QString file, QString name);
     void snack(const QString& text);
+    // The client's message for a WebDAV failure, else FALLBACK.
+    static QString failureText(const std::exception& error, const QString& fallback);
     void failed(const std::exception& error, const QString& fallback);
+    // Ends a save or share: not busy; on FAILURE its snack (the selection
+    // stays), else the selection cleared. Whether it went well.
+    bool endBusyRun(const std::optional<QString>& failure);
     void dispatch(const QString& name, const QStringList& paths);
     QCoro::Task<void> tracked(QCoro::Task<void> task);
     QCoro::Task<void> pasteFromClipboardDetached();

@@ -2,6 +2,7 @@
 # The remote browser's listing, navigation, selection and downloads against
 # the devtool's WebDAV server, rclone's and nginx's.
 source "$(dirname "$0")/../sync-peer/lib.sh"
+source "$(dirname "$0")/servers.sh"
 
 # fill ROOT: the same tree on every server.
 fill() {
@@ -52,26 +53,18 @@ PY
 
 # --- the devtool's server ---
 fill "$WORK/own"
-"$DEVTOOL" --keychain memory webdav-serve --root "$WORK/own" --port 0 --user u --pass p >"$WORK/own.log" 2>&1 &
-PIDS+=("$!")
-wait_for_line "$WORK/own.log" "listening on" || fail "webdav-serve did not start"
-own="$(sed -n 's/.*listening on \(http:[^ ]*\).*/\1/p' "$WORK/own.log")"
-check webdav-serve "${own%/}"
+start_own_dav "$WORK/own"
+check webdav-serve "$OWN_URL"
 
 # --- rclone ---
-if command -v rclone >/dev/null; then
-  fill "$WORK/rclone"
-  port="$(free_port)"
-  rclone serve webdav "$WORK/rclone" --addr "127.0.0.1:$port" --user u --pass p >"$WORK/rclone.log" 2>&1 &
-  PIDS+=("$!")
-  wait_for_port "$port" || fail "rclone did not start"
-  check rclone "http://127.0.0.1:$port"
+fill "$WORK/rclone"
+if start_rclone_dav "$WORK/rclone"; then
+  check rclone "$RCLONE_URL"
 else
   echo "skipped rclone: not installed"
 fi
 
 # --- nginx ---
-source "$(dirname "$0")/nginx_dav.sh"
 fill "$WORK/nginx"
 if start_nginx_dav "$WORK/nginx"; then
   check nginx "$NGINX_URL"

@@ -1,3 +1,28 @@
+# The WebDAV servers the browser is checked against, each serving ROOT
+# behind Basic u / p on a free loopback port; stopped with the test.
+
+# start_own_dav ROOT: the devtool's webdav-serve; its URL (no final "/")
+# lands in OWN_URL.
+start_own_dav() {
+  "$DEVTOOL" --keychain memory webdav-serve --root "$1" --port 0 --user u --pass p >"$WORK/own.log" 2>&1 &
+  PIDS+=("$!")
+  wait_for_line "$WORK/own.log" "listening on" || fail "webdav-serve did not start"
+  OWN_URL="$(sed -n 's/.*listening on \(http:[^ ]*\).*/\1/p' "$WORK/own.log")"
+  OWN_URL="${OWN_URL%/}"
+}
+
+# start_rclone_dav ROOT: rclone serve webdav; its URL lands in RCLONE_URL.
+# Returns 77 when rclone is not installed.
+start_rclone_dav() {
+  command -v rclone >/dev/null || return 77
+  local port
+  port="$(free_port)"
+  rclone serve webdav "$1" --addr "127.0.0.1:$port" --user u --pass p >"$WORK/rclone.log" 2>&1 &
+  PIDS+=("$!")
+  wait_for_port "$port" || fail "rclone did not start"
+  RCLONE_URL="http://127.0.0.1:$port"
+}
+
 # start_nginx_dav ROOT: nginx with its DAV modules serving ROOT on a free
 # loopback port behind Basic u / p; its URL lands in NGINX_URL. Returns 77
 # when nginx-light with libnginx-mod-http-dav-ext is not installed.
