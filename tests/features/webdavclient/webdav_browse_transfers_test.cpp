@@ -7,12 +7,19 @@
 #include "core/webdav/webdav_server.h"
 #include "core/webdavclient/webdav_download_folder.h"
 #include "features/capture/capture_pages.h"
+#include "features/screens/page_stack.h"
 #include "features/screens/platform_clipboard_access.h"
+#include "features/screens/screen_context.h"
+#include "features/shell/app_shell.h"
+#include "features/shell/root_view.h"
 #include "features/webdavclient/webdav_browse_model.h"
+#include "features/webdavclient/webdav_browse_screen.h"
 #include "features/webdavclient/webdav_browse_transfers.h"
+#include "features/widgets/list_tile.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screens/recording_platform.h"
+#include "tests/support/screens/screen_stage.h"
 #include "tests/support/temp_dir.h"
 
 #include <QDir>
@@ -536,6 +543,58 @@ TEST_F(WebDavBrowseTransfersTest, AFailedShareSharesNothingAndKeepsTheSelection)
     EXPECT_TRUE(platform.callsOf("revealInFileManager").isEmpty());
     EXPECT_EQ(model->state().selected.size(), 1);
     EXPECT_FALSE(model->state().busy);
+}
+
+// --- the screen --------------------------------------------------------------------------
+
+TEST(WebDavBrowseTransfersScreen, PlusSheetOffersTheSevenRowsAndUploadsAPickedFile)
+{
+    test::TempDir served;
+    test::TempDir state;
+    test::TempDir local;
+    Executors executors;
+    FileHashCache hashCache{state.path(), executors};
+    WebDavServer server(executors, hashCache);
+    server.config().root = served.path();
+    server.config().user = "u";
+    server.config().password = "p";
+    server.config().port = 0;
+    server.config().bindAddress = QHostAddress::LocalHost;
+    runTask(server.start());
+
+    test::ScreenStage stage;
+    stage.open("/webdav-client", {400, 800});
+    const ScreenContext& context = stage.view().shell()->screenContext();
+    auto* browser = new WebDavBrowseScreen(
+        context, WebDavConnection{{}, {}, QStringLiteral("http://127.0.0.1:%1/").arg(server.boundPort()), "u", "p"});
+    context.pages.push(browser);
+    ASSERT_TRUE(QTest::qWaitFor([browser] { return !browser->model().state().loading; }, 20000));
+    ASSERT_TRUE(browser->open("capture-sheet"));
+    stage.settle();
+    const AppLocalizations& texts = context.texts;
+    const std::pair<const char*, QString> rows[] = {
+        {"capture-newfolder", texts.fbNewFolder()},   {"capture-file", texts.wcUploadFile()},
+        {"capture-paste", texts.fbPaste()},           {"capture-photo", texts.takePhoto()},
+        {"capture-urllink", texts.wcCreateUrlLink()}, {"capture-textnote", texts.fbTextNote()},
+        {"capture-voice", texts.wcVoiceRecord()},
+    };
+    QWidget* window = stage.view().window();
+    for (const auto& [name, title] : rows) {
+        auto* tile = window->findChild<ListTile*>(name);
+        ASSERT_NE(tile, nullptr) << name;
+        EXPECT_EQ(tile->title(), title) << name;
+        EXPECT_EQ(tile->accessibleName(), title) << name;
+    }
+    stage.grab("webdav_browse_capture_sheet");
+
+    stage.platform().pickedFiles = {local.write("picked.txt", "picked")};
+    emit window->findChild<ListTile*>("capture-file")->clicked();
+    ASSERT_TRUE(QTest::qWaitFor([&served] { return QFile::exists(served.filePath("picked.txt")); }, 20000));
+    EXPECT_EQ(served.read("picked.txt"), "picked");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [browser] { return browser->model().indexOf("picked.txt").has_value() && !browser->model().state().loading; },
+        20000));
+    runTask(server.stop());
 }
 
 } // namespace
