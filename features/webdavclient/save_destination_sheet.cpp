@@ -2,8 +2,9 @@
 
 #include "features/widgets/app_icons.h"
 #include "features/widgets/bottom_sheet.h"
+#include "features/widgets/heading_label.h"
 #include "features/widgets/list_tile.h"
-#include "features/widgets/tone_label.h"
+#include "theme/theme_scope.h"
 
 #include <QBoxLayout>
 #include <QPointer>
@@ -13,8 +14,10 @@
 namespace orbvane {
 namespace {
 
-constexpr int kSheetPadding = 8;
-constexpr int kHeadingInset = 24;
+constexpr int kSheetPadding = 16;
+// Keeps a path left to right inside right-to-left text: its leading "/"
+// stays in front.
+constexpr QChar kLeftToRightMark(0x200E);
 
 } // namespace
 
@@ -24,11 +27,12 @@ QWidget* SaveDestinationSheet::build(const AppLocalizations& texts, const QStrin
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("saveDestinationSheet"));
     auto* column = new QVBoxLayout(content);
-    column->setContentsMargins(0, kSheetPadding, 0, kSheetPadding);
+    column->setContentsMargins(0, kSheetPadding / 2, 0, kSheetPadding);
     column->setSpacing(0);
-    auto* heading = new ToneLabel(texts.wcSaveWhere(), TextRole::TitleMedium, ToneLabel::Tone::Plain, content);
+    auto* heading = new HeadingLabel(texts.wcSaveWhere(), content);
+    heading->setFont(ThemeScope::of(content).font(TextRole::TitleMedium));
     heading->setObjectName(QStringLiteral("wcSaveWhere"));
-    heading->setContentsMargins(kHeadingInset, kSheetPadding, kHeadingInset, kSheetPadding);
+    heading->setContentsMargins(kSheetPadding, 0, kSheetPadding, kSheetPadding / 2);
     column->addWidget(heading);
     struct Row {
         AppIcons::Name icon;
@@ -38,8 +42,8 @@ QWidget* SaveDestinationSheet::build(const AppLocalizations& texts, const QStrin
         SaveDestinationChoice choice;
     };
     const Row rows[] = {
-        {AppIcons::Name::Download, texts.wcSaveDownloads(), downloads, QStringLiteral("save-downloads"),
-         SaveDestinationChoice::downloads},
+        {AppIcons::Name::Download, texts.wcSaveDownloads(), kLeftToRightMark + downloads + kLeftToRightMark,
+         QStringLiteral("save-downloads"), SaveDestinationChoice::downloads},
         {AppIcons::Name::FolderOpen, texts.wcSaveChoose(), QString(), QStringLiteral("save-choose"),
          SaveDestinationChoice::otherFolder},
     };

@@ -120,6 +120,12 @@ private:
     QPointer<QWidget> _anchor;
 };
 
+// Shows a sheet whose answer nobody waits for.
+QCoro::Task<void> shownOnly(QCoro::Task<std::optional<SaveDestinationChoice>> sheet)
+{
+    co_await std::move(sheet);
+}
+
 AppIcons::Name rowIcon(const WebDavBrowseRow& row)
 {
     switch (row.icon) {
@@ -293,13 +299,18 @@ WebDavBrowseScreen::~WebDavBrowseScreen()
 
 QStringList WebDavBrowseScreen::openNames() const
 {
-    return {QStringLiteral("capture-sheet")};
+    return {QStringLiteral("capture-sheet"), QStringLiteral("save-sheet")};
 }
 
 bool WebDavBrowseScreen::open(const QString& name)
 {
     if (name == QLatin1String("capture-sheet")) {
         ErrorReporter::runDetached(_transfers->showCaptureSheet());
+        return true;
+    }
+    if (name == QLatin1String("save-sheet")) {
+        ErrorReporter::runDetached(
+            shownOnly(_transferDialogs->chooseDestination(WebDavBrowseTransfers::downloadsDir())));
         return true;
     }
     return false;

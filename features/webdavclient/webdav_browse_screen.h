@@ -46,8 +46,8 @@ public:
 
     WebDavBrowseModel& model() { return *_model; }
     WebDavBrowseTransfers& transfers() { return *_transfers; }
-    // "capture-sheet": the capture sheet of the "+" button, shown without
-    // waiting for it.
+    // "capture-sheet": the capture sheet of the "+" button; "save-sheet":
+    // the destination sheet of a save. Shown without waiting for them.
     QStringList openNames() const override;
     bool open(const QString& name) override;
     // Selects the listed NAMES: how a screenshot shows a selection.
