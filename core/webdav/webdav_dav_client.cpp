@@ -173,6 +173,9 @@ void WebDavDavClient::close()
 
 HttpClientRequest WebDavDavClient::prepare(QByteArray method, const QUrl& url) const
 {
+    if (_observer) {
+        _observer(method, url);
+    }
     HttpClientRequest request{.method = std::move(method), .url = url};
     const auto auth = authHeaders();
     for (auto it = auth.begin(); it != auth.end(); ++it) {

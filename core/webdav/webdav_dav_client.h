@@ -77,6 +77,10 @@ public:
     }
 
     void setTimeLimits(WebDavTimeLimits limits) { _limits = limits; }
+    // Told the method and URL of every request as it is made (a tool that
+    // shows what an action sent); none by default.
+    using RequestObserver = std::function<void(const QByteArray& method, const QUrl& url)>;
+    void setRequestObserver(RequestObserver observer) { _observer = std::move(observer); }
     // The time a download of `expectedSize` bytes may take; none when the
     // size is not known.
     std::optional<std::chrono::milliseconds> downloadLimit(std::optional<qint64> expectedSize) const;
@@ -129,6 +133,7 @@ private:
     HttpClient& _http;
     Executors& _executors;
     std::stop_source _stop;
+    RequestObserver _observer;
 };
 
 // The endpoints of a peer's "X-Orbvane-Direct" header that this device may

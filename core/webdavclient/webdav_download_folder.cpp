@@ -24,11 +24,11 @@ bool isPrivateFolder(const QString& path)
 
 } // namespace
 
-WebDavDownloadFolder::WebDavDownloadFolder(QString temp) : _temp(std::move(temp)) {}
+WebDavDownloadFolder::WebDavDownloadFolder(QString temp, QString sub) : _temp(std::move(temp)), _sub(std::move(sub)) {}
 
 QString WebDavDownloadFolder::folder() const
 {
-    return QDir(_temp).filePath(QStringLiteral("orbvane-%1/webdav_dl").arg(::getuid()));
+    return QDir(_temp).filePath(QStringLiteral("orbvane-%1/%2").arg(::getuid()).arg(_sub));
 }
 
 QString WebDavDownloadFolder::safeName(const QString& remoteName)

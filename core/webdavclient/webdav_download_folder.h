@@ -13,14 +13,16 @@ namespace orbvane {
 // same name replaces the file.
 class WebDavDownloadFolder {
 public:
-    // `temp` is the temporary folder the private folder goes under.
-    explicit WebDavDownloadFolder(QString temp);
+    // `temp` is the temporary folder the private folder goes under; `sub`
+    // the folder inside it ("webdav_dl" for downloads to open, "webdav_share"
+    // for files handed to the share sheet).
+    explicit WebDavDownloadFolder(QString temp, QString sub = QStringLiteral("webdav_dl"));
 
     // The file a remote name downloads to: "/" and "\" become "_", and so do
     // a name that is empty, "." or ".." and every control character. None
     // when the private folder cannot be made safely.
     std::optional<QString> pathFor(const QString& remoteName) const;
-    // The private folder's "webdav_dl" folder (not made here).
+    // The private folder's `sub` folder (not made here).
     QString folder() const;
 
     static QString safeName(const QString& remoteName);
@@ -29,6 +31,7 @@ public:
 
 private:
     QString _temp;
+    QString _sub;
 };
 
 } // namespace orbvane

@@ -13,11 +13,12 @@ constexpr int kSheetPadding = 8;
 
 } // namespace
 
-QList<CaptureSheetRow> CaptureSheet::rows(const AppLocalizations& texts)
+QList<CaptureSheetRow> CaptureSheet::rows(const AppLocalizations& texts, Target target)
 {
+    const QString files = target == Target::remoteFolder ? texts.wcUploadFile() : texts.fbAddFiles();
     return {
         {AppIcons::Name::NewFolder, texts.fbNewFolder(), QStringLiteral("newfolder")},
-        {AppIcons::Name::File, texts.fbAddFiles(), QStringLiteral("file")},
+        {AppIcons::Name::File, files, QStringLiteral("file")},
         {AppIcons::Name::Paste, texts.fbPaste(), QStringLiteral("paste")},
         {AppIcons::Name::Camera, texts.takePhoto(), QStringLiteral("photo")},
         {AppIcons::Name::Link, texts.wcCreateUrlLink(), QStringLiteral("urllink")},
@@ -26,7 +27,7 @@ QList<CaptureSheetRow> CaptureSheet::rows(const AppLocalizations& texts)
     };
 }
 
-QCoro::Task<std::optional<QString>> CaptureSheet::choose(QWidget* anchor, AppLocalizations texts)
+QCoro::Task<std::optional<QString>> CaptureSheet::choose(QWidget* anchor, AppLocalizations texts, Target target)
 {
     auto* content = new QWidget;
     content->setObjectName(QStringLiteral("captureSheet"));
@@ -36,7 +37,7 @@ QCoro::Task<std::optional<QString>> CaptureSheet::choose(QWidget* anchor, AppLoc
     QPointer<BottomSheet> sheet = new BottomSheet(anchor, content);
     // Seven rows: room for all of them on a short window.
     sheet->setMaxHeightFraction(0.9);
-    for (const CaptureSheetRow& row : rows(texts)) {
+    for (const CaptureSheetRow& row : rows(texts, target)) {
         auto* tile = new ListTile(row.label, QString(), content);
         tile->setLeadingIcon(AppIcons::icon(row.icon));
         tile->setTappable(true);

@@ -23,12 +23,15 @@ struct CaptureSheetRow {
     QString value;
 };
 
-// The file manager's capture sheet: a bottom sheet of the seven rows; a tap
-// closes it with the row's value, a dismissal with none.
+// The capture sheet of the file manager and of the remote folder browser: a
+// bottom sheet of the seven rows; a tap closes it with the row's value, a
+// dismissal with none. The two differ only in the title of the "file" row.
 class CaptureSheet {
 public:
-    static QList<CaptureSheetRow> rows(const AppLocalizations& texts);
-    static QCoro::Task<std::optional<QString>> choose(QWidget* anchor, AppLocalizations texts);
+    enum class Target { localFolder, remoteFolder };
+    static QList<CaptureSheetRow> rows(const AppLocalizations& texts, Target target = Target::localFolder);
+    static QCoro::Task<std::optional<QString>> choose(QWidget* anchor, AppLocalizations texts,
+                                                      Target target = Target::localFolder);
 };
 
 } // namespace orbvane

@@ -107,6 +107,11 @@ public:
     const WebDavConnection& connection() const { return _connection; }
     const QList<WebDavEntry>& entries() const { return _entries; }
     WebDavDavClient& client() { return *_client; }
+    // The URL of the folder shown; it ends in "/".
+    QString currentFolder() const { return _stack.last(); }
+    // A save, share or download runs: the selection bar's actions and row
+    // taps wait.
+    void setBusy(bool busy);
     std::optional<int> indexOf(const QString& name) const;
 
     // --- listing and navigation --------------------------------------------
@@ -168,14 +173,14 @@ signals:
     // Hide the snack bar shown now, then show TEXT.
     void snack(const QString& text);
     // An operation the browser leaves to its file operations: "move",
-    // "size", "paste", "newfolder", "save", "share", "upload", "drop", with
-    // the entries it acts on (or the dropped paths).
+    // "size", "newfolder", and to its transfers (WebDavBrowseTransfers):
+    // "paste", "save", "share", "upload" (the "+" button's capture sheet),
+    // "drop"; with the entries it acts on (or the dropped paths).
     void operationRequested(const QString& name, const QList<WebDavEntry>& entries, const QStringList& paths);
 
 private:
     QString current() const { return _stack.last(); }
     void publishView();
-    void setBusy(bool busy);
     QCoro::Task<void> openPdf(WebDavEntry entry);
     QCoro::Task<void> openAudio(WebDavEntry entry);
     void openGallery(const WebDavEntry& entry);

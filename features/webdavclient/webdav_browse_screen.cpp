@@ -1,13 +1,20 @@
 #include "features/webdavclient/webdav_browse_screen.h"
 
 #include "core/app/core_services.h"
+#include "core/capture/mht_image_fetcher.h"
 #include "core/diagnostics/error_reporter.h"
+#include "core/storage/routing_repository.h"
+#include "features/capture/capture_sheet.h"
+#include "features/capture/screen_capture_pages.h"
 #include "features/providers/app_container.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/platform.h"
+#include "features/screens/platform_clipboard_access.h"
 #include "features/screens/screen_context.h"
 #include "features/viewers/audio_player_sheet.h"
+#include "features/webdavclient/save_destination_sheet.h"
 #include "features/webdavclient/webdav_browse_model.h"
+#include "features/webdavclient/webdav_browse_transfers.h"
 #include "features/webdavclient/webdav_media_viewer.h"
 #include "features/webdavclient/webdav_pdf_viewer.h"
 #include "features/widgets/app_bar.h"
@@ -97,6 +104,29 @@ private:
     QPointer<QWidget> _anchor;
 };
 
+class WidgetTransferDialogs : public WebDavTransferDialogs {
+public:
+    WidgetTransferDialogs(const ScreenContext& context, QWidget& anchor) : _context(context), _anchor(&anchor) {}
+    QCoro::Task<std::optional<QString>> chooseCapture() override
+    {
+        return CaptureSheet::choose(_anchor, _context.texts, CaptureSheet::Target::remoteFolder);
+    }
+    QCoro::Task<std::optional<SaveDestinationChoice>> chooseDestination(QString downloads) override
+    {
+        return SaveDestinationSheet::choose(_anchor, _context.texts, std::move(downloads));
+    }
+
+private:
+    const ScreenContext& _context;
+    QPointer<QWidget> _anchor;
+};
+
+// Shows a sheet whose answer nobody waits for.
+QCoro::Task<void> shownOnly(QCoro::Task<std::optional<SaveDestinationChoice>> sheet)
+{
+    co_await std::move(sheet);
+}
+
 AppIcons::Name rowIcon(const WebDavBrowseRow& row)
 {
     switch (row.icon) {
@@ -140,6 +170,30 @@ WebDavBrowseScreen::WebDavBrowseScreen(const ScreenContext& context, WebDavConne
                                                  std::move(connection));
     if (pages)
         pages->setAnchor(this);
+    _clipboard = std::make_unique<PlatformClipboardAccess>(context.platform);
+    _capturePages = std::make_unique<ScreenCapturePages>(context, this);
+    _transferDialogs = std::make_unique<WidgetTransferDialogs>(context, *this);
+    AppContainer& container = context.container;
+    auto fetcher = std::make_shared<MhtImageFetcher>(core.http(), core.executors());
+    _transfers = std::make_unique<WebDavBrowseTransfers>(
+        WebDavBrowseTransfers::Deps{.model = *_model,
+                                    .platform = context.platform,
+                                    .clipboard = *_clipboard,
+                                    .pages = *_capturePages,
+                                    .dialogs = *_transferDialogs,
+                                    .pastes = container.clipboardPasteQueue(),
+                                    .clock = container.clock(),
+                                    .texts = context.texts,
+                                    .temp = QDir::tempPath(),
+                                    .imageFormat = [&container] { return container.routing().pasteImageFormat(); },
+                                    .textFormat = [&container] { return container.routing().pasteTextFormat(); },
+                                    .buildArchive =
+                                        [fetcher](QString html, std::optional<QString> source) {
+                                            return fetcher->buildMht(std::move(html), std::move(source));
+                                        }});
+    // The sheet's "New folder" row runs the browser's own new-folder prompt.
+    connect(_transfers.get(), &WebDavBrowseTransfers::newFolderRequested, this,
+            [this] { ErrorReporter::runDetached(_model->runEmptyAreaMenu(QStringLiteral("newfolder"))); });
     const AppLocalizations& texts = context.texts;
     setObjectName(QStringLiteral("webDavBrowse"));
     setWindowTitle(_model->state().title);
@@ -242,7 +296,27 @@ WebDavBrowseScreen::WebDavBrowseScreen(const ScreenContext& context, WebDavConne
 
 WebDavBrowseScreen::~WebDavBrowseScreen()
 {
+    _transfers.reset();
     _model->setRowRects({});
+}
+
+QStringList WebDavBrowseScreen::openNames() const
+{
+    return {QStringLiteral("capture-sheet"), QStringLiteral("save-sheet")};
+}
+
+bool WebDavBrowseScreen::open(const QString& name)
+{
+    if (name == QLatin1String("capture-sheet")) {
+        ErrorReporter::runDetached(_transfers->showCaptureSheet());
+        return true;
+    }
+    if (name == QLatin1String("save-sheet")) {
+        ErrorReporter::runDetached(
+            shownOnly(_transferDialogs->chooseDestination(WebDavBrowseTransfers::downloadsDir())));
+        return true;
+    }
+    return false;
 }
 
 void WebDavBrowseScreen::buildBars()

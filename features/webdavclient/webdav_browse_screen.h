@@ -20,8 +20,12 @@ class AppIconButton;
 class AppListView;
 class BandOverlay;
 class LinearProgress;
+class PlatformClipboardAccess;
+class ScreenCapturePages;
 class WebDavBrowseDialogs;
 class WebDavBrowseModel;
+class WebDavBrowseTransfers;
+class WebDavTransferDialogs;
 struct WebDavBrowseRow;
 template <typename Row>
 class RowListModel;
@@ -41,6 +45,11 @@ public:
     ~WebDavBrowseScreen() override;
 
     WebDavBrowseModel& model() { return *_model; }
+    WebDavBrowseTransfers& transfers() { return *_transfers; }
+    // "capture-sheet": the capture sheet of the "+" button; "save-sheet":
+    // the destination sheet of a save. Shown without waiting for them.
+    QStringList openNames() const override;
+    bool open(const QString& name) override;
     // Selects the listed NAMES: how a screenshot shows a selection.
     void selectNames(const QStringList& names);
 
@@ -67,6 +76,11 @@ private:
     std::unique_ptr<RemoteFileOpener> _opener;
     std::unique_ptr<WebDavBrowseDialogs> _dialogs;
     std::unique_ptr<WebDavBrowseModel> _model;
+    std::unique_ptr<PlatformClipboardAccess> _clipboard;
+    std::unique_ptr<ScreenCapturePages> _capturePages;
+    std::unique_ptr<WebDavTransferDialogs> _transferDialogs;
+    // Made after the model and gone before it.
+    std::unique_ptr<WebDavBrowseTransfers> _transfers;
     QWidget* _barHost;
     AppBar* _normalBar = nullptr;
     AppBar* _selectionBar = nullptr;

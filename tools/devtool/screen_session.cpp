@@ -195,7 +195,7 @@ void ScreenSession::openScreen()
         settle();
         return;
     }
-    auto* screen = qobject_cast<Screen*>(_view->shell()->page());
+    Screen* screen = _remoteBrowser ? _remoteBrowser.data() : qobject_cast<Screen*>(_view->shell()->page());
     const QStringList names = screen ? openNamesOf(*screen) : QStringList();
     // A listed "word:NAME" (or "word:SUB") takes any name after "word:".
     const auto listed = [&names](const QString& name) {
@@ -252,6 +252,7 @@ void ScreenSession::showRemoteBrowser()
     const ScreenContext& context = _view->shell()->screenContext();
     auto* browser = new WebDavBrowseScreen(context, connection);
     ErrorReporter::runDetached(ignoringPage(context.pages.push(browser)));
+    _remoteBrowser = browser;
     WebDavBrowseModel& model = browser->model();
     if (!QTest::qWaitFor([&model] { return !model.state().loading; }, kListingLimitMs))
         throw AppError("the remote folder was not listed within 10 s");

@@ -12,6 +12,7 @@
 #include "tools/devtool/screen_options.h"
 
 #include <QCoroTask>
+#include <QPointer>
 #include <QTemporaryDir>
 #include <QVariant>
 
@@ -25,6 +26,7 @@ class CoreServices;
 class FolderBrowserModel;
 class RootView;
 class WebDavServer;
+class Screen;
 } // namespace orbvane
 
 namespace orbvane::devtool {
@@ -86,6 +88,8 @@ private:
     // Every state shows at once in a picture.
     AnimationsOff _animationsOff;
     std::unique_ptr<RootView> _view;
+    // The remote browser of --open-browse: what --open names go to then.
+    QPointer<Screen> _remoteBrowser;
 };
 
 } // namespace orbvane::devtool

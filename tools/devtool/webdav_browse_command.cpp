@@ -2,9 +2,15 @@
 // Drives the remote folder browser's model over a real server, one JSON
 // line per action. Files are never opened: "opened" says what would be.
 #include "core/app/core_services.h"
+#include "core/capture/clipboard_paste_queue.h"
 #include "core/concurrency/executors.h"
 #include "core/net/http_client.h"
+#include "core/util/clock.h"
+#include "core/webdav/webdav_dav_client.h"
+#include "features/capture/capture_pages.h"
+#include "features/screens/platform_clipboard_access.h"
 #include "features/webdavclient/webdav_browse_model.h"
+#include "features/webdavclient/webdav_browse_transfers.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/screens/recording_platform.h"
 #include "tools/devtool/command_registry.h"
@@ -13,6 +19,8 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <nlohmann/json.hpp>
@@ -26,8 +34,63 @@ const CommandSyntax kSyntax{
     "webdav-browse",
     {"URL --user U --pass P [--row-height N] [--temp DIR] [--yes] ACTION..."},
     "drives the remote folder browser; actions: list, open NAME, up, back, tap NAME [--ctrl], long NAME, clear, "
-    "key Delete|F8|Backspace|Ctrl+V[+repeat], band X1 Y1 X2 Y2, menu NAME, empty-menu, download NAME, gallery NAME; "
-    "one JSON line per action"};
+    "key Delete|F8|Backspace|Ctrl+V[+repeat], band X1 Y1 X2 Y2, menu NAME, empty-menu, download NAME, gallery NAME, "
+    "select NAME..., paste [--clipboard-text T] [--clipboard-files F,...] [--clipboard-empty], drop PATH..., "
+    "upload PATH..., link URL, note NAME TEXT, save --dest DIR|--downloads, share; "
+    "one JSON line per action, with the snack bar (a catalogue key where it is one), the WebDAV requests made and "
+    "the files shared"};
+
+// The action words: a list of paths ends at the next of them.
+const QStringList kActionWords{"list",  "open", "up",     "back",       "tap",      "long",    "clear",
+                               "key",   "band", "menu",   "empty-menu", "download", "gallery", "select",
+                               "paste", "drop", "upload", "link",       "note",     "save",    "share"};
+
+// The capture pages as a script: the camera and the recorder give nothing,
+// the note editor and the link dialog what the action names.
+class ScriptedPages : public CapturePages {
+public:
+    QCoro::Task<QStringList> capturePhotosWithCamera() override { co_return QStringList(); }
+    QCoro::Task<std::optional<QString>> recordVoiceToTemp() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<TextNote>> composeTextNote() override { co_return note; }
+    QCoro::Task<std::optional<QString>> askWebUrl() override { co_return url; }
+    std::optional<TextNote> note;
+    std::optional<QString> url;
+};
+
+// The save destination sheet answered from the action's option.
+class ScriptedTransferDialogs : public WebDavTransferDialogs {
+public:
+    QCoro::Task<std::optional<QString>> chooseCapture() override { co_return std::nullopt; }
+    QCoro::Task<std::optional<SaveDestinationChoice>> chooseDestination(QString) override { co_return destination; }
+    std::optional<SaveDestinationChoice> destination;
+};
+
+// The catalogue key whose English text TEXT is (a count standing for any
+// number), else TEXT itself.
+Json snackKey(const AppLocalizations& texts, const QString& text)
+{
+    const std::pair<const char*, QString> fixed[] = {
+        {"fbClipboardEmpty", texts.fbClipboardEmpty()},
+        {"wcSaveFailed", texts.wcSaveFailed()},
+        {"fbOpFailed", texts.fbOpFailed()},
+        {"wcDestNotDirect", texts.wcDestNotDirect()},
+        {"wcDownloadFailed", texts.wcDownloadFailed()},
+    };
+    for (const auto& [key, english] : fixed) {
+        if (english == text)
+            return key;
+    }
+    constexpr qint64 kMarker = 9'876'543;
+    const std::pair<const char*, QString> counted[] = {{"fbPasted", texts.fbPasted(kMarker)},
+                                                       {"wcSavedN", texts.wcSavedN(kMarker)}};
+    for (const auto& [key, english] : counted) {
+        const QString pattern =
+            QRegularExpression::escape(english).replace(QString::number(kMarker), QStringLiteral("\\d+"));
+        if (QRegularExpression(QLatin1Char('^') + pattern + QLatin1Char('$')).match(text).hasMatch())
+            return key;
+    }
+    return text.toStdString();
+}
 
 // What the browser would have opened.
 class RecordingOpener : public RemoteFileOpener {
@@ -152,6 +215,7 @@ public:
                 rects.insert(i, QRect(0, i * _options.rowHeight, 400, _options.rowHeight));
             return rects;
         });
+        watchTransfers();
     }
 
     int run()
@@ -166,6 +230,7 @@ public:
                 return actions[++i];
             };
             _opener.opened = Json();
+            startTransferLine();
             Json menu;
             Json handled;
             bool closed = false;
@@ -223,10 +288,11 @@ public:
                 for (const RemoteGalleryItem& item : items)
                     names.push_back(item.name.toStdString());
                 _opener.opened = Json{{"kind", "gallery"}, {"items", names}, {"start", start}};
-            } else {
+            } else if (!transferAction(action, actions, i)) {
                 throw UsageError(QStringLiteral("unknown webdav-browse action %1").arg(action).toStdString());
             }
             settle(_model, _running);
+            settleTransfers();
             noteSystemOpen();
             Json line{{"action", label.toStdString()}};
             line.update(stateJson(_model));
@@ -234,6 +300,7 @@ public:
             line["menu"] = menu;
             line["handled"] = handled;
             line["closed"] = closed;
+            transferFields(line);
             _ctx.out() << QString::fromStdString(line.dump()) << "\n";
             _ctx.out().flush();
         }
@@ -310,6 +377,133 @@ private:
         }
     }
 
+    // --- transfers: paste, drop, upload, link, note, select, save, share -----
+
+    void watchTransfers()
+    {
+        _model.client().setRequestObserver([this](const QByteArray& method, const QUrl& url) {
+            _requests.push_back(
+                Json{{"method", method.toStdString()}, {"url", url.toString(QUrl::FullyEncoded).toStdString()}});
+        });
+        QObject::connect(&_model, &WebDavBrowseModel::snack, &_model, [this](const QString& text) { _snack = text; });
+        QObject::connect(&_transfers, &WebDavBrowseTransfers::shared, &_model, [this](const QStringList& files) {
+            _shared = Json::array();
+            for (const QString& file : files)
+                _shared.push_back(file.toStdString());
+        });
+    }
+
+    void startTransferLine()
+    {
+        _snack.reset();
+        _requests = Json::array();
+        _shared = Json();
+    }
+
+    void transferFields(Json& line) const
+    {
+        line["snack"] = _snack ? snackKey(_texts, *_snack) : Json();
+        line["requests"] = _requests;
+        line["shared"] = _shared;
+    }
+
+    void settleTransfers()
+    {
+        const QDeadlineTimer deadline(60'000);
+        while ((_transfers.running() > 0 || _model.state().loading) && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    // The words after I up to the next action word.
+    static QStringList wordsAfter(const QStringList& actions, int& i)
+    {
+        QStringList words;
+        while (i + 1 < actions.size() && !kActionWords.contains(actions[i + 1]))
+            words.append(actions[++i]);
+        return words;
+    }
+
+    void setClipboard(const QStringList& words)
+    {
+        for (int k = 0; k < words.size(); ++k) {
+            const QString& word = words[k];
+            const auto value = [&]() {
+                if (k + 1 >= words.size())
+                    throw UsageError(QStringLiteral("paste %1 needs a value").arg(word).toStdString());
+                return words[++k];
+            };
+            if (word == QLatin1String("--clipboard-empty")) {
+                _platform.setClipboardText(QString());
+            } else if (word == QLatin1String("--clipboard-text")) {
+                _platform.setClipboardText(value());
+            } else if (word == QLatin1String("--clipboard-files")) {
+                QList<QUrl> urls;
+                for (const QString& path : value().split(QLatin1Char(','), Qt::SkipEmptyParts))
+                    urls.append(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+                _platform.setClipboardUrls(urls);
+            } else {
+                throw UsageError(QStringLiteral("paste takes no %1").arg(word).toStdString());
+            }
+        }
+    }
+
+    // Runs ACTION when it is one of the transfers; false otherwise.
+    bool transferAction(const QString& action, const QStringList& actions, int& i)
+    {
+        const auto next = [&]() {
+            if (i + 1 >= actions.size())
+                throw UsageError(QStringLiteral("%1 needs a value").arg(action).toStdString());
+            return actions[++i];
+        };
+        if (action == QLatin1String("select")) {
+            for (const QString& name : wordsAfter(actions, i)) {
+                const int index = indexOf(name);
+                if (!_model.state().selected.contains(_model.entries()[index].href))
+                    _model.toggleSelect(index);
+            }
+        } else if (action == QLatin1String("paste")) {
+            setClipboard(wordsAfter(actions, i));
+            drive(discardCount(_transfers.pasteFromClipboard()));
+        } else if (action == QLatin1String("drop")) {
+            QStringList paths;
+            for (const QString& path : wordsAfter(actions, i))
+                paths.append(QFileInfo(path).absoluteFilePath());
+            drive(_transfers.onDropFiles(paths));
+        } else if (action == QLatin1String("upload")) {
+            _platform.pickedFiles.clear();
+            for (const QString& path : wordsAfter(actions, i))
+                _platform.pickedFiles.append(QFileInfo(path).absoluteFilePath());
+            drive(_transfers.uploadFiles());
+        } else if (action == QLatin1String("link")) {
+            _pages.url = next();
+            drive(_transfers.createUrlLink());
+        } else if (action == QLatin1String("note")) {
+            const QString name = next();
+            _pages.note = TextNote{name, next()};
+            drive(_transfers.createTextNote());
+        } else if (action == QLatin1String("save")) {
+            const QString where = next();
+            if (where == QLatin1String("--downloads")) {
+                _transferDialogs.destination = SaveDestinationChoice::downloads;
+            } else if (where == QLatin1String("--dest")) {
+                _transferDialogs.destination = SaveDestinationChoice::otherFolder;
+                _platform.pickedFolder = next();
+            } else {
+                throw UsageError("save needs --dest DIR or --downloads");
+            }
+            drive(_transfers.saveSelected());
+        } else if (action == QLatin1String("share")) {
+            drive(_transfers.shareSelected());
+        } else {
+            return false;
+        }
+        return true;
+    }
+
+    static QCoro::Task<void> discardCount(QCoro::Task<int> task) { co_await std::move(task); }
+
     DevtoolContext& _ctx;
     const Options& _options;
     HttpClient _http;
@@ -318,6 +512,25 @@ private:
     RecordingOpener _opener;
     AnsweringDialogs _dialogs;
     WebDavBrowseModel _model;
+    AppLocalizations _texts = lookupAppLocalizations(LocaleTag::parse(u"en"));
+    SystemClock _clock;
+    ClipboardPasteQueue _pastes;
+    PlatformClipboardAccess _clipboard{_platform};
+    ScriptedPages _pages;
+    ScriptedTransferDialogs _transferDialogs;
+    WebDavBrowseTransfers _transfers{
+        WebDavBrowseTransfers::Deps{.model = _model,
+                                    .platform = _platform,
+                                    .clipboard = _clipboard,
+                                    .pages = _pages,
+                                    .dialogs = _transferDialogs,
+                                    .pastes = _pastes,
+                                    .clock = _clock,
+                                    .texts = _texts,
+                                    .temp = _options.temp.isEmpty() ? QDir::tempPath() : _options.temp}};
+    std::optional<QString> _snack;
+    Json _requests = Json::array();
+    Json _shared;
     bool _running = false;
     int _systemOpens = 0;
 };
