@@ -53,6 +53,8 @@ public:
     using Options = WebDavDavClientOptions;
     using OnDirect = std::function<void(const QStringList&)>;
     using OnSlot = std::function<void(const QString&)>;
+    // Told the method and URL of every request as it is made.
+    using OnRequest = std::function<void(const QByteArray& method, const QUrl& url)>;
 
     static constexpr std::chrono::seconds kConnectLimit{15};
     static constexpr std::chrono::seconds kSendLimit{30};
@@ -77,6 +79,8 @@ public:
     }
 
     void setTimeLimits(WebDavTimeLimits limits) { _limits = limits; }
+    // Watches the requests the client makes (a tool's request log).
+    void setRequestObserver(OnRequest observer) { _onRequest = std::move(observer); }
     // The time a download of `expectedSize` bytes may take; none when the
     // size is not known.
     std::optional<std::chrono::milliseconds> downloadLimit(std::optional<qint64> expectedSize) const;
@@ -126,6 +130,7 @@ private:
     WebDavTimeLimits _limits;
     bool _cipherDerived = false;
     std::optional<FsE2eCrypto> _cipher;
+    OnRequest _onRequest;
     HttpClient& _http;
     Executors& _executors;
     std::stop_source _stop;

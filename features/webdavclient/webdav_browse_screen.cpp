@@ -7,6 +7,9 @@
 #include "features/screens/platform.h"
 #include "features/screens/screen_context.h"
 #include "features/viewers/audio_player_sheet.h"
+#include "features/filebrowser/name_prompt_dialog.h"
+#include "features/webdavclient/remote_folder_picker_dialog.h"
+#include "features/webdavclient/remote_size_dialog.h"
 #include "features/webdavclient/webdav_browse_model.h"
 #include "features/webdavclient/webdav_media_viewer.h"
 #include "features/webdavclient/webdav_pdf_viewer.h"
@@ -82,6 +85,11 @@ private:
     QPointer<QWidget> _anchor;
 };
 
+QCoro::Task<std::optional<QString>> noText()
+{
+    co_return std::nullopt;
+}
+
 class WidgetBrowseDialogs : public WebDavBrowseDialogs {
 public:
     WidgetBrowseDialogs(const ScreenContext& context, QWidget& anchor) : _context(context), _anchor(&anchor) {}
@@ -89,6 +97,26 @@ public:
     {
         return ConfirmDialog::ask(_anchor, {action, question, _context.texts.wcCancel(), action},
                                   ConfirmDialog::Kind::Destructive);
+    }
+    QCoro::Task<std::optional<QString>> promptText(QString title, QString label) override
+    {
+        if (!_anchor)
+            return noText();
+        return NamePromptDialog::ask(
+            _anchor, {title, label, QString(), _context.texts.wcCancel(), _context.texts.myServerOk()});
+    }
+    QCoro::Task<std::optional<QString>> pickRemoteFolder(RemoteFolderPickerModel& picker) override
+    {
+        if (!_anchor)
+            return noText();
+        return RemoteFolderPickerDialog::ask(_anchor, picker, _context.texts.wcCancel());
+    }
+    void showSize(std::shared_ptr<RemoteSizeModel> size) override
+    {
+        if (!_anchor)
+            return;
+        QPointer<ModalOverlay> dialog = new RemoteSizeDialog(_anchor, std::move(size), _context.texts.myServerOk());
+        ErrorReporter::runDetached(ModalOverlay::openUntilClosed(dialog));
     }
 
 private:
@@ -309,6 +337,16 @@ void WebDavBrowseScreen::selectNames(const QStringList& names)
                 _model->toggleSelect(*index);
         }
     }
+}
+
+bool WebDavBrowseScreen::openOperation(const QString& name)
+{
+    const QString operation = name.section(QLatin1Char(':'), 0, 0);
+    const auto index = _model->indexOf(name.section(QLatin1Char(':'), 1));
+    if (!index || (operation != QLatin1String("size") && operation != QLatin1String("move")))
+        return false;
+    ErrorReporter::runDetached(_model->runEntryMenu(*index, operation));
+    return true;
 }
 
 void WebDavBrowseScreen::showState()

@@ -43,6 +43,9 @@ public:
     WebDavBrowseModel& model() { return *_model; }
     // Selects the listed NAMES: how a screenshot shows a selection.
     void selectNames(const QStringList& names);
+    // "size:NAME" or "move:NAME": the size dialog or the folder picker of
+    // the listed entry NAME, as its menu opens them; false when not listed.
+    bool openOperation(const QString& name);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -253,7 +253,8 @@ void WebDavClientScreen::elideTiles()
 QStringList WebDavClientScreen::openNames() const
 {
     return {QStringLiteral("form"), QStringLiteral("menu:NAME"), QStringLiteral("qr:NAME"),
-            QStringLiteral("webdav-gallery"), QStringLiteral("webdav-gallery-text")};
+            QStringLiteral("webdav-gallery"), QStringLiteral("webdav-gallery-text"), QStringLiteral("size:NAME"),
+            QStringLiteral("move:NAME")};
 }
 
 bool WebDavClientScreen::open(const QString& name)
@@ -268,6 +269,12 @@ bool WebDavClientScreen::open(const QString& name)
         context().pages.push(name.endsWith(QLatin1String("-text")) ? MediaGalleryPreview::createOnText(context())
                                                                    : MediaGalleryPreview::createOnPhoto(context()));
         return true;
+    }
+    // The remote browser pushed over the list (--open-browse) opens its
+    // size dialog and its folder picker.
+    if (name.startsWith(QLatin1String("size:")) || name.startsWith(QLatin1String("move:"))) {
+        auto* browser = qobject_cast<WebDavBrowseScreen*>(context().pages.top());
+        return browser && browser->openOperation(name);
     }
     const QString id = name.section(QLatin1Char(':'), 1);
     if (name.startsWith(QLatin1String("menu:")) && _menuButtons.contains(id)) {

@@ -1,11 +1,18 @@
-// webdav-browse URL --user U --pass P [--row-height N] [--temp DIR] [--yes] ACTION...
+// webdav-browse URL --user U --pass P [--row-height N] [--temp DIR] [--yes] [--pick-log] ACTION...
 // Drives the remote folder browser's model over a real server, one JSON
 // line per action. Files are never opened: "opened" says what would be.
+// Each line tells the snack shown (a catalogue key where the text is one)
+// and the WebDAV requests the action made.
 #include "core/app/core_services.h"
 #include "core/concurrency/executors.h"
 #include "core/net/http_client.h"
+#include "core/webdav/webdav_dav_client.h"
+#include "features/webdavclient/remote_size_model.h"
+#include "features/webdavclient/scripted_browse_dialogs.h"
 #include "features/webdavclient/webdav_browse_model.h"
+#include "features/webdavclient/webdav_browse_operations.h"
 #include "l10n/app_localizations_lookup.h"
+#include "l10n/catalogue_data.h"
 #include "tests/support/screens/recording_platform.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
@@ -24,10 +31,35 @@ using Json = nlohmann::ordered_json;
 
 const CommandSyntax kSyntax{
     "webdav-browse",
-    {"URL --user U --pass P [--row-height N] [--temp DIR] [--yes] ACTION..."},
+    {"URL --user U --pass P [--row-height N] [--temp DIR] [--yes] [--pick-log] ACTION..."},
     "drives the remote folder browser; actions: list, open NAME, up, back, tap NAME [--ctrl], long NAME, clear, "
-    "key Delete|F8|Backspace|Ctrl+V[+repeat], band X1 Y1 X2 Y2, menu NAME, empty-menu, download NAME, gallery NAME; "
-    "one JSON line per action"};
+    "key Delete|F8|Backspace|Ctrl+V[+repeat], band X1 Y1 X2 Y2, menu NAME, empty-menu, download NAME, gallery NAME, "
+    "select NAME..., delete NAME... (answers yes), move NAME DEST-PATH (the folder picked, walked from the root: "
+    "\"/\", \"/sub/\"), mkdir TEXT, size NAME; one JSON line per action, each with \"snack\" (the catalogue key "
+    "of a text that is one, else the text, or null), \"requests\" [{\"method\",\"url\"}] and \"shared\"; size "
+    "lines add \"size\" and \"items\" (null for a file); --yes answers the Delete and F8 keys' question yes; "
+    "--pick-log prints a {\"picker\":...} line per folder the picker listed"};
+
+// The catalogue key whose English text is TEXT, for texts without
+// arguments; none for any other text.
+std::optional<QString> catalogueKeyOf(const QString& text)
+{
+    const LanguageCatalogue* english = findLanguageCatalogue(u"en");
+    if (!english || !english->messages)
+        return std::nullopt;
+    const auto infos = messageInfos();
+    for (size_t i = 0; i < infos.size(); ++i) {
+        if (!infos[i].arguments.empty())
+            continue;
+        const Message& message = english->messages[i];
+        QString joined;
+        for (int piece = 0; piece < message.size; ++piece)
+            joined += message.pieces[piece].literal;
+        if (message.size > 0 && joined == text)
+            return infos[i].key.toString();
+    }
+    return std::nullopt;
+}
 
 // What the browser would have opened.
 class RecordingOpener : public RemoteFileOpener {
@@ -52,20 +84,6 @@ public:
     Json opened;
 };
 
-class AnsweringDialogs : public WebDavBrowseDialogs {
-public:
-    explicit AnsweringDialogs(bool yes) : _yes(yes) {}
-    QCoro::Task<bool> confirm(QString, QString) override
-    {
-        ++asked;
-        co_return _yes;
-    }
-    int asked = 0;
-
-private:
-    bool _yes;
-};
-
 struct Options {
     QString url;
     QString user;
@@ -73,8 +91,14 @@ struct Options {
     int rowHeight = 48;
     QString temp;
     bool yes = false;
+    bool pickLog = false;
     QStringList actions;
 };
+
+// The actions, for reading the names of a variadic one up to the next.
+const QStringList kActions{"list",   "open", "up",       "back",     "tap",     "long",   "clear",
+                           "key",    "band", "menu",     "empty-menu", "download", "gallery", "select",
+                           "delete", "move", "mkdir",    "size"};
 
 Options parse(const QStringList& words)
 {
@@ -96,6 +120,8 @@ Options parse(const QStringList& words)
             options.temp = value();
         else if (word == QLatin1String("--yes"))
             options.yes = true;
+        else if (word == QLatin1String("--pick-log"))
+            options.pickLog = true;
         else if (options.url.isEmpty())
             options.url = word;
         else
@@ -140,12 +166,18 @@ Json stateJson(const WebDavBrowseModel& model)
 class Driver {
 public:
     Driver(DevtoolContext& ctx, const Options& options)
-        : _ctx(ctx), _options(options), _dialogs(options.yes),
+        : _ctx(ctx), _options(options),
           _model(WebDavBrowseModel::Deps{_http, _executors, _platform, _opener, _dialogs,
                                          lookupAppLocalizations(LocaleTag::parse(u"en")),
                                          options.temp.isEmpty() ? QDir::tempPath() : options.temp},
                  WebDavConnection{{}, {}, options.url, options.user, options.password})
     {
+        _dialogs.yes = options.yes;
+        _model.client().setRequestObserver([this](const QByteArray& method, const QUrl& url) {
+            _requests.push_back(Json{{"method", method.toStdString()},
+                                     {"url", url.toString(QUrl::FullyEncoded).toStdString()}});
+        });
+        QObject::connect(&_model, &WebDavBrowseModel::snack, [this](const QString& text) { _snack = text; });
         _model.setRowRects([this] {
             QMap<int, QRect> rects;
             for (int i = 0; i < _model.entries().size(); ++i)
@@ -166,6 +198,9 @@ public:
                 return actions[++i];
             };
             _opener.opened = Json();
+            _requests = Json::array();
+            _snack.reset();
+            std::optional<Json> sized;
             Json menu;
             Json handled;
             bool closed = false;
@@ -223,6 +258,41 @@ public:
                 for (const RemoteGalleryItem& item : items)
                     names.push_back(item.name.toStdString());
                 _opener.opened = Json{{"kind", "gallery"}, {"items", names}, {"start", start}};
+            } else if (action == QLatin1String("select")) {
+                for (const QString& name : names(actions, i)) {
+                    const int index = indexOf(name);
+                    if (!_model.state().selected.contains(_model.entries()[index].href))
+                        _model.toggleSelect(index);
+                }
+            } else if (action == QLatin1String("delete")) {
+                QList<WebDavEntry> chosen;
+                for (const QString& name : names(actions, i))
+                    chosen.append(_model.entries()[indexOf(name)]);
+                const bool yes = _dialogs.yes;
+                _dialogs.yes = true;
+                drive(_model.operations().deleteEntries(chosen));
+                _dialogs.yes = yes;
+            } else if (action == QLatin1String("move")) {
+                const WebDavEntry entry = _model.entries()[indexOf(next())];
+                _dialogs.pickPath = next();
+                _dialogs.pickerViews.clear();
+                drive(_model.operations().moveEntry(entry));
+                if (_options.pickLog)
+                    printPickerViews();
+                if (_dialogs.unlisted)
+                    _ctx.err() << "the picker lists no folder named " << *_dialogs.unlisted << "\n";
+            } else if (action == QLatin1String("mkdir")) {
+                _dialogs.name = next();
+                drive(_model.operations().newFolder());
+            } else if (action == QLatin1String("size")) {
+                const WebDavEntry entry = _model.entries()[indexOf(next())];
+                _dialogs.size.reset();
+                drive(_model.operations().showRemoteSize(entry));
+                if (_dialogs.size && _dialogs.size->state().done) {
+                    const RemoteSizeView& view = _dialogs.size->state();
+                    sized = Json{{"size", view.size.toStdString()},
+                                 {"items", view.items ? Json(*view.items) : Json()}};
+                }
             } else {
                 throw UsageError(QStringLiteral("unknown webdav-browse action %1").arg(action).toStdString());
             }
@@ -234,6 +304,16 @@ public:
             line["menu"] = menu;
             line["handled"] = handled;
             line["closed"] = closed;
+            if (_snack) {
+                const auto key = catalogueKeyOf(*_snack);
+                line["snack"] = (key ? *key : *_snack).toStdString();
+            } else {
+                line["snack"] = nullptr;
+            }
+            line["requests"] = _requests;
+            line["shared"] = nullptr;
+            if (sized)
+                line.update(*sized);
             _ctx.out() << QString::fromStdString(line.dump()) << "\n";
             _ctx.out().flush();
         }
@@ -241,6 +321,32 @@ public:
     }
 
 private:
+    // The names after action I, up to the next action word; at least one.
+    static QStringList names(const QStringList& actions, int& i)
+    {
+        const QString action = actions[i];
+        QStringList out;
+        while (i + 1 < actions.size() && !kActions.contains(actions[i + 1]))
+            out << actions[++i];
+        if (out.isEmpty())
+            throw UsageError(QStringLiteral("%1 needs a name").arg(action).toStdString());
+        return out;
+    }
+
+    void printPickerViews()
+    {
+        for (const RemoteFolderPickerView& view : _dialogs.pickerViews) {
+            Json rows = Json::array();
+            for (const RemoteFolderPickerRow& row : view.folders)
+                rows.push_back(row.name.toStdString());
+            Json picker{{"shown", view.shown.toStdString()},
+                        {"up", view.canGoUp ? Json(view.upText.toStdString()) : Json()},
+                        {"rows", rows},
+                        {"empty", view.emptyText.isEmpty() ? Json() : Json(view.emptyText.toStdString())}};
+            _ctx.out() << QString::fromStdString(Json{{"picker", picker}}.dump()) << "\n";
+        }
+    }
+
     int indexOf(const QString& name) const
     {
         const auto index = _model.indexOf(name);
@@ -316,8 +422,10 @@ private:
     Executors _executors;
     test::RecordingPlatform _platform;
     RecordingOpener _opener;
-    AnsweringDialogs _dialogs;
+    ScriptedBrowseDialogs _dialogs;
     WebDavBrowseModel _model;
+    Json _requests = Json::array();
+    std::optional<QString> _snack;
     bool _running = false;
     int _systemOpens = 0;
 };

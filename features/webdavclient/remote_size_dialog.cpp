@@ -1,0 +1,84 @@
+#include "features/webdavclient/remote_size_dialog.h"
+
+#include "features/webdavclient/remote_size_model.h"
+#include "features/widgets/app_button.h"
+#include "features/widgets/dialog_card.h"
+#include "features/widgets/tone_label.h"
+
+#include <QBoxLayout>
+#include <QTextLayout>
+
+namespace orbvane {
+namespace {
+
+constexpr int kSizeMinWidth = 280;
+constexpr int kSizeMaxWidth = 480;
+constexpr int kSizeMargin = 24;
+// The card's own padding on each side.
+constexpr int kSizeCardPadding = 24;
+
+// TEXT in at most two lines of WIDTH, the second ending in an ellipsis
+// when the text goes on.
+QString elideToTwoLines(const QString& text, const QFont& font, int width)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine first = layout.createLine();
+    if (!first.isValid()) {
+        layout.endLayout();
+        return text;
+    }
+    first.setLineWidth(width);
+    QTextLine second = layout.createLine();
+    if (!second.isValid()) {
+        layout.endLayout();
+        return text;
+    }
+    second.setLineWidth(width);
+    const int start = first.textLength();
+    layout.endLayout();
+    const QString tail = QFontMetrics(font).elidedText(text.mid(start).trimmed(), Qt::ElideRight, width);
+    return text.left(start).trimmed() + QLatin1Char('\n') + tail;
+}
+
+} // namespace
+
+RemoteSizeDialog::RemoteSizeDialog(QWidget* anchor, std::shared_ptr<RemoteSizeModel> model, const QString& okText)
+    : ModalOverlay(anchor), _model(std::move(model)), _card(new DialogCard(QString(), this)),
+      _title(new ToneLabel(QString(), TextRole::HeadlineSmall)),
+      _text(new ToneLabel(QString(), TextRole::BodyLarge)),
+      _ok(new AppButton(AppButton::Kind::Text, okText))
+{
+    setObjectName(QStringLiteral("remoteSizeDialog"));
+    _title->setObjectName(QStringLiteral("dialogTitle"));
+    _title->setWordWrap(true);
+    _text->setObjectName(QStringLiteral("remoteSizeText"));
+    _text->setWordWrap(true);
+    _card->contentLayout()->addWidget(_title);
+    _card->contentLayout()->addWidget(_text);
+    _ok->setAccessibleName(okText);
+    _card->addButton(_ok);
+    connect(_ok, &QAbstractButton::clicked, this, [this] { finish(); });
+    connect(_model.get(), &NotifierBase::changed, this, &RemoteSizeDialog::showState);
+    showState();
+}
+
+void RemoteSizeDialog::showState()
+{
+    _text->setText(_model->state().text);
+    layoutPanel();
+}
+
+QRect RemoteSizeDialog::panelRect() const
+{
+    return _card->geometry();
+}
+
+void RemoteSizeDialog::layoutPanel()
+{
+    const int cardWidth = std::clamp(width() - 2 * kSizeMargin, kSizeMinWidth, kSizeMaxWidth);
+    _title->setText(elideToTwoLines(_model->state().title, _title->font(), cardWidth - 2 * kSizeCardPadding));
+    placeCentred(*_card, kSizeMargin, kSizeMinWidth, kSizeMaxWidth);
+}
+
+} // namespace orbvane
