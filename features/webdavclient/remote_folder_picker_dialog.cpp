@@ -98,6 +98,11 @@ void RemoteFolderPickerDialog::showState()
         _body->setCurrentWidget(_list);
 }
 
+bool RemoteFolderPickerDialog::pageWorkPending() const
+{
+    return _model.state().loading;
+}
+
 QRect RemoteFolderPickerDialog::panelRect() const
 {
     return _card->geometry();

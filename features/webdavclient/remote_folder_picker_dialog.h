@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/screens/page_work.h"
 #include "features/widgets/modal_overlay.h"
 
 #include <QCoroTask>
@@ -24,7 +25,7 @@ class RowListModel;
 // the shown folder's subfolders (a progress indicator until they are
 // listed, "—" without any), Cancel and "Move here". Binds a
 // RemoteFolderPickerModel; ends with the shown folder's URL or none.
-class RemoteFolderPickerDialog : public ModalOverlay {
+class RemoteFolderPickerDialog : public ModalOverlay, public PageWork {
     Q_OBJECT
 public:
     RemoteFolderPickerDialog(QWidget* anchor, RemoteFolderPickerModel& model, const QString& cancelText);
@@ -38,6 +39,8 @@ public:
                                                    QString cancelText);
 
     QRect panelRect() const override;
+    // Until the shown folder is listed.
+    bool pageWorkPending() const override;
 
 protected:
     void layoutPanel() override;

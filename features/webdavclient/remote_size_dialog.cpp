@@ -6,6 +6,7 @@
 #include "features/widgets/tone_label.h"
 
 #include <QBoxLayout>
+#include <QLayout>
 #include <QTextLayout>
 
 namespace orbvane {
@@ -69,6 +70,11 @@ void RemoteSizeDialog::showState()
     layoutPanel();
 }
 
+bool RemoteSizeDialog::pageWorkPending() const
+{
+    return !_model->state().done;
+}
+
 QRect RemoteSizeDialog::panelRect() const
 {
     return _card->geometry();
@@ -76,8 +82,11 @@ QRect RemoteSizeDialog::panelRect() const
 
 void RemoteSizeDialog::layoutPanel()
 {
-    const int cardWidth = std::clamp(width() - 2 * kSizeMargin, kSizeMinWidth, kSizeMaxWidth);
+    const int cardWidth = std::clamp(width() - 2 * kSizeMargin, std::min(kSizeMinWidth, width()), kSizeMaxWidth);
     _title->setText(elideToTwoLines(_model->state().title, _title->font(), cardWidth - 2 * kSizeCardPadding));
+    // The texts may have changed since the last layout: measure afresh.
+    _card->contentLayout()->invalidate();
+    _card->layout()->invalidate();
     placeCentred(*_card, kSizeMargin, kSizeMinWidth, kSizeMaxWidth);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "features/screens/page_work.h"
 #include "features/widgets/modal_overlay.h"
 
 #include <memory>
@@ -15,7 +16,7 @@ class ToneLabel;
 // "Calculating…" until the size is known, then the size (and the file
 // count of a folder); OK closes it. Binds a RemoteSizeModel, which may
 // still be filled in after the dialog has gone.
-class RemoteSizeDialog : public ModalOverlay {
+class RemoteSizeDialog : public ModalOverlay, public PageWork {
     Q_OBJECT
 public:
     RemoteSizeDialog(QWidget* anchor, std::shared_ptr<RemoteSizeModel> model, const QString& okText);
@@ -25,6 +26,8 @@ public:
     AppButton* okButton() const { return _ok; }
 
     QRect panelRect() const override;
+    // Until the size is known.
+    bool pageWorkPending() const override;
 
 protected:
     void layoutPanel() override;
