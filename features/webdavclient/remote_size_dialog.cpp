@@ -66,7 +66,17 @@ RemoteSizeDialog::RemoteSizeDialog(QWidget* anchor, std::shared_ptr<RemoteSizeMo
 
 void RemoteSizeDialog::showState()
 {
-    _text->setText(_model->state().text);
+    const RemoteSizeView& view = _model->state();
+    const bool rtl = layoutDirection() == Qt::RightToLeft;
+    // A name or a size in Latin letters would set its own direction; the
+    // dialog's is the app's. The size reads left to right as one piece.
+    const Qt::Alignment side = (rtl ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute | Qt::AlignTop;
+    _title->setAlignment(side);
+    _text->setAlignment(side);
+    QString text = view.text;
+    if (rtl && !view.size.isEmpty())
+        text.replace(view.size, QChar(0x200E) + view.size + QChar(0x200E));
+    _text->setText(text);
     layoutPanel();
 }
 
