@@ -50,21 +50,20 @@ RemoteFolderPickerDialog::RemoteFolderPickerDialog(QWidget* anchor, RemoteFolder
     _empty->setObjectName(QStringLiteral("pickerEmpty"));
     _body->addWidget(_empty);
     _list->setObjectName(QStringLiteral("pickerFolders"));
-    _rows = new RowListModel<RemoteFolderPickerRow>(
-        [](const RemoteFolderPickerRow& row) { return row.href; },
-        [](const RemoteFolderPickerRow& row, int role) -> QVariant {
-            switch (role) {
-            case TitleRole:
-                return row.name;
-            case LeadingIconRole:
-                return QVariant::fromValue(AppIcons::Name::Folder);
-            case TrailingIconRole:
-                return QVariant::fromValue(AppIcons::Name::ChevronRight);
-            default:
-                return {};
-            }
-        },
-        this);
+    _rows = new RowListModel<RemoteFolderPickerRow>([](const RemoteFolderPickerRow& row) { return row.href; },
+                                                    [](const RemoteFolderPickerRow& row, int role) -> QVariant {
+                                                        switch (role) {
+                                                        case TitleRole:
+                                                            return row.name;
+                                                        case LeadingIconRole:
+                                                            return QVariant::fromValue(AppIcons::Name::Folder);
+                                                        case TrailingIconRole:
+                                                            return QVariant::fromValue(AppIcons::Name::ChevronRight);
+                                                        default:
+                                                            return {};
+                                                        }
+                                                    },
+                                                    this);
     _list->setModel(_rows);
     _body->addWidget(_list);
     column->addWidget(_body, 1);

@@ -35,8 +35,7 @@ public:
     AppButton* confirmButton() const { return _confirm; }
 
     // The folder chosen over the window of ANCHOR, or none.
-    static QCoro::Task<std::optional<QString>> ask(QWidget* anchor, RemoteFolderPickerModel& model,
-                                                   QString cancelText);
+    static QCoro::Task<std::optional<QString>> ask(QWidget* anchor, RemoteFolderPickerModel& model, QString cancelText);
 
     QRect panelRect() const override;
     // Until the shown folder is listed.

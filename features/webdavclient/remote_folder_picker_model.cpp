@@ -9,8 +9,8 @@
 namespace orbvane {
 RemoteFolderPickerModel::RemoteFolderPickerModel(WebDavDavClient& client, QString rootUrl, AppLocalizations texts,
                                                  QObject* parent)
-    : ValueNotifier(RemoteFolderPickerView{}, parent), _client(client), _texts(std::move(texts)),
-      _path{WebDavBrowseModel::folderUrl(std::move(rootUrl))}
+    : ValueNotifier(RemoteFolderPickerView{}, parent), _client(client),
+      _texts(std::move(texts)), _path{WebDavBrowseModel::folderUrl(std::move(rootUrl))}
 {
     showPath();
 }

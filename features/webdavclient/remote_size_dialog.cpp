@@ -46,8 +46,7 @@ QString elideToTwoLines(const QString& text, const QFont& font, int width)
 
 RemoteSizeDialog::RemoteSizeDialog(QWidget* anchor, std::shared_ptr<RemoteSizeModel> model, const QString& okText)
     : ModalOverlay(anchor), _model(std::move(model)), _card(new DialogCard(QString(), this)),
-      _title(new ToneLabel(QString(), TextRole::HeadlineSmall)),
-      _text(new ToneLabel(QString(), TextRole::BodyLarge)),
+      _title(new ToneLabel(QString(), TextRole::HeadlineSmall)), _text(new ToneLabel(QString(), TextRole::BodyLarge)),
       _ok(new AppButton(AppButton::Kind::Text, okText))
 {
     setObjectName(QStringLiteral("remoteSizeDialog"));

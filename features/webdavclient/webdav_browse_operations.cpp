@@ -43,8 +43,7 @@ std::optional<int> statusOf(const std::exception& error)
 
 } // namespace
 
-WebDavBrowseOperations::WebDavBrowseOperations(WebDavBrowseModel& model, WebDavBrowseDialogs& dialogs,
-                                               QObject* parent)
+WebDavBrowseOperations::WebDavBrowseOperations(WebDavBrowseModel& model, WebDavBrowseDialogs& dialogs, QObject* parent)
     : QObject(parent), _model(model), _dialogs(dialogs)
 {
 }
@@ -144,7 +143,7 @@ QCoro::Task<void> WebDavBrowseOperations::moveEntry(WebDavEntry entry)
         if (!self)
             co_return;
         emit _model.snack(statusOf(error) == kPreconditionFailed ? texts.fbMoveExists()
-                                                                  : refusalOr(error, texts.fbOpFailed()));
+                                                                 : refusalOr(error, texts.fbOpFailed()));
         co_return;
     }
     if (!self)

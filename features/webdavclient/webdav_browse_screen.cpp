@@ -2,12 +2,12 @@
 
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
+#include "features/filebrowser/name_prompt_dialog.h"
 #include "features/providers/app_container.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/platform.h"
 #include "features/screens/screen_context.h"
 #include "features/viewers/audio_player_sheet.h"
-#include "features/filebrowser/name_prompt_dialog.h"
 #include "features/webdavclient/remote_folder_picker_dialog.h"
 #include "features/webdavclient/remote_size_dialog.h"
 #include "features/webdavclient/webdav_browse_model.h"
@@ -102,8 +102,8 @@ public:
     {
         if (!_anchor)
             return noText();
-        return NamePromptDialog::ask(
-            _anchor, {title, label, QString(), _context.texts.wcCancel(), _context.texts.myServerOk()});
+        return NamePromptDialog::ask(_anchor,
+                                     {title, label, QString(), _context.texts.wcCancel(), _context.texts.myServerOk()});
     }
     QCoro::Task<std::optional<QString>> pickRemoteFolder(RemoteFolderPickerModel& picker) override
     {

@@ -252,7 +252,7 @@ void WebDavClientScreen::elideTiles()
 
 QStringList WebDavClientScreen::openNames() const
 {
-    return {QStringLiteral("form"), QStringLiteral("menu:NAME"), QStringLiteral("qr:NAME"),
+    return {QStringLiteral("form"),           QStringLiteral("menu:NAME"),           QStringLiteral("qr:NAME"),
             QStringLiteral("webdav-gallery"), QStringLiteral("webdav-gallery-text"), QStringLiteral("size:NAME"),
             QStringLiteral("move:NAME")};
 }

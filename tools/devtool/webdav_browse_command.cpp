@@ -96,9 +96,8 @@ struct Options {
 };
 
 // The actions, for reading the names of a variadic one up to the next.
-const QStringList kActions{"list",   "open", "up",       "back",     "tap",     "long",   "clear",
-                           "key",    "band", "menu",     "empty-menu", "download", "gallery", "select",
-                           "delete", "move", "mkdir",    "size"};
+const QStringList kActions{"list", "open",       "up",       "back",    "tap",    "long",   "clear", "key",   "band",
+                           "menu", "empty-menu", "download", "gallery", "select", "delete", "move",  "mkdir", "size"};
 
 Options parse(const QStringList& words)
 {
@@ -174,8 +173,8 @@ public:
     {
         _dialogs.yes = options.yes;
         _model.client().setRequestObserver([this](const QByteArray& method, const QUrl& url) {
-            _requests.push_back(Json{{"method", method.toStdString()},
-                                     {"url", url.toString(QUrl::FullyEncoded).toStdString()}});
+            _requests.push_back(
+                Json{{"method", method.toStdString()}, {"url", url.toString(QUrl::FullyEncoded).toStdString()}});
         });
         QObject::connect(&_model, &WebDavBrowseModel::snack, [this](const QString& text) { _snack = text; });
         _model.setRowRects([this] {
@@ -290,8 +289,7 @@ public:
                 drive(_model.operations().showRemoteSize(entry));
                 if (_dialogs.size && _dialogs.size->state().done) {
                     const RemoteSizeView& view = _dialogs.size->state();
-                    sized = Json{{"size", view.size.toStdString()},
-                                 {"items", view.items ? Json(*view.items) : Json()}};
+                    sized = Json{{"size", view.size.toStdString()}, {"items", view.items ? Json(*view.items) : Json()}};
                 }
             } else {
                 throw UsageError(QStringLiteral("unknown webdav-browse action %1").arg(action).toStdString());

@@ -98,8 +98,9 @@ protected:
             WebDavConnection{"id", "", base(), "user", "pass"});
         snacks.clear();
         QObject::connect(model.get(), &WebDavBrowseModel::snack, [this](const QString& text) { snacks << text; });
-        model->client().setRequestObserver(
-            [this](const QByteArray& method, const QUrl& url) { sent.append({method, url.toString(QUrl::FullyEncoded)}); });
+        model->client().setRequestObserver([this](const QByteArray& method, const QUrl& url) {
+            sent.append({method, url.toString(QUrl::FullyEncoded)});
+        });
         runTask(model->load());
         sent.clear();
         return *model;
@@ -380,10 +381,9 @@ TEST_F(WebDavBrowseOperationsTest, EntryMenuRunsTheOperationsAndLeavesTheRestToT
 {
     WebDavBrowseModel& m = open();
     QStringList requested;
-    QObject::connect(&m, &WebDavBrowseModel::operationRequested,
-                     [&requested](const QString& name, const QList<WebDavEntry>&, const QStringList&) {
-                         requested << name;
-                     });
+    QObject::connect(
+        &m, &WebDavBrowseModel::operationRequested,
+        [&requested](const QString& name, const QList<WebDavEntry>&, const QStringList&) { requested << name; });
     runTask(m.runEntryMenu(*m.indexOf("tree"), "size"));
     ASSERT_TRUE(dialogs.size);
     EXPECT_EQ(dialogs.size->state().items, 2);
