@@ -2,6 +2,7 @@
 # The remote browser's listing, navigation, selection and downloads against
 # the devtool's WebDAV server, rclone's and nginx's.
 source "$(dirname "$0")/../sync-peer/lib.sh"
+source "$(dirname "$0")/nginx_dav.sh"
 
 # fill ROOT: the same tree on every server.
 fill() {
@@ -71,43 +72,11 @@ else
 fi
 
 # --- nginx ---
-if command -v nginx >/dev/null && [[ -f /usr/lib/nginx/modules/ngx_http_dav_ext_module.so ]]; then
+if have_nginx_dav; then
   served="$WORK/nginx"
   fill "$served"
-  mkdir -p "$WORK/nginx-tmp"
-  port="$(free_port)"
-  printf 'u:%s\n' "$(openssl passwd -apr1 p)" >"$WORK/htpasswd"
-  cat >"$WORK/nginx.conf" <<CONF
-load_module /usr/lib/nginx/modules/ngx_http_dav_ext_module.so;
-worker_processes 1;
-daemon off;
-pid $WORK/nginx.pid;
-error_log $WORK/nginx-error.log;
-events { worker_connections 64; }
-http {
-  access_log off;
-  client_body_temp_path $WORK/nginx-tmp;
-  proxy_temp_path $WORK/nginx-tmp;
-  fastcgi_temp_path $WORK/nginx-tmp;
-  uwsgi_temp_path $WORK/nginx-tmp;
-  scgi_temp_path $WORK/nginx-tmp;
-  server {
-    listen 127.0.0.1:$port;
-    root $served;
-    location / {
-      auth_basic "dav";
-      auth_basic_user_file $WORK/htpasswd;
-      dav_methods PUT DELETE MKCOL COPY MOVE;
-      dav_ext_methods PROPFIND OPTIONS;
-    }
-  }
-}
-CONF
-  if [[ $(id -u) -eq 0 ]]; then sed -i '2i user root;' "$WORK/nginx.conf"; fi
-  nginx -c "$WORK/nginx.conf" 2>>"$WORK/nginx-error.log" &
-  PIDS+=("$!")
-  wait_for_port "$port" || fail "nginx did not start: $(cat "$WORK/nginx-error.log")"
-  check nginx "http://127.0.0.1:$port"
+  start_nginx_dav "$served"
+  check nginx "http://127.0.0.1:$NGINX_PORT"
 else
   echo "skipped nginx: nginx-light with libnginx-mod-http-dav-ext is not installed"
 fi

@@ -4,11 +4,12 @@
 # text from a read-only nginx location. Exits 77 (skipped) when neither
 # third-party server is installed.
 source "$(dirname "$0")/../sync-peer/lib.sh"
+source "$(dirname "$0")/nginx_dav.sh"
 
 have_rclone=0
 have_nginx=0
 command -v rclone >/dev/null && have_rclone=1
-command -v nginx >/dev/null && [[ -f /usr/lib/nginx/modules/ngx_http_dav_ext_module.so ]] && have_nginx=1
+have_nginx_dav && have_nginx=1
 
 # fill ROOT: the same tree on every server.
 fill() {
@@ -94,45 +95,14 @@ if ((have_nginx)); then
   served="$WORK/nginx"
   fill "$served"
   fill "$WORK/nginx-ro/ro"
-  mkdir -p "$WORK/nginx-tmp"
-  port="$(free_port)"
-  printf 'u:%s\n' "$(openssl passwd -apr1 p)" >"$WORK/htpasswd"
-  cat >"$WORK/nginx.conf" <<CONF
-load_module /usr/lib/nginx/modules/ngx_http_dav_ext_module.so;
-worker_processes 1;
-daemon off;
-pid $WORK/nginx.pid;
-error_log $WORK/nginx-error.log;
-events { worker_connections 64; }
-http {
-  access_log off;
-  client_body_temp_path $WORK/nginx-tmp;
-  proxy_temp_path $WORK/nginx-tmp;
-  fastcgi_temp_path $WORK/nginx-tmp;
-  uwsgi_temp_path $WORK/nginx-tmp;
-  scgi_temp_path $WORK/nginx-tmp;
-  server {
-    listen 127.0.0.1:$port;
-    root $served;
-    auth_basic "dav";
-    auth_basic_user_file $WORK/htpasswd;
-    location / {
-      dav_methods PUT DELETE MKCOL COPY MOVE;
-      dav_ext_methods PROPFIND OPTIONS;
-    }
+  start_nginx_dav "$served" "
     location /ro/ {
       root $WORK/nginx-ro;
       dav_methods PUT DELETE MKCOL COPY MOVE;
       dav_ext_methods PROPFIND OPTIONS;
       limit_except GET PROPFIND OPTIONS { deny all; }
-    }
-  }
-}
-CONF
-  if [[ $(id -u) -eq 0 ]]; then sed -i '2i user root;' "$WORK/nginx.conf"; fi
-  nginx -c "$WORK/nginx.conf" 2>>"$WORK/nginx-error.log" &
-  PIDS+=("$!")
-  wait_for_port "$port" || fail "nginx did not start: $(cat "$WORK/nginx-error.log")"
+    }"
+  port="$NGINX_PORT"
   # The read-only location first: the full check moves b.txt out of the root.
   ro="$(browse "http://127.0.0.1:$port/ro/" --user u --pass p \
     delete b.txt mkdir fresh move b.txt /sub/ size tree)" || fail "nginx read-only: webdav-browse failed"
