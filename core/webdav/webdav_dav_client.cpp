@@ -472,7 +472,7 @@ QCoro::Task<void> WebDavDavClient::mkcol(QUrl url)
     auto sending = _http.send(prepare("MKCOL", url));
     const HttpClientResponse answer = co_await sending;
     if (!answer.isSuccess() && answer.status != 301 && answer.status != 405) {
-        throw WebDavException(QStringLiteral("MKCOL (%1)").arg(answer.status));
+        throw WebDavException(QStringLiteral("MKCOL (%1)").arg(answer.status), answer.status);
     }
 }
 

@@ -5,19 +5,15 @@
 #include "core/webdav/webdav_exception.h"
 #include "core/webdavclient/webdav_download_folder.h"
 #include "features/screens/platform.h"
+#include "features/webdavclient/remote_folder_picker_model.h"
+#include "features/webdavclient/remote_size_model.h"
+#include "features/webdavclient/webdav_browse_operations.h"
 
 #include <QPointer>
 #include <QUrl>
 
 namespace orbvane {
 namespace {
-
-QString withSlash(QString url)
-{
-    if (!url.endsWith(QLatin1Char('/')))
-        url += QLatin1Char('/');
-    return url;
-}
 
 bool opensInGallery(const QString& name)
 {
@@ -32,6 +28,25 @@ QString failureText(const std::exception& error)
 }
 
 } // namespace
+
+QString WebDavBrowseModel::folderUrl(QString url)
+{
+    if (!url.endsWith(QLatin1Char('/')))
+        url += QLatin1Char('/');
+    return url;
+}
+
+QCoro::Task<std::optional<QString>> WebDavBrowseDialogs::promptText(QString, QString)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<QString>> WebDavBrowseDialogs::pickRemoteFolder(RemoteFolderPickerModel&)
+{
+    co_return std::nullopt;
+}
+
+void WebDavBrowseDialogs::showSize(std::shared_ptr<RemoteSizeModel>) {}
 
 QCoro::Task<bool> WebDavBrowseModel::deleteGalleryItem(QPointer<WebDavBrowseModel> self, RemoteGalleryItem item)
 {
@@ -54,13 +69,16 @@ WebDavBrowseModel::WebDavBrowseModel(Deps deps, WebDavConnection connection, QOb
     : ValueNotifier(WebDavBrowseView{}, parent), _deps(std::move(deps)), _connection(std::move(connection)),
       _client(
           std::make_unique<WebDavDavClient>(_deps.http, _deps.executors, _connection.username, _connection.password)),
-      _stack{withSlash(_connection.connectUrl())}
+      _stack{folderUrl(_connection.connectUrl())}
 {
+    _operations = std::make_unique<WebDavBrowseOperations>(*this, _deps.dialogs);
     publishView();
 }
 
 WebDavBrowseModel::~WebDavBrowseModel()
 {
+    // The operations go first: flows cut by the close find them gone.
+    _operations.reset();
     _client->close();
 }
 
@@ -161,7 +179,7 @@ QCoro::Task<void> WebDavBrowseModel::load()
 void WebDavBrowseModel::openDir(const WebDavEntry& entry)
 {
     clearSelection();
-    _stack.append(withSlash(entry.href));
+    _stack.append(folderUrl(entry.href));
     load();
 }
 
@@ -476,45 +494,30 @@ QCoro::Task<void> WebDavBrowseModel::runEntryMenu(int index, QString value)
     } else if (value == QLatin1String("delete")) {
         auto deleting = deleteEntries({entry});
         co_await std::move(deleting);
-    } else if (value == QLatin1String("size") || value == QLatin1String("move")) {
-        emit operationRequested(value, {entry}, {});
+    } else if (value == QLatin1String("size")) {
+        auto sizing = _operations->showRemoteSize(entry);
+        co_await std::move(sizing);
+    } else if (value == QLatin1String("move")) {
+        auto moving = _operations->moveEntry(entry);
+        co_await std::move(moving);
     }
 }
 
 QCoro::Task<void> WebDavBrowseModel::runEmptyAreaMenu(QString value)
 {
-    if (value == QLatin1String("paste") || value == QLatin1String("newfolder"))
+    if (value == QLatin1String("newfolder")) {
+        auto making = _operations->newFolder();
+        co_await std::move(making);
+    } else if (value == QLatin1String("paste")) {
         emit operationRequested(value, {}, {});
-    co_return;
+    }
 }
 
 // --- operations ----------------------------------------------------------------------------
 
 QCoro::Task<void> WebDavBrowseModel::deleteEntries(QList<WebDavEntry> entries)
 {
-    if (entries.isEmpty())
-        co_return;
-    QPointer<WebDavBrowseModel> self(this);
-    const QString question = entries.size() == 1 ? _deps.texts.fbDeleteConfirm(entries.first().name)
-                                                 : _deps.texts.fbDeleteSelectedConfirm(int(entries.size()));
-    auto asking = _deps.dialogs.confirm(question, _deps.texts.wcDelete());
-    const bool yes = co_await std::move(asking);
-    if (!yes || !self)
-        co_return;
-    for (const WebDavEntry& entry : entries) {
-        try {
-            auto removing = _client->remove(QUrl(entry.href));
-            co_await std::move(removing);
-        } catch (const std::exception& error) {
-            if (self)
-                emit snack(failureText(error));
-        }
-        if (!self)
-            co_return;
-    }
-    clearSelection();
-    auto reloading = load();
-    co_await std::move(reloading);
+    return _operations->deleteEntries(std::move(entries));
 }
 
 void WebDavBrowseModel::onDropFiles(const QStringList& paths)

@@ -23,6 +23,9 @@ namespace orbvane {
 class Executors;
 class HttpClient;
 class Platform;
+class RemoteFolderPickerModel;
+class RemoteSizeModel;
+class WebDavBrowseOperations;
 class WebDavDavClient;
 
 enum class RemoteRowIcon { folder, image, video, pdf, file };
@@ -68,11 +71,19 @@ struct RemoteMenuItem {
     friend bool operator==(const RemoteMenuItem&, const RemoteMenuItem&) = default;
 };
 
-// What the browser asks of its window besides opening files.
+// What the browser asks of its window besides opening files. The window
+// answers with the kit's dialogs; tests and the devtool script them. Those
+// without a folder picker or prompt answer none.
 class WebDavBrowseDialogs {
 public:
     virtual ~WebDavBrowseDialogs() = default;
     virtual QCoro::Task<bool> confirm(QString question, QString action) = 0;
+    // A one-line text (a folder name), or none when cancelled.
+    virtual QCoro::Task<std::optional<QString>> promptText(QString title, QString label);
+    // The folder chosen in PICKER (its shown folder), or none.
+    virtual QCoro::Task<std::optional<QString>> pickRemoteFolder(RemoteFolderPickerModel& picker);
+    // Shows SIZE until the user closes it; returns at once.
+    virtual void showSize(std::shared_ptr<RemoteSizeModel> size);
 };
 
 // The remote folder browser over one saved connection: the listing of one
@@ -102,6 +113,8 @@ public:
     ~WebDavBrowseModel() override;
 
     static QString fmtSize(qint64 bytes);
+    // URL with a trailing "/".
+    static QString folderUrl(QString url);
     static RemoteRowIcon iconFor(const WebDavEntry& entry);
 
     const WebDavConnection& connection() const { return _connection; }
@@ -112,6 +125,11 @@ public:
     // A save, share or download runs: the selection bar's actions and row
     // taps wait.
     void setBusy(bool busy);
+    const AppLocalizations& texts() const { return _deps.texts; }
+    // The connection's root; it ends in "/".
+    QString rootUrl() const { return _stack.first(); }
+    // Delete, move, new folder and size.
+    WebDavBrowseOperations& operations() { return *_operations; }
     std::optional<int> indexOf(const QString& name) const;
 
     // --- listing and navigation --------------------------------------------
@@ -160,7 +178,8 @@ public:
     QCoro::Task<void> runEmptyAreaMenu(QString value);
 
     // --- operations --------------------------------------------------------------
-    // Asks, then deletes ENTRIES on the server and lists again.
+    // Asks, then deletes ENTRIES on the server and lists again
+    // (WebDavBrowseOperations::deleteEntries).
     QCoro::Task<void> deleteEntries(QList<WebDavEntry> entries);
     // Files dropped on the body from the desktop.
     void onDropFiles(const QStringList& paths);
@@ -172,10 +191,9 @@ public:
 signals:
     // Hide the snack bar shown now, then show TEXT.
     void snack(const QString& text);
-    // An operation the browser leaves to its file operations: "move",
-    // "size", "newfolder", and to its transfers (WebDavBrowseTransfers):
-    // "paste", "save", "share", "upload" (the "+" button's capture sheet),
-    // "drop"; with the entries it acts on (or the dropped paths).
+    // An operation the browser leaves to its transfers: "paste", "save",
+    // "share", "upload", "drop", with the entries it acts on (or the
+    // dropped paths).
     void operationRequested(const QString& name, const QList<WebDavEntry>& entries, const QStringList& paths);
 
 private:
@@ -189,6 +207,7 @@ private:
     Deps _deps;
     WebDavConnection _connection;
     std::unique_ptr<WebDavDavClient> _client;
+    std::unique_ptr<WebDavBrowseOperations> _operations;
     QStringList _stack;
     QList<WebDavEntry> _entries;
     bool _loading = true;

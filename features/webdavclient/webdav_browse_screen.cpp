@@ -6,12 +6,15 @@
 #include "core/storage/routing_repository.h"
 #include "features/capture/capture_sheet.h"
 #include "features/capture/screen_capture_pages.h"
+#include "features/filebrowser/name_prompt_dialog.h"
 #include "features/providers/app_container.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/platform.h"
 #include "features/screens/platform_clipboard_access.h"
 #include "features/screens/screen_context.h"
 #include "features/viewers/audio_player_sheet.h"
+#include "features/webdavclient/remote_folder_picker_dialog.h"
+#include "features/webdavclient/remote_size_dialog.h"
 #include "features/webdavclient/save_destination_sheet.h"
 #include "features/webdavclient/webdav_browse_model.h"
 #include "features/webdavclient/webdav_browse_transfers.h"
@@ -90,6 +93,11 @@ private:
     QPointer<QWidget> _anchor;
 };
 
+QCoro::Task<std::optional<QString>> noText()
+{
+    co_return std::nullopt;
+}
+
 class WidgetBrowseDialogs : public WebDavBrowseDialogs {
 public:
     WidgetBrowseDialogs(const ScreenContext& context, QWidget& anchor) : _context(context), _anchor(&anchor) {}
@@ -97,6 +105,26 @@ public:
     {
         return ConfirmDialog::ask(_anchor, {action, question, _context.texts.wcCancel(), action},
                                   ConfirmDialog::Kind::Destructive);
+    }
+    QCoro::Task<std::optional<QString>> promptText(QString title, QString label) override
+    {
+        if (!_anchor)
+            return noText();
+        return NamePromptDialog::ask(_anchor,
+                                     {title, label, QString(), _context.texts.wcCancel(), _context.texts.myServerOk()});
+    }
+    QCoro::Task<std::optional<QString>> pickRemoteFolder(RemoteFolderPickerModel& picker) override
+    {
+        if (!_anchor)
+            return noText();
+        return RemoteFolderPickerDialog::ask(_anchor, picker, _context.texts.wcCancel());
+    }
+    void showSize(std::shared_ptr<RemoteSizeModel> size) override
+    {
+        if (!_anchor)
+            return;
+        QPointer<ModalOverlay> dialog = new RemoteSizeDialog(_anchor, std::move(size), _context.texts.myServerOk());
+        ErrorReporter::runDetached(ModalOverlay::openUntilClosed(dialog));
     }
 
 private:
@@ -386,6 +414,16 @@ void WebDavBrowseScreen::selectNames(const QStringList& names)
                 _model->toggleSelect(*index);
         }
     }
+}
+
+bool WebDavBrowseScreen::openOperation(const QString& name)
+{
+    const QString operation = name.section(QLatin1Char(':'), 0, 0);
+    const auto index = _model->indexOf(name.section(QLatin1Char(':'), 1));
+    if (!index || (operation != QLatin1String("size") && operation != QLatin1String("move")))
+        return false;
+    ErrorReporter::runDetached(_model->runEntryMenu(*index, operation));
+    return true;
 }
 
 void WebDavBrowseScreen::showState()

@@ -52,6 +52,9 @@ public:
     bool open(const QString& name) override;
     // Selects the listed NAMES: how a screenshot shows a selection.
     void selectNames(const QStringList& names);
+    // "size:NAME" or "move:NAME": the size dialog or the folder picker of
+    // the listed entry NAME, as its menu opens them; false when not listed.
+    bool openOperation(const QString& name);
 
 protected:
     void showEvent(QShowEvent* event) override;

@@ -256,7 +256,7 @@ QStringList WebDavClientScreen::openNames() const
     return {QStringLiteral("form"), QStringLiteral("menu:NAME"), QStringLiteral("qr:NAME"),
             QStringLiteral("webdav-gallery"), QStringLiteral("webdav-gallery-text"),
             // The gallery of the remote browser shown over the page, on NAME.
-            QStringLiteral("gallery:NAME")};
+            QStringLiteral("gallery:NAME"), QStringLiteral("size:NAME"), QStringLiteral("move:NAME")};
 }
 
 bool WebDavClientScreen::open(const QString& name)
@@ -274,6 +274,12 @@ bool WebDavClientScreen::open(const QString& name)
     }
     if (name.startsWith(QLatin1String("gallery:")))
         return openGalleryOn(name.section(QLatin1Char(':'), 1));
+    // The remote browser pushed over the list (--open-browse) opens its
+    // size dialog and its folder picker.
+    if (name.startsWith(QLatin1String("size:")) || name.startsWith(QLatin1String("move:"))) {
+        auto* browser = qobject_cast<WebDavBrowseScreen*>(context().pages.top());
+        return browser && browser->openOperation(name);
+    }
     const QString id = name.section(QLatin1Char(':'), 1);
     if (name.startsWith(QLatin1String("menu:")) && _menuButtons.contains(id)) {
         showMenu(id, _menuButtons.value(id));

@@ -152,6 +152,7 @@ constexpr std::array kIcons{
     IconRow{N::BrokenImage, u'\ue3ad', "broken_image", "broken picture icon"},
     IconRow{N::ExpandLess, u'\ue5ce', "expand_less", "collapse icon"},
     IconRow{N::Computer, u'\ue30a', "computer", "desktop computer icon"},
+    IconRow{N::ArrowUpward, u'\ue5d8', "arrow_upward", "up arrow icon"},
 };
 
 const IconRow& rowOf(AppIcons::Name name)

@@ -142,6 +142,7 @@ public:
         BrokenImage,
         ExpandLess,
         Computer,
+        ArrowUpward,
     };
 
     // A scalable icon of NAME, black on transparent.

@@ -23,17 +23,21 @@ start_rclone_dav() {
   RCLONE_URL="http://127.0.0.1:$port"
 }
 
-# start_nginx_dav ROOT: nginx with its DAV modules serving ROOT on a free
-# loopback port behind Basic u / p; its URL lands in NGINX_URL. Returns 77
-# when nginx-light with libnginx-mod-http-dav-ext is not installed.
+# have_nginx_dav: whether nginx-light and its dav-ext module are installed.
+have_nginx_dav() {
+  command -v nginx >/dev/null && [[ -f /usr/lib/nginx/modules/ngx_http_dav_ext_module.so ]]
+}
+
+# start_nginx_dav ROOT [LOCATIONS]: nginx with its DAV modules serving ROOT
+# at "/" on a free loopback port behind Basic u / p; LOCATIONS is more nginx
+# configuration for the server block. Its URL lands in NGINX_URL and its
+# port in NGINX_PORT. Returns 77 when nginx-light with
+# libnginx-mod-http-dav-ext is not installed.
 start_nginx_dav() {
-  local served="$1"
-  if ! command -v nginx >/dev/null || [[ ! -f /usr/lib/nginx/modules/ngx_http_dav_ext_module.so ]]; then
-    return 77
-  fi
+  local served="$1" extra="${2:-}"
+  have_nginx_dav || return 77
   mkdir -p "$served" "$WORK/nginx-tmp"
-  local port
-  port="$(free_port)"
+  NGINX_PORT="$(free_port)"
   printf 'u:%s\n' "$(openssl passwd -apr1 p)" >"$WORK/htpasswd"
   cat >"$WORK/nginx.conf" <<CONF
 load_module /usr/lib/nginx/modules/ngx_http_dav_ext_module.so;
@@ -50,20 +54,21 @@ http {
   uwsgi_temp_path $WORK/nginx-tmp;
   scgi_temp_path $WORK/nginx-tmp;
   server {
-    listen 127.0.0.1:$port;
+    listen 127.0.0.1:$NGINX_PORT;
     root $served;
+    auth_basic "dav";
+    auth_basic_user_file $WORK/htpasswd;
     location / {
-      auth_basic "dav";
-      auth_basic_user_file $WORK/htpasswd;
       dav_methods PUT DELETE MKCOL COPY MOVE;
       dav_ext_methods PROPFIND OPTIONS;
     }
+$extra
   }
 }
 CONF
   if [[ $(id -u) -eq 0 ]]; then sed -i '2i user root;' "$WORK/nginx.conf"; fi
   nginx -c "$WORK/nginx.conf" 2>>"$WORK/nginx-error.log" &
   PIDS+=("$!")
-  wait_for_port "$port" || fail "nginx did not start: $(cat "$WORK/nginx-error.log")"
-  NGINX_URL="http://127.0.0.1:$port"
+  wait_for_port "$NGINX_PORT" || fail "nginx did not start: $(cat "$WORK/nginx-error.log")"
+  NGINX_URL="http://127.0.0.1:$NGINX_PORT"
 }

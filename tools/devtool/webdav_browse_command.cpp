@@ -1,6 +1,8 @@
-// webdav-browse URL --user U --pass P [--row-height N] [--temp DIR] [--yes] ACTION...
+// webdav-browse URL --user U --pass P [--row-height N] [--temp DIR] [--yes] [--pick-log] ACTION...
 // Drives the remote folder browser's model over a real server, one JSON
 // line per action. Files are never opened: "opened" says what would be.
+// Each line tells the snack shown (a catalogue key where the text is one)
+// and the WebDAV requests the action made.
 #include "core/app/core_services.h"
 #include "core/capture/clipboard_paste_queue.h"
 #include "core/concurrency/executors.h"
@@ -9,9 +11,13 @@
 #include "core/webdav/webdav_dav_client.h"
 #include "features/capture/capture_pages.h"
 #include "features/screens/platform_clipboard_access.h"
+#include "features/webdavclient/remote_size_model.h"
+#include "features/webdavclient/scripted_browse_dialogs.h"
 #include "features/webdavclient/webdav_browse_model.h"
+#include "features/webdavclient/webdav_browse_operations.h"
 #include "features/webdavclient/webdav_browse_transfers.h"
 #include "l10n/app_localizations_lookup.h"
+#include "l10n/catalogue_data.h"
 #include "tests/support/screens/recording_platform.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
@@ -32,18 +38,16 @@ using Json = nlohmann::ordered_json;
 
 const CommandSyntax kSyntax{
     "webdav-browse",
-    {"URL --user U --pass P [--row-height N] [--temp DIR] [--yes] ACTION..."},
+    {"URL --user U --pass P [--row-height N] [--temp DIR] [--yes] [--pick-log] ACTION..."},
     "drives the remote folder browser; actions: list, open NAME, up, back, tap NAME [--ctrl], long NAME, clear, "
     "key Delete|F8|Backspace|Ctrl+V[+repeat], band X1 Y1 X2 Y2, menu NAME, empty-menu, download NAME, gallery NAME, "
-    "select NAME..., paste [--clipboard-text T] [--clipboard-files F,...] [--clipboard-empty], drop PATH..., "
-    "upload PATH..., link URL, note NAME TEXT, save --dest DIR|--downloads, share; "
-    "one JSON line per action, with the snack bar (a catalogue key where it is one), the WebDAV requests made and "
-    "the files shared"};
-
-// The action words: a list of paths ends at the next of them.
-const QStringList kActionWords{"list",  "open", "up",     "back",       "tap",      "long",    "clear",
-                               "key",   "band", "menu",   "empty-menu", "download", "gallery", "select",
-                               "paste", "drop", "upload", "link",       "note",     "save",    "share"};
+    "select NAME..., delete NAME... (answers yes), move NAME DEST-PATH (the folder picked, walked from the root: "
+    "\"/\", \"/sub/\"), mkdir TEXT, size NAME, paste [--clipboard-text T] [--clipboard-files F,...] "
+    "[--clipboard-empty], drop PATH..., upload PATH..., link URL, note NAME TEXT, save --dest DIR|--downloads, share; "
+    "one JSON line per action, each with \"snack\" (the catalogue key of a text that is one, else the text, or "
+    "null), \"requests\" [{\"method\",\"url\"}] and \"shared\" (the files shared, or null); size lines add "
+    "\"size\" and \"items\" (null for a file); --yes answers the Delete and F8 keys' question yes; --pick-log "
+    "prints a {\"picker\":...} line per folder the picker listed"};
 
 // The capture pages as a script: the camera and the recorder give nothing,
 // the note editor and the link dialog what the action names.
@@ -65,21 +69,33 @@ public:
     std::optional<SaveDestinationChoice> destination;
 };
 
-// The catalogue key whose English text TEXT is (a count standing for any
-// number), else TEXT itself.
+// The catalogue key whose English text is TEXT, for texts without
+// arguments; none for any other text.
+std::optional<QString> catalogueKeyOf(const QString& text)
+{
+    const LanguageCatalogue* english = findLanguageCatalogue(u"en");
+    if (!english || !english->messages)
+        return std::nullopt;
+    const auto infos = messageInfos();
+    for (size_t i = 0; i < infos.size(); ++i) {
+        if (!infos[i].arguments.empty())
+            continue;
+        const Message& message = english->messages[i];
+        QString joined;
+        for (int piece = 0; piece < message.size; ++piece)
+            joined += message.pieces[piece].literal;
+        if (message.size > 0 && joined == text)
+            return infos[i].key.toString();
+    }
+    return std::nullopt;
+}
+
+// The catalogue key of the snack TEXT: the key whose English text it is,
+// a count standing for any number, else TEXT itself.
 Json snackKey(const AppLocalizations& texts, const QString& text)
 {
-    const std::pair<const char*, QString> fixed[] = {
-        {"fbClipboardEmpty", texts.fbClipboardEmpty()},
-        {"wcSaveFailed", texts.wcSaveFailed()},
-        {"fbOpFailed", texts.fbOpFailed()},
-        {"wcDestNotDirect", texts.wcDestNotDirect()},
-        {"wcDownloadFailed", texts.wcDownloadFailed()},
-    };
-    for (const auto& [key, english] : fixed) {
-        if (english == text)
-            return key;
-    }
+    if (const auto key = catalogueKeyOf(text))
+        return key->toStdString();
     constexpr qint64 kMarker = 9'876'543;
     const std::pair<const char*, QString> counted[] = {{"fbPasted", texts.fbPasted(kMarker)},
                                                        {"wcSavedN", texts.wcSavedN(kMarker)}};
@@ -115,20 +131,6 @@ public:
     Json opened;
 };
 
-class AnsweringDialogs : public WebDavBrowseDialogs {
-public:
-    explicit AnsweringDialogs(bool yes) : _yes(yes) {}
-    QCoro::Task<bool> confirm(QString, QString) override
-    {
-        ++asked;
-        co_return _yes;
-    }
-    int asked = 0;
-
-private:
-    bool _yes;
-};
-
 struct Options {
     QString url;
     QString user;
@@ -136,8 +138,14 @@ struct Options {
     int rowHeight = 48;
     QString temp;
     bool yes = false;
+    bool pickLog = false;
     QStringList actions;
 };
+
+// The actions, for reading the names of a variadic one up to the next.
+const QStringList kActions{"list",  "open",       "up",       "back",    "tap",    "long",   "clear", "key",   "band",
+                           "menu",  "empty-menu", "download", "gallery", "select", "delete", "move",  "mkdir", "size",
+                           "paste", "drop",       "upload",   "link",    "note",   "save",   "share"};
 
 Options parse(const QStringList& words)
 {
@@ -159,6 +167,8 @@ Options parse(const QStringList& words)
             options.temp = value();
         else if (word == QLatin1String("--yes"))
             options.yes = true;
+        else if (word == QLatin1String("--pick-log"))
+            options.pickLog = true;
         else if (options.url.isEmpty())
             options.url = word;
         else
@@ -203,12 +213,13 @@ Json stateJson(const WebDavBrowseModel& model)
 class Driver {
 public:
     Driver(DevtoolContext& ctx, const Options& options)
-        : _ctx(ctx), _options(options), _dialogs(options.yes),
+        : _ctx(ctx), _options(options),
           _model(WebDavBrowseModel::Deps{_http, _executors, _platform, _opener, _dialogs,
                                          lookupAppLocalizations(LocaleTag::parse(u"en")),
                                          options.temp.isEmpty() ? QDir::tempPath() : options.temp},
                  WebDavConnection{{}, {}, options.url, options.user, options.password})
     {
+        _dialogs.yes = options.yes;
         _model.setRowRects([this] {
             QMap<int, QRect> rects;
             for (int i = 0; i < _model.entries().size(); ++i)
@@ -231,6 +242,7 @@ public:
             };
             _opener.opened = Json();
             startTransferLine();
+            std::optional<Json> sized;
             Json menu;
             Json handled;
             bool closed = false;
@@ -288,7 +300,36 @@ public:
                 for (const RemoteGalleryItem& item : items)
                     names.push_back(item.name.toStdString());
                 _opener.opened = Json{{"kind", "gallery"}, {"items", names}, {"start", start}};
-            } else if (!transferAction(action, actions, i)) {
+            } else if (transferAction(action, actions, i)) {
+            } else if (action == QLatin1String("delete")) {
+                QList<WebDavEntry> chosen;
+                for (const QString& name : names(actions, i))
+                    chosen.append(_model.entries()[indexOf(name)]);
+                const bool yes = _dialogs.yes;
+                _dialogs.yes = true;
+                drive(_model.operations().deleteEntries(chosen));
+                _dialogs.yes = yes;
+            } else if (action == QLatin1String("move")) {
+                const WebDavEntry entry = _model.entries()[indexOf(next())];
+                _dialogs.pickPath = next();
+                _dialogs.pickerViews.clear();
+                drive(_model.operations().moveEntry(entry));
+                if (_options.pickLog)
+                    printPickerViews();
+                if (_dialogs.unlisted)
+                    _ctx.err() << "the picker lists no folder named " << *_dialogs.unlisted << "\n";
+            } else if (action == QLatin1String("mkdir")) {
+                _dialogs.name = next();
+                drive(_model.operations().newFolder());
+            } else if (action == QLatin1String("size")) {
+                const WebDavEntry entry = _model.entries()[indexOf(next())];
+                _dialogs.size.reset();
+                drive(_model.operations().showRemoteSize(entry));
+                if (_dialogs.size && _dialogs.size->state().done) {
+                    const RemoteSizeView& view = _dialogs.size->state();
+                    sized = Json{{"size", view.size.toStdString()}, {"items", view.items ? Json(*view.items) : Json()}};
+                }
+            } else {
                 throw UsageError(QStringLiteral("unknown webdav-browse action %1").arg(action).toStdString());
             }
             settle(_model, _running);
@@ -301,6 +342,8 @@ public:
             line["handled"] = handled;
             line["closed"] = closed;
             transferFields(line);
+            if (sized)
+                line.update(*sized);
             _ctx.out() << QString::fromStdString(line.dump()) << "\n";
             _ctx.out().flush();
         }
@@ -308,6 +351,30 @@ public:
     }
 
 private:
+    // The names after action I, up to the next action word; at least one.
+    static QStringList names(const QStringList& actions, int& i)
+    {
+        const QString action = actions[i];
+        const QStringList out = wordsAfter(actions, i);
+        if (out.isEmpty())
+            throw UsageError(QStringLiteral("%1 needs a name").arg(action).toStdString());
+        return out;
+    }
+
+    void printPickerViews()
+    {
+        for (const RemoteFolderPickerView& view : _dialogs.pickerViews) {
+            Json rows = Json::array();
+            for (const RemoteFolderPickerRow& row : view.folders)
+                rows.push_back(row.name.toStdString());
+            Json picker{{"shown", view.shown.toStdString()},
+                        {"up", view.canGoUp ? Json(view.upText.toStdString()) : Json()},
+                        {"rows", rows},
+                        {"empty", view.emptyText.isEmpty() ? Json() : Json(view.emptyText.toStdString())}};
+            _ctx.out() << QString::fromStdString(Json{{"picker", picker}}.dump()) << "\n";
+        }
+    }
+
     int indexOf(const QString& name) const
     {
         const auto index = _model.indexOf(name);
@@ -420,7 +487,7 @@ private:
     static QStringList wordsAfter(const QStringList& actions, int& i)
     {
         QStringList words;
-        while (i + 1 < actions.size() && !kActionWords.contains(actions[i + 1]))
+        while (i + 1 < actions.size() && !kActions.contains(actions[i + 1]))
             words.append(actions[++i]);
         return words;
     }
@@ -510,7 +577,7 @@ private:
     Executors _executors;
     test::RecordingPlatform _platform;
     RecordingOpener _opener;
-    AnsweringDialogs _dialogs;
+    ScriptedBrowseDialogs _dialogs;
     WebDavBrowseModel _model;
     AppLocalizations _texts = lookupAppLocalizations(LocaleTag::parse(u"en"));
     SystemClock _clock;

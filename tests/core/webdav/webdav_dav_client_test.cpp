@@ -454,7 +454,7 @@ TEST(WebDavDavClientPeer, StatusesQueriesAndHeaders)
             EXPECT_EQ(error.status(), status) << message.toStdString();
         }
     };
-    expectError(open.mkcol(peer.url(QStringLiteral("/bad/"))), QStringLiteral("MKCOL (409)"), std::nullopt);
+    expectError(open.mkcol(peer.url(QStringLiteral("/bad/"))), QStringLiteral("MKCOL (409)"), 409);
     expectError(open.remove(peer.url(QStringLiteral("/locked"))), QStringLiteral("DELETE (423)"), 423);
     expectError(open.move(peer.url(QStringLiteral("/a")), peer.url(QStringLiteral("/b"))), QStringLiteral("MOVE (412)"),
                 412);

@@ -25,7 +25,7 @@ int opaquePixels(const QImage& image)
 TEST(AppIcons, TableNamesEveryIconOnce)
 {
     const auto& names = AppIcons::all();
-    EXPECT_EQ(names.size(), static_cast<int>(AppIcons::Name::Computer) + 1);
+    EXPECT_EQ(names.size(), static_cast<int>(AppIcons::Name::ArrowUpward) + 1);
     QSet<AppIcons::Name> seen(names.begin(), names.end());
     EXPECT_EQ(seen.size(), names.size());
     QSet<QString> glyphs;
