@@ -195,16 +195,28 @@ void ScreenSession::openScreen()
         settle();
         return;
     }
-    Screen* screen = _remoteBrowser ? _remoteBrowser.data() : qobject_cast<Screen*>(_view->shell()->page());
-    const QStringList names = screen ? openNamesOf(*screen) : QStringList();
-    // A listed "word:NAME" (or "word:SUB") takes any name after "word:".
-    const auto listed = [&names](const QString& name) {
-        return std::any_of(names.cbegin(), names.cend(), [&name](const QString& known) {
+    // The remote browser shown over the page (--open-browse) opens its own
+    // names; the page opens the rest, some of them over that browser.
+    QList<Screen*> screens;
+    if (_remoteBrowser)
+        screens.append(_remoteBrowser.data());
+    if (auto* page = qobject_cast<Screen*>(_view->shell()->page()))
+        screens.append(page);
+    QStringList names;
+    Screen* screen = nullptr;
+    for (Screen* candidate : screens) {
+        const QStringList own = openNamesOf(*candidate);
+        names += own;
+        // A listed "word:NAME" (or "word:SUB") takes any name after "word:".
+        const bool listed = std::any_of(own.cbegin(), own.cend(), [this](const QString& known) {
             const bool wildcard = known.endsWith(QLatin1String(":NAME")) || known.endsWith(QLatin1String(":SUB"));
-            return known == name || (wildcard && name.startsWith(known.left(known.indexOf(QLatin1Char(':')) + 1)));
+            return known == _options.openName ||
+                   (wildcard && _options.openName.startsWith(known.left(known.indexOf(QLatin1Char(':')) + 1)));
         });
-    };
-    if (!listed(_options.openName) || !openOn(*screen, _view->shell()->screenContext(), _options.openName)) {
+        if (listed && !screen)
+            screen = candidate;
+    }
+    if (!screen || !openOn(*screen, _view->shell()->screenContext(), _options.openName)) {
         const QString known = names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
         throw UsageError(QStringLiteral("the screen of %1 opens nothing named \"%2\" (it opens: %3)")
                              .arg(_options.route, _options.openName, known)
