@@ -84,7 +84,6 @@ AppTextField::AppTextField(const QString& label, Lines lines, QWidget* parent)
     edit->installEventFilter(this);
     setFocusProxy(edit);
     setAccessibleName(label);
-    followLayoutDirection();
     placeLines();
 }
 
@@ -252,8 +251,6 @@ int AppTextField::belowHeight() const
     const QRect area = lineBelowArea(width()).adjusted(0, 0, 0, INT_MAX / 2);
     return std::max(metrics.height(), metrics.boundingRect(area, Qt::TextWordWrap, text).height()) + kFieldLineGap;
 }
-return QFontMetrics(ThemeScope::of(this).font(TextRole::BodySmall)).height() + kFieldLineGap;
-}
 
 QRect AppTextField::boxRect() const
 {
@@ -276,19 +273,6 @@ void AppTextField::placeLines()
     }
     updateGeometry();
     update();
-}
-
-// A multi-line editor starts an empty line at the page's leading edge: the
-// text edit sets a line's direction from its text, and an empty one from
-// the document, which does not follow the widget on its own.
-void AppTextField::followLayoutDirection()
-{
-    if (_multi == nullptr) {
-        return;
-    }
-    QTextOption option = _multi->document()->defaultTextOption();
-    option.setTextDirection(layoutDirection());
-    _multi->document()->setDefaultTextOption(option);
 }
 
 void AppTextField::placeMultiLines()
@@ -385,7 +369,6 @@ void AppTextField::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LayoutDirectionChange) {
-        followLayoutDirection();
         placeLines();
     } else if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange) {
         update();

@@ -84,7 +84,6 @@ protected:
 private:
     void placeLines();
     void placeMultiLines();
-    void followLayoutDirection();
     void updateVisibilityButton();
     QRect boxRect() const;
     int labelHeight() const;

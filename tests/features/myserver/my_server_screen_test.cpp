@@ -96,6 +96,28 @@ TEST(MyServerScreen, ServerTileShowsItsWholeAddressAndEveryAction)
     }
 }
 
+// A fixture's server in transition is the controller at work: its button
+// is off unless the fixture says it is not busy.
+TEST(MyServerScreen, FixtureServerInTransitionIsBusy)
+{
+    struct Case {
+        const char* vless;
+        bool enabled;
+    };
+    for (const Case& c : {Case{R"({"run":"stopping"})", false}, Case{R"({"run":"starting"})", false},
+                          Case{R"({"run":"stopping","busy":false})", true}, Case{R"({"run":"running"})", true}}) {
+        ScreenStage stage;
+        nlohmann::ordered_json fixture;
+        fixture["vless"] = nlohmann::ordered_json::parse(c.vless);
+        stage.seed(fixture);
+        stage.open(QStringLiteral("/my-server"));
+        stage.settle();
+        auto* screen = qobject_cast<MyServerScreen*>(stage.screen());
+        ASSERT_TRUE(screen) << c.vless;
+        EXPECT_EQ(screen->model().state().power.enabled, c.enabled) << c.vless;
+    }
+}
+
 TEST(MyServerScreen, EmptyPageOffersToAddAServer)
 {
     ScreenStage stage;

@@ -200,12 +200,29 @@ TEST(AppTextField, MultiLineFieldHeldAtItsLinesKeepsTextNameAndDirection)
     EXPECT_EQ(field->text(), QStringLiteral("vless://a\nb"));
     EXPECT_EQ(changes.last().at(0).toString(), QStringLiteral("vless://a\nb"));
 
-    // Right to left: an empty field's caret stands at the right.
-    field->setText(QString());
+    // Right to left: the label above the box stands at the right.
+    const auto labelSide = [&] {
+        const QImage image = field->grab().toImage();
+        const QColor page = image.pixelColor(image.width() / 2, 1);
+        int left = 0;
+        int right = 0;
+        for (int y = 0; y < 12; ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y) != page)
+                    (x < image.width() / 2 ? left : right) += 1;
+            }
+        }
+        return std::pair(left, right);
+    };
+    const auto [ltrLeft, ltrRight] = labelSide();
+    EXPECT_GT(ltrLeft, 0);
+    EXPECT_EQ(ltrRight, 0);
     stage.page().setLayoutDirection(Qt::RightToLeft);
     QApplication::processEvents();
     EXPECT_EQ(field->editor()->layoutDirection(), Qt::RightToLeft);
-    EXPECT_GT(field->textEdit()->cursorRect().center().x(), field->textEdit()->viewport()->width() / 2);
+    const auto [rtlLeft, rtlRight] = labelSide();
+    EXPECT_EQ(rtlLeft, 0);
+    EXPECT_GT(rtlRight, 0);
 }
 
 // A field's supporting text stands under the box whole: it wraps on a
