@@ -351,7 +351,9 @@ void AppTextField::paintEvent(QPaintEvent*)
     const QString below = lineBelow();
     if (!below.isEmpty()) {
         const int top = height() - belowHeight() + kFieldLineGap;
-        const QRect area = lineBelowArea(width()).adjusted(0, top, 0, height() - top);
+        QRect area = lineBelowArea(width());
+        area.setTop(top);
+        area.setBottom(height() - 1);
         painter.setPen(!isEnabled() ? accent : hasError() ? colors.error : colors.onSurfaceVariant);
         painter.drawText(area, leading | Qt::AlignTop | Qt::TextWordWrap, below);
     }

@@ -25,6 +25,7 @@
 #include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -244,6 +245,14 @@ TEST(AppTextField, SupportingTextWrapsUnderTheBoxAndGivesWayToAnError)
     field->setFixedWidth(160);
     QApplication::processEvents();
     EXPECT_GT(field->height(), wide) << "the help wraps onto more lines on a narrow field";
+    // The help is drawn under the box: ink in its last rows.
+    const QImage image = field->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = image.height() - 14; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    }
+    EXPECT_GT(colours.size(), 2);
     EXPECT_EQ(field->lineEdit()->geometry().height(), plain->lineEdit()->geometry().height());
 
     field->setErrorText(QStringLiteral("Required"));
