@@ -42,8 +42,8 @@ constexpr int kMyServerRowGap = 12;
 constexpr int kMyServerLinkLines = 3;
 // The actions under a narrow tile: their first icon lines up with the
 // title (the tile's padding, icon and gap, less the button's own inset).
-constexpr int kMyServerTileActionsInset = ListTileGeometry::kSidePadding + ListTileGeometry::kIconSize +
-                                          ListTileGeometry::kGap - 8;
+constexpr int kMyServerTileActionsInset =
+    ListTileGeometry::kSidePadding + ListTileGeometry::kIconSize + ListTileGeometry::kGap - 8;
 
 // Registered by hand rather than with ORBVANE_FIXTURE_SECTION: the devtool
 // holds this file twice (its own copy of the features and the one inside
