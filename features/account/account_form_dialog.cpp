@@ -45,14 +45,20 @@ AccountFormDialog::AccountFormDialog(QWidget* anchor, Options options, const App
             _card->contentLayout()->addWidget(tv);
             continue;
         }
-        auto* edit = new AppTextField(field.label, AppTextField::Lines::Single, _card);
+        const bool multi = field.lines > 1;
+        auto* edit =
+            new AppTextField(field.label, multi ? AppTextField::Lines::Multi : AppTextField::Lines::Single, _card);
         edit->setObjectName(field.name);
         edit->setText(field.text);
-        if (!field.hint.isEmpty())
+        if (multi)
+            edit->setVisibleLines(field.lines);
+        if (!field.hint.isEmpty() && field.hintBelow)
+            edit->setSupportingText(field.hint);
+        else if (!field.hint.isEmpty())
             edit->setHint(field.hint);
-        if (field.maxLength > 0)
+        if (field.maxLength > 0 && !multi)
             edit->lineEdit()->setMaxLength(field.maxLength);
-        if (field.obscured) {
+        if (field.obscured && !multi) {
             const KitTexts kit = KitTexts::of(texts.localeName());
             edit->setObscurable(kit.show, kit.hide);
             edit->setObscured(true);
@@ -86,7 +92,7 @@ AccountFormDialog::AccountFormDialog(QWidget* anchor, Options options, const App
     }
     if (!_fieldWidgets.isEmpty()) {
         auto* first = qobject_cast<AppTextField*>(_fieldWidgets.first());
-        setFocusProxy(first ? first->lineEdit() : _fieldWidgets.first());
+        setFocusProxy(first ? first->editor() : _fieldWidgets.first());
     } else if (focused) {
         setFocusProxy(focused);
     }
@@ -107,7 +113,7 @@ void AccountFormDialog::focusField(int field)
 {
     QWidget* widget = _fieldWidgets.value(field);
     if (auto* edit = qobject_cast<AppTextField*>(widget))
-        edit->lineEdit()->setFocus(Qt::TabFocusReason);
+        edit->editor()->setFocus(Qt::TabFocusReason);
     else if (widget)
         widget->setFocus(Qt::TabFocusReason);
 }

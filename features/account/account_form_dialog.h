@@ -31,6 +31,12 @@ public:
         bool obscured = false;
         // Arabic digits and Latin letters alike; 0: no limit.
         int maxLength = 0;
+        // Lines of text the box shows; above one, a multi-line field that
+        // takes Return as a new line (a pasted link or configuration).
+        int lines = 1;
+        // The hint stands under the box as a line of help (kept while the
+        // field holds text) rather than inside the empty box.
+        bool hintBelow = false;
     };
     struct Button {
         QString name;

@@ -18,7 +18,8 @@ struct FormField {
     QString text;
     QString hint;
     bool number = false;
-    bool multiLine = false;
+    // Lines of text the box shows; above one, Return starts a new line.
+    int lines = 1;
 };
 
 // Why a form's values cannot close it: the refused field (its hint then

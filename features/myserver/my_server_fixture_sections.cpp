@@ -96,6 +96,9 @@ OwnServerState<Params> ownServerStateOf(const MyServerJson& value, const char* s
     if (const auto error = optionalFixtureTextAt(value, "error"))
         state.error = serverErrorNamed(*error);
     state.externalHost = optionalFixtureTextAt(value, "externalHost");
+    // A server starting or stopping is the controller at work: busy unless
+    // the fixture says otherwise.
+    state.busy = state.run == SelfServerRunState::starting || state.run == SelfServerRunState::stopping;
     if (value.contains("busy"))
         state.busy = fixtureFlagAt(value["busy"], QStringLiteral("\"busy\""));
     if (value.contains("upnp")) {

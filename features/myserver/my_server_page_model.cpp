@@ -31,6 +31,9 @@
 namespace orbvane {
 namespace {
 
+// The paste field shows a link whole, or the start of a configuration.
+constexpr int kPasteFieldLines = 3;
+
 QString serverAddressText(const Server& server)
 {
     return serverAddress(server) + QLatin1Char(':') + QString::number(serverPort(server));
@@ -219,6 +222,7 @@ void MyServerPageModel::fillClient(MyServerPageView& view) const
         tile.subtitle = serverAddressText(server);
         tile.isDefault = defaultId == id;
         tile.expanded = _expandedServers.contains(id);
+        tile.actionsBelow = _width < kTileActionsInlineWidth;
         const QString subnet = entryForServer(subnets, id);
         tile.subnet = subnet.isEmpty() ? noValueText() : subnet;
         view.lanHelp = view.lanHelp || subnet.isEmpty();
@@ -657,7 +661,7 @@ QCoro::Task<void> MyServerPageModel::addByLink()
     const QString prefill = pastePrefill(_container.platform().clipboardText());
     FormField field{QStringLiteral("myServerLinkField"), _texts.myServerAddLink(), prefill,
                     _texts.myServerLinkPasteHint()};
-    field.multiLine = true;
+    field.lines = kPasteFieldLines;
     auto asking = dialogs->askForm(
         oneFieldPrompt(QStringLiteral("myServerLinkDialog"), _texts.myServerAddLink(), field, _texts.serversSave()));
     const std::optional<QStringList> values = co_await std::move(asking);

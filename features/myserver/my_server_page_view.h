@@ -85,6 +85,9 @@ struct MyServerTileView {
     QString subtitle;
     bool isDefault = false;
     bool expanded = false;
+    // Connect, rename and remove stand in a row under the title rather
+    // than beside it, so a narrow page leaves the address its full width.
+    bool actionsBelow = false;
     // The home subnet, or "—".
     QString subnet;
     bool internetVia = false;

@@ -47,4 +47,8 @@ QString noValueText();
 // The connect row stands side by side from this width on.
 inline constexpr int kConnectRowSideBySideWidth = 560;
 
+// A server tile's actions stand beside its title from this width on;
+// below it they move under the title.
+inline constexpr int kTileActionsInlineWidth = 560;
+
 } // namespace orbvane

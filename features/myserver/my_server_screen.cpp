@@ -40,6 +40,10 @@ constexpr int kMyServerConnectButtonWidth = 220;
 constexpr int kMyServerConnectButtonHeight = 56;
 constexpr int kMyServerRowGap = 12;
 constexpr int kMyServerLinkLines = 3;
+// The actions under a narrow tile: their first icon lines up with the
+// title (the tile's padding, icon and gap, less the button's own inset).
+constexpr int kMyServerTileActionsInset =
+    ListTileGeometry::kSidePadding + ListTileGeometry::kIconSize + ListTileGeometry::kGap - 8;
 
 // Registered by hand rather than with ORBVANE_FIXTURE_SECTION: the devtool
 // holds this file twice (its own copy of the features and the one inside
@@ -363,12 +367,23 @@ QWidget* MyServerScreen::buildTile(const MyServerTileView& tile, QWidget* parent
     header->setLeadingIcon(AppIcons::icon(tile.isDefault ? AppIcons::Name::RadioChecked : AppIcons::Name::ServerRack));
     header->setLeadingAccent(tile.isDefault);
     auto* trailing = new QWidget(header);
-    auto* actions = new QHBoxLayout(trailing);
-    actions->setContentsMargins(0, 0, 0, 0);
-    actions->setSpacing(0);
+    auto* inlineActions = new QHBoxLayout(trailing);
+    inlineActions->setContentsMargins(0, 0, 0, 0);
+    inlineActions->setSpacing(0);
+    QWidget* actionsRow = trailing;
+    QHBoxLayout* actions = inlineActions;
+    if (tile.actionsBelow) {
+        // Under the address, lined up with the title: the tile keeps its
+        // full width for the title and the address.
+        actionsRow = new QWidget(box);
+        actionsRow->setObjectName(QStringLiteral("myServerTileActions"));
+        actions = new QHBoxLayout(actionsRow);
+        actions->setContentsMargins(kMyServerTileActionsInset, 0, 0, 0);
+        actions->setSpacing(0);
+    }
     const QString id = tile.id;
     const auto action = [&](AppIcons::Name icon, const QString& tip, auto intent) {
-        auto* button = new AppIconButton(AppIcons::icon(icon), tip, trailing);
+        auto* button = new AppIconButton(AppIcons::icon(icon), tip, actionsRow);
         connect(button, &QAbstractButton::clicked, this, [this, id, intent] { run((_model.get()->*intent)(id)); });
         actions->addWidget(button);
     };
@@ -378,13 +393,17 @@ QWidget* MyServerScreen::buildTile(const MyServerTileView& tile, QWidget* parent
     auto* expand =
         new AppIconButton(AppIcons::icon(tile.expanded ? AppIcons::Name::ExpandLess : AppIcons::Name::ExpandMore),
                           texts.myServerLanSubnet(), trailing);
-    actions->addWidget(expand);
+    inlineActions->addWidget(expand);
     header->setTrailing(trailing);
     const bool expanded = tile.expanded;
     const auto toggle = [this, id, expanded] { _model->setTileExpanded(id, !expanded); };
     connect(expand, &QAbstractButton::clicked, this, toggle);
     connect(header, &ListTile::clicked, this, toggle);
     column->addWidget(header);
+    if (actionsRow != trailing) {
+        actions->addStretch(1);
+        column->addWidget(actionsRow);
+    }
     if (!tile.expanded)
         return box;
     auto* subnet = new ListTile(texts.myServerLanSubnet(), tile.subnet, box);
@@ -514,9 +533,12 @@ void MyServerScreen::showLink(const MyServerPageView& view)
 
 QStringList MyServerScreen::openNames() const
 {
-    return {QStringLiteral("host"),     QStringLiteral("port"),       QStringLiteral("regen"),
-            QStringLiteral("add-link"), QStringLiteral("add-manual"), QStringLiteral("exit"),
-            QStringLiteral("wg-add"),   QStringLiteral("wg-port"),    QStringLiteral("wg-mtu")};
+    return {QStringLiteral("host"),      QStringLiteral("port"),     QStringLiteral("regen"),
+            QStringLiteral("qr"),        QStringLiteral("add-link"), QStringLiteral("add-manual"),
+            QStringLiteral("exit"),      QStringLiteral("lan"),      QStringLiteral("rename"),
+            QStringLiteral("forget"),    QStringLiteral("wg-add"),   QStringLiteral("wg-port"),
+            QStringLiteral("wg-mtu"),    QStringLiteral("wg-regen"), QStringLiteral("wg-qr"),
+            QStringLiteral("wg-rename"), QStringLiteral("wg-delete")};
 }
 
 bool MyServerScreen::open(const QString& name)
@@ -533,8 +555,27 @@ bool MyServerScreen::open(const QString& name)
         run(_model->addManually());
     else if (name == QLatin1String("exit"))
         run(_model->pickInternetExit());
+    else if (name == QLatin1String("qr"))
+        run(_model->showLinkQr());
     else
-        return _wg->open(name);
+        return openForFirstServer(name) || _wg->open(name);
+    return true;
+}
+
+bool MyServerScreen::openForFirstServer(const QString& name)
+{
+    const QList<MyServerTileView>& tiles = _model->state().tiles;
+    if (tiles.isEmpty())
+        return false;
+    const QString id = tiles.first().id;
+    if (name == QLatin1String("lan"))
+        run(_model->editLanSubnet(id));
+    else if (name == QLatin1String("rename"))
+        run(_model->renameServer(id));
+    else if (name == QLatin1String("forget"))
+        run(_model->forget(id));
+    else
+        return false;
     return true;
 }
 

@@ -60,6 +60,8 @@ private:
     void showTiles(const MyServerPageView& view);
     void showLink(const MyServerPageView& view);
     void run(QCoro::Task<void> task);
+    // The dialogs "lan", "rename" and "forget" of the first own server.
+    bool openForFirstServer(const QString& name);
 
     std::shared_ptr<WidgetMyServerDialogs> _dialogs;
     std::unique_ptr<MyServerPageModel> _model;

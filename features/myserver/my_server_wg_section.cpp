@@ -58,6 +58,25 @@ bool MyServerWgSection::open(const QString& name)
         run(_model->editPort());
     else if (name == QLatin1String("wg-mtu"))
         run(_model->editMtu());
+    else if (name == QLatin1String("wg-regen"))
+        run(_model->regenerateKeys());
+    else
+        return openForFirstDevice(name);
+    return true;
+}
+
+bool MyServerWgSection::openForFirstDevice(const QString& name)
+{
+    const QList<MyServerWgDeviceView>& devices = _model->state().devices;
+    if (devices.isEmpty())
+        return false;
+    const QString key = devices.first().publicKey;
+    if (name == QLatin1String("wg-qr"))
+        run(_model->showDeviceQr(key));
+    else if (name == QLatin1String("wg-rename"))
+        run(_model->renameDevice(key));
+    else if (name == QLatin1String("wg-delete"))
+        run(_model->deleteDevice(key));
     else
         return false;
     return true;

@@ -29,10 +29,12 @@ public:
 
     MyServerWgSectionModel& model() { return *_model; }
     void firstFrameShown();
-    // "wg-add", "wg-port", "wg-mtu"; false for another name.
+    // "wg-add", "wg-port", "wg-mtu", "wg-regen", and for the first device
+    // "wg-qr", "wg-rename", "wg-delete"; false for another name.
     bool open(const QString& name);
 
 private:
+    bool openForFirstDevice(const QString& name);
     QWidget* buildDevicesCard(QWidget* parent);
     QWidget* buildRouteCard(QWidget* parent);
     QWidget* buildSettingsCard(QWidget* parent);

@@ -14,6 +14,7 @@
 #include "features/widgets/qr_dialog.h"
 #include "features/widgets/snack_bar_host.h"
 #include "l10n/app_localizations.h"
+#include "theme/theme_scope.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -50,14 +51,18 @@ QCoro::Task<std::optional<QStringList>> WidgetMyServerDialogs::askForm(FormPromp
     options.title = prompt.title;
     if (!prompt.note.isEmpty())
         options.lines = {prompt.note};
-    for (const FormField& field : prompt.fields)
-        options.fields.append({field.name, field.label, field.text, field.hint});
+    for (const FormField& field : prompt.fields) {
+        AccountFormDialog::Field shown{field.name, field.label, field.text, field.hint};
+        shown.lines = field.lines;
+        shown.hintBelow = true;
+        options.fields.append(shown);
+    }
     options.buttons = {{QStringLiteral("cancel"), _context.texts.myServerCancel(), AppButton::Kind::Text, QVariant()},
                        {QStringLiteral("save"), prompt.save, AppButton::Kind::Filled, std::nullopt}};
     auto* dialog = new AccountFormDialog(_anchor, options, _context.texts);
     for (int i = 0; i < prompt.fields.size(); ++i) {
         auto* field = qobject_cast<AppTextField*>(dialog->fieldWidget(i));
-        if (field && prompt.fields[i].number)
+        if (field && field->lineEdit() && prompt.fields[i].number)
             field->lineEdit()->setInputMethodHints(Qt::ImhDigitsOnly);
         if (field)
             field->setAccessibleName(prompt.fields[i].label);
@@ -103,6 +108,7 @@ QCoro::Task<std::optional<QString>> WidgetMyServerDialogs::choose(ChoiceSheet sh
     auto* overlay = new BottomSheet(_anchor, content);
     overlay->setObjectName(QStringLiteral("myServerExitSheet"));
     auto* heading = new HeadingLabel(sheet.heading, content);
+    heading->setFont(ThemeScope::of(_anchor).font(TextRole::TitleMedium));
     heading->setContentsMargins(16, 8, 16, 8);
     column->addWidget(heading);
     QWidget* focus = nullptr;
@@ -120,6 +126,8 @@ QCoro::Task<std::optional<QString>> WidgetMyServerDialogs::choose(ChoiceSheet sh
             focus = tile;
         column->addWidget(tile);
     }
+    // Extra height stays under the last entry rather than between them.
+    column->addStretch(1);
     if (focus)
         overlay->setFocusProxy(focus);
     auto waiting = ModalOverlay::openAndWait(QPointer<ModalOverlay>(overlay));

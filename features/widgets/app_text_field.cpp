@@ -11,13 +11,16 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QProxyStyle>
+#include <QResizeEvent>
 #include <QStyle>
+#include <QTextDocument>
+#include <QtMath>
 
 namespace orbvane {
 namespace {
 
 constexpr int kFieldSingleBoxHeight = 48;
-constexpr int kFieldMultiLines = 4;
+constexpr int kFieldGrowingMinLines = 4;
 constexpr int kFieldBoxPadding = 16;
 // With the eye button the trailing padding is this, so the 40-wide button
 // sits 4 from the edge.
@@ -129,7 +132,7 @@ void AppTextField::setErrorText(const QString& error)
 {
     _error = error;
     // Read with the field, as the sighted user reads it under the box.
-    editor()->setAccessibleDescription(error);
+    editor()->setAccessibleDescription(lineBelow());
     placeLines();
 }
 
@@ -141,6 +144,17 @@ void AppTextField::setReadOnly(bool readOnly)
         _multi->setReadOnly(readOnly);
     }
     update();
+}
+
+void AppTextField::setVisibleLines(int lines)
+{
+    if (_multi == nullptr) {
+        return;
+    }
+    _visibleLines = std::max(1, lines);
+    _multi->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    placeLines();
 }
 
 bool AppTextField::isReadOnly() const
@@ -209,17 +223,38 @@ int AppTextField::labelHeight() const
     return QFontMetrics(ThemeScope::of(this).font(TextRole::BodySmall)).height() + kFieldLineGap;
 }
 
-int AppTextField::errorHeight() const
+void AppTextField::setSupportingText(const QString& text)
 {
-    if (_error.isEmpty()) {
+    _supporting = text;
+    editor()->setAccessibleDescription(lineBelow());
+    placeLines();
+}
+
+QString AppTextField::lineBelow() const
+{
+    return _error.isEmpty() ? _supporting : _error;
+}
+
+QRect AppTextField::lineBelowArea(int fieldWidth) const
+{
+    return {kFieldButtonPadding, 0, std::max(1, fieldWidth - 2 * kFieldButtonPadding), 0};
+}
+
+// The line under the box wraps, so its height follows the field's width.
+int AppTextField::belowHeight() const
+{
+    const QString text = lineBelow();
+    if (text.isEmpty()) {
         return 0;
     }
-    return QFontMetrics(ThemeScope::of(this).font(TextRole::BodySmall)).height() + kFieldLineGap;
+    const QFontMetrics metrics(ThemeScope::of(this).font(TextRole::BodySmall));
+    const QRect area = lineBelowArea(width()).adjusted(0, 0, 0, INT_MAX / 2);
+    return std::max(metrics.height(), metrics.boundingRect(area, Qt::TextWordWrap, text).height()) + kFieldLineGap;
 }
 
 QRect AppTextField::boxRect() const
 {
-    return {0, labelHeight(), width(), height() - labelHeight() - errorHeight()};
+    return {0, labelHeight(), width(), height() - labelHeight() - belowHeight()};
 }
 
 // The row inside the box: margins leave room for the label above and the
@@ -230,15 +265,28 @@ void AppTextField::placeLines()
     const bool rtl = layoutDirection() == Qt::RightToLeft;
     const int vertical = _single != nullptr ? kFieldButtonPadding : kFieldBoxPadding / 2;
     _row->setContentsMargins(rtl ? trailing : kFieldBoxPadding, labelHeight() + vertical,
-                             rtl ? kFieldBoxPadding : trailing, errorHeight() + vertical);
+                             rtl ? kFieldBoxPadding : trailing, belowHeight() + vertical);
     if (_single != nullptr) {
-        setFixedHeight(labelHeight() + kFieldSingleBoxHeight + errorHeight());
+        setFixedHeight(labelHeight() + kFieldSingleBoxHeight + belowHeight());
     } else {
-        const int lines = QFontMetrics(_multi->font()).lineSpacing() * kFieldMultiLines;
-        setMinimumHeight(labelHeight() + lines + kFieldBoxPadding + errorHeight());
+        placeMultiLines();
     }
     updateGeometry();
     update();
+}
+
+void AppTextField::placeMultiLines()
+{
+    const int lineSpacing = QFontMetrics(_multi->font()).lineSpacing();
+    const int around = labelHeight() + kFieldBoxPadding + belowHeight();
+    if (!_visibleLines) {
+        setMinimumHeight(around + lineSpacing * kFieldGrowingMinLines);
+        setMaximumHeight(QWIDGETSIZE_MAX);
+        return;
+    }
+    // Exactly that many lines: the document's own margins come on top.
+    const int margins = 2 * (_multi->frameWidth() + qCeil(_multi->document()->documentMargin()));
+    setFixedHeight(around + lineSpacing * *_visibleLines + margins);
 }
 
 QSize AppTextField::sizeHint() const
@@ -300,9 +348,22 @@ void AppTextField::paintEvent(QPaintEvent*)
     if (!_label.isEmpty()) {
         drawLine(QRect(0, 0, width(), metrics.height()), _label, accent);
     }
-    if (hasError()) {
-        drawLine(QRect(0, height() - metrics.height(), width(), metrics.height()), _error,
-                 isEnabled() ? colors.error : accent);
+    const QString below = lineBelow();
+    if (!below.isEmpty()) {
+        const int top = height() - belowHeight() + kFieldLineGap;
+        QRect area = lineBelowArea(width());
+        area.setTop(top);
+        area.setBottom(height() - 1);
+        painter.setPen(!isEnabled() ? accent : hasError() ? colors.error : colors.onSurfaceVariant);
+        painter.drawText(area, leading | Qt::AlignTop | Qt::TextWordWrap, below);
+    }
+}
+
+void AppTextField::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (event->oldSize().width() != width() && !lineBelow().isEmpty()) {
+        placeLines();
     }
 }
 

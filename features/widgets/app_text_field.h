@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 class QHBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
@@ -35,9 +37,18 @@ public:
     void setErrorText(const QString& error);
     QString errorText() const { return _error; }
     bool hasError() const { return !_error.isEmpty(); }
+    // A line of help under the box (wrapping as needed); an error takes
+    // its place while there is one. Read with the field as its description.
+    void setSupportingText(const QString& text);
+    QString supportingText() const { return _supporting; }
     void setReadOnly(bool readOnly);
     bool isReadOnly() const;
     bool isMultiLine() const { return _multi != nullptr; }
+    // Holds a multi-line field at LINES lines of text; longer text scrolls
+    // inside the box. Unset, the field shows at least four lines and grows
+    // with its layout. A single-line field ignores it.
+    void setVisibleLines(int lines);
+    std::optional<int> visibleLines() const { return _visibleLines; }
 
     // Makes a single-line field a secret one: the text is hidden, and a
     // button named `showLabel` shows it (then named `hideLabel`, it hides
@@ -67,17 +78,23 @@ signals:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void placeLines();
+    void placeMultiLines();
     void updateVisibilityButton();
     QRect boxRect() const;
     int labelHeight() const;
-    int errorHeight() const;
+    // The error, else the supporting text.
+    QString lineBelow() const;
+    QRect lineBelowArea(int fieldWidth) const;
+    int belowHeight() const;
 
     QString _label;
     QString _error;
+    QString _supporting;
     QString _showLabel;
     QString _hideLabel;
     bool _obscured = false;
@@ -86,6 +103,7 @@ private:
     QPlainTextEdit* _multi = nullptr;
     AppIconButton* _visibility = nullptr;
     int _trailingButtons = 0;
+    std::optional<int> _visibleLines;
 };
 
 } // namespace orbvane

@@ -3,6 +3,7 @@
 #include "features/widgets/kit_accessibility.h"
 #include "theme/theme_scope.h"
 
+#include <QEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
@@ -23,6 +24,7 @@ DialogCard::DialogCard(const QString& title, QWidget* parent)
     _title->setWordWrap(true);
     _title->setFont(ThemeScope::of(this).font(TextRole::HeadlineSmall));
     _title->setVisible(!title.isEmpty());
+    alignTitle();
     layout->addWidget(_title);
     _content->setSpacing(12);
     layout->addLayout(_content, 1);
@@ -39,6 +41,22 @@ QString DialogCard::title() const
 void DialogCard::addButton(QWidget* button)
 {
     _buttons->addWidget(button);
+}
+
+// A label lines plain text up by the text's own direction; the title
+// follows the page instead, so a Latin name heads an Arabic dialog at the
+// right like any other title.
+void DialogCard::alignTitle()
+{
+    const Qt::Alignment side = layoutDirection() == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft;
+    _title->setAlignment(side | Qt::AlignAbsolute | Qt::AlignVCenter);
+}
+
+void DialogCard::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LayoutDirectionChange)
+        alignTitle();
 }
 
 void DialogCard::paintEvent(QPaintEvent*)

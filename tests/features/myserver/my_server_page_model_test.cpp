@@ -351,6 +351,22 @@ TEST_F(MyServerModelTest, ConnectRowStandsSideBySideFrom560)
     EXPECT_TRUE(model->state().connectRow->sideBySide);
 }
 
+// Below 560 the tiles' actions move under the title, so the address keeps
+// the tile's width; the connect row stacks at the same width.
+TEST_F(MyServerModelTest, TileActionsMoveUnderTheTitleBelow560)
+{
+    threeServers();
+    auto model = page(1200);
+    for (const auto& [width, below] : {std::pair{1200, false}, {560, false}, {559, true}, {360, true}}) {
+        model->setAvailableWidth(width);
+        const MyServerPageView view = model->state();
+        ASSERT_EQ(view.tiles.size(), 2) << width;
+        for (const MyServerTileView& tile : view.tiles)
+            EXPECT_EQ(tile.actionsBelow, below) << width << " " << tile.id.toStdString();
+        EXPECT_EQ(view.connectRow->sideBySide, !below) << width;
+    }
+}
+
 TEST_F(MyServerModelTest, PickedServerOnlyChangesTheButton)
 {
     threeServers();
@@ -480,6 +496,7 @@ TEST_F(MyServerModelTest, PasteDialogPrefillsOnlyServerTexts)
     app.platform().setClipboardText(QStringLiteral("meeting at 5"));
     test::runTask(model->addByLink());
     EXPECT_TRUE(dialogs->forms.last().fields[0].text.isEmpty());
+    EXPECT_EQ(dialogs->forms.last().fields[0].lines, 3);
     const QString conf = QStringLiteral("[Interface]\nPrivateKey = a\n");
     app.platform().setClipboardText(conf);
     test::runTask(model->addByLink());

@@ -22,8 +22,10 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -155,6 +157,109 @@ TEST(AppTextField, SubmitsOnReturnOnlyOnOneLineAndIgnoresTypingWhenReadOnly)
         EXPECT_EQ(field->text(), before);
         EXPECT_EQ(changes.count(), 0);
     }
+}
+
+// A multi-line field held at a number of lines: text with line breaks comes
+// back as typed, the label names both the field and its editor, the box
+// shows exactly that many lines whatever the text's length, and it lays out
+// from the right in a right-to-left page.
+TEST(AppTextField, MultiLineFieldHeldAtItsLinesKeepsTextNameAndDirection)
+{
+    KitStage stage;
+    auto* field = placeOnStage(stage, new AppTextField(QStringLiteral("Link"), AppTextField::Lines::Multi));
+    field->setVisibleLines(3);
+    QApplication::processEvents();
+    const QString conf =
+        QStringLiteral("[Interface]\nPrivateKey = a\nAddress = 10.66.0.2/32\n\n[Peer]\nEndpoint = x:1");
+    field->setText(conf);
+    EXPECT_EQ(field->text(), conf);
+    EXPECT_TRUE(field->isMultiLine());
+    EXPECT_EQ(field->visibleLines(), 3);
+    EXPECT_EQ(readerName(field), QStringLiteral("Link"));
+    EXPECT_EQ(readerName(field->editor()), QStringLiteral("Link"));
+    field->setLabel(QStringLiteral("Paste link"));
+    EXPECT_EQ(readerName(field->editor()), QStringLiteral("Paste link"));
+
+    // Three lines of text fit the editor, a fourth does not; six lines of
+    // text leave the box as it was.
+    const int lineSpacing = QFontMetrics(field->textEdit()->font()).lineSpacing();
+    const int shown = field->textEdit()->viewport()->height();
+    EXPECT_GE(shown, 3 * lineSpacing);
+    EXPECT_LT(shown, 4 * lineSpacing);
+    const int height = field->height();
+    field->setText(conf + QStringLiteral("\nmore\nmore\nmore"));
+    QApplication::processEvents();
+    EXPECT_EQ(field->height(), height);
+    EXPECT_EQ(field->sizePolicy().verticalPolicy(), QSizePolicy::Fixed);
+
+    // Typing keeps its line breaks and reports each change.
+    field->setText(QString());
+    QSignalSpy changes(field, &AppTextField::textChanged);
+    QTest::keyClicks(field->editor(), QStringLiteral("vless://a"));
+    QTest::keyClick(field->editor(), Qt::Key_Return);
+    QTest::keyClicks(field->editor(), QStringLiteral("b"));
+    EXPECT_EQ(field->text(), QStringLiteral("vless://a\nb"));
+    EXPECT_EQ(changes.last().at(0).toString(), QStringLiteral("vless://a\nb"));
+
+    // Right to left: the label above the box stands at the right.
+    const auto labelSide = [&] {
+        const QImage image = field->grab().toImage();
+        const QColor page = image.pixelColor(image.width() / 2, 1);
+        int left = 0;
+        int right = 0;
+        for (int y = 0; y < 12; ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixelColor(x, y) != page)
+                    (x < image.width() / 2 ? left : right) += 1;
+            }
+        }
+        return std::pair(left, right);
+    };
+    const auto [ltrLeft, ltrRight] = labelSide();
+    EXPECT_GT(ltrLeft, 0);
+    EXPECT_EQ(ltrRight, 0);
+    stage.page().setLayoutDirection(Qt::RightToLeft);
+    QApplication::processEvents();
+    EXPECT_EQ(field->editor()->layoutDirection(), Qt::RightToLeft);
+    const auto [rtlLeft, rtlRight] = labelSide();
+    EXPECT_EQ(rtlLeft, 0);
+    EXPECT_GT(rtlRight, 0);
+}
+
+// A field's supporting text stands under the box whole: it wraps on a
+// narrow field (which grows for it) instead of being cut, an error takes
+// its place and its description while there is one, and clearing the
+// error brings it back.
+TEST(AppTextField, SupportingTextWrapsUnderTheBoxAndGivesWayToAnError)
+{
+    KitStage stage(AppTheme::light(), QSize(600, 400));
+    auto* plain = placeOnStage(stage, new AppTextField(QStringLiteral("Access key")));
+    auto* field = placeOnStage(stage, new AppTextField(QStringLiteral("Access key")));
+    const QString help = QStringLiteral("UUID from the \u201cMy server\u201d section on that computer");
+    field->setSupportingText(help);
+    QApplication::processEvents();
+    EXPECT_GT(field->height(), plain->height());
+    EXPECT_EQ(field->editor()->accessibleDescription(), help);
+    const int wide = field->height();
+
+    field->setFixedWidth(160);
+    QApplication::processEvents();
+    EXPECT_GT(field->height(), wide) << "the help wraps onto more lines on a narrow field";
+    // The help is drawn under the box: ink in its last rows.
+    const QImage image = field->grab().toImage();
+    QSet<QRgb> colours;
+    for (int y = image.height() - 14; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x)
+            colours.insert(image.pixel(x, y));
+    }
+    EXPECT_GT(colours.size(), 2);
+    EXPECT_EQ(field->lineEdit()->geometry().height(), plain->lineEdit()->geometry().height());
+
+    field->setErrorText(QStringLiteral("Required"));
+    EXPECT_EQ(field->editor()->accessibleDescription(), QStringLiteral("Required"));
+    EXPECT_EQ(field->supportingText(), help);
+    field->setErrorText(QString());
+    EXPECT_EQ(field->editor()->accessibleDescription(), help);
 }
 
 // --- search field ---------------------------------------------------------

@@ -2,6 +2,7 @@
 #include "features/widgets/alert_dialog.h"
 #include "features/widgets/app_button.h"
 #include "features/widgets/bottom_sheet.h"
+#include "features/widgets/dialog_card.h"
 #include "features/widgets/qr_code_view.h"
 #include "features/widgets/qr_dialog.h"
 #include "features/widgets/tv_key.h"
@@ -43,6 +44,45 @@ AlertDialog::Texts askTexts()
 }
 
 } // namespace
+
+// --- dialog card -----------------------------------------------------------
+
+// A dialog's title heads it at the page's leading side whatever its script:
+// a Latin name stands at the right in a right-to-left page, Arabic at the
+// left in a left-to-right one.
+TEST(DialogCard, TitleFollowsThePageNotItsScript)
+{
+    struct Case {
+        Qt::LayoutDirection page;
+        QString title;
+        bool right;
+    };
+    for (const Case& c : {Case{Qt::RightToLeft, QStringLiteral("Pixel 8"), true},
+                          Case{Qt::RightToLeft, QStringLiteral("\u062e\u0627\u062f\u0645\u064a"), true},
+                          Case{Qt::LeftToRight, QStringLiteral("Pixel 8"), false},
+                          Case{Qt::LeftToRight, QStringLiteral("\u062e\u0627\u062f\u0645\u064a"), false}}) {
+        KitStage stage(AppTheme::light(), QSize(400, 300));
+        stage.page().setLayoutDirection(c.page);
+        auto* card = new DialogCard(c.title, &stage.page());
+        card->setGeometry(0, 0, 400, 200);
+        card->show();
+        QApplication::processEvents();
+        auto* title = card->findChild<QLabel*>(QStringLiteral("dialogTitle"));
+        ASSERT_NE(title, nullptr);
+        const QImage image = title->grab().toImage();
+        const QRgb ground = image.pixel(image.width() / 2, 0);
+        int left = 0;
+        int right = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (image.pixel(x, y) != ground)
+                    (x < image.width() / 2 ? left : right) += 1;
+            }
+        }
+        EXPECT_EQ(right > 0 && left == 0, c.right) << c.title.toStdString() << " " << left << "/" << right;
+        EXPECT_EQ(left > 0 && right == 0, !c.right) << c.title.toStdString() << " " << left << "/" << right;
+    }
+}
 
 // --- alert dialog ---------------------------------------------------------
 
