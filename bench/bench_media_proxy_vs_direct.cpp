@@ -9,6 +9,7 @@
 // Usage: orbvane-bench-media-proxy-vs-direct [SIZE_MB]   (256 unless told)
 #include "core/net/http_body_sink.h"
 #include "core/net/http_client.h"
+#include "core/util/allocator_tuning.h"
 #include "core/util/wait_for_task.h"
 #include "core/webdavclient/media_decrypt_proxy.h"
 
@@ -89,6 +90,9 @@ void writeSample(const QString& path, qint64 bytes)
 
 int main(int argc, char** argv)
 {
+    // As the app and the devtool set it up: measured with the allocator's
+    // defaults, the proxy's megabyte pieces land on fresh pages each time.
+    keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     const qint64 sizeMb = argc > 1 ? QByteArray(argv[1]).toLongLong() : 256;
     QTemporaryDir root;
