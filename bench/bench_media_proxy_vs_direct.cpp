@@ -1,12 +1,14 @@
 // Reads one large file from webdav-serve (the devtool's file server, in its
 // own process) three ways in the same run: directly with a plain GET,
 // through the gallery's media proxy passing the body through, and through
-// the proxy decrypting the end-to-end encrypted form. Prints MB/s of each,
-// the proxy's shares of the direct rate, and how far this process's
-// resident memory rose above its level before the proxy runs.
+// the proxy decrypting the end-to-end encrypted form. The three take turns
+// for ROUNDS rounds, so that a burst of other load on the machine hits them
+// alike; each way's rate is the median of its rounds. Prints MB/s of each
+// round and the medians, the proxy's shares of the direct rate, and how far
+// this process's resident memory rose above its level before the proxy ran.
 // Goals: plain proxy >= 70 % and decrypting proxy >= 40 % of the direct
 // rate; resident memory growth < 32 MiB.
-// Usage: orbvane-bench-media-proxy-vs-direct [SIZE_MB]   (256 unless told)
+// Usage: orbvane-bench-media-proxy-vs-direct [SIZE_MB [ROUNDS]]   (256, 3)
 #include "core/net/http_body_sink.h"
 #include "core/net/http_client.h"
 #include "core/util/allocator_tuning.h"
@@ -22,8 +24,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 using namespace orbvane;
 
@@ -74,6 +78,12 @@ Reading readAll(HttpClient& client, const QString& url, const QByteArray& author
     return {double(sink->bytes) / (1024.0 * 1024.0) / seconds, sink->bytes};
 }
 
+double median(std::vector<double> rates)
+{
+    std::sort(rates.begin(), rates.end());
+    return rates[rates.size() / 2];
+}
+
 void writeSample(const QString& path, qint64 bytes)
 {
     QFile file(path);
@@ -95,6 +105,7 @@ int main(int argc, char** argv)
     keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     const qint64 sizeMb = argc > 1 ? QByteArray(argv[1]).toLongLong() : 256;
+    const int rounds = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 3;
     QTemporaryDir root;
     writeSample(root.filePath(QStringLiteral("v.bin")), sizeMb * 1024 * 1024);
 
@@ -117,7 +128,6 @@ int main(int argc, char** argv)
 
     HttpClient client;
     readAll(client, url, auth); // warms the page cache and the connection
-    const Reading direct = readAll(client, url, auth);
 
     const qint64 before = residentKiB();
     qint64 peak = before;
@@ -129,12 +139,26 @@ int main(int argc, char** argv)
     // same credentials go upstream and the body passes through as it is.
     MediaDecryptProxy plainProxy;
     waitForTask(plainProxy.start({{QStringLiteral("AUTHORIZATION"), QString::fromLatin1(auth)}}));
-    const Reading plain = readAll(client, plainProxy.localUrlFor(url), {});
-    plainProxy.dispose();
-
     MediaDecryptProxy decrypting;
     waitForTask(decrypting.start({{QStringLiteral("Authorization"), QString::fromLatin1(auth)}}));
-    const Reading decrypted = readAll(client, decrypting.localUrlFor(url), {});
+
+    const qint64 expected = sizeMb * 1024 * 1024;
+    std::vector<double> direct;
+    std::vector<double> plain;
+    std::vector<double> decrypted;
+    for (int round = 1; round <= rounds; ++round) {
+        const Reading d = readAll(client, url, auth);
+        const Reading p = readAll(client, plainProxy.localUrlFor(url), {});
+        const Reading e = readAll(client, decrypting.localUrlFor(url), {});
+        if (d.bytes != expected || p.bytes != expected || e.bytes != expected)
+            qFatal("short read: %lld %lld %lld of %lld", d.bytes, p.bytes, e.bytes, expected);
+        std::printf("round %d: direct %.1f, proxy %.1f, decrypting %.1f MB/s\n", round, d.mbPerSecond, p.mbPerSecond,
+                    e.mbPerSecond);
+        direct.push_back(d.mbPerSecond);
+        plain.push_back(p.mbPerSecond);
+        decrypted.push_back(e.mbPerSecond);
+    }
+    plainProxy.dispose();
     decrypting.dispose();
     sampler.stop();
     peak = qMax(peak, residentKiB());
@@ -142,15 +166,15 @@ int main(int argc, char** argv)
     server.terminate();
     server.waitForFinished(10000);
 
-    const qint64 expected = sizeMb * 1024 * 1024;
-    if (direct.bytes != expected || plain.bytes != expected || decrypted.bytes != expected)
-        qFatal("short read: %lld %lld %lld of %lld", direct.bytes, plain.bytes, decrypted.bytes, expected);
-    std::printf("file: %lld MiB from webdav-serve on loopback\n", sizeMb);
-    std::printf("direct GET:         %8.1f MB/s\n", direct.mbPerSecond);
-    std::printf("proxy, plain:       %8.1f MB/s  (%.0f %% of direct; goal >= 70 %%)\n", plain.mbPerSecond,
-                100.0 * plain.mbPerSecond / direct.mbPerSecond);
-    std::printf("proxy, decrypting:  %8.1f MB/s  (%.0f %% of direct; goal >= 40 %%)\n", decrypted.mbPerSecond,
-                100.0 * decrypted.mbPerSecond / direct.mbPerSecond);
+    const double directRate = median(direct);
+    const double plainRate = median(plain);
+    const double decryptedRate = median(decrypted);
+    std::printf("file: %lld MiB from webdav-serve on loopback, median of %d rounds\n", sizeMb, rounds);
+    std::printf("direct GET:         %8.1f MB/s\n", directRate);
+    std::printf("proxy, plain:       %8.1f MB/s  (%.0f %% of direct; goal >= 70 %%)\n", plainRate,
+                100.0 * plainRate / directRate);
+    std::printf("proxy, decrypting:  %8.1f MB/s  (%.0f %% of direct; goal >= 40 %%)\n", decryptedRate,
+                100.0 * decryptedRate / directRate);
     std::printf("resident growth:    %8.1f MiB (goal < 32 MiB)\n", double(peak - before) / 1024.0);
     return 0;
 }
