@@ -157,6 +157,8 @@ FsE2eCrypto::StreamDecryptor::StreamDecryptor(QByteArray key) : _key(std::move(k
 
 QByteArray FsE2eCrypto::StreamDecryptor::update(const QByteArray& chunk)
 {
+    if (_transform)
+        return _transform->update(chunk);
     QByteArray out = chunk;
     updateInPlace(out);
     return out;
