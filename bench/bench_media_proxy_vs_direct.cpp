@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace orbvane;
@@ -56,9 +57,19 @@ public:
     qint64 bytes = 0;
 };
 
+// CPU time of this process (the reader and the proxy), user and system.
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 struct Reading {
     double mbPerSecond = 0;
     qint64 bytes = 0;
+    double cpuMsPerMiB = 0; // this process's CPU time per MiB read
 };
 
 Reading readAll(HttpClient& client, const QString& url, const QByteArray& authorization)
@@ -72,10 +83,12 @@ Reading readAll(HttpClient& client, const QString& url, const QByteArray& author
     request.throwOnHttpError = true;
     request.timeout = std::chrono::minutes(2);
     QElapsedTimer clock;
+    const double cpuBefore = processCpuSeconds();
     clock.start();
     waitForTask(client.send(std::move(request)));
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    return {double(sink->bytes) / (1024.0 * 1024.0) / seconds, sink->bytes};
+    const double mib = double(sink->bytes) / (1024.0 * 1024.0);
+    return {mib / seconds, sink->bytes, mib > 0 ? (processCpuSeconds() - cpuBefore) * 1000.0 / mib : 0};
 }
 
 double median(std::vector<double> rates)
@@ -152,8 +165,8 @@ int main(int argc, char** argv)
         const Reading e = readAll(client, decrypting.localUrlFor(url), {});
         if (d.bytes != expected || p.bytes != expected || e.bytes != expected)
             qFatal("short read: %lld %lld %lld of %lld", d.bytes, p.bytes, e.bytes, expected);
-        std::printf("round %d: direct %.1f, proxy %.1f, decrypting %.1f MB/s\n", round, d.mbPerSecond, p.mbPerSecond,
-                    e.mbPerSecond);
+        std::printf("round %d: direct %.1f, proxy %.1f, decrypting %.1f MB/s; CPU %.2f, %.2f, %.2f ms/MiB\n", round,
+                    d.mbPerSecond, p.mbPerSecond, e.mbPerSecond, d.cpuMsPerMiB, p.cpuMsPerMiB, e.cpuMsPerMiB);
         direct.push_back(d.mbPerSecond);
         plain.push_back(p.mbPerSecond);
         decrypted.push_back(e.mbPerSecond);
