@@ -1,14 +1,17 @@
 // Reads one large file from webdav-serve (the devtool's file server, in its
 // own process) three ways in the same run: directly with a plain GET,
 // through the gallery's media proxy passing the body through, and through
-// the proxy decrypting the end-to-end encrypted form. Prints MB/s of each,
-// the proxy's shares of the direct rate, and how far this process's
-// resident memory rose above its level before the proxy runs.
+// the proxy decrypting the end-to-end encrypted form. The three take turns
+// for ROUNDS rounds, so that a burst of other load on the machine hits them
+// alike; each way's rate is the median of its rounds. Prints MB/s of each
+// round and the medians, the proxy's shares of the direct rate, and how far
+// this process's resident memory rose above its level before the proxy ran.
 // Goals: plain proxy >= 70 % and decrypting proxy >= 40 % of the direct
 // rate; resident memory growth < 32 MiB.
-// Usage: orbvane-bench-media-proxy-vs-direct [SIZE_MB]   (256 unless told)
+// Usage: orbvane-bench-media-proxy-vs-direct [SIZE_MB [ROUNDS]]   (256, 3)
 #include "core/net/http_body_sink.h"
 #include "core/net/http_client.h"
+#include "core/util/allocator_tuning.h"
 #include "core/util/wait_for_task.h"
 #include "core/webdavclient/media_decrypt_proxy.h"
 
@@ -21,8 +24,11 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <sys/resource.h>
+#include <vector>
 
 using namespace orbvane;
 
@@ -51,9 +57,19 @@ public:
     qint64 bytes = 0;
 };
 
+// CPU time of this process (the reader and the proxy), user and system.
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
 struct Reading {
     double mbPerSecond = 0;
     qint64 bytes = 0;
+    double cpuMsPerMiB = 0; // this process's CPU time per MiB read
 };
 
 Reading readAll(HttpClient& client, const QString& url, const QByteArray& authorization)
@@ -67,10 +83,18 @@ Reading readAll(HttpClient& client, const QString& url, const QByteArray& author
     request.throwOnHttpError = true;
     request.timeout = std::chrono::minutes(2);
     QElapsedTimer clock;
+    const double cpuBefore = processCpuSeconds();
     clock.start();
     waitForTask(client.send(std::move(request)));
     const double seconds = double(clock.nsecsElapsed()) / 1e9;
-    return {double(sink->bytes) / (1024.0 * 1024.0) / seconds, sink->bytes};
+    const double mib = double(sink->bytes) / (1024.0 * 1024.0);
+    return {mib / seconds, sink->bytes, mib > 0 ? (processCpuSeconds() - cpuBefore) * 1000.0 / mib : 0};
+}
+
+double median(std::vector<double> rates)
+{
+    std::sort(rates.begin(), rates.end());
+    return rates[rates.size() / 2];
 }
 
 void writeSample(const QString& path, qint64 bytes)
@@ -89,8 +113,12 @@ void writeSample(const QString& path, qint64 bytes)
 
 int main(int argc, char** argv)
 {
+    // As the app and the devtool set it up: measured with the allocator's
+    // defaults, the proxy's megabyte pieces land on fresh pages each time.
+    keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     const qint64 sizeMb = argc > 1 ? QByteArray(argv[1]).toLongLong() : 256;
+    const int rounds = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 3;
     QTemporaryDir root;
     writeSample(root.filePath(QStringLiteral("v.bin")), sizeMb * 1024 * 1024);
 
@@ -113,7 +141,6 @@ int main(int argc, char** argv)
 
     HttpClient client;
     readAll(client, url, auth); // warms the page cache and the connection
-    const Reading direct = readAll(client, url, auth);
 
     const qint64 before = residentKiB();
     qint64 peak = before;
@@ -125,12 +152,26 @@ int main(int argc, char** argv)
     // same credentials go upstream and the body passes through as it is.
     MediaDecryptProxy plainProxy;
     waitForTask(plainProxy.start({{QStringLiteral("AUTHORIZATION"), QString::fromLatin1(auth)}}));
-    const Reading plain = readAll(client, plainProxy.localUrlFor(url), {});
-    plainProxy.dispose();
-
     MediaDecryptProxy decrypting;
     waitForTask(decrypting.start({{QStringLiteral("Authorization"), QString::fromLatin1(auth)}}));
-    const Reading decrypted = readAll(client, decrypting.localUrlFor(url), {});
+
+    const qint64 expected = sizeMb * 1024 * 1024;
+    std::vector<double> direct;
+    std::vector<double> plain;
+    std::vector<double> decrypted;
+    for (int round = 1; round <= rounds; ++round) {
+        const Reading d = readAll(client, url, auth);
+        const Reading p = readAll(client, plainProxy.localUrlFor(url), {});
+        const Reading e = readAll(client, decrypting.localUrlFor(url), {});
+        if (d.bytes != expected || p.bytes != expected || e.bytes != expected)
+            qFatal("short read: %lld %lld %lld of %lld", d.bytes, p.bytes, e.bytes, expected);
+        std::printf("round %d: direct %.1f, proxy %.1f, decrypting %.1f MB/s; CPU %.2f, %.2f, %.2f ms/MiB\n", round,
+                    d.mbPerSecond, p.mbPerSecond, e.mbPerSecond, d.cpuMsPerMiB, p.cpuMsPerMiB, e.cpuMsPerMiB);
+        direct.push_back(d.mbPerSecond);
+        plain.push_back(p.mbPerSecond);
+        decrypted.push_back(e.mbPerSecond);
+    }
+    plainProxy.dispose();
     decrypting.dispose();
     sampler.stop();
     peak = qMax(peak, residentKiB());
@@ -138,15 +179,15 @@ int main(int argc, char** argv)
     server.terminate();
     server.waitForFinished(10000);
 
-    const qint64 expected = sizeMb * 1024 * 1024;
-    if (direct.bytes != expected || plain.bytes != expected || decrypted.bytes != expected)
-        qFatal("short read: %lld %lld %lld of %lld", direct.bytes, plain.bytes, decrypted.bytes, expected);
-    std::printf("file: %lld MiB from webdav-serve on loopback\n", sizeMb);
-    std::printf("direct GET:         %8.1f MB/s\n", direct.mbPerSecond);
-    std::printf("proxy, plain:       %8.1f MB/s  (%.0f %% of direct; goal >= 70 %%)\n", plain.mbPerSecond,
-                100.0 * plain.mbPerSecond / direct.mbPerSecond);
-    std::printf("proxy, decrypting:  %8.1f MB/s  (%.0f %% of direct; goal >= 40 %%)\n", decrypted.mbPerSecond,
-                100.0 * decrypted.mbPerSecond / direct.mbPerSecond);
+    const double directRate = median(direct);
+    const double plainRate = median(plain);
+    const double decryptedRate = median(decrypted);
+    std::printf("file: %lld MiB from webdav-serve on loopback, median of %d rounds\n", sizeMb, rounds);
+    std::printf("direct GET:         %8.1f MB/s\n", directRate);
+    std::printf("proxy, plain:       %8.1f MB/s  (%.0f %% of direct; goal >= 70 %%)\n", plainRate,
+                100.0 * plainRate / directRate);
+    std::printf("proxy, decrypting:  %8.1f MB/s  (%.0f %% of direct; goal >= 40 %%)\n", decryptedRate,
+                100.0 * decryptedRate / directRate);
     std::printf("resident growth:    %8.1f MiB (goal < 32 MiB)\n", double(peak - before) / 1024.0);
     return 0;
 }

@@ -8,6 +8,8 @@
 #include <openssl/kdf.h>
 #include <openssl/rand.h>
 
+#include <algorithm>
+
 namespace orbvane {
 namespace {
 
@@ -115,21 +117,31 @@ QByteArray FsE2eCrypto::Transform::update(const QByteArray& data)
 
 QByteArray FsE2eCrypto::Transform::update(const char* data, qsizetype size)
 {
-    QByteArray out;
-    qsizetype done = 0;
+    QByteArray out(size, Qt::Uninitialized);
+    run(out.data(), data, size);
+    return out;
+}
+
+void FsE2eCrypto::Transform::applyInPlace(char* data, qsizetype size)
+{
+    run(data, data, size);
+}
+
+// Counter mode takes the output over its own input, and gives out as many
+// bytes as it takes.
+void FsE2eCrypto::Transform::run(char* out, const char* in, qsizetype size)
+{
     // EVP lengths are int; feed very large buffers in slices.
     constexpr qsizetype kSlice = 1 << 30;
-    out.resize(size);
-    while (done < size) {
+    for (qsizetype done = 0; done < size;) {
         const int n = int(std::min(kSlice, size - done));
         int written = 0;
-        if (EVP_EncryptUpdate(_ctx.get(), reinterpret_cast<unsigned char*>(out.data() + done), &written,
-                              reinterpret_cast<const unsigned char*>(data + done), n) != 1)
+        if (EVP_EncryptUpdate(_ctx.get(), reinterpret_cast<unsigned char*>(out + done), &written,
+                              reinterpret_cast<const unsigned char*>(in + done), n) != 1 ||
+            written != n)
             throw CryptoError("cipher update failed");
         done += written;
     }
-    out.resize(done);
-    return out;
 }
 
 QByteArray FsE2eCrypto::Transform::finish()
@@ -147,14 +159,23 @@ QByteArray FsE2eCrypto::StreamDecryptor::update(const QByteArray& chunk)
 {
     if (_transform)
         return _transform->update(chunk);
-    const qsizetype need = kNonceLength - _nonce.size();
-    _nonce += chunk.left(need);
-    if (_nonce.size() < kNonceLength)
-        return {};
-    _transform.emplace(_key, _nonce);
-    if (chunk.size() <= need)
-        return {};
-    return _transform->update(chunk.constData() + need, chunk.size() - need);
+    QByteArray out = chunk;
+    updateInPlace(out);
+    return out;
+}
+
+void FsE2eCrypto::StreamDecryptor::updateInPlace(QByteArray& chunk)
+{
+    if (!_transform) {
+        const qsizetype need = std::min(kNonceLength - _nonce.size(), chunk.size());
+        _nonce += chunk.first(need);
+        chunk.remove(0, need);
+        if (_nonce.size() < kNonceLength)
+            return;
+        _transform.emplace(_key, _nonce);
+    }
+    if (!chunk.isEmpty())
+        _transform->applyInPlace(chunk.data(), chunk.size());
 }
 
 QByteArray FsE2eCrypto::StreamDecryptor::finish()

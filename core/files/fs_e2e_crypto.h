@@ -47,10 +47,14 @@ public:
         ~Transform();
         QByteArray update(const QByteArray& data);
         QByteArray update(const char* data, qsizetype size);
+        // The same, the result written over `data`.
+        void applyInPlace(char* data, qsizetype size);
         // Whatever the cipher still holds (always empty in counter mode).
         QByteArray finish();
 
     private:
+        void run(char* out, const char* in, qsizetype size);
+
         std::unique_ptr<EVP_CIPHER_CTX, void (*)(EVP_CIPHER_CTX*)> _ctx;
     };
 
@@ -60,6 +64,9 @@ public:
     public:
         explicit StreamDecryptor(QByteArray key);
         QByteArray update(const QByteArray& chunk);
+        // The same, the plaintext in the chunk's own place: a chunk nobody
+        // else holds is decrypted without a new buffer.
+        void updateInPlace(QByteArray& chunk);
         QByteArray finish();
 
     private:

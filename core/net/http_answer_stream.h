@@ -42,11 +42,13 @@ public:
     // what send() threw when no answer came.
     QCoro::Task<HttpClientResponse> head();
     // The next piece of the body, at most kPieceBytes, empty at its end.
-    // Throws what send() threw when the answer broke off.
+    // Throws what send() threw when the answer broke off. A piece the client
+    // read comes as it was read, without a copy, unless it is larger.
     QCoro::Task<QByteArray> read();
     void abort();
 
-    static constexpr qsizetype kPieceBytes = 256 * 1024;
+    // As large as the client's reads off the connection (its read buffer).
+    static constexpr qsizetype kPieceBytes = 1024 * 1024;
 
     // What the running request and the reader share (the .cpp's own).
     struct Shared;

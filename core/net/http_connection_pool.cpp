@@ -1,5 +1,7 @@
 #include "core/net/http_connection_pool.h"
 
+#include <QSslSocket>
+
 #include <algorithm>
 
 namespace orbvane {
@@ -19,7 +21,14 @@ QString HttpConnectionPool::originOf(const QUrl& url)
            QString::number(port);
 }
 
-std::unique_ptr<QSslSocket> HttpConnectionPool::take(const QUrl& url)
+// A TLS socket only once its handshake is over.
+bool HttpConnectionPool::isReady(const QTcpSocket& socket)
+{
+    const auto* tls = qobject_cast<const QSslSocket*>(&socket);
+    return !tls || tls->mode() == QSslSocket::UnencryptedMode || tls->isEncrypted();
+}
+
+std::unique_ptr<QTcpSocket> HttpConnectionPool::take(const QUrl& url)
 {
     const QString origin = originOf(url);
     // The most recently used first: the likeliest to be still open.
@@ -28,19 +37,19 @@ std::unique_ptr<QSslSocket> HttpConnectionPool::take(const QUrl& url)
             std::find_if(_idle.rbegin(), _idle.rend(), [&](const Idle& idle) { return idle.origin == origin; });
         if (found == _idle.rend())
             return {};
-        std::unique_ptr<QSslSocket> socket = std::move(found->socket);
+        std::unique_ptr<QTcpSocket> socket = std::move(found->socket);
         const bool expired = found->expires.hasExpired();
         _idle.erase(std::next(found).base());
         // A server that closed the connection, or sent anything, while it was
         // idle has ended it.
         if (!expired && socket->state() == QAbstractSocket::ConnectedState && socket->bytesAvailable() == 0 &&
-            (socket->mode() == QSslSocket::UnencryptedMode || socket->isEncrypted()))
+            isReady(*socket))
             return socket;
         socket->abort();
     }
 }
 
-void HttpConnectionPool::give(const QUrl& url, std::unique_ptr<QSslSocket> socket)
+void HttpConnectionPool::give(const QUrl& url, std::unique_ptr<QTcpSocket> socket)
 {
     const QString origin = originOf(url);
     std::erase_if(_idle, [](const Idle& idle) { return idle.expires.hasExpired(); });

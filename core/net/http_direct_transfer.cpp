@@ -5,6 +5,7 @@
 
 #include <QIODevice>
 #include <QMetaObject>
+#include <QSslSocket>
 
 #include <exception>
 #include <stop_token>
@@ -76,8 +77,10 @@ HttpDirectTransfer::HttpDirectTransfer(HttpClientRequest request, std::unique_pt
         _socket = _pool.take(_request.url);
     _reused = _socket != nullptr;
     _connected = _reused;
-    if (!_socket)
+    if (!_socket && isHttps(_request.url))
         _socket = std::make_unique<QSslSocket>();
+    else if (!_socket)
+        _socket = std::make_unique<QTcpSocket>();
     _idle.setSingleShot(true);
     _idle.setInterval(_request.timeout);
     connect(&_idle, &QTimer::timeout, this, [this] { fail(Kind::Timeout, idleTimeoutText(_request.timeout)); });
@@ -195,11 +198,12 @@ void HttpDirectTransfer::connectSignals(bool connecting)
             if (!tls)
                 sendHead();
         });
-        connect(_socket.get(), &QSslSocket::encrypted, this, [this] {
-            _connected = true;
-            rearmIdle();
-            sendHead();
-        });
+        if (auto* secure = qobject_cast<QSslSocket*>(_socket.get()))
+            connect(secure, &QSslSocket::encrypted, this, [this] {
+                _connected = true;
+                rearmIdle();
+                sendHead();
+            });
     }
     connect(_socket.get(), &QIODevice::bytesWritten, this, [this](qint64 bytes) { onBytesWritten(bytes); });
     connect(_socket.get(), &QIODevice::readyRead, this, [this] {
@@ -231,8 +235,8 @@ void HttpDirectTransfer::open()
     const auto port = static_cast<quint16>(url.port(defaultPort(url)));
     // Verified against the system's authorities and the host name, as the
     // network access manager verifies it.
-    if (isHttps(url))
-        _socket->connectToHostEncrypted(url.host(), port);
+    if (auto* secure = qobject_cast<QSslSocket*>(_socket.get()))
+        secure->connectToHostEncrypted(url.host(), port);
     else
         _socket->connectToHost(url.host(), port);
 }
@@ -292,6 +296,8 @@ void HttpDirectTransfer::pull()
     // The parser takes what was read whole and keeps at most what follows
     // the answer. Read with the size known: readAll() grows its array one
     // buffer chunk at a time, copying what it holds again at every step.
+    // What one read off the kernel brought is one chunk of a plain socket's
+    // buffer, and comes out as it is, without a copy.
     _parser.feed(_socket->read(_socket->bytesAvailable()));
     if (!_parser.error().isEmpty())
         malformed(_parser.error());

@@ -10,7 +10,7 @@
 
 #include <QCoroTask>
 #include <QObject>
-#include <QSslSocket>
+#include <QTcpSocket>
 #include <QTimer>
 
 #include <deque>
@@ -94,7 +94,9 @@ private:
     HttpClientRequest _request;
     std::unique_ptr<QIODevice> _body;
     HttpConnectionPool& _pool;
-    std::unique_ptr<QSslSocket> _socket;
+    // A QSslSocket for "https"; a plain socket else, whose reads hand over
+    // its buffer as it is.
+    std::unique_ptr<QTcpSocket> _socket;
     bool _reused = false;
     // The connection is made (and TLS set up): a request timed only while
     // connecting is no longer timed.

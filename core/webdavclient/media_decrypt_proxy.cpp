@@ -226,8 +226,9 @@ QCoro::Task<void> MediaDecryptProxy::relay(QUrl remote, HttpRequest& request, Ht
         QByteArray piece = co_await reading;
         if (piece.isEmpty())
             break;
+        // The piece is the reader's alone: decrypted where it lies.
         if (decryptor)
-            piece = decryptor->update(piece);
+            decryptor->updateInPlace(piece);
         if (!piece.isEmpty()) {
             auto writing = response.write(std::move(piece));
             co_await writing;

@@ -164,6 +164,42 @@ TEST(FsE2eCrypto, StreamsMatchWholeMessages)
     EXPECT_TRUE(test::runTask(collect(crypto.decryptStream(chunksOf("short", {})))).isEmpty());
 }
 
+// In place, each chunk becomes its own plaintext, the nonce taken off the
+// front however the chunks cut it; a chunk someone else still holds is
+// left as that holder sees it.
+TEST(FsE2eCrypto, DecryptingInPlaceMatchesTheCopyingWay)
+{
+    const auto crypto = *FsE2eCrypto::derive("secret");
+    const QByteArray plain = sample(3 * 65536 + 77);
+    const QByteArray message = crypto.encrypt(plain);
+    struct Split {
+        const char* name;
+        QList<int> sizes;
+    };
+    for (const Split& split : {Split{"whole", {int(message.size())}}, Split{"nonce alone", {16, 65536}},
+                               Split{"nonce 5+11+data", {5, 20, 3, 65535}}, Split{"nonce inside", {40, 1, 0, 99999}},
+                               Split{"odd pieces", {1, 7, 13, 4093, 65537}}}) {
+        SCOPED_TRACE(split.name);
+        FsE2eCrypto::StreamDecryptor inPlace = crypto.decryptor();
+        FsE2eCrypto::StreamDecryptor copying = crypto.decryptor();
+        QByteArray fromPlace;
+        QByteArray fromCopies;
+        qsizetype at = 0;
+        for (qsizetype i = 0; at < message.size(); ++i) {
+            const qsizetype size = i < split.sizes.size() ? split.sizes.at(i) : 65536;
+            const QByteArray cipherChunk = message.mid(at, size);
+            at += cipherChunk.size();
+            QByteArray chunk = cipherChunk; // shared with cipherChunk
+            inPlace.updateInPlace(chunk);
+            EXPECT_EQ(cipherChunk, message.mid(at - cipherChunk.size(), size)) << "a shared chunk was written over";
+            fromPlace += chunk;
+            fromCopies += copying.update(cipherChunk);
+        }
+        EXPECT_TRUE(fromPlace == plain);
+        EXPECT_TRUE(fromCopies == plain);
+    }
+}
+
 TEST(FsE2eCrypto, RangesMatchOpensslKeystream)
 {
     const auto crypto = *FsE2eCrypto::derive("secret");

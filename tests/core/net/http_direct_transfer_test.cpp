@@ -1,6 +1,7 @@
 // Large uploads leave HttpClient over a socket of their own; every request
 // behaviour must hold there as it does over the network access manager.
 
+#include "core/net/http_answer_stream.h"
 #include "core/net/http_body_sink.h"
 #include "core/net/http_client.h"
 #include "core/net/http_direct_transfer.h"
@@ -19,6 +20,7 @@
 #include <QSslServer>
 #include <QSslSocket>
 #include <QTcpServer>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -513,6 +515,45 @@ TEST_F(HttpDirectTransferTest, ABusySinkHoldsTheAnswerBackAndGetsEveryByte)
     EXPECT_GT(receivedWhileHeld, 0);
     EXPECT_LE(receivedWhileHeld, HttpDirectTransfer::kSinkAheadBytes + 2 * HttpDirectTransfer::kReadBufferBytes)
         << "the answer piled up in memory behind the sink";
+}
+
+// The stream the media proxy relays: while its reader holds off, the
+// answer waits on the wire; then pieces come as they were read, none
+// larger than a piece, every byte in order, and the connection carries
+// the next request.
+TEST_F(HttpDirectTransferTest, AnAnswerStreamReaderThatHoldsOffGetsEveryByteInOrder)
+{
+    const QByteArray body = patterned(24 * 1024 * 1024 + 7);
+    ScriptedPeer peer(
+        {.answer = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body,
+         .closeAfterAnswer = false});
+    for (int exchange = 0; exchange < 2; ++exchange) {
+        SCOPED_TRACE(exchange);
+        HttpClientRequest get;
+        get.url = peer.url("http");
+        get.directAnswer = true;
+        qint64 received = 0;
+        get.onDownloadProgress = [&](qint64 done, qint64) { received = done; };
+        HttpAnswerStream answer(direct, std::move(get));
+        ASSERT_EQ(runTask(answer.head()).status, 200);
+        // Held off for a while after the first bytes came.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return received > 0; }, 30000));
+        QTest::qWait(300);
+        EXPECT_LE(received, HttpDirectTransfer::kSinkAheadBytes + 2 * HttpDirectTransfer::kReadBufferBytes +
+                                HttpAnswerStream::kPieceBytes)
+            << "the answer piled up in memory behind the reader";
+        QByteArray taken;
+        for (;;) {
+            const QByteArray piece = runTask(answer.read());
+            if (piece.isEmpty())
+                break;
+            EXPECT_LE(piece.size(), HttpAnswerStream::kPieceBytes);
+            taken += piece;
+        }
+        EXPECT_EQ(taken.size(), body.size());
+        EXPECT_TRUE(taken == body) << "bytes lost or out of order";
+    }
+    EXPECT_EQ(peer.connections(), 1);
 }
 
 // The peer may close while the end of what it sent still waits behind a

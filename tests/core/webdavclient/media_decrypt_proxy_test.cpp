@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QThread>
 #include <QUrl>
 #include <QUrlQuery>
 
@@ -236,6 +237,51 @@ TEST_F(MediaProxyTest, ServesSeveralRequestsOnOneConnection)
         EXPECT_EQ(test::readRawResponse(socket).body.size(), content.size());
         EXPECT_TRUE(socket.state() != QAbstractSocket::ConnectedState || socket.waitForDisconnected(10000));
     });
+}
+
+// A body of many pieces, taken by a reader that stalls first, comes whole
+// and in order, passed through and decrypted alike; the same connection
+// then serves a range across piece edges exactly.
+TEST_F(MediaProxyTest, ALargeBodyReachesAStallingReaderWholeAndTheConnectionServesOn)
+{
+    const QByteArray big = sampleBytes(9 * 1024 * 1024 + 12345);
+    QFile file(dir.filePath(QStringLiteral("share/big.bin")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(big);
+    file.close();
+    constexpr qint64 kFrom = 1024 * 1024 - 6;
+    constexpr qint64 kTo = 3 * 1024 * 1024 + 9;
+    for (const bool decrypting : {false, true}) {
+        SCOPED_TRACE(decrypting ? "decrypting" : "passing through");
+        // Under a name the proxy takes no cipher from, the credentials
+        // still go upstream and the body passes as it is.
+        MediaDecryptProxy each;
+        const QString name = decrypting ? QStringLiteral("Authorization") : QStringLiteral("AUTHORIZATION");
+        test::runTask(each.start({{name, authUp}}));
+        ASSERT_EQ(each.decrypts(), decrypting);
+        const QByteArray target = pathOf(each.localUrlFor(remote(QStringLiteral("/big.bin"))));
+        const QByteArray eachHost = "127.0.0.1:" + QByteArray::number(each.port());
+        test::runBlockingClient(each.port(), [&](QTcpSocket& socket) {
+            socket.write("GET " + target + " HTTP/1.1\r\nHost: " + eachHost + "\r\n\r\n");
+            socket.flush();
+            // Nothing is read for a while: the proxy holds back meanwhile.
+            QThread::msleep(400);
+            const RawHttpResponse whole = test::readRawResponse(socket);
+            EXPECT_EQ(whole.status, 200);
+            EXPECT_EQ(whole.body.size(), big.size());
+            EXPECT_TRUE(whole.body == big) << "bytes lost or out of order";
+
+            socket.write("GET " + target + " HTTP/1.1\r\nHost: " + eachHost +
+                         "\r\nRange: bytes=" + QByteArray::number(kFrom) + "-" + QByteArray::number(kTo) + "\r\n\r\n");
+            socket.flush();
+            const RawHttpResponse part = test::readRawResponse(socket);
+            EXPECT_EQ(part.status, 206);
+            EXPECT_EQ(part.header("Content-Range"), "bytes " + QByteArray::number(kFrom) + "-" +
+                                                        QByteArray::number(kTo) + "/" + QByteArray::number(big.size()));
+            EXPECT_TRUE(part.body == big.mid(kFrom, kTo - kFrom + 1)) << part.body.size();
+        });
+        each.dispose();
+    }
 }
 
 TEST_F(MediaProxyTest, WithoutAUsablePasswordBodiesPassThrough)
