@@ -14,7 +14,7 @@
 # rclone's, peak memory, the time of an unchanged second indexed pass, and
 # the pull beside its floor: openssl hashing the same files from the page
 # cache (the pull's own time is the "ms" it reports, without the process's
-# start).
+# start), and beside copying the same files on the same disk.
 # rclone's WebDAV backend waits 10 ms between its calls (its pacer), which
 # bounds its small-file rates whatever the server does.
 #
@@ -105,6 +105,10 @@ run_case() { # LABEL COUNT BYTES_TOTAL
   # The floor of a verified pull: every byte is hashed, so it cannot beat
   # hashing the same files from the page cache.
   timed floor sh -c "find '$work/src' -type f -print0 | xargs -0 openssl dgst -sha256 >/dev/null"
+  # Nor can it beat writing the same bytes on the destination's disk: on a
+  # machine whose page cache takes new pages slowly that is the larger one.
+  timed wfloor cp -r "$work/src" "$work/write-floor"
+  rm -rf "$work/write-floor"
   rclone_remote a "$url_src"
   timed rcopy rclone copy "${ropts[@]}" a: "$work/rclone-copy"
   expect_tree "rclone copy" "$work/rclone-copy" "$count" "$bytes"
@@ -132,6 +136,10 @@ run_case() { # LABEL COUNT BYTES_TOTAL
   local t_own=$(python3 -c "print(${pull_ms:-0} / 1000)")
   echo "hash floor (openssl dgst -sha256 of the same files): ${t_floor}s"
   echo "ratio pull / hash floor (time): $(ratio "$t_floor" "$t_pull") whole process, $(ratio "$t_floor" "$t_own") the pull's own ${t_own}s"
+  local t_wfloor=${wfloor% *}
+  local t_both=$(python3 -c "print(max($t_floor, $t_wfloor))")
+  echo "write floor (cp of the same files on the same disk): ${t_wfloor}s;" \
+    "ratio pull / the larger floor (time): $(ratio "$t_both" "$t_own") the pull's own"
   echo "ratio push / rclone sync (speed): $(ratio "$t_push" "$t_rsync")"
   echo "unchanged second indexed pass: ${second% *}s, peak ${second#* } KiB"
   rm -rf "$work/src" "$work/dst" "$work/rdst" "$work/pull" "$work/rclone-copy" "$work"/state-* "$work/m.json"

@@ -12,13 +12,16 @@
 #include <QTcpSocket>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <pthread.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
@@ -608,36 +611,50 @@ bool HttpConnection::canSendFile() const
 namespace {
 
 // sendfile(2) has no MSG_NOSIGNAL: a client that has gone raises SIGPIPE,
-// which must not end the process. The signal is held back on this thread
-// for the call and a SIGPIPE that it raised is taken off again; one that was
-// already pending before stays for whoever expects it.
-ssize_t sendFileQuietly(int socketFd, int fileFd, off_t* offset, size_t count)
-{
-    sigset_t pipeOnly;
-    sigemptyset(&pipeOnly);
-    sigaddset(&pipeOnly, SIGPIPE);
-    sigset_t pending;
-    sigpending(&pending);
-    const bool pendingBefore = sigismember(&pending, SIGPIPE) == 1;
-    sigset_t previous;
-    pthread_sigmask(SIG_BLOCK, &pipeOnly, &previous);
-    const ssize_t sent = ::sendfile(socketFd, fileFd, offset, count);
-    const int error = errno;
-    if (!pendingBefore) {
+// which must not end the process. While one lives, the signal is held back
+// on this thread and a SIGPIPE raised meanwhile is taken off again at the
+// end; one that was already pending before stays for whoever expects it.
+class QuietPipe {
+public:
+    QuietPipe()
+    {
+        sigemptyset(&_pipeOnly);
+        sigaddset(&_pipeOnly, SIGPIPE);
+        sigset_t pending;
         sigpending(&pending);
-        if (sigismember(&pending, SIGPIPE) == 1) {
-            const timespec now{};
-            sigtimedwait(&pipeOnly, nullptr, &now);
-        }
+        _pendingBefore = sigismember(&pending, SIGPIPE) == 1;
+        pthread_sigmask(SIG_BLOCK, &_pipeOnly, &_previous);
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    errno = error;
-    return sent;
-}
+    ~QuietPipe()
+    {
+        const int error = errno;
+        if (!_pendingBefore) {
+            sigset_t pending;
+            sigpending(&pending);
+            if (sigismember(&pending, SIGPIPE) == 1) {
+                const timespec now{};
+                sigtimedwait(&_pipeOnly, nullptr, &now);
+            }
+        }
+        pthread_sigmask(SIG_SETMASK, &_previous, nullptr);
+        errno = error;
+    }
+    QuietPipe(const QuietPipe&) = delete;
+    QuietPipe& operator=(const QuietPipe&) = delete;
 
-// At most this much per call, so that a fast client shares the I/O pool's
-// threads with the other downloads.
-constexpr qint64 kSendFileStep = 32 * 1024 * 1024;
+private:
+    sigset_t _pipeOnly{};
+    sigset_t _previous{};
+    bool _pendingBefore = false;
+};
+
+// A step on the pool sends at most this much, for at most this long, so
+// that a fast client shares the pool's threads with the other downloads.
+constexpr qint64 kSendFileStep = 64 * 1024 * 1024;
+constexpr auto kSendFileStepTime = std::chrono::milliseconds(50);
+// How long a step waits on the pool for a full socket to take more. A
+// client slower than that is watched by the loop instead, holding no thread.
+constexpr int kSendFileRoomWaitMs = 5;
 
 // The descriptors a step on the pool sends with: its own references to the
 // socket and the file, so that a connection dropped (or a file closed) on
@@ -666,9 +683,51 @@ public:
 };
 
 struct SendFileStep {
-    ssize_t sent;
-    int error;
+    qint64 sent = 0;
+    bool ended = false; // the file ended before the bytes asked for
+    bool full = false;  // the client takes no more for now
+    int error = 0;      // the send failed
 };
+
+// Sends up to COUNT bytes from OFFSET, call after call as long as the
+// client keeps taking them: most of a fast download then goes without a
+// trip back to the loop.
+SendFileStep sendFileStep(const StepDescriptors& held, const std::atomic_bool& stop, qint64 offset, qint64 count)
+{
+    const QuietPipe quiet;
+    const auto until = std::chrono::steady_clock::now() + kSendFileStepTime;
+    SendFileStep step;
+    off_t at = offset;
+    while (step.sent < count) {
+        if (stop.load(std::memory_order_relaxed)) {
+            step.error = EPIPE;
+            break;
+        }
+        const ssize_t sent = ::sendfile(held.socket, held.file, &at, size_t(count - step.sent));
+        if (sent > 0) {
+            step.sent += sent;
+            if (std::chrono::steady_clock::now() >= until)
+                break;
+            continue;
+        }
+        if (sent == 0) {
+            step.ended = true;
+            break;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN) {
+            step.error = errno;
+            break;
+        }
+        pollfd room{.fd = held.socket, .events = POLLOUT, .revents = 0};
+        if (std::chrono::steady_clock::now() >= until || ::poll(&room, 1, kSendFileRoomWaitMs) <= 0) {
+            step.full = true;
+            break;
+        }
+    }
+    return step;
+}
 
 } // namespace
 
@@ -713,25 +772,24 @@ QCoro::Task<void> HttpConnection::sendFile(int fd, qint64 offset, qint64 length,
             throw HttpConnectionClosed();
         // The socket never blocks, the file may: a page not in the cache is
         // read from the disk on the pool, never on the loop.
-        const auto count = size_t(std::min(length, kSendFileStep));
-        auto job = [held, offset, count] {
-            off_t at = offset;
-            const ssize_t sent = sendFileQuietly(held->socket, held->file, &at, count);
-            return SendFileStep{sent, sent < 0 ? errno : 0};
-        };
+        const qint64 count = std::min(length, kSendFileStep);
+        auto job = [held, stop = _sendFileStop, offset, count] { return sendFileStep(*held, *stop, offset, count); };
         QFuture<SendFileStep> stepping = executors.runIo(job);
         const SendFileStep step = co_await stepping;
         if (step.sent > 0) {
             offset += step.sent;
             length -= step.sent;
             _idle.start();
-        } else if (step.sent == 0) {
+        }
+        if (_closed)
+            throw HttpConnectionClosed();
+        if (step.ended)
             throw FileIoError("file ended early");
-        } else if (step.error != EAGAIN && step.error != EINTR) {
+        if (step.error != 0) {
             abort();
             throw HttpConnectionClosed();
         }
-        if (length > 0 && !_closed)
+        if (length > 0 && step.full)
             co_await awaitWritable();
     }
 }
@@ -771,6 +829,7 @@ void HttpConnection::markClosed()
     if (_closed)
         return;
     _closed = true;
+    _sendFileStop->store(true);
     _sendFileRoom.reset();
     // Whatever the socket still holds is dropped with it.
     releaseUnsent(_unsent);

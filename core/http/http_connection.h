@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -61,10 +62,11 @@ public:
     bool canSendFile() const;
     // Sends LENGTH bytes of the open file FD from OFFSET with sendfile(2),
     // after whatever the socket still holds, with no copy in this process;
-    // each call runs on the I/O pool of EXECUTORS (the file may have to come
-    // from the disk), the loop only waits for the socket's room between
-    // them. Throws HttpConnectionClosed when the client goes (or the send
-    // fails), FileIoError when the file ends first.
+    // each step runs on the I/O pool of EXECUTORS (the file may have to come
+    // from the disk) and keeps sending while the client takes the bytes; the
+    // loop watches the socket only for a client slower than that. Throws
+    // HttpConnectionClosed when the client goes (or the send fails),
+    // FileIoError when the file ends first.
     QCoro::Task<void> sendFile(int fd, qint64 offset, qint64 length, Executors& executors);
 
     static constexpr qint64 kBodyBufferLimit = 1024 * 1024;
@@ -164,6 +166,8 @@ private:
     QTimer _headDeadline;
     // Watches the socket for room while a file goes out with sendfile.
     std::unique_ptr<QSocketNotifier> _sendFileRoom;
+    // Tells a send on the pool that the connection is gone.
+    std::shared_ptr<std::atomic_bool> _sendFileStop = std::make_shared<std::atomic_bool>(false);
     bool _headBegun = false; // bytes of the awaited head have come
     bool _servedAny = false;
     std::chrono::steady_clock::time_point _headWaitSince;

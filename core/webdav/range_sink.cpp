@@ -32,6 +32,9 @@ void RangeSink::begin(const HttpClientResponse& head)
 QCoro::Task<void> RangeSink::write(QByteArray piece)
 {
     _allowance.take(piece.size());
+    auto hashNear = _file->awaitHashNear(_file->rangeStart(_range) + _taken);
+    co_await hashNear;
+    _taken += piece.size();
     _writing.push_back(_lane.run([file = _file, range = _range, decryptor = _decryptor, piece = std::move(piece)] {
         return file->append(range, *decryptor ? (*decryptor)->update(piece) : piece);
     }));

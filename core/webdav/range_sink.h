@@ -19,7 +19,8 @@ class RangedPartFile;
 // Where the answer for one byte range of a RangedPartFile goes as it
 // arrives: decrypted when sealed (each answer of our server is a message of
 // its own) and written at the range's offset on the file's writing lane,
-// with a few pieces at most of this range waiting there.
+// with a few pieces at most of this range waiting there, and none taken
+// while the file's hash lags far behind it.
 class RangeSink : public HttpBodySink {
 public:
     // `checkHead` sees the answer's head before any byte is taken and throws
@@ -50,6 +51,7 @@ private:
     std::shared_ptr<std::optional<FsE2eCrypto::StreamDecryptor>> _decryptor;
     SerialExecutor _lane;
     std::deque<QFuture<bool>> _writing;
+    qint64 _taken = 0;
 };
 
 } // namespace orbvane

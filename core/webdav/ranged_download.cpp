@@ -35,8 +35,12 @@ RangedDownload::~RangedDownload() = default;
 
 QCoro::Task<DownloadedFile> RangedDownload::run()
 {
-    _file = RangedPartFile::create(_executors, _partPath, _size, _rangeBytes, _hash);
+    // The ranges in flight may run ahead of the hash by about their own
+    // span; beyond that they wait for it.
+    _file = RangedPartFile::create(_executors, _partPath, _size, _rangeBytes, _hash, kStreams * _rangeBytes);
     const std::stop_callback cutting(_request.cancel, [this] { _stop.request_stop(); });
+    // A range waiting for the hash must not outlive the download's end.
+    const std::stop_callback stopping(_stop.get_token(), [file = _file] { file->stopWaiting(); });
     std::vector<QCoro::Task<void>> workers;
     for (int i = 0; i < kStreams; ++i)
         workers.push_back(worker());

@@ -52,7 +52,7 @@ bool readFully(int fd, char* data, qint64 size, qint64 offset)
 } // namespace
 
 std::shared_ptr<RangedPartFile> RangedPartFile::create(Executors& executors, QString path, qint64 size,
-                                                       qint64 rangeBytes, bool hash)
+                                                       qint64 rangeBytes, bool hash, qint64 hashLead)
 {
     std::vector<Range> ranges;
     for (qint64 start = 0; start < size; start += rangeBytes)
@@ -63,12 +63,14 @@ std::shared_ptr<RangedPartFile> RangedPartFile::create(Executors& executors, QSt
     // Blocks taken at once cost less than block by block as the ranges
     // land; where the file system cannot, the writes take them.
     ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size);
-    return std::shared_ptr<RangedPartFile>(new RangedPartFile(executors, std::move(path), fd, std::move(ranges), hash));
+    return std::shared_ptr<RangedPartFile>(
+        new RangedPartFile(executors, std::move(path), fd, std::move(ranges), hash, hashLead));
 }
 
-RangedPartFile::RangedPartFile(Executors& executors, QString path, int fd, std::vector<Range> ranges, bool hash)
-    : _path(std::move(path)), _fd(fd), _ranges(std::move(ranges)), _writeLane(executors.serialLane()),
-      _hashLane(executors.cpuPool())
+RangedPartFile::RangedPartFile(Executors& executors, QString path, int fd, std::vector<Range> ranges, bool hash,
+                               qint64 hashLead)
+    : _path(std::move(path)), _fd(fd), _hashLead(hashLead), _ranges(std::move(ranges)),
+      _writeLane(executors.serialLane()), _hashLane(executors.cpuPool())
 {
     if (hash)
         _hasher.emplace();
@@ -78,6 +80,8 @@ RangedPartFile::~RangedPartFile()
 {
     if (_fd >= 0)
         ::close(_fd);
+    for (const HashWaiter& waiter : _hashWaiters)
+        waiter.reached->finish();
 }
 
 int RangedPartFile::rangeCount() const
@@ -136,6 +140,30 @@ bool RangedPartFile::append(int range, const QByteArray& data)
     return true;
 }
 
+QCoro::Task<void> RangedPartFile::awaitHashNear(qint64 offset)
+{
+    QFuture<void> near;
+    {
+        const QMutexLocker lock(&_mutex);
+        if (!_hasher || _waitingStopped || offset - _hashed <= _hashLead)
+            co_return;
+        auto reached = std::make_shared<QPromise<void>>();
+        reached->start();
+        near = reached->future();
+        _hashWaiters.push_back(HashWaiter{.offset = offset - _hashLead, .reached = std::move(reached)});
+    }
+    co_await near;
+}
+
+void RangedPartFile::stopWaiting()
+{
+    const QMutexLocker lock(&_mutex);
+    _waitingStopped = true;
+    for (const HashWaiter& waiter : _hashWaiters)
+        waiter.reached->finish();
+    _hashWaiters.clear();
+}
+
 qint64 RangedPartFile::received(int range) const
 {
     const QMutexLocker lock(&_mutex);
@@ -182,6 +210,12 @@ void RangedPartFile::hashAhead()
             _readBackFailed = true;
         const QMutexLocker lock(&_mutex);
         _hashed += size;
+        std::erase_if(_hashWaiters, [this](const HashWaiter& waiter) {
+            if (waiter.offset > _hashed)
+                return false;
+            waiter.reached->finish();
+            return true;
+        });
     }
 }
 

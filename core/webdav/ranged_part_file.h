@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QMutex>
+#include <QPromise>
 #include <QString>
 
 #include <memory>
@@ -22,16 +23,21 @@ class Executors;
 // SHA-256 takes the bytes in order only, so the hashing lane reads back
 // (from the page cache) what the ranges have written as soon as everything
 // before it is in: with short ranges fetched in order the hash keeps pace
-// with the network and is ready soon after the last byte, while no range
-// waits for it.
+// with the network and is ready soon after the last byte. The ranges wait
+// only for a hash that falls far behind: hashing is what a verified
+// download cannot do without, so the network is kept from taking the
+// processor it needs (on a small machine, receiving and writing at full
+// speed would leave the hash a growing backlog to finish after the last
+// byte).
 class RangedPartFile : public std::enable_shared_from_this<RangedPartFile> {
 public:
     // Ranges of `rangeBytes` over `size` bytes; throws AppError when the
     // file cannot be created. `hash`: whether finishHash() is to answer the
     // content's hash. Writing takes a lane of the I/O pool, hashing one of
-    // the CPU pool.
+    // the CPU pool. `hashLead`: how far beyond the hash awaitHashNear()
+    // lets a range go.
     static std::shared_ptr<RangedPartFile> create(Executors& executors, QString path, qint64 size, qint64 rangeBytes,
-                                                  bool hash);
+                                                  bool hash, qint64 hashLead);
     ~RangedPartFile();
     RangedPartFile(const RangedPartFile&) = delete;
     RangedPartFile& operator=(const RangedPartFile&) = delete;
@@ -52,6 +58,14 @@ public:
     // what comes beyond only counts as received). On the writing lane. False
     // once a write has failed.
     bool append(int range, const QByteArray& data);
+    // Waits while OFFSET lies more than the lead beyond what has been
+    // hashed; at once when no hash was asked for. The range that holds the
+    // written prefix's end is always let through in time: the hash reaches
+    // that end without waiting for anything else.
+    QCoro::Task<void> awaitHashNear(qint64 offset);
+    // Lets every range through from now on: the download stops, and a range
+    // the hash waits for may never come. From any thread.
+    void stopWaiting();
     // Everything the range's body brought, its excess included.
     qint64 received(int range) const;
     qint64 written() const;
@@ -70,18 +84,26 @@ private:
         qint64 received = 0;
     };
 
-    RangedPartFile(Executors& executors, QString path, int fd, std::vector<Range> ranges, bool hash);
+    RangedPartFile(Executors& executors, QString path, int fd, std::vector<Range> ranges, bool hash, qint64 hashLead);
     // How far the content is written without a gap. Under the mutex.
     qint64 frontier() const;
     void hashAhead();
 
     const QString _path;
     int _fd;
+    const qint64 _hashLead;
     mutable QMutex _mutex;
     std::vector<Range> _ranges;
     bool _failed = false;
     bool _hashQueued = false;
     qint64 _hashed = 0;
+    // Ranges waiting for the hash to pass an offset. Under the mutex.
+    struct HashWaiter {
+        qint64 offset = 0;
+        std::shared_ptr<QPromise<void>> reached;
+    };
+    std::vector<HashWaiter> _hashWaiters;
+    bool _waitingStopped = false;
     // Belong to the hashing lane.
     std::optional<ContentHasher> _hasher;
     QByteArray _readBack;

@@ -401,13 +401,16 @@ TEST_F(WebDavDavClientServer, RangedDownloadsReassembleTheBytesExactly)
 {
     const QByteArray content = unrepeating(5 * 1024 * 1024 + 7);
     writeFile(root + QStringLiteral("/big.bin"), content);
-    // Ranges that do not fall on the pieces a connection reads.
-    client.setRangedDownloads(1024 * 1024, 1024 * 1024 - 3);
-    for (const bool endToEnd : {false, true}) {
-        client.setEndToEnd(endToEnd);
-        const QString target = outside.filePath(QStringLiteral("big-%1.bin").arg(endToEnd));
-        runTask(client.download(url(QStringLiteral("big.bin")), target, sha256Hex(content), content.size()));
-        EXPECT_EQ(readFile(target), content) << "end to end: " << endToEnd;
+    // Ranges that do not fall on the pieces a connection reads; short ones
+    // run far ahead of the hash and wait for it.
+    for (const qint64 rangeBytes : {1024 * 1024 - 3, 64 * 1024 + 5}) {
+        client.setRangedDownloads(1024 * 1024, rangeBytes);
+        for (const bool endToEnd : {false, true}) {
+            client.setEndToEnd(endToEnd);
+            const QString target = outside.filePath(QStringLiteral("big-%1-%2.bin").arg(endToEnd).arg(rangeBytes));
+            runTask(client.download(url(QStringLiteral("big.bin")), target, sha256Hex(content), content.size()));
+            EXPECT_EQ(readFile(target), content) << "end to end: " << endToEnd << ", ranges of " << rangeBytes;
+        }
     }
 }
 
@@ -548,30 +551,37 @@ TEST(WebDavDavClientPeer, AFailedRangeFailsTheDownloadAndLeavesNothing)
     const Case cases[] = {
         {"cut second range", RangeFault::Cut, kRange, false, {}},
         {"cut first range", RangeFault::Cut, 0, false, {}},
-        {"short range", RangeFault::Short, 2 * kRange, false, sizes.arg(kRange / 2).arg(kRange)},
+        {"short range", RangeFault::Short, 2 * kRange, false, {}}, // its sizes are checked below
         {"server error", RangeFault::ServerError, kRange, false, QStringLiteral("Ошибка загрузки (500)")},
         {"another file", RangeFault::OtherRange, kRange, false, sizes.arg(content.size() + 1).arg(content.size())},
         {"wrong hash", RangeFault::None, 0, true, QStringLiteral("Файл доехал повреждённым")},
     };
     const TempDir dir;
-    for (const auto& c : cases) {
-        FakeHttpServer peer;
-        serveRanges(peer, "/big", content, c.fault, c.faultAt);
-        WebDavDavClient client(http, executors, QStringLiteral("u"), QStringLiteral("p"));
-        client.setRangedDownloads(1024 * 1024, kRange);
-        const QString hash = c.wrongHash ? sha256Hex("other") : sha256Hex(content);
-        try {
-            runTask(client.download(peer.url(QStringLiteral("/big")), dir.filePath(QStringLiteral("got.bin")), hash,
-                                    content.size()));
-            ADD_FAILURE() << c.name << ": no error";
-        } catch (const std::exception& error) {
-            if (!c.message.isEmpty()) {
-                const auto* dav = dynamic_cast<const WebDavException*>(&error);
-                ASSERT_NE(dav, nullptr) << c.name << ": " << error.what();
-                EXPECT_TRUE(dav->message().contains(c.message)) << c.name << ": " << dav->message().toStdString();
+    // Short ranges as well: the later ones then run far ahead of the hash
+    // and wait for it, and the failure must still reach them.
+    for (const qint64 rangeBytes : {kRange, kRange / 16}) {
+        for (const auto& c : cases) {
+            const std::string label = c.name + std::string(", ranges of ") + std::to_string(rangeBytes);
+            FakeHttpServer peer;
+            serveRanges(peer, "/big", content, c.fault, c.faultAt);
+            WebDavDavClient client(http, executors, QStringLiteral("u"), QStringLiteral("p"));
+            client.setRangedDownloads(1024 * 1024, rangeBytes);
+            const QString hash = c.wrongHash ? sha256Hex("other") : sha256Hex(content);
+            const QString message =
+                c.fault == RangeFault::Short ? sizes.arg(rangeBytes / 2).arg(rangeBytes) : c.message;
+            try {
+                runTask(client.download(peer.url(QStringLiteral("/big")), dir.filePath(QStringLiteral("got.bin")), hash,
+                                        content.size()));
+                ADD_FAILURE() << label << ": no error";
+            } catch (const std::exception& error) {
+                if (!message.isEmpty()) {
+                    const auto* dav = dynamic_cast<const WebDavException*>(&error);
+                    ASSERT_NE(dav, nullptr) << label << ": " << error.what();
+                    EXPECT_TRUE(dav->message().contains(message)) << label << ": " << dav->message().toStdString();
+                }
             }
+            EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{}) << label;
         }
-        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{}) << c.name;
     }
 }
 
