@@ -456,8 +456,7 @@ void MyServerScreen::showConnectRow(const MyServerPageView& view)
         const QSignalBlocker blocking(_picker);
         _picker->clear();
         for (const MyServerTargetItem& item : row.items)
-            _picker->addItem(item.subtitle.isEmpty() ? item.title : item.title + QStringLiteral(" · ") + item.subtitle,
-                             item.id);
+            _picker->addTwoLineItem(item.title, item.subtitle, item.id);
     }
     {
         const QSignalBlocker blocking(_picker);

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <QStyledItemDelegate>
 
 namespace orbvane {
 namespace {
@@ -13,6 +14,60 @@ namespace {
 constexpr int fieldHeight = 48;
 constexpr int kDropDownPadding = 16;
 constexpr int arrowBox = 24;
+constexpr int kEntryPadding = 16;
+constexpr int kOneLineEntry = 48;
+constexpr int kTwoLineEntry = 64;
+
+// The open list's entries: the title, and under it the second line in the
+// small muted style, both from the theme, aligned to the reading edge.
+class TwoLineEntryDelegate : public QStyledItemDelegate {
+public:
+    explicit TwoLineEntryDelegate(QWidget* owner) : QStyledItemDelegate(owner), _owner(owner) {}
+
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const bool twoLines = !index.data(AppDropDown::kSubtitleRole).toString().isEmpty();
+        return {QStyledItemDelegate::sizeHint(option, index).width(), twoLines ? kTwoLineEntry : kOneLineEntry};
+    }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const AppTheme theme = ThemeScope::of(_owner);
+        const ColorScheme& colors = theme.colors();
+        painter->save();
+        painter->fillRect(option.rect, colors.surfaceContainerHighest);
+        if (option.state & (QStyle::State_Selected | QStyle::State_MouseOver))
+            painter->fillRect(option.rect, withAlpha(colors.onSurface, 0.08));
+        const Qt::LayoutDirection direction = _owner->layoutDirection();
+        const QRect room = option.rect.adjusted(kEntryPadding, 0, -kEntryPadding, 0);
+        const int align = static_cast<int>(QStyle::visualAlignment(direction, Qt::AlignLeading | Qt::AlignVCenter)) |
+                          Qt::TextSingleLine;
+        const QString title = index.data(Qt::DisplayRole).toString();
+        const QString subtitle = index.data(AppDropDown::kSubtitleRole).toString();
+        const QFont titleFont = theme.font(TextRole::BodyLarge);
+        painter->setFont(titleFont);
+        painter->setPen(colors.onSurface);
+        if (subtitle.isEmpty()) {
+            painter->drawText(room, align, QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, room.width()));
+        } else {
+            const QFont subtitleFont = theme.font(TextRole::BodySmall);
+            const QRect top(room.left(), room.top() + 10, room.width(), room.height() / 2 - 8);
+            const QRect bottom(room.left(), room.center().y() + 2, room.width(), room.height() / 2 - 12);
+            painter->drawText(top, align, QFontMetrics(titleFont).elidedText(title, Qt::ElideRight, room.width()));
+            painter->setFont(subtitleFont);
+            painter->setPen(colors.onSurfaceVariant);
+            // An address reads left to right inside a right-to-left list.
+            const QString shown = QChar(0x2068) +
+                                  QFontMetrics(subtitleFont).elidedText(subtitle, Qt::ElideRight, room.width()) +
+                                  QChar(0x2069);
+            painter->drawText(bottom, align, shown);
+        }
+        painter->restore();
+    }
+
+private:
+    QWidget* _owner;
+};
 
 } // namespace
 
@@ -25,6 +80,13 @@ AppDropDown::AppDropDown(QWidget* parent) : QComboBox(parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     setFixedHeight(fieldHeight);
     view()->setFont(font());
+    view()->setItemDelegate(new TwoLineEntryDelegate(this));
+}
+
+void AppDropDown::addTwoLineItem(const QString& title, const QString& subtitle, const QVariant& data)
+{
+    addItem(title, data);
+    setItemData(count() - 1, subtitle, kSubtitleRole);
 }
 
 QSize AppDropDown::sizeHint() const

@@ -58,7 +58,10 @@ void HeadingLabel::paintEvent(QPaintEvent* event)
                               ? text()
                               : fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
     const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
-    painter.drawText(room, static_cast<int>(align) | Qt::TextSingleLine, shown);
+    // Isolated, the title reads in the direction of its own first letter: an
+    // address keeps its final "/" at its end in a right-to-left bar.
+    const QString isolated = QChar(0x2068) + shown + QChar(0x2069);
+    painter.drawText(room, static_cast<int>(align) | Qt::TextSingleLine, isolated);
 }
 
 } // namespace orbvane

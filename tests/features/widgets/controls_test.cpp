@@ -8,6 +8,7 @@
 #include "features/widgets/app_icons.h"
 #include "features/widgets/app_switch.h"
 #include "features/widgets/circular_progress.h"
+#include "features/widgets/heading_label.h"
 #include "features/widgets/linear_progress.h"
 #include "features/widgets/list_tile.h"
 #include "features/widgets/segmented_selector.h"
@@ -18,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -330,4 +333,43 @@ TEST(ControlScreenshots, EveryControlOnThePage)
         snack->showMessage(QStringLiteral("Server saved: relay-2.example.org"), QStringLiteral("Undo"));
         EXPECT_FALSE(stage.grab(QStringLiteral("controls")).isNull());
     }
+}
+
+// --- bar titles -------------------------------------------------------------
+
+// A right-to-left bar draws a Latin title the way a left-to-right one would,
+// at the leading (right) edge: an address keeps its final "/" at its end
+// instead of the bar's direction moving it to the front.
+TEST(HeadingLabel, AnElidedTitleReadsInTheDirectionOfItsOwnFirstLetter)
+{
+    const auto draw = [](Qt::LayoutDirection direction, Qt::Alignment alignment) {
+        // The whole interface turns, as it does for Arabic.
+        QGuiApplication::setLayoutDirection(direction);
+        const auto restore = qScopeGuard([] { QGuiApplication::setLayoutDirection(Qt::LeftToRight); });
+        HeadingLabel label(QStringLiteral("http://127.0.0.1:8080/"));
+        label.setElided(true);
+        label.setLayoutDirection(direction);
+        label.setAlignment(alignment | Qt::AlignVCenter);
+        label.resize(300, 30);
+        return label.grab().toImage();
+    };
+    const QImage rightToLeft = draw(Qt::RightToLeft, Qt::AlignLeading);
+    const QImage leftToRightAtTheRight = draw(Qt::LeftToRight, Qt::AlignRight);
+    EXPECT_EQ(rightToLeft, leftToRightAtTheRight);
+}
+
+// --- drop-down ---------------------------------------------------------------
+
+// An entry with a second line is a taller row of the open list, while the
+// closed field and the entry's text stay the title alone.
+TEST(AppDropDown, TwoLineEntriesAreTallerRowsWhoseFieldShowsTheTitle)
+{
+    AppDropDown dropDown;
+    dropDown.addTwoLineItem(QStringLiteral("Dacha"), QStringLiteral("dacha.example.net:443"), QStringLiteral("a"));
+    dropDown.addTwoLineItem(QStringLiteral("Auto"), QString(), QStringLiteral("b"));
+    dropDown.resize(300, 48);
+    EXPECT_EQ(dropDown.currentText(), QStringLiteral("Dacha"));
+    EXPECT_EQ(dropDown.itemData(0, AppDropDown::kSubtitleRole).toString(), QStringLiteral("dacha.example.net:443"));
+    EXPECT_EQ(dropDown.itemData(1).toString(), QStringLiteral("b"));
+    EXPECT_GT(dropDown.view()->sizeHintForRow(0), dropDown.view()->sizeHintForRow(1));
 }
