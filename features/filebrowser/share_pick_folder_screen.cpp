@@ -9,9 +9,11 @@
 #include "features/widgets/app_icons.h"
 #include "features/widgets/app_list_view.h"
 #include "features/widgets/circular_progress.h"
+#include "features/widgets/directional_icon.h"
 #include "features/widgets/row_list_model.h"
 #include "features/widgets/snack_bar_host.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QStackedWidget>
@@ -30,7 +32,7 @@ QVariant presentFolderRow(const FolderPickerRow& row, int role)
     case LeadingIconRole:
         return QVariant::fromValue(AppIcons::Name::Folder);
     case TrailingIconRole:
-        return QVariant::fromValue(AppIcons::Name::ChevronRight);
+        return QVariant::fromValue(directionalIcon(AppIcons::Name::ChevronRight, QGuiApplication::layoutDirection()));
     default:
         return {};
     }

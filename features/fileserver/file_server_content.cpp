@@ -14,6 +14,7 @@
 #include "features/widgets/app_icon_button.h"
 #include "features/widgets/app_icons.h"
 #include "features/widgets/app_text_field.h"
+#include "features/widgets/directional_icon.h"
 #include "features/widgets/heading_label.h"
 #include "features/widgets/list_tile.h"
 #include "features/widgets/section_header.h"
@@ -298,7 +299,7 @@ void FileServerContent::showConnection(const FileServerCardView& view)
         auto* relay = new ListTile(texts.fsServerButton(), view.relay);
         relay->setObjectName(QStringLiteral("fsRelayRow"));
         relay->setLeadingIcon(AppIcons::icon(AppIcons::Name::ServerRack));
-        relay->setTrailingIcon(AppIcons::icon(AppIcons::Name::ChevronRight));
+        relay->setTrailingIcon(AppIcons::icon(directionalIcon(AppIcons::Name::ChevronRight, layoutDirection())));
         relay->setTappable(true);
         connect(relay, &ListTile::clicked, this, &FileServerContent::openRelays);
         _connectionColumn->addWidget(cardAround(relay, _connection));

@@ -17,6 +17,7 @@
 #include "features/widgets/app_drop_down.h"
 #include "features/widgets/app_icon_button.h"
 #include "features/widgets/app_icons.h"
+#include "features/widgets/directional_icon.h"
 #include "features/widgets/list_tile.h"
 #include "features/widgets/switch_tile.h"
 #include "features/widgets/themed_icon.h"
@@ -416,7 +417,7 @@ QWidget* MyServerScreen::buildTile(const MyServerTileView& tile, QWidget* parent
     column->addWidget(internet);
     if (tile.exitRow) {
         auto* exit = new ListTile(texts.myServerInternetExit(), *tile.exitRow, box);
-        exit->setTrailingIcon(AppIcons::icon(AppIcons::Name::ChevronRight));
+        exit->setTrailingIcon(AppIcons::icon(directionalIcon(AppIcons::Name::ChevronRight, layoutDirection())));
         connect(exit, &ListTile::clicked, this, [this] { run(_model->pickInternetExit()); });
         column->addWidget(exit);
     }

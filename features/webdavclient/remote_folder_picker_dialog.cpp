@@ -6,11 +6,13 @@
 #include "features/widgets/app_list_view.h"
 #include "features/widgets/circular_progress.h"
 #include "features/widgets/dialog_card.h"
+#include "features/widgets/directional_icon.h"
 #include "features/widgets/list_tile.h"
 #include "features/widgets/row_list_model.h"
 #include "features/widgets/tone_label.h"
 
 #include <QBoxLayout>
+#include <QGuiApplication>
 #include <QPointer>
 #include <QStackedWidget>
 
@@ -50,20 +52,22 @@ RemoteFolderPickerDialog::RemoteFolderPickerDialog(QWidget* anchor, RemoteFolder
     _empty->setObjectName(QStringLiteral("pickerEmpty"));
     _body->addWidget(_empty);
     _list->setObjectName(QStringLiteral("pickerFolders"));
-    _rows = new RowListModel<RemoteFolderPickerRow>([](const RemoteFolderPickerRow& row) { return row.href; },
-                                                    [](const RemoteFolderPickerRow& row, int role) -> QVariant {
-                                                        switch (role) {
-                                                        case TitleRole:
-                                                            return row.name;
-                                                        case LeadingIconRole:
-                                                            return QVariant::fromValue(AppIcons::Name::Folder);
-                                                        case TrailingIconRole:
-                                                            return QVariant::fromValue(AppIcons::Name::ChevronRight);
-                                                        default:
-                                                            return {};
-                                                        }
-                                                    },
-                                                    this);
+    _rows = new RowListModel<RemoteFolderPickerRow>(
+        [](const RemoteFolderPickerRow& row) { return row.href; },
+        [](const RemoteFolderPickerRow& row, int role) -> QVariant {
+            switch (role) {
+            case TitleRole:
+                return row.name;
+            case LeadingIconRole:
+                return QVariant::fromValue(AppIcons::Name::Folder);
+            case TrailingIconRole:
+                return QVariant::fromValue(
+                    directionalIcon(AppIcons::Name::ChevronRight, QGuiApplication::layoutDirection()));
+            default:
+                return {};
+            }
+        },
+        this);
     _list->setModel(_rows);
     _body->addWidget(_list);
     column->addWidget(_body, 1);
