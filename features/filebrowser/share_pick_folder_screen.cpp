@@ -9,11 +9,10 @@
 #include "features/widgets/app_icons.h"
 #include "features/widgets/app_list_view.h"
 #include "features/widgets/circular_progress.h"
-#include "features/widgets/directional_icon.h"
+#include "features/widgets/folder_row_data.h"
 #include "features/widgets/row_list_model.h"
 #include "features/widgets/snack_bar_host.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPointer>
 #include <QStackedWidget>
@@ -26,16 +25,7 @@ constexpr int kPadding = 16;
 
 QVariant presentFolderRow(const FolderPickerRow& row, int role)
 {
-    switch (role) {
-    case TitleRole:
-        return row.name;
-    case LeadingIconRole:
-        return QVariant::fromValue(AppIcons::Name::Folder);
-    case TrailingIconRole:
-        return QVariant::fromValue(directionalIcon(AppIcons::Name::ChevronRight, QGuiApplication::layoutDirection()));
-    default:
-        return {};
-    }
+    return folderRowData(row.name, role);
 }
 
 } // namespace

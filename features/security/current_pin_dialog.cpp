@@ -1,9 +1,9 @@
 #include "features/security/current_pin_dialog.h"
 
-#include "features/security/dialog_text_result.h"
 #include "features/widgets/app_button.h"
 #include "features/widgets/app_text_field.h"
 #include "features/widgets/dialog_card.h"
+#include "features/widgets/dialog_text_result.h"
 
 #include <QBoxLayout>
 #include <QLineEdit>

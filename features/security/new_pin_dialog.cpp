@@ -1,9 +1,9 @@
 #include "features/security/new_pin_dialog.h"
 
-#include "features/security/dialog_text_result.h"
 #include "features/widgets/app_button.h"
 #include "features/widgets/app_text_field.h"
 #include "features/widgets/dialog_card.h"
+#include "features/widgets/dialog_text_result.h"
 #include "l10n/app_localizations.h"
 #include "theme/theme_scope.h"
 

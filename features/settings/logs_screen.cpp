@@ -10,6 +10,7 @@
 #include "features/widgets/circular_progress.h"
 #include "features/widgets/snack_bar_host.h"
 #include "features/widgets/tone_label.h"
+#include "l10n/app_localizations.h"
 
 #include <QListView>
 #include <QScrollBar>

@@ -6,13 +6,13 @@
 #include "features/widgets/app_list_view.h"
 #include "features/widgets/circular_progress.h"
 #include "features/widgets/dialog_card.h"
-#include "features/widgets/directional_icon.h"
+#include "features/widgets/dialog_text_result.h"
+#include "features/widgets/folder_row_data.h"
 #include "features/widgets/list_tile.h"
 #include "features/widgets/row_list_model.h"
 #include "features/widgets/tone_label.h"
 
 #include <QBoxLayout>
-#include <QGuiApplication>
 #include <QPointer>
 #include <QStackedWidget>
 
@@ -54,20 +54,7 @@ RemoteFolderPickerDialog::RemoteFolderPickerDialog(QWidget* anchor, RemoteFolder
     _list->setObjectName(QStringLiteral("pickerFolders"));
     _rows = new RowListModel<RemoteFolderPickerRow>(
         [](const RemoteFolderPickerRow& row) { return row.href; },
-        [](const RemoteFolderPickerRow& row, int role) -> QVariant {
-            switch (role) {
-            case TitleRole:
-                return row.name;
-            case LeadingIconRole:
-                return QVariant::fromValue(AppIcons::Name::Folder);
-            case TrailingIconRole:
-                return QVariant::fromValue(
-                    directionalIcon(AppIcons::Name::ChevronRight, QGuiApplication::layoutDirection()));
-            default:
-                return {};
-            }
-        },
-        this);
+        [](const RemoteFolderPickerRow& row, int role) { return folderRowData(row.name, role); }, this);
     _list->setModel(_rows);
     _body->addWidget(_list);
     column->addWidget(_body, 1);
@@ -119,12 +106,8 @@ void RemoteFolderPickerDialog::layoutPanel()
 QCoro::Task<std::optional<QString>> RemoteFolderPickerDialog::ask(QWidget* anchor, RemoteFolderPickerModel& model,
                                                                   QString cancelText)
 {
-    QPointer<ModalOverlay> dialog = new RemoteFolderPickerDialog(anchor, model, cancelText);
-    auto answer = ModalOverlay::openAndWait(dialog);
-    const QVariant result = co_await std::move(answer);
-    if (!result.isValid())
-        co_return std::nullopt;
-    co_return result.toString();
+    auto answer = textResultOf(new RemoteFolderPickerDialog(anchor, model, cancelText));
+    co_return co_await std::move(answer);
 }
 
 } // namespace orbvane

@@ -9,6 +9,7 @@
 #include "theme/overlay_colors.h"
 #include "theme/theme_scope.h"
 
+#include <QEvent>
 #include <QPainter>
 
 namespace orbvane {

@@ -1,4 +1,4 @@
-#include "features/security/dialog_text_result.h"
+#include "features/widgets/dialog_text_result.h"
 
 #include "features/widgets/modal_overlay.h"
 
