@@ -9,8 +9,10 @@
 #include "core/util/log_categories.h"
 #include "core/webdav/webdav_exception.h"
 
+#include <QMutexLocker>
 #include <QObject>
 #include <QStringDecoder>
+#include <QThread>
 #include <QUrlQuery>
 
 #include <openssl/crypto.h>
@@ -83,74 +85,116 @@ QCoro::Task<std::optional<FsE2eCrypto>> MediaDecryptProxy::cryptoFromAuth(QStrin
 
 QCoro::Task<void> MediaDecryptProxy::start(QMap<QString, QString> headers)
 {
-    if (_server || _disposed)
+    if (_starting || isBound() || _disposed)
         co_return;
+    _starting = true;
     auto deriving = cryptoFromAuth(QString::fromUtf8(authorizationOf(headers)));
-    std::optional<FsE2eCrypto> cipher = co_await deriving;
-    // Disposed, or started by another caller, while the key was derived.
-    if (_server || _disposed)
+    std::optional<FsE2eCrypto> cipher;
+    try {
+        cipher = co_await deriving;
+    } catch (...) {
+        _starting = false;
+        throw;
+    }
+    _starting = false;
+    // Disposed while the key was derived.
+    if (_disposed)
         co_return;
     for (auto it = headers.cbegin(); it != headers.cend(); ++it)
         _headers.set(it.key().toUtf8(), it.value().toUtf8());
     _cipher = std::move(cipher);
     _key = freshKey();
-    _client = std::make_unique<HttpClient>();
-    _server = std::make_unique<HttpServer>(
-        [this](HttpRequest& request, HttpResponse& response) { return handle(request, response); });
-    if (!_server->listen(QHostAddress(QHostAddress::LocalHost), 0)) {
-        const QString why = _server->errorString();
+
+    _thread = std::make_unique<QThread>();
+    _thread->setObjectName(QStringLiteral("media proxy"));
+    _threadContext = std::make_unique<QObject>();
+    _threadContext->moveToThread(_thread.get());
+    _thread->start();
+    QString why;
+    onProxyThread([this, &why] {
+        _client = std::make_unique<HttpClient>();
+        _server = std::make_unique<HttpServer>(
+            [this](HttpRequest& request, HttpResponse& response) { return handle(request, response); });
+        if (_server->listen(QHostAddress(QHostAddress::LocalHost), 0)) {
+            _port = _server->port();
+            return;
+        }
+        why = _server->errorString();
         _server.reset();
         _client.reset();
+    });
+    if (!isBound()) {
+        stopThread();
         throw WebDavException(QStringLiteral("the media proxy cannot listen on 127.0.0.1: %1").arg(why));
     }
-    qCDebug(lcWebDav, "media proxy on 127.0.0.1:%u, %s", unsigned(_server->port()),
+    qCDebug(lcWebDav, "media proxy on 127.0.0.1:%u, %s", unsigned(port()),
             _cipher ? "decrypting" : "passing bodies through");
 }
 
 QString MediaDecryptProxy::localUrlFor(const QString& remoteUrl)
 {
-    if (!_server)
+    const quint16 bound = port();
+    if (bound == 0)
         return remoteUrl;
     const QString id = QString::number(_nextId++, 36);
-    _ids.insert(id, remoteUrl);
-    return QStringLiteral("http://127.0.0.1:%1/m/%2?k=%3").arg(_server->port()).arg(id, QString::fromLatin1(_key));
+    {
+        QMutexLocker lock(&_idsLock);
+        _ids.insert(id, remoteUrl);
+    }
+    return QStringLiteral("http://127.0.0.1:%1/m/%2?k=%3").arg(bound).arg(id, QString::fromLatin1(_key));
 }
 
 void MediaDecryptProxy::dispose()
 {
     _disposed = true;
-    _ids.clear();
-    // Each running upstream request throws Cancelled, which ends its local
-    // answer early.
-    _client.reset();
-    if (_server) {
-        _server->close();
-        _server.reset();
+    {
+        QMutexLocker lock(&_idsLock);
+        _ids.clear();
     }
+    if (!_thread)
+        return;
+    _port = 0;
+    onProxyThread([this] {
+        // Each running upstream request throws Cancelled, which ends its
+        // local answer early.
+        _client.reset();
+        if (_server) {
+            _server->close();
+            _server.reset();
+        }
+    });
+    stopThread();
 }
 
-bool MediaDecryptProxy::isBound() const
+void MediaDecryptProxy::onProxyThread(const std::function<void()>& work)
 {
-    return _server != nullptr;
+    QMetaObject::invokeMethod(_threadContext.get(), work, Qt::BlockingQueuedConnection);
 }
 
-quint16 MediaDecryptProxy::port() const
+void MediaDecryptProxy::stopThread()
 {
-    return _server ? _server->port() : 0;
+    // What the last work posted (the ends of aborted requests) runs before
+    // the loop stops: the queue is served in order.
+    onProxyThread([] {});
+    _thread->quit();
+    _thread->wait();
+    _threadContext.reset();
+    _thread.reset();
 }
 
 std::optional<QUrl> MediaDecryptProxy::remoteFor(const HttpRequest& request) const
 {
-    if (!_server)
+    const quint16 bound = port();
+    if (bound == 0)
         return std::nullopt;
-    if (request.headers.count("Host") != 1 ||
-        request.headers.value("Host") != "127.0.0.1:" + QByteArray::number(_server->port()))
+    if (request.headers.count("Host") != 1 || request.headers.value("Host") != "127.0.0.1:" + QByteArray::number(bound))
         return std::nullopt;
     if (!sameSecret(request.queryValue(QStringLiteral("k")).toLatin1(), _key))
         return std::nullopt;
     const QList<QByteArray> segments = request.path().mid(1).split('/');
     if (segments.size() < 2 || segments.at(0) != "m")
         return std::nullopt;
+    QMutexLocker lock(&_idsLock);
     const auto found = _ids.constFind(QString::fromLatin1(segments.at(1)));
     if (found == _ids.cend())
         return std::nullopt;

@@ -7,12 +7,18 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QMap>
+#include <QMutex>
 #include <QString>
 #include <QUrl>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
+
+class QObject;
+class QThread;
 
 namespace orbvane {
 
@@ -38,6 +44,12 @@ class HttpServer;
 // only as fast as the player takes the answer. Upstream requests time out
 // only while connecting (kConnectTimeout); a paused player may hold its
 // stream as long as it likes.
+//
+// The server, its upstream client and every request run on the proxy's own
+// thread with its own event loop: a player reads hundreds of megabytes a
+// second while seeking or caching ahead, and none of that copying and
+// decrypting should take turns with the screen. The public calls are made
+// from the owner's thread; the ids are the only state both threads touch.
 class MediaDecryptProxy {
 public:
     static constexpr std::chrono::milliseconds kConnectTimeout{20000};
@@ -59,8 +71,8 @@ public:
     // the server with its connections. For good: later addresses are remote.
     void dispose();
 
-    bool isBound() const;
-    quint16 port() const;
+    bool isBound() const { return _port.load() != 0; }
+    quint16 port() const { return _port.load(); }
     bool decrypts() const { return _cipher.has_value(); }
 
     // The cipher a "Basic" authorization's password gives; none for any
@@ -72,15 +84,27 @@ private:
     // The remote address a local request names, or none (answered 404).
     std::optional<QUrl> remoteFor(const HttpRequest& request) const;
     QCoro::Task<void> relay(QUrl remote, HttpRequest& request, HttpResponse& response);
+    // Runs work on the proxy's thread and returns when it is done.
+    void onProxyThread(const std::function<void()>& work);
+    void stopThread();
 
+    // Created, used and destroyed on _thread only.
     std::unique_ptr<HttpServer> _server;
     std::unique_ptr<HttpClient> _client;
+    // Set before the server listens, read-only after.
     std::optional<FsE2eCrypto> _cipher;
     HttpHeaders _headers;
-    QHash<QString, QString> _ids;
-    quint64 _nextId = 0;
     QByteArray _key;
+    // Owner's thread.
+    std::unique_ptr<QThread> _thread;
+    std::unique_ptr<QObject> _threadContext;
+    bool _starting = false;
     bool _disposed = false;
+    quint64 _nextId = 0;
+    // Both threads.
+    std::atomic<quint16> _port{0};
+    mutable QMutex _idsLock;
+    QHash<QString, QString> _ids;
 };
 
 } // namespace orbvane
