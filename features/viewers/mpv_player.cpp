@@ -1,12 +1,11 @@
 #include "features/viewers/mpv_player.h"
 
+#include "features/viewers/mpv_library.h"
+
 #include <QCoroSignal>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QUrl>
-
-#include <mpv/client.h>
-#include <mpv/render.h>
 
 #include <chrono>
 #include <vector>
@@ -36,42 +35,44 @@ bool headerIsClean(const QString& name, const QString& value)
     return !name.isEmpty() && !name.contains(QLatin1Char(':')) && clean(name) && clean(value);
 }
 
-void setOption(mpv_handle* mpv, const char* name, const QString& value)
-{
-    mpv_set_option_string(mpv, name, value.toUtf8().constData());
-}
-
 } // namespace
 
-MpvPlayer::MpvPlayer(Options options, QObject* parent) : MediaPlayer(parent)
+MpvPlayer::MpvPlayer(Options options, QObject* parent) : MediaPlayer(parent), _lib(std::make_unique<MpvLibrary>())
 {
-    _mpv = mpv_create();
+    if (!_lib->loaded()) {
+        qCWarning(lcMedia, "the playback library is missing: %s", qPrintable(_lib->why()));
+        return;
+    }
+    const auto setOption = [this](const char* name, const QString& value) {
+        _lib->setOptionString(_mpv, name, value.toUtf8().constData());
+    };
+    _mpv = _lib->create();
     if (!_mpv) {
         qCWarning(lcMedia, "the playback library did not start");
         return;
     }
     // Nothing from the user's mpv set-up, no scripts, no outside helpers.
-    setOption(_mpv, "config", QStringLiteral("no"));
-    setOption(_mpv, "load-scripts", QStringLiteral("no"));
-    setOption(_mpv, "ytdl", QStringLiteral("no"));
-    setOption(_mpv, "terminal", QStringLiteral("no"));
-    setOption(_mpv, "input-default-bindings", QStringLiteral("no"));
-    setOption(_mpv, "osc", QStringLiteral("no"));
-    setOption(_mpv, "idle", QStringLiteral("yes"));
-    setOption(_mpv, "keep-open", QStringLiteral("yes"));
-    setOption(_mpv, "vo", options.video ? QStringLiteral("libmpv") : QStringLiteral("null"));
-    setOption(_mpv, "ao", options.audioOutput);
-    if (mpv_initialize(_mpv) < 0) {
-        mpv_terminate_destroy(_mpv);
+    setOption("config", QStringLiteral("no"));
+    setOption("load-scripts", QStringLiteral("no"));
+    setOption("ytdl", QStringLiteral("no"));
+    setOption("terminal", QStringLiteral("no"));
+    setOption("input-default-bindings", QStringLiteral("no"));
+    setOption("osc", QStringLiteral("no"));
+    setOption("idle", QStringLiteral("yes"));
+    setOption("keep-open", QStringLiteral("yes"));
+    setOption("vo", options.video ? QStringLiteral("libmpv") : QStringLiteral("null"));
+    setOption("ao", options.audioOutput);
+    if (_lib->initialize(_mpv) < 0) {
+        _lib->terminateDestroy(_mpv);
         _mpv = nullptr;
         qCWarning(lcMedia, "the playback library did not initialise");
         return;
     }
-    mpv_observe_property(_mpv, timePos, "time-pos", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(_mpv, duration, "duration", MPV_FORMAT_DOUBLE);
-    mpv_observe_property(_mpv, paused, "pause", MPV_FORMAT_FLAG);
-    mpv_observe_property(_mpv, eofReached, "eof-reached", MPV_FORMAT_FLAG);
-    mpv_set_wakeup_callback(
+    _lib->observeProperty(_mpv, timePos, "time-pos", MPV_FORMAT_DOUBLE);
+    _lib->observeProperty(_mpv, duration, "duration", MPV_FORMAT_DOUBLE);
+    _lib->observeProperty(_mpv, paused, "pause", MPV_FORMAT_FLAG);
+    _lib->observeProperty(_mpv, eofReached, "eof-reached", MPV_FORMAT_FLAG);
+    _lib->setWakeupCallback(
         _mpv,
         [](void* self) {
             auto* player = static_cast<MpvPlayer*>(self);
@@ -83,10 +84,10 @@ MpvPlayer::MpvPlayer(Options options, QObject* parent) : MediaPlayer(parent)
         const char* software = MPV_RENDER_API_TYPE_SW;
         mpv_render_param params[] = {{MPV_RENDER_PARAM_API_TYPE, const_cast<char*>(software)},
                                      {MPV_RENDER_PARAM_INVALID, nullptr}};
-        if (mpv_render_context_create(&_render, _mpv, params) < 0) {
+        if (_lib->renderContextCreate(&_render, _mpv, params) < 0) {
             _render = nullptr;
         } else {
-            mpv_render_context_set_update_callback(
+            _lib->renderContextSetUpdateCallback(
                 _render,
                 [](void* self) {
                     auto* player = static_cast<MpvPlayer*>(self);
@@ -102,12 +103,12 @@ MpvPlayer::~MpvPlayer()
 {
     if (!_mpv)
         return;
-    mpv_set_wakeup_callback(_mpv, nullptr, nullptr);
+    _lib->setWakeupCallback(_mpv, nullptr, nullptr);
     if (_render) {
-        mpv_render_context_set_update_callback(_render, nullptr, nullptr);
-        mpv_render_context_free(_render);
+        _lib->renderContextSetUpdateCallback(_render, nullptr, nullptr);
+        _lib->renderContextFree(_render);
     }
-    mpv_terminate_destroy(_mpv);
+    _lib->terminateDestroy(_mpv);
 }
 
 QCoro::Task<bool> MpvPlayer::open(QString source, QMap<QString, QString> headers, bool play)
@@ -131,12 +132,12 @@ QCoro::Task<bool> MpvPlayer::open(QString source, QMap<QString, QString> headers
         mpv_node value;
         value.format = MPV_FORMAT_NODE_ARRAY;
         value.u.list = &list;
-        mpv_set_property(_mpv, "http-header-fields", MPV_FORMAT_NODE, &value);
+        _lib->setProperty(_mpv, "http-header-fields", MPV_FORMAT_NODE, &value);
     }
     setPaused(!play);
     const QByteArray url = address.toUtf8();
     const char* command[] = {"loadfile", url.constData(), "replace", nullptr};
-    if (mpv_command(_mpv, command) < 0)
+    if (_lib->command(_mpv, command) < 0)
         co_return false;
     auto loading = qCoro(this, &MpvPlayer::loadFinished, kOpenLimit);
     const std::optional<bool> opened = co_await std::move(loading);
@@ -158,7 +159,7 @@ void MpvPlayer::setPaused(bool paused)
     if (!_mpv)
         return;
     int flag = paused ? 1 : 0;
-    mpv_set_property(_mpv, "pause", MPV_FORMAT_FLAG, &flag);
+    _lib->setProperty(_mpv, "pause", MPV_FORMAT_FLAG, &flag);
 }
 
 void MpvPlayer::seek(qint64 ms)
@@ -167,7 +168,7 @@ void MpvPlayer::seek(qint64 ms)
         return;
     const QByteArray seconds = QByteArray::number(double(ms) / 1000.0, 'f', 3);
     const char* command[] = {"seek", seconds.constData(), "absolute", nullptr};
-    mpv_command(_mpv, command);
+    _lib->command(_mpv, command);
     _positionMs = ms;
     _ended = false;
     emit changed();
@@ -179,7 +180,7 @@ void MpvPlayer::takeRenderUpdate()
         return;
     // The renderer calls back for other changes too (a new output size, a
     // redraw); only a decoded picture makes a frame to show.
-    if ((mpv_render_context_update(_render) & MPV_RENDER_UPDATE_FRAME) == 0)
+    if ((_lib->renderContextUpdate(_render) & MPV_RENDER_UPDATE_FRAME) == 0)
         return;
     _hasFrame = true;
     emit frameReady();
@@ -199,7 +200,7 @@ QImage MpvPlayer::frame(QSize size)
                                  {MPV_RENDER_PARAM_SW_STRIDE, &stride},
                                  {MPV_RENDER_PARAM_SW_POINTER, image.bits()},
                                  {MPV_RENDER_PARAM_INVALID, nullptr}};
-    if (mpv_render_context_render(_render, params) < 0)
+    if (_lib->renderContextRender(_render, params) < 0)
         return {};
     // mpv leaves the padding byte at 0, which Qt would read as a clear
     // pixel: every pixel is opaque.
@@ -214,7 +215,7 @@ QImage MpvPlayer::frame(QSize size)
 void MpvPlayer::drainEvents()
 {
     while (_mpv) {
-        mpv_event* event = mpv_wait_event(_mpv, 0);
+        mpv_event* event = _lib->waitEvent(_mpv, 0);
         if (event->event_id == MPV_EVENT_NONE)
             break;
         switch (event->event_id) {

@@ -5,10 +5,14 @@
 #include <QImage>
 #include <QSize>
 
+#include <memory>
+
 struct mpv_handle;
 struct mpv_render_context;
 
 namespace orbvane {
+
+class MpvLibrary;
 
 // A MediaPlayer over libmpv. Without video it decodes no picture (vo null);
 // with video, frames come through libmpv's software renderer (frame()).
@@ -51,6 +55,7 @@ private:
     void takeRenderUpdate();
     void setPaused(bool paused);
 
+    std::unique_ptr<MpvLibrary> _lib;
     mpv_handle* _mpv = nullptr;
     mpv_render_context* _render = nullptr;
     bool _loaded = false;

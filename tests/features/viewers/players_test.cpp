@@ -5,6 +5,7 @@
 #include "features/filebrowser/linkified_text.h"
 #include "features/viewers/audio_sheet_model.h"
 #include "features/viewers/media_kit.h"
+#include "features/viewers/mpv_library.h"
 #include "features/viewers/mpv_player.h"
 #include "features/viewers/pdf_page_model.h"
 #include "tests/support/run_task.h"
@@ -190,6 +191,24 @@ TEST_F(GeneratedMedia, ToneShowsItsDurationInTheSheet)
 }
 
 // --- PDF ------------------------------------------------------------------------------------------
+
+// The player library is opened on first use: a missing library, or one
+// without its entry points, leaves nothing half-bound and says why.
+TEST(MpvLibraryLoading, OpensTheBuiltAgainstLibraryAndRefusesOthersWithAReason)
+{
+    const MpvLibrary real;
+    EXPECT_TRUE(real.loaded()) << qPrintable(real.why());
+    EXPECT_NE(real.create, nullptr);
+    EXPECT_NE(real.renderContextSetUpdateCallback, nullptr);
+
+    const MpvLibrary missing("libno-such-player.so.9");
+    EXPECT_FALSE(missing.loaded());
+    EXPECT_TRUE(missing.why().contains(QLatin1String("libno-such-player.so.9"))) << qPrintable(missing.why());
+
+    const MpvLibrary other("libz.so.1");
+    EXPECT_FALSE(other.loaded());
+    EXPECT_EQ(other.why(), QStringLiteral("libz.so.1 has no mpv_create"));
+}
 
 TEST(PdfPage, ThreePagesOpenAndOtherFilesSayWhy)
 {
