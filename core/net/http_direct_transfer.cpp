@@ -7,8 +7,11 @@
 #include <QMetaObject>
 #include <QSslSocket>
 
+#include <algorithm>
 #include <exception>
 #include <stop_token>
+
+#include <sys/socket.h>
 
 namespace orbvane {
 namespace {
@@ -84,6 +87,9 @@ HttpDirectTransfer::HttpDirectTransfer(HttpClientRequest request, std::unique_pt
     _idle.setSingleShot(true);
     _idle.setInterval(_request.timeout);
     connect(&_idle, &QTimer::timeout, this, [this] { fail(Kind::Timeout, idleTimeoutText(_request.timeout)); });
+    _lowWaterGuard.setSingleShot(true);
+    _lowWaterGuard.setInterval(kLowWaterGuardMs);
+    connect(&_lowWaterGuard, &QTimer::timeout, this, [this] { setReadLowWater(1); });
     connect(&shutdown, &QObject::destroyed, this, [this] {
         // The pool goes with the client, perhaps before run() resumes.
         _poolGone = true;
@@ -118,6 +124,8 @@ QCoro::Task<HttpClientResponse> HttpDirectTransfer::run()
     }
     _idle.stop();
     _socket->disconnect(this);
+    // An idle connection in the pool must tell its close at once.
+    setReadLowWater(1);
     if (!_sinkFeed.failure() && !_failure && !_poolGone && reusable())
         _pool.give(_request.url, std::move(_socket));
     else
@@ -305,6 +313,33 @@ void HttpDirectTransfer::pull()
         finish();
     if (_peerClosed && _socket->bytesAvailable() == 0)
         settleClose();
+    tuneReadLowWater();
+}
+
+// Woken for every segment, the loop reads a long body a few dozen kilobytes
+// at a time, and each wake-up costs about as much as the bytes it brings.
+void HttpDirectTransfer::tuneReadLowWater()
+{
+    int bytes = 1;
+    const qint64 length = _parser.headDone() ? _parser.head().length : -1;
+    if (!_done && !_failure && length > 0 && !_parser.complete() && !qobject_cast<QSslSocket*>(_socket.get())) {
+        const qint64 stillToCome = length - _received - _socket->bytesAvailable();
+        bytes = static_cast<int>(std::clamp<qint64>(stillToCome, 1, kBodyLowWater));
+    }
+    setReadLowWater(bytes);
+    if (_readLowWater > 1)
+        _lowWaterGuard.start();
+    else
+        _lowWaterGuard.stop();
+}
+
+void HttpDirectTransfer::setReadLowWater(int bytes)
+{
+    const auto descriptor = _socket ? _socket->socketDescriptor() : -1;
+    if (bytes == _readLowWater || descriptor < 0)
+        return;
+    _readLowWater = bytes;
+    ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes);
 }
 
 void HttpDirectTransfer::onSocketError(QAbstractSocket::SocketError error)

@@ -556,6 +556,61 @@ TEST_F(HttpDirectTransferTest, AnAnswerStreamReaderThatHoldsOffGetsEveryByteInOr
     EXPECT_EQ(peer.connections(), 1);
 }
 
+// A long body is read in large gulps, but a sender that pauses part-way is
+// not kept waiting for bytes it will only send once the first ones are
+// taken: what came is handed on, the rest follows, and a short answer
+// after it on the same connection comes at once.
+TEST_F(HttpDirectTransferTest, ABodyThatPausesPartWayIsHandedOnUpToThePause)
+{
+    const QByteArray body = patterned(8 * 1024 * 1024);
+    const qsizetype before = 100 * 1024;
+    qint64 sunk = 0;
+    QTcpServer listener;
+    ASSERT_TRUE(listener.listen(QHostAddress::LocalHost, 0));
+    QByteArray requests;
+    QTcpSocket* peer = nullptr;
+    QObject::connect(&listener, &QTcpServer::pendingConnectionAvailable, [&] {
+        peer = listener.nextPendingConnection();
+        QObject::connect(peer, &QIODevice::readyRead, [&] {
+            requests += peer->readAll();
+            if (requests.count("\r\n\r\n") == 1 && requests.endsWith("\r\n\r\n")) {
+                peer->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
+                peer->write(body.left(before));
+            } else if (requests.count("\r\n\r\n") == 2 && requests.endsWith("\r\n\r\n")) {
+                peer->write("HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nshort");
+            }
+        });
+    });
+    // The rest goes out only once the client handed on the first part.
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (sunk >= before && peer) {
+            poll.stop();
+            peer->write(body.mid(before));
+        }
+    });
+    poll.start(5);
+
+    auto sink = std::make_shared<HeldSink>();
+    sink->release.open();
+    HttpClientRequest get;
+    get.url = QUrl(QStringLiteral("http://127.0.0.1:%1/f").arg(listener.serverPort()));
+    get.bodySink = sink;
+    get.timeout = 10s; // a transfer stuck at the pause fails here
+    get.onDownloadProgress = [&](qint64 done, qint64) { sunk = done; };
+    direct.setDirectAnswers(true);
+
+    EXPECT_EQ(runTask(direct.send(get)).status, 200);
+    EXPECT_TRUE(sink->taken == body) << sink->taken.size();
+
+    HttpClientRequest next;
+    next.url = get.url;
+    next.timeout = 10s;
+    const HttpClientResponse answer = runTask(direct.send(next));
+    EXPECT_EQ(answer.body, QByteArray("short"));
+    EXPECT_EQ(listener.hasPendingConnections(), false);
+}
+
 // The peer may close while the end of what it sent still waits behind a
 // busy sink: an answer read until the close is whole, one cut short is
 // still a failure.
