@@ -79,10 +79,10 @@ const llhttp_settings_t* HttpConnection::settings()
     return &s;
 }
 
-HttpConnection::HttpConnection(QTcpSocket* socket, HttpHandler handler, HttpLimits limits, WriteBudget& budget,
-                               QObject* parent)
-    : QObject(parent), _socket(socket), _handler(std::move(handler)), _limits(limits), _budget(budget), _readWake(this),
-      _writeWake(this)
+HttpConnection::HttpConnection(QTcpSocket* socket, HttpHandler handler, HttpLimits limits,
+                               std::shared_ptr<WriteBudget> budget, QObject* parent)
+    : QObject(parent), _socket(socket), _handler(std::move(handler)), _limits(limits), _budget(std::move(budget)),
+      _readWake(this), _writeWake(this)
 {
     _socket->setParent(this);
     // Qt stops reading from the kernel when this much waits unread, so a
@@ -551,7 +551,7 @@ void HttpConnection::releaseUnsent(qint64 bytes)
 {
     bytes = std::min(bytes, _unsent);
     _unsent -= bytes;
-    _budget.give(bytes);
+    _budget->give(bytes);
 }
 
 // Bytes wait for room before they are queued, not after: a handler that is
@@ -560,7 +560,7 @@ bool HttpConnection::mayQueue(qint64 bytes) const
 {
     if (_unsent == 0)
         return true;
-    return _unsent + bytes <= _limits.maxUnsentPerConnection && bytes <= _budget.free();
+    return _unsent + bytes <= _limits.maxUnsentPerConnection && bytes <= _budget->free();
 }
 
 QCoro::Task<void> HttpConnection::send(QByteArray bytes)
@@ -576,7 +576,7 @@ void HttpConnection::queue(const QByteArray& bytes)
 {
     _socket->write(bytes);
     _unsent += bytes.size();
-    _budget.take(bytes.size());
+    _budget->take(bytes.size());
 }
 
 // Room is offered once at least half the connection's share is free, so
@@ -586,7 +586,7 @@ qint64 HttpConnection::roomNow() const
     const qint64 own = _limits.maxUnsentPerConnection - _unsent;
     if (_unsent > _limits.maxUnsentPerConnection / 2)
         return 0;
-    const qint64 shared = _budget.free();
+    const qint64 shared = _budget->free();
     if (shared >= _limits.unsentShareBeyondTotal)
         return std::min(own, shared);
     return _unsent == 0 ? _limits.unsentShareBeyondTotal : 0;

@@ -35,9 +35,9 @@ using HttpHandler = std::function<QCoro::Task<void>(HttpRequest&, HttpResponse&)
 class HttpConnection : public QObject {
     Q_OBJECT
 public:
-    // `budget` is shared with the server's other connections and outlives
-    // this one.
-    HttpConnection(QTcpSocket* socket, HttpHandler handler, HttpLimits limits, WriteBudget& budget,
+    // `budget` is shared with the server's other connections; a connection
+    // still serving when its server goes keeps it.
+    HttpConnection(QTcpSocket* socket, HttpHandler handler, HttpLimits limits, std::shared_ptr<WriteBudget> budget,
                    QObject* parent = nullptr);
     ~HttpConnection() override;
 
@@ -123,7 +123,7 @@ private:
     QTcpSocket* _socket;
     HttpHandler _handler;
     HttpLimits _limits;
-    WriteBudget& _budget;
+    std::shared_ptr<WriteBudget> _budget;
     qint64 _unsent = 0; // handed to the socket, not yet to the kernel
     llhttp_t _parser;
     State _state = State::ReadingHead;

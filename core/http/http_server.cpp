@@ -42,7 +42,7 @@ HttpServer::~HttpServer()
 void HttpServer::setLimits(const HttpLimits& limits)
 {
     _limits = limits;
-    _budget.setLimit(limits.maxUnsentTotal);
+    _budget->setLimit(limits.maxUnsentTotal);
 }
 
 bool HttpServer::listen(const QHostAddress& address, quint16 port)

@@ -9,6 +9,8 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <memory>
+
 namespace orbvane {
 
 // Accepts connections and serves each request through the handler. At the
@@ -32,7 +34,7 @@ public:
     QString errorString() const { return _server.errorString(); }
     int openConnections() const;
     // Answer bytes that connections hold for the kernel, all together.
-    qint64 unsentBytes() const { return _budget.used(); }
+    qint64 unsentBytes() const { return _budget->used(); }
 
     static constexpr int kAcceptRetryMs = 200;
     // How long a refused client may take to read its answer.
@@ -46,7 +48,8 @@ private:
 
     HttpHandler _handler;
     HttpLimits _limits;
-    WriteBudget _budget{_limits.maxUnsentTotal};
+    // Shared with the connections, which may outlive the server.
+    std::shared_ptr<WriteBudget> _budget = std::make_shared<WriteBudget>(_limits.maxUnsentTotal);
     QTcpServer _server;
     QTimer _acceptRetry;
     QList<QPointer<HttpConnection>> _connections;

@@ -26,6 +26,8 @@ struct HttpAnswerStream::Shared {
     QByteArray piece;
     qsizetype offset = 0;
     bool done = false;
+    // The exchange ended under the sink: no more pieces come.
+    bool abandoned = false;
     std::exception_ptr failure;
     // The caller's own stop, passed on to the request and the sink.
     std::optional<std::stop_callback<std::function<void()>>> onCallerStop;
@@ -55,8 +57,15 @@ public:
         shared->piece = std::move(piece);
         shared->offset = 0;
         shared->toReader.wake();
-        while (!shared->piece.isEmpty() && !shared->stop.stop_requested())
+        while (!shared->piece.isEmpty() && !shared->stop.stop_requested() && !shared->abandoned)
             co_await shared->toWriter.wait();
+    }
+
+    // The piece held stays for the reader, ahead of how the request ended.
+    void abandon() override
+    {
+        _shared->abandoned = true;
+        _shared->toWriter.wake();
     }
 
 private:

@@ -20,6 +20,10 @@ public:
     // The answer's status and headers (no body), once, before any piece.
     virtual void begin(const HttpClientResponse& head) = 0;
     virtual QCoro::Task<void> write(QByteArray piece) = 0;
+    // The exchange was cancelled (or its client ended) while write() ran:
+    // no more pieces come and write() should finish soon, keeping what it
+    // holds. Called on the loop's thread, at most once per exchange.
+    virtual void abandon() {}
 };
 
 } // namespace orbvane

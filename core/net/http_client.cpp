@@ -76,8 +76,10 @@ HttpClient::HttpClient()
 
 HttpClient::~HttpClient()
 {
-    // Each reply's finished signal resumes its send(), which then throws
-    // Cancelled without touching this client again.
+    // Each running send() throws Cancelled once it resumes, without
+    // touching this client again (it may resume much later, when a body
+    // sink lets go of its last piece).
+    _state->ended = true;
     const auto running = _manager->findChildren<QNetworkReply*>();
     for (QNetworkReply* reply : running)
         reply->abort();
@@ -104,8 +106,15 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request)
 {
     checkUrl(request);
     checkNotCancelled(request);
-    ++_inFlight;
-    const auto answered = qScopeGuard([this] { --_inFlight; });
+    const std::shared_ptr<State> state = _state;
+    ++state->inFlight;
+    const auto answered = qScopeGuard([state] { --state->inFlight; });
+    // After each wait: the client may have ended meanwhile.
+    const auto checkClient = [state](const HttpClientRequest& sent) {
+        if (state->ended)
+            throw HttpClientError(Kind::Cancelled,
+                                  QStringLiteral("%1: cancelled").arg(describeRequest(sent.method, sent.url)));
+    };
     const std::unique_ptr<QSaveFile> sink = openResponseFile(request);
     HttpClientRequest hop = std::move(request);
     for (int redirects = 0;; ++redirects) {
@@ -125,9 +134,10 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request)
                 try {
                     auto running = transfer.run();
                     response = co_await running;
+                    checkClient(hop);
                     break;
                 } catch (const HttpClientError&) {
-                    if (!transfer.droppedBeforeAnswer())
+                    if (state->ended || !transfer.droppedBeforeAnswer())
                         throw;
                 }
                 qCDebug(lcNet, "%s: a kept connection was closed, sending again on a new one",
@@ -138,6 +148,7 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request)
             HttpTransfer transfer(*_manager, hop, sink.get(), std::move(body));
             auto running = transfer.run();
             response = co_await running;
+            checkClient(hop);
         }
         qCDebug(lcNet, "%s: %d", qPrintable(describeRequest(hop.method, hop.url)), response.status);
         const QByteArray location = response.headers.value("Location");

@@ -61,7 +61,14 @@ public:
     void setDirectAnswers(bool on);
     // Requests sent and not yet answered or failed: how a tool driving a
     // manual clock tells that nothing waits on the network.
-    int requestsInFlight() const { return _inFlight; }
+    int requestsInFlight() const { return _state->inFlight; }
+
+    // What a running send() shares with its client: a request whose client
+    // ended resumes into this, never into the client.
+    struct State {
+        int inFlight = 0;
+        bool ended = false;
+    };
 
 private:
     std::unique_ptr<QNetworkAccessManager> _manager;
@@ -71,7 +78,7 @@ private:
     std::unique_ptr<QObject> _shutdown;
     qint64 _directFrom = kDirectBodyBytes;
     bool _directAnswers = false;
-    int _inFlight = 0;
+    std::shared_ptr<State> _state = std::make_shared<State>();
 };
 
 } // namespace orbvane

@@ -94,6 +94,7 @@ HttpDirectTransfer::HttpDirectTransfer(HttpClientRequest request, std::unique_pt
         // The pool goes with the client, perhaps before run() resumes.
         _poolGone = true;
         failWith(transportFailure(Kind::Cancelled, describe(), _request.url, {}));
+        _sinkFeed.abandon();
     });
 }
 
@@ -111,7 +112,12 @@ QCoro::Task<HttpClientResponse> HttpDirectTransfer::run()
     // this object's thread.
     const std::stop_callback onStop(_request.cancel, [this] {
         QMetaObject::invokeMethod(
-            this, [this] { fail(Kind::Cancelled, QStringLiteral("cancelled")); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                fail(Kind::Cancelled, QStringLiteral("cancelled"));
+                _sinkFeed.abandon();
+            },
+            Qt::QueuedConnection);
     });
     connectSignals(!_reused);
     open();

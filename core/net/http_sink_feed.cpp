@@ -15,12 +15,23 @@ QCoro::Task<bool> HttpSinkFeed::write(std::function<HttpClientResponse()> head, 
             _begun = true;
             _sink->begin(head());
         }
+        _writing = true;
         auto writing = _sink->write(std::move(piece));
         co_await writing;
+        _writing = false;
     } catch (...) {
+        _writing = false;
         _failure = std::current_exception();
     }
     co_return !_failure;
+}
+
+void HttpSinkFeed::abandon()
+{
+    if (!_writing || _abandoned)
+        return;
+    _abandoned = true;
+    _sink->abandon();
 }
 
 } // namespace orbvane

@@ -25,10 +25,14 @@ public:
     // answer's head when the sink is to begin.
     QCoro::Task<bool> write(std::function<HttpClientResponse()> head, QByteArray piece);
     std::exception_ptr failure() const { return _failure; }
+    // The exchange ended under a running write(): lets the sink finish it.
+    void abandon();
 
 private:
     std::shared_ptr<HttpBodySink> _sink;
     bool _begun = false;
+    bool _writing = false;
+    bool _abandoned = false;
     std::exception_ptr _failure;
 };
 

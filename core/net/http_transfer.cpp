@@ -107,7 +107,12 @@ QCoro::Task<HttpClientResponse> HttpTransfer::run()
     // this object's thread.
     const std::stop_callback onStop(_request.cancel, [this] {
         QMetaObject::invokeMethod(
-            this, [this] { fail(Kind::Cancelled, QStringLiteral("cancelled")); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                fail(Kind::Cancelled, QStringLiteral("cancelled"));
+                _sinkFeed.abandon();
+            },
+            Qt::QueuedConnection);
     });
     if (_request.bodySink) {
         auto pulling = pullBody();
@@ -169,8 +174,17 @@ void HttpTransfer::watch(QNetworkReply* reply)
             drain();
     });
     if (_request.bodySink) {
-        connect(reply, &QNetworkReply::finished, this, [this] { _wake.wake(); });
-        connect(reply, &QObject::destroyed, this, [this] { _wake.wake(); });
+        // An aborted reply (the client ended, or the request was stopped)
+        // brings no more pieces: a sink still busy with the last is let go.
+        connect(reply, &QNetworkReply::finished, this, [this] {
+            if (_reply && _reply->error() == QNetworkReply::OperationCanceledError)
+                _sinkFeed.abandon();
+            _wake.wake();
+        });
+        connect(reply, &QObject::destroyed, this, [this] {
+            _sinkFeed.abandon();
+            _wake.wake();
+        });
     }
     connect(reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         _idle.start();

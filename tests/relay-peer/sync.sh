@@ -169,20 +169,28 @@ wait_for "$WORK/relay.log" '"device":"d2"'
 pass d1 'info["kind"] == "done" and info["devices"] == 2'
 
 # --- the folder's contents vanish ---------------------------------------------------
-# 148 more beside c.txt and its conflict copies (one or two, see above);
-# 141 leave d1's root in one go.
-mkdir -p "$WORK/away"
+# d1 takes a vanish for a lost folder when more than 100 paths, over half of
+# its live ones, are gone and fewer than 10 are left; this one leaves 9:
+# c.txt, its conflict copies (one or two, see above) and enough new files
+# beside them. The other new files, 148 in all, sit in one folder that
+# leaves d1's root in a single rename, so that no scan sees half of it.
+copies=$(find "$R1" -path "$R1/Корзина" -prune -o -name '*sync-conflict*' -type f -print | wc -l)
+((copies == 1 || copies == 2)) || fail "d1 has $copies conflict copies"
+kept=$((9 - 1 - copies))
+gone=$((148 - kept))
+mkdir -p "$WORK/away" "$R1/many"
 total=$(($(file_count "$R1") + 148))
-for i in $(seq 1 148); do printf '%s\n' "$i" >"$R1/f$i.txt"; done
+for i in $(seq 1 "$kept"); do printf '%s\n' "$i" >"$R1/f$i.txt"; done
+for i in $(seq $((kept + 1)) 148); do printf '%s\n' "$i" >"$R1/many/f$i.txt"; done
 until_true 120 counts "$R2" "$total"
 until_true 120 counts "$R3" "$total"
-mv $(printf "$R1/f%d.txt " $(seq 1 141)) "$WORK/away/"
+mv "$R1/many" "$WORK/away/"
 wait_for "$WORK/d1.out" '"kind":"folderContentsVanished"' 60
 pass d2 'info["kind"] == "done" and info["deleted"] == 0'
 pass d3 'info["kind"] == "done" and info["deleted"] == 0'
 counts "$R2" "$total" || fail "d2 lost files: $(file_count "$R2")"
 counts "$R3" "$total" || fail "d3 lost files: $(file_count "$R3")"
-counts "$R1" $((total - 141)) || fail "d1 has $(file_count "$R1")"
+counts "$R1" $((total - gone)) || fail "d1 has $(file_count "$R1")"
 pass d1 'info["kind"] == "folderContentsVanished"'
 
 for node in d1 d2 d3; do

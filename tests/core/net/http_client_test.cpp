@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <optional>
 #include <stdexcept>
@@ -338,6 +340,53 @@ TEST_F(HttpClientTest, DestroyingTheClientCancelsItsRequests)
         EXPECT_EQ(error.kind(), Kind::Cancelled) << error.what();
     }
     EXPECT_EQ(owned, nullptr);
+}
+
+// An answer stream outlives its client: the client ends while the stream's
+// sink holds a piece, and the request's coroutines resume later, when the
+// reader takes the piece or drops the stream. They must not write into the
+// ended client: its memory is filled with a pattern that must stay.
+TEST_F(HttpClientTest, AnAnswerStreamOutlivingItsClientLeavesTheClientAlone)
+{
+    const QByteArray body(16 * 1024 * 1024, 'p');
+    server.on("GET", "/big", FakeHttpReply{.body = body});
+    constexpr unsigned char kPattern = 0xA5;
+    for (const bool readOn : {true, false}) {
+        SCOPED_TRACE(readOn ? "the reader reads on" : "the reader drops the stream");
+        alignas(HttpClient) std::array<unsigned char, sizeof(HttpClient)> storage{};
+        auto* owned = new (storage.data()) HttpClient;
+        auto answer = std::make_unique<HttpAnswerStream>(*owned, request("GET", "/big"));
+        ASSERT_EQ(runTask(answer->head()).status, 200);
+        QByteArray taken = runTask(answer->read());
+        ASSERT_FALSE(taken.isEmpty());
+        // Let the sink take the next piece and hold it for the reader.
+        QTest::qWait(300);
+
+        owned->~HttpClient();
+        storage.fill(kPattern);
+        if (readOn) {
+            try {
+                for (;;) {
+                    const QByteArray piece = runTask(answer->read());
+                    if (piece.isEmpty())
+                        break;
+                    taken += piece;
+                }
+                ADD_FAILURE() << "the answer completed after its client ended";
+            } catch (const HttpClientError& error) {
+                EXPECT_EQ(error.kind(), Kind::Cancelled) << error.what();
+            }
+            EXPECT_LT(taken.size(), body.size());
+            EXPECT_TRUE(std::all_of(taken.begin(), taken.end(), [](char c) { return c == 'p'; }));
+        } else {
+            answer.reset();
+        }
+        QTest::qWait(100);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        answer.reset();
+        EXPECT_TRUE(std::all_of(storage.begin(), storage.end(), [](unsigned char b) { return b == kPattern; }))
+            << "a request wrote into its ended client";
+    }
 }
 
 // A client ended where no event loop runs again (the last thing a process

@@ -83,7 +83,7 @@ TEST(LanPeerDiscovery, AsksForTheIdentityWithoutCredentials)
     const QString target = "127.0.0.1:" + QString::number(server.port());
     EXPECT_EQ(runTask(LanPeerDiscovery::probePassport(target, "T")), QString("T/d2"));
     ASSERT_EQ(server.requests().size(), 1);
-    const auto& headers = server.requests()[0].headers;
+    const auto headers = server.requests()[0].headers;
     EXPECT_EQ(headers.value("X-Orbvane-Slot-Addr"), "T/__probe__");
     EXPECT_FALSE(headers.contains("Authorization"));
 

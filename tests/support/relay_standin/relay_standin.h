@@ -89,7 +89,7 @@ private:
     QSslServer _server;
     QWebSocketServer _upgrades;
     // Answer bytes waiting to go out, across the relayed requests.
-    WriteBudget _writeBudget{HttpLimits{}.maxUnsentTotal};
+    std::shared_ptr<WriteBudget> _writeBudget = std::make_shared<WriteBudget>(HttpLimits{}.maxUnsentTotal);
     std::vector<Agent> _agents;
     quint32 _nextId = 1;
     std::map<quint32, std::shared_ptr<Pending>> _pending;
