@@ -1,14 +1,16 @@
 // Reads one large file from webdav-serve (the devtool's file server, in its
 // own process) three ways in the same run: directly with a plain GET,
 // through the gallery's media proxy passing the body through, and through
-// the proxy decrypting the end-to-end encrypted form. The three take turns
+// the proxy decrypting the end-to-end encrypted form. The proxy serves on
+// its own thread, as in the app; the reader is this program's main thread,
+// as a player reads on threads of its own. The three take turns
 // for ROUNDS rounds, so that a burst of other load on the machine hits them
 // alike; each way's rate is the median of its rounds. Prints MB/s of each
 // round and the medians, the proxy's shares of the direct rate, and how far
 // this process's resident memory rose above its level before the proxy ran.
 // Goals: plain proxy >= 70 % and decrypting proxy >= 40 % of the direct
 // rate; resident memory growth < 32 MiB.
-// Usage: orbvane-bench-media-proxy-vs-direct [SIZE_MB [ROUNDS]]   (256, 3)
+// Usage: orbvane-bench-media-proxy-vs-direct [SIZE_MB [ROUNDS]]   (256, 5)
 #include "core/net/http_body_sink.h"
 #include "core/net/http_client.h"
 #include "core/util/allocator_tuning.h"
@@ -118,7 +120,7 @@ int main(int argc, char** argv)
     keepFreedMemoryForReuse();
     QCoreApplication app(argc, argv);
     const qint64 sizeMb = argc > 1 ? QByteArray(argv[1]).toLongLong() : 256;
-    const int rounds = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 3;
+    const int rounds = argc > 2 ? std::max(1, QByteArray(argv[2]).toInt()) : 5;
     QTemporaryDir root;
     writeSample(root.filePath(QStringLiteral("v.bin")), sizeMb * 1024 * 1024);
 
