@@ -113,9 +113,6 @@ HttpConnection::HttpConnection(QTcpSocket* socket, HttpHandler handler, HttpLimi
     _headDeadline.setInterval(_limits.headTimeoutMs);
     connect(&_headDeadline, &QTimer::timeout, this, &HttpConnection::onHeadTimeout);
     startHeadDeadline();
-    _lowWaterGuard.setSingleShot(true);
-    _lowWaterGuard.setInterval(kLowWaterGuardMs);
-    connect(&_lowWaterGuard, &QTimer::timeout, this, [this] { setReadLowWater(1); });
     QMetaObject::invokeMethod(this, &HttpConnection::pump, Qt::QueuedConnection);
 }
 
@@ -331,32 +328,16 @@ void HttpConnection::pump()
     tuneReadLowWater();
 }
 
-// While a large body of known length streams in, the socket wakes the loop
-// only once half a read's worth waits in the kernel (never more than what
-// is still to come): waking for every segment costs the sender, on the same
-// machine, a good part of its time, and makes it send smaller segments. A
-// sender that slows down is read again after a short guard.
+// While a large body of known length streams in, the loop reads it in
+// gulps of half a read's worth (SocketReadLowWater).
 void HttpConnection::tuneReadLowWater()
 {
-    int bytes = 1;
     const bool lengthKnown = (_parser.flags & F_CONTENT_LENGTH) && !(_parser.flags & F_CHUNKED);
-    if (!_closed && _state == State::Serving && !_messageComplete && !_bodyFailed && lengthKnown) {
-        const qint64 stillToCome =
-            static_cast<qint64>(_parser.content_length) - _input.size() - _socket->bytesAvailable();
-        bytes = static_cast<int>(std::clamp<qint64>(stillToCome, 1, kBodyLowWater));
-    }
-    setReadLowWater(bytes);
-    if (_readLowWater > 1)
-        _lowWaterGuard.start();
-}
-
-void HttpConnection::setReadLowWater(int bytes)
-{
-    const auto descriptor = _socket->socketDescriptor();
-    if (bytes == _readLowWater || _closed || descriptor < 0)
-        return;
-    _readLowWater = bytes;
-    ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes);
+    if (!_closed && _state == State::Serving && !_messageComplete && !_bodyFailed && lengthKnown)
+        _readLowWater.expect(static_cast<qint64>(_parser.content_length) - _input.size() - _socket->bytesAvailable(),
+                             kBodyLowWater);
+    else
+        _readLowWater.reset();
 }
 
 // A method is the handler's to judge (it answers an unknown one after its

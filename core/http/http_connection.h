@@ -4,6 +4,7 @@
 #include "core/http/http_request.h"
 #include "core/http/http_request_body.h"
 #include "core/http/http_response.h"
+#include "core/http/socket_read_low_water.h"
 #include "core/http/wake_signal.h"
 #include "core/http/write_budget.h"
 
@@ -73,10 +74,8 @@ public:
     // As much as Qt buffers: a read then takes Qt's buffer whole.
     static constexpr qint64 kReadChunk = 1024 * 1024;
     // While a body of known length streams in: the bytes that must wait in
-    // the kernel before the loop reads, and how long a slower sender may
-    // keep fewer waiting before they are read anyway.
+    // the kernel before the loop reads.
     static constexpr qint64 kBodyLowWater = kReadChunk / 2;
-    static constexpr int kLowWaterGuardMs = 50;
 
 signals:
     // The socket is gone (the client left, or the connection was dropped),
@@ -113,7 +112,6 @@ private:
     void onHeadTimeout();
     void startHeadDeadline();
     void tuneReadLowWater();
-    void setReadLowWater(int bytes);
     qint64 roomNow() const;
     bool mayQueue(qint64 bytes) const;
     void releaseUnsent(qint64 bytes);
@@ -158,8 +156,7 @@ private:
     bool _pumpAgain = false;
     bool _closed = false;
     bool _finished = false;
-    int _readLowWater = 1;
-    QTimer _lowWaterGuard;
+    SocketReadLowWater _readLowWater{*_socket};
     WakeSignal _readWake;
     WakeSignal _writeWake;
     QTimer _idle;

@@ -7,11 +7,8 @@
 #include <QMetaObject>
 #include <QSslSocket>
 
-#include <algorithm>
 #include <exception>
 #include <stop_token>
-
-#include <sys/socket.h>
 
 namespace orbvane {
 namespace {
@@ -87,9 +84,7 @@ HttpDirectTransfer::HttpDirectTransfer(HttpClientRequest request, std::unique_pt
     _idle.setSingleShot(true);
     _idle.setInterval(_request.timeout);
     connect(&_idle, &QTimer::timeout, this, [this] { fail(Kind::Timeout, idleTimeoutText(_request.timeout)); });
-    _lowWaterGuard.setSingleShot(true);
-    _lowWaterGuard.setInterval(kLowWaterGuardMs);
-    connect(&_lowWaterGuard, &QTimer::timeout, this, [this] { setReadLowWater(1); });
+    _readLowWater.emplace(*_socket);
     connect(&shutdown, &QObject::destroyed, this, [this] {
         // The pool goes with the client, perhaps before run() resumes.
         _poolGone = true;
@@ -130,8 +125,8 @@ QCoro::Task<HttpClientResponse> HttpDirectTransfer::run()
     }
     _idle.stop();
     _socket->disconnect(this);
-    // An idle connection in the pool must tell its close at once.
-    setReadLowWater(1);
+    // The next exchange on this connection starts with a short head.
+    _readLowWater->reset();
     if (!_sinkFeed.failure() && !_failure && !_poolGone && reusable())
         _pool.give(_request.url, std::move(_socket));
     else
@@ -322,30 +317,14 @@ void HttpDirectTransfer::pull()
     tuneReadLowWater();
 }
 
-// Woken for every segment, the loop reads a long body a few dozen kilobytes
-// at a time, and each wake-up costs about as much as the bytes it brings.
+// A long body over a plain socket is read in gulps (SocketReadLowWater).
 void HttpDirectTransfer::tuneReadLowWater()
 {
-    int bytes = 1;
     const qint64 length = _parser.headDone() ? _parser.head().length : -1;
-    if (!_done && !_failure && length > 0 && !_parser.complete() && !qobject_cast<QSslSocket*>(_socket.get())) {
-        const qint64 stillToCome = length - _received - _socket->bytesAvailable();
-        bytes = static_cast<int>(std::clamp<qint64>(stillToCome, 1, kBodyLowWater));
-    }
-    setReadLowWater(bytes);
-    if (_readLowWater > 1)
-        _lowWaterGuard.start();
+    if (!_done && !_failure && length > 0 && !_parser.complete() && !qobject_cast<QSslSocket*>(_socket.get()))
+        _readLowWater->expect(length - _received - _socket->bytesAvailable(), kBodyLowWater);
     else
-        _lowWaterGuard.stop();
-}
-
-void HttpDirectTransfer::setReadLowWater(int bytes)
-{
-    const auto descriptor = _socket ? _socket->socketDescriptor() : -1;
-    if (bytes == _readLowWater || descriptor < 0)
-        return;
-    _readLowWater = bytes;
-    ::setsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes);
+        _readLowWater->reset();
 }
 
 void HttpDirectTransfer::onSocketError(QAbstractSocket::SocketError error)

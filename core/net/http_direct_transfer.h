@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/http/socket_read_low_water.h"
 #include "core/http/wake_signal.h"
 #include "core/net/http_answer_parser.h"
 #include "core/net/http_client_error.h"
@@ -60,12 +61,9 @@ public:
     static constexpr qint64 kReadBufferBytes = 1024 * 1024;
     // Small reads are handed to the sink together, up to this size.
     static constexpr qint64 kSinkPieceBytes = 256 * 1024;
-    // While a long body of known length comes over a plain socket, the
-    // socket wakes the loop only once this much waits in the kernel (or the
-    // rest of the body, if less); a sender that slows down is read again
-    // after kLowWaterGuardMs.
-    static constexpr int kBodyLowWater = 512 * 1024;
-    static constexpr int kLowWaterGuardMs = 50;
+    // While a long body of known length comes over a plain socket: the
+    // bytes that must wait in the kernel before the loop reads.
+    static constexpr qint64 kBodyLowWater = 512 * 1024;
 
 private:
     void connectSignals(bool connecting);
@@ -81,7 +79,6 @@ private:
     // Takes in what the socket holds unless the sink is far enough behind.
     void pull();
     void tuneReadLowWater();
-    void setReadLowWater(int bytes);
     void onSocketError(QAbstractSocket::SocketError error);
     // Once all the peer sent before closing is taken: the end of an answer
     // read until the close, else a failure.
@@ -113,8 +110,8 @@ private:
     bool _poolGone = false;
     QTimer _idle;
     WakeSignal _wake{this};
-    int _readLowWater = 1;
-    QTimer _lowWaterGuard;
+    // Of _socket, made with it.
+    std::optional<SocketReadLowWater> _readLowWater;
 
     qint64 _bodySize = 0;
     qint64 _bodyQueued = 0;
