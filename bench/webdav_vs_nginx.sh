@@ -3,8 +3,9 @@
 # 127.0.0.1 with Basic authentication and one worker: a 1 GiB GET, a 1 GiB
 # PUT, 1,000 small GETs over one keep-alive connection, and a PROPFIND
 # Depth 1 of a folder with 10,000 entries. Prints each figure, its ratio to
-# nginx (throughput ours / nginx's; for PROPFIND, time nginx / ours) and the
-# server's peak memory. Installs nginx-light and the dav-ext module itself.
+# nginx (throughput ours / nginx's; for PROPFIND, time nginx / ours), the
+# GET's floor (a bare server sending the file in one sendfile(2) call) and
+# the server's peak memory. Installs nginx-light and the dav-ext module itself.
 #
 #   bench/webdav_vs_nginx.sh [BUILD_DIR]     (default: build)
 set -euo pipefail
@@ -32,7 +33,9 @@ fi
 work="$(mktemp -d /tmp/orbvane-bench-webdav-XXXXXX)"
 ours_pid=""
 nginx_pid=""
+floor_pid=""
 cleanup() {
+  [[ -n "$floor_pid" ]] && kill -TERM "$floor_pid" 2>/dev/null && wait "$floor_pid" 2>/dev/null
   [[ -n "$ours_pid" ]] && kill -TERM "$ours_pid" 2>/dev/null && wait "$ours_pid" 2>/dev/null
   [[ -n "$nginx_pid" ]] && kill -TERM "$nginx_pid" 2>/dev/null && wait "$nginx_pid" 2>/dev/null
   rm -rf "$work"
@@ -50,6 +53,7 @@ done
 head -c $((1024 * 1024 * 1024)) /dev/urandom >"$work/big.bin"
 cp "$work/big.bin" "$work/ours/big.bin"
 cp "$work/big.bin" "$work/nginx/big.bin"
+cp "$work/big.bin" "$work/floor.bin"
 
 # nginx with the dav and dav-ext modules, one worker.
 port_nginx=$(python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])')
@@ -96,37 +100,47 @@ ours_pid=$!
 for _ in $(seq 1 100); do grep -q "listening on" "$work/ours.log" && break; sleep 0.1; done
 url_ours="$(sed -n 's/.*listening on \(http:[^ ]*\)\/ .*/\1/p' "$work/ours.log")"
 url_nginx="http://127.0.0.1:$port_nginx"
+# The floor: a bare server that hands the file over in one sendfile(2).
+python3 "$root_dir/bench/sendfile_floor.py" "$work/floor.bin" >"$work/floor.port" &
+floor_pid=$!
+for _ in $(seq 1 100); do [[ -s "$work/floor.port" ]] && break; sleep 0.1; done
+url_floor="http://127.0.0.1:$(cat "$work/floor.port")"
 sleep 0.5
 
 auth=(-u "$user:$pass")
 seconds() { curl -s --fail "${auth[@]}" -o /dev/null -w '%{time_total}' "$@"; }
-best() { sort -n | head -1; }
-
-# Each measure alternates the two servers, three rounds, best round kept;
-# dirty pages are flushed before each large transfer so that neither side
-# pays for the other's writes.
-declare -A result
+# Each measure alternates the two servers over five rounds, the one that
+# goes first changing every round, and keeps the median: the loopback path
+# both servers end on varies by ±10 % from one transfer to the next, which a
+# single best round passes on to the ratio. Dirty pages are flushed before
+# each large transfer so that neither side pays for the other's writes.
+rounds=5
+declare -A samples
 url_of() { if [[ $1 == ours ]]; then echo "$url_ours"; else echo "$url_nginx"; fi; }
-keep_best() { # key value
-  if [[ -z "${result[$1]:-}" ]] || python3 -c "import sys; sys.exit(0 if $2 < ${result[$1]} else 1)"; then
-    result[$1]=$2
-  fi
-}
+keep() { samples[$1]="${samples[$1]:-} $2"; }
 for side in ours nginx; do
   python3 "$client" small "$(url_of $side)/small.bin" "$user" "$pass" 50 >/dev/null
   python3 "$client" propfind "$(url_of $side)/many/" "$user" "$pass" >/dev/null
 done
-for round in 1 2 3; do
-  for side in ours nginx; do
+for round in $(seq 1 $rounds); do
+  order="ours nginx"
+  (( round % 2 == 0 )) && order="nginx ours"
+  for side in $order; do
     url="$(url_of $side)"
     sync
-    keep_best "$side.get" "$(seconds "$url/big.bin")"
+    keep "$side.get" "$(seconds "$url/big.bin")"
     sync
-    keep_best "$side.put" "$(seconds -T "$work/big.bin" "$url/put.bin")"
+    keep "$side.put" "$(seconds -T "$work/big.bin" "$url/put.bin")"
     rm -f "$work/$side/put.bin"
-    keep_best "$side.small" "$(python3 "$client" small "$url/small.bin" "$user" "$pass" 1000)"
-    keep_best "$side.propfind" "$(python3 "$client" propfind "$url/many/" "$user" "$pass")"
+    keep "$side.small" "$(python3 "$client" small "$url/small.bin" "$user" "$pass" 1000)"
+    keep "$side.propfind" "$(python3 "$client" propfind "$url/many/" "$user" "$pass")"
   done
+  sync
+  keep floor.get "$(seconds "$url_floor/big.bin")"
+done
+declare -A result
+for key in "${!samples[@]}"; do
+  result[$key]=$(python3 -c "import statistics,sys; print(statistics.median(map(float, sys.argv[1:])))" ${samples[$key]})
 done
 peak=$(awk '/VmHWM/ {print $2}' "/proc/$ours_pid/status")
 
@@ -142,4 +156,7 @@ printf '%-28s %10s s %10s s %8s\n' "1,000 small GETs keep-alive" "${result[ours.
 printf '%-28s %10s s %10s s %8s\n' "PROPFIND Depth 1, 10,000" "${result[ours.propfind]}" "${result[nginx.propfind]}" \
   "$(ratio "${result[nginx.propfind]}" "${result[ours.propfind]}")"
 echo "ratio: nginx's time / ours (above 1 = faster than nginx)"
+printf '1 GiB GET from a bare sendfile(2) server, the floor: %s MiB/s (ours %s of it, nginx %s)\n' \
+  "$(mibs "${result[floor.get]}")" "$(ratio "${result[floor.get]}" "${result[ours.get]}")" \
+  "$(ratio "${result[floor.get]}" "${result[nginx.get]}")"
 echo "our server's peak memory: $((peak / 1024)) MiB (VmHWM)"
