@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -171,8 +172,34 @@ qint64 FolderIndex::saneMtime(qint64 fileMs, const IndexEntry* old, qint64 size)
 
 QCoro::Task<bool> FolderIndex::scan()
 {
+    // Two scans at once would each end on a walk the other has outdated:
+    // the older one would tombstone a file the newer one found, or bring
+    // back one it saw deleted.
+    bool changed = false;
+    auto running = _scans.run([this, &changed]() -> QCoro::Task<void> {
+        auto scanning = scanOnce();
+        changed = co_await std::move(scanning);
+    });
+    co_await std::move(running);
+    co_return changed;
+}
+
+void FolderIndex::changedOutsideScan(const QString& path)
+{
+    if (_scanning)
+        _changedDuringScan.insert(path);
+}
+
+QCoro::Task<bool> FolderIndex::scanOnce()
+{
     auto loading = load();
     co_await std::move(loading);
+    _scanning = true;
+    _changedDuringScan.clear();
+    const auto scanEnded = qScopeGuard([this] {
+        _scanning = false;
+        _changedDuringScan.clear();
+    });
     refreshRules();
     const auto rootStat = statPath(_root);
     if (!rootStat || !rootStat->isDir)
@@ -215,7 +242,7 @@ QCoro::Task<bool> FolderIndex::scan()
             slice.restart();
         }
         seen.insert(item.relativePath);
-        if (item.unreadable)
+        if (item.unreadable || _changedDuringScan.contains(item.relativePath))
             continue;
         const IndexEntry* current = _entries.find(item.relativePath);
         const std::optional<IndexEntry> old = current ? std::optional<IndexEntry>(*current) : std::nullopt;
@@ -235,6 +262,8 @@ QCoro::Task<bool> FolderIndex::scan()
             continue;
         auto hashing = _hashCache.hashOf(item.absolutePath);
         const QString hash = (co_await std::move(hashing)).value_or(QString());
+        if (_changedDuringScan.contains(item.relativePath))
+            continue;
         IndexEntry e;
         e.path = item.relativePath;
         e.size = item.size;
@@ -265,7 +294,7 @@ QCoro::Task<bool> FolderIndex::scan()
             if (e.deleted)
                 continue;
             ++liveCount;
-            if (!seen.contains(e.path))
+            if (!seen.contains(e.path) && !_changedDuringScan.contains(e.path))
                 vanished.push_back(e.path);
         }
         const qsizetype v = qsizetype(vanished.size());
@@ -368,6 +397,7 @@ void FolderIndex::applyRemoteDelete(const QString& path, const VersionVector& ve
     e.deleted = true;
     e.deletedAtMs = nowMs();
     e.isDir = isDir;
+    changedOutsideScan(path);
     _entries.put(std::move(e));
     touch();
 }
@@ -388,6 +418,7 @@ QCoro::Task<void> FolderIndex::applyRemoteAsync(QString path, IndexEntry winning
     e.mtimeMs = std::min(st->mtimeMs, nowMs());
     e.hash = winning.hash;
     e.version = winning.version;
+    changedOutsideScan(path);
     _entries.put(std::move(e));
     touch();
 }
@@ -399,12 +430,14 @@ void FolderIndex::mergeVersion(const QString& path, const VersionVector& version
         return;
     IndexEntry e = *current;
     e.version = e.version.merge(version);
+    changedOutsideScan(path);
     _entries.put(std::move(e));
     touch();
 }
 
 void FolderIndex::putEntry(IndexEntry entry)
 {
+    changedOutsideScan(entry.path);
     _entries.put(std::move(entry));
     touch();
 }
@@ -416,6 +449,7 @@ void FolderIndex::reintroduce(const QString& path, const VersionVector& version)
         return;
     IndexEntry e = *current;
     e.version = e.version.merge(version).bump(_deviceKey, nowMs());
+    changedOutsideScan(path);
     _entries.put(std::move(e));
     touch();
 }
@@ -430,6 +464,7 @@ void FolderIndex::seedTombstone(const QString& path, bool isDir)
     e.deleted = true;
     e.deletedAtMs = nowMs();
     e.isDir = isDir;
+    changedOutsideScan(path);
     _entries.put(std::move(e));
     touch();
 }

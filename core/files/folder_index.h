@@ -3,9 +3,11 @@
 #include "core/files/index_entry_map.h"
 #include "core/files/remote_index.h"
 #include "core/files/st_ignore.h"
+#include "core/util/task_chain.h"
 
 #include <QDateTime>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -61,6 +63,8 @@ public:
 
     QCoro::Task<void> load();
     // Brings the index in line with the disk; true when anything changed.
+    // Scans run one after another: a call made while one runs starts its
+    // own walk once that one has ended.
     QCoro::Task<bool> scan();
 
     const IndexEntryMap& entries() const { return _entries; }
@@ -117,6 +121,9 @@ private:
     qint64 nowMs() const;
     void refreshRules();
     qint64 saneMtime(qint64 fileMs, const IndexEntry* old, qint64 size) const;
+    QCoro::Task<bool> scanOnce();
+    // The sync changed PATH's entry: a scan under way leaves it as it is.
+    void changedOutsideScan(const QString& path);
     void touch();
     void save();
 
@@ -134,6 +141,11 @@ private:
     bool _dirty = false;
     QString _filePath;
     QTimer _saveTimer;
+    TaskChain _scans;
+    bool _scanning = false;
+    // Entries the sync set while the running scan's walk was already done:
+    // what that walk saw of them is older than what they hold now.
+    QSet<QString> _changedDuringScan;
 };
 
 } // namespace orbvane

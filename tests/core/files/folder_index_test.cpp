@@ -8,8 +8,10 @@
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QSignalSpy>
@@ -413,6 +415,78 @@ TEST_F(FolderIndexTest, ApplyOperations)
     // The scan that follows sees nothing new in it.
     scan();
     EXPECT_EQ(entry("b.txt").version, winning.version);
+}
+
+// A second scan asked for while one runs (the change watch and the sync
+// both scan) must not end before the first: the first one's walk is older
+// and would tombstone what the second found.
+TEST_F(FolderIndexTest, ScansAskedForTogetherRunOneAfterTheOther)
+{
+    root.write("kept.txt", "k");
+    scan();
+    root.write("new.txt", "n");
+    bool secondDone = false;
+    auto secondScan = [&]() -> QCoro::Task<void> {
+        auto scanning = index.scan();
+        co_await std::move(scanning);
+        secondDone = true;
+    };
+    std::optional<QCoro::Task<void>> second;
+    cache.setAfterHashHook([&](const QString&) {
+        if (second)
+            return;
+        // The first scan has walked and is hashing "new.txt" when a file
+        // appears and a second scan is asked for.
+        root.write("later.txt", "l");
+        second.emplace(secondScan());
+        QElapsedTimer waited;
+        waited.start();
+        while (!secondDone && waited.elapsed() < 300)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    });
+    EXPECT_TRUE(scan());
+    EXPECT_FALSE(secondDone) << "the second scan ended while the first was still under way";
+    ASSERT_TRUE(second);
+    runTask(std::move(*second));
+    EXPECT_TRUE(secondDone);
+    for (const char* path : {"kept.txt", "new.txt", "later.txt"})
+        EXPECT_FALSE(entry(path).deleted) << path;
+}
+
+// The sync sets entries while a scan may be under way (a download landing,
+// a deletion from another device): the scan's walk is older than those and
+// must leave them alone.
+TEST_F(FolderIndexTest, WhatTheSyncSetsDuringAScanStaysAsTheSyncSetIt)
+{
+    root.write("gone.txt", "g");
+    scan();
+    root.write("new.txt", "n");
+    const VersionVector fetchedVersion{{"dB", 5}};
+    const VersionVector goneVersion{{"dB", 6}};
+    bool applied = false;
+    cache.setAfterHashHook([&](const QString&) {
+        if (applied)
+            return;
+        applied = true;
+        const QString local = root.write("fetched.txt", "fetched");
+        IndexEntry winning;
+        winning.path = "fetched.txt";
+        winning.hash = sha256Hex("fetched");
+        winning.version = fetchedVersion;
+        runTask(index.applyRemoteAsync("fetched.txt", winning, local));
+        QFile::remove(root.path() + "/gone.txt");
+        index.applyRemoteDelete("gone.txt", goneVersion);
+    });
+    scan();
+    ASSERT_TRUE(applied);
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_FALSE(entry("fetched.txt").deleted) << "pass " << pass;
+        EXPECT_EQ(entry("fetched.txt").version, fetchedVersion) << "pass " << pass;
+        EXPECT_TRUE(entry("gone.txt").deleted) << "pass " << pass;
+        EXPECT_EQ(entry("gone.txt").version, goneVersion) << "pass " << pass;
+        // The next scan finds the disk as the sync left it: nothing to change.
+        EXPECT_FALSE(scan()) << "pass " << pass;
+    }
 }
 
 TEST_F(FolderIndexTest, SavesAfterDebounceAndLoadsBack)
