@@ -64,6 +64,8 @@ AudioPlayerSheet::AudioPlayerSheet(const ScreenContext& context, const QString& 
     _body->addWidget(loading);
 
     auto* ready = new QWidget(_body);
+    // Playback runs left to right in every language: time is not mirrored.
+    ready->setLayoutDirection(Qt::LeftToRight);
     auto* readyColumn = new QVBoxLayout(ready);
     readyColumn->setContentsMargins(0, 0, 0, 0);
     auto* controls = new QHBoxLayout;

@@ -67,12 +67,15 @@ VideoPlayerView::VideoPlayerView(const QString& source, QMap<QString, QString> h
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(_picture, 1);
-    auto* controls = new QHBoxLayout;
+    // Playback runs left to right in every language: time is not mirrored.
+    auto* bar = new QWidget(this);
+    bar->setLayoutDirection(Qt::LeftToRight);
+    auto* controls = new QHBoxLayout(bar);
     controls->setContentsMargins(8, 4, 8, 4);
     controls->addWidget(_playPause);
     controls->addWidget(_position, 1);
     _position->setAccessibleName(texts.viewerPosition());
-    column->addLayout(controls);
+    column->addWidget(bar);
     connect(_playPause, &AppIconButton::clicked, this, [this] {
         if (_player->playing())
             _player->pause();

@@ -7,16 +7,19 @@
 #include "features/viewers/mpv_player.h"
 #include "features/viewers/video_player_view.h"
 #include "features/viewers/video_posters.h"
+#include "features/widgets/app_icon_button.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/temp_dir.h"
 #include "theme/theme_scope.h"
 
+#include <QApplication>
 #include <QCoroFuture>
 #include <QPointer>
 #include <QProcess>
 #include <QSet>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -120,6 +123,18 @@ TEST_F(VideoPlayerPageTest, ASourceThatDoesNotOpenStaysBlack)
     EXPECT_FALSE(page->pageWorkPending());
     EXPECT_FALSE(page->player().playing());
     EXPECT_FALSE(showsPicture());
+}
+
+TEST_F(VideoPlayerPageTest, PlaybackControlsRunLeftToRightInARightToLeftLanguage)
+{
+    auto window = show(dir.filePath(QStringLiteral("missing.mp4")), false);
+    window->setLayoutDirection(Qt::RightToLeft);
+    QApplication::processEvents();
+    auto* position = page->findChild<QSlider*>();
+    auto* playPause = page->findChild<AppIconButton*>();
+    ASSERT_TRUE(position && playPause);
+    EXPECT_FALSE(position->isRightToLeft()) << "the position would fill from the right";
+    EXPECT_LT(playPause->mapTo(page, QPoint()).x(), position->mapTo(page, QPoint()).x());
 }
 
 // --- poster frames --------------------------------------------------------------------------------
