@@ -13,8 +13,12 @@
 #include <QProxyStyle>
 #include <QResizeEvent>
 #include <QStyle>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextOption>
 #include <QtMath>
+
+#include <optional>
 
 namespace orbvane {
 namespace {
@@ -75,7 +79,11 @@ AppTextField::AppTextField(const QString& label, Lines lines, QWidget* parent)
         _multi->setTabChangesFocus(true);
         _multi->viewport()->setAutoFillBackground(false);
         clearEditorBackground(*_multi->viewport());
-        connect(_multi, &QPlainTextEdit::textChanged, this, [this] { emit textChanged(_multi->toPlainText()); });
+        connect(_multi, &QPlainTextEdit::textChanged, this, [this] {
+            followTextDirection();
+            emit textChanged(_multi->toPlainText());
+        });
+        followTextDirection();
         _row->addWidget(_multi, 1);
     }
     QWidget* edit = editor();
@@ -367,10 +375,54 @@ void AppTextField::resizeEvent(QResizeEvent* event)
     }
 }
 
+namespace {
+
+// The direction of the first letter that has one, none before any.
+std::optional<Qt::LayoutDirection> firstLetterDirection(const QTextDocument& document)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (const QChar c : block.text()) {
+            switch (c.direction()) {
+            case QChar::DirL:
+                return Qt::LeftToRight;
+            case QChar::DirR:
+            case QChar::DirAL:
+                return Qt::RightToLeft;
+            default:
+                break;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+// A multi-line text reads in the direction of its first letter (a link or
+// a configuration pasted on a right-to-left page stays left to right); one
+// with no letter yet takes the page's, so that the caret stands where the
+// hint begins. The plain text layout does not turn an alignment by the
+// text's direction, so the side is given outright.
+void AppTextField::followTextDirection()
+{
+    if (_multi == nullptr)
+        return;
+    QTextDocument* document = _multi->document();
+    const Qt::LayoutDirection direction = firstLetterDirection(*document).value_or(layoutDirection());
+    const Qt::Alignment alignment = (direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignAbsolute;
+    QTextOption option = document->defaultTextOption();
+    if (option.textDirection() != direction || option.alignment() != alignment) {
+        option.setTextDirection(direction);
+        option.setAlignment(alignment);
+        document->setDefaultTextOption(option);
+    }
+}
+
 void AppTextField::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LayoutDirectionChange) {
+        followTextDirection();
         placeLines();
     } else if (event->type() == QEvent::EnabledChange || event->type() == QEvent::PaletteChange) {
         update();

@@ -84,6 +84,7 @@ protected:
 private:
     void placeLines();
     void placeMultiLines();
+    void followTextDirection();
     void updateVisibilityButton();
     QRect boxRect() const;
     int labelHeight() const;

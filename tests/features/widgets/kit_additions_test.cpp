@@ -226,6 +226,32 @@ TEST(AppTextField, MultiLineFieldHeldAtItsLinesKeepsTextNameAndDirection)
     EXPECT_GT(rtlRight, 0);
 }
 
+// A multi-line text reads in the direction of its first letter; an empty
+// one starts its caret on the page's side, where the hint begins.
+TEST(AppTextField, AMultiLineTextReadsInTheDirectionOfItsFirstLetter)
+{
+    KitStage stage;
+    auto* field = placeOnStage(stage, new AppTextField(QStringLiteral("Note"), AppTextField::Lines::Multi));
+    field->setHint(QStringLiteral("Text"));
+    QApplication::processEvents();
+    QPlainTextEdit* edit = field->textEdit();
+    const auto caretOnTheRight = [&] { return edit->cursorRect().center().x() > edit->viewport()->width() / 2; };
+    EXPECT_FALSE(caretOnTheRight());
+    stage.page().setLayoutDirection(Qt::RightToLeft);
+    QApplication::processEvents();
+    EXPECT_TRUE(caretOnTheRight());
+    QTest::keyClicks(edit, QStringLiteral("abc"));
+    EXPECT_FALSE(caretOnTheRight()) << "Latin letters run from the left";
+    field->setText(QString());
+    EXPECT_TRUE(caretOnTheRight());
+    edit->insertPlainText(QStringLiteral("\u0645\u0631\u062d\u0628\u0627"));
+    EXPECT_TRUE(caretOnTheRight());
+    stage.page().setLayoutDirection(Qt::LeftToRight);
+    field->setText(QString());
+    QApplication::processEvents();
+    EXPECT_FALSE(caretOnTheRight());
+}
+
 // A field's supporting text stands under the box whole: it wraps on a
 // narrow field (which grows for it) instead of being cut, an error takes
 // its place and its description while there is one, and clearing the
