@@ -58,9 +58,12 @@ QRect BottomSheet::restingRect() const
         return {(width() - w) / 2, height() - h, w, h};
     }
     const int cap = qRound(height() * _maxHeightFraction);
-    const int contentHeight = _content->hasHeightForWidth()
-                                  ? _content->heightForWidth(w)
-                                  : _content->sizeHint().expandedTo(_content->minimumSize()).height();
+    // The scroll area never squeezes the content below its minimum, so the
+    // sheet is at least that tall: a text that runs taller than its width
+    // asks for (a script with a tall fallback font) must not scroll.
+    const int least = _content->minimumSizeHint().expandedTo(_content->minimumSize()).height();
+    const int natural = _content->hasHeightForWidth() ? _content->heightForWidth(w) : _content->sizeHint().height();
+    const int contentHeight = std::max(natural, least);
     const int wanted = handleBand + contentHeight;
     const int h = std::min(wanted, cap);
     return {(width() - w) / 2, height() - h, w, h};

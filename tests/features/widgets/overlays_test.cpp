@@ -16,6 +16,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -173,6 +175,31 @@ TEST(BottomSheet, RisesFromTheBottomWithinItsCaps)
     QObject::connect(button, &AppButton::clicked, sheet, [sheet] { sheet->finish(QStringLiteral("picked")); });
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(runTask(std::move(closed)).toString(), QStringLiteral("picked"));
+}
+
+// Content whose height for the sheet's width comes out below its own
+// minimum (a line in a script whose fallback font runs taller) still fits
+// whole: the scroll area would not squeeze it, it would scroll.
+TEST(BottomSheet, IsAtLeastAsTallAsItsContentsMinimum)
+{
+    class Understated : public QWidget {
+    public:
+        bool hasHeightForWidth() const override { return true; }
+        int heightForWidth(int) const override { return 100; }
+        QSize sizeHint() const override { return {200, 100}; }
+        QSize minimumSizeHint() const override { return {200, 150}; }
+    };
+    KitStage stage(AppTheme::light(), QSize(400, 800));
+    auto* content = new Understated;
+    auto closed = BottomSheet::present(&stage.page(), content);
+    auto* sheet = openOverlay<BottomSheet>(stage);
+    ASSERT_NE(sheet, nullptr);
+    EXPECT_EQ(sheet->panelRect().height(), 36 + 150);
+    auto* scroll = qobject_cast<QScrollArea*>(content->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    sheet->finish(QVariant());
+    runTask(std::move(closed));
 }
 
 // A drag down by more than a third of its height dismisses it; a shorter
