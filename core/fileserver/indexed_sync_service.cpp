@@ -343,7 +343,7 @@ bool IndexedSyncService::cameAfter(const GlobalEntry& winner, const IndexEntry& 
 // and the file came after the folder, the file takes its place. A folder
 // that still holds files, or that is newer than the file, stays, and the
 // clash is reported rather than left to repeat unseen.
-QCoro::Task<void> IndexedSyncService::replaceFolderWithFile(WorkItem item, GlobalEntry winner, GlobalPeer peer)
+QCoro::Task<void> IndexedSyncService::replaceFolderWithFile(WorkItem item, GlobalEntry winner, const GlobalPeer* peer)
 {
     const IndexEntry& l = *item.local;
     const IndexEntry& w = winner.entry;
@@ -363,7 +363,7 @@ QCoro::Task<void> IndexedSyncService::replaceFolderWithFile(WorkItem item, Globa
     // The folder goes only once the file is here: a failed download
     // leaves it as it was.
     const QString incoming = QFileInfo(local).path() + QLatin1Char('/') + UploadTempFiles::newName();
-    auto fetching = peer.client->download(remoteUrlOf(peer, item.path), incoming, w.hash, w.size);
+    auto fetching = peer->client->download(remoteUrlOf(*peer, item.path), incoming, w.hash, w.size);
     co_await fetching;
     auto emptying = emptyOfIgnoredOnly(item.path);
     const bool cleared = co_await emptying && QDir().rmdir(local);
@@ -382,7 +382,7 @@ QCoro::Task<void> IndexedSyncService::replaceFolderWithFile(WorkItem item, Globa
 
 // The reverse: a file that a peer replaced by a folder goes to the trash
 // (whatever it holds by now stays there) once the folder came after it.
-QCoro::Task<void> IndexedSyncService::replaceFileWithFolder(WorkItem item, GlobalEntry winner, GlobalPeer)
+QCoro::Task<void> IndexedSyncService::replaceFileWithFolder(WorkItem item, GlobalEntry winner, const GlobalPeer*)
 {
     if (!cameAfter(winner, *item.local)) {
         throw AppError(QStringLiteral("Файл здесь новее папки с тем же именем на другом устройстве"));
@@ -421,7 +421,7 @@ QCoro::Task<void> IndexedSyncService::withPeer(WorkItem item, Step step)
         co_return;
     }
     try {
-        auto stepping = (this->*step)(item, winner, **peer);
+        auto stepping = (this->*step)(item, winner, *peer);
         co_await stepping;
     } catch (const HttpClientError& error) {
         if (error.kind() == HttpClientError::Kind::Timeout) {
@@ -433,7 +433,7 @@ QCoro::Task<void> IndexedSyncService::withPeer(WorkItem item, Step step)
     }
 }
 
-QCoro::Task<void> IndexedSyncService::reconcile(WorkItem item, GlobalEntry winner, GlobalPeer peer)
+QCoro::Task<void> IndexedSyncService::reconcile(WorkItem item, GlobalEntry winner, const GlobalPeer* peer)
 {
     const IndexEntry& w = winner.entry;
     if (!item.local) {
@@ -480,7 +480,7 @@ QCoro::Task<void> IndexedSyncService::reconcile(WorkItem item, GlobalEntry winne
     co_await fetching;
 }
 
-QCoro::Task<void> IndexedSyncService::resolveConflict(WorkItem item, GlobalEntry winner, GlobalPeer peer)
+QCoro::Task<void> IndexedSyncService::resolveConflict(WorkItem item, GlobalEntry winner, const GlobalPeer* peer)
 {
     const IndexEntry& l = *item.local;
     const IndexEntry& w = winner.entry;
@@ -545,12 +545,12 @@ QCoro::Task<void> IndexedSyncService::keepUnindexedEdit(QString path, IndexEntry
     co_await copying;
 }
 
-QCoro::Task<void> IndexedSyncService::download(QString path, GlobalEntry winner, GlobalPeer peer)
+QCoro::Task<void> IndexedSyncService::download(QString path, GlobalEntry winner, const GlobalPeer* peer)
 {
     const QString local = localPathOf(path);
     ensureUnchangedSinceScan(path);
     QDir().mkpath(QFileInfo(local).absolutePath());
-    auto fetching = peer.client->download(remoteUrlOf(peer, path), local, winner.entry.hash, winner.entry.size);
+    auto fetching = peer->client->download(remoteUrlOf(*peer, path), local, winner.entry.hash, winner.entry.size);
     co_await fetching;
     auto recording = recordDownload(path, winner, local);
     co_await recording;

@@ -63,17 +63,20 @@ private:
     bool onlyIgnoredIn(const QString& path) const;
     QCoro::Task<bool> emptyOfIgnoredOnly(QString path);
     bool cameAfter(const GlobalEntry& winner, const IndexEntry& local) const;
-    QCoro::Task<void> replaceFolderWithFile(WorkItem item, GlobalEntry winner, GlobalPeer peer);
-    QCoro::Task<void> replaceFileWithFolder(WorkItem item, GlobalEntry winner, GlobalPeer peer);
-    using Step = QCoro::Task<void> (IndexedSyncService::*)(WorkItem, GlobalEntry, GlobalPeer);
+    // The steps take their peer as a pointer into `_peers`, which outlives
+    // every step of the pass: a copy would carry the peer's whole index
+    // along with each file.
+    QCoro::Task<void> replaceFolderWithFile(WorkItem item, GlobalEntry winner, const GlobalPeer* peer);
+    QCoro::Task<void> replaceFileWithFolder(WorkItem item, GlobalEntry winner, const GlobalPeer* peer);
+    using Step = QCoro::Task<void> (IndexedSyncService::*)(WorkItem, GlobalEntry, const GlobalPeer*);
 
     QCoro::Task<void> runWorker(std::vector<WorkItem>* items, size_t* cursor);
     QCoro::Task<void> withPeer(WorkItem item, Step step);
-    QCoro::Task<void> reconcile(WorkItem item, GlobalEntry winner, GlobalPeer peer);
-    QCoro::Task<void> resolveConflict(WorkItem item, GlobalEntry winner, GlobalPeer peer);
+    QCoro::Task<void> reconcile(WorkItem item, GlobalEntry winner, const GlobalPeer* peer);
+    QCoro::Task<void> resolveConflict(WorkItem item, GlobalEntry winner, const GlobalPeer* peer);
     QCoro::Task<void> makeConflictCopy(QString path);
     QCoro::Task<void> keepUnindexedEdit(QString path, IndexEntry local);
-    QCoro::Task<void> download(QString path, GlobalEntry winner, GlobalPeer peer);
+    QCoro::Task<void> download(QString path, GlobalEntry winner, const GlobalPeer* peer);
     QCoro::Task<void> recordDownload(QString path, GlobalEntry winner, QString local);
     QCoro::Task<bool> copyFromTwin(QString path, GlobalEntry winner);
     QCoro::Task<void> deleteLocally(QString path, GlobalEntry winner);
