@@ -195,7 +195,6 @@ QCoro::Task<bool> FolderIndex::scanOnce()
     auto loading = load();
     co_await std::move(loading);
     _scanning = true;
-    _changedDuringScan.clear();
     const auto scanEnded = qScopeGuard([this] {
         _scanning = false;
         _changedDuringScan.clear();

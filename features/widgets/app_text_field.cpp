@@ -53,6 +53,25 @@ public:
     }
 };
 
+// The direction of the first letter that has one, none before any.
+std::optional<Qt::LayoutDirection> firstLetterDirection(const QTextDocument& document)
+{
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (const QChar c : block.text()) {
+            switch (c.direction()) {
+            case QChar::DirL:
+                return Qt::LeftToRight;
+            case QChar::DirR:
+            case QChar::DirAL:
+                return Qt::RightToLeft;
+            default:
+                break;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 AppTextField::AppTextField(const QString& label, Lines lines, QWidget* parent)
@@ -374,29 +393,6 @@ void AppTextField::resizeEvent(QResizeEvent* event)
         placeLines();
     }
 }
-
-namespace {
-
-// The direction of the first letter that has one, none before any.
-std::optional<Qt::LayoutDirection> firstLetterDirection(const QTextDocument& document)
-{
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
-        for (const QChar c : block.text()) {
-            switch (c.direction()) {
-            case QChar::DirL:
-                return Qt::LeftToRight;
-            case QChar::DirR:
-            case QChar::DirAL:
-                return Qt::RightToLeft;
-            default:
-                break;
-            }
-        }
-    }
-    return std::nullopt;
-}
-
-} // namespace
 
 // A multi-line text reads in the direction of its first letter (a link or
 // a configuration pasted on a right-to-left page stays left to right); one
