@@ -1,6 +1,7 @@
 #include "core/selfserver/external_host_probe.h"
 
 #include "core/selfserver/ip_echo.h"
+#include "core/selfserver/own_server_values.h"
 #include "core/selfserver/upnp_client.h"
 #include "core/storage/self_server_repository.h"
 #include "core/util/log_categories.h"
@@ -50,7 +51,12 @@ QCoro::Task<ExternalHostProbeResult> ExternalHostProbe::run(std::optional<UpnpGa
             .gatewayHost = found->controlUrl.host(),
             .message = mapped ? std::nullopt : std::optional(QString::fromUtf8(UpnpResult::kMappingRefusedMessage)),
         };
-        result.host = routerAddress;
+        // A router behind another NAT reports a private or shared address:
+        // shown as it is, but other devices cannot reach it.
+        if (routerAddress)
+            result.host = publicAddressLiteral(*routerAddress);
+        if (routerAddress && !result.host)
+            qCInfo(lcNet, "the router's external address is no public address");
     }
     if (!result.host) {
         auto echoing = fetchExternalIpViaHttp(_http, _settings.echoEndpoints);

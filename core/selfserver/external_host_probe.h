@@ -23,7 +23,8 @@ struct UpnpMappingRequest {
 
 struct ExternalHostProbeResult {
     UpnpResult upnp;
-    // The router's or the echo services' answer; none when neither knew.
+    // The router's answer when it is a public address, else the echo
+    // services'; none when neither knew one.
     std::optional<QString> host;
     // The granted lease of the mapping: 0 (none) or 86400 seconds.
     std::optional<int> leaseSeconds;

@@ -3,9 +3,9 @@
 #include "core/net/http_client.h"
 #include "core/net/http_client_request.h"
 #include "core/net/http_client_response.h"
+#include "core/selfserver/own_server_values.h"
 #include "core/util/log_categories.h"
 
-#include <QRegularExpression>
 #include <QTimer>
 
 #include <memory>
@@ -15,7 +15,6 @@ namespace orbvane {
 
 QCoro::Task<std::optional<QString>> fetchExternalIpViaHttp(HttpClient& http, QStringList endpoints)
 {
-    static const QRegularExpression addressText(QStringLiteral("^[0-9a-fA-F.:]+$"));
     for (const QString& endpoint : endpoints) {
         HttpClientRequest request;
         request.url = QUrl(endpoint);
@@ -30,9 +29,9 @@ QCoro::Task<std::optional<QString>> fetchExternalIpViaHttp(HttpClient& http, QSt
         try {
             auto asking = http.send(std::move(request));
             const HttpClientResponse answer = co_await std::move(asking);
-            const QString body = QString::fromUtf8(answer.body).trimmed();
-            if (answer.status == 200 && addressText.match(body).hasMatch())
-                co_return body;
+            const auto address = publicAddressLiteral(QString::fromUtf8(answer.body).trimmed());
+            if (answer.status == 200 && address)
+                co_return address;
         } catch (const std::exception& error) {
             qCDebug(lcNet, "IP echo failed: %s", error.what());
         }

@@ -3,6 +3,8 @@
 #include "channel/platform_exception.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/selfserver/home_lan.h"
+#include "core/selfserver/own_server_values.h"
+#include "core/util/app_error.h"
 #include "core/util/log_categories.h"
 
 namespace orbvane {
@@ -48,6 +50,11 @@ OwnServerController<Params>::OwnServerController(SelfServerDeps deps,
 {
     State initial;
     initial.externalHost = _deps.repository.externalHost();
+    // An earlier version stored what the router or a field said as it was.
+    if (initial.externalHost && !isHostNameOrAddress(*initial.externalHost)) {
+        qCWarning(lcVpn, "the stored external host is no host name or address; it is left out");
+        initial.externalHost.reset();
+    }
     this->publish(initial);
 }
 
@@ -365,9 +372,11 @@ QCoro::Task<void> OwnServerController<Params>::recheck()
 template <typename Params>
 QCoro::Task<void> OwnServerController<Params>::setManualHost(QString text)
 {
+    const QString host = text.trimmed();
+    if (!host.isEmpty() && !isHostNameOrAddress(host))
+        throw AppError(QStringLiteral("the external host is a host name or an IP address"));
     auto building = build();
     co_await std::move(building);
-    const QString host = text.trimmed();
     const std::optional<QString> stored = host.isEmpty() ? std::nullopt : std::optional(host);
     auto storing = repository().setExternalHost(stored);
     co_await std::move(storing);

@@ -48,7 +48,8 @@ public:
     // Probes the router again, mapping the port when the server runs.
     QCoro::Task<void> recheck();
     // The host other devices reach this computer under (shared by both
-    // servers); a blank text forgets the stored one.
+    // servers); a blank text forgets the stored one. AppError for anything
+    // but a host name or an IP address.
     QCoro::Task<void> setManualHost(QString text);
     QCoro::Task<void> setAutostart(bool on);
     QCoro::Task<void> autostartIfEnabled();

@@ -132,7 +132,7 @@ QString buildSelfServerVlessLink(const SelfServerParams& params, const QString& 
     for (const auto& [key, value] : query)
         pairs.append(key + QLatin1Char('=') + queryComponent(value));
     return QStringLiteral("vless://%1@%2:%3?%4#%5")
-        .arg(params.uuid, bracketedHost(host), QString::number(params.port), pairs.join(QLatin1Char('&')),
+        .arg(uriComponent(params.uuid), bracketedHost(host), QString::number(params.port), pairs.join(QLatin1Char('&')),
              uriComponent(display));
 }
 

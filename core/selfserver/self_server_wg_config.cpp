@@ -1,7 +1,9 @@
 #include "core/selfserver/self_server_wg_config.h"
 
+#include "core/selfserver/own_server_values.h"
 #include "core/selfserver/self_server_config.h"
 #include "core/util/json_qstring.h"
+#include "core/util/log_categories.h"
 
 #include <openssl/rand.h>
 
@@ -59,8 +61,17 @@ QString buildSelfServerWgConfig(const SelfServerWgParams& params)
     return QString::fromStdString(config.dump(2));
 }
 
-QString buildWgPeerConf(const SelfServerWgParams& params, const WgPeer& peer, const QString& host)
+std::optional<QString> buildWgPeerConf(const SelfServerWgParams& params, const WgPeer& peer, const QString& host)
 {
+    // wg-quick runs what a line of the file tells it to (PostUp): no value
+    // may add a line of its own.
+    for (const QString* value : {&params.name, &params.lanSubnet, &params.subnet, &params.publicKey, &peer.name,
+                                 &peer.privateKey, &peer.address, &peer.presharedKey, &host}) {
+        if (!isOneLineText(*value)) {
+            qCWarning(lcVpn, "no device text: one of its values holds a line break or a control character");
+            return std::nullopt;
+        }
+    }
     const QString serverName = params.name.isEmpty() ? QString::fromUtf8(kDefaultSelfServerName) : params.name;
     QStringList allowed;
     if (peer.fullTunnel) {
@@ -91,14 +102,16 @@ QString buildWgPeerConf(const SelfServerWgParams& params, const WgPeer& peer, co
 
 std::optional<QString> lanSubnetFromWgConf(const QString& text)
 {
+    // Only a comment that is nothing but "lan=" and the value: the line
+    // above it holds the names, and a name may hold "lan=" too.
     for (const QString& raw : text.split(QLatin1Char('\n'))) {
         const QString line = raw.trimmed();
         if (!line.startsWith(QLatin1Char('#')))
             continue;
-        const qsizetype at = line.indexOf(QLatin1String("lan="));
-        if (at < 0)
+        const QString comment = line.mid(1).trimmed();
+        if (!comment.startsWith(QLatin1String("lan=")))
             continue;
-        const QString value = line.mid(at + 4).trimmed();
+        const QString value = comment.mid(4).trimmed();
         if (!value.isEmpty())
             return value;
     }

@@ -18,10 +18,12 @@ QString generateWgPresharedKey();
 QString buildSelfServerWgConfig(const SelfServerWgParams& params);
 
 // One device's WireGuard configuration text; every line ends in "\n". The
-// "# lan=" line carries the home LAN back to an importing app.
-QString buildWgPeerConf(const SelfServerWgParams& params, const WgPeer& peer, const QString& host);
+// "# lan=" line carries the home LAN back to an importing app. None when a
+// value holds a line break or another control character.
+std::optional<QString> buildWgPeerConf(const SelfServerWgParams& params, const WgPeer& peer, const QString& host);
 
-// The value of the first comment line holding a non-empty "lan=".
+// The non-empty value of the first comment line that begins with "lan="
+// ("# lan=10.0.0.0/24"); a "lan=" further into a comment is not read.
 std::optional<QString> lanSubnetFromWgConf(const QString& text);
 
 } // namespace orbvane

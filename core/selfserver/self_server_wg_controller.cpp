@@ -1,7 +1,10 @@
 #include "core/selfserver/self_server_wg_controller.h"
 
+#include "core/selfserver/own_server_values.h"
 #include "core/selfserver/self_server_wg_config.h"
 #include "core/storage/self_server_repository.h"
+#include "core/util/app_error.h"
+#include "core/util/log_categories.h"
 #include "core/vpn/vpn_platform_channel.h"
 
 namespace orbvane {
@@ -14,6 +17,23 @@ SelfServerWgController::SelfServerWgController(SelfServerDeps deps)
 QCoro::Task<SelfServerWgParams> SelfServerWgController::loadParams()
 {
     return repository().loadWg();
+}
+
+SelfServerWgParams SelfServerWgController::normalized(SelfServerWgParams params) const
+{
+    // Names an earlier version stored as typed would add lines to the
+    // devices' texts: they fall back to what an empty name shows.
+    if (!isOneLineText(params.name)) {
+        qCWarning(lcVpn, "the own WireGuard server's stored name holds a line break; it is left out");
+        params.name.clear();
+    }
+    for (WgPeer& peer : params.peers) {
+        if (!isOneLineText(peer.name)) {
+            qCWarning(lcVpn, "a device's stored name holds a line break; it is named after its address");
+            peer.name = peer.address;
+        }
+    }
+    return params;
 }
 
 QCoro::Task<void> SelfServerWgController::saveParams(SelfServerWgParams params)
@@ -117,8 +137,19 @@ QCoro::Task<std::optional<QPair<QString, QString>>> SelfServerWgController::rout
     co_return QPair<QString, QString>(current().params.subnet, gateway->localAddress);
 }
 
+namespace {
+
+void requireOneLineName(const QString& name)
+{
+    if (!isOneLineText(name))
+        throw AppError(QStringLiteral("a device name is one line without control characters"));
+}
+
+} // namespace
+
 QCoro::Task<std::optional<WgPeer>> SelfServerWgController::addPeer(QString name)
 {
+    requireOneLineName(name);
     auto building = build();
     co_await std::move(building);
     auto asking = askForKeyPair();
@@ -175,6 +206,7 @@ QCoro::Task<void> SelfServerWgController::removePeer(QString publicKey)
 
 QCoro::Task<void> SelfServerWgController::renamePeer(QString publicKey, QString name)
 {
+    requireOneLineName(name);
     auto building = build();
     co_await std::move(building);
     QList<WgPeer> peers = current().params.peers;

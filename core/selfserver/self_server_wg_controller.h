@@ -29,7 +29,8 @@ public:
     QCoro::Task<std::optional<QPair<QString, QString>>> routeHint();
 
     // The new device, or none when the helper gave no keys or every address
-    // of the tunnel network is taken (keygenFailed either way).
+    // of the tunnel network is taken (keygenFailed either way). A name, here
+    // and in renamePeer, is one line: AppError otherwise.
     QCoro::Task<std::optional<WgPeer>> addPeer(QString name);
     QCoro::Task<void> removePeer(QString publicKey);
     QCoro::Task<void> renamePeer(QString publicKey, QString name);
@@ -40,6 +41,7 @@ public:
 
 protected:
     QCoro::Task<SelfServerWgParams> loadParams() override;
+    SelfServerWgParams normalized(SelfServerWgParams params) const override;
     QCoro::Task<void> saveParams(SelfServerWgParams params) override;
     bool isComplete(const SelfServerWgParams& params) const override;
     QCoro::Task<void> startOnHelper(SelfServerWgParams params) override;

@@ -3,6 +3,8 @@
 #include "core/net/http_client.h"
 #include "core/net/http_client_request.h"
 #include "core/net/http_client_response.h"
+#include "core/selfserver/own_server_values.h"
+#include "core/selfserver/upnp_description.h"
 #include "core/util/log_categories.h"
 #include "core/vpn/socket_connect.h"
 
@@ -12,7 +14,6 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QUdpSocket>
-#include <QXmlStreamReader>
 #include <qcoro/qcorotimer.h>
 
 #include <netinet/in.h>
@@ -29,60 +30,6 @@ const char* const kSearchTargets[] = {"urn:schemas-upnp-org:device:InternetGatew
 const char* const kServiceTypes[] = {"urn:schemas-upnp-org:service:WANIPConnection:2",
                                      "urn:schemas-upnp-org:service:WANIPConnection:1",
                                      "urn:schemas-upnp-org:service:WANPPPConnection:1"};
-
-// An XML document as a flat list of elements in document order, each with
-// its qualified name as written, its parent and its inner text (all
-// descendant text joined). Names are compared without namespace
-// resolution, as routers write them.
-struct XmlElement {
-    QString name;
-    int parent = -1;
-    std::vector<int> children;
-    QString text;
-};
-
-std::optional<std::vector<XmlElement>> parseXml(const QByteArray& body)
-{
-    QXmlStreamReader reader(body);
-    reader.setNamespaceProcessing(false);
-    std::vector<XmlElement> elements;
-    std::vector<int> open;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement: {
-            const int index = static_cast<int>(elements.size());
-            const int parent = open.empty() ? -1 : open.back();
-            elements.push_back(XmlElement{reader.qualifiedName().toString(), parent, {}, {}});
-            if (parent >= 0)
-                elements[static_cast<std::size_t>(parent)].children.push_back(index);
-            open.push_back(index);
-            break;
-        }
-        case QXmlStreamReader::EndElement:
-            open.pop_back();
-            break;
-        case QXmlStreamReader::Characters:
-            for (const int index : open)
-                elements[static_cast<std::size_t>(index)].text += reader.text();
-            break;
-        default:
-            break;
-        }
-    }
-    if (reader.hasError())
-        return std::nullopt;
-    return elements;
-}
-
-// The trimmed inner text of the first child element named NAME, or none.
-std::optional<QString> firstChildText(const std::vector<XmlElement>& elements, const XmlElement& parent,
-                                      const QString& name)
-{
-    for (const int child : parent.children)
-        if (elements[static_cast<std::size_t>(child)].name == name)
-            return elements[static_cast<std::size_t>(child)].text.trimmed();
-    return std::nullopt;
-}
 
 // One request with a limit on the whole exchange; none for any failure.
 QCoro::Task<std::optional<HttpClientResponse>> sendWithin(HttpClient& http, HttpClientRequest request,
@@ -120,6 +67,17 @@ std::unique_ptr<QUdpSocket> searchSocket(const QHostAddress& address)
         return nullptr;
     socket->setSocketOption(QAbstractSocket::MulticastTtlOption, 4);
     return socket;
+}
+
+// Whether CONTROL is on the host that served the description at LOCATION
+// (whose host answered the search): the device may choose the port and
+// the path, never another host to send our calls to.
+bool onHostOf(const QUrl& control, const QUrl& location)
+{
+    if (control.scheme() != QLatin1String("http") && control.scheme() != QLatin1String("https"))
+        return false;
+    const QHostAddress host(control.host());
+    return !host.isNull() && host.isEqual(QHostAddress(location.host()));
 }
 
 bool sameHost(const QString& urlHost, const QHostAddress& sender)
@@ -242,19 +200,20 @@ QCoro::Task<std::optional<UpnpGateway>> UpnpClient::describe(QUrl location)
     const auto answer = co_await std::move(fetching);
     if (!answer || answer->status != 200)
         co_return std::nullopt;
-    const auto elements = parseXml(answer->body);
-    if (!elements)
+    const auto services = UpnpDescription::services(answer->body);
+    if (!services)
         co_return std::nullopt;
     for (const char* wanted : kServiceTypes) {
         const QString serviceType = QString::fromLatin1(wanted);
-        for (const XmlElement& service : *elements) {
-            if (service.name != QLatin1String("service") ||
-                firstChildText(*elements, service, QStringLiteral("serviceType")) != serviceType)
+        for (const UpnpServiceEntry& service : *services) {
+            if (service.serviceType != serviceType || !service.controlUrl || service.controlUrl->isEmpty())
                 continue;
-            const auto control = firstChildText(*elements, service, QStringLiteral("controlURL"));
-            if (!control || control->isEmpty())
-                continue;
-            const QUrl controlUrl = location.resolved(QUrl(*control));
+            const QUrl controlUrl = location.resolved(QUrl(*service.controlUrl));
+            if (!onHostOf(controlUrl, location)) {
+                qCInfo(lcNet, "UPnP: ignored the device at %s: its control address %s is not on that host",
+                       qPrintable(location.toString()), qPrintable(controlUrl.toString()));
+                co_return std::nullopt;
+            }
             auto asking = localAddressFor(controlUrl);
             const auto local = co_await std::move(asking);
             if (local)
@@ -350,18 +309,17 @@ QCoro::Task<std::optional<QString>> UpnpClient::externalIp(UpnpGateway gateway)
     const auto body = co_await std::move(calling);
     if (!body)
         co_return std::nullopt;
-    const auto elements = parseXml(*body);
-    if (!elements)
+    const auto texts = UpnpDescription::texts(*body, QStringLiteral("NewExternalIPAddress"));
+    if (!texts)
         co_return std::nullopt;
-    for (const XmlElement& element : *elements) {
-        if (element.name != QLatin1String("NewExternalIPAddress"))
+    for (const QString& text : *texts) {
+        if (text.isEmpty())
             continue;
-        const QString address = element.text.trimmed();
-        if (address.isEmpty())
-            continue;
-        // It ends up in share links: only an address, never a name or a path.
-        if (QHostAddress(address).isNull())
-            co_return std::nullopt;
+        // It may end up in share links and device texts: only an address,
+        // never a name, a path or a zone.
+        const std::optional<QString> address = addressLiteral(text);
+        if (!address)
+            qCInfo(lcNet, "UPnP: the router's external address is no IP address");
         co_return address;
     }
     co_return std::nullopt;

@@ -19,8 +19,9 @@ class HttpClient;
 
 // A small UPnP Internet Gateway Device client: finds the home router by
 // SSDP, reads its device description and calls AddPortMapping,
-// DeletePortMapping and GetExternalIPAddress over SOAP. Nothing throws:
-// every failure becomes none or false. Make one per probe or removal; it
+// DeletePortMapping and GetExternalIPAddress over SOAP. A device whose
+// control address is on another host than the one that answered is
+// ignored. Nothing throws: every failure becomes none or false. Make one per probe or removal; it
 // keeps no state but its settings and the lease of its last mapping.
 //
 // Lives on the event loop; nothing blocks it.
@@ -42,6 +43,8 @@ public:
     // with lease 86400.
     QCoro::Task<bool> addMapping(UpnpGateway gateway, int port, QString description, QString protocol = "TCP");
     QCoro::Task<bool> deleteMapping(UpnpGateway gateway, int port, QString protocol = "TCP");
+    // The router's external address as an IP literal (private ones too);
+    // none for anything else.
     QCoro::Task<std::optional<QString>> externalIp(UpnpGateway gateway);
 
     // The lease the last successful addMapping got: 0 (no expiry) or

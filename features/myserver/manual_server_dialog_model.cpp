@@ -1,6 +1,7 @@
 #include "features/myserver/manual_server_dialog_model.h"
 
 #include "core/models/self_server_params.h"
+#include "core/selfserver/own_server_values.h"
 #include "core/selfserver/self_server_config.h"
 #include "features/myserver/my_server_rules.h"
 
@@ -24,11 +25,15 @@ FormPrompt ManualServerDialogModel::prompt() const
          QString()},
         {QStringLiteral("manualLanSubnet"), _texts.myServerLanSubnet(), QString(), _texts.myServerLanSubnetHint()},
     };
-    const QString required = _texts.myServerFieldRequired();
-    prompt.check = [required](const QStringList& values) -> std::optional<FormRefusal> {
+    prompt.check = [texts = _texts](const QStringList& values) -> std::optional<FormRefusal> {
+        const auto value = [&values](Field field) { return values.value(field).trimmed(); };
+        if (!value(host).isEmpty() && !isHostNameOrAddress(value(host)))
+            return FormRefusal{host, texts.myServerFieldAddressHint()};
+        if (!value(uuid).isEmpty() && !isUuidText(value(uuid)))
+            return FormRefusal{uuid, texts.myServerFieldUuidHint()};
         if (linkFor(values))
             return std::nullopt;
-        return FormRefusal{std::nullopt, required};
+        return FormRefusal{std::nullopt, texts.myServerFieldRequired()};
     };
     return prompt;
 }
@@ -38,7 +43,7 @@ std::optional<QString> ManualServerDialogModel::linkFor(const QStringList& value
     const auto value = [&values](Field field) { return values.value(field).trimmed(); };
     const QString hostText = value(host);
     const std::optional<int> portNumber = parsePort(value(port));
-    if (hostText.isEmpty() || !portNumber || value(uuid).isEmpty() || value(publicKey).isEmpty())
+    if (!isHostNameOrAddress(hostText) || !portNumber || !isUuidText(value(uuid)) || value(publicKey).isEmpty())
         return std::nullopt;
     SelfServerParams params;
     params.uuid = value(uuid);

@@ -23,11 +23,13 @@ public:
 
     // Seven fields: port prefilled "443", the decoy with the default decoy
     // host; Save is refused with myServerFieldRequired until the host, a
-    // port 1..65535, the access key and the public key are there.
+    // port 1..65535, the access key and the public key are there, and at
+    // its field when the host is no host name or IP address or the access
+    // key no UUID (the link carries both before its "?").
     FormPrompt prompt() const;
 
     // The share link of VALUES (in the fields' order), or none when a
-    // required value is missing.
+    // required value is missing or malformed.
     static std::optional<QString> linkFor(const QStringList& values);
 
 private:

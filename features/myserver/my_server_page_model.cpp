@@ -9,6 +9,7 @@
 #include "core/routing/internet_route_server_ids_notifier.h"
 #include "core/routing/my_server_ids_notifier.h"
 #include "core/selfserver/home_lan.h"
+#include "core/selfserver/own_server_values.h"
 #include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
@@ -300,7 +301,11 @@ QCoro::Task<void> MyServerPageModel::editHost()
         oneFieldPrompt(QStringLiteral("myServerHostDialog"), _texts.myServerManualHost(),
                        {QStringLiteral("myServerHostField"), _texts.myServerManualHost(),
                         _server.state().externalHost.value_or(QString()), _texts.myServerManualHostHint()},
-                       _texts.serversSave()));
+                       _texts.serversSave(), [](const QString& text) {
+                           // It goes into share links and device texts as it stands.
+                           const QString host = text.trimmed();
+                           return host.isEmpty() || isHostNameOrAddress(host);
+                       }));
     const std::optional<QStringList> values = co_await std::move(asking);
     if (!values)
         co_return;

@@ -1,6 +1,7 @@
 #include "features/myserver/my_server_wg_section_model.h"
 
 #include "core/diagnostics/error_reporter.h"
+#include "core/selfserver/own_server_values.h"
 #include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
 #include "features/myserver/my_server_preference_keys.h"
@@ -32,6 +33,25 @@ FormPrompt wgNumberPrompt(QString name, QString title, QString initial, QString 
         if (accepts(values.value(0)))
             return std::nullopt;
         return FormRefusal{0, hint};
+    };
+    return prompt;
+}
+
+// The add and rename dialogs: a name goes into a line of the device's
+// WireGuard file, so it is refused when it would add lines of its own.
+FormPrompt deviceNamePrompt(QString name, QString title, QString initial, const AppLocalizations& texts)
+{
+    FormPrompt prompt;
+    prompt.name = std::move(name);
+    prompt.title = std::move(title);
+    prompt.save = texts.myServerOk();
+    prompt.fields = {
+        {QStringLiteral("myServerWgDeviceField"), texts.myServerWgDeviceName(), std::move(initial), QString()}};
+    prompt.check = [refusal =
+                        texts.myServerWgDeviceNameOneLine()](const QStringList& values) -> std::optional<FormRefusal> {
+        if (isOneLineText(values.value(0)))
+            return std::nullopt;
+        return FormRefusal{0, refusal};
     };
     return prompt;
 }
@@ -136,12 +156,8 @@ QCoro::Task<void> MyServerWgSectionModel::addDevice()
     std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
     WgServerPort& server = _server;
     const AppLocalizations texts = _texts;
-    FormPrompt prompt;
-    prompt.name = QStringLiteral("myServerWgAddDialog");
-    prompt.title = texts.myServerWgAddDevice();
-    prompt.save = texts.myServerOk();
-    prompt.fields = {{QStringLiteral("myServerWgDeviceField"), texts.myServerWgDeviceName(), QString(), QString()}};
-    auto asking = dialogs->askForm(prompt);
+    auto asking = dialogs->askForm(
+        deviceNamePrompt(QStringLiteral("myServerWgAddDialog"), texts.myServerWgAddDevice(), QString(), texts));
     const std::optional<QStringList> values = co_await std::move(asking);
     if (!values)
         co_return;
@@ -167,13 +183,8 @@ QCoro::Task<void> MyServerWgSectionModel::renameDevice(QString publicKey)
         co_return;
     std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
     WgServerPort& server = _server;
-    FormPrompt prompt;
-    prompt.name = QStringLiteral("myServerWgRenameDialog");
-    prompt.title = _texts.myServerWgRename();
-    prompt.save = _texts.myServerOk();
-    prompt.fields = {
-        {QStringLiteral("myServerWgDeviceField"), _texts.myServerWgDeviceName(), current->name, QString()}};
-    auto asking = dialogs->askForm(prompt);
+    auto asking = dialogs->askForm(
+        deviceNamePrompt(QStringLiteral("myServerWgRenameDialog"), _texts.myServerWgRename(), current->name, _texts));
     const std::optional<QStringList> values = co_await std::move(asking);
     if (!values || values->value(0).trimmed().isEmpty())
         co_return;

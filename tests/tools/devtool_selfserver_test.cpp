@@ -64,6 +64,23 @@ TEST_F(DevtoolSelfServer, TextsPrintExactlyAsHandedOut)
     EXPECT_EQ(run({"selfserver", "psk"}).out.trimmed().size(), 44);
 }
 
+TEST_F(DevtoolSelfServer, HostileTextsAreRefused)
+{
+    dir.write("wg.json", R"({"privateKey":"a","publicKey":"b","peers":[{"name":"phone\n[Interface]\nPostUp = x",)"
+                         R"("publicKey":"c","privateKey":"d","address":"10.66.0.2"}]})");
+    const auto conf =
+        run({"selfserver", "wg-peer-conf", dir.filePath("wg.json"), "--peer", "0", "--host", "vpn.example"});
+    EXPECT_NE(conf.exitCode, 0);
+    EXPECT_FALSE(conf.out.contains("PostUp"));
+
+    dir.write("desc.xml", "<root><device><serviceList><service><serviceType>urn:a</serviceType>"
+                          "<controlURL>/ctl</controlURL></service></serviceList></device></root>");
+    EXPECT_EQ(run({"upnp", "description", "--file", dir.filePath("desc.xml")}).out.trimmed(),
+              QStringLiteral(R"({"services":[{"serviceType":"urn:a","controlUrl":"/ctl"}]})"));
+    dir.write("bomb.xml", "<!DOCTYPE r [<!ENTITY a \"aaaaaaaa\"><!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]><r>&b;</r>");
+    EXPECT_EQ(run({"upnp", "description", "--file", dir.filePath("bomb.xml")}).out.trimmed(), QStringLiteral("{}"));
+}
+
 TEST_F(DevtoolSelfServer, AddressChecksAnswerPerAddress)
 {
     EXPECT_EQ(run({"net", "private-or-cgnat", "100.64.1.1", "172.32.0.1"}).out.trimmed(),

@@ -98,7 +98,10 @@ int ownServerTextCommand(DevtoolContext& ctx, const QString& verb, const QString
     } else if (verb == QLatin1String("wg-peer-conf")) {
         const Args args = parseOne(words, kPeerOptions, QStringLiteral("wg-peer-conf WGPARAMS.json --peer N --host H"));
         const auto params = readRecord<SelfServerWgParams>(ctx, args.words()[0]);
-        ctx.out() << buildWgPeerConf(params, peerOf(params, args.value("--peer")), args.value("--host"));
+        const auto conf = buildWgPeerConf(params, peerOf(params, args.value("--peer")), args.value("--host"));
+        if (!conf)
+            throw UsageError("a value of the device text holds a line break or another control character");
+        ctx.out() << *conf;
     } else if (verb == QLatin1String("lan-from-conf")) {
         const Args args = parseOne(words, {}, QStringLiteral("lan-from-conf FILE"));
         if (const auto subnet = lanSubnetFromWgConf(QString::fromUtf8(ctx.readInput(args.words()[0]))))

@@ -4,10 +4,14 @@
 //                     (maps --port when given; stores the host with --prefs)
 //   upnp unmap        {"ok"} (removes the mapping of --port)
 //   upnp external-ip  {"externalIp"} from the router, else the echo services
+//   upnp description --file F
+//                     {"services":[{"serviceType","controlUrl"}]} as read from
+//                     a saved device description, or {} when it is refused
 #include "core/net/http_client.h"
 #include "core/selfserver/external_host_probe.h"
 #include "core/selfserver/ip_echo.h"
 #include "core/selfserver/upnp_client.h"
+#include "core/selfserver/upnp_description.h"
 #include "core/storage/self_server_repository.h"
 #include "core/util/json_qstring.h"
 #include "core/util/json_text.h"
@@ -30,11 +34,12 @@ ArgTable options()
     table.append({"--port", ArgKind::value, "P"});
     table.append({"--protocol", ArgKind::value, "TCP|UDP"});
     table.append({"--description", ArgKind::value, "D"});
+    table.append({"--file", ArgKind::value, "F"});
     return table;
 }
 
 const CommandSyntax kSyntax{"upnp",
-                            {"discover|probe|unmap|external-ip " + Args::usage(options())},
+                            {"discover|probe|unmap|external-ip|description " + Args::usage(options())},
                             "(probe maps --port when given and stores the external host when --prefs is given)"};
 
 QString protocolOf(const Args& args)
@@ -96,6 +101,16 @@ int upnpCommand(DevtoolContext& ctx, const QStringList& words)
         if (!address)
             address = ctx.wait(fetchExternalIpViaHttp(http, settings.echoEndpoints));
         out["externalIp"] = optionalJsonText(address);
+    } else if (verb == QLatin1String("description")) {
+        if (!args.has("--file"))
+            throw UsageError("description needs --file F");
+        if (const auto services = UpnpDescription::services(ctx.readInput(args.value("--file")))) {
+            Json list = Json::array();
+            for (const UpnpServiceEntry& service : *services)
+                list.push_back(
+                    Json{{"serviceType", service.serviceType}, {"controlUrl", optionalJsonText(service.controlUrl)}});
+            out["services"] = list;
+        }
     } else {
         throw kSyntax.usageError();
     }

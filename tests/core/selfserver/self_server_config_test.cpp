@@ -119,6 +119,19 @@ TEST(SelfServerVlessLink, MatchesTheGoldenLinksAndReadsBack)
     }
 }
 
+TEST(SelfServerVlessLink, AUuidIsEncodedSoItCannotNameAnotherHost)
+{
+    SelfServerParams params = vlessParams();
+    params.uuid = QStringLiteral("user@evil.example:443/");
+    const QString link = buildSelfServerVlessLink(params, QStringLiteral("203.0.113.7"));
+    const Server read = parseServerConfig(link);
+    ASSERT_TRUE(std::holds_alternative<VlessServer>(read)) << link.toStdString();
+    EXPECT_EQ(std::get<VlessServer>(read).address, QStringLiteral("203.0.113.7"));
+    EXPECT_EQ(std::get<VlessServer>(read).port, params.port);
+    EXPECT_TRUE(link.startsWith(QStringLiteral("vless://user%40evil.example%3A443%2F@203.0.113.7:443?")))
+        << link.toStdString();
+}
+
 TEST(SelfServerRandomValues, HaveTheirFormAndDiffer)
 {
     const QString shortId = generateShortId();
@@ -169,7 +182,9 @@ TEST(SelfServerWgPeerConf, MatchesTheGoldenTextsAndReadsBack)
         {office, office.peers[1], "203.0.113.7", "wg-peer-no-lan.conf"},
     };
     for (const auto& c : cases) {
-        const QString conf = buildWgPeerConf(c.params, c.peer, c.host);
+        const auto built = buildWgPeerConf(c.params, c.peer, c.host);
+        ASSERT_TRUE(built) << c.file.toStdString();
+        const QString& conf = *built;
         EXPECT_EQ(conf, golden(c.file)) << c.file.toStdString();
         const Server read = parseServerConfig(conf);
         ASSERT_TRUE(std::holds_alternative<WireGuardServer>(read)) << c.file.toStdString();
@@ -180,6 +195,36 @@ TEST(SelfServerWgPeerConf, MatchesTheGoldenTextsAndReadsBack)
         EXPECT_EQ(lanSubnetFromWgConf(conf),
                   c.params.lanSubnet.isEmpty() ? std::nullopt : std::optional(c.params.lanSubnet));
     }
+}
+
+TEST(SelfServerWgPeerConf, AValueThatWouldBreakALineIsRefused)
+{
+    const QString injected = QStringLiteral("phone\n[Interface]\nPostUp = x");
+    const QString host = QStringLiteral("203.0.113.7");
+    SelfServerWgParams serverNamed = wgParams();
+    serverNamed.name = injected;
+    SelfServerWgParams peerNamed = wgParams();
+    peerNamed.peers[0].name = injected;
+    SelfServerWgParams returnNamed = wgParams();
+    returnNamed.peers[0].name = QStringLiteral("phone\r[Interface]");
+    SelfServerWgParams separatorNamed = wgParams();
+    separatorNamed.peers[0].name = QStringLiteral("phone\u2028PostUp = x");
+    SelfServerWgParams oddLan = wgParams();
+    oddLan.lanSubnet = QStringLiteral("10.0.0.0/24\nPostUp = x");
+    const struct {
+        SelfServerWgParams params;
+        QString host;
+        const char* what;
+    } cases[] = {
+        {serverNamed, host, "server name"},
+        {peerNamed, host, "device name"},
+        {returnNamed, host, "carriage return"},
+        {separatorNamed, host, "line separator"},
+        {oddLan, host, "home LAN"},
+        {wgParams(), QStringLiteral("fe80::1%\n[Interface]\nPostUp = x"), "host"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(buildWgPeerConf(c.params, c.params.peers[0], c.host), std::nullopt) << c.what;
 }
 
 TEST(SelfServerWgPeerConf, WgQuickStripTakesEveryText)
@@ -212,7 +257,11 @@ TEST(LanSubnetFromWgConf, ReadsOnlyCommentLinesWithAValue)
     } cases[] = {
         {"# Halvora Connect — a → b\n# lan=10.0.0.0/24\n[Interface]\n", QStringLiteral("10.0.0.0/24")},
         {"# lan=\n[Interface]\n", std::nullopt},
-        {"# lan=\n# note lan= 192.168.7.0/24 \n", QStringLiteral("192.168.7.0/24")},
+        {"# lan=\n#lan= 192.168.7.0/24 \n", QStringLiteral("192.168.7.0/24")},
+        // Only the line of its own counts: a name holding "lan=" is not read.
+        {"# lan=\n# note lan= 192.168.7.0/24 \n", std::nullopt},
+        {"# Halvora Connect — Office → x lan=10.9.9.0/24\n# lan=192.168.1.0/24\n", QStringLiteral("192.168.1.0/24")},
+        {"# Halvora Connect — lan=10.9.9.0/24 → x\n# lan=\n", std::nullopt},
         {"[Interface]\nlan=10.1.0.0/24\n", std::nullopt},
         {"", std::nullopt},
     };

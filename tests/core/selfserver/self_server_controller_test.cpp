@@ -324,6 +324,36 @@ TEST_F(OwnServers, APeerConfNeedsAnExternalHost)
     EXPECT_TRUE(wg().peerConf(*peer)->contains("Endpoint = [2001:db8::5]:51820\n"));
 }
 
+TEST_F(OwnServers, NamesAndHostsThatWouldAddLinesToADeviceTextAreRefused)
+{
+    const QString injected = QStringLiteral("phone\n[Interface]\nPostUp = x");
+    SelfServerWgParams stored;
+    stored.privateKey = QStringLiteral("server-private");
+    stored.publicKey = QStringLiteral("server-public");
+    stored.name = injected;
+    stored.peers = {WgPeer{injected, "k1", "p1", "10.66.0.2", {}, false}};
+    runTask(repository().saveWg(stored));
+    runTask(repository().setExternalHost(QStringLiteral("fe80::1%\n[Interface]\nPostUp = x")));
+
+    // What an earlier version stored is read back without the lines.
+    EXPECT_EQ(wg().state().externalHost, std::nullopt);
+    runTask(wg().setManualHost(QStringLiteral("vpn.example")));
+    const WgPeer peer = wg().state().params.peers.value(0);
+    EXPECT_EQ(peer.name, QStringLiteral("10.66.0.2"));
+    const auto conf = wg().peerConf(peer);
+    ASSERT_TRUE(conf);
+    EXPECT_EQ(conf->count(QStringLiteral("[Interface]")), 1) << conf->toStdString();
+    EXPECT_FALSE(conf->contains(QStringLiteral("PostUp"))) << conf->toStdString();
+
+    // What is typed now is refused before it is stored.
+    EXPECT_THROW(runTask(wg().renamePeer("k1", injected)), AppError);
+    EXPECT_THROW(runTask(wg().addPeer(injected)), AppError);
+    for (const QString host : {"fe80::1%\n[Interface]", "evil.example/x", "user@evil.example", "1.2", "a..b"})
+        EXPECT_THROW(runTask(wg().setManualHost(host)), AppError) << host.toStdString();
+    EXPECT_EQ(wg().state().params.peers.value(0).name, QStringLiteral("10.66.0.2"));
+    EXPECT_EQ(repository().externalHost(), QStringLiteral("vpn.example"));
+}
+
 // --- routing through own servers ------------------------------------------------------
 
 const QString kVlessLink = QStringLiteral("vless://11111111-2222-3333-4444-555555555555@198.51.100.4:443?type=tcp&"

@@ -2,6 +2,7 @@
 #include "core/selfserver/external_host_probe.h"
 #include "core/selfserver/ip_echo.h"
 #include "core/selfserver/upnp_client.h"
+#include "core/selfserver/upnp_description.h"
 #include "core/storage/self_server_repository.h"
 #include "tests/support/core_services_fixture.h"
 #include "tests/support/fake_igd.h"
@@ -140,6 +141,72 @@ TEST_F(UpnpDiscovery, AnUnreachableControlHostIsSkippedForTheNextService)
     EXPECT_EQ(gateway->controlUrl.path(), QStringLiteral("/ctl/PPP"));
 }
 
+TEST_F(UpnpDiscovery, AControlAddressOnAnotherHostThanTheDescriptionsIgnoresTheDevice)
+{
+    const struct {
+        QString control;
+        const char* what;
+    } cases[] = {
+        {QStringLiteral("http://127.0.0.2:%1/ctl"), "another loopback host"},
+        {QStringLiteral("http://evil.example/ctl"), "a name"},
+        {QStringLiteral("//127.0.0.2:%1/ctl"), "a network-path reference"},
+        {QStringLiteral("file:///etc/passwd"), "another scheme"},
+    };
+    for (const auto& c : cases) {
+        FakeIgd router;
+        const QString control = c.control.contains(QLatin1String("%1"))
+                                    ? c.control.arg(router.http().url(QStringLiteral("/")).port())
+                                    : c.control;
+        // The honest service after it does not make the device trusted.
+        router.describe({{FakeIgd::kWanIp1, control}, {FakeIgd::kWanPpp1, QStringLiteral("/ctl/PPP")}});
+        router.answer({{router.url(QStringLiteral("/desc.xml"))}});
+        UpnpClient client(http, router.settings());
+        EXPECT_EQ(runTask(client.discover()), std::nullopt) << c.what;
+    }
+}
+
+TEST_F(UpnpDiscovery, ADescriptionWithADocumentTypeOrDeepNestingIsRefused)
+{
+    const QByteArray services = "<serviceList><service><serviceType>" + FakeIgd::kWanIp1.toUtf8() +
+                                "</serviceType><controlURL>/ctl</controlURL></service></serviceList>";
+    const QByteArray nested = QByteArray("<x>").repeated(200) + QByteArray("</x>").repeated(200);
+    const struct {
+        QByteArray body;
+        const char* what;
+    } cases[] = {
+        {"<?xml version=\"1.0\"?><!DOCTYPE root [<!ENTITY c \"/ctl\">]><root><device><serviceList><service>"
+         "<serviceType>" +
+             FakeIgd::kWanIp1.toUtf8() +
+             "</serviceType><controlURL>&c;</controlURL></service></serviceList>"
+             "</device></root>",
+         "an entity of its own"},
+        {"<!DOCTYPE root SYSTEM \"http://127.0.0.2/d.dtd\"><root><device>" + services + "</device></root>",
+         "an outside document type"},
+        {"<root><device>" + nested + services + "</device></root>", "200 levels of nesting"},
+    };
+    for (const auto& c : cases) {
+        FakeIgd router;
+        router.http().on("GET", "/desc.xml", FakeHttpReply{.status = 200, .body = c.body});
+        router.answer({{router.url(QStringLiteral("/desc.xml"))}});
+        UpnpClient client(http, router.settings());
+        EXPECT_EQ(runTask(client.discover()), std::nullopt) << c.what;
+    }
+}
+
+TEST(UpnpDescription, KeepsOnlyTheServicesFieldsInDocumentOrder)
+{
+    const QByteArray body = "<?xml version=\"1.0\"?><root><device><friendlyName>Router &amp; co</friendlyName>"
+                            "<serviceList><service><serviceType> urn:a </serviceType><controlURL>/a</controlURL>"
+                            "</service><service><serviceType>urn:b</serviceType></service>"
+                            "<service><controlURL><![CDATA[/c?x=1&y=2]]></controlURL><serviceType>urn:c"
+                            "</serviceType><serviceType>urn:ignored</serviceType></service></serviceList>"
+                            "</device></root>";
+    const auto services = UpnpDescription::services(body);
+    ASSERT_TRUE(services);
+    EXPECT_EQ(*services, (QList<UpnpServiceEntry>{{"urn:a", "/a"}, {"urn:b", std::nullopt}, {"urn:c", "/c?x=1&y=2"}}));
+    EXPECT_EQ(UpnpDescription::services("<root><service>"), std::nullopt);
+}
+
 // --- SOAP actions --------------------------------------------------------------------------
 
 class UpnpActions : public testing::Test {
@@ -195,6 +262,11 @@ TEST_F(UpnpActions, ExternalAddressIsTheFirstNonEmptyAnswerAndOnlyAnAddress)
          QStringLiteral("203.0.113.7")},
         {QStringLiteral("<NewExternalIPAddress></NewExternalIPAddress>"), std::nullopt},
         {QStringLiteral("<NewExternalIPAddress>evil.example/x</NewExternalIPAddress>"), std::nullopt},
+        {QStringLiteral("<NewExternalIPAddress>fe80::1%\n[Interface]\nPostUp = x</NewExternalIPAddress>"),
+         std::nullopt},
+        {QStringLiteral("<NewExternalIPAddress>1.2</NewExternalIPAddress>"), std::nullopt},
+        // A shared or private address is kept: it shows the router sits behind another NAT.
+        {QStringLiteral("<NewExternalIPAddress>100.64.3.4</NewExternalIPAddress>"), QStringLiteral("100.64.3.4")},
     };
     for (const auto& c : cases) {
         FakeIgd router;
@@ -205,6 +277,15 @@ TEST_F(UpnpActions, ExternalAddressIsTheFirstNonEmptyAnswerAndOnlyAnAddress)
         const UpnpGateway at{QUrl(router.url(QStringLiteral("/ctl"))), FakeIgd::kWanIp1, "127.0.0.1"};
         EXPECT_EQ(runTask(client.externalIp(at)), c.address) << c.body.toStdString();
     }
+}
+
+TEST_F(UpnpActions, AnAnswerWithADocumentTypeCountsAsNone)
+{
+    igd.answerSoap("/ctl", {FakeHttpReply{.status = 200,
+                                          .body = "<?xml version=\"1.0\"?><!DOCTYPE s [<!ENTITY a \"203.0.113.9\">]>"
+                                                  "<s><NewExternalIPAddress>&a;</NewExternalIPAddress></s>"}});
+    UpnpClient client(http, igd.settings());
+    EXPECT_EQ(runTask(client.externalIp(gateway())), std::nullopt);
 }
 
 TEST_F(UpnpActions, AnAnswerBeyondTheReadLimitCountsAsNone)
@@ -230,6 +311,42 @@ TEST(IpEcho, HtmlAndRefusalsMoveOnToTheNextService)
     EXPECT_EQ(runTask(fetchExternalIpViaHttp(http, endpoints)), QStringLiteral("2001:db8::5"));
     EXPECT_EQ(echo.requests().size(), 3);
     EXPECT_EQ(runTask(fetchExternalIpViaHttp(http, endpoints.mid(0, 2))), std::nullopt);
+}
+
+TEST(IpEcho, OnlyAPublicUnicastAddressCounts)
+{
+    HttpClient http;
+    const struct {
+        QByteArray body;
+        std::optional<QString> address;
+    } cases[] = {
+        {"cafe.dead.beef", std::nullopt},
+        {"0.0.0.0", std::nullopt},
+        {"127.0.0.1", std::nullopt},
+        {"10.0.0.1", std::nullopt},
+        {"192.168.1.1", std::nullopt},
+        {"100.64.0.1", std::nullopt},
+        {"169.254.1.1", std::nullopt},
+        {"224.0.0.1", std::nullopt},
+        {"255.255.255.255", std::nullopt},
+        {"::", std::nullopt},
+        {"::1", std::nullopt},
+        {"fe80::1", std::nullopt},
+        {"fd00::1", std::nullopt},
+        {"ff02::1", std::nullopt},
+        {"::ffff:8.8.8.8", std::nullopt},
+        {"1.2", std::nullopt},
+        {"8.8.8.08", std::nullopt},
+        {"8.8.8.8", QStringLiteral("8.8.8.8")},
+        {"198.51.100.20\n", QStringLiteral("198.51.100.20")},
+        {"2a00:1450:4001:80B::200E", QStringLiteral("2a00:1450:4001:80b::200e")},
+    };
+    for (const auto& c : cases) {
+        test::FakeHttpServer echo;
+        echo.on("GET", "/ip", FakeHttpReply{.status = 200, .body = c.body});
+        EXPECT_EQ(runTask(fetchExternalIpViaHttp(http, {echo.url("/ip").toString()})), c.address)
+            << c.body.toStdString();
+    }
 }
 
 // --- the external-address probe -------------------------------------------------------
@@ -284,6 +401,22 @@ TEST_F(ExternalProbe, ARefusedMappingStillAsksForTheAddress)
     EXPECT_FALSE(result.upnp.ok);
     EXPECT_EQ(result.upnp.message, QString::fromUtf8(UpnpResult::kMappingRefusedMessage));
     EXPECT_EQ(result.upnp.externalIp, QStringLiteral("100.64.3.4"));
+}
+
+TEST_F(ExternalProbe, ARoutersAddressThatIsNotPublicIsShownButNeverTheHost)
+{
+    test::FakeHttpServer echo;
+    echo.on("GET", "/ip", FakeHttpReply{.status = 200, .body = "198.51.100.20"});
+    UpnpSettings settings = igd.settings();
+    settings.echoEndpoints = {echo.url("/ip").toString()};
+    routerAt({externalAddress(QStringLiteral("10.0.0.1"))});
+    ExternalHostProbe probe(http, &repository, settings);
+
+    const auto result = runTask(probe.run(&slot, std::nullopt));
+
+    EXPECT_EQ(result.upnp.externalIp, QStringLiteral("10.0.0.1"));
+    EXPECT_EQ(result.host, QStringLiteral("198.51.100.20"));
+    EXPECT_EQ(repository.externalHost(), QStringLiteral("198.51.100.20"));
 }
 
 TEST_F(ExternalProbe, NoRouterFallsBackToTheEchoServicesAndSearchesAgainNextTime)

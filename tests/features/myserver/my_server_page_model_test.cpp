@@ -586,6 +586,46 @@ TEST_F(MyServerModelTest, DevicesWithoutKeysOrHostHaveNoConfiguration)
     EXPECT_EQ(dialogs->confirms.last().message, en.myServerWgDeleteConfirm("Phone"));
 }
 
+TEST_F(MyServerModelTest, DeviceNamesAndTheHostStayOneLine)
+{
+    const QString injected = QStringLiteral("phone\n[Interface]\nPostUp = x");
+    SelfServerWgState state;
+    state.params.peers = {WgPeer{QStringLiteral("Phone"), QStringLiteral("pk1"), QStringLiteral("sk1"),
+                                 QStringLiteral("10.66.0.2"), QStringLiteral("ps1"), false}};
+    wg.setState(state);
+    auto section = wgSection();
+    dialogs->formAnswers = {QStringList{injected}, QStringList{QStringLiteral("tab\there")}};
+    test::runTask(section->renameDevice(QStringLiteral("pk1")));
+    test::runTask(section->addDevice());
+    EXPECT_EQ(wg.state().params.peers.size(), 1);
+    EXPECT_EQ(wg.state().params.peers[0].name, "Phone");
+    ASSERT_EQ(dialogs->refusals.size(), 2);
+    for (const FormRefusal& refusal : dialogs->refusals) {
+        EXPECT_EQ(refusal.field, 0);
+        EXPECT_EQ(refusal.text, en.myServerWgDeviceNameOneLine());
+    }
+
+    vlessState(completeParams(), QStringLiteral("vpn.example"));
+    auto model = page();
+    const QList<QPair<QString, std::optional<QString>>> hosts{
+        {"fe80::1%\n[Interface]", QStringLiteral("vpn.example")},
+        {"evil.example/x", QStringLiteral("vpn.example")},
+        {" 203.0.113.7 ", QStringLiteral("203.0.113.7")},
+        {"[2001:db8::5]", QStringLiteral("[2001:db8::5]")},
+        {"  ", std::nullopt},
+    };
+    for (const auto& [entry, host] : hosts) {
+        dialogs->refusals.clear();
+        dialogs->formAnswers = {QStringList{entry}};
+        test::runTask(model->editHost());
+        EXPECT_EQ(vless.state().externalHost, host) << entry.toStdString();
+        if (host == QStringLiteral("vpn.example")) {
+            ASSERT_EQ(dialogs->refusals.size(), 1) << entry.toStdString();
+            EXPECT_EQ(dialogs->refusals[0].text, en.myServerManualHostHint());
+        }
+    }
+}
+
 TEST_F(MyServerModelTest, NoFreeAddressTellsKeysCouldNotBeMade)
 {
     SelfServerWgState state;

@@ -112,12 +112,13 @@ TEST(MyServerRules, PastePrefillTakesOnlyLinksAndWireGuardTexts)
 QStringList manualValues(const QString& host, const QString& port,
                          const QString& sni = QStringLiteral("www.microsoft.com"))
 {
-    return {host, port, QStringLiteral("U"), QStringLiteral("K"), QString(), sni, QString()};
+    return {host, port,     QStringLiteral("2f1d7c1e-3b4a-4c5d-9e8f-0a1b2c3d4e5f"), QStringLiteral("K"), QString(),
+            sni,  QString()};
 }
 
 TEST(ManualServerDialog, RefusesIncompleteValues)
 {
-    const QList<QStringList> refused{
+    QList<QStringList> refused{
         {QString(), QStringLiteral("443"), QString(), QString(), QString(), QStringLiteral("www.microsoft.com"),
          QString()},
         manualValues(QStringLiteral("h.example"), QStringLiteral("0")),
@@ -129,6 +130,17 @@ TEST(ManualServerDialog, RefusesIncompleteValues)
         {QStringLiteral("h.example"), QStringLiteral("443"), QStringLiteral("U"), QString(), QString(), QString(),
          QString()},
     };
+    const auto withUuid = [](const QString& uuid) {
+        QStringList values = manualValues(QStringLiteral("h.example"), QStringLiteral("443"));
+        values[ManualServerDialogModel::uuid] = uuid;
+        return values;
+    };
+    refused += QList<QStringList>{withUuid(QStringLiteral("U")),
+                                  withUuid(QStringLiteral("user@evil.example:443/")),
+                                  withUuid(QStringLiteral("2f1d7c1e-3b4a-4c5d-9e8f-0a1b2c3d4e5f@evil.example:443/")),
+                                  manualValues(QStringLiteral("user@evil.example"), QStringLiteral("443")),
+                                  manualValues(QStringLiteral("evil.example:443/x"), QStringLiteral("443")),
+                                  manualValues(QStringLiteral("h.example\n[Interface]"), QStringLiteral("443"))};
     for (const QStringList& values : refused)
         EXPECT_FALSE(ManualServerDialogModel::linkFor(values)) << values.join('|').toStdString();
 }
@@ -149,7 +161,8 @@ TEST(ManualServerDialog, BuildsTheServersOwnLink)
     full[ManualServerDialogModel::lanSubnet] = QStringLiteral("192.168.1.0/24");
     const auto link = ManualServerDialogModel::linkFor(full);
     ASSERT_TRUE(link);
-    EXPECT_TRUE(link->startsWith("vless://U@vpn.example:8443?")) << link->toStdString();
+    EXPECT_TRUE(link->startsWith("vless://2f1d7c1e-3b4a-4c5d-9e8f-0a1b2c3d4e5f@vpn.example:8443?"))
+        << link->toStdString();
     EXPECT_TRUE(link->contains("pbk=K"));
     EXPECT_TRUE(link->contains("sid=ab12"));
     EXPECT_TRUE(link->contains("sni=a.b"));
@@ -171,6 +184,21 @@ TEST(ManualServerDialog, UntouchedSaveStaysOpenWithTheRequiredLine)
     ASSERT_EQ(dialogs.refusals.size(), 1);
     EXPECT_FALSE(dialogs.refusals[0].field);
     EXPECT_EQ(dialogs.refusals[0].text, kEn.myServerFieldRequired());
+}
+
+TEST(ManualServerDialog, AWrongAccessKeyOrAddressIsNamedAtItsField)
+{
+    ScriptedMyServerDialogs dialogs;
+    QStringList badUuid = manualValues(QStringLiteral("h.example"), QStringLiteral("443"));
+    badUuid[ManualServerDialogModel::uuid] = QStringLiteral("user@evil.example:443/");
+    dialogs.formAnswers = {badUuid, manualValues(QStringLiteral("user@evil.example"), QStringLiteral("443"))};
+    EXPECT_FALSE(test::runTask(showMyServerManualDialog(dialogs, kEn)));
+    EXPECT_FALSE(test::runTask(showMyServerManualDialog(dialogs, kEn)));
+    ASSERT_EQ(dialogs.refusals.size(), 2);
+    EXPECT_EQ(dialogs.refusals[0].field, ManualServerDialogModel::uuid);
+    EXPECT_EQ(dialogs.refusals[0].text, kEn.myServerFieldUuidHint());
+    EXPECT_EQ(dialogs.refusals[1].field, ManualServerDialogModel::host);
+    EXPECT_EQ(dialogs.refusals[1].text, kEn.myServerFieldAddressHint());
 }
 
 } // namespace
