@@ -2,7 +2,10 @@
 
 #include "daemon/child_process.h"
 #include "daemon/framing.h"
+#include "daemon/path_confinement.h"
 #include "tests/support/test_paths.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cstring>
 #include <filesystem>
@@ -87,7 +90,7 @@ std::string frameHeader(std::uint32_t length)
     return bytes;
 }
 
-int freeLoopbackPort()
+int freePort()
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -280,6 +283,35 @@ std::size_t Client::unreadBytes() const
     int bytes = 0;
     ::ioctl(_fd, FIONREAD, &bytes);
     return static_cast<std::size_t>(bytes);
+}
+
+std::string standIn(const std::string& words)
+{
+    return R"({"standin":")" + words + R"("})";
+}
+
+std::vector<std::string> pathsOutside(const std::string& config, const std::string& supportDir)
+{
+    using Json = nlohmann::json;
+    const Json parsed = Json::parse(config, nullptr, false);
+    if (parsed.is_discarded())
+        return {config};
+    std::vector<std::string> outside;
+    std::vector<const Json*> pending{&parsed};
+    while (!pending.empty()) {
+        const Json* node = pending.back();
+        pending.pop_back();
+        if (node->is_structured()) {
+            for (const auto& child : *node)
+                pending.push_back(&child);
+        } else if (node->is_string()) {
+            const std::string text = node->get<std::string>();
+            if (!text.empty() && text.front() == '/' &&
+                !PathConfinement::isLexicallyInside(supportDir, PathConfinement::lexicallyNormal("/", text)))
+                outside.push_back(text);
+        }
+    }
+    return outside;
 }
 
 std::string startFrame(const std::string& config, const std::string& fields)
