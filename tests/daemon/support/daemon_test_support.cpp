@@ -3,6 +3,7 @@
 #include "daemon/child_process.h"
 #include "daemon/framing.h"
 #include "daemon/path_confinement.h"
+#include "daemon/port_check.h"
 #include "tests/support/test_paths.h"
 
 #include <nlohmann/json.hpp>
@@ -90,17 +91,29 @@ std::string frameHeader(std::uint32_t length)
     return bytes;
 }
 
+bool portFreeForServers(int port)
+{
+    return portFree(port, PortProtocol::Tcp) && portFree(port, PortProtocol::Udp);
+}
+
 int freePort()
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
+    // Ports the kernel hands out for the wildcard address may still be held
+    // on one address for UDP, or for TCP on an address besides the
+    // loopback one: those are passed over.
+    for (int attempt = 0;; ++attempt) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        ::close(fd);
+        const int port = ntohs(address.sin_port);
+        if ((port > 0 && portFreeForServers(port)) || attempt == 1000)
+            return port;
+    }
 }
 
 bool processAlive(pid_t pid)

@@ -65,8 +65,14 @@ struct SocketPair {
 // The four-byte length header of a frame (host order, as the daemon reads
 // it), for tests that write frames by hand.
 std::string frameHeader(std::uint32_t length);
-// A loopback TCP port nothing listens on now, for a stand-in to take.
+// A port nothing holds now on any address, TCP or UDP: what the daemon's
+// own port check asks before a server starts (a bind on the wildcard
+// address), so a program holding the port on some other address is never
+// handed to a test that then meets "port_busy". Stand-ins take it on
+// 127.0.0.1.
 int freePort();
+// Whether the daemon's port check finds port free for TCP and for UDP.
+bool portFreeForServers(int port);
 
 // Whether pid is a process that has not ended (a zombie has).
 bool processAlive(pid_t pid);
