@@ -6,8 +6,8 @@
 
 #include <iterator>
 #include <optional>
-#include <set>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace orbvane::daemon {
@@ -133,19 +133,108 @@ std::vector<std::string> patternParts(std::string_view pattern)
     }
 }
 
-bool matches(const std::vector<std::string>& pattern, std::size_t p, const std::vector<std::string>& keys,
-             std::size_t k)
+// One level of the walk: a key of an object, or an element of an array.
+struct Step {
+    // Null for an element of an array.
+    const std::string* key;
+    std::string folded;
+    std::size_t index;
+};
+
+bool stepMatches(const std::string& part, const Step& step)
+{
+    return part == "[]" ? step.key == nullptr : step.key && step.folded == part;
+}
+
+bool matches(const std::vector<std::string>& pattern, std::size_t p, const std::vector<Step>& steps, std::size_t k)
 {
     if (p == pattern.size())
-        return k == keys.size();
+        return k == steps.size();
     if (pattern[p] == "**") {
-        for (std::size_t skip = k; skip <= keys.size(); ++skip)
-            if (matches(pattern, p + 1, keys, skip))
+        for (std::size_t skip = k; skip <= steps.size(); ++skip)
+            if (matches(pattern, p + 1, steps, skip))
                 return true;
         return false;
     }
-    return k < keys.size() && pattern[p] == keys[k] && matches(pattern, p + 1, keys, k + 1);
+    return k < steps.size() && stepMatches(pattern[p], steps[k]) && matches(pattern, p + 1, steps, k + 1);
 }
+
+// The field as the configuration writes it: "inbounds[0].tls.key_path".
+std::string shownPath(const std::vector<Step>& steps)
+{
+    std::string shown;
+    for (const Step& step : steps) {
+        if (step.key)
+            shown += (shown.empty() ? "" : ".") + *step.key;
+        else
+            shown += "[" + std::to_string(step.index) + "]";
+    }
+    return shown;
+}
+
+// Reads the configuration once without keeping it, for what a parse into
+// a tree loses: a key given twice in one object (the tree keeps one of
+// them, the engine may take the other), and a depth the walk would not
+// bear. Returning false ends the parse.
+class KeyWatch {
+public:
+    std::string repeated;
+    bool tooDeep = false;
+    std::string parseError;
+
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(Json::number_integer_t) { return true; }
+    bool number_unsigned(Json::number_unsigned_t) { return true; }
+    bool number_float(Json::number_float_t, const Json::string_t&) { return true; }
+    bool string(Json::string_t&) { return true; }
+    bool binary(Json::binary_t&) { return true; }
+
+    bool start_object(std::size_t)
+    {
+        _objects.emplace_back();
+        _levels.push_back(true);
+        return deepEnough();
+    }
+    bool start_array(std::size_t)
+    {
+        _levels.push_back(false);
+        return deepEnough();
+    }
+    bool end_object()
+    {
+        _objects.pop_back();
+        _levels.pop_back();
+        return true;
+    }
+    bool end_array()
+    {
+        _levels.pop_back();
+        return true;
+    }
+    bool key(Json::string_t& name)
+    {
+        if (_objects.back().insert(foldedKey(name)).second)
+            return true;
+        repeated = name;
+        return false;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error)
+    {
+        parseError = error.what();
+        return false;
+    }
+
+private:
+    bool deepEnough()
+    {
+        tooDeep = _levels.size() > static_cast<std::size_t>(kMaxDepth);
+        return !tooDeep;
+    }
+
+    std::vector<std::unordered_set<std::string>> _objects;
+    std::vector<bool> _levels;
+};
 
 std::string lowerAscii(std::string text)
 {
@@ -219,40 +308,43 @@ struct EngineConfigConfinement::Check {
     const EngineConfigConfinement& rules;
     std::string refusal;
     bool changed = false;
+    std::vector<Step> steps;
 
-    void visit(Json& node, std::vector<std::string>& keys, const std::string& shown, const Json* owner)
+    void visit(Json& node, const Json* owner)
     {
         for (const auto& [index, pattern] : rules._fields) {
-            const FileField& field = kFileFields[index];
             if (!refusal.empty())
                 return;
-            if (!matches(pattern, 0, keys, 0))
+            // The last key decides most rows at once.
+            if (steps.empty() || !stepMatches(pattern.back(), steps.back()) || !matches(pattern, 0, steps, 0))
                 continue;
+            const FileField& field = kFileFields[index];
             if (field.onlyForType && !ownerHasType(owner, field.onlyForType))
                 continue;
-            apply(field, node, shown);
+            apply(field, node);
         }
         if (rules._family == EngineFamily::Xray && node.is_string() && isAssetOutsideBin(node.get<std::string>()))
-            refuse(shown + " reads \"" + node.get<std::string>() + "\", which is no file of " + rules._binDir);
+            refuse(shownPath(steps) + " reads \"" + node.get<std::string>() + "\", which is no file of " +
+                   rules._binDir);
         if (!refusal.empty())
             return;
         if (node.is_object()) {
             for (auto& [key, value] : node.items()) {
-                keys.push_back(foldedKey(key));
-                visit(value, keys, shown.empty() ? key : shown + "." + key, &node);
-                keys.pop_back();
+                steps.push_back({&key, foldedKey(key), 0});
+                visit(value, &node);
+                steps.pop_back();
             }
         } else if (node.is_array()) {
             std::size_t index = 0;
             for (auto& value : node) {
-                keys.emplace_back("[]");
-                visit(value, keys, shown + "[" + std::to_string(index++) + "]", &node);
-                keys.pop_back();
+                steps.push_back({nullptr, {}, index++});
+                visit(value, &node);
+                steps.pop_back();
             }
         }
     }
 
-    void apply(const FileField& field, Json& node, const std::string& shown)
+    void apply(const FileField& field, Json& node)
     {
         switch (field.use) {
         case FileUse::Log:
@@ -266,25 +358,26 @@ struct EngineConfigConfinement::Check {
             return;
         case FileUse::Never:
             if (!node.is_null() && !node.empty() && !(node.is_string() && node.get<std::string>().empty()))
-                refuse(shown + " is not taken: it may name files anywhere");
+                refuse(shownPath(steps) + " is not taken: it may name files anywhere");
             return;
         case FileUse::FileUrl:
             if (node.is_string())
                 if (const auto path = fileUrlPath(node.get<std::string>()))
-                    checkPath(FileUse::Reads, *path, shown);
+                    checkPath(FileUse::Reads, *path, node.get<std::string>());
             return;
         default:
             if (node.is_string()) {
-                checkPath(field.use, node.get<std::string>(), shown);
+                checkPath(field.use, node.get<std::string>(), node.get<std::string>());
             } else if (node.is_array()) {
                 for (const auto& item : node)
                     if (item.is_string())
-                        checkPath(field.use, item.get<std::string>(), shown);
+                        checkPath(field.use, item.get<std::string>(), item.get<std::string>());
             }
         }
     }
 
-    void checkPath(FileUse use, const std::string& value, const std::string& shown)
+    // value: the path; written: the text it came as.
+    void checkPath(FileUse use, const std::string& value, const std::string& written)
     {
         if (value.empty())
             return;
@@ -293,23 +386,24 @@ struct EngineConfigConfinement::Check {
         // Xray takes "PATH,MODE" for a socket it listens on.
         const std::string path = use == FileUse::Socket ? value.substr(0, value.find(',')) : value;
         if (path.find('\0') != std::string::npos) {
-            refuse(shown + " holds a NUL character");
+            refuse(shownPath(steps) + " holds a NUL character");
             return;
         }
         const std::string normal = PathConfinement::lexicallyNormal(rules._runDir, path);
+        const std::string named = shownPath(steps) + " names \"" + written + "\"";
         switch (use) {
         case FileUse::Reads:
             if (!PathConfinement::isLexicallyInside(rules._supportDir, normal))
-                refuse(shown + " names \"" + value + "\", outside " + rules._supportDir);
+                refuse(named + ", outside " + rules._supportDir);
             return;
         case FileUse::Runs:
             if (!PathConfinement::isStrictlyBelow(rules._binDir, normal))
-                refuse(shown + " names \"" + value + "\" to run, outside " + rules._binDir);
+                refuse(named + " to run, outside " + rules._binDir);
             return;
         default:
             if (!PathConfinement::isStrictlyBelow(rules._runDir, normal) ||
                 PathConfinement::isLexicallyInside(rules._bootDir, normal))
-                refuse(shown + " names \"" + value + "\" to write, outside " + rules._runDir);
+                refuse(named + " to write, outside " + rules._runDir);
         }
     }
 
@@ -339,37 +433,19 @@ std::string EngineConfigConfinement::logPath(const std::string& suffix) const
 
 ConfinedConfig EngineConfigConfinement::confine(const std::string& config) const
 {
-    std::vector<std::set<std::string>> objectKeys;
-    std::string repeated;
-    bool tooDeep = false;
-    const Json::parser_callback_t watch = [&](int depth, Json::parse_event_t event, Json& parsed) {
-        if (depth > kMaxDepth)
-            tooDeep = true;
-        if (event == Json::parse_event_t::object_start) {
-            objectKeys.emplace_back();
-        } else if (event == Json::parse_event_t::object_end && !objectKeys.empty()) {
-            objectKeys.pop_back();
-        } else if (event == Json::parse_event_t::key && !objectKeys.empty() && parsed.is_string() &&
-                   !objectKeys.back().insert(foldedKey(parsed.get<std::string>())).second && repeated.empty()) {
-            repeated = parsed.get<std::string>();
-        }
-        return true;
-    };
-    Json parsed;
-    try {
-        parsed = Json::parse(config, watch, true, true);
-    } catch (const Json::exception& error) {
-        return {{}, std::string("the configuration is no JSON the daemon can read: ") + error.what()};
+    KeyWatch watch;
+    if (!Json::sax_parse(config, &watch, nlohmann::detail::input_format_t::json, true, true)) {
+        if (watch.tooDeep)
+            return {{}, "the configuration nests deeper than " + std::to_string(kMaxDepth) + " levels"};
+        if (!watch.repeated.empty())
+            return {{}, "the configuration gives the key \"" + watch.repeated + "\" twice in one object"};
+        return {{}, "the configuration is no JSON the daemon can read: " + watch.parseError};
     }
+    Json parsed = Json::parse(config, nullptr, false, true);
     if (!parsed.is_object())
         return {{}, "the configuration is no JSON object"};
-    if (tooDeep)
-        return {{}, "the configuration nests deeper than " + std::to_string(kMaxDepth) + " levels"};
-    if (!repeated.empty())
-        return {{}, "the configuration gives the key \"" + repeated + "\" twice in one object"};
-    Check check{*this, {}, false};
-    std::vector<std::string> keys;
-    check.visit(parsed, keys, "", nullptr);
+    Check check{*this, {}, false, {}};
+    check.visit(parsed, nullptr);
     if (!check.refusal.empty())
         return {{}, check.refusal};
     if (!check.changed)
