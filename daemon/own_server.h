@@ -27,7 +27,7 @@ struct OwnServerProfile {
     EngineLaunch launch;
     // How the engine reads its configuration.
     EngineFamily family;
-    // The configuration as the app sent it, the marker of the last
+    // The configuration (as the engine gets it), the marker of the last
     // successful start and the record of the running engine.
     const char* configName;
     const char* markerName;

@@ -10,10 +10,10 @@ namespace orbvane::daemon {
 
 // The user's own VLESS+Reality proxy server: Xray from bin/ on the
 // configuration the app sends (stored as "run/self-server.json", unchanged
-// unless its log outputs had to move into run/),
-// restarted by a 5 s supervision tick when it dies and brought back by
-// restoreIfWanted() after a daemon restart ("run/self-server.wanted" holds
-// the port of the last successful start). Log lines go under "selfserver".
+// unless its log outputs had to move into run/), restarted by a 5 s
+// supervision tick when it dies and brought back by restoreIfWanted() after
+// a daemon restart ("run/self-server.wanted" holds the port of the last
+// successful start). Log lines go under "selfserver".
 //
 // The server runs Xray as the daemon's user (root): unprivileged it could
 // neither bind its port (443 by default) nor read its root-only

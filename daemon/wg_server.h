@@ -34,8 +34,8 @@ public:
     // 1..65535, a wgnet that is no IPv4 network in CIDR form, a lan that is
     // neither empty nor one, and a configuration naming files sing-box may
     // not touch (see EngineConfigConfinement) are refused before anything
-    // is stopped, written or run. The key
-    // pair comes from "sing-box generate wg-keypair".
+    // is stopped, written or run. The key pair comes from "sing-box generate
+    // wg-keypair".
     std::string start(const std::string& config, std::int64_t port, const std::string& lan, const std::string& wgnet,
                       bool allowLan);
 

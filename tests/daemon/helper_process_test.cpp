@@ -337,7 +337,8 @@ TEST(HelperProcess, StartNamingALogFileElsewhereWritesNothingThere)
     auto client = helper.connect(dir.paths().socketPath());
     ASSERT_TRUE(client);
     const std::string evil = dir.root() + "/evil";
-    ASSERT_EQ(client->request(startFrame(R"({"log":{"output":")" + evil + R"("},"standin":"x"})")), "OK\n");
+    ASSERT_EQ(client->request(startFrame(R"({"log":{"output":")" + evil + R"("},"standin":"STANDIN_PRINT_CONFIG"})")),
+              "OK\n");
     std::string got;
     ASSERT_TRUE(eventually([&] {
         got = readFile(dir.paths().dataDir() + "/standin-got-singbox-config.json");
@@ -345,6 +346,13 @@ TEST(HelperProcess, StartNamingALogFileElsewhereWritesNothingThere)
     }));
     EXPECT_EQ(pathsOutside(got, dir.paths().supportDir), std::vector<std::string>{});
     EXPECT_NE(got.find(dir.paths().dataDir() + "/singbox.log"), std::string::npos) << got;
+
+    // The engine says so itself.
+    EXPECT_TRUE(eventually([&] {
+        const auto logs = client->request("GETLOGS");
+        return logs && logs->find(R"([singbox] standin engine config: {   "log": {     "output": ")" +
+                                  dir.paths().dataDir() + "/singbox.log\"") != std::string::npos;
+    }));
 
     // A field that names a file elsewhere is refused, and the log says why.
     const std::string cache = R"({"experimental":{"cache_file":{"path":")" + evil + R"("}}})";
