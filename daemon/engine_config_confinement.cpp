@@ -36,6 +36,9 @@ enum class FileUse {
     FileUrl,
     // Holds free text that may name files anywhere: not taken when set.
     Never,
+    // Xray's API services: the handler service takes inbounds and
+    // outbounds while Xray runs, past this check, so it is not taken.
+    ApiServices,
 };
 
 struct FileField {
@@ -90,6 +93,7 @@ const FileField kFileFields[] = {
     {EngineFamily::Xray, "inbounds.[].listen", FileUse::Socket},
     {EngineFamily::Xray, "inbounds.[].settings.fallbacks.[].dest", FileUse::Socket},
     {EngineFamily::Xray, "**.dssettings.path", FileUse::Socket},
+    {EngineFamily::Xray, "api.services", FileUse::ApiServices},
 };
 
 // Log outputs that name no file: the engine's standard output or error, or
@@ -359,6 +363,13 @@ struct EngineConfigConfinement::Check {
         case FileUse::Never:
             if (!node.is_null() && !node.empty() && !(node.is_string() && node.get<std::string>().empty()))
                 refuse(shownPath(steps) + " is not taken: it may name files anywhere");
+            return;
+        case FileUse::ApiServices:
+            if (node.is_array())
+                for (const auto& service : node)
+                    if (service.is_string() && lowerAscii(service.get<std::string>()) == "handlerservice")
+                        refuse(shownPath(steps) + " names \"" + service.get<std::string>() +
+                               "\", which takes configuration past this check");
             return;
         case FileUse::FileUrl:
             if (node.is_string())

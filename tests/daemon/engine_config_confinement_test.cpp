@@ -144,6 +144,7 @@ TEST(EngineConfigConfinement, ConfigurationsWithinTheRulesPassByteForByte)
          R"({"outbounds":[{"streamSettings":{"network":"ws","wsSettings":{"path":"/etc/passwd"}}}]})"},
         {"asset files by name", EngineFamily::Xray,
          R"({"routing":{"rules":[{"domain":["ext:extra.dat:cn","geosite:ru"],"ip":["ext-ip:extra.dat:x"]}]}})"},
+        {"Xray's statistics service", EngineFamily::Xray, R"({"api":{"tag":"api","services":["StatsService"]}})"},
         {"comments, as Xray takes them", EngineFamily::Xray,
          "// the user's server\n{\"log\":{/* off */\"access\":\"none\"}}"},
     };
@@ -266,6 +267,10 @@ TEST(EngineConfigConfinement, FieldsNamingFilesElsewhereAreRefused)
         {"free text that may name files", EngineFamily::SingBox,
          R"({"outbounds":[{"type":"tor","torrc":{"Log":"notice file /etc/ld.so.preload"}}]})",
          "outbounds[0].torrc is not taken"},
+        // Configuration that would come in past this check.
+        {"Xray's handler service", EngineFamily::Xray,
+         R"({"api":{"tag":"api","services":["StatsService","handlerService"]}})",
+         R"(api.services names "handlerService", which takes configuration past this check)"},
         // What the daemon cannot read as the engine would.
         {"a key given twice", EngineFamily::SingBox, R"({"log":{"output":"stderr"},"log":{"output":"/etc/x"}})",
          R"(the configuration gives the key "log" twice)"},
