@@ -32,6 +32,19 @@ void OwnServer::log(const std::string& line)
     _log.append(_profile.launch.logTag, line);
 }
 
+std::optional<std::string> OwnServer::confined(const std::string& config)
+{
+    std::string stem = _profile.configName;
+    stem = stem.substr(0, stem.rfind(".json"));
+    const EngineConfigConfinement confinement(_folder.paths(), _profile.family, stem);
+    ConfinedConfig result = confinement.confine(config);
+    if (!result.refusal.empty()) {
+        log("configuration refused: " + result.refusal);
+        return std::nullopt;
+    }
+    return std::move(result.config);
+}
+
 bool OwnServer::writeConfig(const std::string& config)
 {
     return writeFileAtomically(_folder.runFd(), _profile.configName, config, 0600).empty();

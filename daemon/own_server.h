@@ -1,5 +1,6 @@
 #pragma once
 
+#include "daemon/engine_config_confinement.h"
 #include "daemon/engine_launch.h"
 #include "daemon/key_pair.h"
 #include "daemon/own_server_engine.h"
@@ -24,7 +25,9 @@ class SupportFolder;
 // name it. Every line is logged under the engine launch's log tag.
 struct OwnServerProfile {
     EngineLaunch launch;
-    // The configuration as the app sent it, the marker of the last
+    // How the engine reads its configuration.
+    EngineFamily family;
+    // The configuration (as the engine gets it), the marker of the last
     // successful start and the record of the running engine.
     const char* configName;
     const char* markerName;
@@ -88,6 +91,10 @@ protected:
 
     std::recursive_mutex& lock() { return _lock; }
     void log(const std::string& line);
+    // The configuration as the engine may get it (see
+    // EngineConfigConfinement; its log goes to "run/<config name without
+    // .json>…log"); nothing, logged with the reason, when it is refused.
+    std::optional<std::string> confined(const std::string& config);
     // Writes the configuration, owner-only (it holds private keys).
     bool writeConfig(const std::string& config);
     // Starts the engine on the written configuration; on success keeps and

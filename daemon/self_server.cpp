@@ -15,6 +15,7 @@ OwnServerProfile xrayProfile(const DaemonPaths& paths)
                        {"-c", paths.dataDir() + "/" + SelfServer::kConfigName},
                        "selfserver",
                        {"xray.location.asset=" + bin, "XRAY_LOCATION_ASSET=" + bin}},
+            .family = EngineFamily::Xray,
             .configName = SelfServer::kConfigName,
             .markerName = SelfServer::kMarkerName,
             .recordName = SelfServer::kRecordName,
@@ -46,12 +47,16 @@ std::string SelfServer::start(const std::string& config, std::int64_t port)
         log("порт " + std::to_string(port) + " вне диапазона 1–65535");
         return "start_failed";
     }
+    // Refused before the running server is touched.
+    const std::optional<std::string> engineConfig = confined(config);
+    if (!engineConfig)
+        return "config_refused";
     stop(true);
     if (!portFree(port, PortProtocol::Tcp)) {
         log("порт " + std::to_string(port) + " занят другой программой");
         return "port_busy";
     }
-    if (!writeConfig(config))
+    if (!writeConfig(*engineConfig))
         return "start_failed";
     if (std::string failed = launch(std::to_string(port)); !failed.empty())
         return failed;

@@ -9,10 +9,11 @@
 namespace orbvane::daemon {
 
 // The user's own VLESS+Reality proxy server: Xray from bin/ on the
-// configuration the app sends (stored unchanged as "run/self-server.json"),
-// restarted by a 5 s supervision tick when it dies and brought back by
-// restoreIfWanted() after a daemon restart ("run/self-server.wanted" holds
-// the port of the last successful start). Log lines go under "selfserver".
+// configuration the app sends (stored as "run/self-server.json", unchanged
+// unless its log outputs had to move into run/), restarted by a 5 s
+// supervision tick when it dies and brought back by restoreIfWanted() after
+// a daemon restart ("run/self-server.wanted" holds the port of the last
+// successful start). Log lines go under "selfserver".
 //
 // The server runs Xray as the daemon's user (root): unprivileged it could
 // neither bind its port (443 by default) nor read its root-only
@@ -29,8 +30,10 @@ public:
     ~SelfServer();
 
     // Starts (or restarts) the server on the TCP port; "" on success, else
-    // "port_busy" or "start_failed". A port outside 1..65535 is refused
-    // before anything is stopped. The key pair comes from "xray x25519".
+    // "port_busy", "start_failed" or "config_refused". A port outside
+    // 1..65535, and a configuration naming files Xray may not touch (see
+    // EngineConfigConfinement), are refused before anything is stopped.
+    // The key pair comes from "xray x25519".
     std::string start(const std::string& config, std::int64_t port);
 
 private:

@@ -3,6 +3,7 @@
 #include "daemon/can_connect.h"
 #include "daemon/child_process.h"
 #include "daemon/daemon_log.h"
+#include "daemon/engine_config_confinement.h"
 #include "daemon/engine_launch.h"
 #include "daemon/engine_query.h"
 #include "daemon/folder_files.h"
@@ -117,22 +118,48 @@ std::string Tunnel::xrayVersion(int watchedConnection)
     return {};
 }
 
-std::string Tunnel::start(const TunnelStart& params)
+std::string Tunnel::start(const TunnelStart& request)
 {
     std::lock_guard op(_opLock);
+    // A configuration the engine may not get changes nothing: the running
+    // tunnel is left as it is.
+    const std::optional<TunnelStart> params = confined(request);
+    if (!params)
+        return "config_refused";
     if (_singbox || _xray)
         stop("рестарт (новый START)");
     _stopRequested = false;
-    _singboxOnly = params.engine == "singbox";
+    _singboxOnly = params->engine == "singbox";
     setStatus("connecting");
     appendLog("helper",
-              "Start: begin, engine=" + params.engine + ", config=" + std::to_string(params.xrayConfig.size()) + "b");
+              "Start: begin, engine=" + params->engine + ", config=" + std::to_string(request.xrayConfig.size()) + "b");
     widenEphemeralPorts();
-    if (std::string error = _singboxOnly ? startSingbox(params) : startXray(params); !error.empty())
+    if (std::string error = _singboxOnly ? startSingbox(*params) : startXray(*params); !error.empty())
         return error;
-    startMonitor(params.socksPort);
+    startMonitor(params->socksPort);
     startPathMonitor();
     return {};
+}
+
+std::optional<TunnelStart> Tunnel::confined(const TunnelStart& request)
+{
+    TunnelStart params = request;
+    const bool singbox = request.engine == "singbox";
+    if (singbox) {
+        // The rule sets the app asks for by name are the daemon's own.
+        const std::string bin = _folder.paths().binDir();
+        params.xrayConfig = replaceAll(params.xrayConfig, "__GEOIP_RU_SRS__", bin + "/geoip-ru.srs");
+        params.xrayConfig = replaceAll(std::move(params.xrayConfig), "__GEOSITE_ADS_SRS__", bin + "/geosite-ads.srs");
+    }
+    const EngineConfigConfinement confinement(_folder.paths(), singbox ? EngineFamily::SingBox : EngineFamily::Xray,
+                                              singbox ? "singbox" : "xray");
+    ConfinedConfig result = confinement.confine(params.xrayConfig);
+    if (!result.refusal.empty()) {
+        appendLog("helper", "Start: configuration refused: " + result.refusal);
+        return std::nullopt;
+    }
+    params.xrayConfig = std::move(result.config);
+    return params;
 }
 
 std::string Tunnel::startSingbox(const TunnelStart& params)
@@ -149,11 +176,8 @@ std::string Tunnel::startSingbox(const TunnelStart& params)
         appendLog("route", "домашний сервер " + loggedProbe +
                                " отвечает локально; правило домашней подсети переключено на direct");
 
-    const std::string bin = _folder.paths().binDir();
-    std::string config = replaceAll(decision.config, "__GEOIP_RU_SRS__", bin + "/geoip-ru.srs");
-    config = replaceAll(std::move(config), "__GEOSITE_ADS_SRS__", bin + "/geosite-ads.srs");
     // The configuration carries the server's keys and passwords: owner-only.
-    if (const std::string error = writeFileAtomically(_folder.runFd(), "singbox-config.json", config, 0600);
+    if (const std::string error = writeFileAtomically(_folder.runFd(), "singbox-config.json", decision.config, 0600);
         !error.empty()) {
         setStatus("error");
         return "write singbox-config failed: " + error;

@@ -87,8 +87,10 @@ public:
     Tunnel& operator=(const Tunnel&) = delete;
 
     // Starts (or restarts) the engine; an empty text on success, else why
-    // it failed.
-    std::string start(const TunnelStart& params);
+    // it failed ("config_refused", logged with the reason, when the
+    // configuration names files the engine may not touch: see
+    // EngineConfigConfinement).
+    std::string start(const TunnelStart& request);
     // Ends the engine; returns when it is gone.
     void stop(const std::string& reason = "?");
     std::string currentStatus() const;
@@ -125,6 +127,9 @@ private:
     void routeOverlappingHomeLan(const std::vector<std::string>& routes);
     std::optional<std::string> waitForTunInterface();
 
+    // The request with the daemon's rule-set names filled in and the
+    // configuration confined; nothing (logged) when it is refused.
+    std::optional<TunnelStart> confined(const TunnelStart& request);
     std::string startSingbox(const TunnelStart& params);
     std::string startXray(const TunnelStart& params);
     void startMonitor(std::int64_t socksPort);

@@ -15,6 +15,7 @@ namespace {
 OwnServerProfile singBoxProfile(const DaemonPaths& paths)
 {
     return {.launch = {"sing-box", {"run", "-c", paths.dataDir() + "/" + WgServer::kConfigName}, "wgserver", {}},
+            .family = EngineFamily::SingBox,
             .configName = WgServer::kConfigName,
             .markerName = WgServer::kMarkerName,
             .recordName = WgServer::kRecordName,
@@ -67,12 +68,16 @@ std::string WgServer::start(const std::string& config, std::int64_t port, const 
     }
     const std::string networkText = network->text();
     const std::string homeText = home ? home->text() : std::string();
+    // Refused before the running server is touched.
+    const std::optional<std::string> engineConfig = confined(config);
+    if (!engineConfig)
+        return "config_refused";
     stop(true);
     if (!portFree(port, PortProtocol::Udp)) {
         log("UDP-порт " + std::to_string(port) + " занят другой программой");
         return "port_busy";
     }
-    if (!writeConfig(config))
+    if (!writeConfig(*engineConfig))
         return "start_failed";
     // Without its rules the server would run without the isolation it
     // promised: it does not start at all.

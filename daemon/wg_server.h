@@ -30,10 +30,12 @@ public:
     ~WgServer();
 
     // Starts (or restarts) the server on the UDP port; "" on success, else
-    // "port_busy" or "start_failed". A port outside 1..65535, a wgnet that
-    // is no IPv4 network in CIDR form or a lan that is neither empty nor
-    // one are refused before anything is stopped, written or run. The key
-    // pair comes from "sing-box generate wg-keypair".
+    // "port_busy", "start_failed" or "config_refused". A port outside
+    // 1..65535, a wgnet that is no IPv4 network in CIDR form, a lan that is
+    // neither empty nor one, and a configuration naming files sing-box may
+    // not touch (see EngineConfigConfinement) are refused before anything
+    // is stopped, written or run. The key pair comes from "sing-box generate
+    // wg-keypair".
     std::string start(const std::string& config, std::int64_t port, const std::string& lan, const std::string& wgnet,
                       bool allowLan);
 

@@ -1,16 +1,13 @@
 #include "runner/single_instance.h"
 
+#include "core/util/private_temp_folder.h"
 #include "runner/runner_log_category.h"
 
 #include <QDir>
-#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 
-#include <cerrno>
-
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace orbvane {
@@ -38,17 +35,10 @@ QString SingleInstance::defaultServerName()
 
 QString SingleInstance::privateFolder(const QString& tempPath)
 {
-    const QString folder = QDir(tempPath).filePath(QStringLiteral("halvora-connect-%1").arg(getuid()));
-    const QByteArray path = QFile::encodeName(folder);
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
-        return {};
-    struct stat info {};
-    if (::lstat(path.constData(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != getuid() ||
-        (info.st_mode & 077) != 0) {
-        qCWarning(lcRunner, "[single-instance] %s is not a private folder of this user; running alone",
-                  path.constData());
-        return {};
-    }
+    const QString folder = PrivateTempFolder::locate(QString(), tempPath, QStringLiteral("halvora-connect"));
+    if (folder.isEmpty())
+        qCWarning(lcRunner, "[single-instance] no private folder can be made in %s; running alone",
+                  qPrintable(tempPath));
     return folder;
 }
 

@@ -18,11 +18,13 @@ class SingleInstance : public QObject {
 public:
     // In the user's runtime folder when there is one (private to the user),
     // else in a folder of the user's own (0700, not a link) in the
-    // temporary folder; empty when that folder is not safely the user's.
+    // temporary folder; empty when no such folder can be had.
     static QString defaultServerName();
-    // The folder under the temporary folder: made 0700 when missing; an
-    // existing one must be a real folder of this user that nobody else
-    // may enter, else the answer is empty.
+    // The folder under the temporary folder: "halvora-connect-<uid>-XXXXXX"
+    // (see PrivateTempFolder), the one every start of this user finds, made
+    // when there is none. A folder of that form that another user made, or
+    // that is open to others or a link, is passed over, so nobody can turn
+    // the guard off by making it first.
     static QString privateFolder(const QString& tempPath);
 
     explicit SingleInstance(QString serverName, QObject* parent = nullptr);

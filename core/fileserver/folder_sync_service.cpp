@@ -44,6 +44,15 @@ qint64 secondsOf(qint64 ms)
     return ms / 1000;
 }
 
+// A file in place takes the listing's time; QFile sets a time only on a
+// file it has open.
+void takeListedTime(const QString& path, const QDateTime& modified)
+{
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly))
+        file.setFileTime(modified, QFileDevice::FileModificationTime);
+}
+
 } // namespace
 
 FolderSyncService::FolderSyncService(FileHashCache& hashCache, HttpClient& http, Executors& executors,
@@ -80,7 +89,7 @@ QCoro::Task<void> FolderSyncService::replaceWithRemote(Pass& pass, QUrl itemUrl,
         QFile::remove(incoming);
         co_return;
     }
-    QFile(localPath).setFileTime(modified, QFileDevice::FileModificationTime);
+    takeListedTime(localPath, modified);
     ++_downloaded;
 }
 
@@ -235,7 +244,7 @@ QCoro::Task<void> FolderSyncService::syncDir(Pass& pass, QUrl remoteUrl, bool re
                 auto fetching = pass.client.download(itemUrl, localPath, std::nullopt, theirs->size);
                 co_await fetching;
                 if (theirs->modified) {
-                    QFile(localPath).setFileTime(notAfterNow(*theirs->modified), QFileDevice::FileModificationTime);
+                    takeListedTime(localPath, notAfterNow(*theirs->modified));
                 }
                 ++_downloaded;
                 pass.manifest.insert(rel);

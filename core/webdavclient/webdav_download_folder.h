@@ -13,7 +13,9 @@ namespace orbvane {
 // same name replaces the file.
 class WebDavDownloadFolder {
 public:
-    // `temp` is the temporary folder the private folder goes under; `sub`
+    // `temp` is the folder the private folder goes under: one that is this
+    // user's alone (PrivateTempFolder), since in the shared temporary
+    // folder another user could make "orbvane-<uid>" first; `sub`
     // the folder inside it ("webdav_dl" for downloads to open, "webdav_share"
     // for files handed to the share sheet).
     explicit WebDavDownloadFolder(QString temp, QString sub = QStringLiteral("webdav_dl"));

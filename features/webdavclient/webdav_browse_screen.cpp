@@ -4,6 +4,7 @@
 #include "core/capture/mht_image_fetcher.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/storage/routing_repository.h"
+#include "core/util/private_temp_folder.h"
 #include "features/capture/capture_sheet.h"
 #include "features/capture/screen_capture_pages.h"
 #include "features/filebrowser/name_prompt_dialog.h"
@@ -192,10 +193,15 @@ WebDavBrowseScreen::WebDavBrowseScreen(const ScreenContext& context, WebDavConne
         _opener = std::move(own);
     }
     CoreServices& core = context.container.core();
-    _model = std::make_unique<WebDavBrowseModel>(WebDavBrowseModel::Deps{core.http(), core.executors(),
-                                                                         context.platform, *_opener, *_dialogs,
-                                                                         context.texts, QDir::tempPath()},
-                                                 std::move(connection));
+    // Downloads to open, share or upload go into a folder of this user's
+    // alone, never one of a fixed name in the shared temporary folder.
+    QString temp = PrivateTempFolder::locate(QStringLiteral("orbvane"));
+    if (temp.isEmpty())
+        temp = QDir::tempPath();
+    _model =
+        std::make_unique<WebDavBrowseModel>(WebDavBrowseModel::Deps{core.http(), core.executors(), context.platform,
+                                                                    *_opener, *_dialogs, context.texts, temp},
+                                            std::move(connection));
     if (pages)
         pages->setAnchor(this);
     _clipboard = std::make_unique<PlatformClipboardAccess>(context.platform);
@@ -212,7 +218,7 @@ WebDavBrowseScreen::WebDavBrowseScreen(const ScreenContext& context, WebDavConne
                                     .pastes = container.clipboardPasteQueue(),
                                     .clock = container.clock(),
                                     .texts = context.texts,
-                                    .temp = QDir::tempPath(),
+                                    .temp = temp,
                                     .imageFormat = [&container] { return container.routing().pasteImageFormat(); },
                                     .textFormat = [&container] { return container.routing().pasteTextFormat(); },
                                     .buildArchive =

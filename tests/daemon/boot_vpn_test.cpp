@@ -73,14 +73,15 @@ TEST(BootVpn, OwnerIsNotTakenFromTheConfiguration)
 {
     TunnelHarness h;
     BootVpn boot(h.dir.folder(), *h.tunnel, h.scheduler());
-    ASSERT_EQ(boot.start(startFrame("x\nOWNER=intruder\n", "ENGINE=singbox")), "");
+    // The engine never gets it (it is no JSON), but it is remembered.
+    ASSERT_EQ(boot.start(startFrame("x\nOWNER=intruder\n", "ENGINE=singbox")), "config_refused");
     EXPECT_EQ(boot.settings(), "0\n");
 }
 
 TEST(BootVpn, ValidProfileBringsTheTunnelUpAtStart)
 {
     TunnelHarness h;
-    writeProfile(h, startFrame("boot engine", "ENGINE=singbox\nOWNER=slot-2"));
+    writeProfile(h, startFrame(standIn("boot engine"), "ENGINE=singbox\nOWNER=slot-2"));
     BootVpn boot(h.dir.folder(), *h.tunnel, h.scheduler(), 1s);
     EXPECT_EQ(boot.settings(), "1\nslot-2");
     boot.startTimer();
@@ -119,7 +120,7 @@ TEST(BootVpn, FailingTickIsLoggedAndRetried)
 {
     TunnelHarness h;
     std::filesystem::remove(h.dir.paths().binDir() + "/sing-box");
-    writeProfile(h, startFrame("x"));
+    writeProfile(h, startFrame(standIn("x")));
     BootVpn boot(h.dir.folder(), *h.tunnel, h.scheduler(), 50ms);
     boot.startTimer();
     const auto failures = [&] {
@@ -165,7 +166,7 @@ TEST(BootVpn, ControllerEndStopsTheTunnelWhenDisabled)
 {
     TunnelHarness h;
     BootVpn boot(h.dir.folder(), *h.tunnel, h.scheduler());
-    ASSERT_EQ(boot.start(startFrame("x")), "");
+    ASSERT_EQ(boot.start(startFrame(standIn("x"))), "");
     boot.clientDisconnected();
     EXPECT_EQ(h.tunnel->currentStatus(), "disconnected");
     EXPECT_TRUE(h.logHas("[helper] Stop: причина=обрыв соединения UI-контроллера"));
@@ -175,7 +176,7 @@ TEST(BootVpn, ProfileThatCannotBeWrittenKeepsTheBootVpnOff)
 {
     TunnelHarness h;
     BootVpn boot(h.dir.folder(), *h.tunnel, h.scheduler());
-    ASSERT_EQ(boot.start(startFrame("x")), "");
+    ASSERT_EQ(boot.start(startFrame(standIn("x"))), "");
     // A file where the boot folder should be.
     std::ofstream(h.dir.paths().bootDir()) << "in the way";
     EXPECT_EQ(boot.setEnabled(true), "boot_profile_write_failed");

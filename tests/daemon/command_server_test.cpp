@@ -134,8 +134,8 @@ TEST(CommandServer, OwnServerCommands)
     ServerHarness h;
     h.tunnel.dir.installStandInEngine("xray");
     auto client = h.connect();
-    const int port = freeLoopbackPort();
-    const std::string config = "{\"STANDIN_LISTEN_TCP=" + std::to_string(port) + "\"}";
+    const int port = freePort();
+    const std::string config = standIn("STANDIN_LISTEN_TCP=" + std::to_string(port));
     const std::string start =
         "srvstart\nPORT=" + std::to_string(port) + "\nCONFIG=" + std::to_string(config.size()) + "\n" + config;
     ASSERT_EQ(client->request(start), "OK\n");
@@ -199,7 +199,7 @@ TEST(CommandServer, StartPushesConnectingBeforeTheReplyThenConnected)
     auto controller = h.connect();
     auto other = h.connect();
     ASSERT_EQ(other->request("STATUS"), "OK\ndisconnected"); // registered before the START
-    EXPECT_EQ(controller->request(startFrame("STANDIN_PRINT=up")), "OK\n");
+    EXPECT_EQ(controller->request(startFrame(standIn("STANDIN_PRINT=up"))), "OK\n");
     EXPECT_EQ(controller->pushes(), std::deque<std::string>{"EV\nconnecting"});
     controller->pushes().clear();
     h.tunnel.passConnectedDelay();
@@ -228,7 +228,7 @@ TEST(CommandServer, StopOfEngineIgnoringSigtermReturnsAfterTheGrace)
 {
     ServerHarness h(PeerPolicy({::geteuid()}), {}, TunnelTimings{});
     auto client = h.connect();
-    ASSERT_EQ(client->request(startFrame("STANDIN_IGNORE_TERM")), "OK\n");
+    ASSERT_EQ(client->request(startFrame(standIn("STANDIN_IGNORE_TERM"))), "OK\n");
     const pid_t pid = h.tunnel.enginePid();
     auto stopper = h.connect();
     ASSERT_EQ(stopper->request("STATUS"), "OK\nconnecting");
@@ -252,7 +252,7 @@ TEST(CommandServer, ControllerEndStopsTheTunnel)
     ServerHarness h;
     auto first = h.connect();
     auto second = h.connect();
-    ASSERT_EQ(first->request(startFrame("x")), "OK\n");
+    ASSERT_EQ(first->request(startFrame(standIn("x"))), "OK\n");
     ASSERT_EQ(second->request("STATUS\nATTACH=1"), "OK\nconnecting");
     // The first is no longer the controller: its end changes nothing.
     first->close();
@@ -276,7 +276,7 @@ TEST(CommandServer, ControllerEndKeepsTheTunnelWhenBootVpnIsOn)
 {
     ServerHarness h;
     auto client = h.connect();
-    ASSERT_EQ(client->request(startFrame("x")), "OK\n");
+    ASSERT_EQ(client->request(startFrame(standIn("x"))), "OK\n");
     ASSERT_EQ(client->request("BOOTVPNSET\n1"), "OK\n");
     ASSERT_EQ(client->request("BOOTVPNGET"), "OK\n1\nslot-1");
     client->close();
@@ -410,7 +410,7 @@ TEST(CommandServer, ClientThatStopsReadingDelaysNoStop)
     std::atomic<int> started = 0;
     std::thread starts([&] {
         for (int i = 0; i < kStarts; ++i, ++started)
-            h.tunnel.tunnel->start(h.tunnel.params("x"));
+            h.tunnel.tunnel->start(h.tunnel.params(standIn("x")));
     });
     EXPECT_TRUE(eventually([&] { return started == kStarts; }, 20s));
     // Not all of it fits: the rest waits in the daemon.
@@ -455,7 +455,7 @@ TEST(CommandServer, ClientWhosePushesPileUpIsDropped)
         ASSERT_EQ(stuck->request("STATUS"), "OK\ndisconnected");
         std::filesystem::create_directories(h.tunnel.tunnel->singboxConfigPath() + "/blocker");
         for (int i = 0; i < 500; ++i)
-            h.tunnel.tunnel->start(h.tunnel.params("x"));
+            h.tunnel.tunnel->start(h.tunnel.params(standIn("x")));
         h.tunnel.advance(200ms);
         EXPECT_TRUE(stuck->hungUp(5s));
 
@@ -481,7 +481,7 @@ TEST(CommandServer, LargeAnnouncementsDelayNoRequest)
     second->sendRaw(frameHeader(50'000'000) + "0123456789");
     auto controller = h.connect();
     EXPECT_EQ(controller->request("STATUS\nATTACH=1", 2s), "OK\ndisconnected");
-    EXPECT_EQ(controller->request(startFrame("x"), 2s), "OK\n");
+    EXPECT_EQ(controller->request(startFrame(standIn("x")), 2s), "OK\n");
     EXPECT_EQ(controller->request("STOP", 2s), "OK\n");
     // The announcing connections are served on as long as their bytes come.
     EXPECT_FALSE(first->hungUp(50ms));
@@ -536,7 +536,7 @@ TEST(CommandServer, FrameNotWrittenWithinItsDeadlineEndsOnlyThatConnection)
         h.tunnel.advance(50ms);
         if (round == 2) {
             const auto before = std::chrono::steady_clock::now();
-            EXPECT_EQ(other->request(startFrame("x")), "OK\n");
+            EXPECT_EQ(other->request(startFrame(standIn("x"))), "OK\n");
             EXPECT_LT(std::chrono::steady_clock::now() - before, 1s);
         }
     }

@@ -53,7 +53,7 @@ TEST(HelperProcess, ServesUnprivilegedFolderAndEndsOnSigtermSigintOrSighup)
         const auto logs = client->request("GETLOGS");
         EXPECT_EQ(logs, "OK\n[helper] orbvane-helper started, listening on " + dir.paths().socketPath());
 
-        EXPECT_EQ(client->request(startFrame("x")), "OK\n");
+        EXPECT_EQ(client->request(startFrame(standIn("x"))), "OK\n");
         EXPECT_EQ(client->nextPush(), "EV\nconnecting");
         EXPECT_EQ(client->nextPush(), "EV\nconnected");
         const pid_t engine = engineStartedIn(dir);
@@ -156,7 +156,7 @@ TEST(HelperProcess, NoEngineOutlivesAKilledDaemon)
             auto client = helper.connect(dir.paths().socketPath());
             ASSERT_TRUE(client);
             ASSERT_EQ(client->request("BOOTVPNSET\n0"), "OK\n");
-            ASSERT_EQ(client->request(startFrame(c.config)), "OK\n");
+            ASSERT_EQ(client->request(startFrame(standIn(c.config))), "OK\n");
             ASSERT_EQ(client->request("BOOTVPNSET\n1"), "OK\n");
             first = engineStartedIn(dir);
             ASSERT_TRUE(processAlive(first));
@@ -215,15 +215,15 @@ TEST(HelperProcess, OwnProxyServerComesBackAfterARestart)
     };
     const Case cases[] = {
         {"SIGTERM: the engine ends with the daemon", "", SIGTERM},
-        {"SIGKILL: the engine that outlived it is ended by its record", ",\"STANDIN_OUTLIVE_PARENT\"", SIGKILL},
+        {"SIGKILL: the engine that outlived it is ended by its record", ",\"b\":\"STANDIN_OUTLIVE_PARENT\"", SIGKILL},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SupportDir dir;
         dir.installStandInEngine("xray");
         const std::string xray = dir.paths().binDir() + "/xray";
-        const int port = freeLoopbackPort();
-        const std::string config = "{\"STANDIN_LISTEN_TCP=" + std::to_string(port) + "\"" + c.extra + "}";
+        const int port = freePort();
+        const std::string config = "{\"a\":\"STANDIN_LISTEN_TCP=" + std::to_string(port) + "\"" + c.extra + "}";
         {
             HelperDaemon helper({"--support-dir", dir.paths().supportDir});
             auto client = helper.connect(dir.paths().socketPath());
@@ -261,7 +261,7 @@ TEST(HelperProcess, BootProfileThatIsNoRegularFileCountsAsAbsent)
         {"FIFO", [](const std::string& profile, const SupportDir&) { ASSERT_EQ(::mkfifo(profile.c_str(), 0600), 0); }},
         {"link to a valid profile",
          [](const std::string& profile, const SupportDir& dir) {
-             std::ofstream(dir.root() + "/profile") << startFrame("x");
+             std::ofstream(dir.root() + "/profile") << startFrame(standIn("x"));
              std::filesystem::create_symlink(dir.root() + "/profile", profile);
          }},
         {"folder", [](const std::string& profile, const SupportDir&) { std::filesystem::create_directory(profile); }},
@@ -309,7 +309,7 @@ TEST(HelperProcess, StartWithoutEngineRunsXrayBehindTheFrontEnd)
     HelperDaemon helper({"--support-dir", dir.paths().supportDir});
     auto client = helper.connect(dir.paths().socketPath());
     ASSERT_TRUE(client);
-    const std::string port = std::to_string(freeLoopbackPort());
+    const std::string port = std::to_string(freePort());
     const std::string config = R"({"outbounds":[{"tag":"srv-a","protocol":"vless","settings":{"vnext":[)"
                                R"({"address":"203.0.113.7","port":443}]}}],"_meta_default_server":"a",)"
                                R"("x":"STANDIN_LISTEN_TCP=)" +
@@ -324,4 +324,43 @@ TEST(HelperProcess, StartWithoutEngineRunsXrayBehindTheFrontEnd)
     EXPECT_NE(readFile(dir.paths().dataDir() + "/singbox-config.json").find("\"203.0.113.7/32\""), std::string::npos);
     EXPECT_EQ(client->request("STOP"), "OK\n");
     EXPECT_EQ(client->nextPush(), "EV\ndisconnected");
+}
+
+// The daemon runs its engines as root: a START whose configuration names a
+// log file of the user's choosing leaves nothing there, and the engine is
+// told no path outside the support folder.
+TEST(HelperProcess, StartNamingALogFileElsewhereWritesNothingThere)
+{
+    SupportDir dir;
+    dir.installStandInEngine();
+    HelperDaemon helper({"--support-dir", dir.paths().supportDir});
+    auto client = helper.connect(dir.paths().socketPath());
+    ASSERT_TRUE(client);
+    const std::string evil = dir.root() + "/evil";
+    ASSERT_EQ(client->request(startFrame(R"({"log":{"output":")" + evil + R"("},"standin":"STANDIN_PRINT_CONFIG"})")),
+              "OK\n");
+    std::string got;
+    ASSERT_TRUE(eventually([&] {
+        got = readFile(dir.paths().dataDir() + "/standin-got-singbox-config.json");
+        return !got.empty();
+    }));
+    EXPECT_EQ(pathsOutside(got, dir.paths().supportDir), std::vector<std::string>{});
+    EXPECT_NE(got.find(dir.paths().dataDir() + "/singbox.log"), std::string::npos) << got;
+
+    // The engine says so itself.
+    EXPECT_TRUE(eventually([&] {
+        const auto logs = client->request("GETLOGS");
+        return logs && logs->find(R"([singbox] standin engine config: {   "log": {     "output": ")" +
+                                  dir.paths().dataDir() + "/singbox.log\"") != std::string::npos;
+    }));
+
+    // A field that names a file elsewhere is refused, and the log says why.
+    const std::string cache = R"({"experimental":{"cache_file":{"path":")" + evil + R"("}}})";
+    EXPECT_EQ(client->request(startFrame(cache)), "ERR\nconfig_refused");
+    const auto logs = client->request("GETLOGS");
+    ASSERT_TRUE(logs);
+    EXPECT_NE(logs->find("[helper] Start: configuration refused: experimental.cache_file.path names \"" + evil + "\""),
+              std::string::npos);
+    EXPECT_EQ(client->request("STOP"), "OK\n");
+    EXPECT_FALSE(std::filesystem::exists(evil));
 }

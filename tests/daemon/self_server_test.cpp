@@ -24,7 +24,7 @@ namespace {
 
 std::string listening(int port)
 {
-    return "{\"STANDIN_LISTEN_TCP=" + std::to_string(port) + "\"}";
+    return standIn("STANDIN_LISTEN_TCP=" + std::to_string(port));
 }
 
 } // namespace
@@ -32,7 +32,7 @@ std::string listening(int port)
 TEST(SelfServer, StartWritesOwnerOnlyFilesAndRuns)
 {
     OwnServerFixture f;
-    const int port = freeLoopbackPort();
+    const int port = freePort();
     EXPECT_EQ(f.own.proxy.status(), "stopped");
     ASSERT_EQ(f.own.proxy.start(listening(port), port), "");
     EXPECT_EQ(f.own.proxy.status(), "running");
@@ -61,7 +61,7 @@ TEST(SelfServer, StartWritesOwnerOnlyFilesAndRuns)
 TEST(SelfServer, RefusedStarts)
 {
     OwnServerFixture f(OwnServerTimings{.startCheck = 3000ms});
-    const int port = freeLoopbackPort();
+    const int port = freePort();
     ASSERT_EQ(f.own.proxy.start(listening(port), port), "");
     const pid_t running = f.takeEnginePid();
 
@@ -73,7 +73,7 @@ TEST(SelfServer, RefusedStarts)
     }
 
     // Another program's port: the running server is stopped, its marker kept.
-    const int otherPort = freeLoopbackPort();
+    const int otherPort = freePort();
     const HeldPort other(otherPort, PortProtocol::Tcp);
     ASSERT_TRUE(other.held());
     EXPECT_EQ(f.own.proxy.start(listening(otherPort), otherPort), "port_busy");
@@ -84,9 +84,9 @@ TEST(SelfServer, RefusedStarts)
 
     // An engine that dies at once: the new configuration stays for the next
     // daemon start, as does the marker of the earlier success.
-    EXPECT_EQ(f.own.proxy.start("{\"STANDIN_DIE_AFTER_MS=0\"}", port), "start_failed");
+    EXPECT_EQ(f.own.proxy.start(standIn("STANDIN_DIE_AFTER_MS=0"), port), "start_failed");
     EXPECT_TRUE(f.logHas("[selfserver] xray умер сразу после старта (конфиг?)"));
-    EXPECT_EQ(readFile(f.runFile("self-server.json")), "{\"STANDIN_DIE_AFTER_MS=0\"}");
+    EXPECT_EQ(readFile(f.runFile("self-server.json")), standIn("STANDIN_DIE_AFTER_MS=0"));
     EXPECT_EQ(readFile(f.runFile("self-server.wanted")), std::to_string(port));
     EXPECT_EQ(f.own.proxy.status(), "stopped");
 
@@ -99,7 +99,7 @@ TEST(SelfServer, RefusedStarts)
 TEST(SelfServer, SupervisionRestartsADeadEngine)
 {
     OwnServerFixture f;
-    const int port = freeLoopbackPort();
+    const int port = freePort();
     ASSERT_EQ(f.own.proxy.start(listening(port), port), "");
     const pid_t first = f.takeEnginePid();
     f.clock.advance(5s); // alive: nothing happens
@@ -139,7 +139,7 @@ TEST(SelfServer, RestoreReadsTheMarker)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OwnServerFixture f;
-        const int port = freeLoopbackPort();
+        const int port = freePort();
         std::string marker = c.marker;
         if (const auto at = marker.find("%P"); at != std::string::npos)
             marker.replace(at, 2, std::to_string(port));
@@ -152,7 +152,7 @@ TEST(SelfServer, RestoreReadsTheMarker)
 
     // Without a configuration nothing is restored.
     OwnServerFixture f;
-    std::ofstream(f.runFile("self-server.wanted")) << freeLoopbackPort();
+    std::ofstream(f.runFile("self-server.wanted")) << freePort();
     f.own.proxy.restoreIfWanted();
     EXPECT_EQ(f.own.proxy.status(), "stopped");
     EXPECT_TRUE(f.log.lines().empty());
@@ -161,7 +161,7 @@ TEST(SelfServer, RestoreReadsTheMarker)
 TEST(SelfServer, RestoreEndsOnlyItsOwnLeftoverEngine)
 {
     OwnServerFixture f;
-    const int port = freeLoopbackPort();
+    const int port = freePort();
     ASSERT_EQ(f.own.proxy.start(listening(port), port), "");
     const pid_t leftover = f.takeEnginePid();
 
@@ -195,7 +195,7 @@ TEST(SelfServer, FirewallIsOpenedWhenItsToolExists)
     RecordingTools tools({"socketfilterfw"});
     PosixCommandRunner runner;
     SelfServer server(f.dir.folder(), f.log, runner, tools.tools(), f.clock);
-    const int port = freeLoopbackPort();
+    const int port = freePort();
     ASSERT_EQ(server.start(listening(port), port), "");
     const std::string xray = f.dir.paths().binDir() + "/xray";
     EXPECT_EQ(tools.log(), "socketfilterfw --add " + xray + "\nsocketfilterfw --unblockapp " + xray + "\n");

@@ -148,7 +148,7 @@ TEST(SupportFolder, OnlyWhatNobodyElseCanChangeIsTrusted)
         }
         auto client = helper.connect(dir.paths().socketPath());
         ASSERT_TRUE(client);
-        const auto reply = client->request(startFrame("x"));
+        const auto reply = client->request(startFrame(standIn("x")));
         ASSERT_TRUE(reply);
         if (c.outcome == Outcome::RefusesTheEngine) {
             EXPECT_EQ(reply->rfind("ERR\nlaunch failed: ", 0), 0u) << *reply;

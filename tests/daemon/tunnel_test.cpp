@@ -1,6 +1,8 @@
 #include "tests/daemon/support/tunnel_harness.h"
+#include "tests/support/test_paths.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <filesystem>
@@ -20,7 +22,7 @@ TEST(Tunnel, StartReportsConnectingThenConnected)
 {
     TunnelHarness h(TunnelTimings{});
     EXPECT_EQ(h.tunnel->currentStatus(), "disconnected");
-    EXPECT_EQ(h.tunnel->start(h.params("STANDIN_PRINT=engine says hi")), "");
+    EXPECT_EQ(h.tunnel->start(h.params(standIn("STANDIN_PRINT=engine says hi"))), "");
     EXPECT_EQ(h.statuses(), Statuses{"connecting"});
     // The first health tick after 0.7 s (every 0.4 s) tells it.
     h.advance(799ms);
@@ -28,7 +30,7 @@ TEST(Tunnel, StartReportsConnectingThenConnected)
     h.advance(1ms);
     EXPECT_EQ(h.statuses(), (Statuses{"connecting", "connected"}));
     EXPECT_TRUE(eventually([&] { return h.logHas("[singbox] engine says hi"); }));
-    EXPECT_TRUE(h.logHas("[helper] Start: begin, engine=singbox, config=28b"));
+    EXPECT_TRUE(h.logHas("[helper] Start: begin, engine=singbox, config=42b"));
     EXPECT_TRUE(h.logHas("[route] home LAN probe <empty>: home LAN detection not available, rule left as configured"));
     EXPECT_TRUE(h.logHas("[helper] Start: sing-box-native config written"));
     EXPECT_TRUE(h.logHas("[helper] Start: sing-box (native) launched, monitor starting"));
@@ -51,10 +53,98 @@ TEST(Tunnel, ConfigurationIsWrittenOwnerOnlyWithRuleSetPaths)
     EXPECT_EQ(fileMode(h.dir.paths().dataDir()), 0700u);
 }
 
+// --- what the engines may touch (they run as root)
+
+TEST(Tunnel, EngineLogsGoToTheRunFolderAndNothingOutsideReachesTheEngine)
+{
+    struct Case {
+        const char* engine;
+        const char* log;
+        const char* configName;
+        std::vector<std::pair<const char*, const char*>> logs;
+    };
+    const Case cases[] = {
+        {"singbox", R"({"output":"%E"})", "singbox-config.json", {{"/log/output", "/singbox.log"}}},
+        {"xray",
+         R"({"access":"%E","error":"%E"})",
+         "xray-config.json",
+         {{"/log/access", "/xray-access.log"}, {"/log/error", "/xray-error.log"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.engine);
+        TunnelHarness h;
+        h.dir.installStandInEngine("xray");
+        const std::string evil = h.dir.root() + "/evil";
+        std::string log = c.log;
+        for (auto at = log.find("%E"); at != std::string::npos; at = log.find("%E"))
+            log.replace(at, 2, evil);
+        TunnelStart params = h.params(R"({"log":)" + log + R"(,"standin":"x"})");
+        params.engine = c.engine;
+        ASSERT_EQ(h.tunnel->start(params), "");
+        const std::string run = h.dir.paths().dataDir();
+        std::string got;
+        ASSERT_TRUE(eventually([&] {
+            got = readFile(run + "/standin-got-" + c.configName);
+            return !got.empty();
+        }));
+        EXPECT_EQ(pathsOutside(got, h.dir.paths().supportDir), std::vector<std::string>{});
+        const auto parsed = nlohmann::json::parse(got);
+        for (const auto& [field, file] : c.logs)
+            EXPECT_EQ(parsed.at(nlohmann::json::json_pointer(field)), run + file);
+        h.tunnel->stop("test");
+        EXPECT_FALSE(std::filesystem::exists(evil));
+    }
+}
+
+TEST(Tunnel, RefusedConfigurationLeavesTheRunningTunnelAsItWas)
+{
+    TunnelHarness h;
+    ASSERT_EQ(h.tunnel->start(h.params(standIn("stays up"))), "");
+    h.passConnectedDelay();
+    const pid_t running = h.enginePid();
+    const std::string kept = readFile(h.tunnel->singboxConfigPath());
+    h.clearStatuses();
+
+    const std::string refused = R"({"experimental":{"cache_file":{"enabled":true,"path":"/etc/cron.d/x"}}})";
+    EXPECT_EQ(h.tunnel->start(h.params(refused)), "config_refused");
+    EXPECT_TRUE(h.logHas(R"([helper] Start: configuration refused: experimental.cache_file.path names "/etc/cron.d/x")"
+                         " to write, outside " +
+                         h.dir.paths().dataDir()));
+    EXPECT_EQ(h.statuses(), Statuses{});
+    EXPECT_EQ(h.tunnel->currentStatus(), "connected");
+    EXPECT_TRUE(h.engineAlive(running));
+    EXPECT_EQ(readFile(h.tunnel->singboxConfigPath()), kept);
+}
+
+// The configurations the app builds (the core tests hold them byte for
+// byte) reach the engine with only the daemon's rule-set names filled in.
+TEST(Tunnel, TheAppsOwnConfigurationsReachTheEngineUnchanged)
+{
+    for (const char* golden :
+         {"wireguard_default.json", "vless_reality_alternatives.json", "adblock_dns.json", "home_lan_rule.json"}) {
+        SCOPED_TRACE(golden);
+        TunnelHarness h;
+        const std::string config = readFile(orbvane::test::testsDir() + "/core/vpn/golden/" + golden);
+        ASSERT_FALSE(config.empty());
+        ASSERT_EQ(h.tunnel->start(h.params(config)), "");
+        std::string expected = config;
+        const std::string placeholder = "__GEOIP_RU_SRS__";
+        for (auto at = expected.find(placeholder); at != std::string::npos; at = expected.find(placeholder))
+            expected.replace(at, placeholder.size(), h.dir.paths().binDir() + "/geoip-ru.srs");
+        std::string got;
+        ASSERT_TRUE(eventually([&] {
+            got = readFile(h.dir.paths().dataDir() + "/standin-got-singbox-config.json");
+            return !got.empty();
+        }));
+        EXPECT_EQ(got, expected);
+        h.tunnel->stop("test");
+    }
+}
+
 TEST(Tunnel, StartRunsTheEphemeralPortToolThroughTheRunner)
 {
     TunnelHarness h;
-    ASSERT_EQ(h.tunnel->start(h.params("x")), "");
+    ASSERT_EQ(h.tunnel->start(h.params(standIn("x"))), "");
     const auto calls = h.runner.calls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front(), (std::vector<std::string>{"/usr/sbin/sysctl", "-w", "net.inet.ip.portrange.first=32768"}));
@@ -64,7 +154,7 @@ TEST(Tunnel, StartRunsTheEphemeralPortToolThroughTheRunner)
 TEST(Tunnel, EngineDeathReportsErrorThenDisconnected)
 {
     TunnelHarness h;
-    ASSERT_EQ(h.tunnel->start(h.params("stays up")), "");
+    ASSERT_EQ(h.tunnel->start(h.params(standIn("stays up"))), "");
     h.passConnectedDelay();
     ASSERT_EQ(h.tunnel->currentStatus(), "connected");
     const pid_t pid = h.enginePid();
@@ -81,7 +171,7 @@ TEST(Tunnel, EngineDeathReportsErrorThenDisconnected)
 TEST(Tunnel, EngineDyingBeforeConnectedNeverReportsConnected)
 {
     TunnelHarness h;
-    ASSERT_EQ(h.tunnel->start(h.params("STANDIN_DIE_AFTER_MS=0")), "");
+    ASSERT_EQ(h.tunnel->start(h.params(standIn("STANDIN_DIE_AFTER_MS=0"))), "");
     const pid_t pid = h.enginePid();
     ASSERT_TRUE(eventually([&] { return !h.engineAlive(pid); }));
     h.passConnectedDelay();
@@ -91,7 +181,7 @@ TEST(Tunnel, EngineDyingBeforeConnectedNeverReportsConnected)
 TEST(Tunnel, StopEndsTheEngine)
 {
     TunnelHarness h;
-    ASSERT_EQ(h.tunnel->start(h.params("x")), "");
+    ASSERT_EQ(h.tunnel->start(h.params(standIn("x"))), "");
     const pid_t pid = h.enginePid();
     h.tunnel->stop("test");
     EXPECT_FALSE(h.engineAlive(pid));
@@ -102,7 +192,7 @@ TEST(Tunnel, StopEndsTheEngine)
 TEST(Tunnel, StopOfEngineIgnoringSigtermKillsItAfterTheGrace)
 {
     TunnelHarness h(TunnelTimings{}); // the real 3 s grace
-    ASSERT_EQ(h.tunnel->start(h.params("STANDIN_IGNORE_TERM")), "");
+    ASSERT_EQ(h.tunnel->start(h.params(standIn("STANDIN_IGNORE_TERM"))), "");
     const pid_t pid = h.enginePid();
     std::atomic<bool> stopped = false;
     std::thread stopper([&] {
@@ -132,11 +222,11 @@ TEST(Tunnel, StopWhenNothingRunsChangesNothing)
 TEST(Tunnel, SecondStartRestartsTheEngine)
 {
     TunnelHarness h;
-    ASSERT_EQ(h.tunnel->start(h.params("first")), "");
+    ASSERT_EQ(h.tunnel->start(h.params(standIn("first"))), "");
     const pid_t first = h.enginePid();
     h.passConnectedDelay();
     ASSERT_EQ(h.tunnel->currentStatus(), "connected");
-    ASSERT_EQ(h.tunnel->start(h.params("second")), "");
+    ASSERT_EQ(h.tunnel->start(h.params(standIn("second"))), "");
     EXPECT_FALSE(h.engineAlive(first));
     EXPECT_TRUE(h.logHas("[helper] Stop: причина=рестарт (новый START)"));
     h.passConnectedDelay();
@@ -148,7 +238,7 @@ TEST(Tunnel, MissingEngineFailsTheStart)
 {
     TunnelHarness h;
     std::filesystem::remove(h.dir.paths().binDir() + "/sing-box");
-    const std::string error = h.tunnel->start(h.params("x"));
+    const std::string error = h.tunnel->start(h.params(standIn("x")));
     EXPECT_EQ(error.rfind("launch failed: ", 0), 0u) << error;
     EXPECT_GT(error.size(), std::string("launch failed: ").size());
     EXPECT_EQ(h.statuses(), (Statuses{"connecting", "error"}));
@@ -168,7 +258,7 @@ TEST(Tunnel, EngineThatIsAScriptStarts)
     std::filesystem::remove(engine);
     std::ofstream(engine) << "#!/bin/sh\nexec \"" << standInEnginePath() << "\" \"$@\"\n";
     ::chmod(engine.c_str(), 0755);
-    ASSERT_EQ(h.tunnel->start(h.params("x")), "");
+    ASSERT_EQ(h.tunnel->start(h.params(standIn("x"))), "");
     EXPECT_GT(h.enginePid(), 0);
     h.passConnectedDelay();
     EXPECT_EQ(h.tunnel->currentStatus(), "connected");
@@ -180,7 +270,7 @@ TEST(Tunnel, UnwritableConfigurationFailsTheStart)
     TunnelHarness h;
     // A folder where the configuration file should go cannot be replaced.
     std::filesystem::create_directories(h.tunnel->singboxConfigPath() + "/blocker");
-    const std::string error = h.tunnel->start(h.params("x"));
+    const std::string error = h.tunnel->start(h.params(standIn("x")));
     EXPECT_EQ(error.rfind("write singbox-config failed: ", 0), 0u) << error;
     EXPECT_EQ(h.statuses(), (Statuses{"connecting", "error"}));
 }
@@ -188,7 +278,7 @@ TEST(Tunnel, UnwritableConfigurationFailsTheStart)
 TEST(Tunnel, EngineOutputBecomesLogLines)
 {
     TunnelHarness h;
-    ASSERT_EQ(h.tunnel->start(h.params("STANDIN_PRINT=first line,STANDIN_PRINT=строка,STANDIN_BAD_UTF8")), "");
+    ASSERT_EQ(h.tunnel->start(h.params(standIn("STANDIN_PRINT=first line,STANDIN_PRINT=строка,STANDIN_BAD_UTF8"))), "");
     EXPECT_TRUE(eventually([&] { return h.logHas("[singbox] after the bad bytes"); }));
     EXPECT_TRUE(h.logHas("[singbox] строка"));
     EXPECT_TRUE(h.logHas("[singbox] first line"));
@@ -202,10 +292,10 @@ TEST(Tunnel, DeathOfAReplacedEngineLeavesTheNewOneRunning)
 {
     TunnelHarness h(fastTimings(), TimeSource::Real);
     for (int round = 0; round < 5; ++round) {
-        ASSERT_EQ(h.tunnel->start(h.params("STANDIN_DIE_AFTER_MS=30")), "");
+        ASSERT_EQ(h.tunnel->start(h.params(standIn("STANDIN_DIE_AFTER_MS=30"))), "");
         const pid_t dying = h.enginePid();
         std::this_thread::sleep_for(std::chrono::milliseconds(10 + round * 8));
-        ASSERT_EQ(h.tunnel->start(h.params("stays up")), "");
+        ASSERT_EQ(h.tunnel->start(h.params(standIn("stays up"))), "");
         const pid_t pid = h.enginePid();
         ASSERT_NE(pid, dying);
         ASSERT_TRUE(h.waitForStatus("connected"));
@@ -238,7 +328,7 @@ TEST(Tunnel, NetworkChangeRestartsAfterDebounce)
 {
     TunnelHarness h(TunnelTimings{});
     h.probe.set(network("eth0", "192.168.1.5/24", "192.168.1.1"));
-    ASSERT_EQ(h.tunnel->start(h.params("x")), "");
+    ASSERT_EQ(h.tunnel->start(h.params(standIn("x"))), "");
     h.passConnectedDelay();
     ASSERT_EQ(h.tunnel->currentStatus(), "connected");
     h.pathWatch.fire(); // first observation only records
@@ -263,7 +353,7 @@ TEST(Tunnel, SeveralChangesWithinTheDebounceGiveOneRestart)
 {
     TunnelHarness h;
     h.probe.set(network("eth0", "192.168.1.5/24", "192.168.1.1"));
-    ASSERT_EQ(h.tunnel->start(h.params("x")), "");
+    ASSERT_EQ(h.tunnel->start(h.params(standIn("x"))), "");
     h.pathWatch.fire();
     for (const char* gateway : {"192.168.1.2", "192.168.1.3", "192.168.1.4"}) {
         h.probe.set(network("eth0", "192.168.1.5/24", gateway));
@@ -283,7 +373,7 @@ TEST(Tunnel, NoReconnectAfterStopOrWhileDisconnected)
 {
     TunnelHarness h;
     h.probe.set(network("eth0", "192.168.1.5/24", "192.168.1.1"));
-    ASSERT_EQ(h.tunnel->start(h.params("x")), "");
+    ASSERT_EQ(h.tunnel->start(h.params(standIn("x"))), "");
     const pid_t first = h.enginePid();
     h.pathWatch.fire();
     // A change is pending when the STOP comes: the STOP wins.
@@ -296,7 +386,7 @@ TEST(Tunnel, NoReconnectAfterStopOrWhileDisconnected)
     EXPECT_EQ(h.tunnel->currentStatus(), "disconnected");
 
     // After an engine death the watch stays but does nothing.
-    ASSERT_EQ(h.tunnel->start(h.params("STANDIN_DIE_AFTER_MS=0")), "");
+    ASSERT_EQ(h.tunnel->start(h.params(standIn("STANDIN_DIE_AFTER_MS=0"))), "");
     h.tickAfterEngineEnd(h.enginePid());
     ASSERT_EQ(h.tunnel->currentStatus(), "disconnected");
     h.probe.set(network("eth1", "192.168.2.6/24", "192.168.2.1"));
@@ -315,7 +405,7 @@ TEST(Tunnel, GatewayHardwareAddressFoundLateIsNoNewNetwork)
     TunnelHarness h;
     PhysicalNetwork home = network("eth0", "192.168.1.5/24", "192.168.1.1");
     h.probe.set(home);
-    ASSERT_EQ(h.tunnel->start(h.params("x")), "");
+    ASSERT_EQ(h.tunnel->start(h.params(standIn("x"))), "");
     h.pathWatch.fire();
     home.gatewayMac = "aa:bb:cc:dd:ee:01";
     h.probe.set(home);
@@ -389,11 +479,11 @@ TEST(Tunnel, HomeLanDecisionShapesTheStart)
         ScriptedHomeLan homeLan;
         homeLan.local = c.local;
         Tunnel tunnel(h.dir.folder(), h.log, environmentWith(h, homeLan), fastTimings());
-        TunnelStart params = h.params("cfg");
+        TunnelStart params = h.params(standIn("cfg"));
         params.homeLanProbe = c.givenProbe;
         ASSERT_EQ(tunnel.start(params), "");
         EXPECT_EQ(homeLan.seenProbe, c.expectedProbe);
-        EXPECT_EQ(readFile(tunnel.singboxConfigPath()), c.local ? "cfg+direct" : "cfg");
+        EXPECT_EQ(readFile(tunnel.singboxConfigPath()), c.local ? standIn("cfg") + "+direct" : standIn("cfg"));
         if (c.local) {
             EXPECT_TRUE(h.logHas("[route] home LAN probe 10.0.0.2: answers locally"));
             EXPECT_TRUE(h.logHas("[route] домашний сервер 10.0.0.2 отвечает локально; правило домашней подсети "
@@ -433,7 +523,7 @@ TEST(Tunnel, ProbeIsLoggedOnlyInItsParsedForm)
         ScriptedHomeLan homeLan;
         homeLan.local = true;
         Tunnel tunnel(h.dir.folder(), h.log, environmentWith(h, homeLan), fastTimings());
-        TunnelStart params = h.params("cfg");
+        TunnelStart params = h.params(standIn("cfg"));
         params.homeLanProbe = c.probe;
         ASSERT_EQ(tunnel.start(params), "");
         EXPECT_TRUE(h.logHas("[route] home LAN probe " + c.logged + ": answers locally"));
@@ -450,7 +540,7 @@ TEST(Tunnel, ProbeIsLoggedOnlyInItsParsedForm)
 TEST(Tunnel, EngineOutputCutInsideCharactersOrLinesIsJoined)
 {
     TunnelHarness h;
-    ASSERT_EQ(h.tunnel->start(h.params("STANDIN_SPLIT_UTF8,STANDIN_DIE_AFTER_MS=400")), "");
+    ASSERT_EQ(h.tunnel->start(h.params(standIn("STANDIN_SPLIT_UTF8,STANDIN_DIE_AFTER_MS=400"))), "");
     EXPECT_TRUE(eventually([&] { return h.logHas("[singbox] первая строка"); }));
     // The last line has no line feed: it is logged when the output ends.
     EXPECT_TRUE(eventually([&] { return h.logHas("[singbox] вторая строка"); }));
@@ -463,7 +553,7 @@ TEST(Tunnel, EngineOutputCutInsideCharactersOrLinesIsJoined)
 TEST(Tunnel, EveryLineOfALongCyrillicOutputIsLogged)
 {
     TunnelHarness h;
-    ASSERT_EQ(h.tunnel->start(h.params("STANDIN_CYRILLIC_LINES=40000")), "");
+    ASSERT_EQ(h.tunnel->start(h.params(standIn("STANDIN_CYRILLIC_LINES=40000"))), "");
     const auto count = [&] {
         const std::string file = readFile(h.log.filePath());
         std::size_t n = 0;

@@ -21,7 +21,7 @@ namespace {
 
 std::string holding(int port)
 {
-    return "{\"STANDIN_LISTEN_UDP=" + std::to_string(port) + "\"}";
+    return standIn("STANDIN_LISTEN_UDP=" + std::to_string(port));
 }
 
 using Calls = std::vector<std::string>;
@@ -31,7 +31,7 @@ using Calls = std::vector<std::string>;
 TEST(WgServer, StartRoutesAndRuns)
 {
     OwnServerFixture f;
-    const int port = freeLoopbackPort();
+    const int port = freePort();
     ASSERT_EQ(f.own.wireGuard.start(holding(port), port, "192.168.1.0/24", "10.66.0.0/24", false), "");
     EXPECT_EQ(f.own.nat.calls(), (Calls{"clear", "apply 10.66.0.0/24 192.168.1.0/24 0"}));
     EXPECT_EQ(f.own.wireGuard.status(), "running");
@@ -61,7 +61,7 @@ TEST(WgServer, StartRoutesAndRuns)
 TEST(WgServer, BadNetworksOrPortChangeNothing)
 {
     OwnServerFixture f;
-    const int port = freeLoopbackPort();
+    const int port = freePort();
     ASSERT_EQ(f.own.wireGuard.start(holding(port), port, "", "10.66.0.0/24", true), "");
     const pid_t running = f.takeEnginePid();
     struct Case {
@@ -90,7 +90,7 @@ TEST(WgServer, BadNetworksOrPortChangeNothing)
     };
     f.own.nat.forget();
     for (const auto& c : cases) {
-        EXPECT_EQ(f.own.wireGuard.start("{\"new\"}", c.port, c.lan, c.wgnet, false), "start_failed")
+        EXPECT_EQ(f.own.wireGuard.start(standIn("new"), c.port, c.lan, c.wgnet, false), "start_failed")
             << c.port << " " << c.lan << " " << c.wgnet;
     }
     EXPECT_TRUE(f.own.nat.calls().empty());
@@ -102,10 +102,10 @@ TEST(WgServer, BadNetworksOrPortChangeNothing)
 TEST(WgServer, BusyPortAndInstantDeathClearTheRouting)
 {
     OwnServerFixture f(OwnServerTimings{.startCheck = 3000ms});
-    const int port = freeLoopbackPort();
+    const int port = freePort();
     ASSERT_EQ(f.own.wireGuard.start(holding(port), port, "", "10.66.0.0/24", true), "");
 
-    const int otherPort = freeLoopbackPort();
+    const int otherPort = freePort();
     const HeldPort other(otherPort, PortProtocol::Udp);
     ASSERT_TRUE(other.held());
     f.own.nat.forget();
@@ -116,7 +116,7 @@ TEST(WgServer, BusyPortAndInstantDeathClearTheRouting)
     EXPECT_EQ(readFile(f.runFile("self-server-wg.wanted")), std::to_string(port) + "\n\n10.66.0.0/24\n1");
 
     f.own.nat.forget();
-    EXPECT_EQ(f.own.wireGuard.start("{\"STANDIN_DIE_AFTER_MS=0\"}", port, "", "10.66.0.0/24", true), "start_failed");
+    EXPECT_EQ(f.own.wireGuard.start(standIn("STANDIN_DIE_AFTER_MS=0"), port, "", "10.66.0.0/24", true), "start_failed");
     EXPECT_EQ(f.own.nat.calls(), (Calls{"clear", "apply 10.66.0.0/24  1", "clear"}));
     EXPECT_TRUE(f.logHas("[wgserver] sing-box умер сразу после старта (конфиг? занят порт?)"));
 
@@ -130,7 +130,7 @@ TEST(WgServer, BusyPortAndInstantDeathClearTheRouting)
 TEST(WgServer, RoutingGetsTheCanonicalNetworks)
 {
     OwnServerFixture f;
-    const int port = freeLoopbackPort();
+    const int port = freePort();
     ASSERT_EQ(f.own.wireGuard.start(holding(port), port, "192.168.1.77/24", "10.66.0.9/24", false), "");
     EXPECT_EQ(f.own.nat.calls(), (Calls{"clear", "apply 10.66.0.0/24 192.168.1.0/24 0"}));
     EXPECT_EQ(readFile(f.runFile("self-server-wg.wanted")), std::to_string(port) + "\n192.168.1.0/24\n10.66.0.0/24\n0");
@@ -140,7 +140,7 @@ TEST(WgServer, RoutingGetsTheCanonicalNetworks)
 TEST(WgServer, RulesThatDoNotLoadStartNothing)
 {
     OwnServerFixture f;
-    const int port = freeLoopbackPort();
+    const int port = freePort();
     f.own.nat.failApply("nft exited with status 1: syntax error");
     EXPECT_EQ(f.own.wireGuard.start(holding(port), port, "192.168.1.0/24", "10.66.0.0/24", false), "start_failed");
     EXPECT_EQ(f.own.nat.calls(), (Calls{"clear", "apply 10.66.0.0/24 192.168.1.0/24 0", "clear"}));
@@ -154,7 +154,7 @@ TEST(WgServer, RulesThatDoNotLoadStartNothing)
 TEST(WgServer, SupervisionRestartsWithTheSameParameters)
 {
     OwnServerFixture f;
-    const int port = freeLoopbackPort();
+    const int port = freePort();
     ASSERT_EQ(f.own.wireGuard.start(holding(port), port, "192.168.1.0/24", "10.66.0.0/24", true), "");
     const pid_t first = f.takeEnginePid();
     ::kill(first, SIGKILL);
@@ -190,7 +190,7 @@ TEST(WgServer, RestoreReadsTheMarker)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         OwnServerFixture f;
-        const int port = freeLoopbackPort();
+        const int port = freePort();
         std::string marker = c.marker;
         if (const auto at = marker.find("%P"); at != std::string::npos)
             marker.replace(at, 2, std::to_string(port));

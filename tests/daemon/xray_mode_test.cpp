@@ -47,7 +47,7 @@ const char* kServer = R"("outbounds":[{"tag":"srv-a","protocol":"vless",)"
 TEST(XrayMode, WritesBothConfigurationsAndConnectsOnceTheSocksPortAnswers)
 {
     XrayHarness h;
-    const int port = freeLoopbackPort();
+    const int port = freePort();
     const std::string config =
         std::string("{") + kServer + R"(,"x":"STANDIN_LISTEN_TCP=)" + std::to_string(port) + "\"}";
     TunnelStart start = h.xrayParams(config, port);
@@ -90,7 +90,7 @@ TEST(XrayMode, WritesBothConfigurationsAndConnectsOnceTheSocksPortAnswers)
 TEST(XrayMode, StaysConnectingWhileNothingListensOnTheSocksPort)
 {
     XrayHarness h;
-    ASSERT_EQ(h.tunnel->start(h.xrayParams("{}", freeLoopbackPort())), "");
+    ASSERT_EQ(h.tunnel->start(h.xrayParams("{}", freePort())), "");
     EXPECT_TRUE(h.logHas("[helper] Start: bypass server IPs (route_exclude): "));
     EXPECT_TRUE(h.logHas("[helper] Start: default protocol=?, blockQuic=false"));
     for (int tick = 0; tick < 5; ++tick)
@@ -101,7 +101,7 @@ TEST(XrayMode, StaysConnectingWhileNothingListensOnTheSocksPort)
 TEST(XrayMode, XrayDeathEndsSingBoxToo)
 {
     XrayHarness h;
-    ASSERT_EQ(h.tunnel->start(h.xrayParams("{}", freeLoopbackPort())), "");
+    ASSERT_EQ(h.tunnel->start(h.xrayParams("{}", freePort())), "");
     ASSERT_TRUE(eventually([&] { return h.recordedPid("xray") > 0 && h.recordedPid("singbox") > 0; }));
     const pid_t xray = h.recordedPid("xray");
     const pid_t singbox = h.recordedPid("singbox");
@@ -116,7 +116,7 @@ TEST(XrayMode, XrayDeathEndsSingBoxToo)
 TEST(XrayMode, SingBoxDeathIsReportedAsSuch)
 {
     XrayHarness h;
-    ASSERT_EQ(h.tunnel->start(h.xrayParams("{}", freeLoopbackPort())), "");
+    ASSERT_EQ(h.tunnel->start(h.xrayParams("{}", freePort())), "");
     ASSERT_TRUE(eventually([&] { return h.recordedPid("xray") > 0 && h.recordedPid("singbox") > 0; }));
     const pid_t xray = h.recordedPid("xray");
     const pid_t singbox = h.recordedPid("singbox");
@@ -132,7 +132,7 @@ TEST(XrayMode, EveryEngineNameButExactlySingboxRunsIt)
     for (const std::string engine : {"xray", "", "Xray", "SINGBOX", "sing-box"}) {
         SCOPED_TRACE("engine \"" + engine + "\"");
         XrayHarness h;
-        TunnelStart start = h.xrayParams("{}", freeLoopbackPort());
+        TunnelStart start = h.xrayParams("{}", freePort());
         start.engine = engine;
         ASSERT_EQ(h.tunnel->start(start), "");
         EXPECT_TRUE(h.logHas("[helper] Start: xray launched"));
@@ -148,7 +148,7 @@ TEST(XrayMode, FailedSingBoxLaunchEndsXray)
 {
     XrayHarness h;
     std::filesystem::remove(h.dir.paths().binDir() + "/sing-box");
-    const std::string error = h.tunnel->start(h.xrayParams("{}", freeLoopbackPort()));
+    const std::string error = h.tunnel->start(h.xrayParams("{}", freePort()));
     EXPECT_EQ(error.rfind("launch failed: ", 0), 0u) << error;
     EXPECT_EQ(h.tunnel->currentStatus(), "error");
     EXPECT_TRUE(h.logHas("[helper] Start: xray launched"));

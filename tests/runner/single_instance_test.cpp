@@ -175,30 +175,68 @@ TEST(SingleInstance, AListenerOfAnotherUserIsHandedNothing)
     EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST(SingleInstance, ThePrivateFolderIsTheUsersOwnOrNone)
+TEST(SingleInstance, ThePrivateFolderIsTheUsersOwnAndStaysTheSame)
 {
     TempDir dir;
     const QString folder = SingleInstance::privateFolder(dir.path());
     ASSERT_FALSE(folder.isEmpty());
     struct stat info {};
-    ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
-    EXPECT_EQ(info.st_mode & 0777, 0700u);
-    EXPECT_EQ(SingleInstance::privateFolder(dir.path()), folder);
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+    EXPECT_TRUE(S_ISDIR(info.st_mode));
+    EXPECT_EQ(info.st_mode & 07777, 0700u);
+    EXPECT_EQ(info.st_uid, ::getuid());
+    EXPECT_EQ(SingleInstance::privateFolder(dir.path()), folder) << "every start finds the same folder";
+}
 
-    // Open to others, or a link to somewhere else: not used.
-    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0755), 0);
-    EXPECT_EQ(SingleInstance::privateFolder(dir.path()), QString());
-    ASSERT_TRUE(QDir(folder).removeRecursively());
-    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("elsewhere"))));
-    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("elsewhere")), folder));
-    ::chmod(QFile::encodeName(dir.filePath(QStringLiteral("elsewhere"))).constData(), 0700);
-    EXPECT_EQ(SingleInstance::privateFolder(dir.path()), QString());
-    ASSERT_TRUE(QFile::remove(folder));
-    if (::getuid() == 0) {
-        // Made by another user before us.
-        ASSERT_TRUE(QDir().mkpath(folder));
-        ::chmod(QFile::encodeName(folder).constData(), 0700);
-        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 65534, 65534), 0);
-        EXPECT_EQ(SingleInstance::privateFolder(dir.path()), QString());
+// Folders someone else made first where ours would go (the fixed name an
+// earlier version used, or one of the form used now) never turn the guard
+// off: they are passed over, and a start after ours still finds ours.
+TEST(SingleInstance, AFolderThatIsNotOursAloneIsNeverUsed)
+{
+    const QString uid = QString::number(::getuid());
+    struct Case {
+        const char* name;
+        QString planted;
+        int mode;
+        bool otherUser;
+        bool link;
+    };
+    const Case cases[] = {
+        {"the old name, open to others", "halvora-connect-" + uid, 0755, false, false},
+        {"the old name, another user's", "halvora-connect-" + uid, 0700, true, false},
+        {"the new form, open to others", "halvora-connect-" + uid + "-aaaaaa", 0777, false, false},
+        {"the new form, another user's", "halvora-connect-" + uid + "-aaaaaa", 0700, true, false},
+        {"the new form, a link", "halvora-connect-" + uid + "-aaaaaa", 0700, false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.otherUser && ::getuid() != 0)
+            continue;
+        TempDir dir;
+        const QString planted = dir.filePath(c.planted);
+        if (c.link) {
+            ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("elsewhere"))));
+            ::chmod(QFile::encodeName(dir.filePath(QStringLiteral("elsewhere"))).constData(), 0700);
+            ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("elsewhere")), planted));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(planted));
+            ::chmod(QFile::encodeName(planted).constData(), mode_t(c.mode));
+            if (c.otherUser) {
+                ASSERT_EQ(::chown(QFile::encodeName(planted).constData(), 65534, 65534), 0);
+            }
+        }
+        const QString folder = SingleInstance::privateFolder(dir.path());
+        ASSERT_FALSE(folder.isEmpty()) << "the guard stays on";
+        EXPECT_NE(QFileInfo(folder).fileName(), c.planted);
+        struct stat info {};
+        ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+        EXPECT_EQ(info.st_uid, ::getuid());
+
+        SingleInstance running(QDir(folder).filePath(QStringLiteral("halvora-connect.sock")));
+        ASSERT_EQ(running.claim(), SingleInstance::Claim::First);
+        SingleInstance later(
+            QDir(SingleInstance::privateFolder(dir.path())).filePath(QStringLiteral("halvora-connect.sock")));
+        EXPECT_EQ(later.claim(), SingleInstance::Claim::AlreadyRunning);
     }
 }

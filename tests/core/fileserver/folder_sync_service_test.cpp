@@ -147,6 +147,26 @@ TEST_F(FolderSync, AFutureRemoteTimeCountsAsNowAndTheReplacedFileGoesToTheTrash)
     EXPECT_EQ(QDir(local).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.txt"}) << "no download left over";
 }
 
+// A fetched file takes the time the listing gives it, also when that time
+// lies in the past: with the time of its download instead it would count as
+// a newer local edit and go back up on the next pass.
+TEST_F(FolderSync, AFetchedFileKeepsTheListingsTimeFromThePast)
+{
+    const qint64 listed = QDateTime(QDate(2021, 3, 4), QTime(5, 6, 7), Qt::UTC).toMSecsSinceEpoch();
+    write(remote, "new.txt", "only there", listed);
+    write(local, "doc.txt", "older here", listed - 86'400'000);
+    write(remote, "doc.txt", "newer there", listed);
+    const auto result = sync({"doc.txt"});
+    EXPECT_EQ(result.downloaded, 2);
+    for (const char* name : {"new.txt", "doc.txt"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(QFileInfo(local + QLatin1Char('/') + QLatin1String(name)).lastModified().toMSecsSinceEpoch(), listed);
+    }
+    EXPECT_EQ(read(local, "doc.txt"), "newer there");
+    const auto again = sync(result.manifest);
+    EXPECT_EQ(again.uploaded + again.downloaded, 0) << "a second pass is quiet";
+}
+
 TEST_F(FolderSync, HiddenServiceAndTrashFoldersNeverSynced)
 {
     write(local, ".hidden", "h");

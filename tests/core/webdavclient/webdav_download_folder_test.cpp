@@ -1,3 +1,4 @@
+#include "core/util/private_temp_folder.h"
 #include "core/webdavclient/webdav_download_folder.h"
 #include "tests/support/temp_dir.h"
 
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace orbvane {
 namespace {
@@ -64,6 +66,26 @@ TEST(WebDavDownloadFolderTest, PlantedLinkInPlaceOfThePrivateFolderIsRefused)
     const QString privateFolder = QFileInfo(folder.folder()).absolutePath();
     ASSERT_TRUE(QFile::link(elsewhere.path(), privateFolder));
     EXPECT_FALSE(folder.pathFor("x.txt"));
+}
+
+// Another user can make "<temp>/orbvane-<uid>" in the shared temporary
+// folder before us: downloads go below a folder of our own instead, and
+// still work.
+TEST(WebDavDownloadFolderTest, AFolderSomeoneMadeFirstInTheSharedTempStopsNothing)
+{
+    test::TempDir shared;
+    const QString squatted = shared.filePath(QStringLiteral("orbvane-%1").arg(::getuid()));
+    ASSERT_TRUE(QDir().mkpath(squatted));
+    ::chmod(QFile::encodeName(squatted).constData(), 0777);
+    if (::getuid() == 0) {
+        ASSERT_EQ(::chown(QFile::encodeName(squatted).constData(), 65534, 65534), 0);
+    }
+    const QString temp = PrivateTempFolder::locate(QString(), shared.path(), QStringLiteral("orbvane"));
+    ASSERT_TRUE(PrivateTempFolder::isOwnPrivate(temp));
+    const auto path = WebDavDownloadFolder(temp).pathFor("a.txt");
+    ASSERT_TRUE(path);
+    EXPECT_FALSE(path->startsWith(squatted + QLatin1Char('/'))) << path->toStdString();
+    EXPECT_TRUE(path->startsWith(temp + QLatin1Char('/'))) << path->toStdString();
 }
 
 TEST(WebDavDownloadFolderTest, SettledFileHasNoExecuteBit)

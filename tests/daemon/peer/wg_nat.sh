@@ -115,7 +115,7 @@ in_ns nft list table ip orbvane_wg >/dev/null 2>&1 && fail "a table after a refu
 [[ "$(in_ns sysctl -n net.ipv4.ip_forward)" == 0 ]] || fail "forwarding turned on by a refused start"
 
 # --- network texts nft would not read: refused, nothing runs
-printf '{"STANDIN_LISTEN_UDP=51821"}' >"$work/wg.json"
+printf '{"standin":"STANDIN_LISTEN_UDP=51821"}' >"$work/wg.json"
 rm -f "$work/support/run/standin-engine.pid"
 for wgnet in "10.0.0.0/+24" "10.0.0.0/24x"; do
     [[ "$(request WGSTART PORT=51821 LAN= "WGNET=$wgnet" ALLOWLAN=0 --config "$work/wg.json")" == $'ERR\nstart_failed' ]] ||

@@ -2,7 +2,11 @@
 
 #include "daemon/child_process.h"
 #include "daemon/framing.h"
+#include "daemon/path_confinement.h"
+#include "daemon/port_check.h"
 #include "tests/support/test_paths.h"
+
+#include <nlohmann/json.hpp>
 
 #include <cstring>
 #include <filesystem>
@@ -87,17 +91,29 @@ std::string frameHeader(std::uint32_t length)
     return bytes;
 }
 
-int freeLoopbackPort()
+bool portFreeForServers(int port)
 {
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
+    return portFree(port, PortProtocol::Tcp) && portFree(port, PortProtocol::Udp);
+}
+
+int freePort()
+{
+    // Ports the kernel hands out for the wildcard address may still be held
+    // on one address for UDP, or for TCP on an address besides the
+    // loopback one: those are passed over.
+    for (int attempt = 0;; ++attempt) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        socklen_t length = sizeof address;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+        ::close(fd);
+        const int port = ntohs(address.sin_port);
+        if ((port > 0 && portFreeForServers(port)) || attempt == 1000)
+            return port;
+    }
 }
 
 bool processAlive(pid_t pid)
@@ -280,6 +296,35 @@ std::size_t Client::unreadBytes() const
     int bytes = 0;
     ::ioctl(_fd, FIONREAD, &bytes);
     return static_cast<std::size_t>(bytes);
+}
+
+std::string standIn(const std::string& words)
+{
+    return R"({"standin":")" + words + R"("})";
+}
+
+std::vector<std::string> pathsOutside(const std::string& config, const std::string& supportDir)
+{
+    using Json = nlohmann::json;
+    const Json parsed = Json::parse(config, nullptr, false);
+    if (parsed.is_discarded())
+        return {config};
+    std::vector<std::string> outside;
+    std::vector<const Json*> pending{&parsed};
+    while (!pending.empty()) {
+        const Json* node = pending.back();
+        pending.pop_back();
+        if (node->is_structured()) {
+            for (const auto& child : *node)
+                pending.push_back(&child);
+        } else if (node->is_string()) {
+            const std::string text = node->get<std::string>();
+            if (!text.empty() && text.front() == '/' &&
+                !PathConfinement::isLexicallyInside(supportDir, PathConfinement::lexicallyNormal("/", text)))
+                outside.push_back(text);
+        }
+    }
+    return outside;
 }
 
 std::string startFrame(const std::string& config, const std::string& fields)

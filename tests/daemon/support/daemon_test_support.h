@@ -65,8 +65,14 @@ struct SocketPair {
 // The four-byte length header of a frame (host order, as the daemon reads
 // it), for tests that write frames by hand.
 std::string frameHeader(std::uint32_t length);
-// A loopback TCP port nothing listens on now, for a stand-in to take.
-int freeLoopbackPort();
+// A port nothing holds now on any address, TCP or UDP: what the daemon's
+// own port check asks before a server starts (a bind on the wildcard
+// address), so a program holding the port on some other address is never
+// handed to a test that then meets "port_busy". Stand-ins take it on
+// 127.0.0.1.
+int freePort();
+// Whether the daemon's port check finds port free for TCP and for UDP.
+bool portFreeForServers(int port);
 
 // Whether pid is a process that has not ended (a zombie has).
 bool processAlive(pid_t pid);
@@ -147,6 +153,13 @@ private:
     std::deque<std::string> _pushes;
 };
 
+// A configuration for the stand-in engine: a JSON object (the daemon hands
+// an engine nothing else) whose one text holds the words that steer it.
+std::string standIn(const std::string& words);
+// The texts of a JSON configuration that are absolute paths outside
+// supportDir (all of them when it is no JSON), for checking what an engine
+// got.
+std::vector<std::string> pathsOutside(const std::string& config, const std::string& supportDir);
 std::string startFrame(const std::string& config, const std::string& fields = "ENGINE=singbox\nOWNER=slot-1");
 
 // The uid of "orbvane-test", a system user without a home or a shell,

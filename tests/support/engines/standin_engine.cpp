@@ -20,8 +20,13 @@
 //                              server's port do
 //   STANDIN_LISTEN_UDP=<port>  hold UDP port on 127.0.0.1, as the own
 //                              WireGuard server does
-// It always prints "standin engine started pid=<pid>" and writes its pid
-// to "standin-engine.pid" in its working folder, then stays up.
+//   STANDIN_PRINT_CONFIG       print the configuration it got as one line,
+//                              "standin engine config: " and the text with
+//                              its line breaks as blanks
+// It always prints "standin engine started pid=<pid>", writes its pid
+// to "standin-engine.pid" and the configuration it got, byte for byte, to
+// "standin-got-<name of the configuration file>" in its working folder,
+// then stays up.
 // Started as "standin_engine x25519" (Xray's key pair) it prints
 // "Private key: <key>" and "Public key: <key>"; as "standin_engine generate
 // wg-keypair" (sing-box's) "PrivateKey: <key>" and "PublicKey: <key>"; each
@@ -218,8 +223,17 @@ int main(int argc, char** argv)
         std::signal(SIGPIPE, SIG_IGN);
     }
 
+    if (configPath) {
+        const std::string name = configPath;
+        std::ofstream("standin-got-" + name.substr(name.rfind('/') + 1), std::ios::binary) << config;
+    }
     std::ofstream("standin-engine.pid") << ::getpid() << "\n";
     say("standin engine started pid=" + std::to_string(::getpid()) + "\n");
+    if (config.find("STANDIN_PRINT_CONFIG") != std::string::npos) {
+        std::string oneLine = config;
+        std::replace(oneLine.begin(), oneLine.end(), '\n', ' ');
+        say("standin engine config: " + oneLine + "\n");
+    }
     if (const char* asset = std::getenv("XRAY_LOCATION_ASSET"))
         say(std::string("asset folder ") + asset + "\n");
     for (std::size_t at = config.find("STANDIN_PRINT="); at != std::string::npos;
