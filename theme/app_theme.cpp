@@ -161,7 +161,7 @@ QPalette AppTheme::palette() const
     both(QPalette::Base, _colors.surfaceContainerLowest);
     both(QPalette::AlternateBase, _colors.surfaceContainerLow);
     both(QPalette::Text, _colors.onSurface);
-    both(QPalette::PlaceholderText, _colors.onSurfaceVariant);
+    both(QPalette::PlaceholderText, hintColor());
     both(QPalette::Button, _colors.surfaceContainerHigh);
     both(QPalette::ButtonText, _colors.primary);
     both(QPalette::BrightText, _colors.error);
@@ -199,12 +199,17 @@ QColor withAlpha(QColor color, double opacity)
 
 QColor AppTheme::russianAccent() const
 {
-    return isDark() ? QColor::fromRgba(russianRoutingColor) : QColor::fromRgba(0xFF2A6AD8);
+    return isDark() ? QColor::fromRgba(0xFF73A4F9) : QColor::fromRgba(0xFF1F5BBD);
+}
+
+QColor AppTheme::hintColor() const
+{
+    return isDark() ? QColor::fromRgba(0xFF98A199) : QColor::fromRgba(0xFF566059);
 }
 
 QColor AppTheme::amberAccent() const
 {
-    return isDark() ? QColor::fromRgba(0xFFFFC107) : QColor::fromRgba(0xFFB26A00);
+    return isDark() ? QColor::fromRgba(0xFFFFC107) : QColor::fromRgba(0xFF8A5200);
 }
 
 QFont AppTheme::monoFont(TextRole role) const
@@ -220,7 +225,7 @@ QFont AppTheme::monoFont(TextRole role) const
 
 QColor AppTheme::shareLinkAccent() const
 {
-    return isDark() ? QColor::fromRgba(shareLinkColor) : QColor::fromRgba(0xFF1E7343);
+    return isDark() ? QColor::fromRgba(0xFF45BA73) : QColor::fromRgba(0xFF1E7343);
 }
 
 } // namespace orbvane

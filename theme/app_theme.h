@@ -54,18 +54,23 @@ public:
     const ColorScheme& colors() const { return _colors; }
     // The accent blue of everything about Russian routing.
     static constexpr QRgb russianRoutingColor = 0xFF4F8DF7;
-    // The Russian routing accent to draw text and marks in: the accent blue
-    // on dark surfaces, a deeper shade of it on light ones, where the accent
-    // itself reads below 4.5:1.
+    // The Russian routing accent to draw text and marks in: a lighter shade
+    // of the accent blue on dark surfaces and a deeper one on light ones, as
+    // the accent itself reads below 4.5:1 on the raised surfaces of both.
     QColor russianAccent() const;
     // Amber, for a state on its way (a tunnel connecting or paused): a
     // deeper shade on light surfaces, where the bright one reads too faint.
     QColor amberAccent() const;
     // The green of an open folder link's label.
     static constexpr QRgb shareLinkColor = 0xFF2E9E5B;
-    // The label green to draw text in: the link green on dark surfaces, a
-    // deeper shade of it on light ones, where the green reads below 4.5:1.
+    // The label green to draw text in: a lighter shade of the link green on
+    // dark surfaces and a deeper one on light ones, as the green itself reads
+    // below 4.5:1 on both.
     QColor shareLinkAccent() const;
+    // Hints and placeholders of empty fields: lighter than typed text (dimmer
+    // on dark surfaces), so an empty field never looks filled, yet still
+    // 4.5:1 on every surface.
+    QColor hintColor() const;
     // Dividers are drawn in the faint outline colour.
     QColor dividerColor() const { return _colors.outlineVariant; }
 

@@ -23,13 +23,16 @@ namespace {
 constexpr int kListPadding = 8;
 constexpr int kEmptyPadding = 24;
 
-QWidget* centred(QWidget* child, int padding)
+// `child` in the middle of the page. A wrapping label takes the whole width
+// (its text centred by its own alignment): placed with an alignment, the
+// layout would give it its one-line size hint and cut the other lines off.
+QWidget* centred(QWidget* child, int padding, Qt::Alignment alignment = Qt::AlignHCenter)
 {
     auto* box = new QWidget;
     auto* layout = new QVBoxLayout(box);
     layout->setContentsMargins(padding, padding, padding, padding);
     layout->addStretch(1);
-    layout->addWidget(child, 0, Qt::AlignHCenter);
+    layout->addWidget(child, 0, alignment);
     layout->addStretch(1);
     return box;
 }
@@ -64,7 +67,7 @@ LogsScreen::LogsScreen(const ScreenContext& context, const RouteMatch& match, QW
     auto* empty = new ToneLabel(context.texts.miscLogsEmpty(), TextRole::BodyMedium, ToneLabel::Tone::Hint);
     empty->setObjectName(QStringLiteral("logsEmpty"));
     empty->setAlignment(Qt::AlignCenter);
-    _stack->addWidget(centred(empty, kEmptyPadding));
+    _stack->addWidget(centred(empty, kEmptyPadding, {}));
     _lines = new LogLinesModel(_list);
     _list->setObjectName(QStringLiteral("logLines"));
     _list->setAccessibleName(context.texts.logs());

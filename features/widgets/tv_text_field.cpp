@@ -70,8 +70,8 @@ void TvTextField::showValue()
 {
     const QString text = shownText();
     _subtitle->setText(QFontMetrics(_subtitle->font()).elidedText(text, Qt::ElideRight, _subtitle->width()));
-    // The hint takes the outline colour, the value the text colour.
-    _subtitle->setForegroundRole(showsHint() ? QPalette::Mid : QPalette::WindowText);
+    // The hint takes the placeholder colour, the value the text colour.
+    _subtitle->setForegroundRole(showsHint() ? QPalette::PlaceholderText : QPalette::WindowText);
     _subtitle->setAccessibleName(text);
 }
 

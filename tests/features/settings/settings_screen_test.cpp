@@ -16,6 +16,7 @@
 #include "features/widgets/switch_tile.h"
 #include "tests/support/screens/screen_stage.h"
 
+#include <QLabel>
 #include <QListView>
 #include <QTest>
 
@@ -158,12 +159,12 @@ class LogsScreenTest : public ::testing::Test {
 protected:
     test::ScreenStage stage;
 
-    LogsScreen* open(const QVariantList& lines)
+    LogsScreen* open(const QVariantList& lines, int width = 700, const QString& language = QStringLiteral("en"))
     {
         stage.runner().script("appLog", FakeRunnerAnswer::reply({}));
         stage.runner().script("getLogs", FakeRunnerAnswer::reply(lines));
         stage.runner().script("clearLogs", FakeRunnerAnswer::reply({}));
-        stage.open("/logs", {.width = 700, .height = 600, .language = QStringLiteral("en")});
+        stage.open("/logs", {.width = width, .height = 600, .language = language});
         stage.settle();
         return stage.view().findChild<LogsScreen*>();
     }
@@ -177,6 +178,20 @@ TEST_F(LogsScreenTest, WithoutLinesOnlyRefreshIsOffered)
     EXPECT_TRUE(page->refreshButton()->isEnabled());
     EXPECT_FALSE(page->copyButton()->isEnabled());
     EXPECT_FALSE(page->clearButton()->isEnabled());
+}
+
+// The empty page's text wraps onto as many lines as its language needs, and
+// every one of them is shown, on a narrow window too.
+TEST_F(LogsScreenTest, TheEmptyTextIsShownWhole)
+{
+    for (const QString language : {QStringLiteral("en"), QStringLiteral("ru"), QStringLiteral("ar")}) {
+        LogsScreen* page = open({}, 400, language);
+        ASSERT_TRUE(page);
+        auto* empty = page->findChild<QLabel*>(QStringLiteral("logsEmpty"));
+        ASSERT_TRUE(empty);
+        EXPECT_GE(empty->height(), empty->heightForWidth(empty->width())) << language.toStdString();
+        EXPECT_GT(empty->width(), 200) << language.toStdString();
+    }
 }
 
 TEST_F(LogsScreenTest, ShowsTheNewestLineAtTheBottomAndCopiesInOrder)

@@ -87,6 +87,10 @@ std::vector<Pair> kitPairs(const AppTheme& theme)
         pairs.push_back({"onSurfaceVariant on " + b.name, c.onSurfaceVariant, b.color, text});
         pairs.push_back({"error on " + b.name, c.error, b.color, text});
         pairs.push_back({"focus ring against " + b.name, theme.focusRingColor(), b.color, ring});
+        pairs.push_back({"hint on " + b.name, theme.hintColor(), b.color, text});
+        pairs.push_back({"Russian accent on " + b.name, theme.russianAccent(), b.color, text});
+        pairs.push_back({"amber accent (log warnings) on " + b.name, theme.amberAccent(), b.color, text});
+        pairs.push_back({"share link accent on " + b.name, theme.shareLinkAccent(), b.color, text});
     }
     pairs.push_back({"onPrimary on primary", c.onPrimary, c.primary, text});
     pairs.push_back({"onPrimaryContainer on primaryContainer", c.onPrimaryContainer, c.primaryContainer, text});
@@ -134,4 +138,17 @@ TEST(Contrast, LightThemeTextAndFocusRingsReadOnTheirSurfaces)
 TEST(Contrast, DarkThemeTextAndFocusRingsReadOnTheirSurfaces)
 {
     expectReadable(AppTheme::dark());
+}
+
+// A hint in an empty field must not pass for typed text: it stands clearly
+// apart from the text colour (here at least 2:1 between the two), while
+// still reading on every surface (above), and it is what fields draw their
+// placeholders with.
+TEST(Contrast, HintsStandApartFromTypedText)
+{
+    for (const AppTheme& theme : {AppTheme::light(), AppTheme::dark()}) {
+        const double ratio = contrastRatio(theme.hintColor(), theme.colors().onSurface);
+        EXPECT_GE(ratio, 2.0) << (theme.isDark() ? "dark" : "light") << ": hint against text is " << ratio << ":1";
+        EXPECT_EQ(theme.palette().color(QPalette::Active, QPalette::PlaceholderText), theme.hintColor());
+    }
 }
