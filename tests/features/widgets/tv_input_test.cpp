@@ -115,7 +115,7 @@ TEST(TvTextField, ShowsTheHintDotsOrTheValue)
         EXPECT_EQ(field.showsHint(), c.hint);
         auto* line = field.findChild<QLabel*>(QStringLiteral("tvTextFieldValue"));
         ASSERT_NE(line, nullptr);
-        EXPECT_EQ(line->foregroundRole(), c.hint ? QPalette::Mid : QPalette::WindowText);
+        EXPECT_EQ(line->foregroundRole(), c.hint ? QPalette::PlaceholderText : QPalette::WindowText);
     }
 }
 
