@@ -30,6 +30,7 @@
 #include "tests/support/screens/recording_platform.h"
 #include "tools/devtool/calls_file.h"
 #include "tools/devtool/devtool_context.h"
+#include "tools/devtool/home_environment.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -100,6 +101,7 @@ ScreenSession::ScreenSession(DevtoolContext& ctx, ScreenOptions options)
         throw AppError("a screen command needs the widgets application");
     if (!_home.isValid())
         throw AppError("cannot make a temporary folder");
+    _homeEnvironment = std::make_unique<HomeEnvironment>(_home.path());
     if (!_options.rootDir.isEmpty() && !QFileInfo(_options.rootDir).isDir())
         throw UsageError(QStringLiteral("--root %1 is not a folder").arg(_options.rootDir).toStdString());
     ScreenFixture fixture;
