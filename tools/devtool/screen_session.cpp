@@ -75,7 +75,9 @@ CoreServices::Options servicesOptions(const QString& home, const ScreenOptions& 
     // time (a new note's) come out the same in every picture.
     if (nowMs)
         servicesOptions.clock = std::make_unique<ManualClock>(*nowMs);
-    servicesOptions.keychain = std::make_unique<MemoryKeychain>();
+    auto keychain = std::make_unique<MemoryKeychain>();
+    keychain->standsInForFile = options.noKeychain;
+    servicesOptions.keychain = std::move(keychain);
     // A closed port unless told otherwise: nothing reaches a server.
     servicesOptions.billing = options.apiBases.value_or(
         BillingApiOptions{QStringLiteral("http://127.0.0.1:1"), QStringLiteral("http://127.0.0.1:1")});
