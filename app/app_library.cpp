@@ -37,7 +37,7 @@ CoreServices::Options servicesOptions(const AppLibraryOptions& options, ChannelM
     services.restartApp = [&restarter](const QString& reason) { return restarter.restart(reason); };
     if (!options.preferencesPath.isEmpty())
         services.preferences = std::make_unique<PreferenceStore>(options.preferencesPath);
-    services.keychain = createKeychain(options.keychainKind);
+    services.keychain = createKeychain(options.keychainKind, AppPaths::forCurrentUser().secretsDir());
     return services;
 }
 

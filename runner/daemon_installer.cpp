@@ -107,9 +107,14 @@ bool DaemonInstaller::ensureHelper()
     return _helper.connect();
 }
 
+bool DaemonInstaller::hasBundle() const
+{
+    return QFileInfo(_layout.sourceDir).isDir();
+}
+
 bool DaemonInstaller::installDaemon()
 {
-    if (!QFileInfo(_layout.sourceDir).isDir()) {
+    if (!hasBundle()) {
         qCWarning(lcRunner, "[installer] no helper bundle at %s", qPrintable(_layout.sourceDir));
         return false;
     }

@@ -42,6 +42,9 @@ public:
     bool ensureHelper();
     // Builds the script and runs it; true when it ran to its end.
     bool installDaemon();
+    // Whether the folder the installer copies the daemon and the engines
+    // from is there (without it nothing can be installed).
+    bool hasBundle() const;
     // Runs a shell script with root rights; true when it succeeded. The
     // script lives in a folder of its own that only this user can enter,
     // removed afterwards.

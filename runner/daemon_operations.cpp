@@ -61,7 +61,13 @@ QString DaemonOperations::retryOnOutdatedDaemon(const QString& request, const QS
 
 DaemonAnswer DaemonOperations::prepare()
 {
-    return DaemonAnswer::of(_installer.ensureHelper());
+    if (_installer.ensureHelper())
+        return DaemonAnswer::of(true);
+    // Not a refusal: there is nothing to install, which the app tells the
+    // user in other words than a denied permission.
+    if (!_installer.hasBundle())
+        return DaemonAnswer::failure(QString::fromLatin1(kNoHelperBundle), QStringLiteral("no helper bundle"));
+    return DaemonAnswer::of(false);
 }
 
 DaemonAnswer DaemonOperations::getBootVpn()

@@ -22,10 +22,14 @@ class HelperClient;
 //   if connected  the default answer without a connection
 // then sends its request, reads the reply and maps it to the answer or to a
 // platform error ("no_helper", "start_failed", "boot_vpn_failed", or the
-// daemon's own reason for the own-server starts).
+// daemon's own reason for the own-server starts). prepare() fails with
+// kNoHelperBundle when no daemon answers and there is no bundle to install
+// one from.
 class DaemonOperations {
 public:
     DaemonOperations(HelperClient& helper, DaemonInstaller& installer, DaemonTimings timings);
+
+    static constexpr const char* kNoHelperBundle = "no_helper_bundle";
 
     DaemonAnswer prepare();
     DaemonAnswer getBootVpn();

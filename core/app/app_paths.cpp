@@ -53,4 +53,9 @@ QString AppPaths::preferencesFile() const
     return QDir(_configDir).filePath(QString::fromLatin1(PreferenceStore::kBundleId) + QStringLiteral(".json"));
 }
 
+QString AppPaths::secretsDir() const
+{
+    return QDir(_stateDir).filePath(QStringLiteral("secrets"));
+}
+
 } // namespace orbvane

@@ -31,6 +31,9 @@ public:
     const QString& logDir() const { return _logDir; }
     // <config>/com.halvoraconnect.app.json
     QString preferencesFile() const;
+    // <state>/secrets: the private file of secrets while the system
+    // keychain cannot be reached.
+    QString secretsDir() const;
 
     friend bool operator==(const AppPaths&, const AppPaths&) = default;
 

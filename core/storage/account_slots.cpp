@@ -166,19 +166,43 @@ void AccountSlots::ensureAccounts()
     if (_accountsEnsured)
         return;
     _accountsEnsured = true;
-    if (!_preferences.value(kAccountsList).isEmpty())
+    const bool stored = !_preferences.value(kAccountsList).isEmpty();
+    const auto slotList = AccountSlot::decodeList(_preferences.value(kAccountsList));
+    if (slotList.isEmpty()) {
+        // An older version could stop between its two writes, and a file
+        // edited by hand may hold anything: a list that names no slot
+        // starts again from the first slot, whose settings are unscoped.
+        if (stored)
+            qCWarning(lcStorage, "accounts: the saved list names no slot; starting again from the first slot");
+        const auto legacyId = legacyClientId();
+        const AccountSlot legacy{
+            .clientId = legacyId, .email = slotValue(kAccountEmail, legacyId).value_or(QString()), .label = {}};
+        // Not awaited: the in-memory copy already holds the values.
+        saveSlots({legacy}, legacy.clientId);
         return;
-    const auto legacyId = legacyClientId();
-    const AccountSlot legacy{
-        .clientId = legacyId, .email = slotValue(kAccountEmail, legacyId).value_or(QString()), .label = {}};
-    // Not awaited: the in-memory copy already holds the values.
-    saveSlots({legacy});
-    _preferences.setValue(kAccountsActive, legacy.clientId);
+    }
+    const auto active = activeClientId();
+    const bool listed =
+        std::any_of(slotList.begin(), slotList.end(), [&](const AccountSlot& s) { return s.clientId == active; });
+    if (!listed) {
+        qCWarning(lcStorage, "accounts: the active slot \"%s\" is not listed; the first slot \"%s\" is active now",
+                  qPrintable(active), qPrintable(slotList.first().clientId));
+        setActiveClientId(slotList.first().clientId);
+    }
 }
 
-QCoro::Task<void> AccountSlots::saveSlots(const QList<AccountSlot>& slotList)
+// Both values go into the one file write of the store's next burst: no
+// stop can leave the active id pointing at a slot the list lacks.
+QCoro::Task<void> AccountSlots::saveSlots(QList<AccountSlot> slotList, std::optional<QString> active)
 {
-    return _preferences.setValue(kAccountsList, AccountSlot::encodeList(slotList));
+    auto saved = _preferences.setValue(kAccountsList, AccountSlot::encodeList(slotList));
+    if (active) {
+        auto activated = setActiveClientId(*active);
+        co_await std::move(saved);
+        co_await std::move(activated);
+    } else {
+        co_await std::move(saved);
+    }
 }
 
 QList<AccountSlot> AccountSlots::listAccountSlots()
@@ -216,10 +240,8 @@ QCoro::Task<QString> AccountSlots::addAccountSlot()
     const auto id = newClientId();
     auto slotList = listAccountSlots();
     slotList.append(AccountSlot{.clientId = id, .email = {}, .label = {}});
-    auto saved = saveSlots(slotList);
-    auto activated = setActiveClientId(id);
+    auto saved = saveSlots(slotList, id);
     co_await std::move(saved);
-    co_await std::move(activated);
     co_return id;
 }
 
@@ -241,9 +263,10 @@ QCoro::Task<void> AccountSlots::removeAccountSlot(QString clientId)
     remaining.removeIf([&](const AccountSlot& s) { return s.clientId == clientId; });
     if (remaining.isEmpty())
         co_return;
-    co_await saveSlots(remaining);
-    if (activeClientId() == clientId)
-        co_await setActiveClientId(remaining.first().clientId);
+    const std::optional<QString> newActive =
+        activeClientId() == clientId ? std::optional(remaining.first().clientId) : std::nullopt;
+    auto saved = saveSlots(remaining, newActive);
+    co_await std::move(saved);
     // A keychain that refuses to drop the slot's items must not leave the
     // tunnel owned by a slot that no longer exists: the owner goes first,
     // the keychain failure is reported after.
@@ -323,7 +346,8 @@ QCoro::Task<void> AccountSlots::updateSlotMeta(QString clientId, QString account
         if (slot.clientId == clientId)
             slot = slot.copyWith(accountEmail);
     }
-    co_await saveSlots(slotList);
+    auto saved = saveSlots(slotList);
+    co_await std::move(saved);
 }
 
 QCoro::Task<bool> AccountSlots::dedupeSlots()

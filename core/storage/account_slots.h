@@ -84,7 +84,8 @@ public:
 private:
     void ensureAccounts();
     QString legacyClientId();
-    QCoro::Task<void> saveSlots(const QList<AccountSlot>& slotList);
+    // The list, and with ACTIVE the active id, in one file write.
+    QCoro::Task<void> saveSlots(QList<AccountSlot> slotList, std::optional<QString> active = std::nullopt);
     QString activeClientId();
     QCoro::Task<void> setActiveClientId(const QString& clientId);
     QCoro::Task<void> removeSlotKeys(QString clientId);

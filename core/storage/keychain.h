@@ -15,6 +15,13 @@ public:
     using AppError::AppError;
 };
 
+// There is no keychain to ask at all (no Secret Service on the session's
+// bus, or no session bus): not a refusal of one item.
+class KeychainUnavailable : public KeychainError {
+public:
+    using KeychainError::KeychainError;
+};
+
 // Secret storage: one generic-password item per name (the account name of
 // the item is the scoped preference key). Secrets never go to the
 // preference store.
@@ -30,6 +37,11 @@ public:
     // Whether items outlive the process. Secrets are only ever moved out of
     // the preference store into a keychain that keeps them.
     virtual bool keepsItemsAfterExit() const { return true; }
+    // Whether items go to a file of ours because the system keychain cannot
+    // be reached (known once an operation has tried it): the settings say
+    // so, and the app lock knows that a PIN kept in the system keychain is
+    // out of reach rather than absent.
+    virtual bool keepsItemsInFile() const { return false; }
 };
 
 } // namespace orbvane

@@ -103,6 +103,13 @@ inline const PreferenceKey<QStringList> kP2pIceLocalAddresses{"orbvane.p2p.ice_l
 inline const PreferenceKey<bool> kShowHiddenFiles{"fb_show_hidden"};
 inline const PreferenceKey<QString> kDefaultCameraName{"camera_default_name"};
 
+// The app lock (its PIN record lives in the keychain). A PIN was set: the
+// lock then never opens just because the keychain cannot be read. Wrong
+// PINs in a row, and until when (ms since the epoch) the next one waits.
+inline const PreferenceKey<bool> kAppLockPinSet{"orbvane.app_lock.pin_set.v1"};
+inline const PreferenceKey<qint64> kAppLockWrongPins{"orbvane.app_lock.wrong_pins.v1"};
+inline const PreferenceKey<qint64> kAppLockWaitUntil{"orbvane.app_lock.wait_until_ms.v1"};
+
 // The file-server controller's keys (the first four are read here too).
 inline const SlotKey<QString> kFsRoot{"fs_root"};
 inline const SlotKey<bool> kFsRunning{"fs_running"};

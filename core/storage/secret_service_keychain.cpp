@@ -3,6 +3,8 @@
 #include <qt6keychain/keychain.h>
 
 #include <QCoroSignal>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 
 namespace orbvane {
 namespace {
@@ -16,11 +18,34 @@ QCoro::Task<void> finish(QKeychain::Job* job)
     job->deleteLater();
 }
 
-KeychainError errorOf(const char* what, const QString& name, QKeychain::Job* job)
+const QString kSecretServiceName = QStringLiteral("org.freedesktop.secrets");
+
+// Whether a session bus is there and names a Secret Service, running or
+// startable on demand. Asked only after a job failed, to tell a missing
+// keychain from one that refused (qtkeychain reports both as OtherError,
+// with a text of the system's in the user's language).
+bool secretServiceReachable()
 {
-    return KeychainError(QStringLiteral("keychain %1 of \"%2\" failed: %3")
-                             .arg(QString::fromLatin1(what), name, job->errorString())
-                             .toStdString());
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return false;
+    const QDBusConnectionInterface* names = bus.interface();
+    if (!names)
+        return false;
+    if (names->isServiceRegistered(kSecretServiceName).value())
+        return true;
+    return names->activatableServiceNames().value().contains(kSecretServiceName);
+}
+
+[[noreturn]] void throwErrorOf(const char* what, const QString& name, QKeychain::Job* job)
+{
+    const QString text =
+        QStringLiteral("keychain %1 of \"%2\" failed: %3").arg(QString::fromLatin1(what), name, job->errorString());
+    const bool unreachable = job->error() == QKeychain::NoBackendAvailable ||
+                             (job->error() == QKeychain::OtherError && !secretServiceReachable());
+    if (unreachable)
+        throw KeychainUnavailable(text.toStdString());
+    throw KeychainError(text.toStdString());
 }
 
 } // namespace
@@ -35,7 +60,7 @@ QCoro::Task<std::optional<QString>> SecretServiceKeychain::read(QString name)
     if (job->error() == QKeychain::EntryNotFound)
         co_return std::nullopt;
     if (job->error() != QKeychain::NoError)
-        throw errorOf("read", name, job);
+        throwErrorOf("read", name, job);
     co_return job->textData();
 }
 
@@ -46,7 +71,7 @@ QCoro::Task<void> SecretServiceKeychain::write(QString name, QString value)
     job->setTextData(value);
     co_await finish(job);
     if (job->error() != QKeychain::NoError)
-        throw errorOf("write", name, job);
+        throwErrorOf("write", name, job);
 }
 
 QCoro::Task<void> SecretServiceKeychain::remove(QString name)
@@ -55,7 +80,7 @@ QCoro::Task<void> SecretServiceKeychain::remove(QString name)
     job->setKey(name);
     co_await finish(job);
     if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        throw errorOf("delete", name, job);
+        throwErrorOf("delete", name, job);
 }
 
 } // namespace orbvane

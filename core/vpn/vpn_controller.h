@@ -62,7 +62,7 @@ public:
 
     VpnController(VpnControllerDeps deps, VpnControllerOptions options = {});
 
-    // Throws VpnOwnedByOtherAccount, VpnPermissionDenied,
+    // Throws VpnOwnedByOtherAccount, VpnPermissionDenied, VpnHelperMissing,
     // VpnNoServersInScope; the runner's errors pass on.
     QCoro::Task<void> connect(ConnectOptions options);
     QCoro::Task<void> connect() { return connect(ConnectOptions{}); }

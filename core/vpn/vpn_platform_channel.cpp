@@ -4,6 +4,7 @@
 #include "core/util/app_error.h"
 #include "core/vpn/platform_reply.h"
 #include "core/vpn/platform_reply_error.h"
+#include "core/vpn/vpn_helper_missing.h"
 #include "core/vpn/vpn_status_stream.h"
 
 #include <QVariantMap>
@@ -110,7 +111,19 @@ QCoro::Task<void> VpnPlatformChannel::tell(QString method, QVariant arguments, F
 QCoro::Task<bool> VpnPlatformChannel::prepare()
 {
     const QString name = method("prepare");
-    return ask<bool>(name, {}, Fallback::none, false, [name](const QVariant& r) { return flagOr(r, name, false); });
+    bool helperMissing = false;
+    try {
+        auto asking =
+            ask<bool>(name, {}, Fallback::none, false, [name](const QVariant& r) { return flagOr(r, name, false); });
+        co_return co_await std::move(asking);
+    } catch (const PlatformException& error) {
+        if (error.code() != QLatin1String(VpnHelperMissing::kPlatformCode))
+            throw;
+        helperMissing = true;
+    }
+    if (helperMissing)
+        throw VpnHelperMissing();
+    co_return false;
 }
 
 QCoro::Task<void> VpnPlatformChannel::startVpn(VpnStartRequest request)

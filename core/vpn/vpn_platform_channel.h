@@ -48,7 +48,8 @@ public:
     explicit VpnPlatformChannel(ChannelMessenger& messenger);
 
     // --- tunnel and helper ------------------------------------------------
-    // Passes errors on; no answer reads as false.
+    // Passes errors on (no helper and nothing to install it from:
+    // VpnHelperMissing); no answer reads as false.
     QCoro::Task<bool> prepare();
     // Passes errors on.
     QCoro::Task<void> startVpn(VpnStartRequest request);

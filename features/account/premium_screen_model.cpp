@@ -7,6 +7,7 @@
 #include "core/network/billing_api_service.h"
 #include "core/storage/routing_repository.h"
 #include "core/vpn/vpn_controller.h"
+#include "core/vpn/vpn_helper_missing.h"
 #include "core/vpn/vpn_owned_by_other_account.h"
 #include "core/vpn/vpn_permission_denied.h"
 #include "core/vpn/vpn_platform_channel.h"
@@ -181,6 +182,8 @@ ShownText PremiumScreenModel::errorText(const AppLocalizations& texts, std::exce
         return {};
     } catch (const VpnPermissionDenied&) {
         return keyed("homeVpnPermissionDenied", texts.homeVpnPermissionDenied());
+    } catch (const VpnHelperMissing&) {
+        return keyed("homeVpnHelperMissing", texts.homeVpnHelperMissing());
     } catch (...) {
         return verbatim(failureText(std::current_exception()));
     }

@@ -29,6 +29,7 @@
 #include "l10n/app_localizations.h"
 #include "theme/color_scheme.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QScrollArea>
@@ -382,9 +383,18 @@ void HomeScreen::showState()
     shown->setText(view.connectLabel);
     shown->setAccessibleName(view.connectLabel);
     shown->setBusy(button.spinner());
+    // A focused button that goes off hands the focus on to the next control
+    // of the chain (the first tab of the navigation): the page keeps it
+    // instead, until the button is back.
+    if (focused && !button.enabled()) {
+        _connectFocusHeld = true;
+        setFocus(Qt::OtherFocusReason);
+    }
     shown->setEnabled(button.enabled());
-    if (focused)
-        shown->setFocus();
+    if (button.enabled() && (focused || (_connectFocusHeld && QApplication::focusWidget() == this)))
+        shown->setFocus(Qt::OtherFocusReason);
+    if (button.enabled())
+        _connectFocusHeld = false;
     _cancel->setVisible(button.cancel());
     _hint->setVisible(!view.hintText.isEmpty());
     _hint->setText(view.hintText);

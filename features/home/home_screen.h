@@ -74,6 +74,9 @@ private:
     QWidget* _adminBadge = nullptr;
     QLabel* _adminText = nullptr;
     AppButton* _connect = nullptr;
+    // The connect button had the keyboard focus when it went off: the page
+    // holds it meanwhile and hands it back when the button is on again.
+    bool _connectFocusHeld = false;
     AppButton* _disconnect = nullptr;
     AppButton* _cancel = nullptr;
     ToneLabel* _hint = nullptr;

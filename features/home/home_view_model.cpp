@@ -12,6 +12,7 @@
 #include "core/vpn/server_ids.h"
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_controller.h"
+#include "core/vpn/vpn_helper_missing.h"
 #include "core/vpn/vpn_no_servers_in_scope.h"
 #include "core/vpn/vpn_owned_by_other_account.h"
 #include "core/vpn/vpn_permission_denied.h"
@@ -124,6 +125,8 @@ QCoro::Task<void> HomeViewModel::connect()
         owner = owned.ownerSlot();
     } catch (const VpnPermissionDenied&) {
         message = texts.homeVpnPermissionDenied();
+    } catch (const VpnHelperMissing&) {
+        message = texts.homeVpnHelperMissing();
     } catch (const VpnNoServersInScope&) {
         message = texts.homeVpnNoServersInScope();
     } catch (const std::exception& error) {
@@ -137,6 +140,8 @@ QCoro::Task<void> HomeViewModel::connect()
             co_await std::move(handing);
         } catch (const VpnPermissionDenied&) {
             message = texts.homeVpnPermissionDenied();
+        } catch (const VpnHelperMissing&) {
+            message = texts.homeVpnHelperMissing();
         } catch (const std::exception& error) {
             message = texts.qrLinkFailed(errorText(error));
         }

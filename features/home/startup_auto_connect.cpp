@@ -8,6 +8,7 @@
 #include "core/vpn/flag_notifier.h"
 #include "core/vpn/timer_wait.h"
 #include "core/vpn/vpn_controller.h"
+#include "core/vpn/vpn_helper_missing.h"
 #include "core/vpn/vpn_permission_denied.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "core/vpn/vpn_status_notifier.h"
@@ -146,6 +147,7 @@ QCoro::Task<StartupAutoConnect::Outcome> StartupAutoConnect::attempt(int index, 
 QCoro::Task<StartupAutoConnect::Outcome> StartupAutoConnect::connectAndPoll(bool* attempted)
 {
     bool permissionDenied = false;
+    bool helperMissing = false;
     QString failure;
     try {
         VpnController::ConnectOptions options;
@@ -165,11 +167,20 @@ QCoro::Task<StartupAutoConnect::Outcome> StartupAutoConnect::connectAndPoll(bool
         co_return Outcome::nextAttempt;
     } catch (const VpnPermissionDenied&) {
         permissionDenied = true;
+    } catch (const VpnHelperMissing& error) {
+        // Nothing to install the helper from: further attempts cannot work.
+        helperMissing = true;
+        failure = QString::fromUtf8(error.what());
     } catch (const std::exception& error) {
         failure = QString::fromUtf8(error.what());
     }
     if (permissionDenied) {
         auto logging = log(QStringLiteral("startup: VPN-разрешение ожидает действия пользователя"));
+        co_await std::move(logging);
+        co_return Outcome::finished;
+    }
+    if (helperMissing) {
+        auto logging = log(QStringLiteral("startup: ") + failure);
         co_await std::move(logging);
         co_return Outcome::finished;
     }

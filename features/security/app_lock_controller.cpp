@@ -1,6 +1,7 @@
 #include "features/security/app_lock_controller.h"
 
 #include "core/storage/keychain.h"
+#include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
 #include "core/util/clock.h"
 #include "core/util/format_error.h"
@@ -38,17 +39,24 @@ QCoro::Task<void> AppLockController::load()
     _state.loaded = false;
     _state.loadFailed = false;
     QPointer<AppLockController> self(this);
+    AppLockLoadFailure failure = AppLockLoadFailure::none;
     try {
         auto reading = readStoredState();
         co_await std::move(reading);
-        if (!self)
-            co_return;
+    } catch (const KeychainUnavailable& error) {
+        qCWarning(lcApp, "app lock state not loaded, no keychain: %s", error.what());
+        failure = AppLockLoadFailure::keychainUnreachable;
+    } catch (const std::exception& error) {
+        qCWarning(lcApp, "app lock state not loaded: %s", error.what());
+        failure = AppLockLoadFailure::pinUnreadable;
+    }
+    if (!self)
+        co_return;
+    _state.loadFailure = failure;
+    if (failure == AppLockLoadFailure::none) {
         _state.locked = _state.hasPin();
         _lastActivityMs = _clock.nowMs();
-    } catch (const std::exception& error) {
-        if (!self)
-            co_return;
-        qCWarning(lcApp, "app lock state not loaded: %s", error.what());
+    } else {
         _state.salt.reset();
         _state.hash.reset();
         _state.loadFailed = true;
@@ -71,8 +79,23 @@ QCoro::Task<void> AppLockController::readStoredState()
         auto adopting = adoptLegacyItems();
         co_await std::move(adopting);
     }
+    const bool pinWasSet = _preferences.value(prefkeys::kAppLockPinSet);
+    if (!_state.hasPin() && pinWasSet) {
+        // The keychain that holds the PIN is out of reach: its record is not
+        // absent, it is unread, and the app stays shut.
+        if (_keychain.keepsItemsInFile())
+            throw KeychainUnavailable("a PIN is set, and the system keychain that holds it cannot be reached");
+        qCWarning(lcApp, "app lock: the keychain holds no PIN record any more; the lock is off");
+        _preferences.setValue(prefkeys::kAppLockPinSet, false);
+    } else if (_state.hasPin() && !pinWasSet) {
+        // A PIN set by a version that kept no mark.
+        _preferences.setValue(prefkeys::kAppLockPinSet, true);
+    }
     _state.timeoutMinutes = _preferences.getInt(lockItem(kTimeoutKey)).value_or(0);
     _state.biometricsEnabled = _preferences.getBool(lockItem(kBiometricsKey)).value_or(false);
+    _state.wrongPins = std::max<qint64>(0, _preferences.value(prefkeys::kAppLockWrongPins));
+    _state.waitUntilMs = std::max<qint64>(0, _preferences.value(prefkeys::kAppLockWaitUntil));
+    settleWait();
 }
 
 QCoro::Task<void> AppLockController::adoptLegacyItems()
@@ -158,14 +181,33 @@ QCoro::Task<void> AppLockController::setPin(QString pin)
         co_return;
     const PinRecord record = PinRecord::make(_salts(), trimmed);
     QPointer<AppLockController> self(this);
-    auto writing = _keychain.write(lockItem(kRecordItem), record.toJsonText());
-    co_await std::move(writing);
+    // The mark goes first: a stop before the record is written leaves a
+    // mark without a PIN, which a load with the keychain at hand drops.
+    const bool hadPin = hasPin();
+    auto marking = _preferences.setValue(prefkeys::kAppLockPinSet, true);
+    co_await std::move(marking);
+    std::exception_ptr failure;
+    try {
+        auto writing = _keychain.write(lockItem(kRecordItem), record.toJsonText());
+        co_await std::move(writing);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        if (!hadPin)
+            _preferences.setValue(prefkeys::kAppLockPinSet, false);
+        std::rethrow_exception(failure);
+    }
     if (!self)
         co_return;
     _state.salt = record.salt;
     _state.hash = record.hash;
     _state.loadFailed = false;
+    _state.loadFailure = AppLockLoadFailure::none;
     _state.locked = false;
+    _state.wrongPins = 0;
+    _state.waitUntilMs = 0;
+    storeGuessLimit();
     _lastActivityMs = _clock.nowMs();
     notify();
 }
@@ -191,10 +233,16 @@ QCoro::Task<bool> AppLockController::removePin(QString pin)
     }
     if (!self)
         co_return true;
+    // Not awaited: the store's copy holds it, its next write persists it.
+    _preferences.setValue(prefkeys::kAppLockPinSet, false);
     _state.salt.reset();
     _state.hash.reset();
     _state.locked = false;
     _state.loadFailed = false;
+    _state.loadFailure = AppLockLoadFailure::none;
+    _state.wrongPins = 0;
+    _state.waitUntilMs = 0;
+    storeGuessLimit();
     notify();
     co_return true;
 }
@@ -206,12 +254,69 @@ bool AppLockController::pinMatches(const QString& pin) const
     return PinRecord{*_state.salt, *_state.hash}.matches(pin.trimmed());
 }
 
+qint64 AppLockController::waitAfterWrongPins(qint64 wrongPins)
+{
+    if (wrongPins <= kFreeWrongPins)
+        return 0;
+    qint64 wait = kFirstWaitMs;
+    for (qint64 n = kFreeWrongPins + 1; n < wrongPins && wait < kMaxWaitMs; ++n)
+        wait *= 2;
+    return std::min(wait, kMaxWaitMs);
+}
+
+qint64 AppLockController::pinWaitMs() const
+{
+    return std::clamp<qint64>(_state.waitUntilMs - _clock.nowMs(), 0, kMaxWaitMs);
+}
+
+// A wait that ends further off than any wait could (the clock was set
+// back, or the stored value edited) starts again from now.
+void AppLockController::settleWait()
+{
+    if (_state.waitUntilMs - _clock.nowMs() <= kMaxWaitMs)
+        return;
+    _state.waitUntilMs = _clock.nowMs() + waitAfterWrongPins(_state.wrongPins);
+    storeGuessLimit();
+}
+
 bool AppLockController::unlockWithPin(const QString& pin)
 {
-    if (!pinMatches(pin))
+    if (!hasPin())
         return false;
+    settleWait();
+    if (pinWaitMs() > 0)
+        return false;
+    if (!pinMatches(pin)) {
+        countWrongPin();
+        return false;
+    }
+    if (_state.wrongPins != 0 || _state.waitUntilMs != 0) {
+        _state.wrongPins = 0;
+        _state.waitUntilMs = 0;
+        storeGuessLimit();
+    }
     unlock();
     return true;
+}
+
+void AppLockController::countWrongPin()
+{
+    ++_state.wrongPins;
+    const qint64 wait = waitAfterWrongPins(_state.wrongPins);
+    _state.waitUntilMs = wait > 0 ? _clock.nowMs() + wait : 0;
+    storeGuessLimit();
+    if (wait > 0)
+        qCInfo(lcApp, "app lock: %lld wrong PINs in a row; the next one waits %lld s", _state.wrongPins, wait / 1000);
+    notify();
+}
+
+void AppLockController::storeGuessLimit()
+{
+    // Not awaited: the store's copy holds them at once, so a restart right
+    // after still finds them once the write lands, and the next write
+    // persists them should this one fail.
+    _preferences.setValue(prefkeys::kAppLockWrongPins, _state.wrongPins);
+    _preferences.setValue(prefkeys::kAppLockWaitUntil, _state.waitUntilMs);
 }
 
 QCoro::Task<void> AppLockController::setTimeout(qint64 minutes)

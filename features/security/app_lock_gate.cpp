@@ -19,6 +19,8 @@
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace orbvane {
 namespace {
 
@@ -44,7 +46,7 @@ bool isUserInputEvent(QEvent::Type type)
 
 AppLockGate::AppLockGate(AppLockController& controller, TimerSource& timers, const AppLocalizations& texts,
                          QWidget* parent)
-    : QWidget(parent), _controller(controller), _texts(texts),
+    : QWidget(parent), _controller(controller), _texts(texts), _timers(timers),
       _activity(std::make_unique<AppLockActivityWatch>(controller, timers)), _stack(new QStackedLayout(this)),
       _blocked(new GreenBackground(this)), _blockedPages(new QStackedWidget), _loading(buildLoadingPage()),
       _loadFailed(buildLoadFailedPage())
@@ -91,14 +93,17 @@ QWidget* AppLockGate::buildLoadFailedPage()
     page->setObjectName(QStringLiteral("appLockLoadFailed"));
     auto* outer = new QVBoxLayout(page);
     auto* column = new QWidget(page);
-    column->setMaximumWidth(kLoadFailedColumnMaxWidth);
+    // A fixed width (set on resize) lets the wrapped text take the height
+    // it needs: a merely bounded one is measured too wide and clipped.
+    _loadFailedColumn = column;
     auto* layout = new QVBoxLayout(column);
     layout->setContentsMargins(24, 24, 24, 24);
     layout->setSpacing(16);
     auto* icon = new ThemedIcon(AppIcons::Name::Lock, kLoadFailedIconSize, &ColorScheme::onSurfaceVariant, column);
     icon->setObjectName(QStringLiteral("appLockLoadFailedIcon"));
-    auto* text = new QLabel(_texts.premiumLoadFailed(), column);
+    auto* text = new QLabel(_texts.lgPinUnreadable(), column);
     text->setObjectName(QStringLiteral("appLockLoadFailedText"));
+    _loadFailedText = text;
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);
     text->setWordWrap(true);
@@ -121,11 +126,19 @@ void AppLockGate::showState()
     if (!state.loaded)
         showPage(Page::loading);
     else if (state.loadFailed)
-        showPage(Page::loadFailed);
+        showLoadFailure(state.loadFailure);
     else if (state.blocksApp())
         showPage(Page::locked);
     else
         showPage(Page::content);
+}
+
+void AppLockGate::showLoadFailure(AppLockLoadFailure failure)
+{
+    _loadFailedText->setText(failure == AppLockLoadFailure::keychainUnreachable ? _texts.lgKeychainUnreachable()
+                                                                                : _texts.lgPinUnreadable());
+    fitLoadFailedText();
+    showPage(Page::loadFailed);
 }
 
 void AppLockGate::showPage(Page page)
@@ -138,7 +151,7 @@ void AppLockGate::showPage(Page page)
         closeOverlays();
     }
     if (page == Page::locked && !_lockScreen) {
-        _lockScreen = new AppLockScreen(_controller, _texts, _blockedPages);
+        _lockScreen = new AppLockScreen(_controller, _texts, _timers, _blockedPages);
         _blockedPages->addWidget(_lockScreen);
     }
     switch (page) {
@@ -184,6 +197,23 @@ bool AppLockGate::eventFilter(QObject* watched, QEvent* event)
             _activity->noteInput();
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void AppLockGate::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    fitLoadFailedText();
+}
+
+// The pages' stack is sized from its pages' hints, and a wrapped label's
+// hint guesses a width: the column gets its real width and the text the
+// height it takes there, so a long text in any language is shown whole.
+void AppLockGate::fitLoadFailedText()
+{
+    const int column = std::max(0, std::min(kLoadFailedColumnMaxWidth, width()));
+    _loadFailedColumn->setFixedWidth(column);
+    const QMargins margins = _loadFailedColumn->layout()->contentsMargins();
+    _loadFailedText->setMinimumHeight(_loadFailedText->heightForWidth(column - margins.left() - margins.right()));
 }
 
 void AppLockGate::showEvent(QShowEvent* event)

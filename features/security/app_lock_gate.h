@@ -1,10 +1,12 @@
 #pragma once
 
+#include "features/security/app_lock_controller.h"
 #include "l10n/app_localizations.h"
 
 #include <QPointer>
 #include <QWidget>
 
+class QLabel;
 class QStackedLayout;
 class QStackedWidget;
 
@@ -18,7 +20,8 @@ class TimerSource;
 
 // Stands between the app and its views: a progress page until the lock's
 // state is loaded (it starts the first load), the load error with "Retry"
-// when loading failed, the lock screen while the app is locked, else its
+// when loading failed (saying whether the keychain cannot be reached or the
+// stored PIN could not be read), the lock screen while the app is locked, else its
 // content. Presses, wheel turns and keys in the unlocked window count as
 // activity and go on unchanged; the window's and the application's states
 // lock it (AppLockActivityWatch). When it locks, dialogs open over the
@@ -41,10 +44,13 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void showState();
     void showPage(Page page);
+    void showLoadFailure(AppLockLoadFailure failure);
+    void fitLoadFailedText();
     QWidget* buildLoadingPage();
     QWidget* buildLoadFailedPage();
     void closeOverlays();
@@ -52,11 +58,15 @@ private:
 
     AppLockController& _controller;
     AppLocalizations _texts;
+    TimerSource& _timers;
     std::unique_ptr<AppLockActivityWatch> _activity;
     // The content, or the background with the page that stands in for it.
     QStackedLayout* _stack;
     GreenBackground* _blocked;
     QStackedWidget* _blockedPages;
+    // Set while the load-failed page is built.
+    QLabel* _loadFailedText = nullptr;
+    QWidget* _loadFailedColumn = nullptr;
     QWidget* _loading;
     QWidget* _loadFailed;
     AppLockScreen* _lockScreen = nullptr;

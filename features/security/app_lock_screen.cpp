@@ -26,10 +26,12 @@ constexpr int kLockPageMargin = 24;
 
 } // namespace
 
-AppLockScreen::AppLockScreen(AppLockController& controller, const AppLocalizations& texts, QWidget* parent)
-    : QWidget(parent), _model(controller, texts), _column(new QWidget(this)),
+AppLockScreen::AppLockScreen(AppLockController& controller, const AppLocalizations& texts, TimerSource& timers,
+                             QWidget* parent)
+    : QWidget(parent), _model(controller, texts, timers), _column(new QWidget(this)),
       _title(new HeadingLabel(_model.state().title, this)), _field(new AppTextField(_model.state().fieldLabel)),
       _submit(new AppButton(AppButton::Kind::Filled, _model.state().submit)),
+      _arrow(new AppIconButton(AppIcons::icon(AppIcons::Name::ArrowForward), _model.state().submit)),
       _biometrics(new AppButton(AppButton::Kind::Text, AppIcons::icon(AppIcons::Name::Fingerprint),
                                 _model.state().biometricsButton))
 {
@@ -50,7 +52,7 @@ AppLockScreen::AppLockScreen(AppLockController& controller, const AppLocalizatio
     _field->setObjectName(QStringLiteral("appLockPin"));
     _field->setObscured(true);
     _field->lineEdit()->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
-    auto* arrow = new AppIconButton(AppIcons::icon(AppIcons::Name::ArrowForward), _model.state().submit);
+    auto* arrow = _arrow;
     arrow->setObjectName(QStringLiteral("appLockArrow"));
     arrow->setMirroredInRightToLeft(true);
     _field->addTrailingButton(arrow);
@@ -82,6 +84,8 @@ void AppLockScreen::showState()
 {
     const AppLockScreenView& view = _model.state();
     _field->setErrorText(view.error);
+    _submit->setEnabled(!view.waiting);
+    _arrow->setEnabled(!view.waiting);
     _biometrics->setVisible(view.showsBiometrics);
     _biometrics->setBusy(view.biometricsRunning);
     _biometrics->setEnabled(!view.biometricsRunning);

@@ -9,8 +9,10 @@ class QLabel;
 namespace orbvane {
 
 class AppButton;
+class AppIconButton;
 class AppLockController;
 class AppTextField;
+class TimerSource;
 
 // The page the gate shows while the app is locked: a lock icon, "The app is
 // locked", the PIN field (Enter, its arrow and the button submit) with the
@@ -20,7 +22,8 @@ class AppTextField;
 class AppLockScreen : public QWidget {
     Q_OBJECT
 public:
-    AppLockScreen(AppLockController& controller, const AppLocalizations& texts, QWidget* parent = nullptr);
+    AppLockScreen(AppLockController& controller, const AppLocalizations& texts, TimerSource& timers,
+                  QWidget* parent = nullptr);
 
     AppLockScreenModel& model() { return _model; }
     AppTextField* pinField() const { return _field; }
@@ -42,6 +45,7 @@ private:
     QLabel* _title;
     AppTextField* _field;
     AppButton* _submit;
+    AppIconButton* _arrow;
     AppButton* _biometrics;
 };
 

@@ -8,6 +8,7 @@
 #include "core/routing/boot_vpn_notifier.h"
 #include "core/routing/kill_switch_notifier.h"
 #include "core/routing/ru_wide_domains_notifier.h"
+#include "core/storage/keychain.h"
 #include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
@@ -230,6 +231,9 @@ void SettingsModel::rebuild()
     rows.append(link(QStringLiteral("theme"), t.theme(), themeLabel(t, c.appThemeMode().state())));
     rows.append(link(QStringLiteral("appLock"), t.privLockCaption(),
                      c.appLock().hasPin() ? t.privLockOnHintActive() : t.privLockNote()));
+    // Said once, here: without a system keychain the secrets sit in a file.
+    if (c.keychain().keepsItemsInFile())
+        rows.append(link(QStringLiteral("secretsInFile"), t.settingsSecretsInFile(), {}));
     rows.append(
         toggle(QStringLiteral("launchOnBoot"), t.launchOnBoot(), t.launchOnBootDesc(), c.launchOnBoot().state()));
     rows.append(toggle(QStringLiteral("launchMinimized"), t.launchMinimized(), t.launchMinimizedDesc(),

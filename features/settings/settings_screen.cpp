@@ -46,6 +46,7 @@ Icon iconOf(const QString& key)
         {QStringLiteral("language"), Icon::Language},
         {QStringLiteral("theme"), Icon::DarkMode},
         {QStringLiteral("appLock"), Icon::Lock},
+        {QStringLiteral("secretsInFile"), Icon::Key},
         {QStringLiteral("launchOnBoot"), Icon::RocketLaunch},
         {QStringLiteral("launchMinimized"), Icon::Power},
         {QStringLiteral("trayIcon"), Icon::Notifications},

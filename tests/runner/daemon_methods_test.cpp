@@ -297,7 +297,8 @@ TEST_F(DaemonMethodsTest, ValuesThatWouldAddFieldsAreRefusedAndNothingIsSent)
 TEST_F(DaemonMethodsTest, WithoutADaemonQueriesAnswerTheirDefaultsAndStartsFail)
 {
     // An empty support folder, and no bundle to install from: every
-    // installation fails at once.
+    // installation fails at once, and prepare says that nothing can be
+    // installed rather than that the user said no.
     TempDir empty;
     InProcessMessenger otherMessenger;
     VpnChannel lonely{otherMessenger.platformEnd(), {defaults, loginItem, layoutUnder(empty.path())}};
@@ -306,7 +307,7 @@ TEST_F(DaemonMethodsTest, WithoutADaemonQueriesAnswerTheirDefaultsAndStartsFail)
         const char* method;
         Outcome outcome;
     } cases[] = {
-        {"prepare", {false}},
+        {"prepare", Outcome::error("no_helper_bundle", "no helper bundle")},
         {"getBootVpn", {QStringLiteral("0\n")}},
         {"setBootVpn", Outcome::error("no_helper")},
         {"startVpn", Outcome::error("no_helper", "helper not connected")},

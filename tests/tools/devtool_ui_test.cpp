@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
+#include <QProcessEnvironment>
 
 #include <nlohmann/json.hpp>
 
@@ -70,6 +72,26 @@ TEST(DevtoolUi, WritesTheFrameOfARouteAtTheSizeAsked)
     EXPECT_EQ(darkImage.size(), QSize(400, 700));
     EXPECT_GT(meanLightness(lightImage), 0.7);
     EXPECT_LT(meanLightness(darkImage), 0.3);
+}
+
+// The page's app (its default shared folder, the file manager's send-to
+// entries) lives in the command's temporary home: the user's home is left
+// as it was, whatever the XDG folders say.
+TEST(DevtoolUi, LeavesNothingInTheUsersHome)
+{
+    TempDir home;
+    TempDir out;
+    auto env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), home.path());
+    for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME"})
+        env.remove(QString::fromLatin1(name));
+    const auto result = runDevtool({"ui", "screenshot", "--route", "/folder-browser", "--width", "400", "--height",
+                                    "800", "--out", out.filePath(QStringLiteral("page.png"))},
+                                   {}, env);
+    ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("Halvora Connect"))));
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("Documents/Halvora Connect"))));
+    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral(".local/share"))));
 }
 
 TEST(DevtoolUi, RefusesARouteWithoutAPageAndIncompleteOptions)

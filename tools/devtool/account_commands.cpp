@@ -119,7 +119,7 @@ private:
         CoreServices::Options options;
         options.paths = ctx.paths();
         options.preferences = std::make_unique<PreferenceStore>(ctx.prefsPath);
-        options.keychain = createKeychain(ctx.keychainKind);
+        options.keychain = createKeychain(ctx.keychainKind, ctx.paths().secretsDir());
         if (ctx.fixedNowMs)
             options.clock = std::make_unique<ManualClock>(*ctx.fixedNowMs);
         options.billing =

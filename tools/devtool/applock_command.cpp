@@ -2,12 +2,16 @@
 // chosen by --keychain (memory: nothing outlives the run, so one run takes
 // every step), on a manual clock that starts at --now (0 without it), with
 // the lock gate's 10-second idle check on that clock and a stand-in runner
-// that answers every biometric call with false. After each step it prints
-// one JSON line:
+// that answers every biometric call with false. "restart" makes the lock
+// anew over the same preferences and keychain and loads it, as the next
+// start of the app would. After each step it prints one JSON line:
 //   {"step", "result" (the step's answer or null), "loaded", "loadFailed",
 //    "locked", "hasPin", "blocksApp", "timeout", "biometrics",
 //    "record" (the keychain's record text or null), "legacy" ([salt item
-//    present, hash item present]), "bioCalls" (calls the runner received)}
+//    present, hash item present]), "bioCalls" (calls the runner received),
+//    "loadFailure" ("none", "keychainUnreachable" or "pinUnreadable"),
+//    "wrongPins" (wrong PINs in a row), "waitMs" (how long the next PIN
+//    still waits)}
 #include "channel/in_process_messenger.h"
 #include "channel/method_channel.h"
 #include "core/storage/keychain.h"
@@ -22,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include <deque>
+#include <memory>
 
 namespace orbvane::devtool::applock_command {
 namespace {
@@ -31,7 +36,7 @@ using Json = nlohmann::ordered_json;
 const char* const kUsage =
     "usage: applock run STEP... with the steps: record JSON | legacy SALT|- HASH|- | salt HEX | load | "
     "set-pin P | unlock P | remove-pin P | lock | activity | advance MS | "
-    "state hidden|active|inactive|suspended | timeout N | biometrics on|off | bio-unlock";
+    "state hidden|active|inactive|suspended | timeout N | biometrics on|off | bio-unlock | restart";
 
 qint64 number(const QString& text)
 {
@@ -68,9 +73,9 @@ public:
     explicit AppLockRun(DevtoolContext& ctx)
         : _ctx(ctx), _clock(ctx.fixedNowMs.value_or(0)), _timers(_clock),
           _runner(QString::fromLatin1(AppBiometricsChannel::kName), _messenger.platformEnd()),
-          _biometrics(_messenger.appEnd()),
-          _lock(ctx.keychain(), ctx.prefs(), _clock, _biometrics, [this] { return nextSalt(); }), _watch(_lock, _timers)
+          _biometrics(_messenger.appEnd())
     {
+        makeLock();
         _runner.setMethodCallHandler([this](MethodCall) -> QCoro::Task<QVariant> {
             ++_bioCalls;
             co_return false;
@@ -100,27 +105,33 @@ public:
                 throw UsageError(QStringLiteral("not 32 lower-case hex digits: %1").arg(hex).toStdString());
             _salts.push_back(QByteArray::fromHex(hex.toLatin1()));
         } else if (name == QLatin1String("load")) {
-            _ctx.wait(_lock.load());
+            _ctx.wait(_lock->load());
         } else if (name == QLatin1String("set-pin")) {
-            _ctx.wait(_lock.setPin(argument()));
+            _ctx.wait(_lock->setPin(argument()));
         } else if (name == QLatin1String("unlock")) {
-            result = _lock.unlockWithPin(argument());
+            result = _lock->unlockWithPin(argument());
         } else if (name == QLatin1String("remove-pin")) {
-            result = _ctx.wait(_lock.removePin(argument()));
+            result = _ctx.wait(_lock->removePin(argument()));
         } else if (name == QLatin1String("lock")) {
-            _lock.lock();
+            _lock->lock();
         } else if (name == QLatin1String("activity")) {
-            _watch.noteInput();
+            _watch->noteInput();
         } else if (name == QLatin1String("advance")) {
             _timers.advance(number(argument()));
         } else if (name == QLatin1String("state")) {
-            _watch.applicationStateChanged(applicationState(argument()));
+            _watch->applicationStateChanged(applicationState(argument()));
         } else if (name == QLatin1String("timeout")) {
-            _ctx.wait(_lock.setTimeout(number(argument())));
+            _ctx.wait(_lock->setTimeout(number(argument())));
         } else if (name == QLatin1String("biometrics")) {
-            _ctx.wait(_lock.setBiometrics(onOff(argument())));
+            _ctx.wait(_lock->setBiometrics(onOff(argument())));
         } else if (name == QLatin1String("bio-unlock")) {
-            result = _ctx.wait(_lock.unlockWithBiometrics(QStringLiteral("devtool")));
+            result = _ctx.wait(_lock->unlockWithBiometrics(QStringLiteral("devtool")));
+        } else if (name == QLatin1String("restart")) {
+            // What the next start finds: the preference file as written.
+            _ctx.flush();
+            _ctx.wait(_ctx.prefs().reload());
+            makeLock();
+            _ctx.wait(_lock->load());
         } else {
             throw UsageError(kUsage);
         }
@@ -129,6 +140,27 @@ public:
 
 private:
     static QString item(const char* name) { return QString::fromLatin1(name); }
+
+    static const char* failureName(AppLockLoadFailure failure)
+    {
+        switch (failure) {
+        case AppLockLoadFailure::keychainUnreachable:
+            return "keychainUnreachable";
+        case AppLockLoadFailure::pinUnreadable:
+            return "pinUnreadable";
+        case AppLockLoadFailure::none:
+            break;
+        }
+        return "none";
+    }
+
+    void makeLock()
+    {
+        _watch.reset();
+        _lock = std::make_unique<AppLockController>(_ctx.keychain(), _ctx.prefs(), _clock, _biometrics,
+                                                    [this] { return nextSalt(); });
+        _watch = std::make_unique<AppLockActivityWatch>(*_lock, _timers);
+    }
 
     QByteArray nextSalt()
     {
@@ -149,7 +181,7 @@ private:
 
     Json line(const QString& step, Json result)
     {
-        const AppLockState& state = _lock.state();
+        const AppLockState& state = _lock->state();
         const auto record = _ctx.wait(_ctx.keychain().read(item(AppLockController::kRecordItem)));
         const bool legacySalt = _ctx.wait(_ctx.keychain().read(item(AppLockController::kLegacySaltItem))).has_value();
         const bool legacyHash = _ctx.wait(_ctx.keychain().read(item(AppLockController::kLegacyHashItem))).has_value();
@@ -166,6 +198,9 @@ private:
         out["record"] = record ? Json(record->toStdString()) : Json(nullptr);
         out["legacy"] = Json::array({legacySalt, legacyHash});
         out["bioCalls"] = _bioCalls;
+        out["loadFailure"] = failureName(state.loadFailure);
+        out["wrongPins"] = state.wrongPins;
+        out["waitMs"] = _lock->pinWaitMs();
         return out;
     }
 
@@ -176,8 +211,8 @@ private:
     MethodChannel _runner;
     AppBiometricsChannel _biometrics;
     std::deque<QByteArray> _salts;
-    AppLockController _lock;
-    AppLockActivityWatch _watch;
+    std::unique_ptr<AppLockController> _lock;
+    std::unique_ptr<AppLockActivityWatch> _watch;
     int _bioCalls = 0;
 };
 
@@ -200,7 +235,7 @@ const CommandSyntax kSyntax{
     {"run STEP..."},
     "the app lock over --prefs and --keychain, on a clock from --now; steps: record JSON, legacy SALT|- HASH|-, "
     "salt HEX, load, set-pin P, unlock P, remove-pin P, lock, activity, advance MS, "
-    "state hidden|active|inactive|suspended, timeout N, biometrics on|off, bio-unlock"};
+    "state hidden|active|inactive|suspended, timeout N, biometrics on|off, bio-unlock, restart"};
 ORBVANE_DEVTOOL_COMMAND(kSyntax, applockCommand);
 
 } // namespace orbvane::devtool::applock_command

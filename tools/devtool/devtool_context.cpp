@@ -39,7 +39,7 @@ Keychain& DevtoolContext::keychain()
     if (_services)
         return _services->keychain();
     if (!_keychain)
-        _keychain = createKeychain(keychainKind);
+        _keychain = createKeychain(keychainKind, _paths.secretsDir());
     return *_keychain;
 }
 

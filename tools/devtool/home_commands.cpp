@@ -217,7 +217,7 @@ public:
         CoreServices::Options options;
         options.paths = ctx.paths();
         options.preferences = std::make_unique<PreferenceStore>(ctx.prefsPath);
-        options.keychain = createKeychain(ctx.keychainKind);
+        options.keychain = createKeychain(ctx.keychainKind, ctx.paths().secretsDir());
         options.clock = std::move(clock);
         if (!apiBases.isEmpty()) {
             const QStringList bases = apiBases.split(QLatin1Char(','));

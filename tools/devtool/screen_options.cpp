@@ -74,6 +74,7 @@ ArgTable ScreenOptions::table(Needs needs)
         {"--api-bases", ArgKind::value, "ACCOUNT,RELAY"},
         {"--pin", ArgKind::value, "P"},
         {"--locked", ArgKind::flag},
+        {"--no-keychain", ArgKind::flag},
     });
     if (needs.out)
         table.append({"--out", ArgKind::value, "FILE.png", true});
@@ -117,6 +118,7 @@ ScreenOptions ScreenOptions::parse(const QStringList& words, Needs needs, const 
     options.out = args.value("--out");
     options.pin = args.optional("--pin");
     options.locked = args.flag("--locked");
+    options.noKeychain = args.flag("--no-keychain");
     options.words = args.words();
     const bool sized = args.has("--width") && args.has("--height");
     if (options.route.isEmpty() == !options.kit || (needs.out && options.out.isEmpty()) || (needs.size && !sized) ||

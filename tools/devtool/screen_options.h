@@ -20,7 +20,7 @@ namespace orbvane::devtool {
 //   [--drag-over] [--fake-runner FILE] [--open-browse URL --user U --pass P]
 //   (--open-browse DIR or "fixture": that folder served on 127.0.0.1)
 //   [--calls FILE] [--api-bases ACCOUNT,RELAY] [--pin P [--locked]]
-//   [--out FILE.png]
+//   [--no-keychain] [--out FILE.png]
 struct ScreenOptions {
     // What a command takes besides the common options.
     struct Needs {
@@ -72,6 +72,9 @@ struct ScreenOptions {
     // The app lock's PIN set before the page shows; --locked locks it.
     std::optional<QString> pin;
     bool locked = false;
+    // The system keychain is out of reach: the run's keychain stands in for
+    // the file secrets are kept in then (what the settings and the lock say).
+    bool noKeychain = false;
     QString out;
     QStringList words;
 

@@ -30,6 +30,7 @@
 #include "tests/support/screens/recording_platform.h"
 #include "tools/devtool/calls_file.h"
 #include "tools/devtool/devtool_context.h"
+#include "tools/devtool/home_environment.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -74,7 +75,9 @@ CoreServices::Options servicesOptions(const QString& home, const ScreenOptions& 
     // time (a new note's) come out the same in every picture.
     if (nowMs)
         servicesOptions.clock = std::make_unique<ManualClock>(*nowMs);
-    servicesOptions.keychain = std::make_unique<MemoryKeychain>();
+    auto keychain = std::make_unique<MemoryKeychain>();
+    keychain->standsInForFile = options.noKeychain;
+    servicesOptions.keychain = std::move(keychain);
     // A closed port unless told otherwise: nothing reaches a server.
     servicesOptions.billing = options.apiBases.value_or(
         BillingApiOptions{QStringLiteral("http://127.0.0.1:1"), QStringLiteral("http://127.0.0.1:1")});
@@ -100,6 +103,7 @@ ScreenSession::ScreenSession(DevtoolContext& ctx, ScreenOptions options)
         throw AppError("a screen command needs the widgets application");
     if (!_home.isValid())
         throw AppError("cannot make a temporary folder");
+    _homeEnvironment = std::make_unique<HomeEnvironment>(_home.path());
     if (!_options.rootDir.isEmpty() && !QFileInfo(_options.rootDir).isDir())
         throw UsageError(QStringLiteral("--root %1 is not a folder").arg(_options.rootDir).toStdString());
     ScreenFixture fixture;

@@ -32,6 +32,7 @@ class Screen;
 namespace orbvane::devtool {
 
 class DevtoolContext;
+class HomeEnvironment;
 
 // A screen of the app shown offscreen for a screen command: services over a
 // temporary folder of their own (their own preference file, a memory
@@ -76,6 +77,9 @@ private:
     DevtoolContext& _ctx;
     ScreenOptions _options;
     QTemporaryDir _home;
+    // Made before the services and gone after them: nothing of the app
+    // reaches the user's home.
+    std::unique_ptr<HomeEnvironment> _homeEnvironment;
     std::unique_ptr<CoreServices> _services;
     InProcessMessenger _messenger;
     MethodChannel _window;

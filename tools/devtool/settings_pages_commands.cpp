@@ -8,6 +8,7 @@
 //   logs level LINE                              the line's level letter, a plain line
 #include "core/app/core_services.h"
 #include "core/i18n/app_locales.h"
+#include "core/util/json_qstring.h"
 #include "features/preferences/app_locale_notifier.h"
 #include "features/providers/app_container.h"
 #include "features/settings/language_picker.h"

@@ -228,7 +228,7 @@ int headless(DevtoolContext& ctx, const QStringList& words)
         CoreServicesOptions services;
         services.paths = paths;
         services.preferences = std::make_unique<PreferenceStore>(prefs);
-        services.keychain = createKeychain(keychain);
+        services.keychain = createKeychain(keychain, paths.secretsDir());
         services.billing =
             BillingApiOptions{QStringLiteral("http://127.0.0.1:1"), QStringLiteral("http://127.0.0.1:1")};
         services.fileServerBindAddress = QHostAddress(QHostAddress::LocalHost);

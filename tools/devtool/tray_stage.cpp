@@ -55,7 +55,7 @@ TrayStage::TrayStage(DevtoolContext& ctx, const QString& runnerScript, const QSt
     CoreServices::Options options;
     options.paths = ctx.paths();
     options.preferences = std::make_unique<PreferenceStore>(ctx.prefsPath);
-    options.keychain = createKeychain(ctx.keychainKind);
+    options.keychain = createKeychain(ctx.keychainKind, ctx.paths().secretsDir());
     options.billing = BillingApiOptions{QStringLiteral("http://127.0.0.1:1"), QStringLiteral("http://127.0.0.1:1")};
     if (!apiBases.isEmpty()) {
         const QStringList bases = apiBases.split(QLatin1Char(','));

@@ -164,7 +164,7 @@ int vpnCommand(DevtoolContext& ctx, const QStringList& args)
     CoreServices::Options coreOptions;
     coreOptions.paths = ctx.paths();
     coreOptions.preferences = std::make_unique<PreferenceStore>(ctx.prefsPath);
-    coreOptions.keychain = createKeychain(ctx.keychainKind);
+    coreOptions.keychain = createKeychain(ctx.keychainKind, ctx.paths().secretsDir());
     if (ctx.fixedNowMs)
         coreOptions.clock = std::make_unique<ManualClock>(*ctx.fixedNowMs);
     if (!options.apiBases.isEmpty()) {

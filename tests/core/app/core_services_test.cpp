@@ -4,6 +4,7 @@
 #include "core/models/server.h"
 #include "core/network/billing_api_service.h"
 #include "core/relay/fd_exhaustion.h"
+#include "core/storage/preference_keys.h"
 #include "core/storage/routing_repository.h"
 #include "core/storage/server_repository.h"
 #include "core/vpn/server_liveness_notifier.h"
@@ -117,6 +118,25 @@ TEST(CoreServices, SlotServicesFollowTheSlotList)
     services.reconcileSlots();
     EXPECT_NE(services.slotServices(third), nullptr);
     EXPECT_EQ(services.slotServices(QStringLiteral("not-a-slot")), nullptr);
+}
+
+// Every start asks for the active slot's file server at once: a saved
+// active id the list does not hold must give a controller, not a null one.
+TEST(CoreServices, AnActiveSlotMissingFromTheSavedListStillHasAFileServer)
+{
+    for (const char* list : {"[]", "garbage", R"([{"client_id":"b","email":"","label":""}])"}) {
+        SCOPED_TRACE(list);
+        CoreServicesFixture fixture;
+        auto& services = fixture.services();
+        runTask(services.preferences().setString(prefkeys::kAccountsList.name, QString::fromUtf8(list)));
+        runTask(services.preferences().setString(prefkeys::kAccountsActive.name, QStringLiteral("gone")));
+
+        FileServerController& active = services.activeFileServerCtrl();
+        EXPECT_EQ(&active, services.fileServerController(services.routing().getOrCreateClientId()));
+        EXPECT_NE(services.routing().getOrCreateClientId(), QStringLiteral("gone"));
+        EXPECT_EQ(services.slotIds(), QStringList{services.routing().getOrCreateClientId()});
+        fixture.flush();
+    }
 }
 
 TEST(CoreServices, FileServersOfEverySlotRestartTheAppThroughTheGivenWatchAndRestarter)

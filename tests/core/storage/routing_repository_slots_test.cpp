@@ -75,12 +75,47 @@ TEST_F(AccountSlots, ScopedKeysAreBareForTheLegacySlotAndMarkedForOthers)
     EXPECT_EQ(routing().getDeviceId(), std::nullopt);
 }
 
-TEST_F(AccountSlots, UndecodableListReadsEmptyAndIsNotRebuilt)
+// A stop between two writes of an older version, or a hand-edited file,
+// leaves a list that names no slot or an active id that is not listed:
+// the next start repairs both, in one file write, before anyone reads them.
+TEST_F(AccountSlots, AListThatReadsAsNothingOrLacksTheActiveSlotIsRepaired)
 {
-    runTask(store->setString(prefkeys::kAccountsList.name, "{ not a list"));
-    EXPECT_TRUE(routing().listAccountSlots().isEmpty());
-    EXPECT_EQ(routing().accountCount(), 0);
-    EXPECT_EQ(store->getString(prefkeys::kAccountsList.name), QStringLiteral("{ not a list"));
+    const QString listed = AccountSlot::encodeList({{"L", "", ""}, {"b", "b@example.org", ""}});
+    struct Case {
+        const char* name;
+        std::optional<QString> list;
+        std::optional<QString> active;
+        QStringList idsAfter;
+        QString activeAfter;
+    };
+    const Case cases[] = {
+        {"an empty list: the first slot again", "[]", "gone", {"L"}, "L"},
+        {"garbage: the first slot again", "{ not a list", "gone", {"L"}, "L"},
+        {"a list of no slot: the first slot again", R"([{"email":"x"},7])", std::nullopt, {"L"}, "L"},
+        {"an unlisted active slot: the first listed one", listed, "gone", {"L", "b"}, "L"},
+        {"an empty active id: the first listed one", listed, "", {"L", "b"}, "L"},
+        {"a consistent pair stays", listed, "b", {"L", "b"}, "b"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QString("repair-%1.json").arg(&c - cases));
+        store = std::make_unique<PreferenceStore>(file);
+        repo.reset();
+        runTask(store->setString(prefkeys::kLegacyClientId.name, "L"));
+        if (c.list)
+            runTask(store->setString(prefkeys::kAccountsList.name, *c.list));
+        if (c.active)
+            runTask(store->setString(prefkeys::kAccountsActive.name, *c.active));
+        const int writesBefore = store->fileWrites();
+
+        EXPECT_EQ(ids(), c.idsAfter);
+        EXPECT_EQ(routing().getOrCreateClientId(), c.activeAfter);
+        runTask(store->flush());
+        const PreferenceStore onDisk(file);
+        EXPECT_EQ(AccountSlot::decodeList(onDisk.getString(prefkeys::kAccountsList.name)).size(), c.idsAfter.size());
+        EXPECT_EQ(onDisk.getString(prefkeys::kAccountsActive.name), c.activeAfter);
+        EXPECT_LE(store->fileWrites() - writesBefore, 1) << "the list and the active id are written together";
+    }
 }
 
 TEST_F(AccountSlots, ValueOfAnotherTypeIsATypeError)
@@ -185,6 +220,21 @@ TEST_F(AccountSlots, AKeychainThatCannotRemoveStillLetsTheRestOfTheSlotGo)
     EXPECT_FALSE(store->contains(scoped("fs_root", gone)));
     EXPECT_EQ(routing.getVpnOwnerSlot(), std::nullopt) << "the tunnel is not left to a removed slot";
     runTask(routing.secretsMoved());
+}
+
+TEST_F(AccountSlots, RemovingTheActiveSlotWritesTheListAndTheActiveIdInOneFileWrite)
+{
+    const auto legacy = routing().getOrCreateClientId();
+    const auto gone = runTask(routing().addAccountSlot());
+    runTask(store->flush());
+    const int before = store->fileWrites();
+
+    runTask(routing().removeAccountSlot(gone));
+
+    EXPECT_EQ(store->fileWrites() - before, 1);
+    const auto onDisk = persisted();
+    EXPECT_EQ(AccountSlot::decodeList(onDisk.getString(prefkeys::kAccountsList.name)).size(), 1);
+    EXPECT_EQ(onDisk.getString(prefkeys::kAccountsActive.name), legacy);
 }
 
 TEST_F(AccountSlots, RemovalWithOnlyTheRemovedSlotListedChangesNothing)

@@ -36,7 +36,7 @@ TEST(AppError, NamedFailuresReachTheCallerAsAppErrorWithTheirMessage)
 {
     expectAppError<ArgumentError>([] { FsE2eCrypto::fromKey("short"); },
                                   QStringLiteral("an end-to-end key has 32 bytes"));
-    expectAppError<ArgumentError>([] { createKeychain(QStringLiteral("vault")); },
+    expectAppError<ArgumentError>([] { createKeychain(QStringLiteral("vault"), QString()); },
                                   QStringLiteral("unknown keychain kind \"vault\" (system or memory)"));
     expectAppError<JsonTypeError>(
         [] {

@@ -5,6 +5,7 @@
 #include "channel/platform_exception.h"
 #include "core/util/json_variant.h"
 #include "core/vpn/platform_reply_error.h"
+#include "core/vpn/vpn_helper_missing.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "tests/support/fake_runner.h"
 #include "tests/support/qt_printers.h"
@@ -231,6 +232,16 @@ TEST_F(VpnPlatformChannelTest, EachWrapperTurnsOnlyItsOwnFailuresIntoItsDefault)
         EXPECT_EQ(outcome(row.call), row.onWrongKind) << "a reply of the wrong kind";
         EXPECT_FALSE(runner.callsOf(method).isEmpty()) << "the method name sent";
     }
+}
+
+// Without a helper and a bundle to install it from, the user did not say
+// no: the app hears that something is missing.
+TEST_F(VpnPlatformChannelTest, PrepareWithoutAHelperBundleIsAMissingHelperNotARefusal)
+{
+    runner.script(QStringLiteral("prepare"), FakeRunnerAnswer::error("no_helper_bundle", "no helper bundle"));
+    EXPECT_THROW(runTask(channel.prepare()), VpnHelperMissing);
+    runner.script(QStringLiteral("prepare"), FakeRunnerAnswer::reply(false));
+    EXPECT_FALSE(runTask(channel.prepare()));
 }
 
 TEST_F(VpnPlatformChannelTest, NullRepliesReadAsEachWrappersDefault)

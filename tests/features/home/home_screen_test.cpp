@@ -10,8 +10,10 @@
 #include "features/widgets/app_menu.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_lookup.h"
+#include "tests/support/fake_runner.h"
 #include "tests/support/screens/screen_stage.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -94,6 +96,37 @@ TEST(HomeScreenTest, ConnectingShowsTheSpinnerAndTheCancelButton)
     EXPECT_TRUE(cancel->isVisible());
     EXPECT_FALSE(home->findChild<QWidget*>(QStringLiteral("homeDisconnectButton"))->isVisible());
     stage.grab(QStringLiteral("home-connecting"));
+}
+
+// Connect on a machine with no helper and no bundle to install one from:
+// the snack bar says what is missing and what to do, and the keyboard
+// focus stays on the button instead of jumping to the first tab.
+TEST(HomeScreenTest, ConnectWithoutAHelperSaysWhatIsMissingAndKeepsTheFocus)
+{
+    ScreenStage stage;
+    stage.seed(twoAccounts().json());
+    RootView& view = stage.open(QStringLiteral("/"), kEnglish);
+    stage.settle();
+    stage.runner().script(QStringLiteral("prepare"),
+                          test::FakeRunnerAnswer::error(QStringLiteral("no_helper_bundle"), "no helper bundle"));
+    HomeScreen* home = homeOf(stage);
+    ASSERT_NE(home, nullptr);
+    auto* connect = home->findChild<AppButton*>(QStringLiteral("homeConnectButton"));
+    ASSERT_NE(connect, nullptr);
+    view.activateWindow();
+    connect->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connect->hasFocus(); }, 5000));
+
+    QTest::keyClick(connect, Qt::Key_Space);
+    const AppLocalizations texts = lookupAppLocalizations(LocaleTag::parse(u"en"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return stage.shows(texts.homeVpnHelperMissing()); }, 5000));
+    EXPECT_FALSE(stage.shows(texts.homeVpnPermissionDenied()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return connect->isEnabled(); }, 5000));
+    EXPECT_TRUE(connect->hasFocus()) << "focus on "
+                                     << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                                     : QStringLiteral("nothing"))
+                                            .toStdString();
+    stage.grab(QStringLiteral("home-no-helper"));
 }
 
 TEST(HomeScreenTest, HandOffDialogAsksWithTheOwnersNameAndCancelChangesNothing)

@@ -8,6 +8,7 @@
 #include "core/storage/routing_repository.h"
 #include "core/util/wait_for_task.h"
 #include "core/vpn/flag_notifier.h"
+#include "core/vpn/vpn_helper_missing.h"
 #include "core/vpn/vpn_no_servers_in_scope.h"
 #include "core/vpn/vpn_owned_by_other_account.h"
 #include "core/vpn/vpn_permission_denied.h"
@@ -159,6 +160,7 @@ TEST_F(HomeViewModelTest, EachConnectFailureEndsInOneSnackBarAndClearsBusy)
     const Case cases[] = {
         {"success", {}, QString()},
         {"permission", [] { throw VpnPermissionDenied(); }, texts.homeVpnPermissionDenied()},
+        {"no helper and no bundle", [] { throw VpnHelperMissing(); }, texts.homeVpnHelperMissing()},
         {"no servers in scope", [] { throw VpnNoServersInScope(); }, texts.homeVpnNoServersInScope()},
         {"runner error", [] { throw AppError(QStringLiteral("engine exited")); }, texts.qrLinkFailed("engine exited")},
     };

@@ -2,12 +2,15 @@
 #include "channel/method_channel.h"
 #include "core/storage/keychain.h"
 #include "core/storage/memory_keychain.h"
+#include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
 #include "core/util/manual_timer_source.h"
 #include "features/security/app_biometrics_channel.h"
 #include "features/security/app_lock_activity_watch.h"
 #include "features/security/app_lock_controller.h"
+#include "features/security/app_lock_screen_model.h"
 #include "features/security/pin_record.h"
+#include "l10n/app_localizations_lookup.h"
 #include "tests/support/core_services_fixture.h"
 #include "tests/support/run_task.h"
 
@@ -38,15 +41,19 @@ QString recordText(const QString& salt, const QString& hash)
     return QStringLiteral("{\"salt\":\"%1\",\"hash\":\"%2\"}").arg(salt, hash);
 }
 
-// A memory keychain whose reads or removals can be made to fail.
+// A memory keychain whose reads or removals can be made to fail, or that
+// stands in for the file kept while the system keychain is out of reach.
 class FlakyKeychain : public Keychain {
 public:
     QCoro::Task<std::optional<QString>> read(QString name) override
     {
+        if (unreachable)
+            throw KeychainUnavailable("no Secret Service on the bus");
         if (failReads)
             throw KeychainError("keychain locked");
         return items.read(name);
     }
+    bool keepsItemsInFile() const override { return inFile; }
     QCoro::Task<void> write(QString name, QString value) override { return items.write(name, value); }
     QCoro::Task<void> remove(QString name) override
     {
@@ -60,6 +67,8 @@ public:
     MemoryKeychain items;
     bool failReads = false;
     bool failRemoves = false;
+    bool unreachable = false;
+    bool inFile = false;
 };
 
 // The controller over a flaky keychain, the fixture's preferences and
@@ -231,6 +240,197 @@ TEST_F(AppLockControllerTest, LoadReadsTimeoutAndBiometricsAsStoredAndAWrongType
     runTask(lock.load());
     EXPECT_TRUE(lock.state().loadFailed);
     EXPECT_FALSE(lock.hasPin());
+}
+
+// --- without a system keychain ------------------------------------------------
+
+// A machine without a Secret Service keeps secrets in a file. Whether the
+// app opens then depends on whether a PIN was ever set: a PIN held by the
+// out-of-reach keychain must not be taken for no PIN.
+TEST_F(AppLockControllerTest, AKeychainOutOfReachOpensTheAppOnlyWhenNoPinWasSet)
+{
+    using Failure = AppLockLoadFailure;
+    struct Case {
+        const char* name;
+        bool pinWasSet;
+        bool inFile;
+        bool unreachable;
+        bool failReads;
+        bool loadFailed;
+        Failure failure;
+        bool markAfter;
+    };
+    const Case cases[] = {
+        {"file store, no PIN ever: the app opens", false, true, false, false, false, Failure::none, false},
+        {"file store, a PIN was set: shut, the keychain is out of reach", true, true, false, false, true,
+         Failure::keychainUnreachable, true},
+        {"no fallback at all, a PIN was set: shut, out of reach", true, false, true, false, true,
+         Failure::keychainUnreachable, true},
+        {"the keychain refuses: shut, the PIN is unreadable", true, false, false, true, true, Failure::pinUnreadable,
+         true},
+        {"a reachable keychain without the record: the mark goes, the app opens", true, false, false, false, false,
+         Failure::none, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        runTask(prefs().setValue(prefkeys::kAppLockPinSet, c.pinWasSet));
+        keychain.inFile = c.inFile;
+        keychain.unreachable = c.unreachable;
+        keychain.failReads = c.failReads;
+        runTask(lock.load());
+        EXPECT_TRUE(lock.state().loaded);
+        EXPECT_EQ(lock.state().loadFailed, c.loadFailed);
+        EXPECT_EQ(lock.state().loadFailure, c.failure);
+        EXPECT_EQ(lock.blocksApp(), c.loadFailed);
+        EXPECT_EQ(prefs().value(prefkeys::kAppLockPinSet), c.markAfter);
+    }
+}
+
+TEST_F(AppLockControllerTest, RetryOnceTheKeychainIsBackFindsThePinAndLocks)
+{
+    keychain.put(kRecord, recordText(kSalt, kHash));
+    runTask(prefs().setValue(prefkeys::kAppLockPinSet, true));
+    keychain.unreachable = true;
+    runTask(lock.load());
+    EXPECT_EQ(lock.state().loadFailure, AppLockLoadFailure::keychainUnreachable);
+    EXPECT_FALSE(lock.unlockWithPin(QStringLiteral("1234")));
+
+    keychain.unreachable = false;
+    runTask(lock.load());
+    EXPECT_FALSE(lock.state().loadFailed);
+    EXPECT_EQ(lock.state().loadFailure, AppLockLoadFailure::none);
+    EXPECT_TRUE(lock.state().locked);
+    EXPECT_TRUE(lock.unlockWithPin(QStringLiteral("1234")));
+}
+
+TEST_F(AppLockControllerTest, ThePinMarkFollowsSettingAndRemovingAndAnOlderPinGetsIt)
+{
+    keychain.put(kRecord, recordText(kSalt, kHash));
+    runTask(lock.load());
+    EXPECT_TRUE(prefs().value(prefkeys::kAppLockPinSet)) << "a PIN of a version without the mark";
+    ASSERT_TRUE(runTask(lock.removePin(QStringLiteral("1234"))));
+    EXPECT_FALSE(prefs().value(prefkeys::kAppLockPinSet));
+    runTask(lock.setPin(QStringLiteral("5678")));
+    EXPECT_TRUE(prefs().value(prefkeys::kAppLockPinSet));
+
+    runTask(lock.removePin(QStringLiteral("5678")));
+    keychain.items.failWrites = true;
+    EXPECT_THROW(runTask(lock.setPin(QStringLiteral("9999"))), KeychainError);
+    EXPECT_FALSE(prefs().value(prefkeys::kAppLockPinSet)) << "no PIN was stored";
+}
+
+// --- guessing -------------------------------------------------------------------
+
+TEST(AppLockGuessLimit, WaitsFromTheFifthWrongPinDoublingUpToAnHour)
+{
+    const std::pair<qint64, qint64> waits[] = {
+        {0, 0},
+        {1, 0},
+        {4, 0},
+        {5, 30'000},
+        {6, 60'000},
+        {7, 120'000},
+        {9, 480'000},
+        {10, 960'000},
+        {11, 1'920'000},
+        {12, 3'600'000},
+        {13, 3'600'000},
+        {40, 3'600'000},
+        {1000, 3'600'000},
+    };
+    for (const auto& [wrong, wait] : waits)
+        EXPECT_EQ(AppLockController::waitAfterWrongPins(wrong), wait) << wrong << " wrong PINs";
+}
+
+TEST_F(AppLockControllerTest, APinDuringAWaitIsRefusedUncountedAndTheRightOneEndsTheCount)
+{
+    lockedWithPin(QStringLiteral("1234"));
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_FALSE(lock.unlockWithPin(QStringLiteral("0000")));
+        EXPECT_EQ(lock.pinWaitMs(), 0) << i;
+    }
+    EXPECT_FALSE(lock.unlockWithPin(QStringLiteral("0000")));
+    EXPECT_EQ(lock.pinWaitMs(), 30'000);
+    EXPECT_FALSE(lock.unlockWithPin(QStringLiteral("1234"))) << "the right PIN waits too";
+    EXPECT_FALSE(lock.unlockWithPin(QStringLiteral("0000")));
+    EXPECT_EQ(lock.state().wrongPins, 5) << "refused unseen, not counted";
+    EXPECT_TRUE(lock.state().locked);
+
+    clock().advance(30'000);
+    EXPECT_FALSE(lock.unlockWithPin(QStringLiteral("0000")));
+    EXPECT_EQ(lock.pinWaitMs(), 60'000);
+    clock().advance(59'999);
+    EXPECT_EQ(lock.pinWaitMs(), 1);
+    EXPECT_FALSE(lock.unlockWithPin(QStringLiteral("1234")));
+    clock().advance(1);
+    EXPECT_TRUE(lock.unlockWithPin(QStringLiteral("1234")));
+    EXPECT_EQ(lock.state().wrongPins, 0);
+    EXPECT_EQ(lock.pinWaitMs(), 0);
+    EXPECT_EQ(prefs().value(prefkeys::kAppLockWrongPins), 0);
+}
+
+TEST_F(AppLockControllerTest, TheWaitOutlivesARestartAndAClockSetBackCannotStretchIt)
+{
+    lockedWithPin(QStringLiteral("1234"));
+    for (int i = 0; i < 5; ++i)
+        lock.unlockWithPin(QStringLiteral("0000"));
+    clock().advance(30'000);
+    lock.unlockWithPin(QStringLiteral("0000"));
+    ASSERT_EQ(lock.pinWaitMs(), 60'000);
+    clock().advance(10'000);
+    core.flush();
+
+    // The next run, over the file the last one left.
+    PreferenceStore stored(prefs().path());
+    AppLockController restarted(keychain, stored, clock(), biometrics);
+    runTask(restarted.load());
+    EXPECT_TRUE(restarted.state().locked);
+    EXPECT_EQ(restarted.state().wrongPins, 6);
+    EXPECT_EQ(restarted.pinWaitMs(), 50'000);
+    EXPECT_FALSE(restarted.unlockWithPin(QStringLiteral("1234")));
+
+    // A wait stored for ten hours from now (the clock went back) starts
+    // again as the count asks.
+    runTask(stored.setValue(prefkeys::kAppLockWaitUntil, clock().nowMs() + 36'000'000));
+    runTask(restarted.load());
+    EXPECT_EQ(restarted.pinWaitMs(), 60'000);
+    EXPECT_EQ(stored.value(prefkeys::kAppLockWaitUntil), clock().nowMs() + 60'000);
+    runTask(stored.flush());
+}
+
+TEST(AppLockScreenModel, WaitTextsAreMinutesAndSecondsRoundedUp)
+{
+    const std::pair<qint64, const char*> texts[] = {
+        {0, "0:00"},        {1, "0:01"},          {30'000, "0:30"},       {59'001, "1:00"},
+        {960'000, "16:00"}, {3'599'000, "59:59"}, {3'600'000, "1:00:00"}, {3'661'000, "1:01:01"},
+    };
+    for (const auto& [ms, text] : texts)
+        EXPECT_EQ(lockWaitText(ms), QString::fromLatin1(text)) << ms;
+}
+
+TEST_F(AppLockControllerTest, TheLockScreenCountsTheWaitDownAndThenStopsTicking)
+{
+    const AppLocalizations en = lookupAppLocalizations(LocaleTag::parse(u"en"));
+    lockedWithPin(QStringLiteral("1234"));
+    AppLockScreenModel screen(lock, en, timers);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_FALSE(runTask(screen.submitPin(QStringLiteral("0000"))));
+    EXPECT_EQ(screen.state().error, en.privPinWrong());
+    EXPECT_FALSE(screen.state().waiting);
+    EXPECT_TRUE(timers.pendingDelays().empty()) << "nothing ticks without a wait";
+
+    EXPECT_FALSE(runTask(screen.submitPin(QStringLiteral("0000"))));
+    EXPECT_TRUE(screen.state().waiting);
+    EXPECT_EQ(screen.state().error, en.lgWaitBeforeNextPin(QStringLiteral("0:30")));
+    EXPECT_FALSE(runTask(screen.submitPin(QStringLiteral("1234"))));
+    EXPECT_EQ(screen.state().error, en.lgWaitBeforeNextPin(QStringLiteral("0:30"))) << "not \"Wrong PIN\"";
+    timers.advance(1000);
+    EXPECT_EQ(screen.state().error, en.lgWaitBeforeNextPin(QStringLiteral("0:29")));
+    timers.advance(29'000);
+    EXPECT_FALSE(screen.state().waiting);
+    EXPECT_TRUE(screen.state().error.isEmpty());
+    EXPECT_TRUE(timers.pendingDelays().empty()) << "the count-down stops with the wait";
+    EXPECT_TRUE(runTask(screen.submitPin(QStringLiteral("1234"))));
 }
 
 // --- the PIN ------------------------------------------------------------------

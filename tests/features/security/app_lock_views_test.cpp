@@ -1,6 +1,10 @@
 #include "core/app/core_services.h"
 #include "core/i18n/locale_tag.h"
 #include "core/storage/keychain.h"
+#include "core/storage/memory_keychain.h"
+#include "core/storage/preference_keys.h"
+#include "core/storage/preference_store.h"
+#include "core/util/manual_timer_source.h"
 #include "features/providers/app_container.h"
 #include "features/security/app_lock_controller.h"
 #include "features/security/app_lock_gate.h"
@@ -91,7 +95,8 @@ TEST(AppLockGate, ADamagedRecordBlocksTheAppUntilRetryLoadsAFixedOne)
     RootView& view = stage.open(QStringLiteral("/"), narrowLook());
     AppLockGate& gate = gateOf(view);
     EXPECT_EQ(gate.page(), AppLockGate::Page::loadFailed);
-    EXPECT_TRUE(stage.shows(englishTexts().premiumLoadFailed()));
+    EXPECT_TRUE(stage.shows(englishTexts().lgPinUnreadable()));
+    EXPECT_FALSE(stage.shows(englishTexts().premiumLoadFailed())) << "nothing to pull down here";
     EXPECT_FALSE(view.shell()->isVisible());
     stage.grab(QStringLiteral("app_lock_load_failed"));
 
@@ -101,6 +106,63 @@ TEST(AppLockGate, ADamagedRecordBlocksTheAppUntilRetryLoadsAFixedOne)
     QTest::mouseClick(retry, Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return gate.page() == AppLockGate::Page::content; }, 5000));
     EXPECT_TRUE(view.shell()->isVisible());
+}
+
+// Secrets in the file because the system keychain is out of reach: with
+// no PIN ever set the app opens; with one, the gate says where it is.
+TEST(AppLockGate, WithoutAKeychainTheAppOpensUnlessAPinWasSetThere)
+{
+    for (const bool pinWasSet : {false, true}) {
+        SCOPED_TRACE(pinWasSet);
+        ScreenStage stage;
+        auto* keychain = dynamic_cast<MemoryKeychain*>(&stage.services().keychain());
+        ASSERT_NE(keychain, nullptr);
+        keychain->standsInForFile = true;
+        runTask(stage.services().preferences().setValue(prefkeys::kAppLockPinSet, pinWasSet));
+        RootView& view = stage.open(QStringLiteral("/"), narrowLook());
+        AppLockGate& gate = gateOf(view);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return gate.page() != AppLockGate::Page::loading; }, 5000));
+        if (!pinWasSet) {
+            EXPECT_EQ(gate.page(), AppLockGate::Page::content);
+            continue;
+        }
+        EXPECT_EQ(gate.page(), AppLockGate::Page::loadFailed);
+        EXPECT_TRUE(stage.shows(englishTexts().lgKeychainUnreachable()));
+        stage.grab(QStringLiteral("app_lock_no_keychain"));
+    }
+}
+
+// Too many wrong PINs: the field says how long the next one waits, the
+// buttons are off, and the count-down runs on the screen's timers.
+TEST(AppLockGate, TheFifthWrongPinMakesTheScreenCountDownTheWait)
+{
+    ScreenStage stage;
+    seedPin(stage, false);
+    RootView& view = stage.open(QStringLiteral("/"), narrowLook());
+    AppLockGate& gate = gateOf(view);
+    ASSERT_EQ(gate.page(), AppLockGate::Page::locked);
+    AppLockScreen* screen = gate.lockScreen();
+    ASSERT_NE(screen, nullptr);
+    QLineEdit* field = screen->pinField()->lineEdit();
+    for (int i = 0; i < 5; ++i) {
+        type(field, QStringLiteral("9999"));
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return screen->pinField()->errorText() == englishTexts().lgWaitBeforeNextPin(QStringLiteral("0:30")); },
+        5000));
+    EXPECT_FALSE(screen->submitButton()->isEnabled());
+    stage.grab(QStringLiteral("app_lock_wait"));
+    auto* timers = dynamic_cast<ManualTimerSource*>(&stage.container().timers());
+    ASSERT_NE(timers, nullptr);
+    timers->advance(1000);
+    EXPECT_EQ(screen->pinField()->errorText(), englishTexts().lgWaitBeforeNextPin(QStringLiteral("0:29")));
+    timers->advance(29'000);
+    EXPECT_TRUE(screen->pinField()->errorText().isEmpty());
+    EXPECT_TRUE(screen->submitButton()->isEnabled());
+    type(field, QStringLiteral("1234"));
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return gate.page() == AppLockGate::Page::content; }, 5000));
 }
 
 TEST(AppLockGate, AWrongPinShowsTheErrorClearsTheFieldAndTypingClearsTheError)

@@ -149,6 +149,20 @@ TEST_F(SettingsModelTest, TheAppLockRowSaysWhetherAPinIsSet)
     EXPECT_EQ(model.state().row("appLock")->subtitle, en.privLockOnHintActive());
 }
 
+// Said once, under the lock: without a system keychain the secrets are in
+// a file; with one, nothing is said.
+TEST_F(SettingsModelTest, TheSecretsInAFileLineShowsOnlyWithoutASystemKeychain)
+{
+    EXPECT_FALSE(SettingsModel(container, en).state().row("secretsInFile"));
+    app.core.keychain().standsInForFile = true;
+    SettingsModel model(container, en);
+    const SettingsRow* line = model.state().row("secretsInFile");
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->title, en.settingsSecretsInFile());
+    const QStringList order = keys(model);
+    EXPECT_EQ(order.indexOf("secretsInFile"), order.indexOf("appLock") + 1);
+}
+
 TEST_F(SettingsModelTest, PickersWriteByTheirOwnRules)
 {
     SettingsModel model(container, en);
