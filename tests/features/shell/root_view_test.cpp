@@ -39,6 +39,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -454,4 +455,21 @@ TEST(RootViewAccount, TheActiveAccountReachesItsSlotsFileServer)
         EXPECT_EQ(routing.slotValue(prefkeys::kFsPeerDevices, slot), QStringList({"d7", "d42"}));
     }
     fixture.flush();
+}
+
+// Back from the mouse's side button on home, with the tunnel down, is the
+// window's own close: the window goes (to the tray where the status item
+// is on) and the application runs on.
+TEST_F(RootViewTest, BackOnHomeWithTheTunnelDownClosesTheWindowNotTheApplication)
+{
+    open();
+    ASSERT_EQ(container->router().location(), "/");
+    QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+    QMouseEvent back(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::BackButton, Qt::BackButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&shell(), &back);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(quitting.count(), 0);
+    EXPECT_EQ(container->router().location(), "/");
 }
