@@ -445,6 +445,7 @@ TEST(RootViewAccount, TheActiveAccountReachesItsSlotsFileServer)
     ErrorReporter reporter(fixture.clock(), timers);
     {
         AppContainer container(fixture.services(), messenger.appEnd(), reporter, timers);
+        container.setRunsForegroundSession(false);
         RootView view(container);
         FileServerController* fileServer = fixture.services().fileServerController(slot);
         ASSERT_TRUE(fileServer);
