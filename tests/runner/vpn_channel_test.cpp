@@ -295,13 +295,12 @@ TEST_F(VpnChannelTest, MoveToBackgroundHidesTheApplicationsWindowsButNotTheFloat
          QVariantMap{{"enabled", true},
                      {"targets", QVariantList{QVariantMap{{"n", 1}, {"clientId", "c1"}, {"owner", true}}}}});
     QWidget* floating = nullptr;
-    QTest::qWaitFor([&] {
+    ASSERT_TRUE(QTest::qWaitFor([&] {
         for (QWidget* widget : QApplication::topLevelWidgets())
             if (widget->objectName() == QLatin1String("vpn_c1") && widget->isVisible())
                 floating = widget;
         return floating != nullptr;
-    });
-    ASSERT_TRUE(floating);
+    }));
     EXPECT_FALSE(call(QStringLiteral("moveToBackground")).isValid());
     EXPECT_FALSE(window.isVisible());
     // Nothing would bring it back: raising shows the main window only, and

@@ -529,8 +529,8 @@ TEST(RootViewAtRest, NothingTicksUnderTheRootViewWhileNothingIsBusy)
         test::settle();
         ASSERT_EQ(container.router().location(), "/");
         ASSERT_TRUE(view.findChild<QWidget*>(QStringLiteral("spinningSync")));
-        QTest::qWaitFor([&] { return ticking(view).isEmpty(); }, 2000);
-        EXPECT_EQ(ticking(view), QStringList()) << ticking(view).join(", ").toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticking(view).isEmpty(); }, 2000))
+            << ticking(view).join(", ").toStdString();
         view.hide();
         EXPECT_EQ(ticking(view), QStringList()) << ticking(view).join(", ").toStdString();
     }
