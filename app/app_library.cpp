@@ -121,11 +121,16 @@ AppLibrary::AppLibrary(ChannelMessenger& messenger, AppLibraryOptions options)
     // "orbvane-devtool paths" prints the same folder, to compare with.
     qCInfo(lcApp, "state folder: %s", qPrintable(_d->core->paths().stateDir()));
     _d->container = std::make_unique<AppContainer>(*_d->core, _d->messenger, _d->reporter, _d->timers);
+    _d->container->setRunsForegroundSession(options.homeSession);
     // The overlay and tray buttons and the intake of shared items capture
     // with the desktop's camera, microphone, clipboard and ffmpeg.
     _d->container->setCaptureServices(
         std::make_unique<AppCaptureServices>(*_d->container, AppCaptureServices::desktop()));
     _d->startupAutoConnect = std::make_unique<StartupAutoConnect>(*_d->container);
+    // The container's home session starts on the loop's first turn, before
+    // the lock has loaded: it must already see the start-up's attempts as
+    // pending.
+    _d->startupAutoConnect->arm();
     ErrorReporter::runDetached(startBackgroundWork(_d->container.get(), _d->startupAutoConnect.get(), _d->alive));
 }
 

@@ -14,6 +14,9 @@ struct AppLibraryOptions {
     QString preferencesPath;
     // "system" (Secret Service) or "memory".
     QString keychainKind = QStringLiteral("system");
+    // Whether the app's home session runs; the runner's window tests turn
+    // it off, since they end while its network work would still run.
+    bool homeSession = true;
 };
 
 // The app library's one entry point for the runner: starts the app's

@@ -12,6 +12,7 @@
 #include "runner/installed_apps.h"
 #include "runner/login_item.h"
 #include "runner/overlays/floating_buttons.h"
+#include "runner/overlays/round_overlay_button.h"
 #include "runner/runner_default_keys.h"
 #include "runner/runner_defaults.h"
 #include "runner/runner_log_category.h"
@@ -283,7 +284,10 @@ QCoro::Task<QVariant> VpnChannel::moveToBackground(MethodCall)
 {
     if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         for (QWidget* widget : QApplication::topLevelWidgets()) {
-            if (widget->isVisible())
+            // The floating buttons are not the app's window: raising it
+            // brings back only the main window, and their controllers keep
+            // an unchanged list as it is, so a hidden button stayed away.
+            if (widget->isVisible() && !qobject_cast<RoundOverlayButton*>(widget))
                 widget->hide();
         }
     }

@@ -1,6 +1,7 @@
 #include "features/fileserver/spinning_sync_icon.h"
 
 #include "features/widgets/app_icons.h"
+#include "theme/motion.h"
 #include "theme/theme_scope.h"
 
 #include <QPainter>
@@ -18,7 +19,27 @@ SpinningSyncIcon::SpinningSyncIcon(int size, QWidget* parent)
     _animation->setDuration(kTurnMs);
     _animation->setLoopCount(-1);
     connect(_animation, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-    _animation->start();
+}
+
+void SpinningSyncIcon::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    updateAnimation();
+}
+
+void SpinningSyncIcon::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    updateAnimation();
+}
+
+void SpinningSyncIcon::updateAnimation()
+{
+    const bool run = isVisible() && Motion::animationsEnabled();
+    if (run && _animation->state() != QAbstractAnimation::Running)
+        _animation->start();
+    else if (!run)
+        _animation->stop();
 }
 
 double SpinningSyncIcon::turn() const

@@ -7,7 +7,9 @@ class QVariantAnimation;
 namespace orbvane {
 
 // The sync icon in the primary colour, turning counter-clockwise once every
-// 900 ms for as long as it exists.
+// 900 ms while it is on screen (its owner shows it only while a sync
+// runs). Hidden, it does not turn: an endless animation would wake the
+// window thread some 60 times a second for nothing.
 class SpinningSyncIcon : public QWidget {
     Q_OBJECT
 public:
@@ -20,8 +22,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
+    void updateAnimation();
+
     int _size;
     QVariantAnimation* _animation;
 };

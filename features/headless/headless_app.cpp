@@ -14,6 +14,8 @@ HeadlessApp::HeadlessApp(ChannelMessenger& host, const HeadlessOptions& options)
     _core->reconcileSlots();
     _reporter = std::make_unique<ErrorReporter>(_core->clock(), _timers);
     _container = std::make_unique<AppContainer>(*_core, host, *_reporter, _timers);
+    // A headless entry does one thing; the home session is the app's.
+    _container->setRunsForegroundSession(false);
     if (options.capture)
         _container->setCaptureServices(options.capture());
 }

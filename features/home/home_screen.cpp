@@ -3,14 +3,11 @@
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/storage/routing_repository.h"
-#include "core/vpn/vpn_controller.h"
 #include "features/account/account_menu_button.h"
 #include "features/home/home_fixture_sections.h"
-#include "features/home/home_probes.h"
 #include "features/home/home_remote_folder_section.h"
-#include "features/home/home_session.h"
+#include "features/home/home_session_service.h"
 #include "features/home/home_status_icon.h"
-#include "features/home/runner_intake.h"
 #include "features/home/system_message_notifier.h"
 #include "features/home/vpn_handoff.h"
 #include "features/providers/app_container.h"
@@ -38,16 +35,6 @@
 
 namespace orbvane {
 namespace {
-
-// The hand-off the runner's intake offers, asked in CONTEXT while the home
-// screen SCREEN is still there.
-QCoro::Task<bool> handoffFrom(QPointer<QObject> screen, const ScreenContext* context, QString ownerClientId)
-{
-    if (!screen)
-        co_return false;
-    auto handing = confirmAndHandoffVpn(*context, std::move(ownerClientId));
-    co_return co_await handing;
-}
 
 constexpr int kPagePadding = 16;
 constexpr int kColumnWidth = 560;
@@ -210,14 +197,15 @@ HomeScreen::HomeScreen(const ScreenContext& context, const RouteMatch&, QWidget*
 
     connect(_model.get(), &NotifierBase::changed, this, &HomeScreen::showState);
     showState();
+    // The app's session runs without the page; while the page exists its
+    // notices and questions show here.
+    context.container.homeSession().attachView(this, &context);
 }
 
 HomeScreen::~HomeScreen()
 {
     AppBackHandlerSlot& back = context().container.appBackHandler();
     back.handler = nullptr;
-    if (_session)
-        _session->dispose();
 }
 
 Screen* HomeScreen::create(const ScreenContext& context, const RouteMatch& match)
@@ -416,38 +404,14 @@ void HomeScreen::showEvent(QShowEvent* event)
         return;
     _shownOnce = true;
     focusOnOpen(_model->state().connect.disconnects() ? *_disconnect : *_connect);
-    if (!context().container.runsForegroundSession())
-        return;
-    ErrorReporter::runDetached(context().container.systemMessage().refresh());
-    QTimer::singleShot(0, this, &HomeScreen::startSession);
+    if (context().container.runsForegroundSession())
+        ErrorReporter::runDetached(context().container.systemMessage().refresh());
 }
 
 void HomeScreen::hideEvent(QHideEvent* event)
 {
     Screen::hideEvent(event);
     context().container.appBackHandler().handler = nullptr;
-}
-
-void HomeScreen::startSession()
-{
-    AppContainer& app = context().container;
-    VpnController& controller = app.vpnController();
-    _probes = std::make_unique<NetworkHomeProbes>(app.core().http(), controller.probes(), controller.pinger());
-    const ScreenContext* screen = &context();
-    const QPointer<HomeScreen> self(this);
-    _intake = std::make_unique<RunnerIntake>(
-        app, [self]() -> const ScreenContext* { return self ? &self->context() : nullptr; }, TrayHooks{},
-        [self, screen](QString ownerClientId) {
-            return handoffFrom(QPointer<QObject>(self.data()), screen, std::move(ownerClientId));
-        });
-    HomeSession::Hooks hooks;
-    hooks.intake = _intake.get();
-    hooks.showHealNotice = [screen](const QString& key) {
-        screen->snackBars.hideMessage();
-        screen->snackBars.showMessage(screen->texts.message(key, {}));
-    };
-    _session = HomeSession::create(app, *_probes, std::move(hooks));
-    _session->firstFrameShown();
 }
 
 QStringList HomeScreen::openNames() const

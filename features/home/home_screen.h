@@ -14,18 +14,16 @@ class AccountMenuButton;
 class AppButton;
 class AppCard;
 class AppIconButton;
-class HomeProbes;
 class HomeRemoteFolderSection;
-class HomeSession;
-class RunnerIntake;
 class HomeStatusIcon;
 class ToneLabel;
 struct RouteMatch;
 
 // The page of "/": the VPN's state in large, the account line, the cards
 // and badges, the connect and refresh buttons and the remote folder. It
-// binds a HomeViewModel, and while it is shown runs the foreground session
-// (HomeSession) and answers Back (refused while the tunnel is up).
+// binds a HomeViewModel, lends its context to the app's home session
+// (HomeSessionService: notices, the hand-off question) while it exists,
+// and answers Back while it is shown (refused while the tunnel is up).
 class HomeScreen : public Screen {
     Q_OBJECT
 public:
@@ -54,7 +52,6 @@ private:
     QWidget* buildAdminBadge(QWidget* parent);
     QWidget* buildButtons(QWidget* parent);
     void showState();
-    void startSession();
     void refreshReleased();
 
     std::unique_ptr<HomeViewModel> _model;
@@ -85,11 +82,6 @@ private:
     QTimer* _longPress = nullptr;
     bool _longPressed = false;
     HomeRemoteFolderSection* _remoteFolder = nullptr;
-    std::unique_ptr<HomeProbes> _probes;
-    // Shared items and overlay actions the runner hands over; outlives the
-    // session that runs it.
-    std::unique_ptr<RunnerIntake> _intake;
-    std::shared_ptr<HomeSession> _session;
     bool _shownOnce = false;
 };
 

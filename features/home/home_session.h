@@ -37,8 +37,9 @@ struct HomeSessionState {
 };
 
 // The controller of the app's foreground session, without widgets: the
-// home screen's view creates one when it is shown and disposes it when it
-// goes. While it lives it
+// container's HomeSessionService creates one as the app starts and disposes
+// it when the container goes (the devtool and the tests make their own).
+// While it lives it
 // - runs the first-frame sequence once (firstFrameShown()): intake, system
 //   message, the floating buttons, the runner's app settings, device
 //   registration and name, pings, auto-connect, the account's servers, the
@@ -53,10 +54,10 @@ struct HomeSessionState {
 // - follows the VPN status (reconnects after 5, 10, 30, 60, 60 … s) and
 //   the default server (auto-connects once one is chosen).
 //
-// Creation and disposal (the view's part):
+// Creation and disposal (HomeSessionService's part):
 //     _session = HomeSession::create(container, probes, {.showHealNotice = ...});
-//     ... after the view's first paint: _session->firstFrameShown();
-//     ... when the view goes: _session->dispose(); _session.reset();
+//     ... right after: _session->firstFrameShown();
+//     ... when the container goes: _session->dispose(); _session.reset();
 // Disposal stops every timer and listener; work already started runs on to
 // its end (each step checks mounted() where it matters) and keeps the
 // object alive until then. The ping report hook stays installed.
@@ -100,7 +101,8 @@ public:
     HomeSession(const HomeSession&) = delete;
     HomeSession& operator=(const HomeSession&) = delete;
 
-    // The view's first frame has been drawn: runs the first-frame sequence
+    // The app has started (the name is the first frame's, after which it
+    // ran when the home page started it): runs the first-frame sequence
     // (once; later calls do nothing).
     void firstFrameShown();
     // The application's state; only a change to Active counts as a return
@@ -157,7 +159,9 @@ private:
     std::unique_ptr<QObject> _listeners;
     bool _mounted = true;
     bool _firstFrameStarted = false;
-    // The session starts with its view on screen, so in the foreground.
+    // Counted as in the foreground from the start, as when the home page
+    // started it: a start with the window hidden then resumes only at the
+    // second activation.
     bool _resumed = true;
     std::optional<VpnState> _seenStatus;
     std::optional<QString> _seenDefault;

@@ -34,11 +34,20 @@ QCoro::Task<VpnState> firstStatus(VpnStatusNotifier* status)
 
 } // namespace
 
-bool StartupAutoConnect::start()
+bool StartupAutoConnect::arm()
 {
     if (!_app.routing().getAutoConnectOnLaunch())
         return false;
     _app.vpnStartupAutoconnectPending().set(true);
+    return true;
+}
+
+bool StartupAutoConnect::start()
+{
+    if (!arm()) {
+        _app.vpnStartupAutoconnectPending().set(false);
+        return false;
+    }
     ErrorReporter::runDetached(run());
     return true;
 }

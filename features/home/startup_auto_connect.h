@@ -27,8 +27,13 @@ public:
 
     explicit StartupAutoConnect(AppContainer& app) : _app(app) {}
 
+    // With the switch on: sets the pending flag, so that the home session,
+    // which starts with the app, leaves the first connect to start().
+    // Returns whether it did.
+    bool arm();
     // With the switch on: sets the pending flag and starts run() without
-    // waiting; otherwise does nothing. Returns whether it started.
+    // waiting; otherwise clears the flag (an earlier arm()'s). Returns
+    // whether it started.
     bool start();
     // The attempts; never throws; clears the pending flag at the end.
     QCoro::Task<void> run();

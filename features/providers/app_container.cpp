@@ -42,6 +42,7 @@
 #include "core/vpn/vpn_controller.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "core/vpn/vpn_status_notifier.h"
+#include "features/home/home_session_service.h"
 #include "features/home/system_message_notifier.h"
 #include "features/mocklocation/active_mock_notifier.h"
 #include "features/mocklocation/geocoding_service.h"
@@ -198,6 +199,7 @@ AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger, Erro
     _capture = std::make_unique<UnavailableCaptureServices>();
     _vpnStatus->listen();
     _splitTunnel->setReapplyHook([controller = _vpnController.get()] { return controller->reapplyIfActive(); });
+    _homeSession = std::make_unique<HomeSessionService>(*this);
 }
 
 AppContainer::~AppContainer() = default;

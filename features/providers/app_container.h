@@ -65,6 +65,7 @@ class DefaultServerNotifier;
 class ErrorReporter;
 class FlagNotifier;
 class GeocodingService;
+class HomeSessionService;
 class ForceTunnelNotifier;
 class HomeLanProbesNotifier;
 class HomeLanSubnetsNotifier;
@@ -235,9 +236,13 @@ public:
     UpdateRecheckService& updateRecheck() { return *_updateRecheck; }
     // The service's message; the home screen fetches it when shown.
     SystemMessageNotifier& systemMessage() { return *_systemMessage; }
-    // Whether the home screen runs the app's foreground session while it is
-    // shown: on in the app, off where pages are only looked at (the
-    // devtool's screenshots, the screen tests), whose runs end before the
+    // The home session (auto-connect, health probe and reconnect, account
+    // and server sync) for the whole run; the home page only shows it.
+    HomeSessionService& homeSession() { return *_homeSession; }
+    // Whether the app's home session runs: on in the app, where it starts
+    // on the event loop's first turn after the container is built; turned
+    // off right after building where pages are only looked at or driven
+    // alone (the devtool, the screen tests), whose runs end before the
     // session's network work would.
     bool runsForegroundSession() const { return _runsForegroundSession; }
     void setRunsForegroundSession(bool runs) { _runsForegroundSession = runs; }
@@ -381,6 +386,8 @@ private:
     RoutingScreenMemory _routingScreenMemory;
     ClipboardPasteQueue _clipboardPasteQueue;
     std::unique_ptr<WebDavClientProvider> _webDavClient;
+    // Last: it uses nearly everything above, and goes first.
+    std::unique_ptr<HomeSessionService> _homeSession;
 };
 
 } // namespace orbvane

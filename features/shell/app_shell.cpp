@@ -18,7 +18,6 @@
 #include "features/widgets/snack_bar_host.h"
 #include "theme/theme_scope.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -92,7 +91,7 @@ AppShell::AppShell(AppContainer& container, const AppLocalizations& texts, Theme
                      [&container] {
                          ignoringFailure(container.vpnChannel().moveToBackground(), QStringLiteral("moveToBackground"));
                      },
-                 .quit = [] { QCoreApplication::quit(); },
+                 .closeWindow = [this] { window()->close(); },
              }),
       _destinations(ShellModel::destinationsFor(texts))
 {

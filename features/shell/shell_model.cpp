@@ -112,7 +112,7 @@ void ShellModel::handleBack()
     if (state == VpnState::connected || state == VpnState::connecting)
         _hooks.moveToBackground();
     else
-        _hooks.quit();
+        _hooks.closeWindow();
 }
 
 } // namespace orbvane

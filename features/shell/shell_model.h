@@ -36,8 +36,11 @@ public:
         std::function<std::optional<VpnState>()> vpnState;
         // Asks the runner to hide the app.
         std::function<void()> moveToBackground;
-        // Asks the platform to close the app.
-        std::function<void()> quit;
+        // Closes the app's window as its own close button does (to the
+        // tray where the status item is on): on a desktop the system's
+        // request to close the app at the root of its pages closes the
+        // window, never the app with its tunnel, file server and sync.
+        std::function<void()> closeWindow;
     };
 
     ShellModel(AppRouter& router, ResetTickNotifier& folderBrowserResetTick, AppBackHandlerSlot& backHandler,
@@ -59,7 +62,7 @@ public:
     // restarts the file manager when its tab is chosen, then navigates.
     void goTo(const QString& path);
     // Back: the page's own handler first; then home; on home, hides the app
-    // while the VPN is up and closes it otherwise.
+    // while the VPN is up and closes its window otherwise.
     void handleBack();
 
 private:

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QScreen>
+#include <QStyleHints>
 #include <QWidget>
 
 namespace orbvane {
@@ -36,6 +37,7 @@ OverlayEnvironment OverlayEnvironment::desktop(RunnerDefaults& defaults, TimerSo
         }
     };
     environment.now = [] { return QDateTime::currentDateTime(); };
+    environment.doubleClickInterval = [] { return QGuiApplication::styleHints()->mouseDoubleClickInterval(); };
     return environment;
 }
 
@@ -43,6 +45,11 @@ QRect OverlayEnvironment::primaryArea() const
 {
     const QList<QRect> areas = screens ? screens() : QList<QRect>{};
     return areas.isEmpty() ? QRect() : areas.front();
+}
+
+int OverlayEnvironment::doubleClickIntervalMs() const
+{
+    return doubleClickInterval ? doubleClickInterval() : QGuiApplication::styleHints()->mouseDoubleClickInterval();
 }
 
 } // namespace orbvane

@@ -32,12 +32,15 @@ struct OverlayEnvironment {
     std::function<bool()> applicationActive;
     std::function<void()> activateApplication;
     std::function<QDateTime()> now;
+    // The desktop's double-click interval in ms; none: the style hints'.
+    std::function<int()> doubleClickInterval;
 
     // The real desktop: Qt's screens, the X server (or the desktop portal)
     // for images, XTest for scrolling, message boxes.
     static OverlayEnvironment desktop(RunnerDefaults& defaults, TimerSource& timers);
 
     QRect primaryArea() const;
+    int doubleClickIntervalMs() const;
 };
 
 } // namespace orbvane

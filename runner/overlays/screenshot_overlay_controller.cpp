@@ -46,17 +46,31 @@ RoundOverlayButton* ScreenshotOverlayController::makeButton(const std::shared_pt
     QPointer<ScreenshotOverlayController> self(this);
     button->actions().onTap = [self, target] {
         if (self)
-            self->capture(target);
+            self->tapped(target);
     };
     button->actions().onDoubleTap = [self, target] {
         if (self)
-            self->captureLong(target);
+            self->doubleTapped(target);
     };
     button->actions().onLongPress = [self, target] {
         if (self)
             self->toggleRecording(target);
     };
     return button;
+}
+
+void ScreenshotOverlayController::tapped(const std::shared_ptr<OverlayTarget>& target)
+{
+    // The spent handle stays until the next click replaces it: never
+    // dropped from inside its own callback.
+    _pendingTap =
+        environment().timers->oneShot(environment().doubleClickIntervalMs(), [this, target] { capture(target); });
+}
+
+void ScreenshotOverlayController::doubleTapped(const std::shared_ptr<OverlayTarget>& target)
+{
+    _pendingTap.reset();
+    captureLong(target);
 }
 
 void ScreenshotOverlayController::afterApply()

@@ -13,8 +13,10 @@ class MethodChannel;
 class TimerHandle;
 
 // The screenshot overlay: one button per slot that has it on. A click
-// saves a screenshot of the primary screen into the slot's "#notes"; a
-// double click a long (scrolling) screenshot; holding it asks the app to
+// saves a screenshot of the primary screen into the slot's "#notes" once
+// the double-click interval has passed without a second click (the
+// capture hides the button, so a second click would miss it); a double
+// click a long (scrolling) screenshot, alone; holding it asks the app to
 // start a screen recording ("recordToggle" on "orbvane/vpn"), and while
 // that runs the button is red and a click stops it. Every capture takes
 // all floating panels off the screen and brings them back.
@@ -53,6 +55,8 @@ protected:
 
 private:
     void dropSpentTimers();
+    void tapped(const std::shared_ptr<OverlayTarget>& target);
+    void doubleTapped(const std::shared_ptr<OverlayTarget>& target);
     void later(int delayMs, std::function<void()> work);
     void longStep(int step, QString path);
     void finishLong(const QString& path);
@@ -63,6 +67,8 @@ private:
     std::vector<QImage> _pieces;
     LongShotImages::Signature _previous;
     std::vector<std::unique_ptr<TimerHandle>> _pending;
+    // A click's capture, waiting out the double-click interval.
+    std::unique_ptr<TimerHandle> _pendingTap;
 };
 
 } // namespace orbvane

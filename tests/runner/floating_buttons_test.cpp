@@ -58,6 +58,8 @@ QVariantMap target(int n, const QString& clientId, QVariantMap more = {})
 // recording every call ("tray toggle {…}", "vpn photoAction {…}").
 class FloatingButtonsTest : public ::testing::Test {
 protected:
+    static constexpr int kDoubleClickMs = 400;
+
     FloatingButtonsTest()
     {
         environment.defaults = &defaults;
@@ -76,6 +78,7 @@ protected:
             active = true;
         };
         environment.now = [] { return QDateTime(QDate(2026, 12, 17), QTime(9, 0, 0)); };
+        environment.doubleClickInterval = [] { return kDoubleClickMs; };
         trayApp.setMethodCallHandler([this](MethodCall call) -> QCoro::Task<QVariant> {
             record(QStringLiteral("tray"), call);
             co_return QVariant();
@@ -398,6 +401,7 @@ TEST_F(FloatingButtonsTest, AScreenshotClearsEveryPanelGrabsAfterADelayAndBrings
         return screen;
     };
     click(shot);
+    timers.advance(kDoubleClickMs);
     EXPECT_FALSE(shot.isVisible());
     EXPECT_FALSE(vpn.isVisible());
     timers.advance(119);
@@ -414,13 +418,16 @@ TEST_F(FloatingButtonsTest, AScreenshotClearsEveryPanelGrabsAfterADelayAndBrings
     // No image: the screen-recording alert, and the panels are back.
     grab = {};
     click(shot);
-    timers.advance(120);
+    timers.advance(kDoubleClickMs + 120);
     EXPECT_EQ(alerts, QList<OverlayAlert::Kind>{OverlayAlert::Kind::screenRecording});
     EXPECT_TRUE(shot.isVisible());
     EXPECT_EQ(notesFiles(slot).size(), 1);
 }
 
-TEST_F(FloatingButtonsTest, ADoubleClickLeavesTwoFilesEachReleaseActing)
+// The first click of a double click would hide the button for its capture
+// and the second would miss it: a click waits out the double-click
+// interval, and a double click within it is the long screenshot alone.
+TEST_F(FloatingButtonsTest, AScreenshotClickWaitsOutTheDoubleClickIntervalWhichADoubleClickUsesForTheLongOne)
 {
     const QString slot = dir.filePath("Slot");
     buttons.handle("setScreenshotOverlay",
@@ -432,14 +439,44 @@ TEST_F(FloatingButtonsTest, ADoubleClickLeavesTwoFilesEachReleaseActing)
         return screen;
     };
     RoundOverlayButton& shot = *buttons.screenshot().panels()[0];
+
+    struct Case {
+        const char* name;
+        int secondClickAfterMs; // none: -1
+        bool longShot;
+    };
+    for (const Case c : {Case{"one click", -1, false}, Case{"a quick double click", 60, true},
+                         Case{"a slow double click", 150, true}}) {
+        SCOPED_TRACE(c.name);
+        QDir(slot + "/#notes").removeRecursively();
+        click(shot, 1);
+        EXPECT_TRUE(shot.isVisible()) << "the button stays for a second click";
+        if (c.secondClickAfterMs >= 0) {
+            timers.advance(c.secondClickAfterMs);
+            EXPECT_EQ(grabs, 0);
+            click(shot, 2);
+        }
+        timers.advance(5000);
+        // The long one's second grab equals the first (nothing scrolled),
+        // so it saves one screen too.
+        EXPECT_EQ(notesFiles(slot), QStringList{"2026-12-17_09-00-00.jpg"});
+        EXPECT_EQ(scrolls, c.longShot ? 1 : 0);
+        EXPECT_TRUE(shot.isVisible());
+        EXPECT_FALSE(buttons.screenshot().busy());
+        grabs = 0;
+        scrolls = 0;
+    }
+
+    // A single click acts once the interval has passed, not before.
+    QDir(slot + "/#notes").removeRecursively();
     click(shot, 1);
-    click(shot, 2);
-    // The screenshot, then the long screenshot: its second grab equals the
-    // first (nothing scrolled), so it saves one screen.
-    timers.advance(5000);
-    EXPECT_EQ(notesFiles(slot), (QStringList{"2026-12-17_09-00-00 (2).jpg", "2026-12-17_09-00-00.jpg"}));
-    EXPECT_EQ(scrolls, 1);
-    EXPECT_FALSE(buttons.screenshot().busy());
+    timers.advance(kDoubleClickMs - 1);
+    EXPECT_TRUE(shot.isVisible());
+    timers.advance(1);
+    EXPECT_FALSE(shot.isVisible()) << "hidden for the capture";
+    timers.advance(ScreenshotOverlayController::kCaptureDelayMs);
+    EXPECT_EQ(grabs, 1);
+    EXPECT_EQ(scrolls, 0);
 }
 
 TEST_F(FloatingButtonsTest, ALongScreenshotStitchesTheScrolledPageAndStopsAtItsLimits)

@@ -50,7 +50,8 @@ protected:
             .defaults = defaults,
             .loginItem = loginItem,
             .library = AppLibraryOptions{.preferencesPath = dir.filePath(QStringLiteral("prefs.json")),
-                                         .keychainKind = QStringLiteral("memory")},
+                                         .keychainKind = QStringLiteral("memory"),
+                                         .homeSession = false},
             .quit = std::move(quit)});
         window->show();
         // Let the deferred start-up steps run.

@@ -285,13 +285,27 @@ TEST_F(VpnChannelTest, OpenUrlOpensOnlyAValidUrl)
     EXPECT_EQ(opened.source(), QUrl(QStringLiteral("orbvanetest://open/page")));
 }
 
-TEST_F(VpnChannelTest, MoveToBackgroundHidesTheApplicationsWindows)
+TEST_F(VpnChannelTest, MoveToBackgroundHidesTheApplicationsWindowsButNotTheFloatingButtons)
 {
     QWidget window;
     window.show();
     ASSERT_TRUE(window.isVisible());
+    ASSERT_TRUE(vpn.floatingButtons());
+    call(QStringLiteral("setFloatingOverlay"),
+         QVariantMap{{"enabled", true},
+                     {"targets", QVariantList{QVariantMap{{"n", 1}, {"clientId", "c1"}, {"owner", true}}}}});
+    QWidget* floating = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget->objectName() == QLatin1String("vpn_c1") && widget->isVisible())
+                floating = widget;
+        return floating != nullptr;
+    }));
     EXPECT_FALSE(call(QStringLiteral("moveToBackground")).isValid());
     EXPECT_FALSE(window.isVisible());
+    // Nothing would bring it back: raising shows the main window only, and
+    // the same target list again changes nothing.
+    EXPECT_TRUE(floating->isVisible());
 }
 
 // --- the self-updater's rows ------------------------------------------------

@@ -84,6 +84,7 @@ public:
     {
         _reporter = std::make_unique<ErrorReporter>(_core.clock(), _timers);
         _container = std::make_unique<AppContainer>(_core, _messenger.appEnd(), *_reporter, _timers);
+        _container->setRunsForegroundSession(false);
         auto platform = std::make_unique<test::RecordingPlatform>();
         _platform = platform.get();
         _container->setPlatform(std::move(platform));

@@ -243,6 +243,8 @@ public:
         _printing->printing = printCalls;
         _reporter = std::make_unique<ErrorReporter>(*_clock, timers());
         _container = std::make_unique<AppContainer>(*_core, *_printing, *_reporter, timers());
+        // The commands drive their own session over scripted probes.
+        _container->setRunsForegroundSession(false);
         settle();
     }
 

@@ -28,6 +28,7 @@ ScriptedApp::ScriptedApp(DevtoolContext& ctx, const QString& script) : _runner(_
     CoreServices& core = ctx.services();
     _reporter = std::make_unique<ErrorReporter>(core.clock(), _timers);
     _container = std::make_unique<AppContainer>(core, _messenger.appEnd(), *_reporter, _timers);
+    _container->setRunsForegroundSession(false);
 }
 
 ScriptedApp::~ScriptedApp() = default;

@@ -75,6 +75,7 @@ TrayStage::TrayStage(DevtoolContext& ctx, const QString& runnerScript, const QSt
         });
     _reporter = std::make_unique<ErrorReporter>(_core->clock(), _timers);
     _container = std::make_unique<AppContainer>(*_core, *_appEnd, *_reporter, _timers);
+    _container->setRunsForegroundSession(false);
     if (capture)
         _container->setCaptureServices(std::move(capture));
     _hooks.onOperation = [this](const QString& name, const QVariantMap& arguments) {

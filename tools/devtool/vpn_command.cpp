@@ -200,6 +200,8 @@ int vpnCommand(DevtoolContext& ctx, const QStringList& args)
         QtTimerSource timers;
         ErrorReporter reporter(core.clock(), timers);
         AppContainer app(core, recording, reporter, timers);
+        // One operation, not the app's session.
+        app.setRunsForegroundSession(false);
         // The owner check reads the first status the runner reports.
         for (int waited = 0; !app.vpnStatus().state() && waited < 3000; waited += 20)
             ctx.wait(pause(20));

@@ -34,6 +34,7 @@ class AccountSyncActionsTest : public ::testing::Test {
 protected:
     AccountSyncActionsTest()
     {
+        container.setRunsForegroundSession(false);
         runTask(routing().setDataNoticeSeen());
         slot = routing().getOrCreateClientId();
         server.on("GET", "/app/account/" + slot.toUtf8(), test::FakeHttpReply{.body = R"({

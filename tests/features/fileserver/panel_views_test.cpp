@@ -6,6 +6,7 @@
 #include "features/fileserver/address_list.h"
 #include "features/fileserver/file_server_content.h"
 #include "features/fileserver/ignore_rules_screen.h"
+#include "features/fileserver/spinning_sync_icon.h"
 
 #include "features/shell/root_view.h"
 #include "features/widgets/app_button.h"
@@ -14,6 +15,7 @@
 #include "features/widgets/switch_tile.h"
 #include "tests/support/screens/screen_stage.h"
 
+#include <QAbstractAnimation>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -72,6 +74,29 @@ TEST(FileServerPanelViews, TheIgnoreRulesPageEditsTheFile)
     page->editor()->setText(QStringLiteral("a\tb"));
     EXPECT_EQ(page->model().state().text, QStringLiteral("ab"));
     EXPECT_EQ(page->editor()->text(), QStringLiteral("ab"));
+}
+
+// The sync spinner turns only while it is on screen: hidden by its block
+// (no sync runs) or with its window, it wakes nobody.
+TEST(FileServerPanelViews, TheSyncSpinnerTurnsOnlyWhileOnScreen)
+{
+    QWidget window;
+    auto* icon = new SpinningSyncIcon(16, &window);
+    const auto turning = [icon] {
+        const auto* animation = icon->findChild<QAbstractAnimation*>();
+        return animation && animation->state() == QAbstractAnimation::Running;
+    };
+    EXPECT_FALSE(turning()) << "made, not shown";
+    window.show();
+    EXPECT_TRUE(turning());
+    icon->hide();
+    EXPECT_FALSE(turning());
+    icon->show();
+    EXPECT_TRUE(turning());
+    window.hide();
+    EXPECT_FALSE(turning()) << "hidden with its window";
+    window.show();
+    EXPECT_TRUE(turning());
 }
 
 } // namespace

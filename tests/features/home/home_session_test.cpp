@@ -50,6 +50,24 @@ TEST(HomeSessionFirstFrame, WithAutoConnectOffLogsOneGateLineAfterTheOverlaysAnd
     EXPECT_LT(all.indexOf("scheduleAutoUpdate"), all.indexOf("appLog")) << "the settings are pushed first";
 }
 
+// With the window hidden from the start no page is ever shown: the session
+// is the container's and starts with it, on the loop's first turn.
+TEST(HomeSessionFirstFrame, TheContainersSessionRunsItsFirstFrameWithoutAnyView)
+{
+    for (const bool runs : {true, false}) {
+        SCOPED_TRACE(runs);
+        HomeHarness home;
+        home.container().setRunsForegroundSession(runs);
+        home.pump();
+        const QStringList methods = runnerMethods(*home.runner);
+        EXPECT_EQ(methods.contains("setLaunchMinimized"), runs) << methods.join(',').toStdString();
+        EXPECT_EQ(home.autoConnectLines(),
+                  runs ? QStringList{"gate: тумблер «Автоподключение» выключен"} : QStringList{});
+        // The sync and health ticks are armed.
+        EXPECT_EQ(home.app->timers.pendingDelays().size(), runs ? 2U : 0U);
+    }
+}
+
 TEST(HomeSessionFirstFrame, DisposalStopsEveryTimer)
 {
     HomeHarness home;

@@ -5,6 +5,7 @@
 
 #include "core/vpn/flag_notifier.h"
 #include "core/vpn/vpn_controller.h"
+#include "features/home/home_session_service.h"
 #include "features/home/startup_auto_connect.h"
 #include "features/preferences/auto_connect_on_launch_notifier.h"
 #include "features/providers/app_container.h"
@@ -45,6 +46,29 @@ TEST_F(StartupAutoConnectTest, WithTheSwitchOffNothingStartsAndNothingIsLogged)
     home.advance(200'000);
     EXPECT_FALSE(pending());
     EXPECT_TRUE(home.autoConnectLines().isEmpty());
+}
+
+// The app's home session starts on the loop's first turn, before the lock
+// has loaded and the start-up's attempts begin: armed first, its first
+// frame leaves the connect to them.
+TEST_F(StartupAutoConnectTest, ArmedAtBuildTheSessionsFirstFrameLeavesTheConnectToTheStartUp)
+{
+    home.storeDefaultServer();
+    home.runner->script("getStatus", FakeRunnerAnswer::reply("disconnected"));
+    ASSERT_TRUE(autoConnect.arm());
+    home.container().homeSession().start();
+    home.pump();
+    EXPECT_TRUE(pending());
+    EXPECT_EQ(startRequests(), 0);
+    EXPECT_TRUE(home.autoConnectLines().isEmpty());
+}
+
+TEST_F(StartupAutoConnectTest, SwitchedOffBetweenArmAndStartTheFlagIsCleared)
+{
+    ASSERT_TRUE(autoConnect.arm());
+    home.setAutoConnect(false);
+    EXPECT_FALSE(autoConnect.start());
+    EXPECT_FALSE(pending());
 }
 
 TEST_F(StartupAutoConnectTest, NoDefaultServerTriesEightTimesOverThe139SecondLadder)

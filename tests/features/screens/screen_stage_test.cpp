@@ -347,6 +347,7 @@ struct ScriptedRun {
         if (!held.isEmpty())
             runner.hold(held);
         container = std::make_unique<AppContainer>(core.services(), messenger.appEnd(), reporter, timers);
+        container->setRunsForegroundSession(false);
     }
     ~ScriptedRun()
     {

@@ -34,14 +34,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractAnimation>
 #include <QApplication>
 #include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 using namespace orbvane;
 using orbvane::test::runTask;
@@ -442,6 +445,7 @@ TEST(RootViewAccount, TheActiveAccountReachesItsSlotsFileServer)
     ErrorReporter reporter(fixture.clock(), timers);
     {
         AppContainer container(fixture.services(), messenger.appEnd(), reporter, timers);
+        container.setRunsForegroundSession(false);
         RootView view(container);
         FileServerController* fileServer = fixture.services().fileServerController(slot);
         ASSERT_TRUE(fileServer);
@@ -453,5 +457,85 @@ TEST(RootViewAccount, TheActiveAccountReachesItsSlotsFileServer)
             QTest::qWaitFor([&] { return !routing.slotValue(prefkeys::kFsPeerDevices, slot).isEmpty(); }, 30000));
         EXPECT_EQ(routing.slotValue(prefkeys::kFsPeerDevices, slot), QStringList({"d7", "d42"}));
     }
-    fixture.flush();
+    // The file server's account steps still writing settings land before
+    // the services go, not in the next test's loop.
+    for (int round = 0; round < 10; ++round) {
+        test::settle();
+        fixture.flush();
+    }
+}
+
+// Back from the mouse's side button on home, with the tunnel down, is the
+// window's own close: the window goes (to the tray where the status item
+// is on) and the application runs on.
+TEST_F(RootViewTest, BackOnHomeWithTheTunnelDownClosesTheWindowNotTheApplication)
+{
+    open();
+    ASSERT_EQ(container->router().location(), "/");
+    QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
+    QMouseEvent back(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::BackButton, Qt::BackButton,
+                     Qt::NoModifier);
+    QCoreApplication::sendEvent(&shell(), &back);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_EQ(quitting.count(), 0);
+    EXPECT_EQ(container->router().location(), "/");
+}
+
+namespace {
+
+// The timers and animations under ROOT that are running now, by their
+// owner's class and name.
+QStringList ticking(const QWidget& root)
+{
+    QStringList running;
+    const auto describe = [](const QObject* object) {
+        const QObject* owner = object->parent();
+        return QString::fromLatin1(object->metaObject()->className()) + QStringLiteral(" of ") +
+               (owner ? QString::fromLatin1(owner->metaObject()->className()) + u' ' + owner->objectName()
+                      : QStringLiteral("none"));
+    };
+    for (const QTimer* timer : root.findChildren<QTimer*>())
+        if (timer->isActive())
+            running.append(describe(timer));
+    for (const QAbstractAnimation* animation : root.findChildren<QAbstractAnimation*>())
+        if (animation->state() == QAbstractAnimation::Running)
+            running.append(describe(animation));
+    return running;
+}
+
+} // namespace
+
+// The idle app wakes nobody: with nothing busy, no timer or animation runs
+// under the root view (a hidden spinner turning forever woke the window
+// thread some 60 times a second). Animations are on here, as in the app;
+// the short ones of the first show may end first.
+TEST(RootViewAtRest, NothingTicksUnderTheRootViewWhileNothingIsBusy)
+{
+    test::CoreServicesFixture fixture{
+        0, BillingApiOptions{QStringLiteral("http://127.0.0.1:1"), QStringLiteral("http://127.0.0.1:1")}};
+    runTask(fixture.services().routing().setDataNoticeSeen());
+    ManualTimerSource timers(fixture.clock());
+    ErrorReporter reporter(fixture.clock(), timers);
+    InProcessMessenger messenger;
+    MethodChannel window(QStringLiteral("orbvane/window"), messenger.platformEnd());
+    window.setMethodCallHandler([](MethodCall) -> QCoro::Task<QVariant> { co_return QVariant(); });
+    {
+        AppContainer container(fixture.services(), messenger.appEnd(), reporter, timers);
+        container.setRunsForegroundSession(false);
+        RootView view(container);
+        view.resize(1200, 800);
+        view.show();
+        test::settle();
+        ASSERT_EQ(container.router().location(), "/");
+        ASSERT_TRUE(view.findChild<QWidget*>(QStringLiteral("spinningSync")));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ticking(view).isEmpty(); }, 2000))
+            << ticking(view).join(", ").toStdString();
+        view.hide();
+        EXPECT_EQ(ticking(view), QStringList()) << ticking(view).join(", ").toStdString();
+    }
+    for (int round = 0; round < 10; ++round) {
+        test::settle();
+        fixture.flush();
+    }
 }

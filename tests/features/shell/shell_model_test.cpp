@@ -24,7 +24,7 @@ protected:
                     .closeOverlays = [this] { events.append("close"); },
                     .vpnState = [this] { return vpnState; },
                     .moveToBackground = [this] { events.append("background"); },
-                    .quit = [this] { events.append("quit"); },
+                    .closeWindow = [this] { events.append("closeWindow"); },
                 })
     {
     }
@@ -139,23 +139,23 @@ TEST_F(ShellModelTest, BackAsksThePageFirstThenGoesHome)
     router.go("/confirm-login?token=x");
     model.handleBack();
     EXPECT_EQ(router.location(), "/");
-    EXPECT_TRUE(events.filter("quit").isEmpty());
+    EXPECT_TRUE(events.filter("closeWindow").isEmpty());
 
     // Home with a query is not home yet: Back first goes to "/" itself.
     router.go("/?from=tray");
     model.handleBack();
     EXPECT_EQ(router.location(), "/");
-    EXPECT_TRUE(events.filter("quit").isEmpty());
+    EXPECT_TRUE(events.filter("closeWindow").isEmpty());
 }
 
-TEST_F(ShellModelTest, BackOnHomeHidesTheAppWhileTheVpnIsUpAndClosesItOtherwise)
+TEST_F(ShellModelTest, BackOnHomeHidesTheAppWhileTheVpnIsUpAndClosesItsWindowOtherwise)
 {
     for (const auto& [state, event] :
          std::initializer_list<std::pair<std::optional<VpnState>, const char*>>{{VpnState::connected, "background"},
                                                                                 {VpnState::connecting, "background"},
-                                                                                {VpnState::disconnected, "quit"},
-                                                                                {VpnState::error, "quit"},
-                                                                                {std::nullopt, "quit"}}) {
+                                                                                {VpnState::disconnected, "closeWindow"},
+                                                                                {VpnState::error, "closeWindow"},
+                                                                                {std::nullopt, "closeWindow"}}) {
         events.clear();
         vpnState = state;
         model.handleBack();
