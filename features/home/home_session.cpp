@@ -17,6 +17,7 @@
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/timer_wait.h"
 #include "core/vpn/vpn_controller.h"
+#include "core/vpn/vpn_helper_missing.h"
 #include "core/vpn/vpn_owned_by_other_account.h"
 #include "core/vpn/vpn_permission_denied.h"
 #include "core/vpn/vpn_platform_channel.h"
@@ -440,6 +441,9 @@ QCoro::Task<void> HomeSession::maybeAutoConnect(std::optional<VpnState> statusOv
                      .arg(error.ownerSlot());
     } catch (const VpnPermissionDenied&) {
         giveUp = QStringLiteral("СДАЁМСЯ: разрешение VPN не выдано (VpnPermissionDenied)");
+    } catch (const VpnHelperMissing&) {
+        // Retrying cannot help until a helper is installed; Connect says how.
+        giveUp = QStringLiteral("СДАЁМСЯ: VPN-помощник не установлен (VpnHelperMissing)");
     } catch (const std::exception& error) {
         transient = QString::fromUtf8(error.what());
     } catch (...) {

@@ -123,6 +123,9 @@ TEST(HomeSessionAutoConnect, EachGateLogsItsLineAndLatchesOnlyWhereItShould)
          "итог: уже подключено (status=VpnState.connected, owner=null) — латчим", true, false},
         {"permission refused", [](HomeHarness& h) { h.runner->script("prepare", FakeRunnerAnswer::reply(false)); },
          "СДАЁМСЯ: разрешение VPN не выдано (VpnPermissionDenied)", true, true},
+        {"no helper to start the tunnel with",
+         [](HomeHarness& h) { h.runner->script("prepare", FakeRunnerAnswer::error("no_helper_bundle")); },
+         "СДАЁМСЯ: VPN-помощник не установлен (VpnHelperMissing)", true, true},
         {"a stored manual stop from an earlier run",
          [](HomeHarness& h) {
              waitForTask(h.container().routing().setManualStop(true));
