@@ -1,6 +1,7 @@
 #include "core/files/folder_index.h"
 
 #include "core/concurrency/executors.h"
+#include "core/files/bounded_json.h"
 #include "core/files/builtin_ignore.h"
 #include "core/files/file_hash_cache.h"
 #include "core/files/file_stat.h"
@@ -53,19 +54,22 @@ QString fileNameSafe(const QString& key)
     return out;
 }
 
+// The index file holds no object of more keys than a version vector may
+// have; one key over that still shows such a vector as too large.
+std::optional<json> parseIndexFile(const QByteArray& bytes)
+{
+    return parseBoundedJson(bytes, VersionVector::kMaxKeys + 1);
+}
+
 bool isRootlessIndex(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    try {
-        const json doc = json::parse(file.readAll().toStdString());
-        if (!doc.is_object() || doc.value("v", json()) != 1)
-            return false;
-        return !doc.contains("root") || doc["root"] == "";
-    } catch (const std::exception&) {
+    const auto doc = parseIndexFile(file.readAll());
+    if (!doc || !doc->is_object() || doc->value("v", json()) != 1)
         return false;
-    }
+    return !doc->contains("root") || (*doc)["root"] == "";
 }
 
 } // namespace
@@ -110,9 +114,10 @@ QCoro::Task<void> FolderIndex::load()
     if (!file.exists() || !file.open(QIODevice::ReadOnly))
         co_return;
     try {
-        const json doc = json::parse(file.readAll().toStdString());
-        if (!doc.is_object() || doc.value("v", json()) != 1)
+        const auto parsed = parseIndexFile(file.readAll());
+        if (!parsed || !parsed->is_object() || parsed->value("v", json()) != 1)
             co_return;
+        const json& doc = *parsed;
         const json root = doc.value("root", json(""));
         if (!root.is_string() || QString::fromStdString(root.get<std::string>()) != _root) {
             // Another folder's entries; the next save replaces the file.

@@ -58,12 +58,23 @@ struct SyncOrchestrator::ProbeBudget {
     bool expired = false;
     std::shared_ptr<WebDavDavClient> client;
     std::unique_ptr<TimerHandle> timer;
+    // Progress since the stall watch last looked.
+    std::unique_ptr<TimerHandle> stallWatch;
+    qint64 bytes = 0;
+    bool answered = false;
 
     void expire()
     {
         expired = true;
         if (client)
             client->close();
+    }
+    void lookForProgress()
+    {
+        if (!answered && bytes < kProbeProgressBytes)
+            expire();
+        bytes = 0;
+        answered = false;
     }
 };
 
@@ -118,6 +129,8 @@ struct SyncOrchestrator::RouteAttempt {
     std::optional<QString> identity;
     WebDavDavClient::OnSlot onSlot;
     WebDavDavClient::OnDirect onDirect;
+    // The probe's watch, told of each answer.
+    ProbeBudget* budget = nullptr;
 };
 
 SyncOrchestrator::SyncOrchestrator(FileServerSlotContext& ctx, FileServerLifecycle& server, RelayLink& relay,
@@ -287,7 +300,10 @@ QCoro::Task<SyncOrchestrator::SyncOutcome> SyncOrchestrator::probePeer(std::shar
     const auto knownVersion = shortcutVersion(*pass, dev, force);
 
     const auto budget = startProbeBudget(*pass);
-    const auto spent = qScopeGuard([&budget] { budget->timer.reset(); });
+    const auto spent = qScopeGuard([&budget] {
+        budget->timer.reset();
+        budget->stallWatch.reset();
+    });
     const auto outOfTime = [this, budget, dev] {
         if (budget->expired)
             _ctx.log(QStringLiteral("устройство ") + dev +
@@ -303,6 +319,7 @@ QCoro::Task<SyncOrchestrator::SyncOutcome> SyncOrchestrator::probePeer(std::shar
             const bool mayAuthenticate = co_await std::move(checking);
             if (!self || pass->cancelled)
                 co_return outcome;
+            budget->answered = true;
             if (!mayAuthenticate)
                 continue;
         }
@@ -311,6 +328,7 @@ QCoro::Task<SyncOrchestrator::SyncOutcome> SyncOrchestrator::probePeer(std::shar
                              .expect = pass->token + QLatin1Char('/') + dev,
                              .relay = candidate.route == PeerRoute::relay,
                              .base = QUrl(candidate.baseUrl)};
+        attempt.budget = budget.get();
         WebDavDavClientOptions options{
             .isSyncClient = true, .requestHash = false, .slotAddr = attempt.relay ? QString() : attempt.expect};
         const auto& makeClient = _ctx.deps().syncClient;
@@ -319,6 +337,10 @@ QCoro::Task<SyncOrchestrator::SyncOutcome> SyncOrchestrator::probePeer(std::shar
                                                                         pass->user, pass->password, std::move(options));
         pass->clients.push_back(attempt.client);
         budget->client = attempt.client;
+        attempt.client->setProgressObserver([weak = std::weak_ptr<ProbeBudget>(budget)](qint64 bytes) {
+            if (const auto watched = weak.lock())
+                watched->bytes += bytes;
+        });
         attempt.stopwatch.start();
         attempt.onSlot = [identity = &attempt.identity](const QString& slot) {
             *identity = slot.isEmpty() ? std::nullopt : std::optional<QString>(slot);
@@ -355,6 +377,7 @@ std::shared_ptr<SyncOrchestrator::ProbeBudget> SyncOrchestrator::startProbeBudge
 {
     auto budget = std::make_shared<ProbeBudget>();
     budget->timer = _ctx.timers().oneShot(kProbeBudgetMs, [raw = budget.get()] { raw->expire(); });
+    budget->stallWatch = _ctx.timers().periodic(kProbeStallMs, [raw = budget.get()] { raw->lookForProgress(); });
     pass.probes.push_back(budget);
     return budget;
 }
@@ -397,6 +420,7 @@ QCoro::Task<SyncOrchestrator::Verdict> SyncOrchestrator::askVersion(std::shared_
     // which tells an unreachable device from a stranger.
     if (!version)
         co_return Verdict::onward;
+    attempt->budget->answered = true;
     if (attempt->identity != attempt->expect)
         co_return notTheDevice(*pass, attempt, outcome);
     PeerCandidateStore& store = *pass->store;
@@ -633,8 +657,10 @@ void SyncOrchestrator::dispose()
 {
     _watchdog.reset();
     if (_currentPass) {
-        for (const auto& probe : _currentPass->probes)
+        for (const auto& probe : _currentPass->probes) {
             probe->timer.reset();
+            probe->stallWatch.reset();
+        }
     }
 }
 

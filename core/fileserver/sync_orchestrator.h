@@ -33,6 +33,11 @@ public:
     // How long one device's probe may take over all its routes: an index
     // fetch's own limit and room for a version question and a second route.
     static constexpr qint64 kProbeBudgetMs = 90'000;
+    // A device that drips its answers ends sooner: a probe that in one of
+    // these periods neither got an answer nor kProbeProgressBytes of one
+    // is over.
+    static constexpr qint64 kProbeStallMs = 30'000;
+    static constexpr qint64 kProbeProgressBytes = 4 * 1024;
 
     struct Hooks {
         // Asks for a bridge to a device that has relay routes only.

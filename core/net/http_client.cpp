@@ -8,6 +8,7 @@
 #include "core/util/late_delete.h"
 #include "core/util/log_categories.h"
 
+#include <QBuffer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSaveFile>
@@ -15,6 +16,19 @@
 
 namespace orbvane {
 namespace {
+
+// The direct path sends a body from a device only: one held in memory is
+// read from a buffer of its own.
+std::unique_ptr<QIODevice> directBody(const HttpClientRequest& request, std::unique_ptr<QIODevice> body)
+{
+    const auto* bytes = std::get_if<QByteArray>(&request.body);
+    if (body || !bytes || bytes->isEmpty())
+        return body;
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(*bytes);
+    buffer->open(QIODevice::ReadOnly);
+    return buffer;
+}
 
 using Kind = HttpClientError::Kind;
 
@@ -122,15 +136,16 @@ QCoro::Task<HttpClientResponse> HttpClient::send(HttpClientRequest request)
         std::unique_ptr<QIODevice> body = openRequestBody(hop);
         // An answer streamed into a response file goes through the manager.
         const bool largeBody = body && body->size() >= _directFrom;
-        const bool largeAnswer = (_directAnswers || hop.directAnswer || hop.timeoutOnlyConnecting) && hop.bodySink &&
-                                 !body && std::get<QByteArray>(hop.body).isEmpty();
+        const bool largeAnswer =
+            hop.bodySink && (hop.directAnswer || ((_directAnswers || hop.timeoutOnlyConnecting) && !body &&
+                                                  std::get<QByteArray>(hop.body).isEmpty()));
         const bool direct = !sink && (largeBody || largeAnswer);
         HttpClientResponse response;
         if (direct) {
             // A kept connection the server has closed meanwhile costs one
             // more attempt on a new connection, the body made afresh.
             for (bool reuse = true;; reuse = false) {
-                HttpDirectTransfer transfer(hop, std::move(body), *_shutdown, *_pool, reuse);
+                HttpDirectTransfer transfer(hop, directBody(hop, std::move(body)), *_shutdown, *_pool, reuse);
                 try {
                     auto running = transfer.run();
                     response = co_await running;

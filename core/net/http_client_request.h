@@ -59,9 +59,11 @@ struct HttpClientRequest {
     // When set, a 2xx body goes to this sink as it arrives instead (see
     // HttpBodySink); responseFile is then left unused.
     std::shared_ptr<HttpBodySink> bodySink{};
-    // A request without a body whose answer goes to the body sink is read
-    // over the client's own connections in large blocks (a large download),
-    // whether or not the client sends every such request that way.
+    // A request whose answer goes to the body sink is read over the
+    // client's own connections in large blocks (a large download), with
+    // or without a body of its own, whether or not the client sends every
+    // such request that way. The network manager keeps reading ahead of a
+    // sink that has stopped taking the answer.
     bool directAnswer = false;
     // The body sink takes the final answer's body whatever its status, not
     // only a 2xx one's (a relay passes every answer on as it comes).

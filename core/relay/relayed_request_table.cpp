@@ -35,6 +35,27 @@ RelayedRequestTable::HeadResult refused(const char* why)
 
 } // namespace
 
+// One open request's share of what the table holds, given back when the
+// request goes, whether dropped while waiting or after its replay.
+struct RelayedRequestTable::Place {
+    std::shared_ptr<Places> places;
+    qint64 bytes = 0;
+
+    explicit Place(std::shared_ptr<Places> shared) : places(std::move(shared)) { ++places->open; }
+    ~Place()
+    {
+        --places->open;
+        places->heldBytes -= bytes;
+    }
+    Place(const Place&) = delete;
+    Place& operator=(const Place&) = delete;
+    void hold(qint64 more)
+    {
+        bytes += more;
+        places->heldBytes += more;
+    }
+};
+
 RelayedRequestTable::RelayedRequestTable(quint16 localPort, RelayedRequestLimits limits)
     : _localPort(localPort), _limits(limits)
 {
@@ -77,7 +98,7 @@ RelayedRequestTable::HeadResult RelayedRequestTable::onHead(quint32 id, const QB
     const auto head = nlohmann::json::parse(payload.cbegin(), payload.cend(), nullptr, false);
     if (head.is_discarded() || !head.is_object())
         return {HeadVerdict::Malformed, QByteArray("Заголовок запроса не читается")};
-    if (*_open >= _limits.maxOpen)
+    if (_places->open >= _limits.maxOpen)
         return refused("Слишком много запросов сразу");
     RelayedRequest request{
         .method = QByteArray::fromStdString(textOr(head, "method", "GET")),
@@ -109,9 +130,10 @@ RelayedRequestTable::HeadResult RelayedRequestTable::onHead(quint32 id, const QB
         }
     }
     request.body = std::make_unique<SpillBuffer>();
-    ++*_open;
-    request.place = std::shared_ptr<void>(nullptr, [open = _open](void*) { --*open; });
-    _waiting.insert_or_assign(id, std::move(request));
+    auto place = std::make_shared<Place>(_places);
+    Place* raw = place.get();
+    request.place = std::move(place);
+    _waiting.insert_or_assign(id, Waiting{.request = std::move(request), .place = raw});
     return {};
 }
 
@@ -120,12 +142,20 @@ std::optional<QByteArray> RelayedRequestTable::onBody(quint32 id, const QByteArr
     const auto it = _waiting.find(id);
     if (it == _waiting.end())
         return std::nullopt;
-    if (it->second.body->size() + chunk.size() > _limits.maxBodyBytes) {
+    Waiting& waiting = it->second;
+    waiting.touched = true;
+    if (waiting.request.body->size() + chunk.size() > _limits.maxBodyBytes) {
         _waiting.erase(it);
         return QByteArray("Тело запроса слишком большое");
     }
+    if (_places->heldBytes + chunk.size() > _limits.maxHeldBytes) {
+        qCWarning(lcRelay) << "dropped a relayed request: the bodies held at once reached their cap";
+        _waiting.erase(it);
+        return QByteArray("Слишком много данных в ожидании, повторите позже");
+    }
     try {
-        it->second.body->append(chunk);
+        waiting.request.body->append(chunk);
+        waiting.place->hold(chunk.size());
     } catch (const std::exception& error) {
         _waiting.erase(it);
         return QByteArray(error.what());
@@ -138,7 +168,7 @@ std::optional<RelayedRequest> RelayedRequestTable::onEnd(quint32 id)
     const auto it = _waiting.find(id);
     if (it == _waiting.end())
         return std::nullopt;
-    RelayedRequest request = std::move(it->second);
+    RelayedRequest request = std::move(it->second.request);
     _waiting.erase(it);
     return request;
 }
@@ -146,6 +176,20 @@ std::optional<RelayedRequest> RelayedRequestTable::onEnd(quint32 id)
 void RelayedRequestTable::clear()
 {
     _waiting.clear();
+}
+
+std::vector<quint32> RelayedRequestTable::dropStalled()
+{
+    std::vector<quint32> dropped;
+    for (auto it = _waiting.begin(); it != _waiting.end();) {
+        if (std::exchange(it->second.touched, false)) {
+            ++it;
+            continue;
+        }
+        dropped.push_back(it->first);
+        it = _waiting.erase(it);
+    }
+    return dropped;
 }
 
 } // namespace orbvane

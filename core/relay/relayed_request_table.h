@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace orbvane {
 
@@ -39,6 +40,9 @@ struct RelayedRequestLimits {
     // its disk; a relayed one is held whole before the replay starts, so it
     // is capped.
     qint64 maxBodyBytes = 16LL * 1024 * 1024 * 1024;
+    // The bodies of all requests open at once, those being replayed
+    // included: 64 bodies of the size above would fill any disk.
+    qint64 maxHeldBytes = 16LL * 1024 * 1024 * 1024;
 };
 
 // The requests whose frames are still arriving, keyed by the far end's id.
@@ -63,9 +67,16 @@ public:
     // The complete request, or nothing for an id not waiting.
     std::optional<RelayedRequest> onEnd(quint32 id);
     void clear();
+    // Drops the requests still waiting that got no frame since the last
+    // call, with their bodies, and answers their ids: called every so
+    // often, it ends a body that stopped arriving within one to two
+    // periods.
+    std::vector<quint32> dropStalled();
 
     // Requests open now, those being replayed included.
-    int open() const { return *_open; }
+    int open() const { return _places->open; }
+    // Bytes of the bodies of the requests open now.
+    qint64 held() const { return _places->heldBytes; }
 
     // "http://127.0.0.1:<port>" with the target's path and query; nothing
     // for a target that is not origin-form ("/" and not "//") or that would
@@ -76,10 +87,22 @@ public:
     static bool isSafeFieldValue(const QByteArray& value);
 
 private:
+    // What the open requests hold, shared with each request's place.
+    struct Places {
+        int open = 0;
+        qint64 heldBytes = 0;
+    };
+    struct Place;
+    struct Waiting {
+        RelayedRequest request;
+        Place* place = nullptr;
+        bool touched = true;
+    };
+
     quint16 _localPort;
     RelayedRequestLimits _limits;
-    std::map<quint32, RelayedRequest> _waiting;
-    std::shared_ptr<int> _open = std::make_shared<int>(0);
+    std::map<quint32, Waiting> _waiting;
+    std::shared_ptr<Places> _places = std::make_shared<Places>();
 };
 
 } // namespace orbvane

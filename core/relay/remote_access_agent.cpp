@@ -280,6 +280,8 @@ QCoro::Task<void> RemoteAccessAgent::connectOnce()
         co_return;
     const QString relay = _order.at(_nextIndex);
     auto socket = std::make_unique<QWebSocket>();
+    socket->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+    socket->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
     QPointer<RemoteAccessAgent> self(this);
     // A relay may send frames right behind its handshake, before this
     // coroutine resumes; they are held and handled once the socket is ours.
@@ -337,6 +339,7 @@ void RemoteAccessAgent::adopt(std::unique_ptr<QWebSocket> socket, const QString&
     _preferredFailures = 0;
     _pongAwaited = false;
     _pingTimer = _services.timers.periodic(kPingIntervalMs, [this] { onPingTick(); });
+    _stallTimer = _services.timers.periodic(kBodyStallMs, [this] { dropStalledBodies(); });
     connect(raw, &QWebSocket::binaryMessageReceived, this, &RemoteAccessAgent::onBinaryMessage);
     connect(raw, &QWebSocket::textMessageReceived, this, [this] { _lastActivityMs = _services.clock.nowMs(); });
     connect(raw, &QWebSocket::pong, this, [this] { _pongAwaited = false; });
@@ -367,6 +370,15 @@ void RemoteAccessAgent::onPingTick()
     _socket->ping();
 }
 
+void RemoteAccessAgent::dropStalledBodies()
+{
+    const QPointer<QWebSocket> socket(_socket.get());
+    for (const quint32 id : _pending.dropStalled()) {
+        qCInfo(lcRelay) << "dropped relayed request" << id << "whose body stopped arriving";
+        sendFrame(socket, RelayFrameType::responseError, id, QByteArray("Тело запроса не пришло вовремя"));
+    }
+}
+
 void RemoteAccessAgent::onSocketGone(QWebSocket* socket)
 {
     if (socket != _socket.get())
@@ -379,6 +391,7 @@ void RemoteAccessAgent::dropSocket()
 {
     _pending.clear();
     _pingTimer.reset();
+    _stallTimer.reset();
     if (!_socket)
         return;
     QWebSocket* old = _socket.release();

@@ -93,6 +93,13 @@ public:
     // kPauseAboveBytes unsent and resumes below kResumeBelowBytes.
     static constexpr qint64 kPauseAboveBytes = 4 * 1024 * 1024;
     static constexpr qint64 kResumeBelowBytes = 1024 * 1024;
+    // A request whose body gets no frame for one to two of these periods is
+    // dropped with its body.
+    static constexpr qint64 kBodyStallMs = 60'000;
+    // One message from the relay: a frame carries one chunk of a body
+    // (64 KiB from the relays we know); a larger one ends the connection
+    // before it is held whole.
+    static constexpr qint64 kMaxMessageBytes = 16 * 1024 * 1024;
 
 private:
     QCoro::Task<void> connectLoop();
@@ -103,6 +110,7 @@ private:
     void dropSocket();
     void onBinaryMessage(const QByteArray& message);
     void onPingTick();
+    void dropStalledBodies();
     void postWake();
     QUrl agentUrl(const QString& relay) const;
     HttpHeaders replayHeaders(const RelayedRequest& request) const;
@@ -130,6 +138,7 @@ private:
     RelayedRequestTable _pending;
     std::unique_ptr<TimerHandle> _wakeRepeatTimer;
     std::unique_ptr<TimerHandle> _pingTimer;
+    std::unique_ptr<TimerHandle> _stallTimer;
     bool _pongAwaited = false;
 };
 

@@ -1,10 +1,13 @@
 #include "core/webdav/webdav_dav_client.h"
 
+#include "core/files/bounded_json.h"
 #include "core/files/file_name_fit.h"
 #include "core/files/folder_index.h"
 #include "core/webdav/body_allowance.h"
 #include "core/webdav/download_sink.h"
 #include "core/webdav/file_body_device.h"
+#include "core/webdav/propfind_answer.h"
+#include "core/webdav/propfind_sink.h"
 #include "core/webdav/ranged_download.h"
 #include "core/webdav/request_deadline.h"
 #include "core/webdav/webdav_exception.h"
@@ -14,19 +17,20 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QUrlQuery>
-#include <QXmlStreamReader>
 
 #include <QCoroFuture>
 
 #include <algorithm>
 #include <filesystem>
-#include <set>
 
 namespace orbvane {
 
 namespace {
 
-constexpr qint64 kMaxListingBytes = 512LL * 1024 * 1024;
+constexpr qint64 kMaxIndexBytes = 512LL * 1024 * 1024;
+// A listing's body goes to its sink; only an answer that failed is held,
+// and it is read for nothing but its status.
+constexpr qint64 kMaxFailureBodyBytes = 1024 * 1024;
 
 bool isOpeningFailure(const HttpClientError& error)
 {
@@ -42,87 +46,9 @@ bool isOpeningFailure(const HttpClientError& error)
     }
 }
 
-// A name a listing may hand to a caller that joins it to a local folder.
-bool isSafeName(const QString& name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
-}
-
-QString encodeComponent(const QString& name)
-{
-    return QString::fromLatin1(QUrl::toPercentEncoding(name, "!*'()"));
-}
-
 void removeQuietly(const QString& path)
 {
     QFile::remove(path);
-}
-
-struct ParsedResponse {
-    QString href;
-    bool isDir = false;
-    QString displayName;
-    QString contentLength;
-    QString lastModified;
-    QString contentHash;
-};
-
-// Reads one <response> element up to its end, any namespace.
-ParsedResponse readResponse(QXmlStreamReader& xml)
-{
-    ParsedResponse parsed;
-    bool hrefSeen = false;
-    int depth = 1;
-    while (depth > 0 && !xml.atEnd()) {
-        const auto token = xml.readNext();
-        if (token == QXmlStreamReader::EndElement) {
-            --depth;
-            continue;
-        }
-        if (token != QXmlStreamReader::StartElement) {
-            continue;
-        }
-        const auto name = xml.name();
-        if (name == QLatin1String("href") && !hrefSeen) {
-            hrefSeen = true;
-            parsed.href = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-        } else if (name == QLatin1String("collection")) {
-            parsed.isDir = true;
-            ++depth;
-        } else if (name == QLatin1String("displayname")) {
-            parsed.displayName = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-        } else if (name == QLatin1String("getcontentlength")) {
-            parsed.contentLength = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed();
-        } else if (name == QLatin1String("getlastmodified")) {
-            parsed.lastModified = xml.readElementText(QXmlStreamReader::IncludeChildElements);
-        } else if (name == QLatin1String("contenthash")) {
-            parsed.contentHash = xml.readElementText(QXmlStreamReader::IncludeChildElements).trimmed().toLower();
-        } else {
-            ++depth;
-        }
-    }
-    return parsed;
-}
-
-QStringList decodedSegments(const QUrl& url)
-{
-    QStringList segments;
-    const auto raw = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const auto& piece : raw) {
-        segments << QUrl::fromPercentEncoding(piece.toUtf8());
-    }
-    return segments;
-}
-
-bool isLowerHex64(const QString& text)
-{
-    if (text.size() != 64) {
-        return false;
-    }
-    return std::all_of(text.begin(), text.end(), [](QChar c) {
-        return (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'));
-    });
 }
 
 int monthNumber(const QString& name)
@@ -190,6 +116,14 @@ HttpClientRequest WebDavDavClient::prepare(QByteArray method, const QUrl& url) c
     request.timeout = kSendLimit;
     request.redirects = HttpRedirectPolicy::SameOrigin;
     request.cancel = _stop.get_token();
+    if (_progress) {
+        request.onDownloadProgress = [progress = _progress, told = std::make_shared<qint64>(0)](qint64 done, qint64) {
+            if (done > *told) {
+                progress(done - *told);
+                *told = done;
+            }
+        };
+    }
     return request;
 }
 
@@ -260,7 +194,10 @@ QCoro::Task<QList<WebDavEntry>> WebDavDavClient::list(QUrl url)
     request.headers.set("Depth", "1");
     request.headers.set("Content-Type", "text/xml; charset=utf-8");
     request.body = propfindBody(_options.requestHash);
-    request.maxBodyBytes = kMaxListingBytes;
+    request.maxBodyBytes = kMaxFailureBodyBytes;
+    auto sink = std::make_shared<PropfindSink>(_executors, url);
+    request.bodySink = sink;
+    request.directAnswer = true;
     auto sending = sendWithin(std::move(request), _limits.listing);
     const HttpClientResponse answer = co_await sending;
     if (answer.status == 401) {
@@ -269,74 +206,15 @@ QCoro::Task<QList<WebDavEntry>> WebDavDavClient::list(QUrl url)
     if (!answer.isSuccess()) {
         throw WebDavException(QStringLiteral("Ошибка сервера (%1)").arg(answer.status), answer.status);
     }
-    co_return parseMultistatus(answer.body, url);
+    auto reading = sink->finish();
+    co_return co_await reading;
 }
 
 QList<WebDavEntry> WebDavDavClient::parseMultistatus(const QByteArray& body, const QUrl& url)
 {
-    QXmlStreamReader xml(body);
-    std::vector<ParsedResponse> responses;
-    while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("response")) {
-            responses.push_back(readResponse(xml));
-        }
-    }
-    if (xml.hasError()) {
-        throw WebDavException(QStringLiteral("Неверный ответ сервера (не WebDAV?)"));
-    }
-    QString base = url.toString(QUrl::FullyEncoded);
-    if (!base.endsWith(QLatin1Char('/'))) {
-        base += QLatin1Char('/');
-    }
-    std::vector<std::pair<QStringList, const ParsedResponse*>> located;
-    for (const auto& parsed : responses) {
-        if (parsed.href.isEmpty()) {
-            continue;
-        }
-        located.emplace_back(decodedSegments(url.resolved(QUrl(parsed.href))), &parsed);
-    }
-    QList<WebDavEntry> entries;
-    if (located.empty()) {
-        return entries;
-    }
-    const auto folderDepth = std::min_element(located.begin(), located.end(), [](const auto& a, const auto& b) {
-                                 return a.first.size() < b.first.size();
-                             })->first.size();
-    std::set<QString> seen;
-    for (const auto& [segments, parsed] : located) {
-        if (segments.size() <= folderDepth) {
-            continue;
-        }
-        const QString segment = segments.last();
-        if (segment.isEmpty() || segment.startsWith(QLatin1Char('.')) || !isSafeName(segment) ||
-            !seen.insert(segment).second) {
-            continue;
-        }
-        WebDavEntry entry;
-        entry.name = parsed->displayName.isEmpty() ? segment : parsed->displayName;
-        if (!isSafeName(entry.name)) {
-            entry.name = segment;
-        }
-        entry.isDir = parsed->isDir;
-        entry.href = base + encodeComponent(segment) + (entry.isDir ? QStringLiteral("/") : QString());
-        bool isNumber = false;
-        const qint64 size = parsed->contentLength.toLongLong(&isNumber);
-        if (isNumber) {
-            entry.size = size;
-        }
-        entry.modified = parseHttpDate(parsed->lastModified);
-        if (isLowerHex64(parsed->contentHash)) {
-            entry.sha256 = parsed->contentHash;
-        }
-        entries << entry;
-    }
-    std::stable_sort(entries.begin(), entries.end(), [](const WebDavEntry& a, const WebDavEntry& b) {
-        if (a.isDir != b.isDir) {
-            return a.isDir;
-        }
-        return a.name.toLower() < b.name.toLower();
-    });
-    return entries;
+    PropfindAnswer answer(url);
+    answer.feed(body);
+    return answer.finish();
 }
 
 std::optional<QDateTime> WebDavDavClient::parseHttpDate(const QString& text)
@@ -493,7 +371,7 @@ QCoro::Task<HttpClientResponse> WebDavDavClient::sendIndexRequest(QUrl baseUrl, 
     QString text = baseUrl.toString(QUrl::FullyEncoded);
     text += (text.contains(QLatin1Char('?')) ? QStringLiteral("&") : QStringLiteral("?")) + query;
     auto request = prepare("GET", QUrl(text, QUrl::StrictMode));
-    request.maxBodyBytes = kMaxListingBytes;
+    request.maxBodyBytes = kMaxIndexBytes;
     request.timeout = kBodyLimit;
     auto sending = sendWithin(std::move(request), _limits.index);
     HttpClientResponse answer = co_await sending;
@@ -519,13 +397,11 @@ void announce(const HttpClientResponse& answer, const WebDavDavClient::OnDirect&
     }
 }
 
+// A peer's index: no object in it needs more keys than a version vector
+// may have, and one key over that still shows the vector as too large.
 std::optional<nlohmann::ordered_json> parseJson(const QByteArray& body)
 {
-    auto json = nlohmann::ordered_json::parse(body.begin(), body.end(), nullptr, false);
-    if (json.is_discarded()) {
-        return std::nullopt;
-    }
-    return json;
+    return parseBoundedJson(body, VersionVector::kMaxKeys + 1);
 }
 
 } // namespace

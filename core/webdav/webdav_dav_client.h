@@ -81,6 +81,10 @@ public:
     // shows what an action sent); none by default.
     using RequestObserver = std::function<void(const QByteArray& method, const QUrl& url)>;
     void setRequestObserver(RequestObserver observer) { _observer = std::move(observer); }
+    // Told how many more bytes of an answer arrived, as they arrive (a sync
+    // pass that ends a peer which stopped making progress); none by default.
+    using ProgressObserver = std::function<void(qint64 bytes)>;
+    void setProgressObserver(ProgressObserver observer) { _progress = std::move(observer); }
     // The time a download of `expectedSize` bytes may take; none when the
     // size is not known.
     std::optional<std::chrono::milliseconds> downloadLimit(std::optional<qint64> expectedSize) const;
@@ -134,6 +138,7 @@ private:
     Executors& _executors;
     std::stop_source _stop;
     RequestObserver _observer;
+    ProgressObserver _progress;
 };
 
 // The endpoints of a peer's "X-Orbvane-Direct" header that this device may

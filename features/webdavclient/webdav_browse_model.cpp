@@ -313,7 +313,7 @@ QCoro::Task<std::optional<QString>> WebDavBrowseModel::download(WebDavEntry entr
         co_return std::nullopt;
     }
     try {
-        auto downloading = _client->download(QUrl(entry.href), *path);
+        auto downloading = _client->download(QUrl(entry.href), *path, std::nullopt, entry.size);
         co_await std::move(downloading);
         WebDavDownloadFolder::settle(*path);
         if (self)

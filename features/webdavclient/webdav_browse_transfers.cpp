@@ -539,7 +539,9 @@ QCoro::Task<int> WebDavBrowseTransfers::saveEntryAt(WebDavEntry entry, QString f
     // of that name instead of writing where it points.
     const QString temporary = QDir(folder).filePath(
         QStringLiteral(".orbvane-save-%1").arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
-    auto downloading = _deps.model.client().download(QUrl(entry.href), temporary);
+    // The size listed bounds the body: a server that sends more, or never
+    // stops, fails the save instead of filling the disk.
+    auto downloading = _deps.model.client().download(QUrl(entry.href), temporary, std::nullopt, entry.size);
     co_await std::move(downloading);
     std::error_code renameError;
     std::filesystem::rename(QFile::encodeName(temporary).toStdString(), QFile::encodeName(local).toStdString(),
@@ -570,7 +572,7 @@ QCoro::Task<void> WebDavBrowseTransfers::shareSelected()
             const std::optional<QString> path = shareFolder.pathFor(safeName(entry.name));
             if (!path)
                 throw AppError(QStringLiteral("The share folder cannot be made"));
-            auto downloading = _deps.model.client().download(QUrl(entry.href), *path);
+            auto downloading = _deps.model.client().download(QUrl(entry.href), *path, std::nullopt, entry.size);
             co_await std::move(downloading);
             if (!self)
                 co_return;

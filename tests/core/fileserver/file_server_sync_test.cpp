@@ -1,6 +1,7 @@
 #include "core/app/core_services.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/fileserver/sync_orchestrator.h"
+#include "core/http/http_errors.h"
 #include "core/http/http_request.h"
 #include "core/http/http_response.h"
 #include "core/relay/peer_candidate_store.h"
@@ -77,6 +78,11 @@ struct FakePeers {
             co_await std::move(waiting);
         }
         ++answered;
+        if (drip) {
+            auto dripping = dripForever(response);
+            co_await std::move(dripping);
+            co_return;
+        }
         if (status != 200) {
             auto refusing = response.send(status);
             co_await std::move(refusing);
@@ -103,6 +109,23 @@ struct FakePeers {
         co_await std::move(sending);
     }
 
+    // An answer that never ends: a byte now and then, never enough to count.
+    QCoro::Task<void> dripForever(HttpResponse& response)
+    {
+        response.setContentLength(1'000'000);
+        try {
+            while (true) {
+                auto sending = response.write(" ");
+                co_await std::move(sending);
+                ++dripped;
+                auto waiting = QCoro::sleepFor(10ms);
+                co_await std::move(waiting);
+            }
+        } catch (const HttpConnectionClosed&) {
+            dripEnded = true;
+        }
+    }
+
     QString authority() const { return QStringLiteral("127.0.0.1:%1").arg(server.port()); }
 
     FakeHttpServer server;
@@ -113,6 +136,9 @@ struct FakePeers {
     qsizetype holdUntil = 0;
     bool offerFile = false;
     bool holdFile = false;
+    bool drip = false;
+    int dripped = 0;
+    bool dripEnded = false;
     int fileRequests = 0;
     int versionRequests = 0;
     int indexRequests = 0;
@@ -558,6 +584,32 @@ TEST_F(FileServerSyncTest, ASlowDeviceFailsAloneAndThePassGoesOn)
     EXPECT_TRUE(QFileInfo::exists(root() + "/held.txt")) << "the quick device's file arrived";
     EXPECT_TRUE(ctrl->backoffActive("d3"));
     slow.holdUntil = 0;
+    runTask(std::move(passing));
+}
+
+// A device that drips its index never lets a request's own limits end it:
+// the probe's watch does, within two of its periods, and the pass goes on.
+TEST_F(FileServerSyncTest, ADrippingDeviceIsEndedOnceItStopsMakingProgress)
+{
+    FakePeers quick;
+    quick.offerFile = true;
+    FakePeers dripping;
+    dripping.drip = true;
+    bridge("d2", quick);
+    bridge("d3", dripping);
+    auto passing = ctrl->syncWithDevices({"d2", "d3"}, true);
+    for (int period = 0; period < 2 && !dripping.dripEnded; ++period) {
+        const int before = dripping.dripped;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dripping.dripped > before + 2 || dripping.dripEnded; }, 20000));
+        timers.advance(SyncOrchestrator::kProbeStallMs);
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ctrl->syncBusy(); }, 20000)) << "the dripping device held the pass";
+    const SyncInfo info = ctrl->state().syncInfo;
+    EXPECT_EQ(info.kind, SyncInfoKind::done);
+    EXPECT_EQ(info.devices, 1);
+    EXPECT_EQ(info.downloaded, 1);
+    EXPECT_TRUE(QFileInfo::exists(root() + "/held.txt")) << "the quick device's file arrived";
+    EXPECT_TRUE(ctrl->backoffActive("d3"));
     runTask(std::move(passing));
 }
 

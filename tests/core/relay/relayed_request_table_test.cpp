@@ -80,5 +80,46 @@ TEST(RelayedRequestTable, ABodyPastItsCapDropsTheRequestAndWhatFollows)
     EXPECT_EQ(request->body->size(), 8);
 }
 
+TEST(RelayedRequestTable, BodiesHeldAtOnceAreCappedUntilTheirReplaysEnd)
+{
+    RelayedRequestTable table(8080, {.maxOpen = 8, .maxBodyBytes = 8, .maxHeldBytes = 10});
+    for (const quint32 id : {1u, 2u, 3u})
+        ASSERT_EQ(table.onHead(id, R"({"method":"PUT","path":"/f"})").verdict,
+                  RelayedRequestTable::HeadVerdict::Accepted);
+    EXPECT_FALSE(table.onBody(1, "123456"));
+    EXPECT_FALSE(table.onBody(2, "1234"));
+    EXPECT_EQ(table.held(), 10);
+    EXPECT_TRUE(table.onBody(2, "5")) << "past what all bodies together may hold";
+    EXPECT_EQ(table.held(), 6) << "the dropped request's bytes are given back";
+    EXPECT_FALSE(table.onEnd(2));
+
+    auto replaying = table.onEnd(1);
+    ASSERT_TRUE(replaying);
+    EXPECT_TRUE(table.onBody(3, "12345")) << "a body being replayed still takes its room";
+    replaying.reset();
+    EXPECT_EQ(table.held(), 0);
+    ASSERT_EQ(table.onHead(4, R"({"method":"PUT","path":"/f"})").verdict, RelayedRequestTable::HeadVerdict::Accepted);
+    EXPECT_FALSE(table.onBody(4, "12345678"));
+}
+
+TEST(RelayedRequestTable, ABodyWithNoFrameForAWholePeriodIsDropped)
+{
+    RelayedRequestTable table(8080);
+    for (const quint32 id : {1u, 2u, 3u})
+        ASSERT_EQ(table.onHead(id, R"({"method":"PUT","path":"/f"})").verdict,
+                  RelayedRequestTable::HeadVerdict::Accepted);
+    EXPECT_FALSE(table.onBody(1, "spilled to disk"));
+    EXPECT_TRUE(table.dropStalled().empty()) << "every request had a frame in this period";
+    EXPECT_FALSE(table.onBody(2, "steady"));
+    EXPECT_EQ(table.dropStalled(), (std::vector<quint32>{1, 3}));
+    EXPECT_EQ(table.open(), 1);
+    EXPECT_EQ(table.held(), 6);
+    EXPECT_FALSE(table.onBody(1, "late")) << "frames of a dropped request are ignored";
+    EXPECT_FALSE(table.onEnd(1));
+    EXPECT_EQ(table.dropStalled(), (std::vector<quint32>{2}));
+    EXPECT_EQ(table.open(), 0);
+    EXPECT_EQ(table.held(), 0);
+}
+
 } // namespace
 } // namespace orbvane

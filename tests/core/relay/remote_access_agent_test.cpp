@@ -256,6 +256,49 @@ TEST_F(AgentOverRelay, AFailedReplayEndsInAResponseError)
     test::runTask(refused.agent.stop());
 }
 
+// A body that stops arriving is dropped, with its bytes, and its caller
+// is told (the periods themselves are the table's, tested there).
+TEST_F(AgentOverRelay, ABodyThatStopsArrivingIsDroppedAndAnswered)
+{
+    AgentFixture fixture(config());
+    fixture.agent.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return relay.agents().size() == 1 && fixture.agent.isConnected(); }, 5000));
+    QWebSocket* socket = relay.agents()[0];
+    socket->sendBinaryMessage(packFrame(RelayFrameType::requestHead, 1, R"({"method":"PUT","path":"/f"})"));
+    socket->sendBinaryMessage(packFrame(RelayFrameType::requestBody, 1, QByteArray(2 * 1024 * 1024, 'b')));
+    // A ping period at a time, with room for the relay's pong.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            fixture.timers.advance(RemoteAccessAgent::kPingIntervalMs);
+            QTest::qWait(150);
+            return !relay.received().isEmpty();
+        },
+        20000));
+    EXPECT_TRUE(fixture.agent.isConnected());
+    const auto frame = unpackFrame(relay.received()[0]);
+    EXPECT_EQ(frame->type, 7);
+    EXPECT_EQ(frame->id, 1u);
+    EXPECT_EQ(frame->payload, QByteArray("Тело запроса не пришло вовремя"));
+    test::runTask(fixture.agent.stop());
+}
+
+// A message larger than any frame needs ends the connection instead of
+// being held whole.
+TEST_F(AgentOverRelay, AMessagePastItsCapEndsTheConnection)
+{
+    RemoteAccessAgentConfig c = config();
+    int connected = 0;
+    c.onConnected = [&] { ++connected; };
+    AgentFixture fixture(std::move(c));
+    fixture.agent.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connected == 1 && fixture.agent.isConnected(); }, 5000));
+    relay.agents()[0]->sendBinaryMessage(packFrame(RelayFrameType::requestHead, 1, R"({"method":"PUT","path":"/f"})"));
+    relay.agents()[0]->sendBinaryMessage(
+        packFrame(RelayFrameType::requestBody, 1, QByteArray(RemoteAccessAgent::kMaxMessageBytes, 'b')));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !fixture.agent.isConnected(); }, 10000));
+    test::runTask(fixture.agent.stop());
+}
+
 TEST_F(AgentOverRelay, BackOffDoublesAfterShortConnectionsAndRestartsAfterLongOnes)
 {
     int connects = 0;

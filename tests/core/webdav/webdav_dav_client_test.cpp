@@ -5,9 +5,11 @@
 #include "core/files/content_hash.h"
 #include "core/files/folder_index.h"
 #include "core/files/fs_e2e_crypto.h"
+#include "core/http/http_errors.h"
 #include "core/http/http_request.h"
 #include "core/http/http_response.h"
 #include "core/net/http_client.h"
+#include "core/webdav/propfind_answer.h"
 #include "core/webdav/webdav_dav_client.h"
 #include "core/webdav/webdav_exception.h"
 #include "tests/support/fake_http_server.h"
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 
 #include <stdexcept>
 
@@ -190,6 +193,92 @@ TEST(WebDavMultistatus, NotXmlAndEmptyAnswers)
         EXPECT_EQ(error.status(), std::nullopt);
     }
     EXPECT_TRUE(WebDavDavClient::parseMultistatus(multistatus(""), kFolder).isEmpty());
+}
+
+// An answer that declares one entity and refers to it `count` times: each
+// reference would grow into 4 KiB of text.
+QByteArray entityBomb(int count)
+{
+    QByteArray refs;
+    for (int i = 0; i < count; ++i)
+        refs += "&e;";
+    return R"(<?xml version="1.0"?><!DOCTYPE D:multistatus [<!ENTITY e ")" + QByteArray(4000, 'x') + R"(">]>)" +
+           multistatus(folderResponse("/share/dir/") +
+                       fileResponse("/share/dir/f", "<D:displayname>" + refs + "</D:displayname>"));
+}
+
+QString refusalOf(const QByteArray& body, PropfindAnswerLimits limits = {})
+{
+    try {
+        PropfindAnswer answer(kFolder, limits);
+        answer.feed(body);
+        answer.finish();
+    } catch (const WebDavException& error) {
+        return error.message();
+    }
+    return QStringLiteral("(read)");
+}
+
+TEST(WebDavMultistatus, HostileAnswersAreRefusedWithTheirReason)
+{
+    const QString dtd = QStringLiteral("Ответ сервера отклонён: в нём объявлен тип документа (DTD)");
+    const QString malformed = QStringLiteral("Неверный ответ сервера (не WebDAV?)");
+    QByteArray many;
+    for (int i = 0; i < 4; ++i)
+        many += fileResponse("/share/dir/f" + QByteArray::number(i), "");
+    const struct {
+        const char* what;
+        QByteArray body;
+        PropfindAnswerLimits limits;
+        QString refusal;
+    } cases[] = {
+        {"entities declared and referred to", entityBomb(200), {}, dtd},
+        {"an entity of an outside file",
+         R"(<?xml version="1.0"?><!DOCTYPE m [<!ENTITY x SYSTEM "file:///etc/passwd">]>)" +
+             multistatus(fileResponse("/share/dir/&x;", "")),
+         {},
+         dtd},
+        {"a bare document type", "<!DOCTYPE m>" + multistatus(""), {}, dtd},
+        {"an entity never declared", multistatus(fileResponse("/share/dir/&x;", "")), {}, malformed},
+        {"more entries than allowed",
+         multistatus(folderResponse("/share/dir/") + many),
+         {.maxEntries = 3},
+         QStringLiteral("В папке больше 3 элементов, такой список не читается")},
+        {"more bytes than allowed",
+         multistatus(folderResponse("/share/dir/") + many.repeated(5000)),
+         {.maxBytes = 1024 * 1024},
+         QStringLiteral("Список папки больше 1 МиБ, такой ответ не читается")},
+        {"a property's text past its bound",
+         multistatus(fileResponse("/share/dir/f", "<D:displayname>" + QByteArray(101, 'n') + "</D:displayname>")),
+         {.maxTextChars = 100},
+         malformed},
+        {"a prolog that never ends", "<!--" + QByteArray(PropfindAnswer::kMaxPrologBytes, '-'), {}, malformed},
+        {"an answer cut short", multistatus(many).chopped(20), {}, malformed},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(refusalOf(c.body, c.limits), c.refusal) << c.what;
+
+    const QByteArray allowed = multistatus(folderResponse("/share/dir/") + many.left(many.size() * 3 / 4));
+    EXPECT_EQ(refusalOf(allowed, {.maxEntries = 3}), QStringLiteral("(read)")) << "the folder itself is not counted";
+}
+
+TEST(WebDavMultistatus, PiecesOfAnySizeReadAsTheWholeAnswer)
+{
+    const QByteArray body =
+        multistatus(folderResponse("/share/dir/") +
+                    fileResponse("/share/dir/a%20b.txt", "<D:displayname>a &amp; <![CDATA[b]]></D:displayname>"
+                                                         "<D:getcontentlength>12</D:getcontentlength>") +
+                    folderResponse("/share/dir/sub/"));
+    const auto whole = WebDavDavClient::parseMultistatus(body, kFolder);
+    ASSERT_EQ(whole.size(), 2);
+    EXPECT_EQ(whole[1].name, QStringLiteral("a & b"));
+    EXPECT_EQ(whole[1].size, 12);
+    for (const qsizetype pieceSize : {1, 2, 7, 64}) {
+        PropfindAnswer answer(kFolder);
+        for (qsizetype at = 0; at < body.size(); at += pieceSize)
+            answer.feed(QByteArrayView(body).sliced(at, std::min(pieceSize, body.size() - at)));
+        EXPECT_EQ(answer.finish(), whole) << pieceSize;
+    }
 }
 
 TEST(WebDavHttpDate, ThreeFormsAndFailures)
@@ -609,6 +698,55 @@ TEST(WebDavDavClientPeer, SealedUploadIsOneMessage)
     ASSERT_TRUE(cipher);
     EXPECT_EQ(sent.mid(16), cipher->transformAt(sent.left(16), 0, content));
     EXPECT_EQ(cipher->decrypt(sent), content);
+}
+
+// A peer whose listing brings an entity bomb, or entries without end: the
+// listing fails with its reason as the answer arrives, without waiting for
+// (or holding) the rest of it.
+TEST(WebDavDavClientPeer, AHostileListingFailsWithItsReasonAsItArrives)
+{
+    HttpClient http;
+    Executors executors;
+    FakeHttpServer peer;
+    peer.on("PROPFIND", "/bomb/", FakeHttpReply{.status = 207, .body = entityBomb(20'000)});
+    qint64 sent = 0;
+    bool clientLeft = false;
+    peer.on("PROPFIND", "/endless/", [&](HttpRequest&, HttpResponse& response) -> QCoro::Task<void> {
+        response.setStatus(207);
+        // Bounded so that a client that reads it all still ends the test.
+        constexpr qint64 kEnough = 64LL * 1024 * 1024;
+        QByteArray piece;
+        for (int i = 0; i < 1000; ++i)
+            piece += "<D:response><D:href>/endless/e" + QByteArray::number(i) + "</D:href></D:response>";
+        try {
+            co_await response.write(R"(<?xml version="1.0"?><D:multistatus xmlns:D="DAV:">)");
+            while (sent < kEnough) {
+                co_await response.write(piece);
+                sent += piece.size();
+            }
+            co_await response.write("</D:multistatus>");
+        } catch (const HttpConnectionClosed&) {
+            clientLeft = true;
+        }
+    });
+    WebDavDavClient client(http, executors, QStringLiteral("u"), QStringLiteral("p"));
+    const struct {
+        const char* path;
+        QString refusal;
+    } cases[] = {
+        {"/bomb/", QStringLiteral("Ответ сервера отклонён: в нём объявлен тип документа (DTD)")},
+        {"/endless/", QStringLiteral("В папке больше 100000 элементов, такой список не читается")},
+    };
+    for (const auto& c : cases) {
+        try {
+            runTask(client.list(peer.url(QString::fromLatin1(c.path))));
+            ADD_FAILURE() << c.path << " was read";
+        } catch (const WebDavException& error) {
+            EXPECT_EQ(error.message(), c.refusal) << c.path;
+        }
+    }
+    EXPECT_TRUE(QTest::qWaitFor([&] { return clientLeft; }, 20000));
+    EXPECT_LT(sent, 32LL * 1024 * 1024);
 }
 
 } // namespace

@@ -38,6 +38,9 @@ struct Stream {
     qint64 bytes = 0;
     qint64 pieceBytes = 64 * 1024;
     std::chrono::milliseconds pause{0};
+    // Blanks read as the start of a listing still to come; a listing of
+    // other bytes is refused at its first one.
+    char fill = 'x';
 };
 
 // Counts what the handlers of one peer wrote, and how many of them began
@@ -64,7 +67,7 @@ HttpHandler streaming(Stream stream, std::shared_ptr<StreamLog> log)
         try {
             qint64 sent = 0;
             while (!*gone && sent < stream.bytes) {
-                const QByteArray piece(std::min(stream.pieceBytes, stream.bytes - sent), 'x');
+                const QByteArray piece(std::min(stream.pieceBytes, stream.bytes - sent), stream.fill);
                 co_await response.write(piece);
                 sent += piece.size();
                 log->written += piece.size();
@@ -168,7 +171,7 @@ TEST_F(WebDavDownloadLimits, ASealedBodyMayCarryItsNonce)
 // whole-call limit instead, long before the trickle would end.
 TEST_F(WebDavDownloadLimits, TricklingPeersFailWithinTheCallLimits)
 {
-    const Stream trickle{.bytes = 400, .pieceBytes = 1, .pause = 50ms};
+    const Stream trickle{.bytes = 400, .pieceBytes = 1, .pause = 50ms, .fill = ' '};
     const QUrl url = serve("/", trickle);
     WebDavDavClient client(http, executors, QStringLiteral("u"), QStringLiteral("p"));
     client.setTimeLimits(

@@ -1,6 +1,10 @@
 #include "core/capture/clipboard_paste_queue.h"
 #include "core/concurrency/executors.h"
 #include "core/files/file_hash_cache.h"
+#include "core/http/http_connection.h"
+#include "core/http/http_errors.h"
+#include "core/http/http_request.h"
+#include "core/http/http_response.h"
 #include "core/net/http_client.h"
 #include "core/util/clock.h"
 #include "core/webdav/webdav_dav_client.h"
@@ -17,11 +21,13 @@
 #include "features/webdavclient/webdav_browse_transfers.h"
 #include "features/widgets/list_tile.h"
 #include "l10n/app_localizations_lookup.h"
+#include "tests/support/fake_http_server.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screens/recording_platform.h"
 #include "tests/support/screens/screen_stage.h"
 #include "tests/support/temp_dir.h"
 
+#include <QCoroTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -543,6 +549,148 @@ TEST_F(WebDavBrowseTransfersTest, AFailedShareSharesNothingAndKeepsTheSelection)
     EXPECT_TRUE(platform.callsOf("revealInFileManager").isEmpty());
     EXPECT_EQ(model->state().selected.size(), 1);
     EXPECT_FALSE(model->state().busy);
+}
+
+// --- a server that sends more, or less, than it listed -----------------------------------
+
+// A browser over a server that lists "endless.bin" as 4 bytes and then
+// serves it as the case says: saving, sharing and opening it must end with
+// the size it listed or a deadline, leave no part file and say what failed.
+class WebDavBrowseHostileDownloadTest : public ::testing::Test {
+protected:
+    enum class Serving { Endless, AnnouncesMore, Stalls };
+
+    void SetUp() override
+    {
+        server.on("PROPFIND", "/",
+                  test::FakeHttpReply{
+                      .status = 207,
+                      .headers = {{"Content-Type", "application/xml"}},
+                      .body = R"(<?xml version="1.0"?><D:multistatus xmlns:D="DAV:">)"
+                              R"(<D:response><D:href>/</D:href><D:propstat><D:prop><D:resourcetype>)"
+                              R"(<D:collection/></D:resourcetype></D:prop></D:propstat></D:response>)"
+                              R"(<D:response><D:href>/endless.bin</D:href><D:propstat><D:prop><D:resourcetype/>)"
+                              R"(<D:getcontentlength>4</D:getcontentlength></D:prop></D:propstat></D:response>)"
+                              R"(</D:multistatus>)",
+                  });
+        server.on("GET", "/endless.bin", [this](HttpRequest&, HttpResponse& response) -> QCoro::Task<void> {
+            // Bounded so that a client that never stops still ends the test.
+            constexpr qint64 kEnough = 16LL * 1024 * 1024;
+            const QByteArray piece(64 * 1024, 'z');
+            try {
+                if (serving == Serving::AnnouncesMore)
+                    response.setContentLength(kEnough);
+                if (serving == Serving::Stalls) {
+                    response.setContentLength(4);
+                    co_await response.write("zz");
+                    co_await QCoro::sleepFor(std::chrono::seconds(5));
+                    co_return;
+                }
+                while (sent < kEnough) {
+                    co_await response.write(piece);
+                    sent += piece.size();
+                }
+            } catch (const HttpConnectionClosed&) {
+                clientLeft = true;
+            }
+        });
+        model = std::make_unique<WebDavBrowseModel>(
+            WebDavBrowseModel::Deps{http, executors, platform, opener, browseDialogs, texts, temp.path()},
+            WebDavConnection{"id", "", server.url("/").toString(), "user", "pass"});
+        model->client().setTimeLimits(WebDavTimeLimits{.downloadBase = std::chrono::milliseconds(300)});
+        QObject::connect(model.get(), &WebDavBrowseModel::snack, model.get(),
+                         [this](const QString& text) { snacks << text; });
+        transfers = std::make_unique<WebDavBrowseTransfers>(WebDavBrowseTransfers::Deps{.model = *model,
+                                                                                        .platform = platform,
+                                                                                        .clipboard = clipboard,
+                                                                                        .pages = pages,
+                                                                                        .dialogs = dialogs,
+                                                                                        .pastes = pastes,
+                                                                                        .clock = clock,
+                                                                                        .texts = texts,
+                                                                                        .temp = temp.path(),
+                                                                                        .imageFormat = {},
+                                                                                        .textFormat = {},
+                                                                                        .buildArchive = {}});
+        runTask(model->load());
+    }
+
+    WebDavEntry listed() const { return model->entries().value(0); }
+    void selectIt() { model->toggleSelect(*model->indexOf("endless.bin")); }
+
+    test::FakeHttpServer server;
+    test::TempDir temp;
+    test::TempDir local;
+    Executors executors;
+    HttpClient http;
+    test::RecordingPlatform platform;
+    PlatformClipboardAccess clipboard{platform};
+    TransferTestOpener opener;
+    TransferTestBrowseDialogs browseDialogs;
+    TransferTestPages pages;
+    TransferTestDialogs dialogs;
+    ClipboardPasteQueue pastes;
+    ManualClock clock;
+    AppLocalizations texts = lookupAppLocalizations(LocaleTag::parse(u"en"));
+    std::unique_ptr<WebDavBrowseModel> model;
+    std::unique_ptr<WebDavBrowseTransfers> transfers;
+    Serving serving = Serving::Endless;
+    qint64 sent = 0;
+    bool clientLeft = false;
+    QStringList snacks;
+};
+
+TEST_F(WebDavBrowseHostileDownloadTest, SaveShareAndOpenEndAtTheListedSizeAndLeaveNoPartFile)
+{
+    ASSERT_EQ(listed().size, std::optional<qint64>(4));
+    const struct {
+        const char* what;
+        Serving serving;
+    } servings[] = {
+        {"a body sent without end", Serving::Endless},
+        {"a body announced larger than listed", Serving::AnnouncesMore},
+        {"a body that stops sending", Serving::Stalls},
+    };
+    for (const auto& s : servings) {
+        serving = s.serving;
+        const QString dest = local.filePath(QStringLiteral("dest-%1").arg(int(s.serving)));
+        QDir().mkpath(dest);
+        const struct {
+            const char* action;
+            std::function<void()> run;
+        } actions[] = {
+            {"save",
+             [&] {
+                 selectIt();
+                 dialogs.destination = SaveDestinationChoice::otherFolder;
+                 platform.pickedFolder = dest;
+                 runTask(transfers->saveSelected());
+             }},
+            {"share",
+             [&] {
+                 selectIt();
+                 runTask(transfers->shareSelected());
+             }},
+            {"open in the system app", [&] { runTask(model->downloadAndOpen(listed())); }},
+        };
+        for (const auto& a : actions) {
+            snacks.clear();
+            sent = 0;
+            a.run();
+            model->clearSelection();
+            ASSERT_EQ(snacks.size(), 1) << s.what << ", " << a.action;
+            EXPECT_NE(snacks.first(), texts.wcSavedN(1)) << s.what << ", " << a.action;
+            if (s.serving != Serving::Stalls)
+                EXPECT_TRUE(snacks.first().contains("endless.bin"))
+                    << s.what << ", " << a.action << ": " << snacks.first().toStdString();
+            EXPECT_LT(sent, 8LL * 1024 * 1024) << s.what << ", " << a.action;
+            EXPECT_TRUE(filesUnder(dest).isEmpty()) << s.what << ", " << a.action;
+            EXPECT_TRUE(filesUnder(temp.path()).isEmpty()) << s.what << ", " << a.action;
+            EXPECT_TRUE(platform.callsOf("openUrl").isEmpty()) << s.what << ", " << a.action;
+            EXPECT_TRUE(platform.callsOf("revealInFileManager").isEmpty()) << s.what << ", " << a.action;
+            EXPECT_FALSE(model->state().busy) << s.what << ", " << a.action;
+        }
+    }
 }
 
 // --- the screen --------------------------------------------------------------------------
