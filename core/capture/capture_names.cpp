@@ -1,6 +1,8 @@
 #include "core/capture/capture_names.h"
 
+#include "core/capture/clipboard_names.h"
 #include "core/util/clock.h"
+#include "core/util/hidden_characters.h"
 
 #include <QUrl>
 
@@ -57,7 +59,7 @@ QString formatElapsed(qint64 seconds)
 
 QString textNoteFileName(const QString& typed, const Clock& clock)
 {
-    QString name = typed;
+    QString name = withoutHiddenCharacters(typed);
     name.replace(QLatin1Char('\\'), QLatin1Char('_')).replace(QLatin1Char('/'), QLatin1Char('_'));
     name = name.trimmed();
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String(".."))
@@ -67,15 +69,17 @@ QString textNoteFileName(const QString& typed, const Clock& clock)
     return name;
 }
 
-QString urlShortcutContent(const QString& url)
+std::optional<QString> urlShortcutContent(const QString& url)
 {
+    if (!looksLikeWebUrl(url))
+        return std::nullopt;
     return QStringLiteral("[InternetShortcut]\r\nURL=") + url + QStringLiteral("\r\n");
 }
 
 QString urlShortcutName(const QString& url, const Clock& clock)
 {
     const QUrl parsed(url, QUrl::StrictMode);
-    QString host = parsed.isValid() ? parsed.host() : QString();
+    QString host = parsed.isValid() ? withoutHiddenCharacters(parsed.host()) : QString();
     static const QString reserved = QStringLiteral("\\/:*?\"<>|");
     for (QChar& c : host) {
         if (reserved.contains(c))

@@ -3,6 +3,8 @@
 #include <QDateTime>
 #include <QString>
 
+#include <optional>
+
 namespace orbvane {
 
 class Clock;
@@ -27,12 +29,14 @@ QString normalizeWebUrl(const QString& text);
 QString formatElapsed(qint64 seconds);
 // The file name a text note is stored under: "\" and "/" made "_",
 // trimmed; the capture name ".txt" for "", "." and ".."; ".txt" added when
-// the name has no dot.
+// the name has no dot. Control characters and direction overrides are
+// dropped first.
 QString textNoteFileName(const QString& typed, const Clock& clock);
 
 // An Internet Shortcut file: "[InternetShortcut]", "URL=" and the address,
-// each line ended by CR LF.
-QString urlShortcutContent(const QString& url);
+// each line ended by CR LF. None unless the address is one a shortcut may
+// hold (looksLikeWebUrl): a line break in it would add keys of its own.
+std::optional<QString> urlShortcutContent(const QString& url);
 // The link's host with \ / : * ? " < > | made "_", ".url"; the capture name
 // ".url" when the address has no host or does not parse.
 QString urlShortcutName(const QString& url, const Clock& clock);

@@ -59,7 +59,7 @@ std::optional<ClipboardEntry> imageEntry(const ClipboardAccess& clipboard, const
 
 ClipboardEntry textEntry(const QString& text, const Clock& clock, const QString& format)
 {
-    if (looksLikeWebUrl(text)) {
+    if (const std::optional<QString> shortcut = urlShortcutContent(text)) {
         QString host = QUrl(text).host();
         const qsizetype www = host.indexOf(QLatin1String("www."));
         if (www >= 0)
@@ -67,7 +67,7 @@ ClipboardEntry textEntry(const QString& text, const Clock& clock, const QString&
         QString name = bareStamp(clock);
         if (const std::optional<QString> title = sanitizeCaptureName(host))
             name += QStringLiteral(" - ") + *title;
-        return ClipboardEntry{.fileName = name + QStringLiteral(".url"), .bytes = urlShortcutContent(text).toUtf8()};
+        return ClipboardEntry{.fileName = name + QStringLiteral(".url"), .bytes = shortcut->toUtf8()};
     }
     const QString ext = format == QLatin1String("md") ? QStringLiteral("md") : QStringLiteral("txt");
     return ClipboardEntry{.fileName = captureFileName(clock, ext), .bytes = text.toUtf8()};

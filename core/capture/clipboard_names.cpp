@@ -1,7 +1,11 @@
 #include "core/capture/clipboard_names.h"
 
+#include "core/util/hidden_characters.h"
+
 #include <QRegularExpression>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace orbvane {
 namespace {
@@ -20,6 +24,7 @@ std::optional<QString> sanitizeCaptureName(const QString& text)
     static const QRegularExpression spaces(QStringLiteral("\\s+"));
     static const QRegularExpression trailingDots(QStringLiteral("\\.+$"));
     name.replace(breaks, QStringLiteral(" "));
+    name = withoutHiddenCharacters(name);
     name.replace(reserved, QStringLiteral(" "));
     name = name.replace(spaces, QStringLiteral(" ")).trimmed();
     name = name.remove(trailingDots).trimmed();
@@ -59,7 +64,8 @@ std::optional<QString> titleFromHtml(const QString& html)
 
 bool looksLikeWebUrl(const QString& text)
 {
-    if (text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char(' ')))
+    const bool oneWord = std::none_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSpace(); });
+    if (!oneWord || withoutHiddenCharacters(text) != text)
         return false;
     const QUrl url(text, QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();

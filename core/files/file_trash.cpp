@@ -113,6 +113,12 @@ bool FileTrash::isRootOrAbove(const QString& path) const
     return clean(path) == QLatin1String("/") || PathConfinement::isLexicallyInside(path, _root);
 }
 
+bool FileTrash::reachedFromInside(const QString& path) const
+{
+    const QString root = PathConfinement::canonical(_root);
+    return !root.isEmpty() && PathConfinement::resolvesInside(root, QFileInfo(path).path());
+}
+
 QString FileTrash::stampOf(const QDateTime& local)
 {
     return local.toString(QStringLiteral("yyyyMMdd-HHmmss"));
@@ -161,8 +167,10 @@ FileTrash::MoveResult FileTrash::moveInNow(const QString& path) const
     // would take every file with it, and cannot land inside itself.
     if (isRootOrAbove(path))
         return MoveResult{.ok = false};
-    const QString trash = trashPath();
     const QString p = clean(path);
+    if (!reachedFromInside(p))
+        return MoveResult{.ok = false};
+    const QString trash = trashPath();
     if (PathConfinement::isLexicallyInside(trash, p) || _retentionDays <= 0)
         return MoveResult{.ok = removeForGood(p)};
 

@@ -35,7 +35,10 @@ public:
 
     QCoro::Task<void> ensureChrome() const;
     // True when the path is gone from its place (or was never there). The
-    // shared root itself, and any folder holding it, is refused.
+    // shared root itself, and any folder holding it, is refused, and so is
+    // an entry whose folder lies outside the root once links are resolved
+    // (reached through a folder link that leads out): it is not the root's
+    // to delete, and in the trash the WebDAV server would serve it.
     QCoro::Task<bool> moveIn(QString path) const;
     QCoro::Task<MoveResult> moveInWithTarget(QString path) const;
     // The same, done at once: a big folder, or one that must be copied to
@@ -65,6 +68,8 @@ private:
     qint64 nowMs() const;
     std::optional<QString> relativeToRoot(const QString& path) const;
     bool isRootOrAbove(const QString& path) const;
+    // Whether the folder holding PATH, links resolved, lies inside the root.
+    bool reachedFromInside(const QString& path) const;
 
     QString _root;
     int _retentionDays;

@@ -110,19 +110,25 @@ bool isAcceptableName(const QString& name)
 
 std::optional<QString> uniqueDestination(const QString& dir, const QString& name)
 {
+    return uniqueDestination(dir, name, entryExists);
+}
+
+std::optional<QString> uniqueDestination(const QString& dir, const QString& name,
+                                         const std::function<bool(const QString&)>& taken)
+{
     const QString first = joinPath(dir, name);
-    if (!entryExists(first))
+    if (!taken(first))
         return first;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot >= 1 ? name.left(dot) : name;
     const QString extension = dot >= 1 ? name.mid(dot) : QString();
     for (int n = 2; n <= 9999; ++n) {
         const QString candidate = joinPath(dir, stem + QStringLiteral(" (%1)").arg(n) + extension);
-        if (!entryExists(candidate))
+        if (!taken(candidate))
             return candidate;
     }
     const QString last = joinPath(dir, stem + QLatin1Char('-') + QString::number(qHash(name)) + extension);
-    if (entryExists(last))
+    if (taken(last))
         return std::nullopt;
     return last;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace orbvane {
@@ -35,6 +36,10 @@ bool isAcceptableName(const QString& name);
 // free, else "stem (N).ext" for the first free N of 2…9999, else
 // "stem-H.ext" with H from the name's hash. None when even that is taken.
 std::optional<QString> uniqueDestination(const QString& dir, const QString& name);
+// The same naming, with TAKEN telling which paths are not free (a save that
+// may replace what was there before, but not what it wrote itself).
+std::optional<QString> uniqueDestination(const QString& dir, const QString& name,
+                                         const std::function<bool(const QString&)>& taken);
 
 // Whether PATH, with links resolved as far as it exists, lies at or below
 // ROOT (also resolved). A path leaving the root through a link or ".." is

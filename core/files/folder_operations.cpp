@@ -3,6 +3,7 @@
 #include "core/files/file_operation_error.h"
 #include "core/files/file_stat.h"
 #include "core/files/folder_names.h"
+#include "core/util/path_confinement.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,24 @@ void copyPlainFile(const QString& source, const QString& target)
 }
 
 enum class TransferOutcome { ok, failed, skipped };
+
+// Whether DEST, links resolved, is one of the folders among PATHS or lies
+// below one of them.
+bool entersASource(const QStringList& paths, const QString& dest)
+{
+    const std::optional<QString> target = PathConfinement::resolve(dest);
+    if (!target)
+        return false;
+    for (const QString& path : paths) {
+        const auto stat = statPath(path, false);
+        if (!stat || !stat->isDir)
+            continue;
+        const std::optional<QString> source = PathConfinement::resolve(path);
+        if (source && PathConfinement::isLexicallyInside(*source, *target))
+            return true;
+    }
+    return false;
+}
 
 TransferOutcome transferOneEntry(const QString& path, const QString& dest, bool move, const QString& root)
 {
@@ -74,10 +93,12 @@ TransferOutcome transferOneEntry(const QString& path, const QString& dest, bool 
 
 void copyDirectory(const QString& source, const QString& target)
 {
-    if (!QDir().mkpath(target))
-        throw FileOperationError(QStringLiteral("make %1").arg(target));
+    // Listed before the target is made: a target inside the source is then
+    // never part of what is copied.
     const QFileInfoList items =
         QDir(source).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (!QDir().mkpath(target))
+        throw FileOperationError(QStringLiteral("make %1").arg(target));
     for (const QFileInfo& item : items) {
         const QString to = joinPath(target, item.fileName());
         if (item.isSymLink())
@@ -130,6 +151,8 @@ RenameResult renameEntry(const QString& path, const QString& newName)
 
 TransferResult transferEntries(const QStringList& paths, const QString& dest, bool move, const QString& root)
 {
+    if (entersASource(paths, dest))
+        return TransferResult{.ok = 0, .failed = int(paths.size()), .intoItself = true};
     TransferResult result;
     for (const QString& path : paths) {
         switch (transferOneEntry(path, dest, move, root)) {

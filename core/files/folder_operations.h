@@ -32,11 +32,16 @@ RenameResult renameEntry(const QString& path, const QString& newName);
 struct TransferResult {
     int ok = 0;
     int failed = 0;
+    // The whole transfer was refused: DEST, links resolved, is one of the
+    // folders or lies below one.
+    bool intoItself = false;
     friend bool operator==(const TransferResult&, const TransferResult&) = default;
 };
-// For each path: a link or a missing entry fails; a folder into itself or
-// below itself fails; a move to the folder it is in is skipped; a move onto
-// an existing name fails; a copy goes to a unique name. Targets whose
+// First, when DEST with its links resolved is one of the folders or lies
+// below one, nothing is done and every path fails: a copy into itself would
+// copy its own copy until the path is too long. Then for each path: a link
+// or a missing entry fails; a move to the folder it is in is skipped; a move
+// onto an existing name fails; a copy goes to a unique name. Targets whose
 // resolved path leaves ROOT fail.
 TransferResult transferEntries(const QStringList& paths, const QString& dest, bool move, const QString& root);
 

@@ -1,5 +1,6 @@
 #include "core/webdavclient/webdav_download_folder.h"
 
+#include "core/util/hidden_characters.h"
 #include "core/util/owner_only.h"
 
 #include <QDir>
@@ -35,9 +36,9 @@ QString WebDavDownloadFolder::safeName(const QString& remoteName)
 {
     if (remoteName.isEmpty() || remoteName == QLatin1String(".") || remoteName == QLatin1String(".."))
         return QStringLiteral("_");
-    QString name = remoteName;
+    QString name = withoutHiddenCharacters(remoteName, u"_");
     for (QChar& c : name) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
             c = QLatin1Char('_');
     }
     return name;

@@ -1,6 +1,7 @@
 #include "features/capture/capture_pages.h"
 
 #include "core/capture/capture_names.h"
+#include "core/capture/clipboard_names.h"
 
 namespace orbvane {
 
@@ -10,7 +11,10 @@ QCoro::Task<std::optional<QString>> promptWebUrl(CapturePages& pages)
     const std::optional<QString> typed = co_await asking;
     if (!typed || typed->trimmed().isEmpty())
         co_return std::nullopt;
-    co_return normalizeWebUrl(*typed);
+    const QString url = normalizeWebUrl(*typed);
+    if (!looksLikeWebUrl(url))
+        co_return std::nullopt;
+    co_return url;
 }
 
 } // namespace orbvane

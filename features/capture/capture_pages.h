@@ -28,7 +28,8 @@ public:
 };
 
 // The web-link prompt: the address with "https://" added when it names no
-// scheme; none when cancelled or blank.
+// scheme; none when cancelled, blank, or no address a shortcut may hold
+// (the dialog itself keeps such a text with its error).
 QCoro::Task<std::optional<QString>> promptWebUrl(CapturePages& pages);
 
 } // namespace orbvane

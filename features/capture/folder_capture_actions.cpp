@@ -108,9 +108,10 @@ QCoro::Task<void> FolderCaptureActions::createUrlLink()
 {
     QCoro::Task<std::optional<QString>> asking = promptWebUrl(_pages);
     const std::optional<QString> url = co_await asking;
-    if (!url)
+    const std::optional<QString> content = url ? urlShortcutContent(*url) : std::nullopt;
+    if (!content)
         co_return;
-    QCoro::Task<bool> writing = writeText(urlShortcutName(*url, _clock), urlShortcutContent(*url));
+    QCoro::Task<bool> writing = writeText(urlShortcutName(*url, _clock), *content);
     if (!co_await writing)
         failed();
 }

@@ -1,5 +1,7 @@
 #include "features/capture/web_link_dialog.h"
 
+#include "core/capture/capture_names.h"
+#include "core/capture/clipboard_names.h"
 #include "features/widgets/app_button.h"
 #include "features/widgets/app_text_field.h"
 #include "features/widgets/dialog_card.h"
@@ -18,7 +20,8 @@ constexpr int kLinkMargin = 24;
 } // namespace
 
 WebLinkDialog::WebLinkDialog(QWidget* anchor, const AppLocalizations& texts)
-    : ModalOverlay(anchor), _card(new DialogCard(texts.wcUrlLinkTitle(), this)), _field(new AppTextField(QString()))
+    : ModalOverlay(anchor), _card(new DialogCard(texts.wcUrlLinkTitle(), this)), _field(new AppTextField(QString())),
+      _invalid(texts.wcUrlLinkInvalid())
 {
     setObjectName(QStringLiteral("webLinkDialog"));
     _field->setHint(texts.wcUrlLinkHint());
@@ -37,9 +40,22 @@ WebLinkDialog::WebLinkDialog(QWidget* anchor, const AppLocalizations& texts)
     _card->addButton(cancel);
     _card->addButton(create);
     connect(cancel, &QAbstractButton::clicked, this, [this] { finish(); });
-    connect(create, &QAbstractButton::clicked, this, [this] { finish(_field->text().trimmed()); });
-    connect(_field, &AppTextField::submitted, this, [this](const QString& text) { finish(text.trimmed()); });
+    connect(create, &QAbstractButton::clicked, this, [this] { answer(_field->text()); });
+    connect(_field, &AppTextField::submitted, this, [this](const QString& text) { answer(text); });
+    connect(_field, &AppTextField::textChanged, this, [this] { _field->setErrorText(QString()); });
     setFocusProxy(_field);
+}
+
+void WebLinkDialog::answer(const QString& text)
+{
+    // The address goes into a shortcut file line by line: only what the
+    // clipboard takes for a link leaves the form.
+    const QString trimmed = text.trimmed();
+    if (!trimmed.isEmpty() && !looksLikeWebUrl(normalizeWebUrl(trimmed))) {
+        _field->setErrorText(_invalid);
+        return;
+    }
+    finish(trimmed);
 }
 
 QRect WebLinkDialog::panelRect() const

@@ -14,7 +14,9 @@ class DialogCard;
 
 // The "Website link" dialog: one address field (focused, with an example
 // address as its hint), Cancel and Create; Enter creates too. Answers the
-// field's text trimmed.
+// field's text trimmed; a text that is no one-line http or https address
+// with a host (once "https://" is added where no scheme is named) stays in
+// the field with an error under it.
 class WebLinkDialog : public ModalOverlay {
     Q_OBJECT
 public:
@@ -30,8 +32,11 @@ protected:
     void layoutPanel() override;
 
 private:
+    void answer(const QString& text);
+
     DialogCard* _card;
     AppTextField* _field;
+    QString _invalid;
 };
 
 } // namespace orbvane

@@ -159,6 +159,11 @@ bool FolderBrowserModel::inTrash() const
     return isInTrash(_rootPath, _currentPath);
 }
 
+bool FolderBrowserModel::reachedFromInsideRoot(const QString& path) const
+{
+    return isInsideRoot(_rootPath, parentOfPath(path));
+}
+
 bool FolderBrowserModel::isShared(const FolderEntry& entry) const
 {
     return entry.isDir() && _boundController && _boundController->shareForPath(entry.path).has_value();

@@ -156,6 +156,10 @@ private:
     bool showHidden() const;
     bool atRoot() const;
     bool inTrash() const;
+    // Whether the folder holding PATH, links resolved, lies inside the root:
+    // an entry behind a folder link that leads out is not the root's to
+    // delete (the trash would take it in, and the WebDAV server serve it).
+    bool reachedFromInsideRoot(const QString& path) const;
     std::optional<FolderEntry> singleSelectedEntry() const;
     bool isShared(const FolderEntry& entry) const;
     void applyPaint(const QString& path, bool add);

@@ -278,6 +278,10 @@ QCoro::Task<void> FolderBrowserModel::deleteEntry(FolderEntry entry)
     const bool yes = co_await std::move(asking);
     if (!yes || !self)
         co_return;
+    if (!reachedFromInsideRoot(entry.path)) {
+        _dialogs.snack(_texts.fbOutsideSharedFolder());
+        co_return;
+    }
     bool ok = false;
     try {
         FileServerController& ctrl = controller();
@@ -379,6 +383,10 @@ QCoro::Task<void> FolderBrowserModel::transferSelected(bool move)
     co_await reload(false, true);
     if (!self)
         co_return;
+    if (result.intoItself) {
+        _dialogs.snack(_texts.fbIntoItself());
+        co_return;
+    }
     if (result.ok > 0)
         _dialogs.snack(move ? _texts.fbMoved() : _texts.fbCopied(result.ok));
     if (result.failed > 0)
@@ -396,7 +404,12 @@ QCoro::Task<void> FolderBrowserModel::deleteSelected()
     if (!yes || !self)
         co_return;
     int failed = 0;
+    int outside = 0;
     for (const QString& path : paths) {
+        if (!reachedFromInsideRoot(path)) {
+            ++outside;
+            continue;
+        }
         bool ok = false;
         try {
             FileServerController& ctrl = controller();
@@ -409,6 +422,8 @@ QCoro::Task<void> FolderBrowserModel::deleteSelected()
             co_return;
         failed += ok ? 0 : 1;
     }
+    if (outside > 0)
+        _dialogs.snack(_texts.fbOutsideSharedFolder());
     if (failed > 0)
         _dialogs.snack(_texts.fbOpFailed());
     clearSelection();

@@ -1,6 +1,7 @@
 #include "features/mocklocation/geocoding_service.h"
 
 #include "core/net/http_client.h"
+#include "core/util/hidden_characters.h"
 #include "core/util/json_text.h"
 #include "core/util/log_categories.h"
 #include "core/util/timer_source.h"
@@ -64,7 +65,9 @@ std::optional<MockLocation> GeocodingService::readAnswer(const QByteArray& body,
     const std::optional<double> lng = coordinateText(place, "lon", 180);
     if (!lat || !lng)
         return std::nullopt;
-    return MockLocation{.name = name.section(QLatin1Char(','), 0, 0).trimmed(), .lat = *lat, .lng = *lng};
+    // The name is shown and stored: nothing in it may reorder or break it.
+    return MockLocation{
+        .name = withoutHiddenCharacters(name.section(QLatin1Char(','), 0, 0)).trimmed(), .lat = *lat, .lng = *lng};
 }
 
 bool GeocodingService::allowed(const QUrl& url) const

@@ -1,5 +1,6 @@
 #include "features/mocklocation/mock_location_screen_model.h"
 
+#include "core/util/hidden_characters.h"
 #include "core/util/log_categories.h"
 #include "features/mocklocation/active_mock_notifier.h"
 #include "features/mocklocation/geocoding_service.h"
@@ -36,13 +37,15 @@ void MockLocationScreenModel::show(MockLocationView view)
     const std::optional<MockLocation>& running = _active.state();
     view.active.reset();
     if (running)
-        view.active = MockPlaceCard{.title = _texts.miscMockActive(running->name), .subtitle = coordinates(*running)};
+        view.active = MockPlaceCard{.title = _texts.miscMockActive(withoutHiddenCharacters(running->name)),
+                                    .subtitle = coordinates(*running)};
     view.foundCard.reset();
     if (view.found)
         view.foundCard = MockPlaceCard{.title = view.found->name, .subtitle = coordinates(*view.found)};
     view.favorites.clear();
     for (const MockLocation& favorite : _favorites.state()) {
-        view.favorites.append(MockPlaceCard{.title = favorite.name,
+        // Kept before names were cleaned when found: cleaned when shown too.
+        view.favorites.append(MockPlaceCard{.title = withoutHiddenCharacters(favorite.name),
                                             .subtitle = coordinates(favorite),
                                             .marked = running && running->sameSpot(favorite)});
     }

@@ -39,7 +39,7 @@ QCoro::Task<void> AudioSheetModel::init()
     // meanwhile never sees it.
     bool opened = false;
     try {
-        auto opening = raw->open(_path, {}, false);
+        auto opening = raw->open(_path, false);
         opened = co_await std::move(opening);
     } catch (const std::exception&) {
         opened = false;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QCoro/QCoroTask>
-#include <QMap>
 #include <QObject>
 #include <QString>
 
@@ -14,9 +13,10 @@ class MediaPlayer : public QObject {
 public:
     using QObject::QObject;
 
-    // Opens a local path or an http(s) address with request headers;
-    // answers whether it opened. Plays at once when PLAY.
-    virtual QCoro::Task<bool> open(QString source, QMap<QString, QString> headers, bool play) = 0;
+    // Opens a local path or an address on this computer's loopback (the
+    // media proxy, which adds any credentials upstream: a player is never
+    // given one); answers whether it opened. Plays at once when PLAY.
+    virtual QCoro::Task<bool> open(QString source, bool play) = 0;
     virtual void play() = 0;
     virtual void pause() = 0;
     virtual void seek(qint64 ms) = 0;

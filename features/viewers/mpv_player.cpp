@@ -5,10 +5,10 @@
 #include <QCoroSignal>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <chrono>
-#include <vector>
 
 namespace orbvane {
 namespace {
@@ -20,19 +20,21 @@ constexpr std::chrono::seconds kOpenLimit{60};
 
 enum PropertyId : uint64_t { timePos = 1, duration, paused, eofReached };
 
-bool isNetworkSource(const QString& source)
+// Anything with a scheme is an address; the rest a local path.
+bool isAddress(const QString& source)
 {
-    return source.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-           source.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+    static const QRegularExpression scheme(QStringLiteral("^[A-Za-z][A-Za-z0-9+.-]*:"));
+    return scheme.match(source).hasMatch();
 }
 
-// A header line may not carry a line break into the request.
-bool headerIsClean(const QString& name, const QString& value)
+// The only addresses a player opens: plain http on this computer's
+// loopback, where the media proxy listens.
+bool isLoopbackAddress(const QString& source)
 {
-    const auto clean = [](const QString& text) {
-        return !text.contains(QLatin1Char('\r')) && !text.contains(QLatin1Char('\n'));
-    };
-    return !name.isEmpty() && !name.contains(QLatin1Char(':')) && clean(name) && clean(value);
+    const QUrl url(source, QUrl::StrictMode);
+    const QString host = url.host();
+    return url.isValid() && url.scheme() == QLatin1String("http") && url.userInfo().isEmpty() &&
+           (host == QLatin1String("127.0.0.1") || host == QLatin1String("::1"));
 }
 
 } // namespace
@@ -44,7 +46,8 @@ MpvPlayer::MpvPlayer(Options options, QObject* parent) : MediaPlayer(parent), _l
         return;
     }
     const auto setOption = [this](const char* name, const QString& value) {
-        _lib->setOptionString(_mpv, name, value.toUtf8().constData());
+        if (_lib->setOptionString(_mpv, name, value.toUtf8().constData()) < 0)
+            qCWarning(lcMedia, "the playback library refused the option %s", name);
     };
     _mpv = _lib->create();
     if (!_mpv) {
@@ -55,6 +58,11 @@ MpvPlayer::MpvPlayer(Options options, QObject* parent) : MediaPlayer(parent), _l
     setOption("config", QStringLiteral("no"));
     setOption("load-scripts", QStringLiteral("no"));
     setOption("ytdl", QStringLiteral("no"));
+    // What is opened is played, nothing it names: a "movie.mp4" that is a
+    // playlist, an HLS list, an EDL or a CUE sheet would send the player to
+    // any address it holds.
+    setOption("access-references", QStringLiteral("no"));
+    setOption("load-unsafe-playlists", QStringLiteral("no"));
     setOption("terminal", QStringLiteral("no"));
     setOption("input-default-bindings", QStringLiteral("no"));
     setOption("osc", QStringLiteral("no"));
@@ -111,29 +119,16 @@ MpvPlayer::~MpvPlayer()
     _lib->terminateDestroy(_mpv);
 }
 
-QCoro::Task<bool> MpvPlayer::open(QString source, QMap<QString, QString> headers, bool play)
+QCoro::Task<bool> MpvPlayer::open(QString source, bool play)
 {
     if (!_mpv)
         co_return false;
-    const QString address =
-        isNetworkSource(source) ? source : QUrl::fromLocalFile(QFileInfo(source).absoluteFilePath()).toString();
-    if (isNetworkSource(source) && !headers.isEmpty()) {
-        std::vector<QByteArray> lines;
-        for (auto it = headers.cbegin(); it != headers.cend(); ++it) {
-            if (headerIsClean(it.key(), it.value()))
-                lines.push_back((it.key() + QStringLiteral(": ") + it.value()).toUtf8());
-        }
-        std::vector<mpv_node> nodes(lines.size());
-        for (size_t i = 0; i < lines.size(); ++i) {
-            nodes[i].format = MPV_FORMAT_STRING;
-            nodes[i].u.string = lines[i].data();
-        }
-        mpv_node_list list{int(nodes.size()), nodes.data(), nullptr};
-        mpv_node value;
-        value.format = MPV_FORMAT_NODE_ARRAY;
-        value.u.list = &list;
-        _lib->setProperty(_mpv, "http-header-fields", MPV_FORMAT_NODE, &value);
+    if (isAddress(source) && !isLoopbackAddress(source)) {
+        qCWarning(lcMedia, "the player opens only local files and the loopback media proxy");
+        co_return false;
     }
+    const QString address =
+        isAddress(source) ? source : QUrl::fromLocalFile(QFileInfo(source).absoluteFilePath()).toString();
     setPaused(!play);
     const QByteArray url = address.toUtf8();
     const char* command[] = {"loadfile", url.constData(), "replace", nullptr};

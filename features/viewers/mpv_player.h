@@ -31,7 +31,11 @@ public:
     // False when libmpv could not start (the player then stays empty).
     bool valid() const { return _mpv != nullptr; }
 
-    QCoro::Task<bool> open(QString source, QMap<QString, QString> headers, bool play) override;
+    // Refuses an address that is not http on 127.0.0.1 or [::1]. The player
+    // follows no reference inside what it opens (playlists, HLS variants,
+    // EDL or CUE entries): a file that is really a playlist could name any
+    // address.
+    QCoro::Task<bool> open(QString source, bool play) override;
     void play() override;
     void pause() override;
     void seek(qint64 ms) override;

@@ -23,7 +23,7 @@ VideoPlayerScreen::VideoPlayerScreen(const ScreenContext& context, const QString
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(new AppBar(title, this));
-    _view = new VideoPlayerView(source, {}, true, context.texts, this);
+    _view = new VideoPlayerView(source, true, context.texts, this);
     column->addWidget(_view, 1);
 }
 

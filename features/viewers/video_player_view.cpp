@@ -44,10 +44,9 @@ private:
     MpvPlayer& _player;
 };
 
-QCoro::Task<void> openSource(QPointer<VideoPlayerView> view, MpvPlayer* player, QString source,
-                             QMap<QString, QString> headers, bool play)
+QCoro::Task<void> openSource(QPointer<VideoPlayerView> view, MpvPlayer* player, QString source, bool play)
 {
-    auto opening = player->open(std::move(source), std::move(headers), play);
+    auto opening = player->open(std::move(source), play);
     const bool opened = co_await std::move(opening);
     if (view)
         emit view->openFinished(opened);
@@ -55,8 +54,7 @@ QCoro::Task<void> openSource(QPointer<VideoPlayerView> view, MpvPlayer* player, 
 
 } // namespace
 
-VideoPlayerView::VideoPlayerView(const QString& source, QMap<QString, QString> headers, bool play,
-                                 const AppLocalizations& texts, QWidget* parent)
+VideoPlayerView::VideoPlayerView(const QString& source, bool play, const AppLocalizations& texts, QWidget* parent)
     : QWidget(parent), _player(std::make_unique<MpvPlayer>(MpvPlayer::Options{true})), _play(play),
       _picture(new VideoPicture(*_player, this)),
       _playPause(new AppIconButton(AppIcons::icon(AppIcons::Name::Play), texts.viewerPlay(), this)),
@@ -90,7 +88,7 @@ VideoPlayerView::VideoPlayerView(const QString& source, QMap<QString, QString> h
     });
     connect(_player.get(), &MpvPlayer::frameReady, this, [this] { _framed = true; });
     showState();
-    ErrorReporter::runDetached(openSource(this, _player.get(), source, std::move(headers), play));
+    ErrorReporter::runDetached(openSource(this, _player.get(), source, play));
 }
 
 VideoPlayerView::~VideoPlayerView() = default;

@@ -2,7 +2,6 @@
 
 #include "features/screens/page_work.h"
 
-#include <QMap>
 #include <QWidget>
 
 #include <memory>
@@ -21,10 +20,9 @@ class MpvPlayer;
 class VideoPlayerView : public QWidget, public PageWork {
     Q_OBJECT
 public:
-    // A source beginning with "http://" or "https://" is an address (with
-    // HEADERS), anything else a local path.
-    VideoPlayerView(const QString& source, QMap<QString, QString> headers, bool play, const AppLocalizations& texts,
-                    QWidget* parent = nullptr);
+    // SOURCE is a local path or a loopback address of the media proxy (see
+    // MpvPlayer::open).
+    VideoPlayerView(const QString& source, bool play, const AppLocalizations& texts, QWidget* parent = nullptr);
     ~VideoPlayerView() override;
 
     // Plays or pauses without opening the source again; the same flag

@@ -52,7 +52,8 @@ struct MediaGalleryView {
 // web pages: its own copy of the items, the page shown, the fit every photo
 // page uses, the controls, keys and the delete of the current item. Remote
 // reads go through a decrypting proxy started for the gallery (see
-// MediaDecryptProxy); without it, straight to the server.
+// MediaDecryptProxy); without it, straight to the server, except a video's:
+// the player opens nothing but the proxy's loopback address.
 class MediaGalleryModel : public ValueNotifier<MediaGalleryView> {
 public:
     static constexpr int kPageAnimationMs = 250;

@@ -154,7 +154,11 @@ QWidget* makeMediaPage(const ScreenContext& context, RemoteImageCache& images, c
         return textView(context, *source.blocked, source.item.name, parent);
     switch (mediaPageKindOf(source.item)) {
     case MediaPageKind::video:
-        return new VideoPlayerView(source.address, source.headers, true, context.texts, parent);
+        // The player sends whatever it is given with every request it makes,
+        // to any address a file names: it gets the proxy's loopback address
+        // and no credential (the proxy adds them upstream). Without the
+        // proxy the address is the server's, and the player refuses it.
+        return new VideoPlayerView(source.address, true, context.texts, parent);
     case MediaPageKind::html: {
         auto* view = new HtmlDocView(parent);
         Platform& platform = context.platform;

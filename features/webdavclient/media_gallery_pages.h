@@ -19,6 +19,7 @@ class RemoteImageCache;
 struct MediaPageSource {
     WebDavMediaItem item;
     QString address;
+    // For our own reads of pictures, texts and pages; never a player's.
     QMap<QString, QString> headers;
     // Set when nothing may be read: the page shows this text instead.
     std::optional<QString> blocked;

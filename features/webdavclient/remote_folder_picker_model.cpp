@@ -1,5 +1,6 @@
 #include "features/webdavclient/remote_folder_picker_model.h"
 
+#include "core/util/hidden_characters.h"
 #include "core/webdav/webdav_dav_client.h"
 #include "features/webdavclient/webdav_browse_model.h"
 
@@ -69,7 +70,7 @@ QCoro::Task<void> RemoteFolderPickerModel::fetch(QPointer<RemoteFolderPickerMode
     QList<RemoteFolderPickerRow> folders;
     for (const WebDavEntry& entry : entries) {
         if (entry.isDir && WebDavBrowseModel::folderUrl(entry.href) != url)
-            folders.append({entry.name, entry.href});
+            folders.append({withoutHiddenCharacters(entry.name), entry.href});
     }
     self->_folders = std::move(folders);
     self->_listed = true;

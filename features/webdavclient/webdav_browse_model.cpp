@@ -1,6 +1,7 @@
 #include "features/webdavclient/webdav_browse_model.h"
 
 #include "core/files/file_kinds.h"
+#include "core/util/hidden_characters.h"
 #include "core/webdav/webdav_dav_client.h"
 #include "core/webdav/webdav_exception.h"
 #include "core/webdavclient/webdav_download_folder.h"
@@ -164,6 +165,10 @@ QCoro::Task<void> WebDavBrowseModel::load()
         QList<WebDavEntry> entries = co_await std::move(listing);
         if (!self || generation != _loadGeneration)
             co_return;
+        // Names are shown, matched and saved from here on: a direction
+        // override in one would show "x\u202Efdp.exe" as "xexe.pdf".
+        for (WebDavEntry& entry : entries)
+            entry.name = withoutHiddenCharacters(entry.name);
         _entries = std::move(entries);
         _loading = false;
     } catch (const std::exception& error) {

@@ -4,7 +4,9 @@
 #include "core/capture/clipboard_access.h"
 #include "core/capture/clipboard_entries.h"
 #include "core/capture/clipboard_paste_queue.h"
+#include "core/files/folder_names.h"
 #include "core/util/app_error.h"
+#include "core/util/hidden_characters.h"
 #include "core/webdav/webdav_dav_client.h"
 #include "core/webdav/webdav_exception.h"
 #include "core/webdavclient/webdav_download_folder.h"
@@ -68,6 +70,20 @@ void ensureOwnFolder(const QString& folder)
         throw AppError(QStringLiteral("Cannot make the folder ") + folder);
 }
 
+// Where a save puts NAME in FOLDER: the name itself, replacing what was
+// there before the save, unless this save wrote it already; then the file
+// manager's next free "name (N).ext". Remote names that meet once made
+// local (repeated display names, "a\tb" and "a_b") each get their own file.
+QString freeLocalPath(const QString& folder, const QString& name, QSet<QString>& written)
+{
+    const std::optional<QString> path =
+        uniqueDestination(folder, name, [&written](const QString& candidate) { return written.contains(candidate); });
+    if (!path)
+        throw AppError(QStringLiteral("No free name for ") + name);
+    written.insert(*path);
+    return *path;
+}
+
 } // namespace
 
 WebDavBrowseTransfers::WebDavBrowseTransfers(Deps deps, QObject* parent) : QObject(parent), _deps(std::move(deps))
@@ -79,9 +95,9 @@ WebDavBrowseTransfers::WebDavBrowseTransfers(Deps deps, QObject* parent) : QObje
 
 QString WebDavBrowseTransfers::safeName(const QString& name)
 {
-    QString out = name;
+    QString out = withoutHiddenCharacters(name, u"_");
     for (QChar& c : out) {
-        if (c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control)
+        if (c == QLatin1Char('/') || c == QLatin1Char('\\'))
             c = QLatin1Char('_');
     }
     out = out.trimmed();
@@ -413,10 +429,11 @@ QCoro::Task<void> WebDavBrowseTransfers::createUrlLink()
     QPointer<WebDavBrowseTransfers> self(this);
     auto asking = promptWebUrl(_deps.pages);
     const std::optional<QString> address = co_await std::move(asking);
-    if (!self || !address)
+    const std::optional<QString> content = address ? urlShortcutContent(*address) : std::nullopt;
+    if (!self || !content)
         co_return;
     const QString name = urlShortcutName(*address, _deps.clock);
-    const std::optional<QString> file = writeTemp(name, urlShortcutContent(*address).toUtf8());
+    const std::optional<QString> file = writeTemp(name, content->toUtf8());
     if (!file) {
         snack(_deps.texts.wcSaveFailed());
         co_return;
@@ -491,8 +508,9 @@ QCoro::Task<void> WebDavBrowseTransfers::saveSelected()
     try {
         if (!QDir().mkpath(*destination))
             throw AppError(QStringLiteral("Cannot make the folder ") + *destination);
+        auto written = std::make_shared<QSet<QString>>();
         for (const WebDavEntry& item : items) {
-            auto saving = saveEntryTo(item, *destination);
+            auto saving = saveEntryAt(item, *destination, 0, written);
             saved += co_await std::move(saving);
             if (!self)
                 co_return;
@@ -506,14 +524,15 @@ QCoro::Task<void> WebDavBrowseTransfers::saveSelected()
 
 QCoro::Task<int> WebDavBrowseTransfers::saveEntryTo(WebDavEntry entry, QString folder)
 {
-    auto saving = saveEntryAt(std::move(entry), std::move(folder), 0);
+    auto saving = saveEntryAt(std::move(entry), std::move(folder), 0, std::make_shared<QSet<QString>>());
     co_return co_await std::move(saving);
 }
 
-QCoro::Task<int> WebDavBrowseTransfers::saveEntryAt(WebDavEntry entry, QString folder, int depth)
+QCoro::Task<int> WebDavBrowseTransfers::saveEntryAt(WebDavEntry entry, QString folder, int depth,
+                                                    std::shared_ptr<QSet<QString>> written)
 {
     QPointer<WebDavBrowseTransfers> self(this);
-    const QString local = QDir(folder).filePath(safeName(entry.name));
+    const QString local = freeLocalPath(folder, safeName(entry.name), *written);
     if (entry.isDir) {
         if (depth >= kMaxSaveDepth)
             throw AppError(QStringLiteral("The folder tree is too deep: ") + entry.href);
@@ -522,17 +541,17 @@ QCoro::Task<int> WebDavBrowseTransfers::saveEntryAt(WebDavEntry entry, QString f
         const QList<WebDavEntry> children = co_await std::move(listing);
         if (!self)
             co_return 0;
-        int written = 0;
+        int files = 0;
         const QString own = withoutSlash(entry.href);
         for (const WebDavEntry& child : children) {
             if (withoutSlash(child.href) == own)
                 continue;
-            auto saving = saveEntryAt(child, local, depth + 1);
-            written += co_await std::move(saving);
+            auto saving = saveEntryAt(child, local, depth + 1, written);
+            files += co_await std::move(saving);
             if (!self)
-                co_return written;
+                co_return files;
         }
-        co_return written;
+        co_return files;
     }
     // The body goes to a hidden name of its own first: a download that fails
     // leaves the file of that name as it was, and the rename replaces a link
@@ -566,18 +585,20 @@ QCoro::Task<void> WebDavBrowseTransfers::shareSelected()
     _deps.model.setBusy(true);
     const WebDavDownloadFolder shareFolder(_deps.temp, QStringLiteral("webdav_share"));
     QStringList downloaded;
+    QSet<QString> written;
     std::optional<QString> failure;
     try {
         for (const WebDavEntry& entry : files) {
-            const std::optional<QString> path = shareFolder.pathFor(safeName(entry.name));
-            if (!path)
+            const std::optional<QString> first = shareFolder.pathFor(safeName(entry.name));
+            if (!first)
                 throw AppError(QStringLiteral("The share folder cannot be made"));
-            auto downloading = _deps.model.client().download(QUrl(entry.href), *path, std::nullopt, entry.size);
+            const QString path = freeLocalPath(QFileInfo(*first).path(), QFileInfo(*first).fileName(), written);
+            auto downloading = _deps.model.client().download(QUrl(entry.href), path, std::nullopt, entry.size);
             co_await std::move(downloading);
             if (!self)
                 co_return;
-            WebDavDownloadFolder::settle(*path);
-            downloaded.append(*path);
+            WebDavDownloadFolder::settle(path);
+            downloaded.append(path);
         }
     } catch (const std::exception& error) {
         failure = failureText(error, _deps.texts.wcDownloadFailed());

@@ -9,7 +9,10 @@
 
 #include <QCoroTask>
 
+#include <QSet>
+
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace orbvane {
@@ -44,7 +47,9 @@ public:
 // selection. Uploads are one PUT each into the folder shown, under the
 // name as it is (the server decides about a name already there); saves
 // write only inside the chosen folder, through a temporary name, so a failed
-// download leaves a file of that name as it was. Temporary files go to the
+// download leaves a file of that name as it was. A save replaces files that
+// were there before it, never one it wrote itself: items whose local names
+// meet get the file manager's "name (N).ext". Temporary files go to the
 // user's private folder and are removed once uploaded. Takes the model's
 // "paste", "drop", "upload", "save" and "share" requests. Lives on the
 // event loop; no widgets.
@@ -121,7 +126,8 @@ signals:
 
 private:
     QCoro::Task<void> reload();
-    QCoro::Task<int> saveEntryAt(WebDavEntry entry, QString folder, int depth);
+    // WRITTEN: the local paths this save wrote or made so far.
+    QCoro::Task<int> saveEntryAt(WebDavEntry entry, QString folder, int depth, std::shared_ptr<QSet<QString>> written);
     // A file in the private upload folder holding BYTES under NAME; none
     // when it cannot be written.
     std::optional<QString> writeTemp(const QString& name, const QByteArray& bytes) const;

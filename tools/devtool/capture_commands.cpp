@@ -143,8 +143,10 @@ int textCommand(DevtoolContext& ctx, const QString& sub, const QStringList& word
         ctx.out() << fileserver::uniqueDest(words[0], words[1]) << "\n";
     } else if (sub == QLatin1String("shortcut")) {
         const QString url = one();
-        printLine(ctx,
-                  Json{{"name", utf8(urlShortcutName(url, ctx.clock()))}, {"content", utf8(urlShortcutContent(url))}});
+        const std::optional<QString> content = urlShortcutContent(url);
+        if (!content)
+            throw DevtoolError("not a one-line http or https address with a host: " + url);
+        printLine(ctx, Json{{"name", utf8(urlShortcutName(url, ctx.clock()))}, {"content", utf8(*content)}});
     } else {
         return -1;
     }

@@ -286,7 +286,7 @@ int play(DevtoolContext& ctx, const QStringList& words)
         throw kSyntax.usageError();
     const int forMs = int(args.number(QStringLiteral("--for"), 0));
     std::unique_ptr<MpvPlayer> player = quietPlayer();
-    const bool opened = waitForTask(player->open(args.words().first(), {}, true));
+    const bool opened = waitForTask(player->open(args.words().first(), true));
     if (opened && forMs > 0)
         waitForTask(sleepFor(forMs));
     Json line;

@@ -89,6 +89,13 @@ TEST(CaptureNames, TextNoteNames)
         {"..", "2026-03-07_09-05-03.txt"},
         // "../x" is flattened, never a path out of the folder.
         {"../x", ".._x"},
+        // Nothing may make the name read as another: "invoice\u202Efdp.exe"
+        // shows as "invoiceexe.pdf".
+        {"invoice\u202Efdp.exe", "invoicefdp.exe"},
+        {"a\u202Ab\u202Bc\u202Cd\u202De", "abcde.txt"},
+        {"\u2066x\u2067y\u2068z\u2069", "xyz.txt"},
+        {"bell\x07\x1f\x7f\u0085.md", "bell.md"},
+        {"\u202E", "2026-03-07_09-05-03.txt"},
     };
     for (const auto& [typed, expected] : cases)
         EXPECT_EQ(textNoteFileName(QString::fromUtf8(typed), clock), QString::fromUtf8(expected)) << typed;
@@ -106,6 +113,12 @@ TEST(CaptureNames, ShortcutNamesAndContent)
         EXPECT_EQ(urlShortcutName(QString::fromUtf8(url), clock), QString::fromUtf8(expected)) << url;
     EXPECT_EQ(urlShortcutContent(QStringLiteral("https://example.org")),
               QStringLiteral("[InternetShortcut]\r\nURL=https://example.org\r\n"));
+    // A line break would add keys of its own ("IconFile=\\host\share\icon.ico"):
+    // only what the clipboard takes for a link becomes a shortcut.
+    for (const char* url : {"https://example.org/\r\nIconFile=\\\\host\\share\\icon.ico", "https://example.org/\nx",
+                            "https://example.org/\rx", "ftp://example.org/", "file:///etc/hosts", "https://",
+                            "https://example.org/\u202Ex", "javascript:alert(1)"})
+        EXPECT_EQ(urlShortcutContent(QString::fromUtf8(url)), std::nullopt) << url;
 }
 
 TEST(CaptureNames, UniqueDestinationNumbersBeforeTheLastDot)

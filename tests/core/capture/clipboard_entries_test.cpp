@@ -179,6 +179,11 @@ TEST(ClipboardNames, SanitizeTitlesAndLinks)
         {QStringLiteral("   "), std::nullopt},
         {QString(119, QLatin1Char('a')) + QStringLiteral(" bcd"), QString(119, QLatin1Char('a'))},
         {QString(130, QLatin1Char('z')), QString(120, QLatin1Char('z'))},
+        // A title that would show its end reversed ("Invoice fdp.exe.mht"
+        // reading as "Invoice thm.exe.pdf") keeps its order.
+        {QStringLiteral("Invoice \u202Efdp.exe"), QStringLiteral("Invoice fdp.exe")},
+        {QStringLiteral("\u2067a\u2069 \u202Bb\u202C\u0007"), QStringLiteral("a b")},
+        {QStringLiteral("\u202A\u202B\u202C\u202D\u202E\u2066\u2067\u2068\u2069"), std::nullopt},
     };
     for (const auto& [text, expected] : cases)
         EXPECT_EQ(sanitizeCaptureName(text), expected) << text.toStdString();
@@ -193,6 +198,10 @@ TEST(ClipboardNames, SanitizeTitlesAndLinks)
     EXPECT_FALSE(looksLikeWebUrl(QStringLiteral("https://")));
     EXPECT_FALSE(looksLikeWebUrl(QStringLiteral("www.example.org")));
     EXPECT_FALSE(looksLikeWebUrl(QStringLiteral("mailto:a@example.org")));
+    // One line only: a line break would add keys to the shortcut file.
+    for (const char* text : {"https://example.org/\r\nIconFile=\\\\host\\share\\icon.ico", "https://example.org/\rx",
+                             "https://example.org/\tx", "https://example.org/\u2028x", "https://example.org/\x0bx"})
+        EXPECT_FALSE(looksLikeWebUrl(QString::fromUtf8(text))) << text;
 }
 
 TEST_F(ClipboardEntriesTest, SavingIntoNotesTakesFreeNamesAndSkipsFailures)

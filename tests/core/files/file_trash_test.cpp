@@ -107,6 +107,33 @@ TEST_F(FileTrashTest, LinkIsMovedNotFollowed)
     EXPECT_EQ(outside.read("keep.txt"), "outside");
 }
 
+// An entry reached through a folder link that leads out of the root is
+// not the root's to delete: moved into the trash, the WebDAV server would
+// serve it from there.
+TEST_F(FileTrashTest, EntriesBehindALinkOutOfTheRootAreRefused)
+{
+    test::TempDir outside;
+    outside.write("secret.txt", "outside");
+    outside.write("folder/inner.txt", "inner");
+    ASSERT_EQ(::symlink(outside.path().toUtf8().constData(), root.filePath("out").toUtf8().constData()), 0);
+    root.write("in/keep.txt", "x");
+    ASSERT_EQ(::symlink(root.filePath("in").toUtf8().constData(), root.filePath("out/back").toUtf8().constData()), 0);
+    FileTrash none(root.path(), 0, &clock);
+    for (const FileTrash* which : {&trash, &none}) {
+        for (const char* rel : {"out/secret.txt", "out/folder", "out/folder/inner.txt"}) {
+            SCOPED_TRACE(std::string(rel) + " kept " + std::to_string(which->retentionDays()) + " days");
+            EXPECT_FALSE(runTask(which->moveIn(root.filePath(rel))));
+            EXPECT_FALSE(which->moveInNow(root.filePath(rel)).ok);
+        }
+    }
+    EXPECT_EQ(outside.read("secret.txt"), "outside");
+    EXPECT_EQ(outside.read("folder/inner.txt"), "inner");
+    EXPECT_FALSE(has(kTrash));
+    // A path that leaves and comes back through links ends inside: it goes.
+    EXPECT_TRUE(runTask(trash.moveIn(root.filePath("out/back/keep.txt"))));
+    EXPECT_FALSE(has("in/keep.txt"));
+}
+
 TEST_F(FileTrashTest, RestoreTakesStampsOutAndOverwritesNothing)
 {
     root.write("docs/sub/a.txt", "content");

@@ -7,6 +7,7 @@
 #include "tests/support/temp_dir.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -324,10 +325,59 @@ TEST(FolderOperations, MovesNeverReplaceOrEnterThemselves)
     dir.write(QStringLiteral("sub/inner/x"), "x");
     const QString a = dir.write(QStringLiteral("a.txt"), "mine");
     dir.write(QStringLiteral("sub/a.txt"), "theirs");
-    EXPECT_EQ(transferEntries({sub}, sub + QStringLiteral("/inner"), true, dir.path()), (TransferResult{0, 1}));
+    EXPECT_EQ(transferEntries({sub}, sub + QStringLiteral("/inner"), true, dir.path()), (TransferResult{0, 1, true}));
     EXPECT_EQ(transferEntries({a}, sub, true, dir.path()), (TransferResult{0, 1}));
     EXPECT_EQ(dir.read(QStringLiteral("sub/a.txt")), "theirs");
     EXPECT_EQ(transferEntries({a}, dir.path(), true, dir.path()), (TransferResult{0, 0}));
+}
+
+// Every entry under DIR with its kind, links not followed.
+QStringList treeOf(const QString& dir)
+{
+    QStringList entries;
+    QDirIterator it(dir, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        entries.append(QDir(dir).relativeFilePath(path) +
+                       (QFileInfo(path).isSymLink() ? QStringLiteral("@") : QString()));
+    }
+    entries.sort();
+    return entries;
+}
+
+// A folder link to the source (or to a folder below it) is the source:
+// a copy there would copy its own copy until the path is too long.
+TEST(FolderOperations, ACopyOrMoveIntoItselfThroughALinkIsRefusedBeforeAnythingIsWritten)
+{
+    test::TempDir dir;
+    const QString root = dir.path();
+    const QString source = root + QStringLiteral("/photos");
+    dir.write(QStringLiteral("photos/a.jpg"), "a");
+    dir.write(QStringLiteral("photos/trip/b.jpg"), "b");
+    dir.write(QStringLiteral("loose.txt"), "l");
+    QDir().mkdir(root + QStringLiteral("/elsewhere"));
+    ASSERT_TRUE(QFile::link(source, root + QStringLiteral("/elsewhere/to-photos")));
+    ASSERT_TRUE(QFile::link(source + QStringLiteral("/trip"), root + QStringLiteral("/to-trip")));
+    ASSERT_TRUE(QFile::link(root + QStringLiteral("/elsewhere"), source + QStringLiteral("/to-elsewhere")));
+    const QStringList before = treeOf(root);
+    const struct {
+        const char* target;
+        bool move;
+    } cases[] = {
+        {"elsewhere/to-photos", false},
+        {"elsewhere/to-photos", true},
+        {"to-trip", false},
+        {"to-trip", true},
+        {"photos/to-elsewhere/to-photos/trip", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.target) + (c.move ? " (move)" : " (copy)"));
+        const TransferResult result =
+            transferEntries({source, root + QStringLiteral("/loose.txt")}, root + "/" + c.target, c.move, root);
+        EXPECT_EQ(result, (TransferResult{.ok = 0, .failed = 2, .intoItself = true}));
+        EXPECT_EQ(treeOf(root), before);
+    }
 }
 
 TEST(FolderOperations, TransfersOutOfTheRootAreRefused)

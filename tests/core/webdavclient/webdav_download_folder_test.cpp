@@ -37,6 +37,8 @@ TEST(WebDavDownloadFolderTest, RemoteNamesBecomeSafeLocalNames)
         {"Отчёт.pdf", "Отчёт.pdf"},
         {"/", "_"},
         {"../etc", ".._etc"},
+        {"invoice\u202Efdp.exe", "invoice_fdp.exe"},
+        {"\u2067x\u2069", "_x_"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.remote.toStdString());

@@ -8,6 +8,7 @@
 #include "features/widgets/app_icon_button.h"
 #include "features/widgets/app_text_field.h"
 #include "features/widgets/list_tile.h"
+#include "l10n/app_localizations_lookup.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/screens/screen_stage.h"
 
@@ -58,6 +59,17 @@ TEST_F(CaptureScreensTest, TheSheetsLinkRowWritesAShortcutIntoTheFolder)
     stage.settle();
     EXPECT_TRUE(stage.shows(QStringLiteral("Website link")));
     WebLinkDialog* dialog = find<WebLinkDialog>();
+    // What a copied line break or another scheme would make of the
+    // shortcut file stays in the form, with its error.
+    for (const QString& typed : {QStringLiteral("https://example.org/\r\nIconFile=\\\\host\\share\\icon.ico"),
+                                 QStringLiteral("ftp://example.org/"), QStringLiteral("https://")}) {
+        emit dialog->field()->submitted(typed);
+        stage.settle();
+        ASSERT_EQ(find<WebLinkDialog>(), dialog) << typed.toStdString();
+        EXPECT_EQ(dialog->field()->errorText(), lookupAppLocalizations(LocaleTag::parse(u"en")).wcUrlLinkInvalid())
+            << typed.toStdString();
+    }
+    EXPECT_TRUE(QDir(folder()).entryList({QStringLiteral("*.url")}).isEmpty());
     emit dialog->field()->submitted(QStringLiteral("  example.org/page "));
     const QString shortcut = QDir(folder()).filePath(QStringLiteral("example.org.url"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return QFileInfo::exists(shortcut); }, kScreenWaitMs));

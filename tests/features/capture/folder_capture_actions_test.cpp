@@ -116,6 +116,14 @@ TEST_F(FolderCaptureActionsTest, NotesAndShortcuts)
     EXPECT_TRUE(QFileInfo::exists(folder.filePath(QStringLiteral("example.org (2).url"))));
     pages.url = QStringLiteral("   ");
     test::runTask(actions.createUrlLink());
+    // Only a one-line http or https address with a host becomes a shortcut:
+    // a line break would add keys of its own to the file.
+    for (const QString& typed : {QStringLiteral("https://example.org/\r\nIconFile=\\\\host\\share\\icon.ico"),
+                                 QStringLiteral("example.org/\nx"), QStringLiteral("ftp://example.org/"),
+                                 QStringLiteral("file:///etc/passwd"), QStringLiteral("https://")}) {
+        pages.url = typed;
+        test::runTask(actions.createUrlLink());
+    }
     EXPECT_EQ(listing().size(), 4);
     EXPECT_TRUE(snacks.isEmpty());
 

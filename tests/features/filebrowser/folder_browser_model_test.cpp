@@ -410,6 +410,38 @@ TEST_F(FolderBrowserModelTest, DeleteGoesToTheTrash)
     EXPECT_EQ(namesOf(model->state()), QStringList{"Корзина"});
 }
 
+TEST_F(FolderBrowserModelTest, DeletesBehindALinkOutOfTheRootAreRefusedAndSaySo)
+{
+    dir.write(QStringLiteral("outside/secret.txt"), "secret");
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("outside")), at(QStringLiteral("out"))));
+    auto model = open();
+    model->openDir(at(QStringLiteral("out")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return namesOf(model->state()) == QStringList{"secret.txt"}; }, kWaitMs));
+    dialogs.answers = {QStringLiteral("yes")};
+    runTask(model->runEntryCommand(0, QStringLiteral("delete")));
+    model->select({at(QStringLiteral("out/secret.txt"))});
+    dialogs.answers = {QStringLiteral("yes")};
+    runTask(model->runSelectionAction(QStringLiteral("delete")));
+    EXPECT_EQ(dialogs.snacks, (QStringList{texts.fbOutsideSharedFolder(), texts.fbOutsideSharedFolder()}));
+    EXPECT_EQ(dir.read(QStringLiteral("outside/secret.txt")), "secret");
+    EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("Корзина"))));
+}
+
+TEST_F(FolderBrowserModelTest, ACopyIntoALinkToItselfIsRefusedAndSaysSo)
+{
+    dir.write(QStringLiteral("root/photos/a.jpg"), "a");
+    ASSERT_TRUE(QFile::link(at(QStringLiteral("photos")), at(QStringLiteral("to-photos"))));
+    auto model = open();
+    for (const char* action : {"copy", "move"}) {
+        model->select({at(QStringLiteral("photos"))});
+        dialogs.answers = {at(QStringLiteral("to-photos"))};
+        runTask(model->runSelectionAction(QString::fromUtf8(action)));
+    }
+    EXPECT_EQ(dialogs.snacks, (QStringList{texts.fbIntoItself(), texts.fbIntoItself()}));
+    EXPECT_EQ(QDir(at(QStringLiteral("photos"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
+              QStringList{"a.jpg"});
+}
+
 TEST_F(FolderBrowserModelTest, ViewSwitchIsStored)
 {
     auto model = open();

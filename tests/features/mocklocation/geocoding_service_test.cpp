@@ -81,6 +81,11 @@ TEST_F(GeocodingServiceTest, ReadsTheFirstPlaceOfTheAnswer)
              Case{"only the first of several",
                   R"([{"display_name":"A","lat":"1.5","lon":"2.5"},{"display_name":"B","lat":"3","lon":"4"}])",
                   MockLocation{"A", 1.5, 2.5}},
+             // A place name is shown and stored: nothing in it may reorder
+             // or break what is shown.
+             Case{"direction overrides and controls dropped",
+                  "[{\"display_name\":\"\u202Ekcab\u202C Town\\u2066\\u0007, Region\",\"lat\":\"1\",\"lon\":\"2\"}]",
+                  MockLocation{"kcab Town", 1, 2}},
              Case{"an empty list", "[]", std::nullopt},
              Case{"lat as a number", R"([{"display_name":"A","lat":55.7558,"lon":"37.6173"}])", std::nullopt},
              Case{"lon missing", R"([{"display_name":"A","lat":"55.7558"}])", std::nullopt},

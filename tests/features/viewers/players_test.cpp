@@ -33,7 +33,7 @@ public:
     explicit ScriptedPlayer(int* alive) : _alive(alive) { ++*_alive; }
     ~ScriptedPlayer() override { --*_alive; }
 
-    QCoro::Task<bool> open(QString, QMap<QString, QString>, bool play) override
+    QCoro::Task<bool> open(QString, bool play) override
     {
         _playing = play;
         auto answer = qCoro(this, &MediaPlayer::changed);
@@ -162,7 +162,7 @@ TEST_F(GeneratedMedia, ClipOpensAndThePlayFlagToggles)
         GTEST_SKIP() << "ffmpeg could not make the clip";
     const auto player = quietPlayer();
     ASSERT_TRUE(player->valid());
-    EXPECT_TRUE(runTask(player->open(clip, {}, false)));
+    EXPECT_TRUE(runTask(player->open(clip, false)));
     EXPECT_TRUE(QTest::qWaitFor([&] { return player->durationMs() > 0; }, kMediaWaitMs));
     EXPECT_NEAR(double(player->durationMs()), 2000.0, 200.0);
     EXPECT_FALSE(player->playing());
@@ -172,7 +172,7 @@ TEST_F(GeneratedMedia, ClipOpensAndThePlayFlagToggles)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !player->playing(); }, kMediaWaitMs));
 
     const auto missing = quietPlayer();
-    EXPECT_FALSE(runTask(missing->open(dir.filePath(QStringLiteral("none.mp4")), {}, true)));
+    EXPECT_FALSE(runTask(missing->open(dir.filePath(QStringLiteral("none.mp4")), true)));
 }
 
 TEST_F(GeneratedMedia, ToneShowsItsDurationInTheSheet)

@@ -54,7 +54,7 @@ protected:
     {
         auto window = std::make_unique<QWidget>();
         new ThemeScope(*window, AppTheme::dark());
-        page = new VideoPlayerView(source, {}, play, texts, window.get());
+        page = new VideoPlayerView(source, play, texts, window.get());
         page->resize(320, 240);
         window->resize(320, 240);
         window->show();

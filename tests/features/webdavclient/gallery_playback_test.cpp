@@ -7,6 +7,7 @@
 #include "core/webdavclient/media_decrypt_proxy.h"
 #include "features/viewers/media_kit.h"
 #include "features/viewers/mpv_player.h"
+#include "tests/support/fake_http_server.h"
 #include "tests/support/raw_http_client.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
@@ -58,7 +59,7 @@ TEST(GalleryPlayback, MpvPlaysAndSeeksAnEncryptedClipThroughTheProxy)
     {
         MpvPlayer player(MpvPlayer::Options{false, QStringLiteral("null")});
         ASSERT_TRUE(player.valid());
-        ASSERT_TRUE(test::runTask(player.open(local, {}, false)));
+        ASSERT_TRUE(test::runTask(player.open(local, false)));
         EXPECT_TRUE(QTest::qWaitFor([&] { return player.durationMs() > 0; }, kMediaWaitMs));
         EXPECT_NEAR(double(player.durationMs()), 4000.0, 300.0);
         player.seek(2500);
@@ -68,6 +69,55 @@ TEST(GalleryPlayback, MpvPlaysAndSeeksAnEncryptedClipThroughTheProxy)
     }
     proxy.dispose();
     test::runTask(server.stop());
+}
+
+// The player gets no credential and nothing but the proxy's loopback
+// address; what it opens is played, never followed: a "movie.mp4" that is
+// really a playlist (or an HLS list, an EDL, a CUE sheet) naming another
+// address makes no request there.
+TEST(GalleryPlayback, ThePlayerOpensOnlyTheLoopbackAndFollowsNoReferenceInAFile)
+{
+    prepareMediaKit();
+    test::FakeHttpServer elsewhere;
+    elsewhere.on("GET", "/evil.mp4", test::FakeHttpReply{.body = QByteArray(4096, 'x')});
+    elsewhere.on("GET", "/seg.ts", test::FakeHttpReply{.body = QByteArray(4096, 'x')});
+    const QByteArray far = elsewhere.url(QStringLiteral("/evil.mp4")).toEncoded();
+    const QByteArray segment = elsewhere.url(QStringLiteral("/seg.ts")).toEncoded();
+    test::FakeHttpServer server;
+    const struct {
+        const char* what;
+        QByteArray body;
+    } files[] = {
+        {"an m3u playlist", "#EXTM3U\n#EXTINF:10,clip\n" + far + "\n"},
+        {"a bare list of addresses", far + "\n" + far + "\n"},
+        {"an HLS list",
+         "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:10\n#EXTINF:10.0,\n" + segment + "\n#EXT-X-ENDLIST\n"},
+        {"a PLS playlist", "[playlist]\nFile1=" + far + "\nNumberOfEntries=1\nVersion=2\n"},
+        {"an EDL", "# mpv EDL v0\n" + far + ",0,10\n"},
+        {"a CUE sheet", "FILE \"" + far + "\" WAVE\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.what);
+        server.on("GET", "/movie.mp4",
+                  test::FakeHttpReply{.headers = {{"content-type", "video/mp4"}}, .body = file.body});
+        MpvPlayer player(MpvPlayer::Options{false, QStringLiteral("null")});
+        ASSERT_TRUE(player.valid());
+        test::runTask(player.open(server.url(QStringLiteral("/movie.mp4")).toString(), true));
+        QTest::qWait(300);
+        EXPECT_FALSE(server.requests().isEmpty()) << "the loopback address itself is opened";
+        EXPECT_TRUE(elsewhere.requests().isEmpty());
+    }
+    // Only http on the loopback: not a name for it, not another scheme.
+    for (const QString& address : {QStringLiteral("http://localhost:%1/movie.mp4").arg(server.port()),
+                                   QStringLiteral("http://u:p@127.0.0.1:%1/movie.mp4").arg(server.port()),
+                                   QStringLiteral("https://127.0.0.1:%1/movie.mp4").arg(server.port()),
+                                   QStringLiteral("ftp://127.0.0.1:%1/movie.mp4").arg(server.port())}) {
+        const qsizetype before = server.requests().size();
+        MpvPlayer player(MpvPlayer::Options{false, QStringLiteral("null")});
+        EXPECT_FALSE(test::runTask(player.open(address, false))) << address.toStdString();
+        QTest::qWait(100);
+        EXPECT_EQ(server.requests().size(), before) << address.toStdString();
+    }
 }
 
 } // namespace

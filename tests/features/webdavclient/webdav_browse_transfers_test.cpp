@@ -199,6 +199,9 @@ TEST(WebDavBrowseTransfersNames, SafeNameNeverNamesAnotherFolder)
         {"  name.txt ", "name.txt"},
         {"...", "..."},
         {"Фото 1.jpg", "Фото 1.jpg"},
+        // "invoice\u202Efdp.exe" would show as "invoiceexe.pdf".
+        {"invoice\u202Efdp.exe", "invoice_fdp.exe"},
+        {"\u2066a\u2069\u202A\u202B\u202C\u202D", "_a_____"},
     };
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(WebDavBrowseTransfers::safeName(name), expected) << name.toStdString();
@@ -420,6 +423,46 @@ TEST_F(WebDavBrowseTransfersTest, SavesATreeIntoDownloadsOfHome)
     EXPECT_EQ(filesUnder(local.filePath("Downloads")), expected) << "the local b.txt is replaced, nothing else is left";
     EXPECT_TRUE(model->state().selected.isEmpty());
     EXPECT_FALSE(model->state().busy);
+}
+
+// Remote names that meet once made local (a control character made "_", a
+// direction override dropped) must not be written into one file: each gets
+// a free name, and the count says what was written. A second save of the
+// same items replaces the files of the first one.
+TEST_F(WebDavBrowseTransfersTest, ItemsWhoseLocalNamesMeetEachGetTheirOwnFile)
+{
+    dir.write("share/dup/a_b.txt", "plain");
+    dir.write(QStringLiteral("share/dup/a\tb.txt"), "tab");
+    dir.write(QStringLiteral("share/dup/a\u202Eb.txt"), "override");
+    dir.write(QStringLiteral("share/a\u202Eb.txt"), "top override");
+    dir.write("share/ab.txt", "top plain");
+    runTask(model->load());
+    EXPECT_EQ(names().filter(QRegularExpression("^ab\\.txt$")).size(), 2) << "the override is not shown";
+    const QString dest = local.filePath("dest");
+    dialogs.destination = SaveDestinationChoice::otherFolder;
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        snacks.clear();
+        platform.pickedFolder = dest;
+        for (int i = 0; i < model->state().rows.size(); ++i) {
+            const QString href = model->state().rows.at(i).href;
+            if (href.endsWith("/dup/") || href.endsWith("/ab.txt") || href.endsWith("/a%E2%80%AEb.txt"))
+                model->toggleSelect(i);
+        }
+        ASSERT_EQ(model->state().selected.size(), 3);
+        runTask(transfers->saveSelected());
+        EXPECT_EQ(snacks, QStringList{texts.wcSavedN(5)});
+        const QMap<QString, QByteArray> files = filesUnder(dest);
+        EXPECT_EQ(files.size(), 5) << files.keys().join(", ").toStdString();
+        QStringList contents;
+        for (const QByteArray& body : files)
+            contents << QString::fromUtf8(body);
+        contents.sort();
+        EXPECT_EQ(contents, (QStringList{"override", "plain", "tab", "top override", "top plain"}));
+        EXPECT_TRUE(files.contains("ab.txt") && files.contains("ab (2).txt"));
+        EXPECT_TRUE(files.contains("dup/a_b.txt") && files.contains("dup/a_b (2).txt") &&
+                    files.contains("dup/a_b (3).txt"));
+    }
 }
 
 TEST_F(WebDavBrowseTransfersTest, DismissedOrRefusedDestinationSavesNothingAndKeepsTheSelection)
