@@ -65,6 +65,14 @@ RelayStandin::RelayStandin(Options options)
     });
 }
 
+RelayStandin::~RelayStandin()
+{
+    // The agents' sockets are the upgrade server's children, which goes
+    // after the agent list their disconnects report to: they go first,
+    // while the list is still here.
+    qDeleteAll(_upgrades.findChildren<QWebSocket*>(Qt::FindDirectChildrenOnly));
+}
+
 bool RelayStandin::listen()
 {
     return _server.listen(QHostAddress::LocalHost, _options.port);

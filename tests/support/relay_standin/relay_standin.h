@@ -45,6 +45,9 @@ public:
     };
 
     explicit RelayStandin(Options options);
+    ~RelayStandin() override;
+    RelayStandin(const RelayStandin&) = delete;
+    RelayStandin& operator=(const RelayStandin&) = delete;
     bool listen();
     quint16 port() const { return _server.serverPort(); }
 
