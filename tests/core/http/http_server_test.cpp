@@ -4,7 +4,7 @@
 #include "core/http/http_server.h"
 #include "tests/support/raw_http_client.h"
 
-#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTest>
@@ -698,10 +698,8 @@ TEST(HttpServerLifetime, AHandlerWhoseClientLeftOutlivesTheServer)
             }
             state->started = true;
             while (!state->released) {
-                QTimer tick;
-                tick.setSingleShot(true);
-                tick.start(5);
-                co_await qCoro(&tick, &QTimer::timeout);
+                auto waiting = QCoro::sleepFor(std::chrono::milliseconds(5));
+                co_await std::move(waiting);
             }
             try {
                 co_await response.send(200, "late");
@@ -754,10 +752,11 @@ protected:
             co_await response.end();
             co_return;
         }
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(400);
-        co_await qCoro(&timer, &QTimer::timeout);
+        // QTimer::timeout's private-signal argument reaches a slot through
+        // qCoro() as a reference bound to null (UBSan stops there):
+        // sleepFor waits without one.
+        auto waiting = QCoro::sleepFor(std::chrono::milliseconds(400));
+        co_await std::move(waiting);
         qint64 total = 0;
         for (;;) {
             const auto chunk = co_await request.body().read();
