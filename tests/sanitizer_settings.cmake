@@ -6,8 +6,8 @@
 # ASan stays on.
 set(orbvane_memory_bound_tests
   HttpClientTest.DownloadsALargeBodyIntoAFileWithFlatMemory
-  BothPaths/HttpClientSinkTest.ABodySinkTakesALargeBodyPieceByPieceWithFlatMemory/Direct
-  BothPaths/HttpClientSinkTest.ABodySinkTakesALargeBodyPieceByPieceWithFlatMemory/Managed
+  "BothPaths/HttpClientSinkTest.ABodySinkTakesALargeBodyPieceByPieceWithFlatMemory/Direct  # GetParam() = true"
+  "BothPaths/HttpClientSinkTest.ABodySinkTakesALargeBodyPieceByPieceWithFlatMemory/Managed  # GetParam() = false"
   WebDavGet.StalledDownloadsHoldOnlyTheirBoundedBytes)
 set_tests_properties(${orbvane_memory_bound_tests} PROPERTIES
   ENVIRONMENT_MODIFICATION "ASAN_OPTIONS=string_append::quarantine_size_mb=0")
