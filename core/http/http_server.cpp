@@ -53,12 +53,13 @@ bool HttpServer::listen(const QHostAddress& address, quint16 port)
 void HttpServer::close()
 {
     _server.close();
-    const auto connections = std::exchange(_connections, {});
-    for (const auto& connection : connections) {
-        if (!connection)
-            continue;
-        // A connection still serving a request outlives the server; it
-        // deletes itself once its handler has seen the closed socket.
+    _connections.clear();
+    // A connection still serving a request outlives the server; it deletes
+    // itself once its handler has seen the closed socket. That holds as well
+    // for one whose client already left (the list keeps open ones only): as
+    // a child it would go with the server under its running handler.
+    const auto connections = findChildren<HttpConnection*>(Qt::FindDirectChildrenOnly);
+    for (HttpConnection* connection : connections) {
         connection->setParent(nullptr);
         connection->abort();
     }

@@ -2,6 +2,8 @@
 
 #include "core/vpn/vpn_platform_channel.h"
 
+#include <QPointer>
+
 namespace orbvane {
 
 BootVpnNotifier::BootVpnNotifier(VpnPlatformChannel& channel, QObject* parent)
@@ -11,17 +13,27 @@ BootVpnNotifier::BootVpnNotifier(VpnPlatformChannel& channel, QObject* parent)
 
 QCoro::Task<BootVpnStatus> BootVpnNotifier::refresh()
 {
+    // The runner may answer after the notifier is gone (its container was
+    // destroyed while the question was out): the answer still goes to the
+    // caller, nothing is written here.
+    QPointer<BootVpnNotifier> self(this);
+    std::exception_ptr failure;
     try {
         auto asked = _channel.getBootVpn();
         const BootVpnStatus status = co_await std::move(asked);
-        _error = nullptr;
-        publish(status);
+        if (self) {
+            _error = nullptr;
+            publish(status);
+        }
         co_return status;
     } catch (...) {
-        _error = std::current_exception();
+        failure = std::current_exception();
     }
-    emit changed();
-    std::rethrow_exception(_error);
+    if (self) {
+        _error = failure;
+        emit changed();
+    }
+    std::rethrow_exception(failure);
 }
 
 } // namespace orbvane

@@ -21,6 +21,8 @@ public:
 
     // Asks the runner and publishes the answer. A failure keeps the last
     // value, is kept in error() (and changed() is emitted) and is rethrown.
+    // An answer that comes after the notifier is gone only reaches the
+    // caller.
     QCoro::Task<BootVpnStatus> refresh();
     // The failure of the last refresh; null after one that succeeded.
     std::exception_ptr error() const { return _error; }

@@ -118,7 +118,7 @@ TEST_F(DevtoolTray, UniqueDestTakesTheNextFreeNameAndRefusesAPath)
 TEST_F(DevtoolTray, ButtonsPlacePrintsWhatItSends)
 {
     const auto output = lines({"buttons-place", "set", "tray", "--fake-runner", runner});
-    EXPECT_EQ(runnerMethods(output),
+    ASSERT_EQ(runnerMethods(output),
               (std::vector<std::string>{"setFloatingOverlay", "setFolderLauncherOverlay", "setTallowickTray"}));
     EXPECT_EQ(output[0]["args"]["enabled"], false);
     EXPECT_EQ(output[2]["args"]["enabled"], true);

@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <optional>
 
 namespace orbvane {
@@ -46,6 +47,8 @@ using test::TempDir;
 // of `version`, or with `status` when that is not 200. With `holdUntil`, the
 // first requests wait until that many have arrived. With `offerFile`, the
 // index holds one file whose download waits while `holdFile` is set.
+// A request still waiting when the peers go (a test that ends while a pass
+// runs; the controller stops after them) ends where it waits.
 struct FakePeers {
     FakePeers()
     {
@@ -56,12 +59,19 @@ struct FakePeers {
                   [this](HttpRequest&, HttpResponse& response) -> QCoro::Task<void> { return answerFile(response); });
     }
 
+    ~FakePeers() { *gone = true; }
+    FakePeers(const FakePeers&) = delete;
+    FakePeers& operator=(const FakePeers&) = delete;
+
     QCoro::Task<void> answerFile(HttpResponse& response)
     {
+        const std::shared_ptr<const bool> over = gone;
         ++fileRequests;
         while (holdFile) {
             auto waiting = QCoro::sleepFor(5ms);
             co_await std::move(waiting);
+            if (*over)
+                co_return;
         }
         auto sending = response.send(200, QByteArray("held"), "application/octet-stream");
         co_await std::move(sending);
@@ -69,6 +79,7 @@ struct FakePeers {
 
     QCoro::Task<void> answer(HttpRequest& request, HttpResponse& response)
     {
+        const std::shared_ptr<const bool> over = gone;
         const QString slot = QString::fromUtf8(request.headers.value("X-Orbvane-Slot-Addr"));
         const bool versionOnly = request.queryValue(QStringLiteral("ver")) == QLatin1String("1");
         ++(versionOnly ? versionRequests : indexRequests);
@@ -76,6 +87,8 @@ struct FakePeers {
         while (answeredAtArrival.size() < holdUntil && answered == 0) {
             auto waiting = QCoro::sleepFor(5ms);
             co_await std::move(waiting);
+            if (*over)
+                co_return;
         }
         ++answered;
         if (drip) {
@@ -144,6 +157,8 @@ struct FakePeers {
     int indexRequests = 0;
     int answered = 0;
     QList<int> answeredAtArrival;
+    // Set by the destructor; the waiting requests hold it.
+    std::shared_ptr<bool> gone = std::make_shared<bool>(false);
 };
 
 // A device's server that names itself but sends no index it can use

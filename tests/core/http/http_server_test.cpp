@@ -1,9 +1,13 @@
+#include "core/http/http_connection.h"
+#include "core/http/http_errors.h"
 #include "core/http/http_request_body.h"
 #include "core/http/http_server.h"
 #include "tests/support/raw_http_client.h"
 
-#include <QCoroSignal>
+#include <QCoroTimer>
 #include <QElapsedTimer>
+#include <QPointer>
+#include <QTest>
 #include <QThread>
 #include <QTimer>
 
@@ -670,6 +674,66 @@ TEST_F(HttpServerTest, ClosingTheServerDropsOpenConnections)
     });
 }
 
+// A request whose client left while it was served, after which another
+// client came (the server then counts open connections only): its
+// connection still outlives the server, so the handler ends on a live
+// connection that tells it the client is gone, never on a freed one.
+TEST(HttpServerLifetime, AHandlerWhoseClientLeftOutlivesTheServer)
+{
+    struct Held {
+        bool started = false;
+        bool released = false;
+        bool sawClientGone = false;
+        bool ended = false;
+    };
+    auto held = std::make_shared<Held>();
+    auto server =
+        std::make_unique<HttpServer>([held](HttpRequest& request, HttpResponse& response) -> QCoro::Task<void> {
+            // The lambda goes with whoever holds the handler: the frame keeps
+            // its own share of the state.
+            const std::shared_ptr<Held> state = held;
+            if (request.path() != "/held") {
+                co_await response.send(204);
+                co_return;
+            }
+            state->started = true;
+            while (!state->released) {
+                auto waiting = QCoro::sleepFor(std::chrono::milliseconds(5));
+                co_await std::move(waiting);
+            }
+            try {
+                co_await response.send(200, "late");
+            } catch (const HttpConnectionClosed&) {
+                state->sawClientGone = true;
+            }
+            state->ended = true;
+        });
+    ASSERT_TRUE(server->listen(QHostAddress::LocalHost, 0));
+    const quint16 port = server->port();
+    runBlockingClient(port, [&](QTcpSocket& socket) {
+        socket.write("GET /held HTTP/1.1\r\nHost: x\r\n\r\n");
+        ASSERT_TRUE(socket.waitForBytesWritten(5000));
+        QDeadlineTimer deadline(5000);
+        while (!held->started && !deadline.hasExpired())
+            QThread::msleep(5);
+    });
+    const QList<HttpConnection*> connections = server->findChildren<HttpConnection*>();
+    ASSERT_EQ(connections.size(), 1);
+    const QPointer<HttpConnection> heldConnection = connections.first();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heldConnection->isClosed(); }, 5000));
+    runBlockingClient(port, [](QTcpSocket& socket) {
+        socket.write("GET /other HTTP/1.1\r\nHost: x\r\n\r\n");
+        EXPECT_EQ(readRawResponse(socket).status, 204);
+    });
+
+    server.reset();
+    EXPECT_TRUE(heldConnection) << "the connection went with the server while its handler ran";
+    held->released = true;
+    EXPECT_TRUE(QTest::qWaitFor([&] { return held->ended; }, 5000));
+    EXPECT_TRUE(held->sawClientGone);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return heldConnection.isNull(); }, 5000));
+}
+
 // A handler that waits before reading its body, and one that streams a large
 // answer: neither side may run ahead of its peer by more than the buffers.
 class HttpBackPressureTest : public ::testing::Test {
@@ -688,10 +752,11 @@ protected:
             co_await response.end();
             co_return;
         }
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.start(400);
-        co_await qCoro(&timer, &QTimer::timeout);
+        // QTimer::timeout's private-signal argument reaches a slot through
+        // qCoro() as a reference bound to null (UBSan stops there):
+        // sleepFor waits without one.
+        auto waiting = QCoro::sleepFor(std::chrono::milliseconds(400));
+        co_await std::move(waiting);
         qint64 total = 0;
         for (;;) {
             const auto chunk = co_await request.body().read();

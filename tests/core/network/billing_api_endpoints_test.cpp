@@ -302,8 +302,9 @@ TEST_F(BillingApiEndpointsTest, EachOperationSendsItsRequestAndReadsItsAnswer)
         server.on(row.method, path, FakeHttpReply{.status = row.method == "DELETE" ? 204 : 200, .body = row.answer});
         const qsizetype before = server.requests().size();
         EXPECT_EQ(run(row.call), row.result);
-        ASSERT_EQ(server.requests().size(), before + 1);
-        const auto& sent = server.requests().last();
+        const QList<test::FakeHttpRecord> requests = server.requests();
+        ASSERT_EQ(requests.size(), before + 1);
+        const test::FakeHttpRecord& sent = requests.last();
         EXPECT_EQ(sent.method, row.method);
         EXPECT_EQ(sent.target, row.target);
         EXPECT_EQ(QString::fromUtf8(sent.body), QString::fromUtf8(row.body));

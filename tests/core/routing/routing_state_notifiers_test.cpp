@@ -39,6 +39,7 @@
 #include "tests/support/run_task.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -373,6 +374,32 @@ TEST_F(RoutingStateTest, BootVpnIsReadFromTheRunnerAndAFailureKeepsTheLastValue)
     EXPECT_TRUE(alwaysOn.state());
     EXPECT_EQ(refreshed.count(), 1);
     EXPECT_EQ(runner.callsOf("getBootVpn").size(), 2) << "always-on asks the runner nothing";
+}
+
+// The runner may answer after the notifier is gone (its container was
+// destroyed while the question was out): the caller still gets the answer
+// or the failure, and nothing is written into the notifier.
+TEST_F(RoutingStateTest, ABootVpnAnswerThatComesAfterTheNotifierWentWritesNothing)
+{
+    for (FakeRunnerAnswer late : {FakeRunnerAnswer::reply("1\nslot-a"), FakeRunnerAnswer::error("boot_vpn_failed")}) {
+        const bool succeeds = late.kind == FakeRunnerAnswer::Kind::value;
+        SCOPED_TRACE(succeeds ? "answer" : "failure");
+        late.delay = std::chrono::milliseconds(50);
+        runner.script("getBootVpn", {late});
+        auto bootVpn = std::make_unique<BootVpnNotifier>(channel);
+        std::optional<bool> answered;
+        [](QCoro::Task<BootVpnStatus> asked, std::optional<bool>& out) -> QCoro::Task<void> {
+            try {
+                co_await std::move(asked);
+                out = true;
+            } catch (const PlatformException&) {
+                out = false;
+            }
+        }(bootVpn->refresh(), answered);
+        bootVpn.reset();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answered.has_value(); }, 5000));
+        EXPECT_EQ(*answered, succeeds);
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -99,7 +100,9 @@ TEST(ServerScreens, QrPagePopsWithTheTextItRead)
     // A page reading a real code pops with its text.
     const QString text = QStringLiteral("vless://x@h:1#Q");
     auto still = std::make_unique<StillFrameSource>(QList<QImage>{blank, test::qrTestImage(text.toUtf8())});
-    StillFrameSource* frames = still.get();
+    // The page owns its source and may go (popped with its text) before
+    // the wait below looks again.
+    const QPointer<StillFrameSource> frames(still.get());
     std::optional<std::optional<QVariant>> result;
     [](QCoro::Task<std::optional<QVariant>> task, std::optional<std::optional<QVariant>>& out) -> QCoro::Task<void> {
         out = co_await std::move(task);
@@ -107,7 +110,7 @@ TEST(ServerScreens, QrPagePopsWithTheTextItRead)
     const QImage code = test::qrTestImage(text.toUtf8());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            if (!result)
+            if (!result && frames)
                 frames->deliver(code);
             return result.has_value();
         },

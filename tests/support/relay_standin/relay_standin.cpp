@@ -65,6 +65,16 @@ RelayStandin::RelayStandin(Options options)
     });
 }
 
+RelayStandin::~RelayStandin()
+{
+    // The agents' sockets and the TLS sockets under them go after the agent
+    // list (members before the base's children), and their disconnects
+    // report to that list: they stop reporting while it is still here.
+    for (const QPointer<QWebSocket>& socket : _adopted)
+        if (socket)
+            socket->disconnect(this);
+}
+
 bool RelayStandin::listen()
 {
     return _server.listen(QHostAddress::LocalHost, _options.port);
@@ -113,6 +123,8 @@ void RelayStandin::adoptAgent(QWebSocket* socket)
         old->socket->close();
     std::erase_if(_agents, [&](const Agent& a) { return a.token == agent.token && a.device == agent.device; });
     _agents.push_back(agent);
+    _adopted.removeIf([](const QPointer<QWebSocket>& known) { return known.isNull(); });
+    _adopted.append(socket);
     log({{"event", "agent"},
          {"token", agent.token.toStdString()},
          {"device", agent.device.toStdString()},

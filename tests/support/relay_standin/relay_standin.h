@@ -45,6 +45,9 @@ public:
     };
 
     explicit RelayStandin(Options options);
+    ~RelayStandin() override;
+    RelayStandin(const RelayStandin&) = delete;
+    RelayStandin& operator=(const RelayStandin&) = delete;
     bool listen();
     quint16 port() const { return _server.serverPort(); }
 
@@ -91,6 +94,9 @@ private:
     // Answer bytes waiting to go out, across the relayed requests.
     std::shared_ptr<WriteBudget> _writeBudget = std::make_shared<WriteBudget>(HttpLimits{}.maxUnsentTotal);
     std::vector<Agent> _agents;
+    // Every agent socket that may still report here, also those of agents
+    // already replaced.
+    QList<QPointer<QWebSocket>> _adopted;
     quint32 _nextId = 1;
     std::map<quint32, std::shared_ptr<Pending>> _pending;
     QFile _log;
