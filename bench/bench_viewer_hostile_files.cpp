@@ -1,0 +1,114 @@
+// orbvane-bench-viewer-hostile-files DIR [--devtool PATH]: writes the
+// hostile inputs of the file viewers into DIR (a PDF page 1 x 14400 pt, a
+// web archive naming one picture 4,000 times, a page of 40 inlined
+// pictures that decode to 64 MB each, an SVG of nested <use> fan-out, a
+// tar.gz of 4,000 entries with 256 KiB names, a legitimate photo, PDF and
+// SVG), then runs the devtool's viewer command on each under
+// /usr/bin/time -v and prints one line per case: peak memory (MB), wall
+// time (s) and what the command printed. Goal: every case below 300 MB
+// over the devtool's resting memory (the "rest" line).
+#include "tests/support/hostile_files.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cstdio>
+
+namespace {
+
+bool writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+bool writeLongNames(const QString& path, int entries, int nameBytes)
+{
+    archive* out = archive_write_new();
+    archive_write_set_format_pax_restricted(out);
+    archive_write_add_filter_gzip(out);
+    if (archive_write_open_filename(out, QFile::encodeName(path).constData()) != ARCHIVE_OK)
+        return false;
+    for (int i = 0; i < entries; ++i) {
+        archive_entry* entry = archive_entry_new();
+        const QByteArray name = QByteArray::number(i) + '/' + QByteArray(nameBytes, 'n');
+        archive_entry_set_pathname(entry, name.constData());
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_size(entry, 0);
+        archive_write_header(out, entry);
+        archive_entry_free(entry);
+    }
+    archive_write_close(out);
+    archive_write_free(out);
+    return true;
+}
+
+struct Case {
+    const char* name;
+    QStringList args;
+};
+
+void run(const QString& devtool, const Case& c)
+{
+    QProcess process;
+    process.setProgram(QStringLiteral("/usr/bin/time"));
+    process.setArguments(QStringList{QStringLiteral("-v"), devtool} + c.args);
+    process.start();
+    process.waitForFinished(-1);
+    const QString report = QString::fromUtf8(process.readAllStandardError());
+    static const QRegularExpression rss(QStringLiteral("Maximum resident set size \\(kbytes\\): (\\d+)"));
+    static const QRegularExpression wall(QStringLiteral("Elapsed \\(wall clock\\) time[^:]*: (\\S+)"));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput()).trimmed().left(120);
+    std::printf("%-14s %8.1f MB  %8s  %s\n", c.name, rss.match(report).captured(1).toDouble() / 1024.0,
+                qPrintable(wall.match(report).captured(1)), qPrintable(out));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: orbvane-bench-viewer-hostile-files DIR [--devtool PATH]\n");
+        return 2;
+    }
+    const QDir dir(args.at(1));
+    dir.mkpath(QStringLiteral("."));
+    const auto at = [&](const char* name) { return dir.filePath(QLatin1String(name)); };
+    using namespace orbvane::test;
+    const bool written = writeFile(at("tall.pdf"), tallPdf(1, 14400)) && writeFile(at("a4.pdf"), tallPdf(595, 842)) &&
+                         writeFile(at("repeated.mht"), mhtNamingOnePicture(pngPicture(300, 300, true), 4000)) &&
+                         writeFile(at("inlined.html"), pageWithInlinedPictures(pngPicture(4000, 4000, false), 40)) &&
+                         writeFile(at("fanout.svg"), svgUseFanOut(7, 10)) &&
+                         writeFile(at("icon.svg"), svgUseFanOut(2, 10)) &&
+                         writeLongNames(at("longnames.tar.gz"), 4000, 256 * 1024);
+    if (!written) {
+        std::fprintf(stderr, "cannot write into %s\n", qPrintable(dir.path()));
+        return 1;
+    }
+    const qsizetype option = args.indexOf(QStringLiteral("--devtool"));
+    if (option < 0 || option + 1 >= args.size())
+        return 0;
+    const QString devtool = args.at(option + 1);
+    const Case cases[] = {
+        {"rest", {"viewer", "kinds", "a.txt"}},
+        {"pdf-thumb", {"viewer", "pdf-thumb", at("tall.pdf")}},
+        {"pdf-thumb-a4", {"viewer", "pdf-thumb", at("a4.pdf")}},
+        {"mht", {"viewer", "html-pictures", at("repeated.mht")}},
+        {"inlined", {"viewer", "html-pictures", at("inlined.html")}},
+        {"svg-fanout", {"viewer", "svg", at("fanout.svg")}},
+        {"svg-icon", {"viewer", "svg", at("icon.svg")}},
+        {"archive", {"viewer", "archive", at("longnames.tar.gz")}},
+    };
+    for (const Case& c : cases)
+        run(devtool, c);
+    return 0;
+}
