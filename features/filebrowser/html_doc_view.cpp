@@ -3,6 +3,8 @@
 #include "features/widgets/app_icons.h"
 #include "theme/theme_scope.h"
 
+#include <QPixmap>
+
 namespace orbvane {
 namespace {
 
@@ -49,9 +51,12 @@ QVariant HtmlDocView::loadResource(int type, const QUrl& name)
         return QTextBrowser::loadResource(type, name);
     // Pictures carried inside the page itself (a web archive's, inlined),
     // decoded before the page was shown.
+    // As a pixmap: the document keeps what this returns and draws pixmaps,
+    // so a picture named thousands of times is converted once, not at each
+    // layout and paint of each reference.
     if (type == QTextDocument::ImageResource) {
         if (const auto found = _images.constFind(name.toString()); found != _images.constEnd())
-            return found.value();
+            return QPixmap::fromImage(found.value());
     }
     return {};
 }

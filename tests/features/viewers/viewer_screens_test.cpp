@@ -269,7 +269,7 @@ TEST(HtmlDocViewImages, OnlyInlinePicturesLoad)
     const QString inlined = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
     view.showContent(prepareHtmlDoc({QStringLiteral("<img src=\"%1\">").arg(inlined), {}}));
     EXPECT_EQ(view.loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("inline-picture:0")))
-                  .value<QImage>()
+                  .value<QPixmap>()
                   .size(),
               QSize(2, 2));
     // The page's pictures were decoded before it was shown, off the event
