@@ -190,12 +190,12 @@ int main(int argc, char** argv)
     dir.mkpath(QStringLiteral("."));
     const auto at = [&](const char* name) { return dir.filePath(QLatin1String(name)); };
     using namespace orbvane::test;
-    const bool written = writeFile(at("tall.pdf"), tallPdf(1, 14400)) && writeFile(at("a4.pdf"), tallPdf(595, 842)) &&
-                         writeFile(at("repeated.mht"), mhtNamingOnePicture(pngPicture(300, 300, true), 4000)) &&
-                         writeFile(at("inlined.html"), pageWithInlinedPictures(pngPicture(4000, 4000, false), 40)) &&
-                         writeFile(at("fanout.svg"), svgUseFanOut(7, 10)) &&
-                         writeFile(at("icon.svg"), svgUseFanOut(2, 10)) &&
-                         writeLongNames(at("longnames.tar.gz"), 4000, 256 * 1024);
+    const bool written =
+        writeFile(at("tall.pdf"), tallPdf(1, 14400)) && writeFile(at("a4.pdf"), tallPdf(595, 842)) &&
+        writeFile(at("repeated.mht"), mhtNamingOnePicture(pngPicture(300, 300, true), 4000)) &&
+        writeFile(at("inlined.html"), pageWithInlinedPictures(pngPicture(4000, 4000, false), 40)) &&
+        writeFile(at("fanout.svg"), svgUseFanOut(7, 10)) && writeFile(at("layered.svg"), svgLayeredShapes(4, 10)) &&
+        writeFile(at("icon.svg"), svgUseFanOut(2, 10)) && writeLongNames(at("longnames.tar.gz"), 4000, 256 * 1024);
     if (!written) {
         std::fprintf(stderr, "cannot write into %s\n", qPrintable(dir.path()));
         return 1;
@@ -213,6 +213,7 @@ int main(int argc, char** argv)
         {"mht", {"viewer", "html-pictures", at("repeated.mht")}},
         {"inlined", {"viewer", "html-pictures", at("inlined.html")}},
         {"svg-fanout", {"viewer", "svg", at("fanout.svg")}},
+        {"svg-layered", {"viewer", "svg", at("layered.svg")}},
         {"svg-icon", {"viewer", "svg", at("icon.svg")}},
         {"archive", {"viewer", "archive", at("longnames.tar.gz")}},
     };

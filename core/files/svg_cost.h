@@ -13,7 +13,7 @@ namespace orbvane {
 struct SvgLimits {
     qint64 maxBytes = qint64(8) << 20;
     qint64 maxElements = 100'000;
-    qint64 maxDrawn = 200'000;
+    qint64 maxDrawn = 50'000;
     int maxDepth = 256;
 };
 

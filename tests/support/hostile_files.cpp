@@ -97,4 +97,20 @@ QByteArray svgUseFanOut(int levels, int fanout)
     return svg;
 }
 
+QByteArray svgLayeredShapes(int levels, int fanout)
+{
+    QByteArray svg(R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" )"
+                   R"(width="100" height="100" viewBox="0 0 100 100">)");
+    svg += R"(<g id="l0"><circle cx="50" cy="50" r="40" stroke="blue" stroke-width="3" fill="red" )"
+           R"(opacity="0.5"/></g>)";
+    for (int level = 1; level <= levels; ++level) {
+        svg += "<g id=\"l" + QByteArray::number(level) + "\" opacity=\"0.9\">";
+        for (int i = 0; i < fanout; ++i)
+            svg += "<use xlink:href=\"#l" + QByteArray::number(level - 1) + "\"/>";
+        svg += "</g>";
+    }
+    svg += "</svg>";
+    return svg;
+}
+
 } // namespace orbvane::test

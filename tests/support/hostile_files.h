@@ -26,4 +26,9 @@ QByteArray pageWithInlinedPictures(const QByteArray& picture, int count);
 // below FANOUT times: a few KB that draw FANOUT^LEVELS rectangles.
 QByteArray svgUseFanOut(int levels, int fanout);
 
+// An SVG of groups in layers (each with its opacity) using the level below
+// FANOUT times, over a circle that covers the drawing: a few hundred
+// elements whose drawing takes seconds at full size.
+QByteArray svgLayeredShapes(int levels, int fanout);
+
 } // namespace orbvane::test

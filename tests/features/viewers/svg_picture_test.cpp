@@ -62,6 +62,17 @@ TEST(SvgPicture, DrawsWithinItsSideAndRefusesPastItsCost)
     EXPECT_TRUE(drawSvgPicture("not a drawing").isNull());
 }
 
+// Within its counted cost but slow to draw at full size (hundreds of large
+// shapes in layers): the picture is as large as the time budget allows,
+// or none.
+TEST(SvgPicture, ASlowDrawingIsDrawnSmallerOrNotAtAll)
+{
+    const QByteArray layered = test::svgLayeredShapes(3, 10);
+    ASSERT_TRUE(svgWithinCost(layered));
+    const QImage picture = drawSvgPicture(layered);
+    EXPECT_LT(picture.width(), kSvgPictureSide);
+}
+
 TEST(SvgPicture, FilesAndBytesDrawOffTheEventLoop)
 {
     Executors executors;
