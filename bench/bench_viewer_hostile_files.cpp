@@ -132,11 +132,13 @@ void measureStalls(const QDir& dir)
         std::optional<orbvane::HtmlDocContent> content = orbvane::loadLocalHtmlContent(at(name));
         // The same page without its pictures: what laying the HTML out
         // costs whatever the pictures.
-        orbvane::HtmlDocContent bare{content ? content->html : QString(), {}};
+        orbvane::HtmlDocContent bare{content ? content->html : QString(), {}, {}};
         for (auto* page : {&*content, &bare}) {
             orbvane::HtmlDocView view;
             view.resize(1000, 700);
             view.show();
+            // Built off the window's thread too, as the viewer does.
+            orbvane::buildHtmlDocument(*page, view.document()->defaultStyleSheet(), view.document()->defaultFont());
             stall(page == &bare ? qPrintable(QLatin1String(name) + QLatin1String(" bare")) : name, msOf([&] {
                       view.showContent(*page);
                       view.grab();

@@ -3,7 +3,12 @@
 #include "core/files/svg_cost.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImageReader>
+#include <QPointer>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QUrl>
 
 namespace orbvane {
 namespace {
@@ -70,6 +75,28 @@ QImage decodePictureWithin(const QByteArray& bytes, int pictureMb, qint64 left)
     return image;
 }
 
+// Every picture the page names but does not carry (an address elsewhere,
+// one past the budget, a data address of another form) becomes a blank
+// one: the document then neither loads anything itself (it would read a
+// data address, or a file, on the window's thread) nor loads its
+// "missing" mark again for every reference at every layout, which took
+// seconds for a page naming thousands.
+void blankMissingPictures(QTextDocument& document, const QHash<QString, QImage>& carried)
+{
+    QImage blank(1, 1, QImage::Format_ARGB32_Premultiplied);
+    blank.fill(Qt::transparent);
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextCharFormat format = fragment.fragment().charFormat();
+            if (!format.isImageFormat())
+                continue;
+            const QString name = format.toImageFormat().name();
+            if (!carried.contains(name))
+                document.addResource(QTextDocument::ImageResource, QUrl(name), blank);
+        }
+    }
+}
+
 } // namespace
 
 HtmlDocContent prepareHtmlDoc(HtmlDocSource source, const HtmlDocBudget& budget)
@@ -88,6 +115,24 @@ HtmlDocContent prepareHtmlDoc(HtmlDocSource source, const HtmlDocBudget& budget)
     }
     content.html = std::move(source.html);
     return content;
+}
+
+void buildHtmlDocument(HtmlDocContent& content, const QString& styleSheet, const QFont& font)
+{
+    auto* document = new QTextDocument;
+    document->setDefaultFont(font);
+    document->setDefaultStyleSheet(styleSheet);
+    for (auto it = content.images.cbegin(); it != content.images.cend(); ++it)
+        document->addResource(QTextDocument::ImageResource, QUrl(it.key()), it.value());
+    document->setHtml(content.html);
+    blankMissingPictures(*document, content.images);
+    document->moveToThread(QCoreApplication::instance()->thread());
+    // Copies of the content (a finished future keeps one) may outlive the
+    // view that adopted the document and deleted it with itself.
+    content.document.reset(document, [guard = QPointer<QTextDocument>(document)](QTextDocument*) {
+        if (guard && !guard->parent())
+            guard->deleteLater();
+    });
 }
 
 qint64 decodedBytesOf(const HtmlDocContent& content)

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QFont>
 #include <QHash>
 #include <QImage>
 #include <QList>
 #include <QString>
 
+#include <memory>
 #include <utility>
+
+class QTextDocument;
 
 namespace orbvane {
 
@@ -17,10 +21,13 @@ struct HtmlDocSource {
     QList<std::pair<QString, QByteArray>> pictures;
 };
 
-// A web page ready to show: the pictures the HTML names, decoded.
+// A web page ready to show: the pictures the HTML names, decoded, and
+// where it was built off the event loop, the document itself.
 struct HtmlDocContent {
     QString html;
     QHash<QString, QImage> images;
+    // Owned by whoever adopts it as a child; deleted later otherwise.
+    std::shared_ptr<QTextDocument> document;
 };
 
 // What a page's pictures may cost once decoded: one picture, and all of
@@ -35,6 +42,12 @@ struct HtmlDocBudget {
 // HTML then names "inline-picture:N". A picture past the budget is left
 // out (it shows as missing). Takes time: call it off the event loop.
 HtmlDocContent prepareHtmlDoc(HtmlDocSource source, const HtmlDocBudget& budget = {});
+
+// Builds CONTENT's document with STYLE_SHEET and FONT, its pictures among
+// its resources, for the event loop's thread: turning HTML into a document
+// takes a second for a page of thousands of pictures. Call it off the
+// event loop.
+void buildHtmlDocument(HtmlDocContent& content, const QString& styleSheet, const QFont& font);
 
 // The decoded bytes of the pictures in CONTENT.
 qint64 decodedBytesOf(const HtmlDocContent& content);

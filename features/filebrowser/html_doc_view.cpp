@@ -4,6 +4,7 @@
 #include "theme/theme_scope.h"
 
 #include <QPixmap>
+#include <QPointer>
 
 namespace orbvane {
 namespace {
@@ -22,7 +23,7 @@ HtmlDocView::HtmlDocView(QWidget* parent) : QTextBrowser(parent)
 
 void HtmlDocView::showDocument(const std::optional<QString>& html)
 {
-    showContent(html ? std::optional<HtmlDocContent>(HtmlDocContent{*html, {}}) : std::nullopt);
+    showContent(html ? std::optional<HtmlDocContent>(HtmlDocContent{*html, {}, {}}) : std::nullopt);
 }
 
 void HtmlDocView::showContent(std::optional<HtmlDocContent> content)
@@ -31,6 +32,10 @@ void HtmlDocView::showContent(std::optional<HtmlDocContent> content)
     _shows = content && !content->html.isEmpty();
     if (_shows) {
         _images = std::move(content->images);
+        if (content->document) {
+            adopt(content->document.get());
+            return;
+        }
         setHtml(content->html);
         return;
     }
@@ -41,6 +46,17 @@ void HtmlDocView::showContent(std::optional<HtmlDocContent> content)
                             AppIcons::pixmap(AppIcons::Name::Globe, kHtmlNoDocumentIcon,
                                              withAlpha(palette().color(QPalette::Text), 0.54), devicePixelRatioF()));
     setHtml(QStringLiteral("<p align=\"center\"><img src=\"orbvane:no-document\"/></p>"));
+}
+
+void HtmlDocView::adopt(QTextDocument* built)
+{
+    // The document the view made goes with the view's control when it is
+    // replaced; one adopted before is this view's own child.
+    const QPointer<QTextDocument> previous = document();
+    built->setParent(this);
+    setDocument(built);
+    if (previous && previous != built && previous->parent() == this)
+        previous->deleteLater();
 }
 
 QVariant HtmlDocView::loadResource(int type, const QUrl& name)

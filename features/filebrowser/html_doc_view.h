@@ -32,6 +32,9 @@ public:
     QVariant loadResource(int type, const QUrl& name) override;
 
 private:
+    // Shows a document built off the event loop, as this view's child.
+    void adopt(QTextDocument* built);
+
     QHash<QString, QImage> _images;
     bool _shows = false;
     bool _loading = false;

@@ -101,7 +101,14 @@ QCoro::Task<void> loadHtml(QPointer<HtmlDocView> view, Executors& executors, QSt
 {
     // Reading, unpacking and decoding the pictures all happen off the
     // event loop; the view only lays the page out.
-    auto loading = executors.runCpu([path] { return loadLocalHtmlContent(path); });
+    const QString styleSheet = view->document()->defaultStyleSheet();
+    const QFont font = view->document()->defaultFont();
+    auto loading = executors.runCpu([path, styleSheet, font] {
+        std::optional<HtmlDocContent> content = loadLocalHtmlContent(path);
+        if (content)
+            buildHtmlDocument(*content, styleSheet, font);
+        return content;
+    });
     std::optional<HtmlDocContent> content = co_await std::move(loading);
     if (view)
         view->showContent(std::move(content));

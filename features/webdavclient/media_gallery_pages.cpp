@@ -101,8 +101,15 @@ QCoro::Task<void> loadHtml(QPointer<HtmlDocView> view, ScreenContext context, Me
         co_return;
     }
     // The pictures decode off the event loop.
-    auto decoding = context.container.core().executors().runCpu(
-        [page = std::move(*page)]() mutable { return prepareHtmlDoc(std::move(page)); });
+    if (!view)
+        co_return;
+    const QString styleSheet = view->document()->defaultStyleSheet();
+    const QFont font = view->document()->defaultFont();
+    auto decoding = context.container.core().executors().runCpu([page = std::move(*page), styleSheet, font]() mutable {
+        HtmlDocContent content = prepareHtmlDoc(std::move(page));
+        buildHtmlDocument(content, styleSheet, font);
+        return content;
+    });
     HtmlDocContent content = co_await std::move(decoding);
     if (view)
         view->showContent(std::move(content));

@@ -2,6 +2,7 @@
 // name, the pager pages through the folder and its photo page carries the
 // fit buttons; the archive browser lists an archive; a web page shows its
 // inlined pictures and nothing from outside.
+#include "core/concurrency/executors.h"
 #include "core/i18n/locale_tag.h"
 #include "features/filebrowser/folder_browser_model.h"
 #include "features/filebrowser/folder_browser_screen.h"
@@ -279,6 +280,44 @@ TEST(HtmlDocViewImages, OnlyInlinePicturesLoad)
         view.loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("data:text/plain;base64,aGk="))).isValid());
     EXPECT_FALSE(
         view.loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("https://example.org/a.png"))).isValid());
+}
+
+// A page of thousands of pictures took a second to turn into a document on
+// the window's thread: it is built on a worker and the view adopts it, its
+// pictures among the document's resources.
+TEST(HtmlDocViewImages, ADocumentBuiltOnAWorkerIsAdopted)
+{
+    Executors executors;
+    auto* view = new HtmlDocView;
+    const QString styleSheet = view->document()->defaultStyleSheet();
+    const QFont font = view->document()->defaultFont();
+    // Pictures it does not carry are blank in the document itself, so it
+    // reads no file and decodes no other data address while laid out.
+    const QByteArray page = test::pageWithInlinedPictures(test::pngPicture(3, 2, false), 2) +
+                            "<img src=\"file:///etc/hostname\"><img src=\"data:image/svg+xml;utf8,<svg/>\">";
+    auto building = executors.runCpu([page, styleSheet, font] {
+        HtmlDocContent content = prepareHtmlDoc({QString::fromLatin1(page), {}});
+        buildHtmlDocument(content, styleSheet, font);
+        return content;
+    });
+    building.waitForFinished();
+    HtmlDocContent content = building.result();
+    ASSERT_NE(content.document, nullptr);
+    QTextDocument* built = content.document.get();
+    view->showContent(content);
+    EXPECT_EQ(view->document(), built);
+    EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("picture 1")));
+    EXPECT_EQ(
+        built->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("inline-picture:1"))).value<QImage>().size(),
+        QSize(3, 2));
+    for (const char* outside : {"file:///etc/hostname", "data:image/svg+xml;utf8,<svg/>"})
+        EXPECT_EQ(built->resource(QTextDocument::ImageResource, QUrl(QLatin1String(outside))).value<QImage>().size(),
+                  QSize(1, 1))
+            << outside;
+    view->showDocument(std::nullopt);
+    EXPECT_FALSE(view->showsDocument());
+    content = {};
+    delete view;
 }
 
 // A page one point wide and 200 inches tall, fitted to the width, would
