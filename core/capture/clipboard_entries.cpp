@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QUrl>
 
@@ -36,11 +37,28 @@ QList<ClipboardEntry> fileEntries(const ClipboardAccess& clipboard)
     return out;
 }
 
+// Whether BYTES are an SVG drawing, told by content as an image reader
+// tells it: decoding one to find out costs what drawing it costs, which a
+// small file can make minutes.
+bool isSvgData(const QByteArray& bytes)
+{
+    QBuffer buffer;
+    buffer.setData(bytes);
+    buffer.open(QIODevice::ReadOnly);
+    const QByteArray format = QImageReader::imageFormat(&buffer);
+    if (format == "svg" || format == "svgz")
+        return true;
+    return format.isEmpty() && bytes.left(4096).toLower().contains("<svg");
+}
+
 std::optional<ClipboardEntry> imageEntry(const ClipboardAccess& clipboard, const Clock& clock, const QString& format)
 {
     const QByteArray bytes = clipboard.imageBytes();
     if (bytes.isEmpty())
         return std::nullopt;
+    // A drawing is kept as it came, never drawn here.
+    if (isSvgData(bytes))
+        return ClipboardEntry{.fileName = captureFileName(clock, QStringLiteral("svg")), .bytes = bytes};
     const QImage image = QImage::fromData(bytes);
     if (image.isNull())
         return ClipboardEntry{.fileName = captureFileName(clock, QStringLiteral("png")), .bytes = bytes};

@@ -34,9 +34,9 @@ struct ClipboardReadOptions {
 };
 
 // The clipboard as files, first kind that yields something: existing
-// regular files; an image (re-encoded; kept as raw ".png" bytes when it
-// does not decode); CF_HTML as a ".mht" archive; text as a ".url" shortcut
-// for a link, else ".txt"/".md". Empty when nothing is usable.
+// regular files; an image (re-encoded; an SVG drawing kept as ".svg" as it
+// came, never drawn; kept as raw ".png" bytes when it does not decode); CF_HTML as a ".mht" archive; text as a ".url"
+// shortcut for a link, else ".txt"/".md". Empty when nothing is usable.
 QCoro::Task<QList<ClipboardEntry>> readClipboardEntries(ClipboardAccess& clipboard, Clock& clock,
                                                         ClipboardReadOptions options);
 // Writes ENTRIES into FOLDER under free names ("name (2).png"); a failing

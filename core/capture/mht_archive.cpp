@@ -66,10 +66,11 @@ QString MhtArchive::base64Lines(const QByteArray& bytes)
     return lines.join(QLatin1Char('\n'));
 }
 
-QString MhtArchive::boundaryFor(const QString& html, const QList<MhtPart>& parts)
+QString MhtArchive::boundaryFor(const QString& html, const QList<MhtPart>& parts,
+                                const std::optional<QString>& sourceUrl)
 {
     const auto taken = [&](const QString& boundary) {
-        if (boundaryIn(html, boundary))
+        if (boundaryIn(html, boundary) || (sourceUrl && boundaryIn(*sourceUrl, boundary)))
             return true;
         for (const MhtPart& part : parts) {
             if (boundaryIn(part.url, boundary) || boundaryIn(part.mime, boundary) ||
@@ -87,7 +88,7 @@ QString MhtArchive::boundaryFor(const QString& html, const QList<MhtPart>& parts
 
 QByteArray MhtArchive::write(const QString& html, const std::optional<QString>& sourceUrl, const QList<MhtPart>& parts)
 {
-    const QString boundary = boundaryFor(html, parts);
+    const QString boundary = boundaryFor(html, parts, sourceUrl);
     const QString separator = QStringLiteral("--") + boundary;
     QString out;
     out += QStringLiteral("From: <Saved by Halvora Connect>\n");

@@ -30,9 +30,11 @@ public:
     static QStringList imageUrlsOf(const QString& html, const std::optional<QString>& sourceUrl);
     // Base64 in lines of 76 characters joined by LF, without a final LF.
     static QString base64Lines(const QByteArray& bytes);
-    // The boundary: the fixed one unless HTML or a part holds it, then the
-    // fixed one with a random suffix that none of them holds.
-    static QString boundaryFor(const QString& html, const QList<MhtPart>& parts);
+    // The boundary: the fixed one unless something the archive holds (the
+    // HTML, the page's address, a part) holds it, then the fixed one with a
+    // random suffix that none of them holds.
+    static QString boundaryFor(const QString& html, const QList<MhtPart>& parts,
+                               const std::optional<QString>& sourceUrl = std::nullopt);
     // The archive's bytes (UTF-8).
     static QByteArray write(const QString& html, const std::optional<QString>& sourceUrl, const QList<MhtPart>& parts);
 };

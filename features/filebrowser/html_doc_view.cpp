@@ -3,34 +3,13 @@
 #include "features/widgets/app_icons.h"
 #include "theme/theme_scope.h"
 
-#include <QBuffer>
-#include <QImageReader>
+#include <QPixmap>
+#include <QPointer>
 
 namespace orbvane {
 namespace {
 
 constexpr int kHtmlNoDocumentIcon = 64;
-// An inlined picture is decoded with this much memory at most.
-constexpr int kInlineImageAllocationMb = 64;
-
-// The image of a "data:image/...;base64," address; none for anything else.
-QVariant inlineImage(const QUrl& url)
-{
-    const QString text = url.toString(QUrl::FullyEncoded);
-    const qsizetype comma = text.indexOf(QLatin1Char(','));
-    const QString head = text.left(comma).toLower();
-    if (comma < 0 || !head.startsWith(QLatin1String("data:image/")) || !head.endsWith(QLatin1String(";base64")))
-        return {};
-    const auto bytes = QByteArray::fromBase64Encoding(QByteArray::fromPercentEncoding(text.mid(comma + 1).toLatin1()));
-    if (!bytes)
-        return {};
-    QBuffer buffer;
-    buffer.setData(*bytes);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(kInlineImageAllocationMb);
-    const QImage image = reader.read();
-    return image.isNull() ? QVariant() : QVariant(image);
-}
 
 } // namespace
 
@@ -44,12 +23,23 @@ HtmlDocView::HtmlDocView(QWidget* parent) : QTextBrowser(parent)
 
 void HtmlDocView::showDocument(const std::optional<QString>& html)
 {
+    showContent(html ? std::optional<HtmlDocContent>(HtmlDocContent{*html, {}, {}}) : std::nullopt);
+}
+
+void HtmlDocView::showContent(std::optional<HtmlDocContent> content)
+{
     _loading = false;
-    _shows = html && !html->isEmpty();
+    _shows = content && !content->html.isEmpty();
     if (_shows) {
-        setHtml(*html);
+        _images = std::move(content->images);
+        if (content->document) {
+            adopt(content->document.get());
+            return;
+        }
+        setHtml(content->html);
         return;
     }
+    _images.clear();
     document()->clear();
     // The page's own text colour (the theme's, or the viewer's page's).
     document()->addResource(QTextDocument::ImageResource, QUrl(QStringLiteral("orbvane:no-document")),
@@ -58,15 +48,32 @@ void HtmlDocView::showDocument(const std::optional<QString>& html)
     setHtml(QStringLiteral("<p align=\"center\"><img src=\"orbvane:no-document\"/></p>"));
 }
 
+void HtmlDocView::adopt(QTextDocument* built)
+{
+    // The document the view made goes with the view's control when it is
+    // replaced; one adopted before is this view's own child.
+    const QPointer<QTextDocument> previous = document();
+    built->setParent(this);
+    setDocument(built);
+    if (previous && previous != built && previous->parent() == this)
+        previous->deleteLater();
+}
+
 QVariant HtmlDocView::loadResource(int type, const QUrl& name)
 {
     // Only what this view put into the document itself; never a file, never
     // the network.
     if (name.scheme() == QLatin1String("orbvane"))
         return QTextBrowser::loadResource(type, name);
-    // Pictures carried inside the page itself (a web archive's, inlined).
-    if (type == QTextDocument::ImageResource && name.scheme() == QLatin1String("data"))
-        return inlineImage(name);
+    // Pictures carried inside the page itself (a web archive's, inlined),
+    // decoded before the page was shown.
+    // As a pixmap: the document keeps what this returns and draws pixmaps,
+    // so a picture named thousands of times is converted once, not at each
+    // layout and paint of each reference.
+    if (type == QTextDocument::ImageResource) {
+        if (const auto found = _images.constFind(name.toString()); found != _images.constEnd())
+            return QPixmap::fromImage(found.value());
+    }
     return {};
 }
 

@@ -11,6 +11,15 @@
 
 namespace orbvane {
 
+QSize PdfThumbnailer::thumbnailSize(const QSizeF& page, int width)
+{
+    // The page fitted into WIDTH and a height of a few widths: a page of any
+    // shape renders within the same number of pixels.
+    const QSizeF box(width, double(width) * kMaxHeightPerWidth);
+    const QSizeF fitted = page.scaled(box, Qt::KeepAspectRatio);
+    return {qBound(1, qRound(fitted.width()), width), qBound(1, qRound(fitted.height()), qRound(box.height()))};
+}
+
 PdfThumbnailer::PdfThumbnailer(Executors& executors, QObject* parent) : QObject(parent), _executors(executors) {}
 
 QByteArray PdfThumbnailer::render(const QString& path, int width)
@@ -21,7 +30,7 @@ QByteArray PdfThumbnailer::render(const QString& path, int width)
     const QSizeF page = document.pagePointSize(0);
     if (page.width() <= 0 || page.height() <= 0)
         return {};
-    const QSize size(width, qMax(1, qRound(page.height() * width / page.width())));
+    const QSize size = thumbnailSize(page, width);
     const QImage rendered = document.render(0, size);
     document.close();
     if (rendered.isNull())

@@ -2,6 +2,7 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSize>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -10,13 +11,15 @@ namespace orbvane {
 class Executors;
 
 // First-page pictures of PDF files for the file manager's tiles: page 1
-// rendered 260 px wide (as tall as the page's aspect gives) on white, kept
+// rendered 260 px wide (as tall as the page's aspect gives, at most four
+// widths; a taller page is narrower) on white, kept
 // as a JPEG file that the tile's thumbnail reads. Rendered once per path
 // off the event loop, until reset().
 class PdfThumbnailer : public QObject {
     Q_OBJECT
 public:
     static constexpr int kWidth = 260;
+    static constexpr int kMaxHeightPerWidth = 4;
 
     explicit PdfThumbnailer(Executors& executors, QObject* parent = nullptr);
 
@@ -28,6 +31,9 @@ public:
     // Whether a rendering has not ended yet.
     bool isRendering() const { return _rendering > 0; }
 
+    // The picture's size for a page of PAGE points: within WIDTH by
+    // kMaxHeightPerWidth widths, the page's aspect kept, at least 1 x 1.
+    static QSize thumbnailSize(const QSizeF& page, int width = kWidth);
     // Renders PATH's first page as JPEG bytes; empty on any failure.
     static QByteArray render(const QString& path, int width = kWidth);
 

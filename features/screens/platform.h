@@ -37,8 +37,11 @@ public:
     // File URLs on the clipboard (copied in a file manager), else none.
     virtual QList<QUrl> clipboardUrls() const = 0;
     virtual void setClipboardUrls(const QList<QUrl>& urls) = 0;
-    // A null image when the clipboard holds none.
+    // A null image when the clipboard holds none, or only a drawing.
     virtual QImage clipboardImage() const = 0;
+    // The SVG drawing on the clipboard as offered, never drawn; empty
+    // without one.
+    virtual QByteArray clipboardSvg() const { return {}; }
     virtual void setClipboardImage(const QImage& image) = 0;
     // The HTML flavour (a page copied in a browser); empty without one.
     virtual QString clipboardHtml() const = 0;

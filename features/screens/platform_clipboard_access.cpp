@@ -18,6 +18,8 @@ QStringList PlatformClipboardAccess::filePaths() const
 
 QByteArray PlatformClipboardAccess::imageBytes() const
 {
+    if (QByteArray svg = _platform.clipboardSvg(); !svg.isEmpty())
+        return svg;
     const QImage image = _platform.clipboardImage();
     if (image.isNull())
         return {};

@@ -75,7 +75,18 @@ void QtPlatform::setClipboardUrls(const QList<QUrl>& urls)
 
 QImage QtPlatform::clipboardImage() const
 {
+    // Qt would draw an offered SVG here, on the event loop, at any cost.
+    if (!clipboardSvg().isEmpty())
+        return {};
     return QGuiApplication::clipboard()->image();
+}
+
+QByteArray QtPlatform::clipboardSvg() const
+{
+    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+    if (!data || !data->hasFormat(QStringLiteral("image/svg+xml")))
+        return {};
+    return data->data(QStringLiteral("image/svg+xml"));
 }
 
 void QtPlatform::setClipboardImage(const QImage& image)

@@ -15,6 +15,7 @@ public:
     QList<QUrl> clipboardUrls() const override;
     void setClipboardUrls(const QList<QUrl>& urls) override;
     QImage clipboardImage() const override;
+    QByteArray clipboardSvg() const override;
     void setClipboardImage(const QImage& image) override;
     QString clipboardHtml() const override;
     QCoro::Task<QStringList> pickFiles(FilePickRequest request) override;

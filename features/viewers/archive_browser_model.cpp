@@ -8,7 +8,6 @@
 #include <QCoroFuture>
 #include <QFileInfo>
 #include <QPointer>
-#include <QSet>
 #include <QUrl>
 
 #include <algorithm>
@@ -31,34 +30,7 @@ QString formatArchiveSize(qint64 bytes)
 
 ArchiveFolderListing listArchiveFolder(const QList<ArchiveEntry>& entries, const QString& prefix)
 {
-    ArchiveFolderListing listing;
-    QSet<QString> seen;
-    QList<std::pair<QString, ArchiveFileRow>> files;
-    for (const ArchiveEntry& entry : entries) {
-        const QString name = normalizeArchiveName(entry.name);
-        if (!name.startsWith(prefix))
-            continue;
-        const QString rest = name.mid(prefix.size());
-        if (rest.isEmpty())
-            continue;
-        const qsizetype slash = rest.indexOf(QLatin1Char('/'));
-        if (slash >= 0) {
-            const QString folder = rest.left(slash);
-            if (!folder.isEmpty() && !seen.contains(folder)) {
-                seen.insert(folder);
-                listing.folders.append(folder);
-            }
-            continue;
-        }
-        if (entry.dir)
-            continue;
-        files.append({name.toLower(), {rest, entry.name, entry.size, formatArchiveSize(entry.size)}});
-    }
-    std::sort(listing.folders.begin(), listing.folders.end());
-    std::stable_sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (auto& [key, row] : files)
-        listing.files.append(std::move(row));
-    return listing;
+    return ArchiveFolderTree(entries).listing(prefix);
 }
 
 ArchiveBrowserModel::ArchiveBrowserModel(QString path, QString name, QString extractFolder, Executors& executors,
@@ -74,14 +46,17 @@ ArchiveBrowserModel::ArchiveBrowserModel(QString path, QString name, QString ext
 QCoro::Task<void> ArchiveBrowserModel::load()
 {
     QPointer<ArchiveBrowserModel> self(this);
-    auto reading = _executors.runIo([path = _path, limits = _limits] { return readArchiveListing(path, limits); });
-    ArchiveListing listing = co_await std::move(reading);
+    auto reading = _executors.runIo([path = _path, limits = _limits] {
+        const ArchiveListing listing = readArchiveListing(path, limits);
+        return std::pair{listing.error, ArchiveFolderTree(listing.entries)};
+    });
+    auto [error, tree] = co_await std::move(reading);
     if (!self || state().closed)
         co_return;
-    _entries = std::move(listing.entries);
+    _tree = std::move(tree);
     ArchiveBrowserView view = state();
     view.loading = false;
-    view.error = listing.error;
+    view.error = error;
     show(std::move(view));
 }
 
@@ -94,7 +69,7 @@ void ArchiveBrowserModel::show(ArchiveBrowserView view)
     if (view.error) {
         view.message = _texts.fbOpenFailed();
     } else if (!view.loading) {
-        ArchiveFolderListing listing = listArchiveFolder(_entries, view.prefix);
+        ArchiveFolderListing listing = _tree.listing(view.prefix);
         view.folders = std::move(listing.folders);
         view.files = std::move(listing.files);
         if (view.folders.isEmpty() && view.files.isEmpty())

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/util/value_notifier.h"
+#include "features/viewers/archive_folder_tree.h"
 #include "features/viewers/archive_reader.h"
 
 #include <QCoro/QCoroTask>
@@ -17,21 +18,7 @@ class Platform;
 // "1023 B", "1.5 KB", "3.2 MB", "1.00 GB".
 QString formatArchiveSize(qint64 bytes);
 
-struct ArchiveFileRow {
-    // The last component, the entry's name as stored, its size.
-    QString name;
-    QString entry;
-    qint64 size = 0;
-    QString sizeText;
-    friend bool operator==(const ArchiveFileRow&, const ArchiveFileRow&) = default;
-};
-
-// One folder of an archive: its sub-folders (sorted), then its files
-// (sorted by full name without case).
-struct ArchiveFolderListing {
-    QStringList folders;
-    QList<ArchiveFileRow> files;
-};
+// One folder of ENTRIES at PREFIX (see ArchiveFolderTree).
 ArchiveFolderListing listArchiveFolder(const QList<ArchiveEntry>& entries, const QString& prefix);
 
 struct ArchiveBrowserView {
@@ -49,8 +36,9 @@ struct ArchiveBrowserView {
     friend bool operator==(const ArchiveBrowserView&, const ArchiveBrowserView&) = default;
 };
 
-// The archive browser: lists the archive off the event loop, walks its
-// folders and opens a file by extracting it into the run's private folder.
+// The archive browser: lists the archive and sorts it into folders off the
+// event loop, walks its folders and opens a file by extracting it into the
+// run's private folder.
 class ArchiveBrowserModel : public ValueNotifier<ArchiveBrowserView> {
 public:
     ArchiveBrowserModel(QString path, QString name, QString extractFolder, Executors& executors,
@@ -75,7 +63,7 @@ private:
     Executors& _executors;
     const AppLocalizations& _texts;
     ArchiveLimits _limits;
-    QList<ArchiveEntry> _entries;
+    ArchiveFolderTree _tree;
 };
 
 } // namespace orbvane

@@ -51,13 +51,17 @@ ArchivePtr openReader(const QString& path)
     return reader;
 }
 
-QString entryName(archive_entry* entry)
+const char* rawEntryName(archive_entry* entry)
 {
     if (const char* utf8 = archive_entry_pathname_utf8(entry))
-        return QString::fromUtf8(utf8);
-    if (const char* raw = archive_entry_pathname(entry))
-        return QString::fromUtf8(raw);
-    return {};
+        return utf8;
+    return archive_entry_pathname(entry);
+}
+
+QString entryName(archive_entry* entry)
+{
+    const char* raw = rawEntryName(entry);
+    return raw ? QString::fromUtf8(raw) : QString();
 }
 
 bool endsWithAny(const QString& lower, std::initializer_list<const char*> endings)
@@ -93,6 +97,7 @@ ArchiveListing readArchiveListing(const QString& path, const ArchiveLimits& limi
     if (!reader)
         return {kArchiveUnsupported, {}};
     ArchiveListing listing;
+    qint64 namesBytes = 0;
     archive_entry* entry = nullptr;
     for (;;) {
         const int status = archive_read_next_header(reader.get(), &entry);
@@ -106,6 +111,12 @@ ArchiveListing readArchiveListing(const QString& path, const ArchiveLimits& limi
         // of earlier entries included.
         if (archive_filter_bytes(reader.get(), 0) > limits.maxListedBytes)
             return {kArchiveTooLarge, {}};
+        // Names are kept for the whole listing, so they count on their own.
+        const char* raw = rawEntryName(entry);
+        const qint64 nameBytes = raw ? qint64(qstrnlen(raw, size_t(limits.maxNameBytes) + 1)) : 0;
+        namesBytes += nameBytes;
+        if (nameBytes > limits.maxNameBytes || namesBytes > limits.maxNamesBytes)
+            return {kArchiveTooLarge, {}};
         listing.entries.append(
             {entryName(entry), qint64(archive_entry_size(entry)), archive_entry_filetype(entry) == AE_IFDIR});
     }
@@ -118,9 +129,16 @@ QString normalizeArchiveName(const QString& name)
 {
     QString normal = name;
     normal.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    while (normal.startsWith(QLatin1String("./")))
-        normal.remove(0, 2);
-    return normal;
+    static const QRegularExpression slashes(QStringLiteral("/{2,}"));
+    normal.replace(slashes, QStringLiteral("/"));
+    for (;;) {
+        if (normal.startsWith(QLatin1String("./")))
+            normal.remove(0, 2);
+        else if (normal.startsWith(QLatin1Char('/')))
+            normal.remove(0, 1);
+        else
+            return normal;
+    }
 }
 
 QString extractedFileName(const QString& entryName)

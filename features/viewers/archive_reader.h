@@ -21,6 +21,9 @@ struct ArchiveLimits {
     qint64 maxEntries = 100'000;
     qint64 maxListedBytes = qint64(8) << 30;
     qint64 maxExtractBytes = qint64(2) << 30;
+    // Names are kept for the whole listing: one name, and all of them.
+    qint64 maxNameBytes = 4 * 1024;
+    qint64 maxNamesBytes = qint64(64) << 20;
 };
 
 inline const QString kArchiveUnsupported = QStringLiteral("unsupported");
@@ -28,7 +31,7 @@ inline const QString kArchiveTooLarge = QStringLiteral("too large");
 
 // The entries of an archive, or why there are none: "unsupported" (a name
 // without a known ending, or content that does not decode) or "too large"
-// (past the limits). Streams through the file; call it off the UI loop.
+// (past the limits, names' bytes included). Streams through the file; call it off the UI loop.
 struct ArchiveListing {
     std::optional<QString> error;
     QList<ArchiveEntry> entries;
@@ -40,7 +43,8 @@ ArchiveFormat archiveFormatOf(const QString& name);
 
 ArchiveListing readArchiveListing(const QString& path, const ArchiveLimits& limits = {});
 
-// "\" as "/", leading "./" removed.
+// "\" as "/", runs of "/" as one, leading "/" and "./" removed: where the
+// folders show the entry.
 QString normalizeArchiveName(const QString& name);
 // The file name an entry is extracted under: its last component with
 // \ / : * ? " < > | as "_".

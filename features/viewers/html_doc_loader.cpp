@@ -9,7 +9,7 @@
 
 namespace orbvane {
 
-std::optional<QString> loadLocalHtml(const QString& path)
+std::optional<HtmlDocSource> loadLocalHtml(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -22,9 +22,19 @@ std::optional<QString> loadLocalHtml(const QString& path)
     if (decoder.hasError())
         return std::nullopt;
     const QString lower = path.toLower();
+    HtmlDocSource page{std::move(text), {}};
     if (isHtmlDocName(path) && (lower.endsWith(QLatin1String(".mht")) || lower.endsWith(QLatin1String(".mhtml"))))
-        text = extractHtmlFromMht(text);
-    return stripCfHtmlHeader(text);
+        page = readMhtArchive(page.html);
+    page.html = stripCfHtmlHeader(page.html);
+    return page;
+}
+
+std::optional<HtmlDocContent> loadLocalHtmlContent(const QString& path)
+{
+    std::optional<HtmlDocSource> page = loadLocalHtml(path);
+    if (!page)
+        return std::nullopt;
+    return prepareHtmlDoc(std::move(*page));
 }
 
 } // namespace orbvane

@@ -1,42 +1,172 @@
 #include "features/viewers/mht_reader.h"
 
+#include <QHash>
 #include <QList>
 #include <QRegularExpression>
-#include <QStringDecoder>
+#include <QSet>
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 
 namespace orbvane {
 namespace {
 
+const QString kMhtPartPrefix = QStringLiteral("mht-part:");
+
 struct MhtHeaders {
     QString encoding;
+    // The whole value as written, and its media type alone, lower-cased.
     QString contentType;
+    QString mediaType;
     QString location;
     QString contentId;
 };
 
-QString headerValue(const QString& block, const QRegularExpression& re)
+// One part: its headers, and where its body begins and ends in the text.
+struct MhtBodyPart {
+    MhtHeaders headers;
+    qsizetype body = 0;
+    qsizetype end = 0;
+};
+
+struct MhtLine {
+    QStringView content;
+    qsizetype next = 0;
+};
+
+// The line of TEXT that starts at AT, without its LF or CRLF.
+MhtLine mhtLineAt(const QString& text, qsizetype at)
 {
-    const QRegularExpressionMatch match = re.match(block);
-    return match.hasMatch() ? match.captured(1).trimmed() : QString();
+    const qsizetype feed = text.indexOf(QLatin1Char('\n'), at);
+    qsizetype end = feed < 0 ? text.size() : feed;
+    const qsizetype next = feed < 0 ? text.size() : feed + 1;
+    if (end > at && text.at(end - 1) == QLatin1Char('\r'))
+        --end;
+    return {QStringView(text).mid(at, end - at), next};
 }
 
-MhtHeaders readHeaders(const QString& block)
+// The header lines from AT up to the first blank line before LIMIT (folded
+// lines joined), and where the body after that blank line begins; none
+// when no blank line ends them.
+std::optional<std::pair<QStringList, qsizetype>> mhtHeaderBlock(const QString& text, qsizetype at, qsizetype limit)
 {
-    static const auto options = QRegularExpression::CaseInsensitiveOption | QRegularExpression::MultilineOption;
-    static const QRegularExpression encodingRe(QStringLiteral("^content-transfer-encoding:(.*)$"), options);
-    static const QRegularExpression typeRe(QStringLiteral("^content-type:(.*)$"), options);
-    static const QRegularExpression locationRe(QStringLiteral("^content-location:(.*)$"), options);
-    static const QRegularExpression idRe(QStringLiteral("^content-id:(.*)$"), options);
-    static const QRegularExpression angleRe(QStringLiteral("^<|>$"));
+    QStringList lines;
+    while (at < limit) {
+        const MhtLine line = mhtLineAt(text, at);
+        if (line.content.isEmpty())
+            return std::pair{lines, std::min(line.next, limit)};
+        const QChar first = line.content.front();
+        if (!lines.isEmpty() && (first == QLatin1Char(' ') || first == QLatin1Char('\t')))
+            lines.last() += QLatin1Char(' ') + line.content.trimmed().toString();
+        else
+            lines.append(line.content.toString());
+        at = line.next;
+    }
+    return std::nullopt;
+}
+
+QString withoutMhtAngles(QString id)
+{
+    id = id.trimmed();
+    if (id.startsWith(QLatin1Char('<')) && id.endsWith(QLatin1Char('>')))
+        id = id.mid(1, id.size() - 2);
+    return id;
+}
+
+MhtHeaders readHeaders(const QStringList& lines)
+{
     MhtHeaders headers;
-    headers.encoding = headerValue(block, encodingRe).toLower();
-    headers.contentType = headerValue(block, typeRe).toLower();
-    headers.location = headerValue(block, locationRe);
-    headers.contentId = headerValue(block, idRe);
-    headers.contentId.remove(angleRe);
+    // The first of each header counts.
+    const auto take = [](QString& field, const QString& value) {
+        if (field.isEmpty())
+            field = value;
+    };
+    for (const QString& line : lines) {
+        const qsizetype colon = line.indexOf(QLatin1Char(':'));
+        if (colon <= 0)
+            continue;
+        const QString name = line.left(colon).trimmed().toLower();
+        const QString value = line.mid(colon + 1).trimmed();
+        if (name == QLatin1String("content-transfer-encoding"))
+            take(headers.encoding, value.toLower());
+        else if (name == QLatin1String("content-type"))
+            take(headers.contentType, value);
+        else if (name == QLatin1String("content-location"))
+            take(headers.location, value);
+        else if (name == QLatin1String("content-id"))
+            take(headers.contentId, withoutMhtAngles(value));
+    }
+    headers.mediaType = headers.contentType.section(QLatin1Char(';'), 0, 0).trimmed().toLower();
     return headers;
+}
+
+// A parameter of a Content-Type value ("boundary", "start"), quoted or not.
+QString contentTypeParameter(const QString& contentType, const QString& name)
+{
+    const QRegularExpression re(QStringLiteral("(?:^|;)\\s*") + QRegularExpression::escape(name) +
+                                    QStringLiteral("\\s*=\\s*(?:\"([^\"]*)\"|([^;\\s]*))"),
+                                QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = re.match(contentType);
+    if (!match.hasMatch())
+        return {};
+    return match.capturedLength(1) > 0 ? match.captured(1) : match.captured(2);
+}
+
+struct MhtDelimiter {
+    qsizetype start = 0;
+    qsizetype next = 0;
+    bool close = false;
+};
+
+// The next delimiter line from FROM: DELIMITER at the start of a line, then
+// "--" for the closing one, then nothing but blanks.
+std::optional<MhtDelimiter> nextMhtDelimiter(const QString& text, const QString& delimiter, qsizetype from)
+{
+    for (qsizetype at = text.indexOf(delimiter, from); at >= 0; at = text.indexOf(delimiter, at + 1)) {
+        if (at > 0 && text.at(at - 1) != QLatin1Char('\n'))
+            continue;
+        const MhtLine line = mhtLineAt(text, at);
+        QStringView rest = line.content.mid(delimiter.size());
+        const bool close = rest.startsWith(QLatin1String("--"));
+        if (close)
+            rest = rest.mid(2);
+        if (!rest.trimmed().isEmpty())
+            continue;
+        return MhtDelimiter{at, line.next, close};
+    }
+    return std::nullopt;
+}
+
+QList<MhtBodyPart> partsOf(const QString& text, const QString& delimiter, qsizetype from)
+{
+    QList<MhtBodyPart> parts;
+    std::optional<MhtDelimiter> at = nextMhtDelimiter(text, delimiter, from);
+    while (at && !at->close && parts.size() < kMhtMaxParts) {
+        const std::optional<MhtDelimiter> next = nextMhtDelimiter(text, delimiter, at->next);
+        if (!next)
+            break;
+        if (const auto block = mhtHeaderBlock(text, at->next, next->start))
+            parts.append({readHeaders(block->first), block->second, next->start});
+        at = next;
+    }
+    return parts;
+}
+
+// The page: the part START names by Content-ID, else the first HTML part.
+const MhtBodyPart* mhtRootOf(const QList<MhtBodyPart>& parts, const QString& start)
+{
+    if (!start.isEmpty()) {
+        for (const MhtBodyPart& part : parts) {
+            if (part.headers.contentId == start)
+                return &part;
+        }
+    }
+    for (const MhtBodyPart& part : parts) {
+        if (part.headers.mediaType == QLatin1String("text/html"))
+            return &part;
+    }
+    return nullptr;
 }
 
 int hexValue(QChar ch)
@@ -56,21 +186,52 @@ QString utf8Lenient(const QByteArray& bytes)
     return QString::fromUtf8(bytes);
 }
 
-// The parts between delimiter occurrences; the preamble and whatever
-// follows the last delimiter are not parts.
-QStringList partsOf(const QString& text, const QString& delimiter)
+QByteArray mhtPictureBytes(QStringView body, const QString& encoding)
 {
-    QStringList parts;
-    qsizetype at = text.indexOf(delimiter);
-    while (at >= 0) {
-        const qsizetype start = at + delimiter.size();
-        const qsizetype next = text.indexOf(delimiter, start);
-        if (next < 0)
-            break;
-        parts.append(text.mid(start, next - start));
-        at = next;
+    if (encoding == QLatin1String("base64")) {
+        QByteArray compact;
+        compact.reserve(body.size());
+        for (const QChar ch : body) {
+            if (!ch.isSpace())
+                compact.append(char(ch.unicode() & 0xff));
+        }
+        return QByteArray::fromBase64(compact);
     }
-    return parts;
+    return decodeMhtBody(body.toString(), encoding, false).toUtf8();
+}
+
+// HTML with every quoted reference that NAMES knows ("key" or 'key')
+// replaced by its picture's name; USED collects the names put in. One pass:
+// a quote's partner is the next quote of its kind, which is remembered.
+QString referToMhtPictures(const QString& html, const QHash<QString, QString>& names, qsizetype longest,
+                           QSet<QString>& used)
+{
+    QString out;
+    qsizetype copied = 0;
+    qsizetype nextQuote[2] = {-2, -2};
+    for (qsizetype at = 0; at < html.size(); ++at) {
+        const QChar ch = html.at(at);
+        const int kind = ch == QLatin1Char('"') ? 0 : ch == QLatin1Char('\'') ? 1 : -1;
+        if (kind < 0)
+            continue;
+        if (nextQuote[kind] != -1 && nextQuote[kind] <= at)
+            nextQuote[kind] = html.indexOf(ch, at + 1);
+        const qsizetype close = nextQuote[kind];
+        if (close < 0 || close - at - 1 > longest || close - at - 1 == 0)
+            continue;
+        const auto found = names.constFind(html.mid(at + 1, close - at - 1));
+        if (found == names.constEnd())
+            continue;
+        out += QStringView(html).mid(copied, at + 1 - copied);
+        out += found.value();
+        used.insert(found.value());
+        copied = close;
+        at = close;
+    }
+    if (copied == 0)
+        return html;
+    out += QStringView(html).mid(copied);
+    return out;
 }
 
 } // namespace
@@ -117,69 +278,55 @@ QString decodeMhtBody(const QString& body, const QString& encoding, bool asText)
     return body;
 }
 
+HtmlDocSource readMhtArchive(const QString& text)
+{
+    const HtmlDocSource unchanged{text, {}};
+    const auto top = mhtHeaderBlock(text, 0, text.size());
+    if (!top)
+        return unchanged;
+    const MhtHeaders archive = readHeaders(top->first);
+    const QString boundary = contentTypeParameter(archive.contentType, QStringLiteral("boundary"));
+    if (boundary.isEmpty())
+        return unchanged;
+    const QList<MhtBodyPart> parts = partsOf(text, QStringLiteral("--") + boundary, top->second);
+    const MhtBodyPart* root =
+        mhtRootOf(parts, withoutMhtAngles(contentTypeParameter(archive.contentType, QStringLiteral("start"))));
+    if (!root)
+        return unchanged;
+
+    QHash<QString, QString> names;
+    QList<std::pair<QString, QByteArray>> pictures;
+    qsizetype longest = 0;
+    const auto refer = [&](const QString& key, const QString& name) {
+        names.insert(key, name);
+        longest = std::max(longest, key.size());
+    };
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const MhtBodyPart& part = parts.at(i);
+        if (!part.headers.mediaType.startsWith(QLatin1String("image/")))
+            continue;
+        const QString name = kMhtPartPrefix + QString::number(i);
+        pictures.append(
+            {name, mhtPictureBytes(QStringView(text).mid(part.body, part.end - part.body), part.headers.encoding)});
+        if (!part.headers.location.isEmpty())
+            refer(part.headers.location, name);
+        if (!part.headers.contentId.isEmpty())
+            refer(QStringLiteral("cid:") + part.headers.contentId, name);
+    }
+    const QString body = text.mid(root->body, root->end - root->body);
+    QSet<QString> used;
+    HtmlDocSource page;
+    page.html = referToMhtPictures(decodeMhtBody(body, root->headers.encoding, true), names, longest, used);
+    for (auto& picture : pictures) {
+        if (used.contains(picture.first))
+            page.pictures.append(std::move(picture));
+    }
+    return page;
+}
+
 QString extractHtmlFromMht(const QString& text)
 {
-    static const QRegularExpression boundaryRe(QStringLiteral("\\bboundary=\"?([^\"\\r\\n;]+)\"?"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression whiteSpace(QStringLiteral("\\s"));
-    const QRegularExpressionMatch boundary = boundaryRe.match(text);
-    if (!boundary.hasMatch())
-        return text;
-    const QString delimiter = QStringLiteral("--") + boundary.captured(1);
-    if (!text.contains(delimiter))
-        return text;
-
-    std::optional<QString> html;
-    QList<std::pair<QString, QString>> images;
-    const auto record = [&images](const QString& key, const QString& uri) {
-        for (auto& [known, value] : images) {
-            if (known == key) {
-                value = uri;
-                return;
-            }
-        }
-        images.append({key, uri});
-    };
-    for (const QString& part : partsOf(text, delimiter)) {
-        qsizetype split = part.indexOf(QStringLiteral("\r\n\r\n"));
-        if (split < 0)
-            split = part.indexOf(QStringLiteral("\n\n"));
-        if (split < 0)
-            continue;
-        const QString block = part.left(split);
-        QString body = part.mid(split);
-        qsizetype lead = 0;
-        while (lead < body.size() && body.at(lead).isSpace())
-            ++lead;
-        body.remove(0, lead);
-        const MhtHeaders headers = readHeaders(block);
-        if (block.toLower().contains(QStringLiteral("text/html"))) {
-            html = decodeMhtBody(body, headers.encoding, true);
-            continue;
-        }
-        if (!headers.contentType.startsWith(QStringLiteral("image/")))
-            continue;
-        QString payload;
-        if (headers.encoding == QLatin1String("base64")) {
-            payload = body;
-            payload.remove(whiteSpace);
-        } else {
-            payload = QString::fromLatin1(decodeMhtBody(body, headers.encoding, false).toUtf8().toBase64());
-        }
-        const QString uri = QStringLiteral("data:") + headers.contentType + QStringLiteral(";base64,") + payload;
-        if (!headers.location.isEmpty())
-            record(headers.location, uri);
-        if (!headers.contentId.isEmpty())
-            record(QStringLiteral("cid:") + headers.contentId, uri);
-    }
-    if (!html)
-        return text;
-    QString result = *html;
-    for (const auto& [key, uri] : images) {
-        result.replace(QLatin1Char('"') + key + QLatin1Char('"'), QLatin1Char('"') + uri + QLatin1Char('"'));
-        result.replace(QLatin1Char('\'') + key + QLatin1Char('\''), QLatin1Char('\'') + uri + QLatin1Char('\''));
-    }
-    return result;
+    return readMhtArchive(text).html;
 }
 
 } // namespace orbvane

@@ -2,6 +2,8 @@
 
 #include <QPdfDocument>
 
+#include <cmath>
+
 namespace orbvane {
 namespace {
 
@@ -24,6 +26,14 @@ std::optional<QString> errorWord(QPdfDocument::Error error)
 }
 
 } // namespace
+
+double pdfZoomCap(const QSizeF& points, double pixelsPerPoint, qint64 budget)
+{
+    const double area = points.width() * points.height() * pixelsPerPoint * pixelsPerPoint;
+    if (area <= 0)
+        return 1.0;
+    return std::sqrt(double(budget) / area);
+}
 
 PdfOpenResult loadPdfDocument(QPdfDocument& document, const QString& path)
 {

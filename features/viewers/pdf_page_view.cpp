@@ -91,21 +91,61 @@ void PdfPageView::applyZoom()
 {
     if (_zoom <= kPdfMinZoom) {
         _view->setZoomMode(QPdfView::ZoomMode::FitToWidth);
-        return;
+    } else {
+        // FitToWidth at 1; past it the page grows from that width.
+        const QSizeF page = _document->pagePointSize(0);
+        const double fitted = page.width() > 0 ? (_view->viewport()->width() - 2.0 * kPageGap) / page.width() : 1.0;
+        _view->setZoomMode(QPdfView::ZoomMode::Custom);
+        _view->setZoomFactor(std::max(0.01, fitted * _zoom * 72.0 / logicalDpiX()));
     }
-    // FitToWidth at 1; past it the page grows from that width.
-    const QSizeF page = _document->pagePointSize(0);
-    const double fitted = page.width() > 0 ? (_view->viewport()->width() - 2.0 * kPageGap) / page.width() : 1.0;
+    keepPagesWithinBudget();
+}
+
+double PdfPageView::pixelsPerPoint() const
+{
+    return logicalDpiY() / 72.0 * devicePixelRatioF();
+}
+
+qint64 PdfPageView::largestPagePixels() const
+{
+    if (_failed)
+        return 0;
+    const QMargins margins = _view->documentMargins();
+    const double width = _view->viewport()->width() - margins.left() - margins.right();
+    const double perPoint = pixelsPerPoint();
+    double largest = 0;
+    for (int page = 0; page < _document->pageCount(); ++page) {
+        const QSizeF points = _document->pagePointSize(page);
+        if (points.width() <= 0 || points.height() <= 0)
+            continue;
+        // As the view lays a page out: fitted to the width, or the factor.
+        const double scale = _view->zoomMode() == QPdfView::ZoomMode::FitToWidth
+                                 ? width / points.width() * devicePixelRatioF()
+                                 : perPoint * _view->zoomFactor();
+        largest = std::max(largest, points.width() * scale * points.height() * scale);
+    }
+    return qint64(std::min(largest, 1e18));
+}
+
+void PdfPageView::keepPagesWithinBudget()
+{
+    if (largestPagePixels() <= kPdfPagePixels)
+        return;
+    double cap = kPdfMaxZoom;
+    for (int page = 0; page < _document->pageCount(); ++page)
+        cap = std::min(cap, pdfZoomCap(_document->pagePointSize(page), pixelsPerPoint()));
     _view->setZoomMode(QPdfView::ZoomMode::Custom);
-    _view->setZoomFactor(std::max(0.01, fitted * _zoom * 72.0 / logicalDpiX()));
+    _view->setZoomFactor(cap);
 }
 
 bool PdfPageView::eventFilter(QObject* watched, QEvent* event)
 {
     // A new width lays the fitted pages out again: the view renders them
     // anew.
-    if (event->type() == QEvent::Resize && _view->zoomMode() != QPdfView::ZoomMode::Custom)
+    if (event->type() == QEvent::Resize && _zoom <= kPdfMinZoom && !_failed) {
         _rendered.clear();
+        applyZoom();
+    }
     if (event->type() != QEvent::Wheel)
         return QWidget::eventFilter(watched, event);
     auto* wheel = static_cast<QWheelEvent*>(event);

@@ -26,6 +26,8 @@ public:
     // While a page in sight has not come back from the renderer since the
     // pages were last laid out.
     bool pageWorkPending() const override;
+    // The pixels of the largest page as the view renders it now.
+    qint64 largestPagePixels() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -33,6 +35,9 @@ protected:
 
 private:
     void applyZoom();
+    // Lowers the zoom until every page renders within kPdfPagePixels.
+    void keepPagesWithinBudget();
+    double pixelsPerPoint() const;
 
     QPdfDocument* _document;
     QPdfView* _view;

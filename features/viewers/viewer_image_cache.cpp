@@ -4,6 +4,7 @@
 
 #include "core/concurrency/executors.h"
 #include "core/diagnostics/error_reporter.h"
+#include "core/files/svg_cost.h"
 
 #include <QCoroFuture>
 #include <QDir>
@@ -34,6 +35,8 @@ QImage decodeViewerImage(const QString& path)
     QImageReader reader(path);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kViewerImageAllocationMb);
+    if (!imageReaderWithinCost(reader))
+        return {};
     return reader.read();
 }
 

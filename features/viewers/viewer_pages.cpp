@@ -12,6 +12,7 @@
 #include "features/screens/screen_context.h"
 #include "features/viewers/html_doc_loader.h"
 #include "features/viewers/pdf_page_view.h"
+#include "features/viewers/svg_picture.h"
 #include "features/viewers/viewer_image_cache.h"
 #include "features/viewers/viewer_palette.h"
 #include "features/viewers/zoomable_canvas.h"
@@ -82,12 +83,35 @@ QCoro::Task<void> loadPhoto(QPointer<SwapPage> page, QPointer<ZoomableCanvas> ca
     canvas->setPhoto(image, fit);
 }
 
+QCoro::Task<void> loadVector(QPointer<SwapPage> page, QPointer<ZoomableCanvas> canvas, ScreenContext context,
+                             QString path)
+{
+    auto drawing = drawSvgFileWithin(context.container.viewers().executors(), path);
+    const QImage picture = co_await std::move(drawing);
+    if (!page || !canvas)
+        co_return;
+    if (picture.isNull()) {
+        page->show(new ViewerFallbackCard(context, path, page));
+        co_return;
+    }
+    canvas->setVectorPicture(picture);
+}
+
 QCoro::Task<void> loadHtml(QPointer<HtmlDocView> view, Executors& executors, QString path)
 {
-    auto loading = executors.runIo([path] { return loadLocalHtml(path); });
-    const std::optional<QString> html = co_await std::move(loading);
+    // Reading, unpacking and decoding the pictures all happen off the
+    // event loop; the view only lays the page out.
+    const QString styleSheet = view->document()->defaultStyleSheet();
+    const QFont font = view->document()->defaultFont();
+    auto loading = executors.runCpu([path, styleSheet, font] {
+        std::optional<HtmlDocContent> content = loadLocalHtmlContent(path);
+        if (content)
+            buildHtmlDocument(*content, styleSheet, font);
+        return content;
+    });
+    std::optional<HtmlDocContent> content = co_await std::move(loading);
     if (view)
-        view->showDocument(html);
+        view->showContent(std::move(content));
 }
 
 QCoro::Task<void> loadPoster(QPointer<ViewerPlayPage> page, QFuture<QByteArray> poster)
@@ -116,12 +140,10 @@ QWidget* vectorPage(const ScreenContext& context, const QString& path, const Vie
     auto* page = new SwapPage(parent);
     auto* canvas = new ZoomableCanvas(context.texts, hooks.pinch, page);
     canvas->setObjectName(QStringLiteral("viewer-canvas"));
-    if (canvas->setVector(path)) {
-        page->show(canvas);
-    } else {
-        delete canvas;
-        page->show(new ViewerFallbackCard(context, path, page));
-    }
+    page->show(canvas);
+    // Drawn off the event loop within its cost and a deadline; past either
+    // the page offers the file to the desktop instead.
+    ErrorReporter::runDetached(loadVector(page, canvas, context, path));
     return page;
 }
 

@@ -11,7 +11,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QSlider>
-#include <QSvgRenderer>
 #include <QTouchEvent>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -134,7 +133,7 @@ bool ZoomableCanvas::sliderShown() const
 void ZoomableCanvas::setPhoto(const QImage& image, PhotoFit fit)
 {
     _image = image;
-    _vector.reset();
+    _vector = false;
     _fit = fit;
     _bar->show();
     showFit();
@@ -150,25 +149,12 @@ void ZoomableCanvas::setFit(PhotoFit fit)
     update();
 }
 
-bool ZoomableCanvas::setVector(const QString& path)
+void ZoomableCanvas::setVectorPicture(const QImage& picture)
 {
-    return showVector(std::make_unique<QSvgRenderer>(path));
-}
-
-bool ZoomableCanvas::setVectorData(const QByteArray& svg)
-{
-    return showVector(std::make_unique<QSvgRenderer>(svg));
-}
-
-bool ZoomableCanvas::showVector(std::unique_ptr<QSvgRenderer> renderer)
-{
-    if (!renderer->isValid())
-        return false;
-    _vector = std::move(renderer);
-    _image = QImage();
+    _image = picture;
+    _vector = true;
     _bar->hide();
     update();
-    return true;
 }
 
 void ZoomableCanvas::showFit()
@@ -192,7 +178,7 @@ QRectF ZoomableCanvas::baseRect() const
 {
     const QSizeF view = size();
     if (_vector) {
-        QSizeF natural = _vector->defaultSize();
+        QSizeF natural = _image.size();
         natural.scale(view, Qt::KeepAspectRatio);
         return {QPointF((view.width() - natural.width()) / 2, (view.height() - natural.height()) / 2), natural};
     }
@@ -217,9 +203,7 @@ void ZoomableCanvas::paintEvent(QPaintEvent*)
     painter.translate(_zoom.translation());
     painter.scale(_zoom.scale(), _zoom.scale());
     const QRectF target = baseRect();
-    if (_vector)
-        _vector->render(&painter, target);
-    else if (!_image.isNull())
+    if (!_image.isNull())
         painter.drawImage(target, _image);
 }
 

@@ -8,10 +8,8 @@
 #include <QWidget>
 
 #include <functional>
-#include <memory>
 
 class QSlider;
-class QSvgRenderer;
 
 namespace orbvane {
 
@@ -30,11 +28,10 @@ public:
 
     void setPhoto(const QImage& image, PhotoFit fit);
     void setFit(PhotoFit fit);
-    // Shows the SVG file; false when it cannot be read.
-    bool setVector(const QString& path);
-    // Shows an SVG picture given as bytes (a remote file); false when it
-    // cannot be read.
-    bool setVectorData(const QByteArray& svg);
+    // Shows a vector drawing, drawn beforehand (drawSvgPicture): it fills
+    // the view, without the fit buttons.
+    void setVectorPicture(const QImage& picture);
+    bool showsVector() const { return _vector; }
 
     const ZoomModel& zoom() const { return _zoom; }
     PhotoFit fit() const { return _fit; }
@@ -53,7 +50,6 @@ protected:
     bool event(QEvent* event) override;
 
 private:
-    bool showVector(std::unique_ptr<QSvgRenderer> renderer);
     void buildBar(const AppLocalizations& texts);
     void placeBar();
     void showFit();
@@ -64,7 +60,7 @@ private:
     ZoomModel _zoom;
     PhotoFit _fit = PhotoFit::fit;
     QImage _image;
-    std::unique_ptr<QSvgRenderer> _vector;
+    bool _vector = false;
     // The pan of a picture larger than the view at scale 1.
     QPointF _scroll;
     QPointF _dragFrom;

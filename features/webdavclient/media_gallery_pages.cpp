@@ -1,6 +1,7 @@
 #include "features/webdavclient/media_gallery_pages.h"
 
 #include "core/app/core_services.h"
+#include "core/concurrency/executors.h"
 #include "core/diagnostics/error_reporter.h"
 #include "features/filebrowser/html_doc_view.h"
 #include "features/filebrowser/linkified_text.h"
@@ -8,6 +9,7 @@
 #include "features/screens/page_work.h"
 #include "features/screens/platform.h"
 #include "features/screens/screen_context.h"
+#include "features/viewers/svg_picture.h"
 #include "features/viewers/video_player_view.h"
 #include "features/viewers/zoomable_canvas.h"
 #include "features/webdavclient/remote_image_cache.h"
@@ -18,6 +20,7 @@
 #include "l10n/app_localizations.h"
 #include "theme/theme_scope.h"
 
+#include <QCoroFuture>
 #include <QPointer>
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -83,16 +86,33 @@ QCoro::Task<void> loadText(QPointer<LoadingPage> page, ScreenContext context, Me
 
 QCoro::Task<void> loadHtml(QPointer<HtmlDocView> view, ScreenContext context, MediaPageSource source)
 {
-    std::optional<QString> html;
+    std::optional<HtmlDocSource> page;
     try {
         auto loading =
             loadRemoteHtmlDoc(context.container.core().http(), source.address, source.headers, source.item.name);
-        html = (co_await std::move(loading)).html;
+        RemoteHtml html = co_await std::move(loading);
+        page = HtmlDocSource{std::move(html.html), std::move(html.pictures)};
     } catch (const std::exception&) {
-        html.reset();
+        page.reset();
     }
+    if (!page) {
+        if (view)
+            view->showDocument(std::nullopt);
+        co_return;
+    }
+    // The pictures decode off the event loop.
+    if (!view)
+        co_return;
+    const QString styleSheet = view->document()->defaultStyleSheet();
+    const QFont font = view->document()->defaultFont();
+    auto decoding = context.container.core().executors().runCpu([page = std::move(*page), styleSheet, font]() mutable {
+        HtmlDocContent content = prepareHtmlDoc(std::move(page));
+        buildHtmlDocument(content, styleSheet, font);
+        return content;
+    });
+    HtmlDocContent content = co_await std::move(decoding);
     if (view)
-        view->showDocument(html);
+        view->showContent(std::move(content));
 }
 
 QWidget* brokenPicture(QWidget* parent)
@@ -102,13 +122,18 @@ QWidget* brokenPicture(QWidget* parent)
 }
 
 QCoro::Task<void> loadPicture(QPointer<LoadingPage> page, QPointer<ZoomableCanvas> canvas, RemoteImageCache& images,
-                              MediaPageSource source, bool vector)
+                              Executors& executors, MediaPageSource source, bool vector)
 {
     bool shown = false;
     if (vector) {
         auto fetching = images.bytes(source.address, source.headers);
         const QByteArray svg = co_await std::move(fetching);
-        shown = canvas && canvas->setVectorData(svg);
+        auto drawing = drawSvgDataWithin(executors, svg);
+        const QImage picture = co_await std::move(drawing);
+        if (canvas && !picture.isNull()) {
+            canvas->setVectorPicture(picture);
+            shown = true;
+        }
     } else {
         auto loading = images.load(source.address, source.headers);
         const QImage image = co_await std::move(loading);
@@ -133,7 +158,7 @@ QWidget* picturePage(const ScreenContext& context, RemoteImageCache& images, con
         if (fitChosen)
             fitChosen(fit);
     });
-    ErrorReporter::runDetached(loadPicture(page, canvas, images, source, vector));
+    ErrorReporter::runDetached(loadPicture(page, canvas, images, context.container.core().executors(), source, vector));
     return page;
 }
 

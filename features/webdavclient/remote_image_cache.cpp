@@ -2,6 +2,7 @@
 
 #include "core/concurrency/executors.h"
 #include "core/diagnostics/error_reporter.h"
+#include "core/files/svg_cost.h"
 #include "core/net/http_client.h"
 #include "features/viewers/viewer_image_cache.h"
 
@@ -24,6 +25,8 @@ QImage decodeBytes(const QByteArray& bytes)
     QImageReader reader(&buffer);
     reader.setAutoTransform(true);
     reader.setAllocationLimit(kViewerImageAllocationMb);
+    if (!imageReaderWithinCost(reader))
+        return {};
     return reader.read();
 }
 

@@ -92,7 +92,13 @@ QCoro::Task<RemoteHtml> loadRemoteHtmlDoc(HttpClient& client, QString address, Q
     const QString lower = name.toLower();
     out.mht = lower.endsWith(QLatin1String(".mht")) || lower.endsWith(QLatin1String(".mhtml"));
     const QString text = QString::fromUtf8(body.bytes);
-    out.html = out.mht ? extractHtmlFromMht(text) : text;
+    if (out.mht) {
+        HtmlDocSource page = readMhtArchive(text);
+        out.html = std::move(page.html);
+        out.pictures = std::move(page.pictures);
+    } else {
+        out.html = text;
+    }
     co_return out;
 }
 

@@ -3,10 +3,12 @@
 #include "l10n/app_localizations.h"
 
 #include <QCoroTask>
+#include <QList>
 #include <QMap>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace orbvane {
 
@@ -24,9 +26,11 @@ struct RemoteText {
     std::optional<QString> error;
 };
 
-// A remote web page or web archive, as HTML.
+// A remote web page or web archive, as HTML and the archive's pictures
+// (not yet decoded: see prepareHtmlDoc).
 struct RemoteHtml {
     QString html;
+    QList<std::pair<QString, QByteArray>> pictures;
     qint64 bytes = 0;
     bool mht = false;
 };

@@ -1,6 +1,7 @@
 #include "features/widgets/thumbnail_cache.h"
 
 #include "core/concurrency/executors.h"
+#include "core/files/svg_cost.h"
 
 #include <QCoroFuture>
 #include <QFutureWatcher>
@@ -94,6 +95,10 @@ QImage ThumbnailCache::read(const QString& path, QSize size)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
+    // A drawing is drawn to be scaled: only one whose cost is known to be
+    // small (a few KB can draw for minutes).
+    if (!imageReaderWithinCost(reader))
+        return {};
     const QSize original = reader.size();
     if (original.isValid()) {
         // Scaled to cover the square, then the middle of it; the reader

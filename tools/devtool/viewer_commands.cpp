@@ -1,7 +1,9 @@
 // viewer kinds NAME...: how the pager shows each name, one JSON line each:
 //   {"name","video","pdf","text","htmlDoc","page"}.
 // viewer mht FILE: the web archive's HTML; viewer load-html FILE: what the
-//   HTML page shows of FILE (exit 1 when it cannot).
+//   HTML page shows of FILE (exit 1 when it cannot); viewer html-pictures
+//   FILE: {"chars","pictures","decodedBytes"} of the page as the viewer
+//   prepares it, its pictures decoded.
 // viewer fit --image W H --view W H --mode MODE: {"scale","box":[w,h],"fits"}.
 // viewer zoom --view W H OP...: one {"scale","tx","ty"} line per OP
 //   (wheel:X,Y,up|down, slider:V, double-tap).
@@ -11,10 +13,15 @@
 //   viewer fmt archive-size N: plain text.
 // viewer play FILE [--for MS], viewer audio FILE, viewer pdf FILE: the
 //   players and the PDF page without screens (no audio or video device).
+// viewer pdf-thumb FILE: the file manager's tile picture of a PDF,
+//   {"width","height","bytes"} (exit 1 when it cannot be rendered).
+// viewer svg FILE: the viewer's drawing of an SVG, off the event loop
+//   within its cost and deadline: {"drawn","width","height","ms"}.
 #include "core/concurrency/executors.h"
 #include "core/files/file_kinds.h"
 #include "core/util/wait_for_task.h"
 #include "features/filebrowser/linkified_text.h"
+#include "features/filebrowser/pdf_thumbnailer.h"
 #include "features/viewers/archive_browser_model.h"
 #include "features/viewers/audio_sheet_model.h"
 #include "features/viewers/html_doc_loader.h"
@@ -23,6 +30,7 @@
 #include "features/viewers/mpv_player.h"
 #include "features/viewers/pdf_page_model.h"
 #include "features/viewers/photo_fit.h"
+#include "features/viewers/svg_picture.h"
 #include "features/viewers/viewer_image_cache.h"
 #include "features/viewers/viewer_page_kind.h"
 #include "features/viewers/zoom_model.h"
@@ -35,6 +43,7 @@
 
 #include <QCoroSignal>
 #include <QCoroTimer>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -52,13 +61,13 @@ const ArgTable kFitOptions{{"--image", ArgKind::many, "W H", true},
 const ArgTable kArchiveOptions{
     {"--prefix", ArgKind::value, "P"}, {"--extract", ArgKind::value, "ENTRY"}, {"--up", ArgKind::flag}};
 const ArgTable kPlayOptions{{"--for", ArgKind::value, "MS"}};
-const CommandSyntax kSyntax{"viewer",
-                            {"kinds NAME...", "mht FILE", "load-html FILE", "fit " + Args::usage(kFitOptions),
-                             "zoom --view W H OP...", "archive FILE " + Args::usage(kArchiveOptions), "linkify TEXT",
-                             "fmt audio MS | fmt archive-size N",
-                             "pager --dir DIR [--index N] [--fit NAME] [--delete-fails]",
-                             "play FILE " + Args::usage(kPlayOptions), "audio FILE", "pdf FILE"},
-                            "the file viewers' rules, players and pager"};
+const CommandSyntax kSyntax{
+    "viewer",
+    {"kinds NAME...", "mht FILE", "load-html FILE", "html-pictures FILE", "fit " + Args::usage(kFitOptions),
+     "zoom --view W H OP...", "archive FILE " + Args::usage(kArchiveOptions), "linkify TEXT",
+     "fmt audio MS | fmt archive-size N", "pager --dir DIR [--index N] [--fit NAME] [--delete-fails]",
+     "play FILE " + Args::usage(kPlayOptions), "audio FILE", "pdf FILE", "pdf-thumb FILE", "svg FILE"},
+    "the file viewers' rules, players and pager"};
 
 constexpr int kAudioSettleMs = 5000;
 
@@ -123,12 +132,27 @@ int loadHtml(DevtoolContext& ctx, const QStringList& words)
 {
     if (words.size() != 1)
         throw kSyntax.usageError();
-    const std::optional<QString> html = loadLocalHtml(words.first());
-    if (!html) {
+    const std::optional<HtmlDocSource> page = loadLocalHtml(words.first());
+    if (!page) {
         ctx.err() << "cannot show " << words.first() << "\n";
         return 1;
     }
-    ctx.out() << *html;
+    ctx.out() << page->html;
+    return 0;
+}
+
+int htmlPictures(DevtoolContext& ctx, const QStringList& words)
+{
+    if (words.size() != 1)
+        throw kSyntax.usageError();
+    const std::optional<HtmlDocContent> content = loadLocalHtmlContent(words.first());
+    if (!content) {
+        ctx.err() << "cannot show " << words.first() << "\n";
+        return 1;
+    }
+    printLine(ctx, Json{{"chars", content->html.size()},
+                        {"pictures", content->images.size()},
+                        {"decodedBytes", decodedBytesOf(*content)}});
     return 0;
 }
 
@@ -336,6 +360,31 @@ int pdf(DevtoolContext& ctx, const QStringList& words)
     return 0;
 }
 
+int pdfThumb(DevtoolContext& ctx, const QStringList& words)
+{
+    if (words.size() != 1)
+        throw kSyntax.usageError();
+    const QByteArray bytes = PdfThumbnailer::render(words.first());
+    const QImage image = QImage::fromData(bytes, "JPEG");
+    printLine(ctx, Json{{"width", image.width()}, {"height", image.height()}, {"bytes", bytes.size()}});
+    return image.isNull() ? 1 : 0;
+}
+
+int svg(DevtoolContext& ctx, const QStringList& words)
+{
+    if (words.size() != 1)
+        throw kSyntax.usageError();
+    Executors executors;
+    QElapsedTimer timer;
+    timer.start();
+    const QImage picture = waitForTask(drawSvgFileWithin(executors, words.first()));
+    printLine(ctx, Json{{"drawn", !picture.isNull()},
+                        {"width", picture.width()},
+                        {"height", picture.height()},
+                        {"ms", timer.elapsed()}});
+    return 0;
+}
+
 int viewerCommand(DevtoolContext& ctx, const QStringList& words)
 {
     if (words.isEmpty())
@@ -344,10 +393,21 @@ int viewerCommand(DevtoolContext& ctx, const QStringList& words)
     const QStringList rest = words.mid(1);
     using Fn = int (*)(DevtoolContext&, const QStringList&);
     static const QList<std::pair<QString, Fn>> table{
-        {"kinds", kinds},     {"mht", mht},     {"load-html", loadHtml},
-        {"fit", fit},         {"zoom", zoom},   {"archive", archive},
-        {"linkify", linkify}, {"fmt", fmt},     {"pager", runPagerCommand},
-        {"play", play},       {"audio", audio}, {"pdf", pdf},
+        {"kinds", kinds},
+        {"mht", mht},
+        {"load-html", loadHtml},
+        {"html-pictures", htmlPictures},
+        {"fit", fit},
+        {"zoom", zoom},
+        {"archive", archive},
+        {"linkify", linkify},
+        {"fmt", fmt},
+        {"pager", runPagerCommand},
+        {"play", play},
+        {"audio", audio},
+        {"pdf", pdf},
+        {"pdf-thumb", pdfThumb},
+        {"svg", svg},
     };
     for (const auto& [name, fn] : table) {
         if (name == sub)

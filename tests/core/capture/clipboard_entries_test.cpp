@@ -4,6 +4,7 @@
 #include "core/capture/clipboard_names.h"
 #include "core/capture/clipboard_paste_queue.h"
 #include "core/util/clock.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
@@ -120,6 +121,20 @@ TEST_F(ClipboardEntriesTest, ImagesAreReencodedOrKeptRawWhenUndecodable)
     ASSERT_EQ(raw.size(), 1);
     EXPECT_EQ(raw.first().fileName, QStringLiteral("2026-03-07_09-05-03.png"));
     EXPECT_EQ(raw.first().bytes, clipboard.image);
+}
+
+// An SVG offered as an image is kept as the drawing it is: drawing a few
+// KB of nested <use> elements to re-encode them took half a minute of the
+// window's thread.
+TEST_F(ClipboardEntriesTest, AnSvgOfferedAsAnImageIsKeptUndrawn)
+{
+    for (const QByteArray& svg : {test::svgUseFanOut(7, 10), test::svgUseFanOut(1, 2)}) {
+        clipboard.image = svg;
+        const QList<ClipboardEntry> entries = read(QStringLiteral("png"));
+        ASSERT_EQ(entries.size(), 1);
+        EXPECT_EQ(entries.first().fileName, QStringLiteral("2026-03-07_09-05-03.svg"));
+        EXPECT_EQ(entries.first().bytes, svg);
+    }
 }
 
 TEST_F(ClipboardEntriesTest, TextBecomesAShortcutOrANote)

@@ -64,6 +64,36 @@ TEST(MhtArchive, ABoundaryInThePageGetsARandomSuffix)
     EXPECT_EQ(MhtArchive::boundaryFor(QStringLiteral("<p>plain</p>"), {}), MhtArchive::kBoundary);
 }
 
+// Whatever holds the fixed boundary (the page, its address, a part's
+// address or type), the archive's boundary occurs nowhere in what is
+// written but its own delimiter lines: a page saved from an address that
+// held it opened as the raw archive.
+TEST(MhtArchive, TheBoundaryOccursNowhereInWhatIsWritten)
+{
+    const QString fixed = MhtArchive::kBoundary;
+    const struct {
+        QString html;
+        std::optional<QString> source;
+        QList<MhtPart> parts;
+    } cases[] = {
+        {QStringLiteral("<p>") + fixed + QStringLiteral("</p>"), std::nullopt, {}},
+        {QStringLiteral("<p>x</p>"), QStringLiteral("https://example.org/?q=") + fixed, {}},
+        {QStringLiteral("<p>x</p>"), std::nullopt, {{QStringLiteral("https://h/") + fixed, "image/png", "png"}}},
+        {QStringLiteral("<p>x</p>"), std::nullopt, {{"https://h/a.png", "image/png;x=" + fixed, "png"}}},
+    };
+    for (const auto& c : cases) {
+        const QByteArray archive = MhtArchive::write(c.html, c.source, c.parts);
+        const QString boundary = MhtArchive::boundaryFor(c.html, c.parts, c.source);
+        const qsizetype at = archive.indexOf("boundary=\"") + 10;
+        const QByteArray written = archive.mid(at, archive.indexOf('"', at) - at);
+        EXPECT_NE(written, fixed.toUtf8()) << archive.toStdString();
+        // The header's mention, then one delimiter line a part and the
+        // closing one.
+        EXPECT_EQ(archive.count(written), 1 + 1 + c.parts.size() + 1) << archive.toStdString();
+        EXPECT_TRUE(boundary.startsWith(fixed + QLatin1Char('_')));
+    }
+}
+
 TEST(MhtArchive, ImageAddressesInDocumentOrderResolvedAndOnce)
 {
     const QString html = QStringLiteral(

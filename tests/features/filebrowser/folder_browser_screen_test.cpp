@@ -17,6 +17,7 @@
 #include "features/widgets/app_list_view.h"
 #include "features/widgets/file_drop_target.h"
 #include "l10n/app_localizations_lookup.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/screens/screen_stage.h"
 #include "tests/support/temp_dir.h"
 
@@ -194,6 +195,33 @@ TEST(PdfThumbnailer, RendersTheFirstPage260Wide)
     EXPECT_EQ(image.width(), 260);
     EXPECT_NEAR(image.height(), 260 * 297 / 210, 2);
     EXPECT_TRUE(PdfThumbnailer::render(dir.write(QStringLiteral("bad.pdf"), "not a pdf")).isEmpty());
+}
+
+// A page of any shape renders within the tile's few widths: a page one
+// point wide and 200 inches tall took gigabytes when its height followed
+// the 260 px width.
+TEST(PdfThumbnailer, PagesOfAnyShapeRenderWithinTheBudget)
+{
+    struct Case {
+        double width;
+        double height;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {1, 14400, {1, 1040}},
+        {14400, 1, {260, 1}},
+        {595, 842, {260, 368}},
+        {100, 400, {260, 1040}},
+    };
+    test::TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 x %2").arg(c.width).arg(c.height).toStdString());
+        EXPECT_EQ(PdfThumbnailer::thumbnailSize(QSizeF(c.width, c.height)), c.expected);
+        const QString path = dir.write(QStringLiteral("page.pdf"), test::tallPdf(c.width, c.height));
+        const QImage image = QImage::fromData(PdfThumbnailer::render(path), "JPEG");
+        ASSERT_FALSE(image.isNull());
+        EXPECT_EQ(image.size(), c.expected);
+    }
 }
 
 } // namespace

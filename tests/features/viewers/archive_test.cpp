@@ -100,6 +100,7 @@ TEST(ArchiveFormat, SizesAndNames)
     EXPECT_EQ(formatArchiveSize(5 * 1024 * 1024 + 300 * 1024), QStringLiteral("5.3 MB"));
     EXPECT_EQ(formatArchiveSize(1073741824), QStringLiteral("1.00 GB"));
     EXPECT_EQ(normalizeArchiveName(QStringLiteral("././a\\b.txt")), QStringLiteral("a/b.txt"));
+    EXPECT_EQ(normalizeArchiveName(QStringLiteral("//./x//y///z")), QStringLiteral("x/y/z"));
     EXPECT_EQ(extractedFileName(QStringLiteral("x/we:ird*na?me\"<>|.txt")), QStringLiteral("we_ird_na_me____.txt"));
     EXPECT_EQ(extractedFileName(QStringLiteral("x/..")), QStringLiteral("_"));
 }
@@ -184,6 +185,50 @@ TEST_F(ArchiveTest, BombsStopAtTheLimits)
     writeArchive(zeros, {{"z1", QByteArray(600 * 1024, '\0')}, {"z2", QByteArray(600 * 1024, '\0')}, {"z3", "x"}});
     EXPECT_LT(QFileInfo(zeros).size(), 64 * 1024);
     EXPECT_EQ(open(zeros, {100, 1024 * 1024, 1024})->state().error, kArchiveTooLarge);
+}
+
+// Names are kept for the whole listing: 4,000 names of 256 KiB each took
+// gigabytes. One name past its bound, or all of them past theirs, and the
+// archive is too large.
+TEST_F(ArchiveTest, NamesCountAgainstTheirOwnBounds)
+{
+    const QString longName = dir.filePath(QStringLiteral("long.tar.gz"));
+    writeArchive(longName, {{QString(5000, u'n'), "x"}, {"b.txt", "b"}});
+    EXPECT_EQ(open(longName)->state().error, kArchiveTooLarge);
+
+    const QString many = dir.filePath(QStringLiteral("names.tar.gz"));
+    QList<Item> items;
+    for (int i = 0; i < 5; ++i)
+        items.append({QStringLiteral("%1/%2").arg(i).arg(QString(3000, u'n')), "x"});
+    writeArchive(many, items);
+    ArchiveLimits limits;
+    limits.maxNamesBytes = 10'000;
+    EXPECT_EQ(open(many, limits)->state().error, kArchiveTooLarge);
+    const auto within = open(many);
+    EXPECT_FALSE(within->state().error.has_value());
+    EXPECT_EQ(within->state().folders.size(), 5);
+}
+
+// Names that begin with "/" or hold "//" show under their normalised path
+// (the folder walk could never reach them) and extract by their own name.
+TEST_F(ArchiveTest, AbsoluteAndDoubledSlashNamesShowUnderTheirNormalisedPath)
+{
+    const QString path = dir.filePath(QStringLiteral("odd.tar"));
+    writeArchive(path, {{"/etc/hosts", "h"}, {"a//b.txt", "b"}, {"//top.txt", "t"}});
+    const auto model = open(path);
+    EXPECT_EQ(model->state().folders, (QStringList{"a", "etc"}));
+    ASSERT_EQ(model->state().files.size(), 1);
+    EXPECT_EQ(model->state().files.first().name, QStringLiteral("top.txt"));
+    model->enter(QStringLiteral("etc"));
+    ASSERT_EQ(model->state().files.size(), 1);
+    const ArchiveFileRow hosts = model->state().files.first();
+    EXPECT_EQ(hosts.name, QStringLiteral("hosts"));
+    const std::optional<QString> copy = runTask(model->extract(hosts.entry));
+    ASSERT_TRUE(copy.has_value());
+    model->goUp();
+    model->enter(QStringLiteral("a"));
+    ASSERT_EQ(model->state().files.size(), 1);
+    EXPECT_EQ(model->state().files.first().name, QStringLiteral("b.txt"));
 }
 
 // --- extraction -----------------------------------------------------------------------------------

@@ -2,6 +2,8 @@
 // name, the pager pages through the folder and its photo page carries the
 // fit buttons; the archive browser lists an archive; a web page shows its
 // inlined pictures and nothing from outside.
+#include "core/concurrency/executors.h"
+#include "core/i18n/locale_tag.h"
 #include "features/filebrowser/folder_browser_model.h"
 #include "features/filebrowser/folder_browser_screen.h"
 #include "features/filebrowser/html_doc_view.h"
@@ -9,13 +11,17 @@
 #include "features/viewers/archive_browser_model.h"
 #include "features/viewers/archive_browser_screen.h"
 #include "features/viewers/file_viewer_screen.h"
+#include "features/viewers/pdf_page_model.h"
 #include "features/viewers/pdf_page_view.h"
 #include "features/viewers/video_player_screen.h"
 #include "features/viewers/video_player_view.h"
 #include "features/viewers/zoomable_canvas.h"
 #include "features/widgets/app_icon_button.h"
 #include "features/widgets/pager_arrow_button.h"
+#include "l10n/app_localizations_lookup.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/screens/screen_stage.h"
+#include "tests/support/temp_dir.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -261,12 +267,80 @@ TEST(HtmlDocViewImages, OnlyInlinePicturesLoad)
     buffer.open(QIODevice::WriteOnly);
     dot.save(&buffer, "PNG");
     HtmlDocView view;
-    const QUrl inlined(QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64()));
-    EXPECT_EQ(view.loadResource(QTextDocument::ImageResource, inlined).value<QImage>().size(), QSize(2, 2));
+    const QString inlined = QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+    view.showContent(prepareHtmlDoc({QStringLiteral("<img src=\"%1\">").arg(inlined), {}}));
+    EXPECT_EQ(view.loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("inline-picture:0")))
+                  .value<QPixmap>()
+                  .size(),
+              QSize(2, 2));
+    // The page's pictures were decoded before it was shown, off the event
+    // loop: laying it out decodes nothing.
+    EXPECT_FALSE(view.loadResource(QTextDocument::ImageResource, QUrl(inlined)).isValid());
     EXPECT_FALSE(
         view.loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("data:text/plain;base64,aGk="))).isValid());
     EXPECT_FALSE(
         view.loadResource(QTextDocument::ImageResource, QUrl(QStringLiteral("https://example.org/a.png"))).isValid());
+}
+
+// A page of thousands of pictures took a second to turn into a document on
+// the window's thread: it is built on a worker and the view adopts it, its
+// pictures among the document's resources.
+TEST(HtmlDocViewImages, ADocumentBuiltOnAWorkerIsAdopted)
+{
+    Executors executors;
+    auto* view = new HtmlDocView;
+    const QString styleSheet = view->document()->defaultStyleSheet();
+    const QFont font = view->document()->defaultFont();
+    // Pictures it does not carry are blank in the document itself, so it
+    // reads no file and decodes no other data address while laid out.
+    const QByteArray page = test::pageWithInlinedPictures(test::pngPicture(3, 2, false), 2) +
+                            "<img src=\"file:///etc/hostname\"><img src=\"data:image/svg+xml;utf8,<svg/>\">";
+    auto building = executors.runCpu([page, styleSheet, font] {
+        HtmlDocContent content = prepareHtmlDoc({QString::fromLatin1(page), {}});
+        buildHtmlDocument(content, styleSheet, font);
+        return content;
+    });
+    building.waitForFinished();
+    HtmlDocContent content = building.result();
+    ASSERT_NE(content.document, nullptr);
+    QTextDocument* built = content.document.get();
+    view->showContent(content);
+    EXPECT_EQ(view->document(), built);
+    EXPECT_TRUE(view->toPlainText().contains(QStringLiteral("picture 1")));
+    EXPECT_EQ(
+        built->resource(QTextDocument::ImageResource, QUrl(QStringLiteral("inline-picture:1"))).value<QImage>().size(),
+        QSize(3, 2));
+    for (const char* outside : {"file:///etc/hostname", "data:image/svg+xml;utf8,<svg/>"})
+        EXPECT_EQ(built->resource(QTextDocument::ImageResource, QUrl(QLatin1String(outside))).value<QImage>().size(),
+                  QSize(1, 1))
+            << outside;
+    view->showDocument(std::nullopt);
+    EXPECT_FALSE(view->showsDocument());
+    content = {};
+    delete view;
+}
+
+// A page one point wide and 200 inches tall, fitted to the width, would
+// render as a picture of gigabytes: the view lowers the zoom until every
+// page renders within the budget, and an ordinary page keeps its fit.
+TEST(PdfPageBudget, EveryPageRendersWithinThePixelBudget)
+{
+    test::TempDir dir;
+    const AppLocalizations texts = lookupAppLocalizations(LocaleTag::parse(u"en"));
+    // The ordinary page stays fitted to the width (about 780 px).
+    const struct {
+        double width;
+        double height;
+        qint64 atLeast;
+    } cases[] = {{1, 14400, kPdfPagePixels / 2}, {595, 842, 600 * 800}};
+    for (const auto& c : cases) {
+        PdfPageView view(dir.write(QStringLiteral("page.pdf"), test::tallPdf(c.width, c.height)), texts);
+        view.resize(800, 600);
+        view.show();
+        ASSERT_FALSE(view.failed());
+        EXPECT_GE(view.largestPagePixels(), c.atLeast);
+        EXPECT_LE(view.largestPagePixels(), kPdfPagePixels);
+    }
 }
 
 } // namespace

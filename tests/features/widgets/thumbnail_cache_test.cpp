@@ -1,5 +1,6 @@
 #include "core/concurrency/executors.h"
 #include "features/widgets/thumbnail_cache.h"
+#include "tests/support/hostile_files.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 
@@ -72,6 +73,17 @@ TEST_F(ThumbnailCacheTest, AFileThatIsNoImageIsRememberedAndNotReadAgain)
     EXPECT_TRUE(cache.contains(keyOf(path)));
     EXPECT_TRUE(cache.thumbnail(keyOf(path)).isNull());
     EXPECT_FALSE(cache.isLoading(keyOf(path)));
+}
+
+// A drawing's tile is drawn only when its cost is known to be small: a few
+// KB of nested <use> elements kept a worker drawing for minutes.
+TEST_F(ThumbnailCacheTest, AnSvgTileIsDrawnOnlyWithinItsCost)
+{
+    const QString icon = _dir.write(QStringLiteral("icon.svg"), test::svgUseFanOut(2, 10));
+    const QString bomb = _dir.write(QStringLiteral("bomb.svg"), test::svgUseFanOut(7, 10));
+    ThumbnailCache cache(_executors);
+    EXPECT_EQ(test::runTask(cache.load(keyOf(icon))).size(), QSize(40, 40));
+    EXPECT_TRUE(test::runTask(cache.load(keyOf(bomb))).isNull());
 }
 
 TEST_F(ThumbnailCacheTest, AChangedModificationTimeOrSizeMisses)
