@@ -2,6 +2,8 @@
 
 #include "theme/theme_scope.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -30,6 +32,25 @@ BottomSheet::BottomSheet(QWidget* anchor, QWidget* content)
     _scroll->viewport()->setAutoFillBackground(false);
     _scroll->setWidget(_content);
     _content->setAutoFillBackground(false);
+    _scroll->installEventFilter(this);
+}
+
+QWidget* BottomSheet::initialFocus() const
+{
+    return focusProxy() != nullptr ? focusProxy() : _content->focusProxy();
+}
+
+bool BottomSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    // The scroll area would take the arrows to scroll by a line: they move
+    // between the sheet's rows first, and scroll only past the last one.
+    if (watched == _scroll && event->type() == QEvent::KeyPress &&
+        moveFocusToward(static_cast<QKeyEvent*>(event)->key())) {
+        if (QWidget* focused = QApplication::focusWidget())
+            _scroll->ensureWidgetVisible(focused, 0, 0);
+        return true;
+    }
+    return ModalOverlay::eventFilter(watched, event);
 }
 
 void BottomSheet::setMaxHeightFraction(double fraction)
