@@ -53,9 +53,9 @@ TEST_F(SettingsPickerKeysTest, EverySheetOpensOnItsCurrentRow)
 {
     SettingsScreen* page = open();
     ASSERT_TRUE(page);
-    for (const QString& name : {"theme", "buttons-place", "ad-block", "language", "camera"}) {
-        SCOPED_TRACE(name.toStdString());
-        ASSERT_TRUE(page->open(name));
+    for (const char* name : {"theme", "buttons-place", "ad-block", "language", "camera"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(page->open(QString::fromLatin1(name)));
         stage.settle();
         BottomSheet* shown = sheet();
         ASSERT_TRUE(shown);
