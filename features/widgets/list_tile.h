@@ -45,6 +45,10 @@ public:
     // Drawn as the chosen row of a list (a picker's current choice).
     void setSelected(bool selected);
     bool isSelected() const { return _selected; }
+    // One of a picker's exclusive choices: read as a radio button, checked
+    // while selected.
+    void setExclusiveChoice(bool exclusive) { _exclusiveChoice = exclusive; }
+    bool isExclusiveChoice() const { return _exclusiveChoice; }
 
     // The layout the tile is painted with at its current size.
     ListTileGeometry tileGeometry() const;
@@ -77,6 +81,7 @@ private:
     bool _tappable = true;
     bool _pressed = false;
     bool _selected = false;
+    bool _exclusiveChoice = false;
 };
 
 } // namespace orbvane

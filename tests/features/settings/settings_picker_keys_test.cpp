@@ -3,6 +3,7 @@
 // move between rows and Return, Enter and Space pick the focused one.
 #include "core/routing/ad_block_mode.h"
 #include "features/providers/app_container.h"
+#include "features/screens/screen_reader.h"
 #include "features/settings/settings_screen.h"
 #include "features/shell/root_view.h"
 #include "features/widgets/bottom_sheet.h"
@@ -120,6 +121,34 @@ TEST_F(SettingsPickerKeysTest, ArrowsMoveBetweenRowsAndEveryActivationKeyPicks)
         ASSERT_TRUE(theme);
         EXPECT_TRUE(QTest::qWaitFor([&] { return theme->subtitle() == picked; })) << picked.toStdString();
     }
+}
+
+} // namespace
+} // namespace orbvane
+
+namespace orbvane {
+namespace {
+
+// What assistive technology is told: a picker's rows are radio buttons, the
+// current one checked; a drop-down is named by its label and holds its value.
+TEST_F(SettingsPickerKeysTest, PickerRowsAreRadioButtonsAndDropDownsAreNamedByTheirLabels)
+{
+    SettingsScreen* page = open();
+    ASSERT_TRUE(page);
+    const QList<ScreenItem> before = stage.texts();
+    const auto image = std::find_if(before.begin(), before.end(),
+                                    [](const ScreenItem& item) { return item.role == QLatin1String("combo box"); });
+    ASSERT_NE(image, before.end());
+    EXPECT_EQ(image->name, "Save images as");
+    EXPECT_EQ(image->text, "JPG");
+    ASSERT_TRUE(page->open("theme"));
+    stage.settle();
+    QStringList radios;
+    for (const ScreenItem& item : stage.texts()) {
+        if (item.role == QLatin1String("radio button"))
+            radios.append(item.name + (item.checked.value_or(false) ? "*" : ""));
+    }
+    EXPECT_EQ(radios, QStringList({"System theme", "Light*", "Dark"}));
 }
 
 } // namespace
