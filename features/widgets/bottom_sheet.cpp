@@ -16,6 +16,9 @@ constexpr int handleWidth = 32;
 constexpr int handleHeight = 4;
 // The handle sits in a band this high at the top of the sheet.
 constexpr int handleBand = 36;
+// Room under the content, so its last row does not run into the window's
+// edge and look cut.
+constexpr int bottomInset = 16;
 constexpr double radius = 28;
 
 } // namespace
@@ -85,7 +88,7 @@ QRect BottomSheet::restingRect() const
     const int least = _content->minimumSizeHint().expandedTo(_content->minimumSize()).height();
     const int natural = _content->hasHeightForWidth() ? _content->heightForWidth(w) : _content->sizeHint().height();
     const int contentHeight = std::max(natural, least);
-    const int wanted = handleBand + contentHeight;
+    const int wanted = handleBand + contentHeight + bottomInset;
     const int h = std::min(wanted, cap);
     return {(width() - w) / 2, height() - h, w, h};
 }
@@ -100,7 +103,7 @@ QRect BottomSheet::panelRect() const
 void BottomSheet::layoutPanel()
 {
     const QRect panel = panelRect();
-    _scroll->setGeometry(panel.adjusted(0, handleBand, 0, 0));
+    _scroll->setGeometry(panel.adjusted(0, handleBand, 0, -bottomInset));
     update();
 }
 
