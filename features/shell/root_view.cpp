@@ -18,6 +18,7 @@
 #include "features/shell/window_appearance_sync.h"
 #include "features/tray/tray_bridge.h"
 #include "features/widgets/app_tool_tip.h"
+#include "features/widgets/scroll_area_focus.h"
 #include "features/widgets/scroll_bar_style.h"
 #include "features/widgets/tv_keyboard_screen.h"
 #include "l10n/app_localizations_lookup.h"
@@ -71,6 +72,7 @@ RootView::RootView(AppContainer& container, QWidget* parent)
     // Scroll bars and tooltips are Qt's own widgets: they take the theme here.
     new ScrollBarStyle(*this);
     new AppToolTip(*this);
+    new ScrollAreaFocus(*this);
     container.windowAppearance().sync(_theme->target().isDark());
     connect(_theme, &ThemeScope::brightnessChanged, this,
             [&container](bool dark) { container.windowAppearance().sync(dark); });
