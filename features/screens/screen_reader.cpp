@@ -184,7 +184,9 @@ QList<ScreenReader::Entry> ScreenReader::collect(QAccessibleInterface* node, Qt:
     QList<Entry> entries;
     if (auto* tile = qobject_cast<ListTile*>(object)) {
         ScreenItem item;
-        item.role = QStringLiteral("list item");
+        // A picker's choice keeps its own role: which one is chosen matters.
+        const bool choice = role == QAccessible::RadioButton;
+        item.role = choice ? roleName(role) : QStringLiteral("list item");
         item.name = node->text(QAccessible::Name);
         item.text = tile->title();
         item.enabled = tile->isEnabled();
@@ -193,6 +195,8 @@ QList<ScreenReader::Entry> ScreenReader::collect(QAccessibleInterface* node, Qt:
         item.rect = node->rect();
         if (const auto* switchTile = qobject_cast<SwitchTile*>(tile))
             item.checked = switchTile->isChecked();
+        if (choice)
+            item.checked = tile->isSelected();
         entries.append({item.rect, {item}});
         // What the tile's own labels and switch say is read with it; any
         // other control at its end is read after it.

@@ -44,6 +44,7 @@ SettingsChoiceSheet::SettingsChoiceSheet(const SettingsChoices& choices, QWidget
             AppIcons::icon(choice.selected ? AppIcons::Name::RadioChecked : AppIcons::Name::RadioUnchecked));
         row->setLeadingAccent(choice.selected);
         row->setSelected(choice.selected);
+        row->setExclusiveChoice(true);
         row->setAccessibleName(choice.label);
         connect(row, &ListTile::clicked, this, [this, i] { emit picked(int(i)); });
         column->addWidget(row);

@@ -121,6 +121,10 @@ SettingsScreen::SettingsScreen(const ScreenContext& context, const RouteMatch& m
     scroll->viewport()->setAutoFillBackground(false);
     auto* content = new QWidget;
     content->setAutoFillBackground(false);
+    // The scroll area sizes the page by its height for the width; its
+    // minimum (every tile as tall as at its narrowest) would leave an empty
+    // page below the last row.
+    content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
     auto* centring = new QHBoxLayout(content);
     centring->setContentsMargins(0, kPagePadding / 2, 0, kPagePadding);
     auto* holder = new QWidget(content);

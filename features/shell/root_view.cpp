@@ -17,6 +17,9 @@
 #include "features/shell/pass_through_view.h"
 #include "features/shell/window_appearance_sync.h"
 #include "features/tray/tray_bridge.h"
+#include "features/widgets/app_tool_tip.h"
+#include "features/widgets/scroll_area_focus.h"
+#include "features/widgets/scroll_bar_style.h"
 #include "features/widgets/tv_keyboard_screen.h"
 #include "l10n/app_localizations_lookup.h"
 #include "theme/green_background.h"
@@ -66,6 +69,10 @@ RootView::RootView(AppContainer& container, QWidget* parent)
     setWindowTitle(QStringLiteral("Halvora Connect VPN"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // Scroll bars and tooltips are Qt's own widgets: they take the theme here.
+    new ScrollBarStyle(*this);
+    new AppToolTip(*this);
+    new ScrollAreaFocus(*this);
     container.windowAppearance().sync(_theme->target().isDark());
     connect(_theme, &ThemeScope::brightnessChanged, this,
             [&container](bool dark) { container.windowAppearance().sync(dark); });

@@ -1,5 +1,6 @@
 #include "features/widgets/app_drop_down.h"
 
+#include "features/widgets/kit_accessibility.h"
 #include "theme/theme_scope.h"
 
 #include <QAbstractItemView>
@@ -73,6 +74,7 @@ private:
 
 AppDropDown::AppDropDown(QWidget* parent) : QComboBox(parent)
 {
+    KitAccessibility::install();
     setFocusPolicy(Qt::StrongFocus);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_Hover);

@@ -2,6 +2,8 @@
 
 #include "theme/theme_scope.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -14,6 +16,9 @@ constexpr int handleWidth = 32;
 constexpr int handleHeight = 4;
 // The handle sits in a band this high at the top of the sheet.
 constexpr int handleBand = 36;
+// Room under the content, so its last row does not run into the window's
+// edge and look cut.
+constexpr int bottomInset = 16;
 constexpr double radius = 28;
 
 } // namespace
@@ -30,6 +35,25 @@ BottomSheet::BottomSheet(QWidget* anchor, QWidget* content)
     _scroll->viewport()->setAutoFillBackground(false);
     _scroll->setWidget(_content);
     _content->setAutoFillBackground(false);
+    _scroll->installEventFilter(this);
+}
+
+QWidget* BottomSheet::initialFocus() const
+{
+    return focusProxy() != nullptr ? focusProxy() : _content->focusProxy();
+}
+
+bool BottomSheet::eventFilter(QObject* watched, QEvent* event)
+{
+    // The scroll area would take the arrows to scroll by a line: they move
+    // between the sheet's rows first, and scroll only past the last one.
+    if (watched == _scroll && event->type() == QEvent::KeyPress &&
+        moveFocusToward(static_cast<QKeyEvent*>(event)->key())) {
+        if (QWidget* focused = QApplication::focusWidget())
+            _scroll->ensureWidgetVisible(focused, 0, 0);
+        return true;
+    }
+    return ModalOverlay::eventFilter(watched, event);
 }
 
 void BottomSheet::setMaxHeightFraction(double fraction)
@@ -64,7 +88,7 @@ QRect BottomSheet::restingRect() const
     const int least = _content->minimumSizeHint().expandedTo(_content->minimumSize()).height();
     const int natural = _content->hasHeightForWidth() ? _content->heightForWidth(w) : _content->sizeHint().height();
     const int contentHeight = std::max(natural, least);
-    const int wanted = handleBand + contentHeight;
+    const int wanted = handleBand + contentHeight + bottomInset;
     const int h = std::min(wanted, cap);
     return {(width() - w) / 2, height() - h, w, h};
 }
@@ -79,7 +103,7 @@ QRect BottomSheet::panelRect() const
 void BottomSheet::layoutPanel()
 {
     const QRect panel = panelRect();
-    _scroll->setGeometry(panel.adjusted(0, handleBand, 0, 0));
+    _scroll->setGeometry(panel.adjusted(0, handleBand, 0, -bottomInset));
     update();
 }
 

@@ -45,6 +45,10 @@ public:
     QRect panelRect() const override;
 
 protected:
+    // The content's focus proxy (a picker's current row) unless the sheet
+    // has one of its own.
+    QWidget* initialFocus() const override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void layoutPanel() override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;

@@ -1,8 +1,10 @@
 #include "features/widgets/kit_accessibility.h"
 
+#include "features/widgets/app_drop_down.h"
 #include "features/widgets/circular_progress.h"
 #include "features/widgets/dialog_accessible.h"
 #include "features/widgets/dialog_card.h"
+#include "features/widgets/drop_down_accessible.h"
 #include "features/widgets/linear_progress.h"
 #include "features/widgets/list_tile.h"
 #include "features/widgets/list_tile_accessible.h"
@@ -32,6 +34,9 @@ QAccessibleInterface* kitInterface(const QString&, QObject* object)
     }
     if (auto* tile = qobject_cast<ListTile*>(widget)) {
         return new ListTileAccessible(tile);
+    }
+    if (auto* dropDown = qobject_cast<AppDropDown*>(widget)) {
+        return new DropDownAccessible(dropDown);
     }
     if (auto* selector = qobject_cast<SegmentedSelector*>(widget)) {
         return new SegmentedSelectorAccessible(selector);

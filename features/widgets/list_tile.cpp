@@ -3,6 +3,7 @@
 #include "features/widgets/kit_accessibility.h"
 #include "theme/theme_scope.h"
 
+#include <QCursor>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -159,7 +160,9 @@ void ListTile::paintEvent(QPaintEvent*)
     content.enabled = isEnabled();
     ListTileState state;
     state.interactive = _tappable;
-    state.hovered = underMouse();
+    // Scrolling moves the tile without a leave event: the pointer itself says
+    // whether it is still over the tile.
+    state.hovered = underMouse() && rect().contains(mapFromGlobal(QCursor::pos()));
     state.pressed = _pressed;
     state.focused = hasFocus();
     state.selected = _selected;
@@ -212,6 +215,15 @@ void ListTile::keyPressEvent(QKeyEvent* event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+void ListTile::wheelEvent(QWheelEvent* event)
+{
+    // The wheel scrolls the list under the pointer once this tile passed
+    // the event on: draw again after that, without the hover tint that no
+    // longer applies.
+    QWidget::wheelEvent(event);
+    QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
 }
 
 void ListTile::enterEvent(QEnterEvent* event)

@@ -45,6 +45,10 @@ public:
     // Drawn as the chosen row of a list (a picker's current choice).
     void setSelected(bool selected);
     bool isSelected() const { return _selected; }
+    // One of a picker's exclusive choices: read as a radio button, checked
+    // while selected.
+    void setExclusiveChoice(bool exclusive) { _exclusiveChoice = exclusive; }
+    bool isExclusiveChoice() const { return _exclusiveChoice; }
 
     // The layout the tile is painted with at its current size.
     ListTileGeometry tileGeometry() const;
@@ -64,6 +68,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void enterEvent(QEnterEvent* event) override;
     void leaveEvent(QEvent* event) override;
 
@@ -77,6 +82,7 @@ private:
     bool _tappable = true;
     bool _pressed = false;
     bool _selected = false;
+    bool _exclusiveChoice = false;
 };
 
 } // namespace orbvane

@@ -19,7 +19,9 @@ bool ListTileAccessible::isSwitch() const
 
 QAccessible::Role ListTileAccessible::role() const
 {
-    return isSwitch() ? QAccessible::CheckBox : QAccessible::ListItem;
+    if (isSwitch())
+        return QAccessible::CheckBox;
+    return tile()->isExclusiveChoice() ? QAccessible::RadioButton : QAccessible::ListItem;
 }
 
 QAccessible::State ListTileAccessible::state() const
@@ -28,6 +30,9 @@ QAccessible::State ListTileAccessible::state() const
     if (const auto* switchTile = qobject_cast<const SwitchTile*>(widget())) {
         state.checkable = true;
         state.checked = switchTile->isChecked();
+    } else if (tile()->isExclusiveChoice()) {
+        state.checkable = true;
+        state.checked = tile()->isSelected();
     }
     return state;
 }

@@ -7,7 +7,8 @@ namespace orbvane {
 class ListTile;
 
 // A list tile as a list item that can be pressed; a switch tile as a check
-// box whose state is its switch's.
+// box whose state is its switch's; a picker's choice as a radio button,
+// checked while selected.
 class ListTileAccessible : public QAccessibleWidget {
 public:
     explicit ListTileAccessible(ListTile* tile);

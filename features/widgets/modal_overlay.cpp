@@ -58,8 +58,8 @@ void ModalOverlay::open()
     }
     QAccessibleEvent started(this, QAccessible::DialogStart);
     QAccessible::updateAccessibility(&started);
-    if (focusProxy() != nullptr) {
-        focusProxy()->setFocus(Qt::OtherFocusReason);
+    if (QWidget* first = initialFocus()) {
+        first->setFocus(Qt::OtherFocusReason);
     } else {
         focusNextPrevChild(true);
     }
@@ -167,7 +167,7 @@ QList<QWidget*> ModalOverlay::focusableControls() const
     return chain;
 }
 
-void ModalOverlay::moveFocusToward(int key)
+bool ModalOverlay::moveFocusToward(int key)
 {
     QPointF step;
     switch (key) {
@@ -184,15 +184,18 @@ void ModalOverlay::moveFocusToward(int key)
         step = {1, 0};
         break;
     default:
-        return;
+        return false;
     }
     const QWidget* from = QApplication::focusWidget();
     if (from == nullptr || !isAncestorOf(from)) {
-        return;
+        return false;
     }
-    if (QWidget* best = nearestInDirection(*from, focusableControls(), step, *this)) {
-        best->setFocus(Qt::OtherFocusReason);
+    QWidget* best = nearestInDirection(*from, focusableControls(), step, *this);
+    if (best == nullptr) {
+        return false;
     }
+    best->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 bool ModalOverlay::focusNextPrevChild(bool next)

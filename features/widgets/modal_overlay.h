@@ -19,8 +19,8 @@ class ModalOverlay : public QWidget {
 public:
     ~ModalOverlay() override;
 
-    // Shows the overlay over the window and focuses its focus proxy, or its
-    // first control when it has none.
+    // Shows the overlay over the window and focuses initialFocus(), or its
+    // first control when that is none.
     void open();
     // Ends the overlay with `result` (none for a dismissal): finished() is
     // sent once, then the overlay goes away. Later calls do nothing.
@@ -52,6 +52,11 @@ protected:
     double entryProgress() const { return _progress; }
     // The scrim's opacity when fully shown; 0 for a page that covers all.
     void setScrimOpacity(double opacity) { _scrimOpacity = opacity; }
+    // The control focused as the overlay opens: its focus proxy.
+    virtual QWidget* initialFocus() const { return focusProxy(); }
+    // Arrow keys move focus to the nearest control in their direction;
+    // false when there is none that way (or KEY is no arrow).
+    bool moveFocusToward(int key);
     // Called as the entry animation moves and when the window resizes.
     virtual void layoutPanel() = 0;
     // Places CARD in the middle of the overlay: as wide as the overlay less
@@ -68,8 +73,6 @@ protected:
 
 private:
     QList<QWidget*> focusableControls() const;
-    // Arrow keys move focus to the nearest control in their direction.
-    void moveFocusToward(int key);
 
     QPointer<QWidget> _previousFocus;
     QVariantAnimation* _entry;

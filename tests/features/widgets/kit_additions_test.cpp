@@ -607,8 +607,8 @@ TEST(BottomSheet, TakesItsHeightFractionOfTheWindow)
         sheet->open();
         EXPECT_EQ(sheet->panelRect(), QRect(0, windowHeight / 2, 500, windowHeight / 2)) << windowHeight;
         sheet->setHeightFraction(std::nullopt);
-        // The handle band (36) over the content.
-        EXPECT_EQ(sheet->panelRect().height(), 136) << windowHeight;
+        // The handle band (36) over the content, 16 under it.
+        EXPECT_EQ(sheet->panelRect().height(), 152) << windowHeight;
         sheet->finish();
     }
 }

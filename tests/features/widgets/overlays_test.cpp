@@ -170,8 +170,11 @@ TEST(BottomSheet, RisesFromTheBottomWithinItsCaps)
     ASSERT_NE(sheet, nullptr);
     const QRect panel = sheet->panelRect();
     EXPECT_EQ(panel, QRect(130, 800 - 450, 640, 450));
-    // The content is taller than the cap: it scrolls inside the sheet.
+    // The content is taller than the cap: it scrolls inside the sheet,
+    // ending above the window's edge.
     EXPECT_TRUE(panel.contains(content->parentWidget()->mapTo(sheet, QPoint(0, 0))));
+    const QWidget* viewport = content->parentWidget();
+    EXPECT_LE(viewport->mapTo(sheet, QPoint(0, viewport->height())).y(), 800 - 16);
     QObject::connect(button, &AppButton::clicked, sheet, [sheet] { sheet->finish(QStringLiteral("picked")); });
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(runTask(std::move(closed)).toString(), QStringLiteral("picked"));
@@ -194,7 +197,8 @@ TEST(BottomSheet, IsAtLeastAsTallAsItsContentsMinimum)
     auto closed = BottomSheet::present(&stage.page(), content);
     auto* sheet = openOverlay<BottomSheet>(stage);
     ASSERT_NE(sheet, nullptr);
-    EXPECT_EQ(sheet->panelRect().height(), 36 + 150);
+    // The handle's band, the content, the room under it.
+    EXPECT_EQ(sheet->panelRect().height(), 36 + 150 + 16);
     auto* scroll = qobject_cast<QScrollArea*>(content->parentWidget()->parentWidget());
     ASSERT_NE(scroll, nullptr);
     EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
@@ -213,7 +217,7 @@ TEST(BottomSheet, DismissesOnALongDragDown)
     auto* sheet = openOverlay<BottomSheet>(stage);
     const QPoint handle(200, sheet->panelRect().top() + 18);
     const int height = sheet->panelRect().height();
-    EXPECT_EQ(height, 336);
+    EXPECT_EQ(height, 36 + 300 + 16);
 
     QTest::mousePress(sheet, Qt::LeftButton, {}, handle);
     QMouseEvent shortMove(QEvent::MouseMove, handle + QPoint(0, height / 4), sheet->mapToGlobal(handle), Qt::NoButton,
