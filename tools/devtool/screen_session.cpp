@@ -102,6 +102,7 @@ ScreenSession::ScreenSession(DevtoolContext& ctx, ScreenOptions options)
         throw AppError("cannot make a temporary folder");
     if (!_options.rootDir.isEmpty() && !QFileInfo(_options.rootDir).isDir())
         throw UsageError(QStringLiteral("--root %1 is not a folder").arg(_options.rootDir).toStdString());
+    _options.applyFontScale();
     ScreenFixture fixture;
     try {
         if (!_options.fixtureFile.isEmpty())
