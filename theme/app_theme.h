@@ -38,8 +38,9 @@ public:
     // text in it reads on every light surface (4.5:1 and more) and white
     // text reads on it.
     static constexpr QRgb lightPrimaryColor = 0xFF0C6E49;
-    // The app font is this fraction of the desktop's font.
-    static constexpr double textScale = 0.85;
+    // The app font, the body text, is the desktop's font at this scale: the
+    // desktop's own size, so a desktop set to larger text gets larger pages.
+    static constexpr double textScale = 1.0;
     static constexpr int dividerThickness = 1;
     static constexpr int cardRadius = 12;
 

@@ -351,6 +351,8 @@ QCoro::Task<void> FolderBrowserModel::stopSharing(FolderEntry entry)
     try {
         auto removing = ctrl.removeFolderShare(share->id);
         co_await std::move(removing);
+        if (self)
+            _dialogs.snack(_texts.fsLinkClose());
     } catch (const std::exception&) {
         if (self)
             _dialogs.snack(_texts.fbOpFailed());

@@ -27,7 +27,7 @@ void IgnoreRulesModel::load()
         QFile file(rulesPath(_root));
         if (file.exists()) {
             if (file.open(QIODevice::ReadOnly))
-                _text = QString::fromUtf8(file.readAll()).remove(QLatin1Char('\t'));
+                _text = QString::fromUtf8(file.readAll());
             else
                 _unreadable = true;
         }
@@ -40,9 +40,25 @@ void IgnoreRulesModel::setText(const QString& text)
 {
     if (_unreadable)
         return;
-    _text = text;
-    _text.remove(QLatin1Char('\t'));
+    _text = withoutNewTabs(_text, text);
     publishView();
+}
+
+QString IgnoreRulesModel::withoutNewTabs(const QString& before, const QString& after)
+{
+    // The edit is what lies between the common start and the common end;
+    // tabs outside it were already there (read from the file) and stay.
+    const qsizetype shorter = std::min(before.size(), after.size());
+    qsizetype head = 0;
+    while (head < shorter && before[head] == after[head])
+        ++head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && before[before.size() - 1 - tail] == after[after.size() - 1 - tail])
+        ++tail;
+    QString inserted = after.mid(head, after.size() - head - tail);
+    if (!inserted.contains(QLatin1Char('\t')))
+        return after;
+    return after.left(head) + inserted.remove(QLatin1Char('\t')) + after.right(tail);
 }
 
 QCoro::Task<void> IgnoreRulesModel::save()

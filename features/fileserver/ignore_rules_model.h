@@ -39,8 +39,12 @@ public:
 
     // After the first frame.
     void load();
-    // The editor's text; tab characters are dropped.
+    // The editor's text; tab characters typed or pasted are dropped, those
+    // the file already held are kept so that an untouched save writes the
+    // file back byte for byte.
     void setText(const QString& text);
+    // AFTER without the tabs of the span that an edit of BEFORE put in.
+    static QString withoutNewTabs(const QString& before, const QString& after);
     QCoro::Task<void> save();
 
 signals:

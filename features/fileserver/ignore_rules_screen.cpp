@@ -1,6 +1,7 @@
 #include "features/fileserver/ignore_rules_screen.h"
 
 #include "core/diagnostics/error_reporter.h"
+#include "features/account/account_menu_button.h"
 #include "features/router/route_match.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_bar.h"
@@ -15,8 +16,11 @@
 #include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QTextCursor>
 #include <QTimer>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace orbvane {
 namespace {
@@ -44,6 +48,7 @@ IgnoreRulesScreen::IgnoreRulesScreen(const ScreenContext& context, const RouteMa
     column->setSpacing(0);
     auto* bar = new AppBar(texts.fsIgnoreRules(), this);
     bar->setObjectName(QStringLiteral("pageAppBar"));
+    bar->addAction(new AccountMenuButton(context, bar));
     column->addWidget(bar);
     column->addWidget(_pages, 1);
 
@@ -80,12 +85,17 @@ IgnoreRulesScreen::IgnoreRulesScreen(const ScreenContext& context, const RouteMa
     _save->raise();
     connect(_save, &QAbstractButton::clicked, this, [this] { ErrorReporter::runDetached(_model.save()); });
     connect(_editor, &AppTextField::textChanged, this, [this](const QString& text) {
-        if (text.contains(QLatin1Char('\t'))) {
-            QString clean = text;
-            _editor->setText(clean.remove(QLatin1Char('\t')));
-            return;
-        }
+        const int cursor = _editor->textEdit()->textCursor().position();
         _model.setText(text);
+        const QString& kept = _model.state().text;
+        if (kept == text)
+            return;
+        // Dropped tabs stood before the cursor (they were just typed).
+        const QSignalBlocker quiet(_editor);
+        _editor->setText(kept);
+        QTextCursor moved = _editor->textEdit()->textCursor();
+        moved.setPosition(std::clamp(cursor - int(text.size() - kept.size()), 0, int(kept.size())));
+        _editor->textEdit()->setTextCursor(moved);
     });
     connect(&_model, &IgnoreRulesModel::snack, this, [this](const QString& text) {
         this->context().snackBars.hideMessage();

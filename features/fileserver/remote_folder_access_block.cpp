@@ -136,6 +136,7 @@ void RemoteFolderAccessBlock::showState()
     if (view.sync) {
         const QSignalBlocker quiet(_sync);
         _sync->setChecked(*view.sync);
+        _sync->setEnabled(view.syncEditable);
         const SyncSubtitle& subtitle = view.syncSubtitle;
         _sync->setSubtitle(subtitle.text);
         _sync->setLeadingIcon(AppIcons::icon(AppIcons::Name::Sync));

@@ -12,6 +12,15 @@
 #include <cmath>
 
 namespace orbvane {
+namespace {
+
+// Outcomes that keep this device out of sync until the user signs in again.
+bool deviceLeftOut(SyncInfoKind kind)
+{
+    return kind == SyncInfoKind::deviceNotRecognized || kind == SyncInfoKind::deviceRemovedFromAccount;
+}
+
+} // namespace
 
 RemoteFolderAccessModel::RemoteFolderAccessModel(AppContainer& container, AppLocalizations texts,
                                                  PanelQuestions& questions, QObject* parent)
@@ -58,7 +67,7 @@ QCoro::Task<void> RemoteFolderAccessModel::setInternet(bool on)
 
 QCoro::Task<void> RemoteFolderAccessModel::setSync(bool on)
 {
-    if (!state().sync)
+    if (!state().sync || !state().syncEditable)
         co_return;
     QPointer<RemoteFolderAccessModel> self(this);
     auto setting = _watch.controller().setSyncEnabled(on);
@@ -99,7 +108,10 @@ SyncSubtitle RemoteFolderAccessModel::syncSubtitle(const AppLocalizations& texts
         return subtitle;
     }
     const SyncInfoKind kind = state.syncInfo.kind;
-    const QString outcome = kind == SyncInfoKind::none ? QString() : syncInfoText(texts, state.syncInfo);
+    // A switch turned off is not described by the last pass's outcome; a
+    // device the account left out is, as that is why it cannot sync.
+    const bool described = state.syncEnabled || deviceLeftOut(kind);
+    const QString outcome = kind == SyncInfoKind::none || !described ? QString() : syncInfoText(texts, state.syncInfo);
     if (outcome.isEmpty()) {
         subtitle.text = texts.homeFolderSyncSub();
         return subtitle;
@@ -125,7 +137,10 @@ void RemoteFolderAccessModel::publishView()
     view.internet = remoteOn;
     view.internetEnabled = server.running;
     if (server.running && remoteOn) {
-        view.sync = server.syncEnabled;
+        // The engine does not sync a device the account does not know,
+        // whatever the stored flag: the switch shows what the line says.
+        view.syncEditable = !deviceLeftOut(server.syncInfo.kind);
+        view.sync = server.syncEnabled && view.syncEditable;
         view.syncSpinning = server.syncing;
         view.syncSubtitle = syncSubtitle(_texts, server);
         view.syncErrors = server.syncErrors;

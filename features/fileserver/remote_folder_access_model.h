@@ -48,6 +48,9 @@ struct RemoteFolderAccessView {
     bool internetEnabled = false;
     // The sync switch (none unless running with remote access on).
     std::optional<bool> sync;
+    // Off when the account does not know this device: the switch could not
+    // turn sync on, so it is not offered.
+    bool syncEditable = false;
     bool syncSpinning = false;
     SyncSubtitle syncSubtitle;
     QStringList syncErrors;

@@ -114,6 +114,21 @@ QStringList NavigationItem::labelLinesFor(const QString& text, const QFont& font
     return lines;
 }
 
+// The rail is wide enough for the longest word of the label, in the
+// selected (bolder) weight so that selecting an item never widens it: a
+// desktop with larger text gets a wider rail, not cut words. The rail's
+// column stretches every item to the widest.
+int NavigationItem::railItemWidth() const
+{
+    QFont bold = labelFont();
+    bold.setWeight(QFont::DemiBold);
+    const QFontMetrics metrics(bold);
+    int widest = 0;
+    for (const QString& word : _destination.label.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+        widest = std::max(widest, metrics.horizontalAdvance(word));
+    return std::max(railWidth, widest + 1 + (railWidth - railLabelWidth));
+}
+
 QSize NavigationItem::sizeHint() const
 {
     const int twoLines = labelLines * labelLineHeight();
@@ -121,7 +136,7 @@ QSize NavigationItem::sizeHint() const
     case Layout::Bar:
         return {indicatorWidth + 8, std::max(barItemHeight, indicatorHeight + labelGap + twoLines)};
     case Layout::Rail:
-        return {railWidth, railTopPadding + indicatorHeight + labelGap + twoLines + bottomPadding};
+        return {railItemWidth(), railTopPadding + indicatorHeight + labelGap + twoLines + bottomPadding};
     case Layout::ExtendedRail:
         return {extendedWidth, extendedItemHeight};
     }
@@ -158,8 +173,10 @@ QRect NavigationItem::labelRect() const
     switch (_layout) {
     case Layout::Bar:
         return {2, indicator.bottom() + 1 + labelGap, width() - 4, std::max(barLabelBox, twoLines)};
-    case Layout::Rail:
-        return {(width() - railLabelWidth) / 2, indicator.bottom() + 1 + labelGap, railLabelWidth, twoLines};
+    case Layout::Rail: {
+        const int box = std::max(railLabelWidth, width() - (railWidth - railLabelWidth));
+        return {(width() - box) / 2, indicator.bottom() + 1 + labelGap, box, twoLines};
+    }
     case Layout::ExtendedRail: {
         const int left = extendedSidePadding + indicatorWidth + extendedLabelGap;
         const QRect logical(left, 0, std::max(0, width() - left - extendedSidePadding), height());

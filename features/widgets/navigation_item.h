@@ -37,6 +37,7 @@ protected:
 private:
     QRect indicatorRect() const;
     QRect labelRect() const;
+    int railItemWidth() const;
     QFont labelFont() const;
     int labelLineHeight() const;
 

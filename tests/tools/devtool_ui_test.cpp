@@ -189,6 +189,27 @@ TEST(DevtoolUiScreens, ScreenshotDrawsAtTheScaleAsked)
     EXPECT_EQ(QImage(out).size(), QSize(800, 600));
 }
 
+// A larger desktop font, as the screenshot draws it: the same window size,
+// other pixels; a scale out of range is refused.
+TEST(DevtoolUiScreens, ScreenshotTakesALargerDesktopFont)
+{
+    TempDir dir;
+    QList<QImage> images;
+    for (const char* fontScale : {"1", "1.5"}) {
+        const QString out = dir.filePath(QStringLiteral("f%1.png").arg(QString::fromLatin1(fontScale)));
+        const auto result = runDevtool({"ui", "screenshot", "--route", "/settings", "--width", "400", "--height", "300",
+                                        "--font-scale", fontScale, "--out", out});
+        ASSERT_EQ(result.exitCode, 0) << result.err.toStdString();
+        images.append(QImage(out));
+        EXPECT_EQ(images.last().size(), QSize(400, 300));
+    }
+    EXPECT_NE(images[0], images[1]);
+    EXPECT_EQ(runDevtool({"ui", "screenshot", "--route", "/settings", "--font-scale", "9", "--out",
+                          dir.filePath(QStringLiteral("x.png"))})
+                  .exitCode,
+              2);
+}
+
 TEST(DevtoolUiScreens, KeysPrintOneLinePerKey)
 {
     const auto result = runDevtool({"ui", "keys", "--route", "/", "Tab", "Tab", "Return"});

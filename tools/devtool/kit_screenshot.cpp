@@ -42,6 +42,7 @@ std::unique_ptr<QWidget> kitWindow(const ScreenOptions& options)
         throw AppError("the kit's gallery needs the widgets application");
     const QString language = languageOf(options.language);
     QGuiApplication::setLayoutDirection(AppLocales::layoutDirection(language));
+    options.applyFontScale();
     // The frame the root view gives every page: the theme over the green
     // background.
     std::unique_ptr<QWidget> window = std::make_unique<KitWindow>();

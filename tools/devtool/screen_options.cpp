@@ -2,7 +2,11 @@
 
 #include "tools/devtool/devtool_context.h"
 
+#include <QFont>
+#include <QGuiApplication>
 #include <QUrl>
+
+#include <algorithm>
 
 namespace orbvane::devtool {
 namespace {
@@ -58,6 +62,7 @@ ArgTable ScreenOptions::table(Needs needs)
         {"--dark", ArgKind::flag},
         {"--lang", ArgKind::value, "CODE"},
         {"--scale", ArgKind::value, "F"},
+        {"--font-scale", ArgKind::value, "F"},
         {"--fixture", ArgKind::value, "FILE"},
         {"--open", ArgKind::value, "NAME"},
         {"--root", ArgKind::value, "DIR"},
@@ -99,6 +104,12 @@ ScreenOptions ScreenOptions::parse(const QStringList& words, Needs needs, const 
             throw UsageError(QStringLiteral("not a scale from 0.5 to 4: %1").arg(*text).toStdString());
         options.scale = *scale;
     }
+    if (const auto text = args.optional("--font-scale")) {
+        const auto scale = scaleOf(*text);
+        if (!scale)
+            throw UsageError(QStringLiteral("not a font scale from 0.5 to 4: %1").arg(*text).toStdString());
+        options.fontScale = *scale;
+    }
     options.fixtureFile = args.value("--fixture");
     options.openName = args.value("--open");
     options.rootDir = args.value("--root");
@@ -136,6 +147,19 @@ void ScreenOptions::applyScaleBeforeApplication(int argc, char** argv)
             qputenv("QT_SCALE_FACTOR", QByteArray::number(*scale));
         return;
     }
+}
+
+void ScreenOptions::applyFontScale() const
+{
+    if (fontScale == 1.0)
+        return;
+    QFont font = QGuiApplication::font();
+    // The desktop states its font in points, or now and then in pixels.
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * fontScale);
+    else
+        font.setPixelSize(std::max(1, qRound(font.pixelSize() * fontScale)));
+    QGuiApplication::setFont(font);
 }
 
 } // namespace orbvane::devtool

@@ -15,6 +15,7 @@ namespace orbvane::devtool {
 // parsed in this one place:
 //
 //   --route PATH --width W --height H [--dark] [--lang CODE] [--scale F]
+//   [--font-scale F]
 //   [--fixture FILE] [--open NAME] [--root DIR] [--open-dir SUB]
 //   [--select NAME]... [--picker-count N] [--picker-confirm TEXT]
 //   [--drag-over] [--fake-runner FILE] [--open-browse URL --user U --pass P]
@@ -43,6 +44,9 @@ struct ScreenOptions {
     std::optional<QString> language;
     // The device pixel ratio the window is drawn at.
     double scale = 1.0;
+    // The desktop's font (the application's) is this many times larger, as
+    // on a desktop set to larger text.
+    double fontScale = 1.0;
     QString fixtureFile;
     // What the route's screen opens (Screen::open) before it is read.
     QString openName;
@@ -91,6 +95,9 @@ struct ScreenOptions {
     // is made, a --scale among a ui command's arguments becomes Qt's scale
     // factor. A malformed one is left to parse() to refuse.
     static void applyScaleBeforeApplication(int argc, char** argv);
+    // Makes the application's font fontScale times larger; before the
+    // window is built, so every page starts from it.
+    void applyFontScale() const;
 };
 
 } // namespace orbvane::devtool

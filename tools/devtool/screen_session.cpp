@@ -106,6 +106,7 @@ ScreenSession::ScreenSession(DevtoolContext& ctx, ScreenOptions options)
     _homeEnvironment = std::make_unique<HomeEnvironment>(_home.path());
     if (!_options.rootDir.isEmpty() && !QFileInfo(_options.rootDir).isDir())
         throw UsageError(QStringLiteral("--root %1 is not a folder").arg(_options.rootDir).toStdString());
+    _options.applyFontScale();
     ScreenFixture fixture;
     try {
         if (!_options.fixtureFile.isEmpty())

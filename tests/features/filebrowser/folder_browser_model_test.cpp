@@ -442,6 +442,22 @@ TEST_F(FolderBrowserModelTest, ACopyIntoALinkToItselfIsRefusedAndSaysSo)
               QStringList{"a.jpg"});
 }
 
+TEST_F(FolderBrowserModelTest, StopSharingClosesTheLinkAndSaysSo)
+{
+    QDir().mkpath(at(QStringLiteral("a")));
+    FileServerController& ctrl = fixture.services().activeFileServerCtrl();
+    runTask(ctrl.addFolderShare(at(QStringLiteral("a"))));
+    ASSERT_TRUE(ctrl.shareForPath(at(QStringLiteral("a"))));
+    auto model = open();
+    ASSERT_EQ(namesOf(model->state()).first(), QStringLiteral("a"));
+    runTask(model->runEntryCommand(0, QStringLiteral("unshare")));
+    EXPECT_FALSE(ctrl.shareForPath(at(QStringLiteral("a"))));
+    EXPECT_EQ(dialogs.snacks, QStringList{QStringLiteral("Close access")});
+    // A folder without a link: nothing happens and nothing is said.
+    runTask(model->runEntryCommand(0, QStringLiteral("unshare")));
+    EXPECT_EQ(dialogs.snacks, QStringList{QStringLiteral("Close access")});
+}
+
 TEST_F(FolderBrowserModelTest, ViewSwitchIsStored)
 {
     auto model = open();

@@ -97,6 +97,27 @@ TEST_F(IgnoreRulesModelTest, LoadsTheFileAndWritesThroughARename)
     EXPECT_EQ(QDir(root()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral(".stignore")});
 }
 
+// Tabs already in the file are the user's rules: loading keeps them and an
+// untouched save writes the same bytes; only tabs typed or pasted now are
+// dropped.
+TEST_F(IgnoreRulesModelTest, LoadAndSaveRoundTripTheFileExactly)
+{
+    const QByteArray file = "*.tmp\t# scratch\n\t/cache\n";
+    dir.write(QStringLiteral("root/.stignore"), file);
+    auto model = open(root());
+    EXPECT_EQ(model->state().text, QString::fromUtf8(file));
+    runTask(model->save());
+    EXPECT_EQ(onDisk(), QString::fromUtf8(file));
+
+    model->setText(model->state().text + QStringLiteral("new\t.log\n"));
+    EXPECT_EQ(model->state().text, QString::fromUtf8(file) + QStringLiteral("new.log\n"));
+    // A tab pasted right next to a loaded one: the loaded one stays.
+    model->setText(QStringLiteral("*.tmp\t\t# scratch\n\t/cache\nnew.log\n"));
+    EXPECT_EQ(model->state().text, QString::fromUtf8(file) + QStringLiteral("new.log\n"));
+    runTask(model->save());
+    EXPECT_EQ(onDisk(), QString::fromUtf8(file) + QStringLiteral("new.log\n"));
+}
+
 // A folder in the file's place cannot be read, whoever runs the test.
 TEST_F(IgnoreRulesModelTest, AFileThatCannotBeReadIsNeverReplaced)
 {

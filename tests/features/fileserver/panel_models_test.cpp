@@ -147,6 +147,43 @@ TEST_F(PanelModelsTest, SyncSubtitleTable)
     EXPECT_TRUE(subtitle.rescan);
 }
 
+// The switch shows the sync the line describes: a device the account does
+// not know (or has removed) does not sync whatever the stored flag says, and
+// a switch the user turned off is not described by the last pass's outcome.
+TEST_F(PanelModelsTest, TheSyncSwitchAndItsLineTellTheSameState)
+{
+    RemoteFolderAccessModel model(fixture.container(), texts, questions);
+    const struct {
+        const char* name;
+        bool enabled;
+        SyncInfoKind kind;
+        bool on;
+        bool editable;
+        QString line;
+    } cases[] = {
+        {"device not recognised", true, SyncInfoKind::deviceNotRecognized, false, false,
+         texts.fsSyncDeviceNotRecognized()},
+        {"device removed", true, SyncInfoKind::deviceRemovedFromAccount, false, false,
+         texts.fsSyncDeviceRemovedFromAccount()},
+        {"syncing with nobody", true, SyncInfoKind::noOtherDevices, true, true, texts.fsSyncNoOtherDevices()},
+        {"switched off after a pass", false, SyncInfoKind::noOtherDevices, false, true, texts.homeFolderSyncSub()},
+        {"switched off, device unknown", false, SyncInfoKind::deviceNotRecognized, false, false,
+         texts.fsSyncDeviceNotRecognized()},
+    };
+    for (const auto& c : cases) {
+        show([&c](FileServerState& s) {
+            s.running = true;
+            s.config.remoteEnabled = true;
+            s.syncEnabled = c.enabled;
+            s.syncInfo = SyncInfo::of(c.kind);
+        });
+        const RemoteFolderAccessView& view = model.state();
+        EXPECT_EQ(view.sync, c.on) << c.name;
+        EXPECT_EQ(view.syncEditable, c.editable) << c.name;
+        EXPECT_EQ(view.syncSubtitle.text, c.line) << c.name;
+    }
+}
+
 TEST_F(PanelModelsTest, ChangingThePasswordAsksFirst)
 {
     RemoteFolderAccessModel model(fixture.container(), texts, questions);

@@ -8,7 +8,9 @@
 #include "features/fileserver/ignore_rules_screen.h"
 #include "features/fileserver/spinning_sync_icon.h"
 
+#include "features/account/account_menu_button.h"
 #include "features/shell/root_view.h"
+#include "features/widgets/app_bar.h"
 #include "features/widgets/app_button.h"
 #include "features/widgets/app_icon_button.h"
 #include "features/widgets/app_text_field.h"
@@ -16,7 +18,9 @@
 #include "tests/support/screens/screen_stage.h"
 
 #include <QAbstractAnimation>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -97,6 +101,30 @@ TEST(FileServerPanelViews, TheSyncSpinnerTurnsOnlyWhileOnScreen)
     EXPECT_FALSE(turning()) << "hidden with its window";
     window.show();
     EXPECT_TRUE(turning());
+}
+
+TEST(FileServerPanelViews, TheIgnoreRulesPageKeepsLoadedTabsAndSwitchesAccounts)
+{
+    test::ScreenStage stage;
+    stage.seed(test::ScreenStage::Seed().file(QStringLiteral(".stignore"), QStringLiteral("*.tmp\t# scratch\n")));
+    stage.open(QStringLiteral("/ignore-rules"), {800, 600, false, QStringLiteral("en")});
+    auto* page = qobject_cast<IgnoreRulesScreen*>(stage.screen());
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->model().state().loaded; }, kWaitMs));
+    stage.settle();
+    auto* bar = page->findChild<AppBar*>(QStringLiteral("pageAppBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NE(bar->findChild<AccountMenuButton*>(), nullptr);
+
+    EXPECT_EQ(page->editor()->text(), QStringLiteral("*.tmp\t# scratch\n"));
+    QTextCursor cursor = page->editor()->textEdit()->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    page->editor()->textEdit()->setTextCursor(cursor);
+    page->editor()->textEdit()->insertPlainText(QStringLiteral("a\tb"));
+    EXPECT_EQ(page->editor()->text(), QStringLiteral("*.tmp\t# scratch\nab"));
+    EXPECT_EQ(page->model().state().text, QStringLiteral("*.tmp\t# scratch\nab"));
+    // The cursor stays where the typing left it.
+    EXPECT_EQ(page->editor()->textEdit()->textCursor().position(), page->editor()->text().size());
 }
 
 } // namespace

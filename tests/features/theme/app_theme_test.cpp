@@ -99,9 +99,9 @@ TEST(AppTheme, DarkSchemeIsTheGeneratedSchemeWithTheBrandPrimary)
     });
 }
 
-// The desktop's font at 0.85 is the app font, the body text; every role is
-// a fixed ratio of it, so a desktop with twice the font gets twice every
-// size.
+// The desktop's font is the app font, the body text; every role is a fixed
+// ratio of it, so a desktop with one and a half times the font gets one and
+// a half times every size.
 TEST(AppTheme, EveryRoleFollowsTheDesktopFont)
 {
     const QFont desktop = QGuiApplication::font();
@@ -109,7 +109,7 @@ TEST(AppTheme, EveryRoleFollowsTheDesktopFont)
     base.setPointSizeF(10);
     QGuiApplication::setFont(base);
     const AppTheme theme = AppTheme::light();
-    EXPECT_DOUBLE_EQ(AppTheme::appFont().pointSizeF(), 8.5);
+    EXPECT_DOUBLE_EQ(AppTheme::appFont().pointSizeF(), 10);
     struct RoleSize {
         TextRole role;
         double ratio;
@@ -123,14 +123,15 @@ TEST(AppTheme, EveryRoleFollowsTheDesktopFont)
     std::vector<double> before;
     for (const RoleSize& r : roles) {
         before.push_back(theme.font(r.role).pointSizeF());
-        EXPECT_NEAR(before.back(), 8.5 * r.ratio, 1e-9) << static_cast<int>(r.role);
+        EXPECT_NEAR(before.back(), 10 * r.ratio, 1e-9) << static_cast<int>(r.role);
     }
-    base.setPointSizeF(20);
+    base.setPointSizeF(15);
     QGuiApplication::setFont(base);
+    EXPECT_DOUBLE_EQ(theme.font(TextRole::BodyMedium).pointSizeF(), 15);
     for (std::size_t i = 0; i < std::size(roles); ++i) {
-        EXPECT_NEAR(theme.font(roles[i].role).pointSizeF(), 2 * before[i], 1e-9) << static_cast<int>(roles[i].role);
+        EXPECT_NEAR(theme.font(roles[i].role).pointSizeF(), 1.5 * before[i], 1e-9) << static_cast<int>(roles[i].role);
     }
-    EXPECT_NEAR(theme.scaledFont(18.0 / 14, QFont::DemiBold).pointSizeF(), 17 * 18.0 / 14, 1e-9);
+    EXPECT_NEAR(theme.scaledFont(18.0 / 14, QFont::DemiBold).pointSizeF(), 15 * 18.0 / 14, 1e-9);
     EXPECT_EQ(theme.scaledFont(1.5, QFont::DemiBold).weight(), QFont::DemiBold);
     QGuiApplication::setFont(desktop);
 }

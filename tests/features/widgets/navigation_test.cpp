@@ -349,6 +349,36 @@ TEST(NavigationRail, ATwoLineLabelKeepsItsDistanceFromTheNextDestination)
     EXPECT_GE(icon.first() - label.last(), 32);
 }
 
+// A desktop set to larger text widens the rail rather than cutting a
+// label's words: every word of every label fits its item, selected or not.
+TEST(NavigationRail, KeepsItsLabelsWordsWholeWithALargerDesktopFont)
+{
+    const QFont desktop = QGuiApplication::font();
+    QFont larger = desktop;
+    larger.setPointSizeF(desktop.pointSizeF() * 1.5);
+    QGuiApplication::setFont(larger);
+    {
+        KitStage stage(AppTheme::light(), QSize(800, 900));
+        auto* rail = new NavigationRail;
+        auto destinations = sevenDestinations();
+        destinations[0].label = QStringLiteral("Subscription");
+        rail->setDestinations(destinations);
+        auto* layout = new QHBoxLayout(&stage.page());
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(rail);
+        layout->addStretch();
+        QApplication::processEvents();
+        QFont bold = ThemeScope::of(rail).font(TextRole::LabelMedium);
+        bold.setWeight(QFont::DemiBold);
+        for (int i = 0; i < rail->count(); ++i) {
+            const QString label = destinations[i].label;
+            const QStringList lines = NavigationItem::labelLinesFor(label, bold, rail->item(i)->width() - 4);
+            EXPECT_EQ(lines.join(u' '), label) << label.toStdString();
+        }
+    }
+    QGuiApplication::setFont(desktop);
+}
+
 TEST(NavigationRail, ReportsATap)
 {
     KitStage stage(AppTheme::dark(), QSize(400, 700));
