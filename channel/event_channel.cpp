@@ -61,10 +61,13 @@ void EventChannel::setStreamHandler(StreamHandler handler)
                     if (!*open || !*active)
                         return;
                     // Fire and forget: the consumer's end answers nothing useful.
+                    // The channel sits below the error reporter, so the task
+                    // ends every failure itself.
+                    // NOLINTNEXTLINE(orbvane-discarded-task)
                     [](ChannelMessenger* m, QString n, MethodCall c) -> QCoro::Task<void> {
                         try {
                             co_await m->send(n, std::move(c));
-                        } catch (const std::exception&) {
+                        } catch (...) {
                             // Nobody listens any more; events are dropped.
                         }
                     }(messenger, name, MethodCall{.method = kind, .arguments = payload});

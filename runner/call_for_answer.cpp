@@ -1,6 +1,7 @@
 #include "runner/call_for_answer.h"
 
 #include "channel/method_channel.h"
+#include "core/diagnostics/error_reporter.h"
 #include "runner/runner_log_category.h"
 
 namespace orbvane {
@@ -24,7 +25,8 @@ QCoro::Task<void> awaitAnswer(QCoro::Task<QVariant> call, QString channel, QStri
 void callForAnswer(MethodChannel& channel, const QString& method, const QVariant& arguments,
                    std::function<void(const QVariant&)> onAnswer)
 {
-    awaitAnswer(channel.invokeMethod(method, arguments), channel.name(), method, std::move(onAnswer));
+    ErrorReporter::runDetached(
+        awaitAnswer(channel.invokeMethod(method, arguments), channel.name(), method, std::move(onAnswer)));
 }
 
 } // namespace orbvane

@@ -1,6 +1,7 @@
 #include "runner/call_without_answer.h"
 
 #include "channel/method_channel.h"
+#include "core/diagnostics/error_reporter.h"
 #include "runner/runner_log_category.h"
 
 namespace orbvane {
@@ -19,7 +20,7 @@ QCoro::Task<void> awaitAndLog(QCoro::Task<QVariant> call, QString channel, QStri
 
 void callWithoutAnswer(MethodChannel& channel, const QString& method, const QVariant& arguments)
 {
-    awaitAndLog(channel.invokeMethod(method, arguments), channel.name(), method);
+    ErrorReporter::runDetached(awaitAndLog(channel.invokeMethod(method, arguments), channel.name(), method));
 }
 
 } // namespace orbvane

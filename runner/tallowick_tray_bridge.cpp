@@ -1,6 +1,7 @@
 #include "runner/tallowick_tray_bridge.h"
 
 #include "channel/method_channel.h"
+#include "core/diagnostics/error_reporter.h"
 #include "runner/app_window.h"
 #include "runner/call_without_answer.h"
 #include "runner/runner_default_keys.h"
@@ -194,12 +195,12 @@ void TallowickTrayBridge::send(const QByteArray& json)
 
 void TallowickTrayBridge::onCommandSignal(const QDBusMessage& message)
 {
-    handleCommand(message);
+    ErrorReporter::runDetached(handleCommand(message));
 }
 
 void TallowickTrayBridge::onQuerySignal(const QDBusMessage& message)
 {
-    handleQuery(message);
+    ErrorReporter::runDetached(handleQuery(message));
 }
 
 QCoro::Task<bool> TallowickTrayBridge::fromOwnUser(QString sender)

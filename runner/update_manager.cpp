@@ -1,5 +1,6 @@
 #include "runner/update_manager.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "runner/runner_log_category.h"
 
 #include <QCoreApplication>
@@ -86,7 +87,7 @@ QString UpdateManager::start(const QString& url, const std::optional<QString>& e
         return kErrorStatus;
     }
     setState(kDownloading, 0);
-    download(parsed);
+    ErrorReporter::runDetached(download(parsed));
     return QStringLiteral("started");
 }
 

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace orbvane {
 
@@ -98,8 +99,16 @@ public:
     UiGenerationNotifier& uiGeneration() { return _uiGeneration; }
 
     // Runs a task that nobody awaits; a failure it ends with is recorded as
-    // ASYNC by the installed reporter (if any) and logged.
+    // ASYNC by the installed reporter (if any) and logged. The one way to
+    // let a task go: scripts/check fails on a task dropped any other way,
+    // whose failure nobody would ever see.
     static void runDetached(QCoro::Task<void> task);
+    // The same for a task whose result nobody reads.
+    template <typename T>
+    static void runDetached(QCoro::Task<T> task)
+    {
+        runDetached([](QCoro::Task<T> running) -> QCoro::Task<void> { co_await std::move(running); }(std::move(task)));
+    }
     // The reporter that holds the hooks, or null.
     static ErrorReporter* installed();
 

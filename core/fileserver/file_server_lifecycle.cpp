@@ -3,6 +3,7 @@
 
 #include "channel/method_channel.h"
 #include "channel/platform_exception.h"
+#include "core/diagnostics/error_reporter.h"
 #include "core/files/file_trash.h"
 #include "core/files/folder_index.h"
 #include "core/fileserver/desktop_share_target.h"
@@ -365,9 +366,9 @@ void FileServerLifecycle::pushTraySummary()
     _lastTraySlots = traySlots;
     if (!_ctx.deps().messenger)
         return;
-    sendTraySlots(QVariantMap{{QStringLiteral("slots"), traySlots},
-                              {QStringLiteral("accounts"), qint64(routing.accountCount())},
-                              {QStringLiteral("enabled"), routing.tallowickTrayAllowed()}});
+    ErrorReporter::runDetached(sendTraySlots(QVariantMap{{QStringLiteral("slots"), traySlots},
+                                                         {QStringLiteral("accounts"), qint64(routing.accountCount())},
+                                                         {QStringLiteral("enabled"), routing.tallowickTrayAllowed()}}));
 }
 
 QCoro::Task<void> FileServerLifecycle::sendTraySlots(QVariantMap arguments)

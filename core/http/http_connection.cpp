@@ -1,6 +1,7 @@
 #include "core/http/http_connection.h"
 
 #include "core/concurrency/executors.h"
+#include "core/diagnostics/error_reporter.h"
 #include "core/http/http_errors.h"
 #include "core/util/file_io_error.h"
 
@@ -427,7 +428,7 @@ void HttpConnection::startRequest()
     _state = State::Serving;
     _serving = true;
     QMetaObject::invokeMethod(
-        this, [this] { serve(); }, Qt::QueuedConnection);
+        this, [this] { ErrorReporter::runDetached(serve()); }, Qt::QueuedConnection);
 }
 
 QCoro::Task<void> HttpConnection::serve()

@@ -1,5 +1,6 @@
 #include "core/net/http_answer_stream.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "core/http/wake_signal.h"
 #include "core/net/http_body_sink.h"
 #include "core/net/http_client.h"
@@ -100,7 +101,7 @@ HttpAnswerStream::HttpAnswerStream(HttpClient& client, HttpClientRequest request
         _shared->onCallerStop.emplace(request.cancel, [shared = _shared.get()] { shared->stopAll(); });
     request.cancel = _shared->stop.get_token();
     // Runs on by itself; it ends once the request is over.
-    runRequest(client, std::move(request), _shared);
+    ErrorReporter::runDetached(runRequest(client, std::move(request), _shared));
 }
 
 HttpAnswerStream::~HttpAnswerStream()

@@ -1,5 +1,6 @@
 #include "core/network/billing_api_transport.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "core/net/http_client.h"
 #include "core/network/billing_api_decoding.h"
 #include "core/network/billing_api_exception.h"
@@ -150,7 +151,8 @@ QCoro::Task<HttpClientResponse> sendRaced(std::shared_ptr<State> state, HttpClie
     auto race = std::make_shared<Race>();
     // The slower leg runs on unobserved once the race is settled.
     for (const QString& base : {state->options.accountBase, state->options.relayBase})
-        runLeg(race, base, attempt(state->http, request, base, path, state->options.timeout));
+        ErrorReporter::runDetached(
+            runLeg(race, base, attempt(state->http, request, base, path, state->options.timeout)));
     auto settled = race->settled.wait();
     co_await std::move(settled);
     if (!race->answer)
@@ -200,7 +202,7 @@ QCoro::Task<HttpClientResponse> sendGet(std::shared_ptr<State> state, QString pa
     if (!pending) {
         pending = std::make_shared<InFlightGet>();
         state->inFlightGets.insert(path, pending);
-        runGet(state, pending, path);
+        ErrorReporter::runDetached(runGet(state, pending, path));
     }
     auto done = pending->done.wait();
     co_await std::move(done);

@@ -1,5 +1,6 @@
 #include "core/network/update_recheck_service.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "core/util/log_categories.h"
 
 #include <exception>
@@ -14,7 +15,7 @@ void UpdateRecheckService::start()
 {
     if (_timer)
         return;
-    _timer = _timers.periodic(kIntervalMs, [this] { tick(); });
+    _timer = _timers.periodic(kIntervalMs, [this] { ErrorReporter::runDetached(tick()); });
 }
 
 void UpdateRecheckService::stop()

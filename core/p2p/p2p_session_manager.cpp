@@ -1,5 +1,6 @@
 #include "core/p2p/p2p_session_manager.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "core/relay/peer_bridge_client.h"
 #include "core/relay/peer_bridge_responder.h"
 #include "core/util/app_error.h"
@@ -84,7 +85,7 @@ void P2pSessionManager::startSession(Peer& record, const QString& peer)
         [this, peer, ended] {
             const auto known = knownPeer(peer);
             if (known && ended && known->session.get() == ended.data())
-                dropPeer(peer, false);
+                ErrorReporter::runDetached(dropPeer(peer, false));
         },
         Qt::QueuedConnection);
 }
@@ -180,7 +181,7 @@ QCoro::Task<void> P2pSessionManager::onInvite(QString from, QVariantMap /*signal
     // The side whose key sorts first offers: an invite from a key that
     // sorts after this one asks this side to.
     if (_deviceKey < from)
-        ensureBridge(from);
+        ErrorReporter::runDetached(ensureBridge(from));
     co_return;
 }
 
@@ -220,8 +221,8 @@ QCoro::Task<void> P2pSessionManager::onOffer(QString from, QVariantMap signal)
         co_await failing;
         co_return;
     }
-    bridgeWhenLinked(from, record, session);
-    serveWhenLinked(record, session);
+    ErrorReporter::runDetached(bridgeWhenLinked(from, record, session));
+    ErrorReporter::runDetached(serveWhenLinked(record, session));
 }
 
 QCoro::Task<void> P2pSessionManager::onAnswer(QString from, QVariantMap signal)
@@ -280,7 +281,7 @@ QCoro::Task<std::optional<QString>> P2pSessionManager::ensureBridge(QString peer
         QPointer<WebRtcSession> session(record->session.get());
         auto starting = session->start();
         co_await starting;
-        serveWhenLinked(record, session);
+        ErrorReporter::runDetached(serveWhenLinked(record, session));
         auto linking = waitForLink(session, true);
         WebRtcPeerLink* link = co_await linking;
         if (!link)

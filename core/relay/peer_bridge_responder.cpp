@@ -1,5 +1,6 @@
 #include "core/relay/peer_bridge_responder.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "core/http/hop_by_hop.h"
 #include "core/relay/bridge_frames.h"
 #include "core/relay/local_replay.h"
@@ -58,7 +59,7 @@ void PeerBridgeResponder::onFrame(const QByteArray& message)
         if (!request)
             return;
         // Replays run side by side; none is awaited here.
-        replay(frame->id, std::move(*request));
+        ErrorReporter::runDetached(replay(frame->id, std::move(*request)));
         return;
     }
     default:

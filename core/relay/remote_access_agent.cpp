@@ -1,5 +1,6 @@
 #include "core/relay/remote_access_agent.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "core/http/hop_by_hop.h"
 #include "core/network/billing_api_options.h"
 #include "core/relay/local_replay.h"
@@ -178,7 +179,7 @@ void RemoteAccessAgent::start()
     if (_running)
         return;
     _running = true;
-    connectLoop();
+    ErrorReporter::runDetached(connectLoop());
 }
 
 QCoro::Task<void> RemoteAccessAgent::stop()
@@ -223,7 +224,7 @@ void RemoteAccessAgent::scheduleReconnect()
     if (_connectedAtMs && _services.clock.nowMs() - *_connectedAtMs >= kBackoffResetAfterMs)
         _backoffMs = kMinBackoffMs;
     _connectedAtMs.reset();
-    _reconnectTimer = _services.timers.oneShot(_backoffMs, [this] { connectLoop(); });
+    _reconnectTimer = _services.timers.oneShot(_backoffMs, [this] { ErrorReporter::runDetached(connectLoop()); });
     if (_config.onRetryScheduled)
         _config.onRetryScheduled(_backoffMs);
     _backoffMs = std::clamp(_backoffMs * 2, kMinBackoffMs, kMaxBackoffMs);
@@ -234,7 +235,7 @@ QCoro::Task<void> RemoteAccessAgent::connectLoop()
     if (!_running || _socket)
         co_return;
     if (_connecting) {
-        _reconnectTimer = _services.timers.oneShot(kBusyRetryMs, [this] { connectLoop(); });
+        _reconnectTimer = _services.timers.oneShot(kBusyRetryMs, [this] { ErrorReporter::runDetached(connectLoop()); });
         co_return;
     }
     _connecting = true;
@@ -421,7 +422,7 @@ void RemoteAccessAgent::dispatchFrame(quint8 type, quint32 id, const QByteArray&
         if (!request)
             return;
         // Replays run side by side; none is awaited here.
-        handle(id, std::move(*request), QPointer<QWebSocket>(_socket.get()));
+        ErrorReporter::runDetached(handle(id, std::move(*request), QPointer<QWebSocket>(_socket.get())));
         return;
     }
     case RelayFrameType::wake: {
@@ -573,7 +574,8 @@ void RemoteAccessAgent::postWake()
     if (!_currentRelay.isEmpty() && !hosts.contains(_currentRelay))
         hosts.append(_currentRelay);
     for (const QString& host : hosts) {
-        fireAndForgetPost(_services.http, wakeUrl(host, _config.token, _config.deviceKey), _services.fdExhaustion);
+        ErrorReporter::runDetached(
+            fireAndForgetPost(_services.http, wakeUrl(host, _config.token, _config.deviceKey), _services.fdExhaustion));
     }
 }
 

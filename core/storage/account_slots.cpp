@@ -1,5 +1,6 @@
 #include "core/storage/account_slots.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "core/storage/keychain.h"
 #include "core/util/async_gate.h"
 #include "core/util/log_categories.h"
@@ -78,7 +79,7 @@ void AccountSlots::startSecretMove()
     }
     // Runs on its own; setters of secrets wait for it so an old value can
     // never land after a new one.
-    moveSecrets(_preferences, _secrets, _secretsMoved);
+    ErrorReporter::runDetached(moveSecrets(_preferences, _secrets, _secretsMoved));
 }
 
 QCoro::Task<void> AccountSlots::secretsMoved()
@@ -154,10 +155,10 @@ QString AccountSlots::legacyClientId()
     auto provisioned = _preferences.value(kProvisioningClientId);
     if (provisioned.isEmpty()) {
         provisioned = newClientId();
-        _preferences.setValue(kProvisioningClientId, provisioned);
+        ErrorReporter::runDetached(_preferences.setValue(kProvisioningClientId, provisioned));
     }
     // Not awaited: the in-memory copy already holds the value.
-    _preferences.setValue(kLegacyClientId, provisioned);
+    ErrorReporter::runDetached(_preferences.setValue(kLegacyClientId, provisioned));
     return provisioned;
 }
 
@@ -178,7 +179,7 @@ void AccountSlots::ensureAccounts()
         const AccountSlot legacy{
             .clientId = legacyId, .email = slotValue(kAccountEmail, legacyId).value_or(QString()), .label = {}};
         // Not awaited: the in-memory copy already holds the values.
-        saveSlots({legacy}, legacy.clientId);
+        ErrorReporter::runDetached(saveSlots({legacy}, legacy.clientId));
         return;
     }
     const auto active = activeClientId();
@@ -187,7 +188,7 @@ void AccountSlots::ensureAccounts()
     if (!listed) {
         qCWarning(lcStorage, "accounts: the active slot \"%s\" is not listed; the first slot \"%s\" is active now",
                   qPrintable(active), qPrintable(slotList.first().clientId));
-        setActiveClientId(slotList.first().clientId);
+        ErrorReporter::runDetached(setActiveClientId(slotList.first().clientId));
     }
 }
 

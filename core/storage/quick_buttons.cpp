@@ -1,5 +1,6 @@
 #include "core/storage/quick_buttons.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "core/storage/account_slots.h"
 
 #include <QVariantMap>
@@ -52,7 +53,7 @@ void QuickButtons::ensureFloatingFlagsMigrated()
     if (_preferences.value(kFloatingFlagsMigrated))
         return;
     // Not awaited, like every write of this one-time copy.
-    _preferences.setValue(kFloatingFlagsMigrated, true);
+    ErrorReporter::runDetached(_preferences.setValue(kFloatingFlagsMigrated, true));
     // The switches from before slots existed are the bare keys.
     std::vector<const SlotKey<bool>*> switchedOn;
     for (const auto* button : {&kScreenshotButton, &kRemoteFloatingButton, &kFloatingButton}) {
@@ -63,7 +64,7 @@ void QuickButtons::ensureFloatingFlagsMigrated()
         return;
     for (const auto& slot : _slots.listAccountSlots()) {
         for (const auto* button : switchedOn)
-            _slots.setSlotValue(*button, slot.clientId, true);
+            ErrorReporter::runDetached(_slots.setSlotValue(*button, slot.clientId, true));
     }
 }
 

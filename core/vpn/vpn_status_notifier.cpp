@@ -1,5 +1,6 @@
 #include "core/vpn/vpn_status_notifier.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "core/storage/routing_repository.h"
 #include "core/util/log_categories.h"
 #include "core/vpn/vpn_platform_channel.h"
@@ -29,7 +30,7 @@ void VpnStatusNotifier::arrived(VpnState state)
 {
     _pending.append(state);
     if (!_draining)
-        drain();
+        ErrorReporter::runDetached(drain());
 }
 
 QCoro::Task<void> VpnStatusNotifier::drain()

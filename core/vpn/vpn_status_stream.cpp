@@ -1,5 +1,6 @@
 #include "core/vpn/vpn_status_stream.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "core/util/log_categories.h"
 #include "core/vpn/vpn_platform_channel.h"
 
@@ -66,8 +67,8 @@ void VpnStatusStream::listen()
     auto ignoreError = [](const PlatformException& error) {
         qCDebug(lcVpn, "status event error ignored: %s", error.what());
     };
-    settleQuietly(_events.listen(onEvent, ignoreError), "subscription");
-    deliverFirstStatus(_channel.getStatus(), flags, self);
+    ErrorReporter::runDetached(settleQuietly(_events.listen(onEvent, ignoreError), "subscription"));
+    ErrorReporter::runDetached(deliverFirstStatus(_channel.getStatus(), flags, self));
 }
 
 void VpnStatusStream::cancel()
@@ -76,7 +77,7 @@ void VpnStatusStream::cancel()
         return;
     _flags->cancelled = true;
     if (_listening)
-        settleQuietly(_events.cancel(), "cancel");
+        ErrorReporter::runDetached(settleQuietly(_events.cancel(), "cancel"));
 }
 
 } // namespace orbvane

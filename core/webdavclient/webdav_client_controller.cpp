@@ -1,5 +1,6 @@
 #include "core/webdavclient/webdav_client_controller.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "core/network/billing_api_service.h"
 #include "core/storage/keychain.h"
 #include "core/storage/preference_store.h"
@@ -286,7 +287,7 @@ WebDavClientController::WebDavClientController(PreferenceStore& preferences, Key
                    [itemBase](const QString& id) { return itemBase + '.' + id; }, this});
     const Connections stored = loadList(preferences, _shared->listKey);
     publish(stored);
-    startUp(_shared, stored);
+    ErrorReporter::runDetached(startUp(_shared, stored));
 }
 
 WebDavClientController::~WebDavClientController() = default;
@@ -333,7 +334,7 @@ QCoro::Task<void> WebDavClientController::change(std::function<Connections(Conne
     }
     auto persisting = persistList(shared, next);
     co_await std::move(persisting);
-    pushList(shared, next, generation);
+    ErrorReporter::runDetached(pushList(shared, next, generation));
 }
 
 QCoro::Task<void> WebDavClientController::add(WebDavConnection connection)

@@ -25,6 +25,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
+#include <algorithm>
 #include <functional>
 
 namespace orbvane {
@@ -48,12 +49,10 @@ QVBoxLayout* premiumColumn(QWidget* widget, int margin = 0, int spacing = 12)
     return layout;
 }
 
-AppButton* premiumButton(AppButton::Kind kind, AppIcons::Name icon, const QString& text, const QString& name,
-                         bool enabled)
+AppButton* premiumButton(AppButton::Kind kind, AppIcons::Name icon, const QString& text, const QString& name)
 {
     auto* made = new AppButton(kind, AppIcons::icon(icon), text);
     made->setObjectName(name);
-    made->setEnabled(enabled);
     return made;
 }
 
@@ -132,34 +131,88 @@ bool PremiumScreen::open(const QString& name)
 void PremiumScreen::showState()
 {
     const PremiumView& view = _model->state();
-    QWidget* content = nullptr;
-    switch (view.content) {
-    case PremiumView::Content::loading:
-        content = buildLoading();
-        break;
-    case PremiumView::Content::error:
-        content = buildError(view);
-        break;
-    case PremiumView::Content::none:
-        content = buildNoAccount(view);
-        break;
-    case PremiumView::Content::account:
-        content = buildAccount(view);
-        break;
+    if (_shownContent != view.content) {
+        _shownContent = view.content;
+        _bound = Bound();
+        QWidget* content = nullptr;
+        switch (view.content) {
+        case PremiumView::Content::loading:
+            content = buildLoading();
+            break;
+        case PremiumView::Content::error:
+            content = buildError();
+            break;
+        case PremiumView::Content::none:
+            content = buildNoAccount();
+            break;
+        case PremiumView::Content::account:
+            content = buildAccount();
+            break;
+        }
+        // The content keeps a readable width in a wide window.
+        auto* frame = new QWidget;
+        auto* row = new QHBoxLayout(frame);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addStretch(1);
+        content->setMaximumWidth(kPremiumMaxWidth);
+        row->addWidget(content, 100);
+        row->addStretch(1);
+        const int scrolled = _scroll->verticalScrollBar() ? _scroll->verticalScrollBar()->value() : 0;
+        delete _scroll->takeWidget();
+        _scroll->setWidget(frame);
+        if (_scroll->verticalScrollBar())
+            _scroll->verticalScrollBar()->setValue(scrolled);
     }
-    // The content keeps a readable width in a wide window.
-    auto* frame = new QWidget;
-    auto* row = new QHBoxLayout(frame);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addStretch(1);
-    content->setMaximumWidth(kPremiumMaxWidth);
-    row->addWidget(content, 100);
-    row->addStretch(1);
-    const int scrolled = _scroll->verticalScrollBar() ? _scroll->verticalScrollBar()->value() : 0;
-    delete _scroll->takeWidget();
-    _scroll->setWidget(frame);
-    if (_scroll->verticalScrollBar())
-        _scroll->verticalScrollBar()->setValue(scrolled);
+    bind(view);
+}
+
+void PremiumScreen::bind(const PremiumView& view)
+{
+    const AppLocalizations& texts = context().texts;
+    for (const QPointer<QAbstractButton>& button : _bound.idleOnly) {
+        if (button)
+            button->setEnabled(!view.busy);
+    }
+    if (_bound.error) {
+        _bound.error->setText(view.error.text);
+        _bound.error->setVisible(!view.error.isEmpty());
+    }
+    if (_bound.deviceId) {
+        _bound.deviceId->setText(view.deviceId ? texts.premiumDeviceId(*view.deviceId) : QString());
+        _bound.deviceId->setVisible(view.deviceId.has_value());
+    }
+    if (_bound.login)
+        _bound.login->setText(view.login);
+    if (_bound.contact) {
+        _bound.contact->setText(view.contact);
+        _bound.contact->setVisible(!view.contact.isEmpty());
+        _bound.contactNotSet->setVisible(view.contact.isEmpty());
+        _bound.contactCopy->setVisible(!view.contact.isEmpty());
+    }
+    if (_bound.passwordRow) {
+        const bool stored = view.passwordRow && view.hasStoredPassword;
+        _bound.passwordRow->setVisible(view.passwordRow.has_value());
+        _bound.passwordValue->setVisible(stored);
+        _bound.passwordCopy->setVisible(stored);
+        _bound.passwordToggle->setVisible(stored);
+        _bound.passwordNote->setVisible(view.passwordRow && !stored);
+        if (stored) {
+            _bound.passwordValue->setText(_passwordShown ? _shownPassword : QStringLiteral("••••••••"));
+            _bound.passwordToggle->setIcon(
+                AppIcons::icon(_passwordShown ? AppIcons::Name::Hidden : AppIcons::Name::Visible));
+            const QString toggleText = _passwordShown ? texts.miscHide() : texts.premiumPassword();
+            _bound.passwordToggle->setToolTip(toggleText);
+            _bound.passwordToggle->setAccessibleName(toggleText);
+        } else if (view.passwordRow) {
+            _bound.passwordNote->setText(view.passwordRow->text);
+        }
+    }
+    if (_bound.setEmail)
+        _bound.setEmail->setText(view.contact.isEmpty() ? texts.premiumSetEmailAction() : texts.premiumChangeEmail());
+    if (_bound.devicesHeader)
+        _bound.devicesHeader->setText(texts.premiumDevicesCount(view.devices.size()));
+    if (_bound.deviceColumn)
+        bindDevices(view);
 }
 
 QWidget* PremiumScreen::buildLoading()
@@ -174,16 +227,16 @@ QWidget* PremiumScreen::buildLoading()
     return page;
 }
 
-void PremiumScreen::addErrorText(QBoxLayout* layout, const PremiumView& view)
+void PremiumScreen::addErrorText(QBoxLayout* layout)
 {
-    if (view.error.isEmpty())
-        return;
-    auto* error = new ToneLabel(view.error.text, TextRole::BodyMedium, ToneLabel::Tone::Error);
+    auto* error = new ToneLabel(QString(), TextRole::BodyMedium, ToneLabel::Tone::Error);
     error->setObjectName(QStringLiteral("premiumError"));
+    error->hide();
     layout->addWidget(error);
+    _bound.error = error;
 }
 
-QWidget* PremiumScreen::buildError(const PremiumView& view)
+QWidget* PremiumScreen::buildError()
 {
     const AppLocalizations& texts = context().texts;
     auto* page = new QWidget;
@@ -192,22 +245,22 @@ QWidget* PremiumScreen::buildError(const PremiumView& view)
     failed->setObjectName(QStringLiteral("premiumLoadFailed"));
     layout->addWidget(failed);
     auto* row = new QHBoxLayout;
-    auto* retry = premiumButton(AppButton::Kind::Outlined, AppIcons::Name::Refresh, texts.premiumRetry(),
-                                QStringLiteral("premiumRetry"), !view.busy);
-    auto* signIn = premiumButton(AppButton::Kind::Filled, AppIcons::Name::SignIn, texts.premiumLogin(),
-                                 QStringLiteral("premiumLogin"), !view.busy);
+    auto* retry = idleOnly(premiumButton(AppButton::Kind::Outlined, AppIcons::Name::Refresh, texts.premiumRetry(),
+                                         QStringLiteral("premiumRetry")));
+    auto* signIn = idleOnly(premiumButton(AppButton::Kind::Filled, AppIcons::Name::SignIn, texts.premiumLogin(),
+                                          QStringLiteral("premiumLogin")));
     connect(retry, &AppButton::clicked, this, [this] { _model->refresh(); });
     connect(signIn, &AppButton::clicked, this, [this] { run(_model->loginAsOther()); });
     row->addWidget(retry);
     row->addWidget(signIn);
     row->addStretch(1);
     layout->addLayout(row);
-    addErrorText(layout, view);
+    addErrorText(layout);
     layout->addStretch(1);
     return page;
 }
 
-QWidget* PremiumScreen::buildNoAccount(const PremiumView& view)
+QWidget* PremiumScreen::buildNoAccount()
 {
     const AppLocalizations& texts = context().texts;
     auto* page = new QWidget;
@@ -216,35 +269,34 @@ QWidget* PremiumScreen::buildNoAccount(const PremiumView& view)
     card->setObjectName(QStringLiteral("premiumNoAccountCard"));
     auto* inside = premiumColumn(card, kPremiumPadding);
     auto* pair = new QHBoxLayout;
-    auto* create = premiumButton(AppButton::Kind::Outlined, AppIcons::Name::Person, texts.premiumCreateAccount(),
-                                 QStringLiteral("premiumCreateAccount"), !view.busy);
-    auto* signIn = premiumButton(AppButton::Kind::Outlined, AppIcons::Name::SignIn, texts.premiumLoginOrCodeShort(),
-                                 QStringLiteral("premiumLoginOrCode"), !view.busy);
+    auto* create = idleOnly(premiumButton(AppButton::Kind::Outlined, AppIcons::Name::Person,
+                                          texts.premiumCreateAccount(), QStringLiteral("premiumCreateAccount")));
+    auto* signIn = idleOnly(premiumButton(AppButton::Kind::Outlined, AppIcons::Name::SignIn,
+                                          texts.premiumLoginOrCodeShort(), QStringLiteral("premiumLoginOrCode")));
     connect(create, &AppButton::clicked, this, [this] { run(_model->createAccount()); });
     connect(signIn, &AppButton::clicked, this, [this] { run(_model->promptLink()); });
     pair->addWidget(create, 1);
     pair->addWidget(signIn, 1);
     inside->addLayout(pair);
-    auto* qr = premiumButton(AppButton::Kind::Outlined, AppIcons::Name::QrCode, texts.premiumQrSignIn(),
-                             QStringLiteral("premiumQrSignIn"), !view.busy);
+    auto* qr = idleOnly(premiumButton(AppButton::Kind::Outlined, AppIcons::Name::QrCode, texts.premiumQrSignIn(),
+                                      QStringLiteral("premiumQrSignIn")));
     connect(qr, &AppButton::clicked, this, [this] { run(_model->openQrLink(QrLinkMode::signIn)); });
     inside->addWidget(qr);
     layout->addWidget(card);
-    if (view.deviceId) {
-        auto* id = new ToneLabel(texts.premiumDeviceId(*view.deviceId), TextRole::BodySmall, ToneLabel::Tone::Hint);
-        id->setObjectName(QStringLiteral("premiumDeviceId"));
-        id->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        layout->addWidget(id);
-    }
-    addErrorText(layout, view);
+    auto* id = new ToneLabel(QString(), TextRole::BodySmall, ToneLabel::Tone::Hint);
+    id->setObjectName(QStringLiteral("premiumDeviceId"));
+    id->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    id->hide();
+    layout->addWidget(id);
+    _bound.deviceId = id;
+    addErrorText(layout);
     layout->addStretch(1);
     return page;
 }
 
-QWidget* PremiumScreen::buildCredentials(const PremiumView& view)
+QWidget* PremiumScreen::buildCredentials()
 {
     const AppLocalizations& texts = context().texts;
-    const bool enabled = !view.busy;
     auto* card = new AppCard;
     card->setObjectName(QStringLiteral("premiumCredsCard"));
     auto* inside = premiumColumn(card, kPremiumPadding, 8);
@@ -252,89 +304,99 @@ QWidget* PremiumScreen::buildCredentials(const PremiumView& view)
     heading->setFont(ThemeScope::of(this).font(TextRole::TitleMedium));
     inside->addWidget(heading);
 
-    const auto addRow = [&](const QString& name, const QString& label, QWidget* value, const QString& copyText,
-                            QWidget* action) {
-        auto* row = new QHBoxLayout;
+    // A row of the card: its caption, the values (one shown at a time), an
+    // action and a copy button whose text COPIED gives when pressed.
+    const auto addRow = [&](const QString& name, const QString& label, QList<QWidget*> values, QWidget* action,
+                            std::function<void()> copied) {
+        auto* rowWidget = new QWidget;
+        auto* row = new QHBoxLayout(rowWidget);
+        row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(8);
         auto* caption = new ToneLabel(label, TextRole::BodySmall, ToneLabel::Tone::Hint);
         caption->setFixedWidth(kPremiumLabelColumn);
         caption->setWordWrap(false);
         row->addWidget(caption);
-        value->setObjectName(name);
-        row->addWidget(value, 1);
+        for (QWidget* value : values) {
+            value->setObjectName(name);
+            row->addWidget(value, 1);
+        }
         if (action)
             row->addWidget(action);
-        if (!copyText.isNull()) {
-            auto* copy = new AppIconButton(AppIcons::icon(AppIcons::Name::Copy), texts.premiumCopy());
+        AppIconButton* copy = nullptr;
+        if (copied) {
+            copy = new AppIconButton(AppIcons::icon(AppIcons::Name::Copy), texts.premiumCopy());
             copy->setObjectName(name + QStringLiteral("Copy"));
-            connect(copy, &AppIconButton::clicked, this, [this, copyText, name] {
-                if (name == QLatin1String("premiumPasswordValue"))
-                    run([](QPointer<PremiumScreen> self) -> QCoro::Task<void> {
-                        auto reading = self->_model->storedPassword();
-                        const QString password = co_await std::move(reading);
-                        if (self)
-                            self->_model->copy(password);
-                    }(QPointer<PremiumScreen>(this)));
-                else
-                    _model->copy(copyText);
-            });
+            connect(copy, &AppIconButton::clicked, this, std::move(copied));
             row->addWidget(copy);
         }
-        inside->addLayout(row);
+        inside->addWidget(rowWidget);
+        return std::pair{rowWidget, copy};
     };
 
-    auto* login = new ToneLabel(view.login, TextRole::BodyLarge);
+    auto* login = new ToneLabel(QString(), TextRole::BodyLarge);
     login->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    auto* showQr = new AppIconButton(AppIcons::icon(AppIcons::Name::QrCode), texts.premiumShowLoginQr());
+    auto* showQr = idleOnly(new AppIconButton(AppIcons::icon(AppIcons::Name::QrCode), texts.premiumShowLoginQr()));
     showQr->setObjectName(QStringLiteral("premiumShowLoginQr"));
-    showQr->setEnabled(enabled);
     connect(showQr, &AppIconButton::clicked, this, [this] { run(_model->showLoginQr()); });
-    addRow(QStringLiteral("premiumLoginValue"), texts.premiumLoginField(), login, view.login, showQr);
+    addRow(QStringLiteral("premiumLoginValue"), texts.premiumLoginField(), {login}, showQr,
+           [this] { _model->copy(_model->state().login); });
+    _bound.login = login;
 
-    auto* contact = view.contact.isEmpty()
-                        ? new ToneLabel(texts.premiumEmailNotSet(), TextRole::BodySmall, ToneLabel::Tone::Hint)
-                        : new ToneLabel(view.contact, TextRole::BodyLarge);
+    // The e-mail, or a note that there is none (and nothing to copy).
+    auto* contact = new ToneLabel(QString(), TextRole::BodyLarge);
     contact->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    addRow(QStringLiteral("premiumEmailValue"), texts.premiumEmailRowLabel(), contact,
-           view.contact.isEmpty() ? QString() : view.contact, nullptr);
+    auto* contactNotSet = new ToneLabel(texts.premiumEmailNotSet(), TextRole::BodySmall, ToneLabel::Tone::Hint);
+    contactNotSet->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    _bound.contactCopy = addRow(QStringLiteral("premiumEmailValue"), texts.premiumEmailRowLabel(),
+                                {contact, contactNotSet}, nullptr, [this] { _model->copy(_model->state().contact); })
+                             .second;
+    _bound.contact = contact;
+    _bound.contactNotSet = contactNotSet;
 
-    if (view.passwordRow) {
-        if (view.hasStoredPassword) {
-            const QString shown = _passwordShown ? _shownPassword : QStringLiteral("••••••••");
-            auto* value = new ToneLabel(shown, TextRole::BodyLarge);
-            auto* toggle =
-                new AppIconButton(AppIcons::icon(_passwordShown ? AppIcons::Name::Hidden : AppIcons::Name::Visible),
-                                  _passwordShown ? texts.miscHide() : texts.premiumPassword());
-            toggle->setObjectName(QStringLiteral("premiumPasswordToggle"));
-            connect(toggle, &AppIconButton::clicked, this, [this] {
-                run([](QPointer<PremiumScreen> self) -> QCoro::Task<void> {
-                    auto reading = self->_model->storedPassword();
-                    const QString password = co_await std::move(reading);
-                    if (!self)
-                        co_return;
-                    self->_passwordShown = !self->_passwordShown;
-                    self->_shownPassword = self->_passwordShown ? password : QString();
-                    self->showState();
-                }(QPointer<PremiumScreen>(this)));
-            });
-            addRow(QStringLiteral("premiumPasswordValue"), texts.premiumPassword(), value, QStringLiteral(""), toggle);
-        } else {
-            auto* value = new ToneLabel(view.passwordRow->text, TextRole::BodySmall, ToneLabel::Tone::Hint);
-            addRow(QStringLiteral("premiumPasswordValue"), texts.premiumPassword(), value, QString(), nullptr);
-        }
-    }
+    // The password: the stored one (masked until shown, with a copy
+    // button), or a note of why there is none here.
+    auto* passwordValue = new ToneLabel(QString(), TextRole::BodyLarge);
+    auto* passwordNote = new ToneLabel(QString(), TextRole::BodySmall, ToneLabel::Tone::Hint);
+    auto* toggle = new AppIconButton(AppIcons::icon(AppIcons::Name::Visible), texts.premiumPassword());
+    toggle->setObjectName(QStringLiteral("premiumPasswordToggle"));
+    connect(toggle, &AppIconButton::clicked, this, [this] {
+        run([](QPointer<PremiumScreen> self) -> QCoro::Task<void> {
+            auto reading = self->_model->storedPassword();
+            const QString password = co_await std::move(reading);
+            if (!self)
+                co_return;
+            self->_passwordShown = !self->_passwordShown;
+            self->_shownPassword = self->_passwordShown ? password : QString();
+            self->showState();
+        }(QPointer<PremiumScreen>(this)));
+    });
+    const auto [passwordRow, passwordCopy] = addRow(QStringLiteral("premiumPasswordValue"), texts.premiumPassword(),
+                                                    {passwordValue, passwordNote}, toggle, [this] {
+                                                        run([](QPointer<PremiumScreen> self) -> QCoro::Task<void> {
+                                                            auto reading = self->_model->storedPassword();
+                                                            const QString password = co_await std::move(reading);
+                                                            if (self)
+                                                                self->_model->copy(password);
+                                                        }(QPointer<PremiumScreen>(this)));
+                                                    });
+    _bound.passwordRow = passwordRow;
+    _bound.passwordValue = passwordValue;
+    _bound.passwordNote = passwordNote;
+    _bound.passwordToggle = toggle;
+    _bound.passwordCopy = passwordCopy;
+
     inside->addWidget(new AppDivider);
     const auto addCardAction = [&](AppIcons::Name icon, const QString& text, const QString& name,
                                    std::function<QCoro::Task<void>()> intent) {
-        auto* action = premiumButton(AppButton::Kind::Text, icon, text, name, enabled);
+        auto* action = idleOnly(premiumButton(AppButton::Kind::Text, icon, text, name));
         connect(action, &AppButton::clicked, this, [this, intent] { run(intent()); });
         inside->addWidget(action);
+        return action;
     };
     addCardAction(AppIcons::Name::QrCode, texts.premiumAddDeviceQr(), QStringLiteral("premiumAddDeviceQr"),
                   [this] { return _model->openQrLink(QrLinkMode::addDevice); });
-    addCardAction(AppIcons::Name::Edit,
-                  view.contact.isEmpty() ? texts.premiumSetEmailAction() : texts.premiumChangeEmail(),
-                  QStringLiteral("premiumSetEmail"), [this] { return _model->setEmail(); });
+    _bound.setEmail = addCardAction(AppIcons::Name::Edit, texts.premiumSetEmailAction(),
+                                    QStringLiteral("premiumSetEmail"), [this] { return _model->setEmail(); });
     addCardAction(AppIcons::Name::Upload, texts.premiumEmailCredsAction(), QStringLiteral("premiumEmailCreds"),
                   [this] { return _model->emailCredentials(); });
     addCardAction(AppIcons::Name::OpenExternal, texts.premiumOpenCabinet(), QStringLiteral("premiumOpenCabinet"),
@@ -342,60 +404,110 @@ QWidget* PremiumScreen::buildCredentials(const PremiumView& view)
     return card;
 }
 
-QWidget* PremiumScreen::buildDevice(const PremiumDeviceView& device, bool busy)
+PremiumScreen::DeviceCard PremiumScreen::buildDevice(qint64 id)
 {
     const AppLocalizations& texts = context().texts;
+    DeviceCard made;
+    made.id = id;
     auto* card = new AppCard;
-    card->setObjectName(QStringLiteral("premiumDevice-%1").arg(device.id));
+    card->setObjectName(QStringLiteral("premiumDevice-%1").arg(id));
+    made.card = card;
     auto* row = new QHBoxLayout(card);
     row->setContentsMargins(kPremiumPadding, 8, 8, 8);
     row->setSpacing(12);
-    auto* icon = new QLabel;
-    icon->setPixmap(AppIcons::pixmap(device.current ? AppIcons::Name::Phone : AppIcons::Name::Devices, 24,
-                                     ThemeScope::of(this).colors().onSurfaceVariant, devicePixelRatioF()));
-    row->addWidget(icon);
+    made.icon = new QLabel;
+    row->addWidget(made.icon);
     auto* text = new QVBoxLayout;
     text->setSpacing(2);
-    text->addWidget(new ToneLabel(device.title, TextRole::BodyLarge));
-    text->addWidget(new ToneLabel(device.subtitle, TextRole::BodySmall, ToneLabel::Tone::Hint));
+    made.title = new ToneLabel(QString(), TextRole::BodyLarge);
+    made.subtitle = new ToneLabel(QString(), TextRole::BodySmall, ToneLabel::Tone::Hint);
+    text->addWidget(made.title);
+    text->addWidget(made.subtitle);
     row->addLayout(text, 1);
-    auto* rename = new AppIconButton(AppIcons::icon(AppIcons::Name::Rename), texts.premiumRename());
-    rename->setObjectName(QStringLiteral("premiumRename-%1").arg(device.id));
-    rename->setEnabled(!busy);
-    const qint64 id = device.id;
-    connect(rename, &AppIconButton::clicked, this, [this, id] { run(_model->renameDevice(id)); });
-    row->addWidget(rename);
-    auto* remove =
-        new AppIconButton(AppIcons::icon(AppIcons::Name::Delete),
-                          device.current ? texts.premiumDeleteThisDeviceTooltip() : texts.premiumDeleteDeviceTooltip());
-    remove->setObjectName(QStringLiteral("premiumDelete-%1").arg(device.id));
-    remove->setEnabled(!busy);
-    const bool current = device.current;
-    connect(remove, &AppIconButton::clicked, this,
-            [this, id, current] { run(current ? _model->deleteCurrentDevice(id) : _model->deleteDevice(id)); });
-    row->addWidget(remove);
-    return card;
+    made.rename = new AppIconButton(AppIcons::icon(AppIcons::Name::Rename), texts.premiumRename());
+    made.rename->setObjectName(QStringLiteral("premiumRename-%1").arg(id));
+    connect(made.rename, &AppIconButton::clicked, this, [this, id] { run(_model->renameDevice(id)); });
+    row->addWidget(made.rename);
+    made.remove = new AppIconButton(AppIcons::icon(AppIcons::Name::Delete), texts.premiumDeleteDeviceTooltip());
+    made.remove->setObjectName(QStringLiteral("premiumDelete-%1").arg(id));
+    // Whether it is this device is read when pressed: the list may have
+    // changed since the card was made.
+    connect(made.remove, &AppIconButton::clicked, this, [this, id] {
+        const QList<PremiumDeviceView>& devices = _model->state().devices;
+        const auto device =
+            std::find_if(devices.begin(), devices.end(), [id](const PremiumDeviceView& each) { return each.id == id; });
+        const bool current = device != devices.end() && device->current;
+        run(current ? _model->deleteCurrentDevice(id) : _model->deleteDevice(id));
+    });
+    row->addWidget(made.remove);
+    return made;
 }
 
-QWidget* PremiumScreen::buildAccount(const PremiumView& view)
+void PremiumScreen::bindDevice(DeviceCard& card, const PremiumDeviceView& device)
+{
+    const AppLocalizations& texts = context().texts;
+    card.icon->setPixmap(AppIcons::pixmap(device.current ? AppIcons::Name::Phone : AppIcons::Name::Devices, 24,
+                                          ThemeScope::of(this).colors().onSurfaceVariant, devicePixelRatioF()));
+    card.title->setText(device.title);
+    card.subtitle->setText(device.subtitle);
+    const QString removeText =
+        device.current ? texts.premiumDeleteThisDeviceTooltip() : texts.premiumDeleteDeviceTooltip();
+    card.remove->setToolTip(removeText);
+    card.remove->setAccessibleName(removeText);
+}
+
+void PremiumScreen::bindDevices(const PremiumView& view)
+{
+    // The cards of devices still listed stay (and keep their focus); the
+    // others go, new ones come, all in the list's order.
+    std::vector<DeviceCard> kept;
+    kept.reserve(view.devices.size());
+    for (const PremiumDeviceView& device : view.devices) {
+        auto found = std::find_if(_bound.devices.begin(), _bound.devices.end(),
+                                  [&](const DeviceCard& card) { return card.card && card.id == device.id; });
+        if (found != _bound.devices.end()) {
+            kept.push_back(*found);
+            _bound.devices.erase(found);
+        } else {
+            kept.push_back(buildDevice(device.id));
+        }
+        bindDevice(kept.back(), device);
+        kept.back().rename->setEnabled(!view.busy);
+        kept.back().remove->setEnabled(!view.busy);
+    }
+    for (const DeviceCard& gone : _bound.devices)
+        delete gone.card.data();
+    for (int index = 0; index < int(kept.size()); ++index) {
+        if (_bound.deviceColumn->indexOf(kept[index].card) != index) {
+            _bound.deviceColumn->removeWidget(kept[index].card);
+            _bound.deviceColumn->insertWidget(index, kept[index].card);
+        }
+    }
+    _bound.devices = std::move(kept);
+}
+
+QWidget* PremiumScreen::buildAccount()
 {
     const AppLocalizations& texts = context().texts;
     auto* page = new QWidget;
     auto* layout = premiumColumn(page, kPremiumPadding);
-    layout->addWidget(buildCredentials(view));
-    auto* header = new HeadingLabel(texts.premiumDevicesCount(view.devices.size()));
+    layout->addWidget(buildCredentials());
+    auto* header = new HeadingLabel(QString());
     header->setObjectName(QStringLiteral("premiumDevicesHeader"));
     header->setFont(ThemeScope::of(this).font(TextRole::TitleMedium));
     layout->addWidget(header);
-    for (const PremiumDeviceView& device : view.devices)
-        layout->addWidget(buildDevice(device, view.busy));
-    addErrorText(layout, view);
-    auto* logout = premiumButton(AppButton::Kind::Outlined, AppIcons::Name::SignOut, texts.premiumLogoutFull(),
-                                 QStringLiteral("premiumLogout"), !view.busy);
+    _bound.devicesHeader = header;
+    auto* devices = new QVBoxLayout;
+    devices->setSpacing(layout->spacing());
+    layout->addLayout(devices);
+    _bound.deviceColumn = devices;
+    addErrorText(layout);
+    auto* logout = idleOnly(premiumButton(AppButton::Kind::Outlined, AppIcons::Name::SignOut, texts.premiumLogoutFull(),
+                                          QStringLiteral("premiumLogout")));
     connect(logout, &AppButton::clicked, this, [this] { run(_model->logout()); });
     layout->addWidget(logout, 0, Qt::AlignHCenter);
-    auto* remove = premiumButton(AppButton::Kind::Text, AppIcons::Name::Delete, texts.premiumDeleteAccount(),
-                                 QStringLiteral("premiumDeleteAccount"), !view.busy);
+    auto* remove = idleOnly(premiumButton(AppButton::Kind::Text, AppIcons::Name::Delete, texts.premiumDeleteAccount(),
+                                          QStringLiteral("premiumDeleteAccount")));
     connect(remove, &AppButton::clicked, this, [this] { run(_model->deleteAccount()); });
     layout->addWidget(remove, 0, Qt::AlignHCenter);
     layout->addStretch(1);

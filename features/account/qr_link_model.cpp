@@ -4,6 +4,7 @@
 #include "core/app/device_name.h"
 #include "core/app/login_qr.h"
 #include "core/concurrency/executors.h"
+#include "core/diagnostics/error_reporter.h"
 #include "core/network/billing_api_exception.h"
 #include "core/network/billing_api_service.h"
 #include "core/storage/routing_repository.h"
@@ -47,7 +48,7 @@ QrLinkModel::~QrLinkModel()
 
 void QrLinkModel::start()
 {
-    newCode();
+    ErrorReporter::runDetached(newCode());
 }
 
 void QrLinkModel::stopWaiting()
@@ -86,7 +87,7 @@ QCoro::Task<void> QrLinkModel::newCode()
         _view.payload = code.payload;
         _view.secondsLeft = int(code.expiresIn);
         stopWaiting();
-        _pollTimer = _timers.periodic(_intervals.pollMs, [this] { pollOnce(); });
+        _pollTimer = _timers.periodic(_intervals.pollMs, [this] { ErrorReporter::runDetached(pollOnce()); });
         _tickTimer = _timers.periodic(_intervals.tickMs, [this] { onTick(); });
         show();
     } catch (const BillingApiException& error) {
@@ -106,7 +107,7 @@ void QrLinkModel::renewCode()
 {
     _view.error = {};
     _view.result = {};
-    newCode();
+    ErrorReporter::runDetached(newCode());
 }
 
 void QrLinkModel::onTick()
@@ -114,7 +115,7 @@ void QrLinkModel::onTick()
     _view.secondsLeft = std::max(0, _view.secondsLeft - 1);
     show();
     if (_view.secondsLeft == 0)
-        newCode();
+        ErrorReporter::runDetached(newCode());
 }
 
 QCoro::Task<void> QrLinkModel::pollOnce()
@@ -142,7 +143,7 @@ QCoro::Task<void> QrLinkModel::pollOnce()
             _view.error = keyed("qrLinkRejectedOnOther", _texts.qrLinkRejectedOnOther());
             show();
         } else if (answer.status == QLatin1String("expired")) {
-            newCode();
+            ErrorReporter::runDetached(newCode());
         }
     } catch (...) {
         // A failed poll is tried again at the next interval.
@@ -163,7 +164,7 @@ void QrLinkModel::setTab(int tab)
     }
     stopScanner();
     if (_view.result.isEmpty())
-        newCode();
+        ErrorReporter::runDetached(newCode());
 }
 
 void QrLinkModel::startScanner()
@@ -191,7 +192,7 @@ void QrLinkModel::takeFrame(const QImage& frame)
 {
     if (!_scanning || _decoding || _view.busy)
         return;
-    decode(frame);
+    ErrorReporter::runDetached(decode(frame));
 }
 
 QCoro::Task<void> QrLinkModel::decode(QImage frame)
@@ -209,7 +210,7 @@ QCoro::Task<void> QrLinkModel::decode(QImage frame)
     if (_lastScanned == *texts.first())
         co_return;
     _lastScanned = *texts.first();
-    detect(*texts.first());
+    ErrorReporter::runDetached(detect(*texts.first()));
 }
 
 QCoro::Task<void> QrLinkModel::detect(QString text)

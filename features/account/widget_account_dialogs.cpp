@@ -1,6 +1,7 @@
 #include "features/account/widget_account_dialogs.h"
 
 #include "core/app/login_qr.h"
+#include "core/diagnostics/error_reporter.h"
 #include "features/account/account_form_dialog.h"
 #include "features/account/credential_check.h"
 #include "features/account/qr_link_screen.h"
@@ -191,7 +192,8 @@ QCoro::Task<std::optional<Credentials>> WidgetAccountDialogs::promptLogin(QStrin
     scan->setObjectName(QStringLiteral("loginScan"));
     QPointer<AccountFormDialog> guard(dialog);
     const ScreenContext* context = &_context;
-    QObject::connect(scan, &AppButton::clicked, dialog, [guard, context] { scanLogin(guard, context); });
+    QObject::connect(scan, &AppButton::clicked, dialog,
+                     [guard, context] { ErrorReporter::runDetached(scanLogin(guard, context)); });
     dialog->addExtra(scan);
     dialog->setSubmit([&texts](AccountFormDialog& form) -> std::optional<QVariant> {
         const CredentialCheck check = CredentialCheck::forLogin(texts, form.value(0), form.value(1));

@@ -1,5 +1,6 @@
 #include "features/capture/camera_capture_screen.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "features/capture/camera_device.h"
 #include "features/capture/camera_preview.h"
 #include "features/capture/shutter_button.h"
@@ -61,9 +62,9 @@ CameraCaptureScreen::CameraCaptureScreen(const ScreenContext& context, CameraDev
 
     connect(&camera, &CameraDevice::frame, _preview, &CameraPreview::showFrame);
     connect(_mode, &QAbstractButton::clicked, &_model, &CameraCaptureModel::switchMode);
-    connect(_shutter, &QAbstractButton::clicked, this, [this] { _model.shutter(); });
-    connect(_done, &QAbstractButton::clicked, this, [this] { finish(); });
-    connect(close, &QAbstractButton::clicked, this, [this] { finish(); });
+    connect(_shutter, &QAbstractButton::clicked, this, [this] { ErrorReporter::runDetached(_model.shutter()); });
+    connect(_done, &QAbstractButton::clicked, this, [this] { ErrorReporter::runDetached(finish()); });
+    connect(close, &QAbstractButton::clicked, this, [this] { ErrorReporter::runDetached(finish()); });
     connect(&_model, &NotifierBase::changed, this, &CameraCaptureScreen::showState);
     showState();
 }

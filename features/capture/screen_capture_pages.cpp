@@ -1,5 +1,6 @@
 #include "features/capture/screen_capture_pages.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "features/capture/camera_capture_screen.h"
 #include "features/capture/qt_audio_recorder.h"
 #include "features/capture/qt_camera_device.h"
@@ -39,7 +40,7 @@ QCoro::Task<QStringList> ScreenCapturePages::capturePhotosWithCamera()
     auto* page = new CameraCaptureScreen(_context, *camera, _temp);
     camera->setParent(page);
     auto pushing = _context.pages.push(page);
-    takeBackArrow(_context.pages, page, [](CameraCaptureScreen* p) { p->finish(); });
+    takeBackArrow(_context.pages, page, [](CameraCaptureScreen* p) { ErrorReporter::runDetached(p->finish()); });
     camera->start();
     const std::optional<QVariant> result = co_await std::move(pushing);
     co_return result ? result->toStringList() : QStringList{};
@@ -59,7 +60,7 @@ QCoro::Task<std::optional<TextNote>> ScreenCapturePages::composeTextNote()
 {
     auto* page = new TextNoteEditorScreen(_context, _context.container.clock());
     auto pushing = _context.pages.push(page);
-    takeBackArrow(_context.pages, page, [](TextNoteEditorScreen* p) { p->requestLeave(); });
+    takeBackArrow(_context.pages, page, [](TextNoteEditorScreen* p) { ErrorReporter::runDetached(p->requestLeave()); });
     page->setFocus();
     const std::optional<QVariant> result = co_await std::move(pushing);
     if (!result || !result->canConvert<TextNote>())
@@ -77,22 +78,22 @@ QCoro::Task<std::optional<QString>> ScreenCapturePages::askWebUrl()
 
 void ScreenCapturePages::showCamera()
 {
-    capturePhotosWithCamera();
+    ErrorReporter::runDetached(capturePhotosWithCamera());
 }
 
 void ScreenCapturePages::showTextNote()
 {
-    composeTextNote();
+    ErrorReporter::runDetached(composeTextNote());
 }
 
 void ScreenCapturePages::showVoice()
 {
-    recordVoiceToTemp();
+    ErrorReporter::runDetached(recordVoiceToTemp());
 }
 
 void ScreenCapturePages::showWebLink()
 {
-    askWebUrl();
+    ErrorReporter::runDetached(askWebUrl());
 }
 
 } // namespace orbvane

@@ -1,5 +1,6 @@
 #include "features/capture/voice_recorder_dialog.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "features/widgets/app_button.h"
 #include "features/widgets/app_icons.h"
 #include "features/widgets/dialog_card.h"
@@ -44,8 +45,8 @@ VoiceRecorderDialog::VoiceRecorderDialog(QWidget* anchor, std::unique_ptr<AudioR
     content->addWidget(_caption);
     _card->addButton(_cancel);
     _card->addButton(_stop);
-    connect(_cancel, &QAbstractButton::clicked, this, [this] { cancelAndClose(); });
-    connect(_stop, &QAbstractButton::clicked, this, [this] { stopAndClose(); });
+    connect(_cancel, &QAbstractButton::clicked, this, [this] { ErrorReporter::runDetached(cancelAndClose()); });
+    connect(_stop, &QAbstractButton::clicked, this, [this] { ErrorReporter::runDetached(stopAndClose()); });
     connect(&_model, &NotifierBase::changed, this, &VoiceRecorderDialog::showState);
     showState();
 }
@@ -98,7 +99,7 @@ QCoro::Task<std::optional<QString>> VoiceRecorderDialog::record(QPointer<VoiceRe
 {
     if (!dialog)
         co_return std::nullopt;
-    dialog->_model.start();
+    ErrorReporter::runDetached(dialog->_model.start());
     auto answer = ModalOverlay::openAndWait(QPointer<ModalOverlay>(dialog.data()));
     const QVariant result = co_await std::move(answer);
     if (!result.isValid())

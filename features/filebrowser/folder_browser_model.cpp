@@ -69,7 +69,8 @@ FolderBrowserModel::FolderBrowserModel(AppContainer& container, AppLocalizations
         onSlotMaybeChanged();
     });
     connect(&_container.folderBrowserResetTick(), &NotifierBase::changed, this, &FolderBrowserModel::onResetTick);
-    connect(&_container.showHiddenFiles(), &NotifierBase::changed, this, [this] { reload(true); });
+    connect(&_container.showHiddenFiles(), &NotifierBase::changed, this,
+            [this] { ErrorReporter::runDetached(reload(true)); });
     bindController();
     publishView();
 }
@@ -282,8 +283,9 @@ void FolderBrowserModel::watchDir()
         return;
     _watcher = std::make_unique<QFileSystemWatcher>();
     if (_watcher->addPath(_currentPath)) {
-        connect(_watcher.get(), &QFileSystemWatcher::directoryChanged, this,
-                [this] { _debounce = _container.timers().oneShot(kDebounceMs, [this] { reload(true); }); });
+        connect(_watcher.get(), &QFileSystemWatcher::directoryChanged, this, [this] {
+            _debounce = _container.timers().oneShot(kDebounceMs, [this] { ErrorReporter::runDetached(reload(true)); });
+        });
     }
     startPolling(_currentPath);
 }
@@ -295,7 +297,7 @@ void FolderBrowserModel::startPolling(const QString& path)
         if (_pollBusy || _watchedPath != path)
             return;
         _pollBusy = true;
-        pollDir(path);
+        ErrorReporter::runDetached(pollDir(path));
     });
 }
 
@@ -349,7 +351,7 @@ void FolderBrowserModel::openDir(const QString& path)
 {
     _currentPath = path;
     publishView();
-    reload();
+    ErrorReporter::runDetached(reload());
 }
 
 void FolderBrowserModel::goUp()
@@ -358,7 +360,7 @@ void FolderBrowserModel::goUp()
         return;
     _currentPath = parentOfPath(_currentPath);
     publishView();
-    reload();
+    ErrorReporter::runDetached(reload());
 }
 
 bool FolderBrowserModel::onBack()
@@ -476,7 +478,7 @@ void FolderBrowserModel::onSlotMaybeChanged()
     if (slotId == _lastSlotId && (root.isEmpty() || root == _rootPath))
         return;
     _lastSlotId = slotId;
-    onSlotChanged();
+    ErrorReporter::runDetached(onSlotChanged());
 }
 
 QCoro::Task<void> FolderBrowserModel::onSlotChanged()
@@ -500,7 +502,7 @@ void FolderBrowserModel::onResetTick()
     clearSelection();
     _currentPath = _rootPath;
     publishView();
-    reload();
+    ErrorReporter::runDetached(reload());
 }
 
 } // namespace orbvane

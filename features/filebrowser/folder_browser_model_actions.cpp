@@ -2,6 +2,7 @@
 #include "core/capture/clipboard_entries.h"
 #include "core/capture/mht_image_fetcher.h"
 #include "core/concurrency/executors.h"
+#include "core/diagnostics/error_reporter.h"
 #include "core/files/file_trash.h"
 #include "core/files/folder_listing.h"
 #include "core/files/folder_names.h"
@@ -149,7 +150,7 @@ void FolderBrowserModel::toggleView()
 {
     _grid = !_grid;
     publishView();
-    _container.preferences().setBool(kGridViewKey, _grid);
+    ErrorReporter::runDetached(_container.preferences().setBool(kGridViewKey, _grid));
 }
 
 QCoro::Task<void> FolderBrowserModel::newFolder()

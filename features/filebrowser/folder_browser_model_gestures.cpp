@@ -148,7 +148,7 @@ void FolderBrowserModel::bandEnd()
 bool FolderBrowserModel::key(Key key, bool control)
 {
     if ((key == Key::Delete || key == Key::F8) && !_selected.isEmpty()) {
-        deleteSelected();
+        ErrorReporter::runDetached(deleteSelected());
         return true;
     }
     if (control && key == Key::V) {

@@ -247,7 +247,7 @@ FolderBrowserScreen::FolderBrowserScreen(const ScreenContext& context, const Rou
     _model.setTileRects([this] { return tileRects(); });
     connect(&_model, &NotifierBase::changed, this, &FolderBrowserScreen::showState);
     showState();
-    _model.init();
+    ErrorReporter::runDetached(_model.init());
 }
 
 FolderBrowserScreen::~FolderBrowserScreen()
@@ -270,7 +270,7 @@ void FolderBrowserScreen::buildBars()
     connect(_viewSwitch, &QAbstractButton::clicked, &_model, &FolderBrowserModel::toggleView);
     _bar->addAction(_viewSwitch);
     auto* newFolder = new AppIconButton(AppIcons::icon(AppIcons::Name::NewFolder), texts.fbNewFolder(), _bar);
-    connect(newFolder, &QAbstractButton::clicked, this, [this] { _model.newFolder(); });
+    connect(newFolder, &QAbstractButton::clicked, this, [this] { ErrorReporter::runDetached(_model.newFolder()); });
     auto* desktop =
         new AppIconButton(AppIcons::icon(AppIcons::Name::OpenExternal), texts.fbCreateDesktopShortcut(), _bar);
     connect(desktop, &QAbstractButton::clicked, &_model, &FolderBrowserModel::createDesktopShortcut);
@@ -308,9 +308,11 @@ void FolderBrowserScreen::buildBars()
         close->setIcon(AppIcons::icon(AppIcons::Name::Close));
     connect(_selectionBar, &AppBar::backRequested, &_model, &FolderBrowserModel::clearSelection);
     _restore = new AppIconButton(AppIcons::icon(AppIcons::Name::Restart), texts.fbRestore(), _selectionBar);
-    connect(_restore, &QAbstractButton::clicked, this, [this] { _model.restoreSelected(); });
+    connect(_restore, &QAbstractButton::clicked, this,
+            [this] { ErrorReporter::runDetached(_model.restoreSelected()); });
     _deleteForever = new AppIconButton(AppIcons::icon(AppIcons::Name::Delete), texts.fbDeleteForever(), _selectionBar);
-    connect(_deleteForever, &QAbstractButton::clicked, this, [this] { _model.deleteForeverSelected(); });
+    connect(_deleteForever, &QAbstractButton::clicked, this,
+            [this] { ErrorReporter::runDetached(_model.deleteForeverSelected()); });
     _actions = new AppButton(AppButton::Kind::Text, AppIcons::icon(AppIcons::Name::MoreVert), texts.serversActions(),
                              _selectionBar);
     _actions->setToolTip(texts.serversActions());
@@ -635,7 +637,7 @@ void FolderBrowserScreen::showEntryMenu(int index, const QPoint& globalPos)
     popupFolderCommands(this, items, globalPos, [this, path](const QString& command) {
         for (int i = 0; i < _model.entries().size(); ++i) {
             if (_model.entries().at(i).path == path) {
-                _model.runEntryCommand(i, command);
+                ErrorReporter::runDetached(_model.runEntryCommand(i, command));
                 return;
             }
         }
@@ -647,8 +649,9 @@ void FolderBrowserScreen::showSelectionMenu(const QPoint& globalPos)
     const auto items = _model.selectionMenuItems();
     if (!items)
         return;
-    popupFolderCommands(this, *items, globalPos,
-                        [this](const QString& command) { _model.runSelectionAction(command); });
+    popupFolderCommands(this, *items, globalPos, [this](const QString& command) {
+        ErrorReporter::runDetached(_model.runSelectionAction(command));
+    });
 }
 
 void FolderBrowserScreen::showEmptyMenu(const QPoint& globalPos)
@@ -656,13 +659,14 @@ void FolderBrowserScreen::showEmptyMenu(const QPoint& globalPos)
     const auto items = _model.emptyAreaMenuItems();
     if (!items)
         return;
-    popupFolderCommands(this, *items, globalPos,
-                        [this](const QString& command) { _model.runEmptyAreaCommand(command); });
+    popupFolderCommands(this, *items, globalPos, [this](const QString& command) {
+        ErrorReporter::runDetached(_model.runEmptyAreaCommand(command));
+    });
 }
 
 void FolderBrowserScreen::showCaptureMenu()
 {
-    runCaptureSheet();
+    ErrorReporter::runDetached(runCaptureSheet());
 }
 
 QCoro::Task<void> FolderBrowserScreen::runCaptureSheet()
@@ -771,7 +775,8 @@ void FolderBrowserScreen::dragEntryOut(int index)
         return;
     auto* drag = new QDrag(this);
     drag->setMimeData(item->mimeData().release());
-    drag->exec(item->actions, Qt::CopyAction);
+    // Qt drags only through a loop of their own, while the pointer moves.
+    drag->exec(item->actions, Qt::CopyAction); // NOLINT(orbvane-no-nested-loop)
 }
 
 void FolderBrowserScreen::openPickerPreview(const QString& sub)

@@ -1,5 +1,6 @@
 #include "features/filebrowser/share_pick_folder_screen.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "features/filebrowser/name_prompt_dialog.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/screen_context.h"
@@ -82,7 +83,7 @@ SharePickFolderScreen::SharePickFolderScreen(const ScreenContext& context, Folde
     });
     connect(_check, &QAbstractButton::clicked, this, &SharePickFolderScreen::confirm);
     connect(_bottom, &QAbstractButton::clicked, this, &SharePickFolderScreen::confirm);
-    connect(_newFolder, &QAbstractButton::clicked, this, [this] { _model.newFolder(); });
+    connect(_newFolder, &QAbstractButton::clicked, this, [this] { ErrorReporter::runDetached(_model.newFolder()); });
     connect(&_model, &NotifierBase::changed, this, &SharePickFolderScreen::showState);
     showState();
 }

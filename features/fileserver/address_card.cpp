@@ -1,5 +1,6 @@
 #include "features/fileserver/address_card.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "features/fileserver/panel_formats.h"
 #include "features/screens/platform.h"
 #include "features/screens/screen_context.h"
@@ -61,8 +62,9 @@ AddressCard::AddressCard(const ScreenContext& context, Kind kind, const QString&
     connect(share, &QAbstractButton::clicked, this, [this, credentialed] { _context.shareText(credentialed); });
     auto* qr = button(AppIcons::Name::QrCode, texts.fsScanQr());
     const QString qrTitle = kind == Kind::connection ? texts.fsConnection() : label;
-    connect(qr, &QAbstractButton::clicked, this,
-            [this, credentialed, qrTitle] { showQrDialog(this, credentialed, _url, qrTitle, _context.texts); });
+    connect(qr, &QAbstractButton::clicked, this, [this, credentialed, qrTitle] {
+        ErrorReporter::runDetached(showQrDialog(this, credentialed, _url, qrTitle, _context.texts));
+    });
     row->addWidget(copyButton, 0, Qt::AlignTop);
     row->addWidget(share, 0, Qt::AlignTop);
     row->addWidget(qr, 0, Qt::AlignTop);

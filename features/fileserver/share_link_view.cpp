@@ -1,5 +1,6 @@
 #include "features/fileserver/share_link_view.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "features/screens/platform.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_icon_button.h"
@@ -49,8 +50,9 @@ ShareLinkView::ShareLinkView(const ScreenContext& context, const ShareLinkRow& r
     auto* share = new AppIconButton(AppIcons::icon(AppIcons::Name::Share), texts.fsShareAccess(), this);
     connect(share, &QAbstractButton::clicked, this, [&context, url] { context.shareText(url); });
     auto* qr = new AppIconButton(AppIcons::icon(AppIcons::Name::QrCode), texts.fsScanQr(), this);
-    connect(qr, &QAbstractButton::clicked, this,
-            [this, &context, url, qrTitle] { showQrDialog(window(), url, url, qrTitle, context.texts); });
+    connect(qr, &QAbstractButton::clicked, this, [this, &context, url, qrTitle] {
+        ErrorReporter::runDetached(showQrDialog(window(), url, url, qrTitle, context.texts));
+    });
     line->addWidget(copy, 0, Qt::AlignTop);
     line->addWidget(share, 0, Qt::AlignTop);
     line->addWidget(qr, 0, Qt::AlignTop);

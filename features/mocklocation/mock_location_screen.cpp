@@ -1,5 +1,6 @@
 #include "features/mocklocation/mock_location_screen.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "core/util/format_error.h"
 #include "features/mocklocation/active_mock_notifier.h"
 #include "features/mocklocation/dev_setup_card.h"
@@ -155,7 +156,7 @@ MockLocationScreen::MockLocationScreen(const ScreenContext& context, QWidget* pa
     auto* stop = new AppButton(AppButton::Kind::Tonal, texts.miscStop(), _activeCard);
     stop->setObjectName(QStringLiteral("mockStop"));
     stop->setAccessibleName(texts.miscStop());
-    connect(stop, &AppButton::clicked, this, [this] { _model.stop(); });
+    connect(stop, &AppButton::clicked, this, [this] { ErrorReporter::runDetached(_model.stop()); });
     _activeCard->addAction(stop);
     _activeBlock = block(_activeCard, 0, 8, columnHolder);
     column->addWidget(_activeBlock);
@@ -169,12 +170,12 @@ MockLocationScreen::MockLocationScreen(const ScreenContext& context, QWidget* pa
     _search = new AppSearchField(texts.miscPlaceSearchHint(), KitTexts::of(texts.localeName()).clear, columnHolder);
     _search->setObjectName(QStringLiteral("mockSearch"));
     connect(_search, &AppSearchField::textChanged, this, [this](const QString& text) { _model.setSearchText(text); });
-    connect(_search, &AppSearchField::submitted, this, [this] { _model.search(); });
+    connect(_search, &AppSearchField::submitted, this, [this] { ErrorReporter::runDetached(_model.search()); });
     searchRow->addWidget(_search, 1);
     _find = new AppButton(AppButton::Kind::Filled, texts.miscFind(), columnHolder);
     _find->setObjectName(QStringLiteral("mockFind"));
     _find->setAccessibleName(texts.miscFind());
-    connect(_find, &AppButton::clicked, this, [this] { _model.search(); });
+    connect(_find, &AppButton::clicked, this, [this] { ErrorReporter::runDetached(_model.search()); });
     searchRow->addWidget(_find);
     column->addLayout(searchRow);
 
@@ -183,12 +184,12 @@ MockLocationScreen::MockLocationScreen(const ScreenContext& context, QWidget* pa
     _foundCard->setObjectName(QStringLiteral("mockFoundCard"));
     auto* star = new AppIconButton(AppIcons::icon(AppIcons::Name::StarOutline), texts.miscAddToFavorites(), _foundCard);
     star->setObjectName(QStringLiteral("mockAddFavorite"));
-    connect(star, &AppIconButton::clicked, this, [this] { _model.addFoundToFavorites(); });
+    connect(star, &AppIconButton::clicked, this, [this] { ErrorReporter::runDetached(_model.addFoundToFavorites()); });
     _foundCard->addAction(star);
     auto* start = new AppButton(AppButton::Kind::Filled, texts.miscStart(), _foundCard);
     start->setObjectName(QStringLiteral("mockStartFound"));
     start->setAccessibleName(texts.miscStart());
-    connect(start, &AppButton::clicked, this, [this] { _model.startFound(); });
+    connect(start, &AppButton::clicked, this, [this] { ErrorReporter::runDetached(_model.startFound()); });
     _foundCard->addAction(start);
     _foundBlock = block(_foundCard, 12, 0, columnHolder);
     column->addWidget(_foundBlock);
@@ -224,7 +225,7 @@ MockLocationScreen::MockLocationScreen(const ScreenContext& context, QWidget* pa
     connect(&_model, &MockLocationScreenModel::snackRequested, this,
             [this](const QString& text) { this->context().snackBars.showMessage(text); });
     showState();
-    _model.recheck();
+    ErrorReporter::runDetached(_model.recheck());
 }
 
 void MockLocationScreen::showEvent(QShowEvent* event)
@@ -297,9 +298,10 @@ QWidget* MockLocationScreen::favoriteCard(const MockPlaceCard& favorite, qsizety
     tile->setLeadingAccent(favorite.marked);
     auto* remove = new AppIconButton(AppIcons::icon(AppIcons::Name::Delete), texts.miscRemoveFavorite(), tile);
     remove->setObjectName(QStringLiteral("mockRemoveFavorite%1").arg(index));
-    connect(remove, &AppIconButton::clicked, this, [this, index] { _model.removeFavorite(index); });
+    connect(remove, &AppIconButton::clicked, this,
+            [this, index] { ErrorReporter::runDetached(_model.removeFavorite(index)); });
     tile->setTrailing(remove);
-    connect(tile, &ListTile::clicked, this, [this, index] { _model.startFavorite(index); });
+    connect(tile, &ListTile::clicked, this, [this, index] { ErrorReporter::runDetached(_model.startFavorite(index)); });
     layout->addWidget(tile);
     return card;
 }

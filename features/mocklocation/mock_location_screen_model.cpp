@@ -1,5 +1,6 @@
 #include "features/mocklocation/mock_location_screen_model.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "core/util/hidden_characters.h"
 #include "core/util/log_categories.h"
 #include "features/mocklocation/active_mock_notifier.h"
@@ -56,7 +57,7 @@ void MockLocationScreenModel::show(MockLocationView view)
 void MockLocationScreenModel::onApplicationStateChanged(Qt::ApplicationState state)
 {
     if (state == Qt::ApplicationActive)
-        recheck();
+        ErrorReporter::runDetached(recheck());
 }
 
 QCoro::Task<void> MockLocationScreenModel::recheck()

@@ -1,5 +1,6 @@
 #include "features/preferences/app_locale_notifier.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "core/i18n/locale_tag.h"
 #include "core/network/billing_api_service.h"
 #include "core/storage/preference_store.h"
@@ -44,7 +45,7 @@ QCoro::Task<void> AppLocaleNotifier::set(std::optional<QString> code)
     auto storing = _repository.setAppLocale(chosen);
     co_await storing;
     publish(chosen);
-    pushToServer(_repository, _billing, chosen.value_or(QString()));
+    ErrorReporter::runDetached(pushToServer(_repository, _billing, chosen.value_or(QString())));
 }
 
 QCoro::Task<void> AppLocaleNotifier::adoptFromServer(std::optional<QString> code)

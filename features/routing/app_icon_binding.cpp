@@ -1,5 +1,6 @@
 #include "features/routing/app_icon_binding.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "features/routing/app_icon_loader.h"
 #include "features/widgets/app_icons.h"
 #include "features/widgets/list_tile.h"
@@ -18,12 +19,12 @@ AppIconBinding::AppIconBinding(VpnPlatformChannel& channel, ListTile& tile, cons
 {
     connect(_loader, &AppIconLoader::imageChanged, this, &AppIconBinding::show);
     show();
-    _loader->setPackageName(packageName);
+    ErrorReporter::runDetached(_loader->setPackageName(packageName));
 }
 
 void AppIconBinding::setPackageName(const QString& packageName)
 {
-    _loader->setPackageName(packageName);
+    ErrorReporter::runDetached(_loader->setPackageName(packageName));
 }
 
 void AppIconBinding::show()

@@ -1,5 +1,6 @@
 #include "features/routing/app_picker_sheet.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "features/routing/app_icon_binding.h"
 #include "features/routing/app_list_state_view.h"
 #include "features/widgets/app_button.h"
@@ -62,7 +63,7 @@ AppPickerSheet::AppPickerSheet(VpnPlatformChannel& channel, const QStringList& p
     fromDisk->setObjectName(QStringLiteral("appPickerFromDisk"));
     fromDisk->setAccessibleName(texts.miscAddFromComputer());
     fromDisk->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(fromDisk, &AppButton::clicked, this, [this] { _model.pickFromDisk(); });
+    connect(fromDisk, &AppButton::clicked, this, [this] { ErrorReporter::runDetached(_model.pickFromDisk()); });
     column->addWidget(fromDisk);
 
     _body = new QStackedWidget(this);
@@ -87,7 +88,7 @@ AppPickerSheet::AppPickerSheet(VpnPlatformChannel& channel, const QStringList& p
 
     connect(&_model, &NotifierBase::changed, this, &AppPickerSheet::showState);
     showState();
-    _model.load();
+    ErrorReporter::runDetached(_model.load());
 }
 
 void AppPickerSheet::showEvent(QShowEvent* event)

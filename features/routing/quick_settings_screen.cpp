@@ -130,8 +130,9 @@ QuickSettingsScreen::QuickSettingsScreen(const ScreenContext& context, const Rou
             auto* tile = new ListTile(row.title, row.subtitle, holder);
             tile->setObjectName(QStringLiteral("ignoreRules"));
             tile->setLeadingIcon(AppIcons::icon(AppIcons::Name::RuleFolder));
-            connect(tile, &ListTile::clicked, this,
-                    [this] { pushRoute(this->context(), QStringLiteral("/ignore-rules")); });
+            connect(tile, &ListTile::clicked, this, [this] {
+                ErrorReporter::runDetached(pushRoute(this->context(), QStringLiteral("/ignore-rules")));
+            });
             column->addWidget(tile);
             break;
         }
@@ -193,20 +194,21 @@ void QuickSettingsScreen::setButton(Kind kind, bool on)
 {
     // The switch moves only once its notifier publishes the stored value.
     showState();
-    [](QPointer<QuickSettingsScreen> self, ErrorReporter& reporter, Kind kind, bool on) -> QCoro::Task<void> {
-        try {
-            auto storing = self->_model.setButton(kind, on);
-            co_await std::move(storing);
-        } catch (const std::exception& error) {
-            reporter.record(QStringLiteral("Exception"), QString::fromUtf8(error.what()), std::nullopt,
-                            QStringLiteral("QuickSettingsScreen.setButton"));
-        }
-    }(this, context().container.errorReporter(), kind, on);
+    ErrorReporter::runDetached(
+        [](QPointer<QuickSettingsScreen> self, ErrorReporter& reporter, Kind kind, bool on) -> QCoro::Task<void> {
+            try {
+                auto storing = self->_model.setButton(kind, on);
+                co_await std::move(storing);
+            } catch (const std::exception& error) {
+                reporter.record(QStringLiteral("Exception"), QString::fromUtf8(error.what()), std::nullopt,
+                                QStringLiteral("QuickSettingsScreen.setButton"));
+            }
+        }(this, context().container.errorReporter(), kind, on));
 }
 
 void QuickSettingsScreen::resetSync()
 {
-    confirmResetSync(this, context().container, context().texts, &context().snackBars);
+    ErrorReporter::runDetached(confirmResetSync(this, context().container, context().texts, &context().snackBars));
 }
 
 } // namespace orbvane

@@ -1,5 +1,6 @@
 #include "features/routing/routing_quick_controls.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "features/routing/plane_section.h"
 #include "features/routing/routing_drop_button.h"
 #include "features/routing/ru_apps_sheet.h"
@@ -82,12 +83,13 @@ void RoutingQuickControls::openPicker(Picker which)
 
 void RoutingQuickControls::pick(Picker which, const QString& id)
 {
-    [](QPointer<RoutingQuickControls> self, SnackBarHost& snacks, Picker which, QString id) -> QCoro::Task<void> {
-        auto picking = self->_model.pick(which, id);
-        const std::optional<QString> snack = co_await std::move(picking);
-        if (self && snack)
-            snacks.showMessage(*snack);
-    }(this, _context.snackBars, which, id);
+    ErrorReporter::runDetached(
+        [](QPointer<RoutingQuickControls> self, SnackBarHost& snacks, Picker which, QString id) -> QCoro::Task<void> {
+            auto picking = self->_model.pick(which, id);
+            const std::optional<QString> snack = co_await std::move(picking);
+            if (self && snack)
+                snacks.showMessage(*snack);
+        }(this, _context.snackBars, which, id));
 }
 
 void RoutingQuickControls::openRuApps()
@@ -107,7 +109,8 @@ void RoutingQuickControls::openListSheet(QWidget* content, QWidget* focus)
     auto* sheet = new BottomSheet(this, content);
     sheet->setHeightFraction(kListSheetHeight);
     sheet->setFocusProxy(focus);
-    [](QPointer<RoutingQuickControls> self, QPointer<ModalOverlay> sheet, SnackBarHost& snacks) -> QCoro::Task<void> {
+    ErrorReporter::runDetached([](QPointer<RoutingQuickControls> self, QPointer<ModalOverlay> sheet,
+                                  SnackBarHost& snacks) -> QCoro::Task<void> {
         auto showing = ModalOverlay::openUntilClosed(sheet);
         co_await std::move(showing);
         if (!self)
@@ -116,7 +119,7 @@ void RoutingQuickControls::openListSheet(QWidget* content, QWidget* focus)
         const std::optional<QString> snack = co_await std::move(reapplying);
         if (self && snack)
             snacks.showMessage(*snack);
-    }(this, sheet, _context.snackBars);
+    }(this, sheet, _context.snackBars));
 }
 
 } // namespace orbvane

@@ -1,5 +1,6 @@
 #include "features/routing/routing_screen.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "features/account/account_menu_button.h"
 #include "features/providers/app_container.h"
 #include "features/routing/app_list_state_view.h"
@@ -47,12 +48,12 @@ RoutingScreen::RoutingScreen(const ScreenContext& context, QWidget* parent)
     auto* split = new AppIconButton(AppIcons::icon(AppIcons::Name::SplitArrow), texts.routingSimpleSplitTunnel(), bar);
     split->setObjectName(QStringLiteral("routingSplitTunnel"));
     connect(split, &AppIconButton::clicked, this,
-            [this] { pushRoute(this->context(), QStringLiteral("/split-tunneling")); });
+            [this] { ErrorReporter::runDetached(pushRoute(this->context(), QStringLiteral("/split-tunneling"))); });
     bar->addAction(split);
     _eye = new AppIconButton(AppIcons::icon(AppIcons::Name::Hidden), texts.routingSystemApps(), bar);
     _eye->setObjectName(QStringLiteral("routingSystemApps"));
     _eye->setCheckable(true);
-    connect(_eye, &AppIconButton::clicked, this, [this] { _model.toggleIncludeSystem(); });
+    connect(_eye, &AppIconButton::clicked, this, [this] { ErrorReporter::runDetached(_model.toggleIncludeSystem()); });
     bar->addAction(_eye);
     bar->addAction(new AccountMenuButton(context, bar));
     page->addWidget(bar);
@@ -106,7 +107,7 @@ RoutingScreen::RoutingScreen(const ScreenContext& context, QWidget* parent)
     setFocusProxy(_search->lineEdit());
     connect(&_model, &NotifierBase::changed, this, &RoutingScreen::showState);
     showState();
-    _model.open();
+    ErrorReporter::runDetached(_model.open());
 }
 
 Screen* RoutingScreen::create(const ScreenContext& context, const RouteMatch&)
@@ -190,8 +191,9 @@ void RoutingScreen::growRows()
     for (qsizetype i = _rowWidgets.size(); i < end; ++i) {
         auto* row = new RoutingAppRowWidget(channel, _rows[i]);
         row->setObjectName(QStringLiteral("routingRow:%1").arg(_rows[i].packageName));
-        connect(row, &RoutingAppRowWidget::chosen, this,
-                [this, row](const QString& value) { _model.choose(row->row().packageName, row->row().uid, value); });
+        connect(row, &RoutingAppRowWidget::chosen, this, [this, row](const QString& value) {
+            ErrorReporter::runDetached(_model.choose(row->row().packageName, row->row().uid, value));
+        });
         // Before the closing stretch.
         _rowLayout->insertWidget(_rowLayout->count() - 1, row);
         _rowWidgets.append(row);

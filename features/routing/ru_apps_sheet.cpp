@@ -98,23 +98,24 @@ void RuAppsSheet::showState()
 void RuAppsSheet::toggle(const RuAppRow& row)
 {
     // A failed change leaves the list as it was; the row shows it again.
-    [](QPointer<RuAppsSheet> self, QCoro::Task<void> toggling) -> QCoro::Task<void> {
+    ErrorReporter::runDetached([](QPointer<RuAppsSheet> self, QCoro::Task<void> toggling) -> QCoro::Task<void> {
         co_await std::move(toggling);
         if (self)
             self->showState();
     }(this, recordingFailure(_model.toggle(row.app, row.checked), _context.container.errorReporter(),
-                             QStringLiteral("RuAppsSheet.toggle")));
+                             QStringLiteral("RuAppsSheet.toggle"))));
 }
 
 void RuAppsSheet::pickFromDisk()
 {
-    recordingFailure(_model.pickFromDisk(), _context.container.errorReporter(),
-                     QStringLiteral("RuAppsSheet.pickFromDisk"));
+    ErrorReporter::runDetached(recordingFailure(_model.pickFromDisk(), _context.container.errorReporter(),
+                                                QStringLiteral("RuAppsSheet.pickFromDisk")));
 }
 
 void RuAppsSheet::recompute()
 {
-    [](QPointer<RuAppsSheet> self, SnackBarHost& snacks, ErrorReporter& reporter, QString failed) -> QCoro::Task<void> {
+    ErrorReporter::runDetached([](QPointer<RuAppsSheet> self, SnackBarHost& snacks, ErrorReporter& reporter,
+                                  QString failed) -> QCoro::Task<void> {
         try {
             auto computing = self->_model.recompute();
             const std::optional<RuAppsRecomputeOutcome> outcome = co_await std::move(computing);
@@ -126,7 +127,7 @@ void RuAppsSheet::recompute()
             if (self)
                 snacks.showMessage(failed);
         }
-    }(this, _context.snackBars, _context.container.errorReporter(), _context.texts.routingFailedAnalyzeApps());
+    }(this, _context.snackBars, _context.container.errorReporter(), _context.texts.routingFailedAnalyzeApps()));
 }
 
 } // namespace orbvane

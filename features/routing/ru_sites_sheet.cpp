@@ -107,30 +107,32 @@ void RuSitesSheet::showState()
 
 void RuSitesSheet::add()
 {
-    [](QPointer<RuSitesSheet> self, SnackBarHost& snacks, ErrorReporter& reporter) -> QCoro::Task<void> {
-        try {
-            auto adding = self->_model.add();
-            const std::optional<QString> snack = co_await std::move(adding);
-            if (self && snack)
-                snacks.showMessage(*snack);
-        } catch (const std::exception& error) {
-            reporter.record(QStringLiteral("Exception"), QString::fromUtf8(error.what()), std::nullopt,
-                            QStringLiteral("RuSitesSheet.add"));
-        }
-    }(this, _context.snackBars, _context.container.errorReporter());
+    ErrorReporter::runDetached(
+        [](QPointer<RuSitesSheet> self, SnackBarHost& snacks, ErrorReporter& reporter) -> QCoro::Task<void> {
+            try {
+                auto adding = self->_model.add();
+                const std::optional<QString> snack = co_await std::move(adding);
+                if (self && snack)
+                    snacks.showMessage(*snack);
+            } catch (const std::exception& error) {
+                reporter.record(QStringLiteral("Exception"), QString::fromUtf8(error.what()), std::nullopt,
+                                QStringLiteral("RuSitesSheet.add"));
+            }
+        }(this, _context.snackBars, _context.container.errorReporter()));
 }
 
 void RuSitesSheet::remove(const QString& domain)
 {
-    recordingFailure(_model.remove(domain), _context.container.errorReporter(), QStringLiteral("RuSitesSheet.remove"));
+    ErrorReporter::runDetached(recordingFailure(_model.remove(domain), _context.container.errorReporter(),
+                                                QStringLiteral("RuSitesSheet.remove")));
 }
 
 void RuSitesSheet::setWholeZones(bool on)
 {
     // The switch shows the stored value again once the notifier publishes.
     _wholeZones->setChecked(!on);
-    recordingFailure(_model.setWholeZones(on), _context.container.errorReporter(),
-                     QStringLiteral("RuSitesSheet.setWholeZones"));
+    ErrorReporter::runDetached(recordingFailure(_model.setWholeZones(on), _context.container.errorReporter(),
+                                                QStringLiteral("RuSitesSheet.setWholeZones")));
 }
 
 } // namespace orbvane

@@ -1,5 +1,6 @@
 #include "features/routing/server_picker.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "features/routing/accent_title.h"
 #include "features/routing/picker_entry_tile.h"
 #include "features/widgets/bottom_sheet.h"
@@ -22,12 +23,12 @@ ServerPicker::ServerPicker(ServerPickerModel model, const QString& purpose, QWid
 {
     setLabel(_model.buttonLabel(), _purpose);
     connect(this, &QAbstractButton::clicked, this, [this] {
-        [](QPointer<ServerPicker> self) -> QCoro::Task<void> {
+        ErrorReporter::runDetached([](QPointer<ServerPicker> self) -> QCoro::Task<void> {
             auto opening = self->openPicker();
             const std::optional<QString> id = co_await std::move(opening);
             if (self && id)
                 emit self->picked(*id);
-        }(this);
+        }(this));
     });
 }
 

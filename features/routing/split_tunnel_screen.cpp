@@ -1,5 +1,6 @@
 #include "features/routing/split_tunnel_screen.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "core/models/app_route_rule.h"
 #include "core/routing/routing_rules_notifier.h"
 #include "core/routing/split_tunnel_notifier.h"
@@ -188,7 +189,7 @@ QWidget* SplitTunnelScreen::buildToggle()
     _switch = new AppSwitch(_toggleBox);
     _switch->setObjectName(QStringLiteral("splitTunnelSwitch"));
     _switch->setAccessibleName(texts.miscSplitTunnelTitle());
-    connect(_switch, &AppSwitch::clicked, this, [this](bool on) { _model.setEnabled(on); });
+    connect(_switch, &AppSwitch::clicked, this, [this](bool on) { ErrorReporter::runDetached(_model.setEnabled(on)); });
     row->addWidget(_switch);
     return _toggleBox;
 }
@@ -209,7 +210,7 @@ QWidget* SplitTunnelScreen::buildDisabledState()
         new AppButton(AppButton::Kind::Filled, AppIcons::icon(AppIcons::Name::Power), texts.miscEnable(), state);
     enable->setObjectName(QStringLiteral("splitTunnelEnable"));
     enable->setAccessibleName(texts.miscEnable());
-    connect(enable, &AppButton::clicked, this, [this] { _model.setEnabled(true); });
+    connect(enable, &AppButton::clicked, this, [this] { ErrorReporter::runDetached(_model.setEnabled(true)); });
     layout->addWidget(enable, 0, Qt::AlignHCenter);
     layout->addWidget(splitCentredLabel(texts.miscSplitTunnelSimpleNote(), TextRole::BodySmall, state));
     layout->addStretch(1);
@@ -230,10 +231,12 @@ QWidget* SplitTunnelScreen::buildEnabledBody()
     modes->setSpacing(12);
     _exclude = new ModeCard(AppIcons::Name::Remove, texts.miscModeExcludeTitle(), texts.miscModeExcludeDesc(), body);
     _exclude->setObjectName(QStringLiteral("splitTunnelModeExclude"));
-    connect(_exclude, &ModeCard::clicked, this, [this] { _model.setMode(SplitTunnelMode::exclude); });
+    connect(_exclude, &ModeCard::clicked, this,
+            [this] { ErrorReporter::runDetached(_model.setMode(SplitTunnelMode::exclude)); });
     _include = new ModeCard(AppIcons::Name::Add, texts.miscModeIncludeTitle(), texts.miscModeIncludeDesc(), body);
     _include->setObjectName(QStringLiteral("splitTunnelModeInclude"));
-    connect(_include, &ModeCard::clicked, this, [this] { _model.setMode(SplitTunnelMode::include); });
+    connect(_include, &ModeCard::clicked, this,
+            [this] { ErrorReporter::runDetached(_model.setMode(SplitTunnelMode::include)); });
     modes->addWidget(_exclude, 1);
     modes->addWidget(_include, 1);
     layout->addLayout(modes);
@@ -246,7 +249,7 @@ QWidget* SplitTunnelScreen::buildEnabledBody()
     _clear = new AppButton(AppButton::Kind::Text, AppIcons::icon(AppIcons::Name::ClearAll), texts.miscClear(), body);
     _clear->setObjectName(QStringLiteral("splitTunnelClear"));
     _clear->setAccessibleName(texts.miscClear());
-    connect(_clear, &AppButton::clicked, this, [this] { _model.clear(); });
+    connect(_clear, &AppButton::clicked, this, [this] { ErrorReporter::runDetached(_model.clear()); });
     header->addWidget(_clear);
     layout->addLayout(header);
 
@@ -284,7 +287,7 @@ QWidget* SplitTunnelScreen::buildEnabledBody()
     select->setObjectName(QStringLiteral("splitTunnelSelectApps"));
     select->setAccessibleName(texts.miscSelectApps());
     select->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    connect(select, &AppButton::clicked, this, [this] { showAppPicker(); });
+    connect(select, &AppButton::clicked, this, [this] { ErrorReporter::runDetached(showAppPicker()); });
     layout->addWidget(select);
     return body;
 }
@@ -338,7 +341,8 @@ void SplitTunnelScreen::showPackages(const QStringList& packages)
         auto* remove = new AppIconButton(AppIcons::icon(AppIcons::Name::Delete), texts.fbDelete(), tile);
         remove->setObjectName(QStringLiteral("splitTunnelRemove:%1").arg(package));
         remove->setAccessibleDescription(package);
-        connect(remove, &AppIconButton::clicked, this, [this, package] { _model.removePackage(package); });
+        connect(remove, &AppIconButton::clicked, this,
+                [this, package] { ErrorReporter::runDetached(_model.removePackage(package)); });
         tile->setTrailing(remove);
         _packagesLayout->insertWidget(static_cast<int>(i), tile);
     }
@@ -349,7 +353,7 @@ bool SplitTunnelScreen::open(const QString& name)
 {
     if (name != QLatin1String("app-picker"))
         return false;
-    showAppPicker();
+    ErrorReporter::runDetached(showAppPicker());
     return true;
 }
 

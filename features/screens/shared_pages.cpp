@@ -1,5 +1,6 @@
 #include "features/screens/shared_pages.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/screen.h"
 #include "features/screens/screen_context.h"
@@ -28,7 +29,7 @@ bool openOn(Screen& screen, const ScreenContext& context, const QString& name)
     for (const SharedPage& page : sharedPages()) {
         if (page.name == name) {
             // Shown until it pops; nothing here waits for its result.
-            context.pages.push(page.create(context));
+            ErrorReporter::runDetached(context.pages.push(page.create(context)));
             return true;
         }
     }

@@ -1,5 +1,6 @@
 #include "features/servers/add_server_screen.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "features/providers/app_container.h"
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"
@@ -156,27 +157,27 @@ void AddServerScreen::finish(const AddServerModel::Outcome& outcome)
 
 void AddServerScreen::saveManual()
 {
-    [](QPointer<AddServerScreen> self) -> QCoro::Task<void> {
+    ErrorReporter::runDetached([](QPointer<AddServerScreen> self) -> QCoro::Task<void> {
         auto saving = self->_model.saveManual(self->_form);
         const AddServerModel::Outcome outcome = co_await std::move(saving);
         if (self)
             self->finish(outcome);
-    }(this);
+    }(this));
 }
 
 void AddServerScreen::importText()
 {
-    [](QPointer<AddServerScreen> self, QString text) -> QCoro::Task<void> {
+    ErrorReporter::runDetached([](QPointer<AddServerScreen> self, QString text) -> QCoro::Task<void> {
         auto importing = self->_model.importText(text);
         const AddServerModel::Outcome outcome = co_await std::move(importing);
         if (self)
             self->finish(outcome);
-    }(this, _importText->text());
+    }(this, _importText->text()));
 }
 
 void AddServerScreen::pickConfFile()
 {
-    [](QPointer<AddServerScreen> self) -> QCoro::Task<void> {
+    ErrorReporter::runDetached([](QPointer<AddServerScreen> self) -> QCoro::Task<void> {
         // The snack bars outlive the page: a failure shows after it went.
         SnackBarHost& snacks = self->context().snackBars;
         auto importing = self->_model.pickConfFile();
@@ -185,7 +186,7 @@ void AddServerScreen::pickConfFile()
             self->finish(outcome);
         else if (!outcome.snack.isEmpty())
             snacks.showMessage(outcome.snack);
-    }(this);
+    }(this));
 }
 
 } // namespace orbvane

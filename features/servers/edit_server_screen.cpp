@@ -1,5 +1,6 @@
 #include "features/servers/edit_server_screen.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "features/router/route_match.h"
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"
@@ -129,7 +130,7 @@ void EditServerScreen::save()
 {
     if (!_form)
         return;
-    [](QPointer<EditServerScreen> self) -> QCoro::Task<void> {
+    ErrorReporter::runDetached([](QPointer<EditServerScreen> self) -> QCoro::Task<void> {
         auto saving = self->_model.save(*self->_form);
         const std::optional<QString> snack = co_await std::move(saving);
         if (!self)
@@ -138,14 +139,14 @@ void EditServerScreen::save()
             self->context().snackBars.showMessage(*snack);
         else
             closeRoutePage(self->context(), kEditServerReturn);
-    }(this);
+    }(this));
 }
 
 void EditServerScreen::confirmDelete()
 {
     const ScreenContext& screen = context();
     QPointer<EditServerScreen> self(this);
-    [](QPointer<EditServerScreen> self, const ScreenContext* screen) -> QCoro::Task<void> {
+    ErrorReporter::runDetached([](QPointer<EditServerScreen> self, const ScreenContext* screen) -> QCoro::Task<void> {
         auto confirm = [self, screen](QString title) -> QCoro::Task<bool> {
             if (!self)
                 co_return false;
@@ -158,7 +159,7 @@ void EditServerScreen::confirmDelete()
         const bool deleted = co_await std::move(deleting);
         if (self && deleted)
             closeRoutePage(*screen, kEditServerReturn);
-    }(self, &screen);
+    }(self, &screen));
 }
 
 QStringList EditServerScreen::openNames() const

@@ -1,6 +1,7 @@
 #include "features/servers/qr_scan_model.h"
 
 #include "core/concurrency/executors.h"
+#include "core/diagnostics/error_reporter.h"
 #include "features/servers/qr_code_reader.h"
 #include "features/servers/qr_frame_source.h"
 
@@ -72,7 +73,7 @@ void QrScanModel::takeFrame(const QImage& frame)
 {
     if (_closed || _decoding)
         return;
-    decode(frame);
+    ErrorReporter::runDetached(decode(frame));
 }
 
 QCoro::Task<void> QrScanModel::decode(QImage frame)

@@ -1,5 +1,6 @@
 #include "features/servers/server_list_screen.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "features/account/account_menu_button.h"
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"
@@ -169,7 +170,8 @@ ServerListScreen::ServerListScreen(const ScreenContext& context, const RouteMatc
     _add->setObjectName(QStringLiteral("serverAdd"));
     _add->setAccessibleName(texts.serversAdd());
     _add->raise();
-    connect(_add, &AppButton::clicked, this, [this] { pushRoute(this->context(), QStringLiteral("/servers/add")); });
+    connect(_add, &AppButton::clicked, this,
+            [this] { ErrorReporter::runDetached(pushRoute(this->context(), QStringLiteral("/servers/add"))); });
     connect(_list, &AppListView::rowActivated, this, &ServerListScreen::activate);
     connect(_list, &AppListView::contextMenuRequested, this, &ServerListScreen::showMenu);
     connect(&_model, &NotifierBase::changed, this, &ServerListScreen::showState);
@@ -268,18 +270,18 @@ void ServerListScreen::showMenu(int row, const QPoint& globalPos)
 
 void ServerListScreen::connectTo(const QString& id)
 {
-    [](QPointer<ServerListScreen> self, QString id) -> QCoro::Task<void> {
+    ErrorReporter::runDetached([](QPointer<ServerListScreen> self, QString id) -> QCoro::Task<void> {
         SnackBarHost& snacks = self->context().snackBars;
         auto connecting = self->_model.connectTo(id);
         const std::optional<QString> snack = co_await std::move(connecting);
         if (self && snack)
             snacks.showMessage(*snack);
-    }(this, id);
+    }(this, id));
 }
 
 void ServerListScreen::edit(const QString& id)
 {
-    pushRoute(context(), kEditPrefix + QString::fromUtf8(QUrl::toPercentEncoding(id)));
+    ErrorReporter::runDetached(pushRoute(context(), kEditPrefix + QString::fromUtf8(QUrl::toPercentEncoding(id))));
 }
 
 void ServerListScreen::confirmDelete(const QString& id)
@@ -294,7 +296,7 @@ void ServerListScreen::confirmDelete(const QString& id)
                                ConfirmDialog::Kind::Destructive);
         co_return co_await std::move(asking);
     };
-    _model.deleteServer(id, confirm);
+    ErrorReporter::runDetached(_model.deleteServer(id, confirm));
 }
 
 QString ServerListScreen::firstMenuTile() const

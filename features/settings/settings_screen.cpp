@@ -295,7 +295,7 @@ void SettingsScreen::tapped(const QString& key)
 {
     const ScreenContext& ctx = context();
     if (const QString route = routeOf(key); !route.isEmpty()) {
-        pushRoute(ctx, route);
+        ErrorReporter::runDetached(pushRoute(ctx, route));
     } else if (key == QLatin1String("language")) {
         ErrorReporter::runDetached(LanguagePicker::show(ctx, this));
     } else if (key == QLatin1String("theme")) {
@@ -307,7 +307,7 @@ void SettingsScreen::tapped(const QString& key)
     } else if (key == QLatin1String("buttonsHelp")) {
         ErrorReporter::runDetached(showHowItWorks(this, ctx.texts));
     } else if (key == QLatin1String("resetSync")) {
-        confirmResetSync(this, ctx.container, ctx.texts, &ctx.snackBars);
+        ErrorReporter::runDetached(confirmResetSync(this, ctx.container, ctx.texts, &ctx.snackBars));
     } else if (key == QLatin1String("website")) {
         _model.openSitePage(SettingsModel::websitePage());
     } else if (key == QLatin1String("about")) {

@@ -189,12 +189,12 @@ void SettingsScreen::showTiles()
 
 void SettingsScreen::repair()
 {
-    [](QPointer<SettingsScreen> self) -> QCoro::Task<void> {
+    ErrorReporter::runDetached([](QPointer<SettingsScreen> self) -> QCoro::Task<void> {
         auto repairing = self->_repair.repair();
         const QString snack = co_await std::move(repairing);
         if (self && !snack.isEmpty())
             self->showSnack(snack);
-    }(this);
+    }(this));
 }
 
 QCoro::Task<void> SettingsScreen::pickCamera()

@@ -75,7 +75,7 @@ void UpdateTile::showState()
 
 void UpdateTile::install()
 {
-    [](QPointer<UpdateTile> self) -> QCoro::Task<void> {
+    ErrorReporter::runDetached([](QPointer<UpdateTile> self) -> QCoro::Task<void> {
         auto starting = self->_model.install();
         const UpdateTileModel::InstallOutcome outcome = co_await std::move(starting);
         if (!self)
@@ -88,7 +88,7 @@ void UpdateTile::install()
         } else if (!outcome.snack.isEmpty()) {
             context.snackBars.showMessage(outcome.snack);
         }
-    }(this);
+    }(this));
 }
 
 } // namespace orbvane

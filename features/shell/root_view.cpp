@@ -145,7 +145,7 @@ void RootView::keyPressEvent(QKeyEvent* event)
         // Reaches here only when the focused control left the key alone.
         QWidget* focused = QApplication::focusWidget();
         if (auto* field = qobject_cast<QLineEdit*>(focused); field && !field->isReadOnly())
-            editWithKeyboard(QPointer<QLineEdit>(field), _texts);
+            ErrorReporter::runDetached(editWithKeyboard(QPointer<QLineEdit>(field), _texts));
         else if (auto* button = qobject_cast<QAbstractButton*>(focused))
             button->animateClick();
         return;
@@ -168,20 +168,20 @@ void RootView::adoptAccount()
     const auto& account = _container.activeAccount().state();
     if (!account.hasValue())
         return;
-    ProviderListenerSafety::afterProviderFlush(
-        this, [this, slotId = _container.activeSlotId().state(), record = *account.value()] {
-            _container.appLocale().adoptFromServer(record ? record->uiLocale : std::nullopt);
-            if (!record)
-                return;
-            auto* fileServer = _container.core().fileServerController(slotId);
-            if (!fileServer)
-                return;
-            ErrorReporter::runDetached(applyAccountToFileServer(*record, *fileServer));
-            QStringList devices;
-            for (const auto& device : record->devices)
-                devices.append(QStringLiteral("d") + QString::number(device.deviceId));
-            ErrorReporter::runDetached(fileServer->syncWithDevices(devices));
-        });
+    ProviderListenerSafety::afterProviderFlush(this, [this, slotId = _container.activeSlotId().state(),
+                                                      record = *account.value()] {
+        ErrorReporter::runDetached(_container.appLocale().adoptFromServer(record ? record->uiLocale : std::nullopt));
+        if (!record)
+            return;
+        auto* fileServer = _container.core().fileServerController(slotId);
+        if (!fileServer)
+            return;
+        ErrorReporter::runDetached(applyAccountToFileServer(*record, *fileServer));
+        QStringList devices;
+        for (const auto& device : record->devices)
+            devices.append(QStringLiteral("d") + QString::number(device.deviceId));
+        ErrorReporter::runDetached(fileServer->syncWithDevices(devices));
+    });
 }
 
 } // namespace orbvane

@@ -1,5 +1,6 @@
 #include "features/shell/window_appearance_sync.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "features/providers/ignoring_failure.h"
 
 #include <QVariantMap>
@@ -15,8 +16,9 @@ void WindowAppearanceSync::sync(bool dark)
     if (_lastSent == dark)
         return;
     _lastSent = dark;
-    ignoringFailure(_channel.invokeMethod(QStringLiteral("setBrightness"), QVariantMap{{QStringLiteral("dark"), dark}}),
-                    QStringLiteral("setBrightness"));
+    ErrorReporter::runDetached(ignoringFailure(
+        _channel.invokeMethod(QStringLiteral("setBrightness"), QVariantMap{{QStringLiteral("dark"), dark}}),
+        QStringLiteral("setBrightness")));
 }
 
 } // namespace orbvane

@@ -1,5 +1,6 @@
 #include "features/update/update_progress_model.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "l10n/app_localizations.h"
 
@@ -30,9 +31,9 @@ void UpdateProgressModel::start()
     if (_started || _closed)
         return;
     _started = true;
-    poll();
+    ErrorReporter::runDetached(poll());
     if (!_closed && _status != kDone && _status != kError)
-        _pollTimer = _timers.periodic(kPollMs, [this] { poll(); });
+        _pollTimer = _timers.periodic(kPollMs, [this] { ErrorReporter::runDetached(poll()); });
 }
 
 void UpdateProgressModel::close()
@@ -63,7 +64,7 @@ void UpdateProgressModel::apply(const QString& status, qint64 pct)
     if (!_installerRequested && (status == kInstalling || status == kDone)) {
         _installerRequested = true;
         // Not awaited: the answer changes nothing here.
-        _channel.openDownloadedInstaller();
+        ErrorReporter::runDetached(_channel.openDownloadedInstaller());
     }
     if (status == kDone || status == kError) {
         _pollTimer.reset();

@@ -1,5 +1,6 @@
 #include "features/webdavclient/remote_folder_picker_model.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "core/util/hidden_characters.h"
 #include "core/webdav/webdav_dav_client.h"
 #include "features/webdavclient/webdav_browse_model.h"
@@ -49,7 +50,7 @@ void RemoteFolderPickerModel::showPath()
         _requested = shown();
         _listed = false;
         _folders.clear();
-        fetch(QPointer<RemoteFolderPickerModel>(this), _requested, ++_generation);
+        ErrorReporter::runDetached(fetch(QPointer<RemoteFolderPickerModel>(this), _requested, ++_generation));
     }
     publishView();
 }

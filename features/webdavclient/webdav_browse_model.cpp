@@ -1,5 +1,6 @@
 #include "features/webdavclient/webdav_browse_model.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "core/files/file_kinds.h"
 #include "core/util/hidden_characters.h"
 #include "core/webdav/webdav_dav_client.h"
@@ -185,7 +186,7 @@ void WebDavBrowseModel::openDir(const WebDavEntry& entry)
 {
     clearSelection();
     _stack.append(folderUrl(entry.href));
-    load();
+    ErrorReporter::runDetached(load());
 }
 
 bool WebDavBrowseModel::goUp()
@@ -194,7 +195,7 @@ bool WebDavBrowseModel::goUp()
         return false;
     clearSelection();
     _stack.removeLast();
-    load();
+    ErrorReporter::runDetached(load());
     return true;
 }
 
@@ -391,7 +392,7 @@ bool WebDavBrowseModel::onKey(Key key, bool control, bool repeat)
     if (repeat)
         return false;
     if ((key == Key::Delete || key == Key::F8) && !_selected.isEmpty()) {
-        deleteEntries(selectedEntries());
+        ErrorReporter::runDetached(deleteEntries(selectedEntries()));
         return true;
     }
     if (control && key == Key::V) {

@@ -73,7 +73,7 @@ public:
         auto* viewer = new WebDavMediaViewer(_context, std::move(items), start, std::move(headers), _encrypted,
                                              std::move(onDelete));
         // Shown until it pops; nothing here waits for it.
-        _context.pages.push(viewer);
+        ErrorReporter::runDetached(_context.pages.push(viewer));
     }
     QCoro::Task<void> openPdf(QString path, QString name) override
     {
@@ -616,7 +616,8 @@ QCoro::Task<void> WebDavBrowseScreen::dragOut(int index)
     auto* data = new QMimeData;
     data->setUrls({QUrl::fromLocalFile(*path)});
     drag->setMimeData(data);
-    drag->exec(Qt::CopyAction);
+    // Qt drags only through a loop of their own, while the pointer moves.
+    drag->exec(Qt::CopyAction); // NOLINT(orbvane-no-nested-loop)
 }
 
 void WebDavBrowseScreen::showEntryMenu(int index, const QPoint& global)

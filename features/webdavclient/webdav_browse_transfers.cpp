@@ -4,6 +4,7 @@
 #include "core/capture/clipboard_access.h"
 #include "core/capture/clipboard_entries.h"
 #include "core/capture/clipboard_paste_queue.h"
+#include "core/diagnostics/error_reporter.h"
 #include "core/files/folder_names.h"
 #include "core/util/app_error.h"
 #include "core/util/hidden_characters.h"
@@ -159,15 +160,15 @@ QCoro::Task<void> WebDavBrowseTransfers::reload()
 void WebDavBrowseTransfers::dispatch(const QString& name, const QStringList& paths)
 {
     if (name == QLatin1String("paste")) {
-        tracked(pasteFromClipboardDetached());
+        ErrorReporter::runDetached(tracked(pasteFromClipboardDetached()));
     } else if (name == QLatin1String("drop")) {
-        tracked(onDropFiles(paths));
+        ErrorReporter::runDetached(tracked(onDropFiles(paths)));
     } else if (name == QLatin1String("upload")) {
-        tracked(showCaptureSheet());
+        ErrorReporter::runDetached(tracked(showCaptureSheet()));
     } else if (name == QLatin1String("save")) {
-        tracked(saveSelected());
+        ErrorReporter::runDetached(tracked(saveSelected()));
     } else if (name == QLatin1String("share")) {
-        tracked(shareSelected());
+        ErrorReporter::runDetached(tracked(shareSelected()));
     }
 }
 

@@ -268,8 +268,9 @@ bool WebDavClientScreen::open(const QString& name)
     // The gallery over sample files, on the photo or the text: shown until
     // it pops.
     if (name == QLatin1String("webdav-gallery") || name == QLatin1String("webdav-gallery-text")) {
-        context().pages.push(name.endsWith(QLatin1String("-text")) ? MediaGalleryPreview::createOnText(context())
-                                                                   : MediaGalleryPreview::createOnPhoto(context()));
+        ErrorReporter::runDetached(context().pages.push(name.endsWith(QLatin1String("-text"))
+                                                            ? MediaGalleryPreview::createOnText(context())
+                                                            : MediaGalleryPreview::createOnPhoto(context())));
         return true;
     }
     if (name.startsWith(QLatin1String("gallery:")))

@@ -146,7 +146,8 @@ QCoro::Task<void> FileDragSource::startDrag()
         co_return;
     auto* drag = new QDrag(this);
     drag->setMimeData(item->mimeData().release());
-    drag->exec(item->actions, Qt::CopyAction);
+    // Qt drags only through a loop of their own, while the pointer moves.
+    drag->exec(item->actions, Qt::CopyAction); // NOLINT(orbvane-no-nested-loop)
 }
 
 } // namespace orbvane

@@ -46,7 +46,7 @@ void MenuOverlayController::bindButton(RoundOverlayButton& button, const std::sh
         if (!self)
             return;
         if (auto menu = self->buildMenu(slot))
-            popUpMenu(*menu, *slot->panel);
+            self->popUpMenu(std::move(menu), *slot->panel);
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "runner/overlays/overlay_alert.h"
 
+#include <QCoroTask>
 #include <QDateTime>
 #include <QImage>
 #include <QList>
@@ -22,8 +23,9 @@ struct OverlayEnvironment {
     TimerSource* timers = nullptr;
     // The available areas of the screens, the primary first; empty: none.
     std::function<QList<QRect>()> screens;
-    // An image of the primary screen; null when none can be had.
-    std::function<QImage()> grabScreen;
+    // An image of the primary screen; null when none can be had. The
+    // desktop portal answers later, so this is a task.
+    std::function<QCoro::Task<QImage>()> grabScreen;
     // Whether the long screenshot can scroll, and one scroll step down at
     // the primary screen's centre.
     std::function<bool()> canScroll;

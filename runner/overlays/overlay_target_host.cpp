@@ -155,9 +155,10 @@ void OverlayTargetHost::dropPanel(QPointer<RoundOverlayButton>& panel)
     panel.clear();
 }
 
-void OverlayTargetHost::popUpMenu(QMenu& menu, RoundOverlayButton& button)
+void OverlayTargetHost::popUpMenu(std::unique_ptr<QMenu> menu, RoundOverlayButton& button)
 {
-    menu.exec(button.mapToGlobal(QPoint(0, -4)));
+    _menu = std::move(menu);
+    _menu->popup(button.mapToGlobal(QPoint(0, -4)));
 }
 
 void OverlayTargetHost::apply(const QVariantList& targets, qint64 accounts)

@@ -88,9 +88,10 @@ protected:
     // Red exactly the button of the slot `clientId` names.
     void markRecording(const std::optional<QString>& clientId) const;
     static void dropPanel(QPointer<RoundOverlayButton>& panel);
-    // Opens the menu with its top-left corner 4 px above the button's;
-    // returns when it closes.
-    static void popUpMenu(QMenu& menu, RoundOverlayButton& button);
+    // Opens the menu with its top-left corner 4 px above the button's and
+    // returns at once; the menu stays until the next one, or until the
+    // host goes (its actions call the host).
+    void popUpMenu(std::unique_ptr<QMenu> menu, RoundOverlayButton& button);
 
 private:
     void apply(const QVariantList& targets, qint64 accounts);
@@ -101,6 +102,7 @@ private:
     qint64 _accounts = 1;
     QString _sig;
     QString _hint;
+    std::unique_ptr<QMenu> _menu;
 };
 
 } // namespace orbvane

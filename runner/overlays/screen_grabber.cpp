@@ -8,14 +8,15 @@
 
 namespace orbvane {
 
-QImage ScreenGrabber::grabPrimary()
+QCoro::Task<QImage> ScreenGrabber::grabPrimary()
 {
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         const QPixmap pixmap = screen->grabWindow(0);
         if (!pixmap.isNull())
-            return pixmap.toImage();
+            co_return pixmap.toImage();
     }
-    return PortalScreenshot::take();
+    auto taking = PortalScreenshot::take();
+    co_return co_await std::move(taking);
 }
 
 } // namespace orbvane

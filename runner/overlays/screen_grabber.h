@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QCoroTask>
 #include <QImage>
 
 namespace orbvane {
@@ -9,7 +10,7 @@ namespace orbvane {
 // image when neither gives one.
 class ScreenGrabber {
 public:
-    static QImage grabPrimary();
+    static QCoro::Task<QImage> grabPrimary();
 };
 
 } // namespace orbvane

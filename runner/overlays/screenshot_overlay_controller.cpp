@@ -1,6 +1,7 @@
 #include "runner/overlays/screenshot_overlay_controller.h"
 
 #include "channel/method_channel.h"
+#include "core/diagnostics/error_reporter.h"
 #include "core/util/timer_source.h"
 #include "runner/call_for_answer.h"
 #include "runner/overlays/capture_files.h"
@@ -86,10 +87,39 @@ void ScreenshotOverlayController::later(int delayMs, std::function<void()> work)
     _pending.push_back(environment().timers->oneShot(delayMs, std::move(work)));
 }
 
-bool ScreenshotOverlayController::grabAndSave(const QString& path)
+QCoro::Task<bool> ScreenshotOverlayController::grabAndSave(QString path)
 {
-    const QImage image = environment().grabScreen ? environment().grabScreen() : QImage();
-    return CaptureFiles::saveJpeg(image, path, environment().now()).has_value();
+    QPointer<ScreenshotOverlayController> self(this);
+    auto grabbing = grab();
+    const QImage image = co_await std::move(grabbing);
+    if (!self)
+        co_return false;
+    co_return CaptureFiles::saveJpeg(image, path, environment().now()).has_value();
+}
+
+QCoro::Task<QImage> ScreenshotOverlayController::grab() const
+{
+    if (!environment().grabScreen)
+        co_return QImage();
+    auto grabbing = environment().grabScreen();
+    co_return co_await std::move(grabbing);
+}
+
+QCoro::Task<void> ScreenshotOverlayController::saveAndShowAgain(QString path, bool external)
+{
+    QPointer<ScreenshotOverlayController> self(this);
+    auto saving = grabAndSave(path);
+    const bool saved = co_await std::move(saving);
+    if (!self)
+        co_return;
+    if (external) {
+        FloatingOverlays::shared().setAllVisible(true);
+    } else {
+        setOverlayPanelsVisible(true);
+        FloatingOverlays::shared().setAllVisible(true, this);
+    }
+    if (!saved && environment().alert)
+        environment().alert(OverlayAlert::Kind::screenRecording);
 }
 
 void ScreenshotOverlayController::dropSpentTimers()
@@ -103,13 +133,7 @@ void ScreenshotOverlayController::capture(const std::shared_ptr<OverlayTarget>& 
     setOverlayPanelsVisible(false);
     FloatingOverlays::shared().setAllVisible(false, this);
     const QString path = target->path;
-    later(kCaptureDelayMs, [this, path] {
-        const bool saved = grabAndSave(path);
-        setOverlayPanelsVisible(true);
-        FloatingOverlays::shared().setAllVisible(true, this);
-        if (!saved && environment().alert)
-            environment().alert(OverlayAlert::Kind::screenRecording);
-    });
+    later(kCaptureDelayMs, [this, path] { ErrorReporter::runDetached(saveAndShowAgain(path, false)); });
 }
 
 void ScreenshotOverlayController::captureExternal(const QString& path)
@@ -118,12 +142,7 @@ void ScreenshotOverlayController::captureExternal(const QString& path)
         return;
     dropSpentTimers();
     FloatingOverlays::shared().setAllVisible(false);
-    later(kCaptureDelayMs, [this, path] {
-        const bool saved = grabAndSave(path);
-        FloatingOverlays::shared().setAllVisible(true);
-        if (!saved && environment().alert)
-            environment().alert(OverlayAlert::Kind::screenRecording);
-    });
+    later(kCaptureDelayMs, [this, path] { ErrorReporter::runDetached(saveAndShowAgain(path, true)); });
 }
 
 void ScreenshotOverlayController::captureLong(const std::shared_ptr<OverlayTarget>& target)
@@ -141,28 +160,32 @@ void ScreenshotOverlayController::captureLong(const std::shared_ptr<OverlayTarge
     _pieces.clear();
     _previous.clear();
     const QString path = target->path;
-    later(kCaptureDelayMs, [this, path] { longStep(0, path); });
+    later(kCaptureDelayMs, [this, path] { ErrorReporter::runDetached(longStep(0, path)); });
 }
 
-void ScreenshotOverlayController::longStep(int step, QString path)
+QCoro::Task<void> ScreenshotOverlayController::longStep(int step, QString path)
 {
     qint64 rows = 0;
     for (const QImage& piece : _pieces)
         rows += piece.height();
     if (step >= kMaxGrabs || rows >= kMaxRows) {
         finishLong(path);
-        return;
+        co_return;
     }
-    const QImage grab = environment().grabScreen ? environment().grabScreen() : QImage();
+    QPointer<ScreenshotOverlayController> self(this);
+    auto grabbing = this->grab();
+    const QImage grab = co_await std::move(grabbing);
+    if (!self)
+        co_return;
     if (grab.isNull()) {
         finishLong(path);
-        return;
+        co_return;
     }
     LongShotImages::Signature signature = LongShotImages::rowSignatures(grab);
     if (!_previous.empty()) {
         if (LongShotImages::sameScreen(_previous, signature)) {
             finishLong(path);
-            return;
+            co_return;
         }
         const int start = LongShotImages::newContentStart(_previous, signature);
         if (start > 0 && start < grab.height()) {
@@ -178,7 +201,7 @@ void ScreenshotOverlayController::longStep(int step, QString path)
     _previous = std::move(signature);
     if (environment().scrollDown)
         environment().scrollDown();
-    later(kScrollDelayMs, [this, step, path] { longStep(step + 1, path); });
+    later(kScrollDelayMs, [this, step, path] { ErrorReporter::runDetached(longStep(step + 1, path)); });
 }
 
 void ScreenshotOverlayController::finishLong(const QString& path)

@@ -3,6 +3,8 @@
 #include "runner/overlays/long_shot_images.h"
 #include "runner/overlays/overlay_target_host.h"
 
+#include <QCoroTask>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -42,7 +44,7 @@ public:
 
     // The screen into "<path>/#notes"; false when there was no image or the
     // write failed.
-    bool grabAndSave(const QString& path);
+    QCoro::Task<bool> grabAndSave(QString path);
 
     bool busy() const { return _busy; }
     const std::optional<QString>& recordingClientId() const { return _recordingClientId; }
@@ -58,7 +60,11 @@ private:
     void tapped(const std::shared_ptr<OverlayTarget>& target);
     void doubleTapped(const std::shared_ptr<OverlayTarget>& target);
     void later(int delayMs, std::function<void()> work);
-    void longStep(int step, QString path);
+    QCoro::Task<QImage> grab() const;
+    // Saves the screen, then brings the panels back (every host's for an
+    // EXTERNAL capture, else this one's and the others').
+    QCoro::Task<void> saveAndShowAgain(QString path, bool external);
+    QCoro::Task<void> longStep(int step, QString path);
     void finishLong(const QString& path);
 
     MethodChannel& _channel;

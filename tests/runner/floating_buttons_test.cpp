@@ -65,9 +65,9 @@ protected:
         environment.defaults = &defaults;
         environment.timers = &timers;
         environment.screens = [this] { return screens; };
-        environment.grabScreen = [this] {
+        environment.grabScreen = [this]() -> QCoro::Task<QImage> {
             ++grabs;
-            return grab ? grab() : QImage();
+            co_return grab ? grab() : QImage();
         };
         environment.canScroll = [this] { return canScroll; };
         environment.scrollDown = [this] { ++scrolls; };

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # scripts/check passes clean files and fails each kind of fault it checks:
 # a misformatted copy of a tracked file, a use after move, a coroutine
-# taking a parameter by const reference (while the allowed forms pass), and
-# the tree's rules (the global thread pool, a network manager outside
-# core/net).
+# taking a parameter by const reference (while the allowed forms pass), a
+# task dropped unawaited (while awaited and detached ones pass), and the
+# tree's rules (the global thread pool, a network manager outside core/net,
+# desktop services outside Platform, a nested event loop).
 # Clean results come from its cache only while nothing the checks read has
 # changed: a header, a NOLINT marker; findings are never cached.
 # The samples live in a temporary folder with a compile_commands.json of
@@ -88,13 +89,66 @@ Task markedAsKeptAlive(const std::string& text)
     co_return;
 }
 CPP
+# Tasks as QCoro's, with the one helper that may let them go.
+cat >"$work/tasks.cpp" <<'CPP'
+#include <coroutine>
+
+namespace QCoro {
+template <typename T = void>
+class Task {
+public:
+    struct promise_type {
+        Task get_return_object() { return {}; }
+        std::suspend_never initial_suspend() noexcept { return {}; }
+        std::suspend_never final_suspend() noexcept { return {}; }
+        void return_void() {}
+        void unhandled_exception() {}
+    };
+    ~Task() {}
+    bool await_ready() { return true; }
+    void await_suspend(std::coroutine_handle<>) {}
+    void await_resume() {}
+};
+} // namespace QCoro
+
+namespace orbvane {
+struct ErrorReporter {
+    static void runDetached(QCoro::Task<> task);
+};
+QCoro::Task<> pollDir();
+
+void ErrorReporter::runDetached(QCoro::Task<> task)
+{
+    [](QCoro::Task<> running) -> QCoro::Task<> { co_await running; }(static_cast<QCoro::Task<>&&>(task));
+}
+
+QCoro::Task<> awaited()
+{
+    co_await pollDir();
+    auto kept = pollDir();
+    co_await kept;
+}
+
+void detached()
+{
+    ErrorReporter::runDetached(pollDir());
+}
+
+void dropped(bool again)
+{
+    pollDir();
+    if (again)
+        (void)pollDir();
+}
+} // namespace orbvane
+CPP
 # A unity batch, as CMake writes it: its members are checked through it.
 mkdir -p "$work/Unity"
 cp "$work/moved.cpp" "$work/batched_moved.cpp"
 printf 'int batchedClean()\n{\n    return 1;\n}\n' >"$work/batched_clean.cpp"
 printf '#include "%s"\n\n#include "%s"\n' "$work/batched_clean.cpp" "$work/batched_moved.cpp" >"$work/Unity/unity_0_cxx.cxx"
 entries="{\"directory\": \"$work\", \"file\": \"$work/Unity/unity_0_cxx.cxx\", \"arguments\": [\"clang++\", \"-std=c++20\", \"-I$work\", \"-c\", \"Unity/unity_0_cxx.cxx\"]}"
-for name in coroutine moved header_moved marked; do
+for name in coroutine moved header_moved marked tasks; do
   entries+="${entries:+,}{\"directory\": \"$work\", \"file\": \"$name.cpp\", \"arguments\": [\"clang++\", \"-std=c++20\", \"-o\", \"$name.o\", \"-c\", \"$name.cpp\"]}"
 done
 echo "[$entries]" >"$work/compile_commands.json"
@@ -117,6 +171,13 @@ grep -q 'coroutine.cpp:30:.*cppcoreguidelines-avoid-reference-coroutine-paramete
   { cat "$work/out"; fail "the const reference parameter is not named"; }
 [[ $(grep -c 'avoid-reference-coroutine-parameters\]' "$work/out") == 1 ]] ||
   { cat "$work/out"; fail "an allowed parameter is reported"; }
+# Discarded tasks: the statement and the cast to void fail; the awaited
+# tasks and the detach helper's own pass.
+if check "$work/tasks.cpp"; then fail "a dropped task passes"; fi
+grep -q 'tasks.cpp:46:.*orbvane-discarded-task' "$work/out" || { cat "$work/out"; fail "the dropped task is not named"; }
+grep -q 'tasks.cpp:48:.*orbvane-discarded-task' "$work/out" || { cat "$work/out"; fail "the task cast to void is not named"; }
+[[ $(grep -c 'orbvane-discarded-task\]' "$work/out") == 2 ]] ||
+  { cat "$work/out"; fail "an awaited or detached task is reported"; }
 # The cache: a clean file passes from it the second time; a header change
 # that plants a fault, and a NOLINT marker taken away, make a new key; a
 # finding is reported again on every run; --all checks every file anyway.
@@ -165,4 +226,36 @@ cp "$work/clone/core/relay/manager.h" "$work/clone/core/net/manager.h"
 cp "$work/clone/core/relay/manager.h" "$work/clone/runner/update_manager.h"
 rules "$work/clone/core/net/manager.h" "$work/clone/runner/update_manager.h" ||
   { cat "$work/out"; fail "core/net and the runner's updater may hold a network manager"; }
-echo "scripts/check: misformatting, use after move, coroutine reference parameters and the tree's rules are caught"
+# Desktop services, the clipboard and file dialogs only in the Platform
+# implementation: a call planted in features/ fails, the same line in
+# qt_platform.cpp passes.
+mkdir -p "$work/clone/features/home" "$work/clone/features/screens" "$work/clone/features/capture"
+printf '#include <QDesktopServices>\n\nbool planted = QDesktopServices::openUrl(QUrl());\n' \
+  >"$work/clone/features/home/planted.h"
+if rules "$work/clone/features/home/planted.h"; then fail "desktop services in features/home pass"; fi
+grep -q 'features/home/planted.h:3:.*orbvane-platform-only' "$work/out" || { cat "$work/out"; fail "desktop services are not named"; }
+printf 'auto* planted = QGuiApplication::clipboard();\nQFileDialog dialog;\n' >"$work/clone/features/home/clipboard.h"
+if rules "$work/clone/features/home/clipboard.h"; then fail "the clipboard and a file dialog in features/home pass"; fi
+[[ $(grep -c 'orbvane-platform-only\]' "$work/out") == 2 ]] || { cat "$work/out"; fail "the clipboard or the dialog is not named"; }
+cp "$work/clone/features/home/planted.h" "$work/clone/features/screens/qt_platform.h"
+cp "$work/clone/features/home/clipboard.h" "$work/clone/features/capture/qt_clipboard_access.h"
+rules "$work/clone/features/screens/qt_platform.h" "$work/clone/features/capture/qt_clipboard_access.h" ||
+  { cat "$work/out"; fail "the Platform implementation may use desktop services and the clipboard"; }
+# Nested event loops and blocking D-Bus calls: a QEventLoop planted in the
+# runner fails, and so do a menu's exec() and a blocking call; a line
+# marked with the rule's name passes, and so does the program's own loop.
+mkdir -p "$work/clone/runner/overlays"
+printf '#include <QEventLoop>\n\nvoid wait()\n{\n    QEventLoop loop;\n    loop.exec();\n}\n' \
+  >"$work/clone/runner/overlays/planted.h"
+if rules "$work/clone/runner/overlays/planted.h"; then fail "a QEventLoop in the runner passes"; fi
+grep -q 'runner/overlays/planted.h:5:.*orbvane-no-nested-loop' "$work/out" || { cat "$work/out"; fail "the QEventLoop is not named"; }
+printf 'menu->exec(QCursor::pos());\nreply = bus.call(message, QDBus::Block);\nQDBusConnection::sessionBus().call(message);\n' \
+  >"$work/clone/features/home/loops.h"
+if rules "$work/clone/features/home/loops.h"; then fail "a menu's loop and blocking D-Bus calls pass"; fi
+[[ $(grep -c 'orbvane-no-nested-loop\]' "$work/out") == 3 ]] || { cat "$work/out"; fail "a nested loop or blocking call is not named"; }
+printf 'drag->exec(Qt::CopyAction); // NOLINT(orbvane-no-nested-loop): a drag has no other way\n' \
+  >"$work/clone/features/home/drag.h"
+printf 'int main()\n{\n    return app.exec();\n}\n' >"$work/clone/runner/main.h"
+rules "$work/clone/features/home/drag.h" "$work/clone/runner/main.h" ||
+  { cat "$work/out"; fail "a marked drag or the program's own loop is reported"; }
+echo "scripts/check: misformatting, use after move, coroutine reference parameters, dropped tasks and the tree's rules are caught"

@@ -388,7 +388,7 @@ int qrLinkRun(DevtoolContext& ctx, const QStringList& words)
         if (!scans.isEmpty() && clock.elapsed() >= scans.first().atMs) {
             const ScheduledScan scan = scans.takeFirst();
             model.setTab(1);
-            model.detect(scan.text);
+            ErrorReporter::runDetached(model.detect(scan.text));
             continue;
         }
         ctx.wait(pause(5));

@@ -8,6 +8,7 @@
 // after each ask, and {"event":"state","available":B,"peers":[{"device",
 // "authority","busy","cooldownUntil"}]} whenever the state changed, until
 // SIGTERM or SIGINT. The "[p2p] ..." log lines go to stderr.
+#include "core/diagnostics/error_reporter.h"
 #include "core/net/http_client.h"
 #include "core/p2p/p2p_session_manager.h"
 #include "core/relay/remote_access_agent.h"
@@ -120,7 +121,9 @@ public:
             .relays = {_options.relay},
             .token = _options.token,
         };
-        config.onP2pSignal = [this](const QVariantMap& signal) { _manager.onSignal(signal); };
+        config.onP2pSignal = [this](const QVariantMap& signal) {
+            ErrorReporter::runDetached(_manager.onSignal(signal));
+        };
         config.onConnected = [this] { printLine(_ctx, {{"event", "connected"}}); };
         _agent = std::make_unique<RemoteAccessAgent>(
             std::move(config), RemoteAccessAgent::Services{_clock, _timers, _fdExhaustion, _http});
@@ -145,7 +148,7 @@ private:
     void tick()
     {
         if (!_options.peer.isEmpty() && !_asking && !_bridged && _agent->isConnected())
-            ask();
+            ErrorReporter::runDetached(ask());
         printState();
     }
 

@@ -6,6 +6,7 @@
 #include "core/app/core_services.h"
 #include "core/capture/clipboard_paste_queue.h"
 #include "core/concurrency/executors.h"
+#include "core/diagnostics/error_reporter.h"
 #include "core/net/http_client.h"
 #include "core/util/clock.h"
 #include "core/webdav/webdav_dav_client.h"
@@ -386,7 +387,7 @@ private:
     void drive(QCoro::Task<void>&& task)
     {
         _running = true;
-        runAndClear(std::move(task));
+        ErrorReporter::runDetached(runAndClear(std::move(task)));
         settle(_model, _running);
     }
 

@@ -5,12 +5,15 @@
 #include "features/account/confirm_login_screen.h"
 #include "features/account/premium_screen.h"
 #include "features/account/reset_password_screen.h"
+#include "features/providers/app_container.h"
 #include "features/widgets/app_button.h"
 #include "features/widgets/app_text_field.h"
 #include "tests/support/screens/screen_stage.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -63,6 +66,57 @@ TEST(AccountScreens, PremiumShowsTheAccountWithItsDevices)
     EXPECT_FALSE(stage.shows(QStringLiteral("Xk7pQm2Rt9aB")));
     EXPECT_TRUE(stage.shows(QStringLiteral("Sign out of account")));
     stage.grab(QStringLiteral("premium-account"));
+}
+
+// The page updates its controls in place: a reload of the account and the
+// device list, or the password shown and hidden again, leaves the keyboard
+// focus (and the screen reader's place) on the control that had it.
+TEST(AccountScreens, PremiumKeepsTheFocusedControlAcrossStateChanges)
+{
+    ScreenStage stage;
+    stage.seed(ScreenStage::Seed().slot("slot-a", "anna.k@halvora.test").account(accountRecord()));
+    stage.seed(
+        Json{{"deviceStatus", {{"device_id", 11}, {"client_id", "c-11"}, {"ip", "192.0.2.11"}, {"public_key", "pk11"}}},
+             {"password", "Xk7pQm2Rt9aB"}});
+    stage.open(QStringLiteral("/premium"));
+    ASSERT_TRUE(waitUntilShown(stage, QStringLiteral("anna.k")));
+    auto* screen = qobject_cast<PremiumScreen*>(stage.screen());
+    ASSERT_NE(screen, nullptr);
+    // A reload publishes at least twice (loading, then the answers); the
+    // toggle shows the stored password.
+    int changes = 0;
+    QObject::connect(&screen->model(), &NotifierBase::changed, screen, [&changes] { ++changes; });
+    const auto reloaded = [&] {
+        return changes >= 2 && !stage.container().activeAccount().state().isLoading() &&
+               !stage.container().deviceStatus().state().isLoading();
+    };
+    const auto passwordShown = [&] { return stage.shows(QStringLiteral("Xk7pQm2Rt9aB")); };
+    struct Case {
+        QString control;
+        bool reload;
+    };
+    for (const Case& step :
+         {Case{QStringLiteral("premiumLogout"), true}, Case{QStringLiteral("premiumRename-12"), true},
+          Case{QStringLiteral("premiumPasswordToggle"), false}}) {
+        SCOPED_TRACE(step.control.toStdString());
+        QPointer<QAbstractButton> control = screen->findChild<QAbstractButton*>(step.control);
+        ASSERT_NE(control, nullptr);
+        control->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(screen->window()->focusWidget(), control.data());
+        changes = 0;
+        if (step.reload)
+            screen->model().refresh();
+        else
+            control->click();
+        QElapsedTimer waited;
+        waited.start();
+        while (!(step.reload ? reloaded() : passwordShown()) && waited.elapsed() < 20000) {
+            stage.settle();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        ASSERT_TRUE(step.reload ? reloaded() : passwordShown());
+        EXPECT_EQ(screen->window()->focusWidget(), control.data());
+    }
 }
 
 TEST(AccountScreens, PremiumWithoutAnAccountOffersSigningIn)
