@@ -1,5 +1,6 @@
 #include "features/security/app_lock_controller.h"
 
+#include "core/diagnostics/error_reporter.h"
 #include "core/storage/keychain.h"
 #include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
@@ -86,10 +87,10 @@ QCoro::Task<void> AppLockController::readStoredState()
         if (_keychain.keepsItemsInFile())
             throw KeychainUnavailable("a PIN is set, and the system keychain that holds it cannot be reached");
         qCWarning(lcApp, "app lock: the keychain holds no PIN record any more; the lock is off");
-        _preferences.setValue(prefkeys::kAppLockPinSet, false);
+        ErrorReporter::runDetached(_preferences.setValue(prefkeys::kAppLockPinSet, false));
     } else if (_state.hasPin() && !pinWasSet) {
         // A PIN set by a version that kept no mark.
-        _preferences.setValue(prefkeys::kAppLockPinSet, true);
+        ErrorReporter::runDetached(_preferences.setValue(prefkeys::kAppLockPinSet, true));
     }
     _state.timeoutMinutes = _preferences.getInt(lockItem(kTimeoutKey)).value_or(0);
     _state.biometricsEnabled = _preferences.getBool(lockItem(kBiometricsKey)).value_or(false);
@@ -195,7 +196,7 @@ QCoro::Task<void> AppLockController::setPin(QString pin)
     }
     if (failure) {
         if (!hadPin)
-            _preferences.setValue(prefkeys::kAppLockPinSet, false);
+            ErrorReporter::runDetached(_preferences.setValue(prefkeys::kAppLockPinSet, false));
         std::rethrow_exception(failure);
     }
     if (!self)
@@ -234,7 +235,7 @@ QCoro::Task<bool> AppLockController::removePin(QString pin)
     if (!self)
         co_return true;
     // Not awaited: the store's copy holds it, its next write persists it.
-    _preferences.setValue(prefkeys::kAppLockPinSet, false);
+    ErrorReporter::runDetached(_preferences.setValue(prefkeys::kAppLockPinSet, false));
     _state.salt.reset();
     _state.hash.reset();
     _state.locked = false;
@@ -315,8 +316,8 @@ void AppLockController::storeGuessLimit()
     // Not awaited: the store's copy holds them at once, so a restart right
     // after still finds them once the write lands, and the next write
     // persists them should this one fail.
-    _preferences.setValue(prefkeys::kAppLockWrongPins, _state.wrongPins);
-    _preferences.setValue(prefkeys::kAppLockWaitUntil, _state.waitUntilMs);
+    ErrorReporter::runDetached(_preferences.setValue(prefkeys::kAppLockWrongPins, _state.wrongPins));
+    ErrorReporter::runDetached(_preferences.setValue(prefkeys::kAppLockWaitUntil, _state.waitUntilMs));
 }
 
 QCoro::Task<void> AppLockController::setTimeout(qint64 minutes)
