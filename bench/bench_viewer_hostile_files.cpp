@@ -45,7 +45,8 @@ bool writeFile(const QString& path, const QByteArray& bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-bool writeLongNames(const QString& path, int entries, int nameBytes)
+// A tar.gz of `entries` empty files, the i-th named nameOf(i).
+bool writeEmptyEntries(const QString& path, int entries, const std::function<QByteArray(int)>& nameOf)
 {
     archive* out = archive_write_new();
     archive_write_set_format_pax_restricted(out);
@@ -54,7 +55,7 @@ bool writeLongNames(const QString& path, int entries, int nameBytes)
         return false;
     for (int i = 0; i < entries; ++i) {
         archive_entry* entry = archive_entry_new();
-        const QByteArray name = QByteArray::number(i) + '/' + QByteArray(nameBytes, 'n');
+        const QByteArray name = nameOf(i);
         archive_entry_set_pathname(entry, name.constData());
         archive_entry_set_filetype(entry, AE_IFREG);
         archive_entry_set_perm(entry, 0644);
@@ -67,27 +68,18 @@ bool writeLongNames(const QString& path, int entries, int nameBytes)
     return true;
 }
 
+bool writeLongNames(const QString& path, int entries, int nameBytes)
+{
+    return writeEmptyEntries(path, entries,
+                             [nameBytes](int i) { return QByteArray::number(i) + '/' + QByteArray(nameBytes, 'n'); });
+}
+
 // N small entries in 50 folders: a large legitimate listing.
 bool writeManyEntries(const QString& path, int entries)
 {
-    archive* out = archive_write_new();
-    archive_write_set_format_pax_restricted(out);
-    archive_write_add_filter_gzip(out);
-    if (archive_write_open_filename(out, QFile::encodeName(path).constData()) != ARCHIVE_OK)
-        return false;
-    for (int i = 0; i < entries; ++i) {
-        archive_entry* entry = archive_entry_new();
-        const QByteArray name = "dir" + QByteArray::number(i % 50) + "/file" + QByteArray::number(i) + ".txt";
-        archive_entry_set_pathname(entry, name.constData());
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_entry_set_size(entry, 0);
-        archive_write_header(out, entry);
-        archive_entry_free(entry);
-    }
-    archive_write_close(out);
-    archive_write_free(out);
-    return true;
+    return writeEmptyEntries(path, entries, [](int i) {
+        return "dir" + QByteArray::number(i % 50) + "/file" + QByteArray::number(i) + ".txt";
+    });
 }
 
 struct Case {
