@@ -195,20 +195,30 @@ void HomeSession::firstFrameShown()
 
 QCoro::Task<void> HomeSession::runFirstFrame()
 {
+    // Kept alive while it runs; once disposed (the application quitting) it
+    // stops at its next step, as the container it works on may be gone.
     const auto keep = shared_from_this();
     launch(_hooks.intake->consumeSharedItems(), "shared items");
     launch(_accountSync.maybeNotifySystemMessage(), "system message");
     syncOverlays();
     auto pushing = pushAppSettings();
     co_await std::move(pushing);
+    if (!_mounted)
+        co_return;
     auto registering = ignoringFailure(_accountSync.maybeRegisterDevice(), QStringLiteral("registration"));
     co_await std::move(registering);
+    if (!_mounted)
+        co_return;
     launch(_accountSync.maybeFixLocalDeviceName(), "device name");
     probeServerPings();
     auto connecting = ignoringFailure(maybeAutoConnect(), QStringLiteral("auto-connect"));
     co_await std::move(connecting);
+    if (!_mounted)
+        co_return;
     auto syncing = ignoringFailure(_accountSync.syncManagedServers(), QStringLiteral("managed servers"));
     co_await std::move(syncing);
+    if (!_mounted)
+        co_return;
     kickSlotAutostart();
     auto others = ignoringFailure(_accountSync.syncNonActiveSlotAccounts([weak = weak_from_this()] {
         const auto self = weak.lock();
@@ -216,6 +226,8 @@ QCoro::Task<void> HomeSession::runFirstFrame()
     }),
                                   QStringLiteral("other accounts"));
     co_await std::move(others);
+    if (!_mounted)
+        co_return;
     maybeSyncFolders();
     if (_mounted && connected())
         launch(scheduleHealthProbe(), "health probe");
@@ -257,7 +269,8 @@ QCoro::Task<void> HomeSession::syncOtherAccountsThenFolders()
         return self && self->_mounted;
     });
     co_await std::move(syncing);
-    maybeSyncFolders();
+    if (_mounted)
+        maybeSyncFolders();
 }
 
 void HomeSession::applicationStateChanged(Qt::ApplicationState state)
@@ -377,7 +390,7 @@ QCoro::Task<void> HomeSession::seedRuBypassApps()
     const QStringList before = _app.ruAppsBypass().state();
     const QSet<QString> old(before.begin(), before.end());
     auto recomputing = _app.ruAppsBypass().recompute();
-    if (co_await std::move(recomputing) < 0)
+    if (co_await std::move(recomputing) < 0 || !_mounted)
         co_return;
     const QStringList after = _app.ruAppsBypass().state();
     const QSet<QString> now(after.begin(), after.end());
@@ -396,7 +409,7 @@ QCoro::Task<void> HomeSession::seedAutostartAfterFirstConnect()
         co_return;
     auto seeding = routing.setAutostartSeeded();
     co_await std::move(seeding);
-    if (_app.launchOnBoot().state())
+    if (!_mounted || _app.launchOnBoot().state())
         co_return;
     auto switching = _app.launchOnBoot().set(true);
     co_await std::move(switching);

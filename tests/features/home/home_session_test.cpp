@@ -78,6 +78,32 @@ TEST(HomeSessionFirstFrame, DisposalStopsEveryTimer)
     EXPECT_TRUE(home.app->timers.pendingDelays().empty());
 }
 
+// A session ended while its first frame waits on the account server (the
+// application quitting) goes no further once the answer comes: by then the
+// container it works on may be gone.
+TEST(HomeSessionFirstFrame, AnEndedSessionGoesNoFurtherWhenTheRegistrationItAwaitsEnds)
+{
+    HomeHarness home;
+    FakeHttpReply slow;
+    slow.status = 503;
+    slow.delay = std::chrono::milliseconds(200);
+    home.account.on("POST", "/app/devices", slow);
+    home.session = HomeSession::create(home.container(), home.probes, {});
+    home.session->firstFrameShown();
+    const auto registering = [&] {
+        for (const FakeHttpRecord& request : home.account.requests())
+            if (request.target == "/app/devices")
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(registering, 5000));
+    home.session->dispose();
+    const qsizetype asked = home.account.requests().size();
+    home.pump();
+    EXPECT_TRUE(home.autoConnectLines().isEmpty()) << home.autoConnectLines().join('\n').toStdString();
+    EXPECT_EQ(home.account.requests().size(), asked) << "nothing more asked of the account server";
+}
+
 // --- auto-connect ---------------------------------------------------------------
 
 TEST(HomeSessionAutoConnect, TransientFailuresRetryOnTheLadderThenTheTickReArms)
