@@ -55,6 +55,11 @@ TEST(DescriptorExhaustion, PathWatchStopReturns)
         SCOPED_TRACE(free);
         runBounded([free] {
             NetlinkPathWatch watch;
+            // A sanitizer build checks an object's type by probing its
+            // memory through a pipe, which fails once every descriptor is
+            // taken: have the type checked (and remembered) while some are
+            // free. Stopping a watch that never started does nothing.
+            static_cast<NetworkPathWatch&>(watch).stop();
             leaveFreeDescriptors(free);
             watch.start([] {});
             watch.stop();
