@@ -54,6 +54,8 @@ public:
 
     bool isRunning() const { return _running; }
     bool isConnected() const { return _socket != nullptr; }
+    // A ping went out that the relay has not answered yet.
+    bool awaitsPong() const { return _pongAwaited; }
     QString currentRelay() const { return _currentRelay; }
     bool looksStale() const;
     bool looksDead() const;

@@ -11,7 +11,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -99,16 +98,7 @@ TEST(DevtoolAppShell, UpdateCheckAgainstAPythonHttpServer)
     server.setWorkingDirectory(dir.path());
     server.start("python3", {"-m", "http.server", "--bind", "127.0.0.1", QString::number(port)});
     ASSERT_TRUE(server.waitForStarted());
-    // python3 may take seconds to start on a busy machine: its port is
-    // waited for while it runs, a minute at most.
-    const bool up = QTest::qWaitFor(
-        [&] {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, port);
-            return socket.waitForConnected(1000) || server.state() == QProcess::NotRunning;
-        },
-        60'000);
-    ASSERT_TRUE(up && server.state() == QProcess::Running) << server.readAllStandardError().toStdString();
+    ASSERT_TRUE(orbvane::test::waitUntilListening(server, port)) << server.readAllStandardError().toStdString();
     const QString base = QStringLiteral("http://127.0.0.1:%1/version-connect-macos.json").arg(port);
     EXPECT_EQ(ok({"update-check", "--manifest", base, "--current", "1.2.9"}), "update 1.2.10");
     EXPECT_EQ(ok({"update-check", "--manifest", base, "--current", "1.2.10"}), "no update");

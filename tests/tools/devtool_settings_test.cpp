@@ -6,8 +6,6 @@
 #include "tests/tools/devtool_runner.h"
 
 #include <QProcess>
-#include <QTcpSocket>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -54,14 +52,7 @@ TEST(DevtoolSettings, TheUpdateRowReadsAManifestOnLoopback)
     server.setWorkingDirectory(dir.path());
     server.start("python3", {"-m", "http.server", "--bind", "127.0.0.1", QString::number(port)});
     ASSERT_TRUE(server.waitForStarted());
-    const bool up = QTest::qWaitFor(
-        [&] {
-            QTcpSocket socket;
-            socket.connectToHost(QHostAddress::LocalHost, port);
-            return socket.waitForConnected(1000) || server.state() == QProcess::NotRunning;
-        },
-        60'000);
-    ASSERT_TRUE(up && server.state() == QProcess::Running);
+    ASSERT_TRUE(orbvane::test::waitUntilListening(server, port));
     const QString manifest = QStringLiteral("http://127.0.0.1:%1/m.json").arg(port);
     const QString prefs = dir.filePath("prefs.json");
     const Json checked =

@@ -13,19 +13,17 @@
 #include "core/util/clock.h"
 #include "core/util/qt_timer_source.h"
 #include "core/vpn/random_source.h"
+#include "tests/support/free_port.h"
 #include "tests/support/run_task.h"
 #include "tests/support/temp_dir.h"
 
-#include <QCoroTimer>
 #include <QDir>
 #include <QProcess>
 #include <QTcpServer>
-#include <QTcpSocket>
 #include <QUuid>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 namespace orbvane {
 namespace {
@@ -110,15 +108,7 @@ TEST_F(FileServerControllerPeer, PortHeldByAnotherServerMovesToTheNext)
     python.start();
     ASSERT_TRUE(python.waitForStarted());
     // Until Python listens: its port then refuses a second listener.
-    bool listening = false;
-    for (int i = 0; i < 100 && !listening; ++i) {
-        QTcpSocket socket;
-        socket.connectToHost(QHostAddress::LocalHost, quint16(held));
-        listening = socket.waitForConnected(100);
-        if (!listening)
-            runTask(QCoro::sleepFor(std::chrono::milliseconds(50)));
-    }
-    ASSERT_TRUE(listening);
+    ASSERT_TRUE(test::waitUntilListening(python, quint16(held)));
 
     auto ctrl = controller();
     runTask(ctrl->setRoot(dir.filePath(QStringLiteral("root"))));

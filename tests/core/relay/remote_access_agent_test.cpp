@@ -266,11 +266,13 @@ TEST_F(AgentOverRelay, ABodyThatStopsArrivingIsDroppedAndAnswered)
     QWebSocket* socket = relay.agents()[0];
     socket->sendBinaryMessage(packFrame(RelayFrameType::requestHead, 1, R"({"method":"PUT","path":"/f"})"));
     socket->sendBinaryMessage(packFrame(RelayFrameType::requestBody, 1, QByteArray(2 * 1024 * 1024, 'b')));
-    // A ping period at a time, with room for the relay's pong.
+    // A ping period at a time, each once the relay has answered the last
+    // ping: an unanswered one drops the socket, and the request with it.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            fixture.timers.advance(RemoteAccessAgent::kPingIntervalMs);
-            QTest::qWait(150);
+            if (!fixture.agent.awaitsPong())
+                fixture.timers.advance(RemoteAccessAgent::kPingIntervalMs);
+            QTest::qWait(20);
             return !relay.received().isEmpty();
         },
         20000));
