@@ -19,6 +19,7 @@ class AppButton;
 class AppIconButton;
 class AppListView;
 class BandOverlay;
+class BrowserItemModel;
 class LinearProgress;
 class PlatformClipboardAccess;
 class ScreenCapturePages;
@@ -26,9 +27,6 @@ class WebDavBrowseDialogs;
 class WebDavBrowseModel;
 class WebDavBrowseTransfers;
 class WebDavTransferDialogs;
-struct WebDavBrowseRow;
-template <typename Row>
-class RowListModel;
 
 // The remote folder browser of one connection, pushed over the connection
 // list: the rows of the folder shown, the normal or the selection app bar,
@@ -98,7 +96,7 @@ private:
     QLabel* _errorText;
     QLabel* _emptyText;
     AppListView* _list;
-    RowListModel<WebDavBrowseRow>* _rows;
+    BrowserItemModel* _items;
     BandOverlay* _band;
     AppButton* _upload;
     QBasicTimer _longPress;
