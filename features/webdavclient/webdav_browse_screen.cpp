@@ -257,10 +257,6 @@ WebDavBrowseScreen::WebDavBrowseScreen(const ScreenContext& context, WebDavConne
     auto* listPage = new QWidget;
     auto* listLayout = new QVBoxLayout(listPage);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    _emptyText->setObjectName(QStringLiteral("wcEmptyFolder"));
-    _emptyText->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    _emptyText->setContentsMargins(0, 48, 0, 0);
-    listLayout->addWidget(_emptyText);
     _list->setObjectName(QStringLiteral("wcBrowseList"));
     _list->setSelectionMode(QAbstractItemView::NoSelection);
     _list->setDragEnabled(false);
@@ -268,6 +264,13 @@ WebDavBrowseScreen::WebDavBrowseScreen(const ScreenContext& context, WebDavConne
     _list->viewport()->installEventFilter(this);
     listLayout->addWidget(_list, 1);
     _body->addWidget(listPage);
+    // An empty folder keeps its list: its text stands over the list, which
+    // still takes the right click of empty space and the keys.
+    _emptyText->setParent(listPage);
+    _emptyText->setObjectName(QStringLiteral("wcEmptyFolder"));
+    _emptyText->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    _emptyText->setContentsMargins(0, 48, 0, 0);
+    _emptyText->setAttribute(Qt::WA_TransparentForMouseEvents);
     _band = new BandOverlay(_list->viewport());
 
     _items = new BrowserItemModel(this);
@@ -326,7 +329,7 @@ void WebDavBrowseScreen::buildBars()
     _normalBar->addAction(_refresh);
     _selectionBar = new AppBar(QString(), _barHost);
     _selectionBar->setObjectName(QStringLiteral("wcSelectionBar"));
-    _selectionBar->showBackButton(KitTexts::of(texts.localeName()).close);
+    _selectionBar->setLeadingClose(true, KitTexts::of(texts.localeName()).close);
     _save = new AppIconButton(AppIcons::icon(AppIcons::Name::Download), texts.wcSave());
     _share = new AppIconButton(AppIcons::icon(AppIcons::Name::Share), texts.wcShare());
     _delete = new AppIconButton(AppIcons::icon(AppIcons::Name::Delete), texts.wcDelete());
@@ -412,7 +415,6 @@ void WebDavBrowseScreen::showState()
         _body->setCurrentIndex(2);
     }
     _emptyText->setVisible(!view.loading && !view.error && view.rows.isEmpty());
-    _list->setVisible(!view.rows.isEmpty());
     _items->setItems(webDavBrowseItems(view, layoutDirection()));
     _items->setSelection(view.selecting, view.selected.values());
     _list->viewport()->update();
@@ -460,11 +462,23 @@ int WebDavBrowseScreen::indexAt(const QPoint& viewportPos) const
 
 bool WebDavBrowseScreen::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == _list && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        _emptyText->setGeometry(_list->geometry());
+        _emptyText->raise();
+    }
     if (watched == _list && event->type() == QEvent::KeyPress)
         return handleKey(static_cast<QKeyEvent*>(event));
     if (watched == _list->viewport())
         return handlePointer(event);
     return Screen::eventFilter(watched, event);
+}
+
+void WebDavBrowseScreen::keyPressEvent(QKeyEvent* event)
+{
+    // The page holds the focus from the moment it opens: the keys act here
+    // before any row was clicked or tabbed to.
+    if (!handleKey(event))
+        Screen::keyPressEvent(event);
 }
 
 bool WebDavBrowseScreen::handleKey(QKeyEvent* event)
