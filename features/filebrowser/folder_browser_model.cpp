@@ -17,6 +17,7 @@
 #include "features/providers/active_slot_id_notifier.h"
 #include "features/providers/app_container.h"
 #include "features/shell/reset_tick_notifier.h"
+#include "features/widgets/browser_item_rects.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -26,6 +27,21 @@
 #include <QCoroFuture>
 
 namespace orbvane {
+namespace {
+
+// The modification times of the picture files among ENTRIES.
+QHash<QString, QDateTime> pictureTimes(const QList<FolderEntry>& entries)
+{
+    QHash<QString, QDateTime> times;
+    for (const FolderEntry& entry : entries) {
+        const QString name = entry.name();
+        if (entry.isFile() && (isBrowserImageName(name) || isPdfName(name)))
+            times.insert(entry.path, QFileInfo(entry.path).lastModified());
+    }
+    return times;
+}
+
+} // namespace
 
 // The app's Back handler while this model is shown; it answers false once
 // the model is gone.
@@ -183,23 +199,24 @@ void FolderBrowserModel::publishView()
     view.selectionMode = _selectionMode;
     view.selected = _selected;
     if (_bandStart && _bandEnd)
-        view.band = spannedBand(*_bandStart, *_bandEnd);
+        view.band = spannedRect(*_bandStart, *_bandEnd);
     if (view.hasRoot() && view.atRoot)
         view.sections = {QStringLiteral("remote-access"), QStringLiteral("share-links")};
     if (view.inTrash)
         view.sections = {QStringLiteral("trash")};
     view.rows.reserve(_entries.size());
-    const QSet<QString> selected(_selected.cbegin(), _selected.cend());
     for (const FolderEntry& entry : _entries) {
         FolderBrowserRow row;
         row.entry = entry;
         row.name = entry.name();
         row.icon = entry.isDir() ? FileIcon::file : fileIconOf(row.name);
         row.trashIcon = entry.isDir() && row.name == QStringLiteral("Корзина");
-        row.selected = selected.contains(entry.path);
         row.shared = isShared(entry);
         row.pictureTile = entry.isFile() && (isBrowserImageName(row.name) || isPdfName(row.name));
         row.videoTile = entry.isFile() && isBrowserVideoName(row.name);
+        row.subtitle = _subtitles.value(entry.path);
+        if (row.pictureTile)
+            row.modified = _modified.value(entry.path);
         view.rows.append(std::move(row));
     }
     publish(std::move(view));
@@ -220,6 +237,7 @@ QCoro::Task<void> FolderBrowserModel::reload(bool silent, bool syncForce)
     const QString path = _currentPath;
     const bool hidden = showHidden();
     QList<FolderEntry> entries;
+    QHash<QString, QDateTime> modified;
     if (!path.isEmpty()) {
         auto future = _container.core().executors().runIo([path, hidden] { return listFolder(path, hidden); });
         FolderListing listing = co_await future;
@@ -233,6 +251,12 @@ QCoro::Task<void> FolderBrowserModel::reload(bool silent, bool syncForce)
                           kPlace);
         }
         entries = std::move(listing.entries);
+        // Pictures are read again when their file changed: the times come
+        // with the listing, off the event loop.
+        auto timing = _container.core().executors().runIo([entries] { return pictureTimes(entries); });
+        modified = co_await timing;
+        if (!self)
+            co_return;
         if (entries.isEmpty() && previousCount >= 1)
             reporter.note(QStringLiteral("Папка прочиталась ПУСТОЙ, а секунду назад в ней было ") +
                               QString::number(previousCount) + QStringLiteral(" записей: ") + path,
@@ -243,13 +267,16 @@ QCoro::Task<void> FolderBrowserModel::reload(bool silent, bool syncForce)
     // back a listing that is already out of date.
     if (generation != _reloadGeneration)
         co_return;
-    applyListing(std::move(entries), silent);
+    applyListing(std::move(entries), std::move(modified), silent);
+    auto measuring = measureListing(generation);
+    co_await std::move(measuring);
 }
 
-void FolderBrowserModel::applyListing(QList<FolderEntry> entries, bool silent)
+void FolderBrowserModel::applyListing(QList<FolderEntry> entries, QHash<QString, QDateTime> modified, bool silent)
 {
-    _measures.clear();
+    _subtitles.clear();
     _entries = std::move(entries);
+    _modified = std::move(modified);
     _loading = false;
     if (silent) {
         QSet<QString> listed;
@@ -318,31 +345,30 @@ QCoro::Task<void> FolderBrowserModel::pollDir(QString path)
     _pollBusy = false;
 }
 
-QString FolderBrowserModel::subtitleOf(int index)
+QCoro::Task<void> FolderBrowserModel::measureListing(quint64 generation)
 {
-    if (index < 0 || index >= _entries.size())
-        return {};
-    const FolderEntry entry = _entries.at(index);
-    if (!entry.isDir() && !entry.isFile())
-        return {};
-    const auto cached = _measures.find(entry.path);
-    if (cached == _measures.end()) {
-        _measures.insert(entry.path, std::nullopt);
-        QPointer<FolderBrowserModel> self(this);
-        auto future = _container.core().executors().runIo([entry] { return measureEntry(entry); });
-        future.then(this, [self, entry](std::optional<qint64> value) {
-            if (!self || !self->_measures.contains(entry.path))
-                return;
-            self->_measures.insert(entry.path, value);
-            const int at = int(self->_entries.indexOf(entry));
-            if (at >= 0)
-                emit self->measured(at);
-        });
-        return {};
+    QPointer<FolderBrowserModel> self(this);
+    QList<FolderEntry> entries;
+    for (const FolderEntry& entry : std::as_const(_entries)) {
+        if (entry.isDir() || entry.isFile())
+            entries.append(entry);
     }
-    if (!cached.value())
-        return {};
-    return entry.isDir() ? _texts.fbItems(*cached.value()) : formatSize(*cached.value());
+    if (entries.isEmpty())
+        co_return;
+    auto future = _container.core().executors().runIo([entries] {
+        QHash<QString, std::optional<qint64>> measures;
+        for (const FolderEntry& entry : entries)
+            measures.insert(entry.path, measureEntry(entry));
+        return measures;
+    });
+    const QHash<QString, std::optional<qint64>> measures = co_await future;
+    if (!self || generation != _reloadGeneration)
+        co_return;
+    for (const FolderEntry& entry : entries) {
+        if (const std::optional<qint64> measure = measures.value(entry.path))
+            _subtitles.insert(entry.path, entry.isDir() ? _texts.fbItems(*measure) : formatSize(*measure));
+    }
+    publishView();
 }
 
 // --- navigation -----------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "l10n/app_localizations.h"
 
 #include <QCoroTask>
+#include <QDateTime>
 #include <QHash>
 #include <QMap>
 #include <QPoint>
@@ -31,14 +32,12 @@ class TimerHandle;
 // 400 ms after the last change), a signature poll every 3 s and a sync kick
 // every 20 s; navigation, opening, the entry and selection operations, and
 // the selection gestures (long-press painting, the rubber band, keys). The
-// view tells it where the tiles are (setTileRects) and answers its dialogs.
+// view tells it which tiles a gesture reaches and answers its dialogs.
 // Lives on the event loop; no widgets.
 class FolderBrowserModel : public ValueNotifier<FolderBrowserView> {
     Q_OBJECT
 public:
     using View = FolderBrowserView;
-    // The tiles on screen: listing index → rectangle in global coordinates.
-    using TileRects = std::function<QMap<int, QRect>()>;
 
     // The stored choice of tiles (true, the default) or rows.
     static inline const QString kGridViewKey = QStringLiteral("fb_grid_view");
@@ -57,7 +56,6 @@ public:
     QCoro::Task<void> init();
     // While shown, the model owns Back and kicks the sync every 20 s.
     void setShown(bool shown);
-    void setTileRects(TileRects rects) { _tileRects = std::move(rects); }
 
     // --- listing and navigation ------------------------------------------
     QCoro::Task<void> reload(bool silent = false, bool syncForce = false);
@@ -75,9 +73,6 @@ public:
     FolderOpenRequest openEntry(int index);
     // The pager's delete: permanent in the trash, else into the trash.
     QCoro::Task<bool> deleteFromPager(QString path);
-    // The row's subtitle when measured; the first ask starts the
-    // measurement, and measured(index) follows.
-    QString subtitleOf(int index);
 
     // --- menus ----------------------------------------------------------------
     QList<FolderMenuItem> entryMenuItems(int index) const;
@@ -114,13 +109,15 @@ public:
     QCoro::Task<void> onDropFiles(QStringList paths);
 
     // --- gestures (global coordinates) -------------------------------------------
-    std::optional<int> hitTestIndex(const QPoint& point) const;
-    void longPressStart(const QPoint& point);
-    void longPressMove(const QPoint& point);
+    // The view says which listing index is under the pointer (none: empty
+    // space) and which ones the band covers.
+    void longPressStart(const QPoint& point, std::optional<int> index);
+    void longPressMove(const QPoint& point, std::optional<int> index);
     // The point where the selection's menu opens, when it does.
     std::optional<QPoint> longPressEnd();
-    void bandStart(const QPoint& point);
-    void bandUpdate(const QPoint& point);
+    // A band starts only on empty space.
+    void bandStart(const QPoint& point, std::optional<int> index);
+    void bandUpdate(const QPoint& point, const QList<int>& covered);
     void bandEnd();
     enum class Key { Delete, F8, Backspace, V, C, other };
     // Whether the key was handled.
@@ -131,7 +128,6 @@ public:
     QString signature() const { return _lastSignature; }
 
 signals:
-    void measured(int index);
     // The slot or its root changed: thumbnails made so far are dropped.
     void thumbnailsReset();
 
@@ -139,7 +135,10 @@ private:
     struct BackHandler;
 
     void publishView();
-    void applyListing(QList<FolderEntry> entries, bool silent);
+    void applyListing(QList<FolderEntry> entries, QHash<QString, QDateTime> modified, bool silent);
+    // Counts the items of every listed folder and sizes every file off the
+    // event loop, then shows them.
+    QCoro::Task<void> measureListing(quint64 generation);
     void watchDir();
     void startPolling(const QString& path);
     QCoro::Task<void> pollDir(QString path);
@@ -163,8 +162,6 @@ private:
     std::optional<FolderEntry> singleSelectedEntry() const;
     bool isShared(const FolderEntry& entry) const;
     void applyPaint(const QString& path, bool add);
-    // The rectangle between two corners of the band, in either order.
-    static QRect spannedBand(const QPoint& from, const QPoint& to);
     FileServerController& controller();
 
     QCoro::Task<void> rename(FolderEntry entry);
@@ -187,12 +184,13 @@ private:
     AppContainer& _container;
     AppLocalizations _texts;
     FolderBrowserDialogs& _dialogs;
-    TileRects _tileRects;
 
     QString _rootPath;
     QString _currentPath;
     QList<FolderEntry> _entries;
-    QHash<QString, std::optional<qint64>> _measures;
+    // Path → the measured item count or size, as shown.
+    QHash<QString, QString> _subtitles;
+    QHash<QString, QDateTime> _modified;
     bool _loading = true;
     bool _grid = true;
     bool _selectionMode = false;

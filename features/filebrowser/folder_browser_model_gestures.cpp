@@ -3,43 +3,6 @@
 #include "features/filebrowser/folder_browser_model.h"
 
 namespace orbvane {
-namespace {
-
-bool tileContains(const QRect& rect, const QPoint& point)
-{
-    return point.x() >= rect.x() && point.x() < rect.x() + rect.width() && point.y() >= rect.y() &&
-           point.y() < rect.y() + rect.height();
-}
-
-// Strict overlap: rectangles that only touch do not overlap.
-bool tileOverlapsBand(const QRect& tile, const QRect& band)
-{
-    return tile.x() + tile.width() > band.x() && band.x() + band.width() > tile.x() &&
-           tile.y() + tile.height() > band.y() && band.y() + band.height() > tile.y();
-}
-
-} // namespace
-
-QRect FolderBrowserModel::spannedBand(const QPoint& from, const QPoint& to)
-{
-    // The band spans the two corners as points on a plane: dragging from x
-    // 120 to 99 covers 99 up to 120, whichever way the pointer went.
-    const int left = std::min(from.x(), to.x());
-    const int top = std::min(from.y(), to.y());
-    return {left, top, std::max(from.x(), to.x()) - left, std::max(from.y(), to.y()) - top};
-}
-
-std::optional<int> FolderBrowserModel::hitTestIndex(const QPoint& point) const
-{
-    if (!_tileRects)
-        return std::nullopt;
-    const QMap<int, QRect> rects = _tileRects();
-    for (auto it = rects.cbegin(); it != rects.cend(); ++it) {
-        if (tileContains(it.value(), point))
-            return it.key();
-    }
-    return std::nullopt;
-}
 
 void FolderBrowserModel::applyPaint(const QString& path, bool add)
 {
@@ -51,9 +14,8 @@ void FolderBrowserModel::applyPaint(const QString& path, bool add)
     }
 }
 
-void FolderBrowserModel::longPressStart(const QPoint& point)
+void FolderBrowserModel::longPressStart(const QPoint& point, std::optional<int> index)
 {
-    const auto index = hitTestIndex(point);
     if (!index || *index < 0 || *index >= _entries.size())
         return;
     const QString path = _entries.at(*index).path;
@@ -69,7 +31,7 @@ void FolderBrowserModel::longPressStart(const QPoint& point)
     publishView();
 }
 
-void FolderBrowserModel::longPressMove(const QPoint& point)
+void FolderBrowserModel::longPressMove(const QPoint& point, std::optional<int> index)
 {
     if (!_paintValue)
         return;
@@ -80,7 +42,6 @@ void FolderBrowserModel::longPressMove(const QPoint& point)
         _pressOrigin.reset();
         _pressedOnSelected = false;
     }
-    const auto index = hitTestIndex(point);
     if (!index || *index < 0 || *index >= _entries.size())
         return;
     const QString path = _entries.at(*index).path;
@@ -106,9 +67,9 @@ std::optional<QPoint> FolderBrowserModel::longPressEnd()
     return std::nullopt;
 }
 
-void FolderBrowserModel::bandStart(const QPoint& point)
+void FolderBrowserModel::bandStart(const QPoint& point, std::optional<int> index)
 {
-    if (hitTestIndex(point))
+    if (index)
         return;
     _bandStart = point;
     _bandEnd = point;
@@ -117,19 +78,15 @@ void FolderBrowserModel::bandStart(const QPoint& point)
     publishView();
 }
 
-void FolderBrowserModel::bandUpdate(const QPoint& point)
+void FolderBrowserModel::bandUpdate(const QPoint& point, const QList<int>& covered)
 {
     if (!_bandStart)
         return;
     _bandEnd = point;
-    const QRect spanned = spannedBand(*_bandStart, *_bandEnd);
     _selected.clear();
-    if (_tileRects) {
-        const QMap<int, QRect> rects = _tileRects();
-        for (auto it = rects.cbegin(); it != rects.cend(); ++it) {
-            if (it.key() >= 0 && it.key() < _entries.size() && tileOverlapsBand(it.value(), spanned))
-                _selected.append(_entries.at(it.key()).path);
-        }
+    for (const int index : covered) {
+        if (index >= 0 && index < _entries.size())
+            _selected.append(_entries.at(index).path);
     }
     publishView();
 }

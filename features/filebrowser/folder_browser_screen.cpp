@@ -1,7 +1,5 @@
 #include "features/filebrowser/folder_browser_screen.h"
 
-#include "features/widgets/band_overlay.h"
-
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/files/folder_names.h"
@@ -10,7 +8,7 @@
 #include "features/capture/capture_sheet.h"
 #include "features/capture/folder_capture_actions.h"
 #include "features/capture/screen_capture_pages.h"
-#include "features/filebrowser/folder_entry_roles.h"
+#include "features/filebrowser/folder_browser_items.h"
 #include "features/filebrowser/folder_row_delegate.h"
 #include "features/filebrowser/folder_tile_delegate.h"
 #include "features/filebrowser/name_prompt_dialog.h"
@@ -36,11 +34,13 @@
 #include "features/widgets/app_icons.h"
 #include "features/widgets/app_list_view.h"
 #include "features/widgets/app_menu.h"
+#include "features/widgets/band_overlay.h"
+#include "features/widgets/browser_item_model.h"
+#include "features/widgets/browser_item_rects.h"
 #include "features/widgets/circular_progress.h"
 #include "features/widgets/confirm_dialog.h"
 #include "features/widgets/file_drag_source.h"
 #include "features/widgets/file_drop_target.h"
-#include "features/widgets/row_list_model.h"
 #include "features/widgets/snack_bar_host.h"
 #include "features/widgets/thumbnail_cache.h"
 #include "l10n/app_localizations.h"
@@ -48,7 +48,6 @@
 
 #include <QApplication>
 #include <QDrag>
-#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -75,27 +74,6 @@ QCoro::Task<void> pushFolderPage(PageStack& pages, QWidget* page)
 {
     auto pushed = pages.push(page);
     co_await std::move(pushed);
-}
-
-AppIcons::Name folderRowIcon(const FolderBrowserRow& row)
-{
-    if (row.entry.isDir())
-        return row.trashIcon ? AppIcons::Name::Delete : AppIcons::Name::Folder;
-    switch (row.icon) {
-    case FileIcon::image:
-        return AppIcons::Name::Image;
-    case FileIcon::film:
-        return AppIcons::Name::Video;
-    case FileIcon::audio:
-        return AppIcons::Name::Audio;
-    case FileIcon::document:
-        return AppIcons::Name::Document;
-    case FileIcon::zip:
-        return AppIcons::Name::Archive;
-    case FileIcon::file:
-        break;
-    }
-    return AppIcons::Name::File;
 }
 
 } // namespace
@@ -164,70 +142,16 @@ FolderBrowserScreen::FolderBrowserScreen(const ScreenContext& context, const Rou
     _body->addWidget(_list);
     _band = new BandOverlay(_list->viewport());
 
-    _rows = new RowListModel<FolderBrowserRow>(
-        [](const FolderBrowserRow& row) { return row.entry.path; },
-        [this](const FolderBrowserRow& row, int role) -> QVariant {
-            switch (role) {
-            case TitleRole:
-                return row.name;
-            case SubtitleRole: {
-                const QString subtitle = _model.subtitleOf(int(_model.entries().indexOf(row.entry)));
-                // A size ("781 KB") reads left to right in a right-to-left
-                // row too.
-                if (row.entry.isFile() && !subtitle.isEmpty() && layoutDirection() == Qt::RightToLeft)
-                    return QChar(0x200E) + subtitle + QChar(0x200E);
-                return subtitle;
-            }
-            case LeadingIconRole:
-                // Rows show the selection mark in place of the icon; tiles
-                // draw it over the card.
-                if (_model.state().selectionMode && !_model.state().grid)
-                    return QVariant::fromValue(row.selected ? AppIcons::Name::CheckCircle
-                                                            : AppIcons::Name::RadioUnchecked);
-                return QVariant::fromValue(folderRowIcon(row));
-            case TrailingIconRole:
-                return _model.state().selectionMode ? QVariant() : QVariant::fromValue(AppIcons::Name::MoreVert);
-            case FolderMarkRole:
-                if (!_model.state().selectionMode)
-                    return int(FolderEntryMark::none);
-                return int(row.selected ? FolderEntryMark::selected : FolderEntryMark::unselected);
-            case FolderAccentRole:
-                return row.entry.isDir();
-            case FolderSharedRole:
-                return row.shared;
-            case FolderVideoRole:
-                return row.videoTile;
-            case FolderMeasuredRole:
-                return row.entry.isDir() || row.entry.isFile();
-            case ThumbnailPathRole:
-                // Rows show the entry's icon; tiles its picture.
-                if (!row.pictureTile || !_model.state().grid)
-                    return {};
-                return isPdfName(row.name) ? QVariant(_pdfThumbnails->thumbnailFor(row.entry.path))
-                                           : QVariant(row.entry.path);
-            case ThumbnailModifiedRole:
-                return row.pictureTile ? QVariant(QFileInfo(row.entry.path).lastModified()) : QVariant();
-            default:
-                return {};
-            }
-        },
-        this);
-    _list->setModel(_rows);
+    _items = new BrowserItemModel(this);
+    _items->setPictureSource([this](const QString& pdf) { return _pdfThumbnails->thumbnailFor(pdf); });
+    _list->setModel(_items, _items->selection());
     connect(_list, &AppListView::rowActivated, this, [this](int row) {
         if (!_longPressing)
             openRequest(_model.tap(row, QApplication::keyboardModifiers().testFlag(Qt::ControlModifier)));
     });
     connect(_list, &AppListView::contextMenuRequested, this,
             [this](int row, const QPoint& globalPos) { showEntryMenu(row, globalPos); });
-    connect(&_model, &FolderBrowserModel::measured, this, [this](int index) {
-        if (index >= 0 && index < _rows->rowCount())
-            emit _rows->dataChanged(_rows->index(index), _rows->index(index));
-    });
-    connect(_pdfThumbnails, &PdfThumbnailer::ready, this, [this](const QString& path) {
-        const int at = _rows->indexOfKey(path);
-        if (at >= 0)
-            emit _rows->dataChanged(_rows->index(at), _rows->index(at));
-    });
+    connect(_pdfThumbnails, &PdfThumbnailer::ready, _items, &BrowserItemModel::refreshKey);
     connect(&_model, &FolderBrowserModel::thumbnailsReset, _pdfThumbnails, &PdfThumbnailer::reset);
 
     _add = new AppButton(AppButton::Kind::Filled, AppIcons::icon(AppIcons::Name::Add), QString(), this);
@@ -244,7 +168,6 @@ FolderBrowserScreen::FolderBrowserScreen(const ScreenContext& context, const Rou
                                      .snack = [this](const QString& text) { snack(text); },
                                      .shown = [this] { return isVisible(); }});
 
-    _model.setTileRects([this] { return tileRects(); });
     connect(&_model, &NotifierBase::changed, this, &FolderBrowserScreen::showState);
     showState();
     ErrorReporter::runDetached(_model.init());
@@ -252,7 +175,6 @@ FolderBrowserScreen::FolderBrowserScreen(const ScreenContext& context, const Rou
 
 FolderBrowserScreen::~FolderBrowserScreen()
 {
-    _model.setTileRects({});
     _model.setShown(false);
 }
 
@@ -367,7 +289,9 @@ void FolderBrowserScreen::showState()
         _list->setMargin(margin);
         applyGrid();
     }
-    _rows->setRows(view.rows);
+    _items->setMarksReplaceIcons(!grid);
+    _items->setItems(folderBrowserItems(view, layoutDirection()));
+    _items->setSelection(view.selectionMode, view.selected);
     _band->setBand(view.band);
     _list->viewport()->update();
     QMetaObject::invokeMethod(
@@ -428,8 +352,8 @@ QMap<int, QRect> FolderBrowserScreen::tileRects() const
     if (_body->currentWidget() != _list || !_list->isVisible())
         return rects;
     const QRect visible = _list->viewport()->rect();
-    for (int row = 0; row < _rows->rowCount(); ++row) {
-        const QRect rect = _list->visualRect(_rows->index(row));
+    for (int row = 0; row < _items->rowCount(); ++row) {
+        const QRect rect = _list->visualRect(_items->index(row));
         if (!rect.isValid() || !rect.intersects(visible))
             continue;
         QRect tile = rect;
@@ -445,10 +369,14 @@ bool FolderBrowserScreen::picturesPending() const
     return _thumbnails->isLoadingAny() || _pdfThumbnails->isRendering();
 }
 
+std::optional<int> FolderBrowserScreen::entryAt(const QPoint& global) const
+{
+    return BrowserItemRects(tileRects()).rowAt(global);
+}
+
 int FolderBrowserScreen::indexAt(const QPoint& viewportPos) const
 {
-    const auto index = _model.hitTestIndex(_list->viewport()->mapToGlobal(viewportPos));
-    return index.value_or(-1);
+    return entryAt(_list->viewport()->mapToGlobal(viewportPos)).value_or(-1);
 }
 
 // --- pointer and keys ------------------------------------------------------------------------
@@ -512,7 +440,7 @@ bool FolderBrowserScreen::handlePointer(QEvent* event)
         _pressIndex = index;
         if (index < 0) {
             _banding = true;
-            _model.bandStart(global);
+            _model.bandStart(global, std::nullopt);
             return true;
         }
         _longPressTimer.start(kFolderLongPressMs, this);
@@ -520,11 +448,11 @@ bool FolderBrowserScreen::handlePointer(QEvent* event)
     }
     if (type == QEvent::MouseMove) {
         if (_banding) {
-            _model.bandUpdate(global);
+            _model.bandUpdate(global, BrowserItemRects(tileRects()).rowsUnder(spannedRect(_pressGlobal, global)));
             return true;
         }
         if (_longPressing) {
-            _model.longPressMove(global);
+            _model.longPressMove(global, entryAt(global));
             return true;
         }
         if (_pressing && (global - _pressGlobal).manhattanLength() > QApplication::startDragDistance()) {
@@ -555,7 +483,7 @@ bool FolderBrowserScreen::handlePointer(QEvent* event)
     if (index >= 0 && !_model.state().selectionMode) {
         // The entry menu and a shared folder's link, drawn on the row or
         // tile, answer a press there instead of opening the entry.
-        const QRect cell = _list->visualRect(_rows->index(index));
+        const QRect cell = _list->visualRect(_items->index(index));
         const QPoint at = mouse->position().toPoint();
         QRect menu;
         QRect link;
@@ -571,8 +499,8 @@ bool FolderBrowserScreen::handlePointer(QEvent* event)
             showEntryMenu(index, global);
             return true;
         }
-        if (_rows->row(index).shared && link.contains(at)) {
-            openShareSheet(_rows->row(index).entry.path);
+        if (_items->item(index).shared && link.contains(at)) {
+            openShareSheet(_items->item(index).key);
             return true;
         }
     }
@@ -605,7 +533,7 @@ void FolderBrowserScreen::timerEvent(QTimerEvent* event)
     if (!_pressing)
         return;
     _longPressing = true;
-    _model.longPressStart(_pressGlobal);
+    _model.longPressStart(_pressGlobal, entryAt(_pressGlobal));
 }
 
 // --- menus -------------------------------------------------------------------------------------

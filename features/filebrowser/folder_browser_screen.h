@@ -17,6 +17,7 @@ namespace orbvane {
 
 class AppBar;
 class BandOverlay;
+class BrowserItemModel;
 class AppButton;
 class AppIconButton;
 class AppListView;
@@ -31,8 +32,6 @@ class ShareLinksPanel;
 class TrashTile;
 class ThumbnailCache;
 struct RouteMatch;
-template <typename Row>
-class RowListModel;
 
 // The page of "/folder-browser": the file manager over the active slot's
 // shared folder. It binds a FolderBrowserModel to the kit: the normal or the
@@ -51,6 +50,8 @@ public:
     AppListView* list() const { return _list; }
     // The tiles or rows on screen: listing index → global rectangle.
     QMap<int, QRect> tileRects() const;
+    // The listing index of the tile or row at GLOBAL, or none.
+    std::optional<int> entryAt(const QPoint& global) const;
     // Whether pictures of the shown tiles are still being read or rendered.
     bool picturesPending() const;
 
@@ -129,7 +130,7 @@ private:
     ShareLinksPanel* _shareLinks;
     TrashTile* _trash;
     AppListView* _list;
-    RowListModel<FolderBrowserRow>* _rows;
+    BrowserItemModel* _items;
     FolderTileDelegate* _tiles;
     BandOverlay* _band;
     AppButton* _add;

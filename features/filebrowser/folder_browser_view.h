@@ -3,6 +3,7 @@
 #include "core/files/file_kinds.h"
 #include "core/files/folder_entry.h"
 
+#include <QDateTime>
 #include <QList>
 #include <QRect>
 #include <QString>
@@ -19,11 +20,14 @@ struct FolderBrowserRow {
     FileIcon icon = FileIcon::file;
     // The trash folder draws a trash can instead of a folder.
     bool trashIcon = false;
-    bool selected = false;
     bool shared = false;
     // Tiles of these show a picture (an image, or a PDF's first page).
     bool pictureTile = false;
     bool videoTile = false;
+    // The item count of a folder or the size of a file once measured.
+    QString subtitle;
+    // A picture tile's file time, read with the listing.
+    QDateTime modified;
 
     friend bool operator==(const FolderBrowserRow&, const FolderBrowserRow&) = default;
 };

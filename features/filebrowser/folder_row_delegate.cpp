@@ -1,7 +1,7 @@
 #include "features/filebrowser/folder_row_delegate.h"
 
-#include "features/filebrowser/folder_entry_roles.h"
 #include "features/widgets/app_icons.h"
+#include "features/widgets/browser_item_roles.h"
 #include "features/widgets/row_list_model.h"
 #include "theme/theme_scope.h"
 
@@ -20,9 +20,9 @@ constexpr int kRowDividerIndent = 16;
 constexpr int kRowMenuArea = ListTileGeometry::kSidePadding + ListTileGeometry::kIconSize + kRowIconGap / 2;
 constexpr int kRowLinkArea = ListTileGeometry::kIconSize + kRowIconGap;
 
-FolderEntryMark rowMark(const QModelIndex& index)
+BrowserItemMark rowMark(const QModelIndex& index)
 {
-    return static_cast<FolderEntryMark>(index.data(FolderMarkRole).toInt());
+    return static_cast<BrowserItemMark>(index.data(BrowserMarkRole).toInt());
 }
 
 // ROW's stretch from START logical pixels before its end, WIDTH wide.
@@ -50,13 +50,13 @@ void FolderRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
         return ListTileDelegate::paint(painter, option, index);
     const ListTilePainter& tiles = painterFor(option.widget);
     const ColorScheme& colors = tiles.theme().colors();
-    const FolderEntryMark mark = rowMark(index);
+    const BrowserItemMark mark = rowMark(index);
     ListTileContent content = contentOf(index, option);
-    content.leadingAccent = index.data(FolderAccentRole).toBool() || mark == FolderEntryMark::selected;
+    content.leadingAccent = index.data(BrowserAccentRole).toBool() || mark == BrowserItemMark::selected;
     // The second line keeps its place while the size is measured.
-    if (content.subtitle.isEmpty() && index.data(FolderMeasuredRole).toBool())
+    if (content.subtitle.isEmpty() && index.data(BrowserMeasuredRole).toBool())
         content.subtitle = QStringLiteral(" ");
-    const bool linkButton = mark == FolderEntryMark::none && index.data(FolderSharedRole).toBool();
+    const bool linkButton = mark == BrowserItemMark::none && index.data(BrowserSharedRole).toBool();
     const QVariant menuIcon = content.trailingIcon;
     QSize trailing;
     if (linkButton) {
@@ -68,7 +68,7 @@ void FolderRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     ListTileState state;
     state.hovered = option.state.testFlag(QStyle::State_MouseOver);
     state.focused = option.state.testFlag(QStyle::State_HasFocus);
-    if (mark == FolderEntryMark::selected)
+    if (mark == BrowserItemMark::selected)
         painter->fillRect(option.rect, colors.primaryContainer);
     tiles.paint(*painter, geometry, content, state, option.direction, ListTilePainter::TextFlow::Elide);
     if (linkButton) {
@@ -89,7 +89,7 @@ void FolderRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
 QSize FolderRowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
     QSize size = ListTileDelegate::sizeHint(option, index);
-    if (index.data(FolderMeasuredRole).toBool())
+    if (index.data(BrowserMeasuredRole).toBool())
         size.setHeight(std::max(size.height(), ListTileGeometry::minimumHeight(true)));
     return size;
 }

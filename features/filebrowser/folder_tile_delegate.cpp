@@ -1,7 +1,7 @@
 #include "features/filebrowser/folder_tile_delegate.h"
 
-#include "features/filebrowser/folder_entry_roles.h"
 #include "features/widgets/app_icons.h"
+#include "features/widgets/browser_item_roles.h"
 #include "features/widgets/list_tile_painter.h"
 #include "features/widgets/row_list_model.h"
 #include "features/widgets/thumbnail_source.h"
@@ -21,7 +21,7 @@ namespace {
 constexpr int kCardRadius = 12;
 constexpr int kNameGap = 4;
 constexpr int kNameLines = 2;
-constexpr int kIconSize = 44;
+constexpr int kTileIconSize = 44;
 constexpr int kBrokenImageIconSize = 40;
 constexpr int kPlayMarkSize = 40;
 constexpr int kSelectedBorder = 3;
@@ -68,9 +68,9 @@ QStringList wrappedLines(const QString& text, const QFont& font, int width, int 
     return result;
 }
 
-FolderEntryMark tileMark(const QModelIndex& index)
+BrowserItemMark tileMark(const QModelIndex& index)
 {
-    return static_cast<FolderEntryMark>(index.data(FolderMarkRole).toInt());
+    return static_cast<BrowserItemMark>(index.data(BrowserMarkRole).toInt());
 }
 
 } // namespace
@@ -126,7 +126,7 @@ void FolderTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     painter->setLayoutDirection(option.direction);
     painter->setRenderHint(QPainter::Antialiasing);
     paintCard(*painter, option, index, geometry.card, theme);
-    if (tileMark(index) == FolderEntryMark::selected) {
+    if (tileMark(index) == BrowserItemMark::selected) {
         painter->setPen(QPen(colors.primary, kSelectedBorder));
         painter->setBrush(Qt::NoBrush);
         const qreal half = kSelectedBorder / 2.0;
@@ -158,7 +158,7 @@ void FolderTileDelegate::paintCard(QPainter& painter, const QStyleOptionViewItem
     painter.setClipPath(shape, Qt::IntersectClip);
     const bool picture = !index.data(ThumbnailPathRole).toString().isEmpty();
     const QVariant icon = index.data(LeadingIconRole);
-    const QColor iconColor = index.data(FolderAccentRole).toBool() ? colors.primary : colors.onSurfaceVariant;
+    const QColor iconColor = index.data(BrowserAccentRole).toBool() ? colors.primary : colors.onSurfaceVariant;
     QImage image;
     if (picture) {
         const int side = std::max(card.width(), card.height());
@@ -171,7 +171,7 @@ void FolderTileDelegate::paintCard(QPainter& painter, const QStyleOptionViewItem
         const QRectF from(QPointF((image.width() - source.width()) / 2, (image.height() - source.height()) / 2),
                           source);
         painter.drawImage(QRectF(card), image, from);
-        if (index.data(FolderVideoRole).toBool()) {
+        if (index.data(BrowserVideoRole).toBool()) {
             QRect play(0, 0, kPlayMarkSize, kPlayMarkSize);
             play.moveCenter(card.center());
             painter.setPen(Qt::NoPen);
@@ -180,7 +180,7 @@ void FolderTileDelegate::paintCard(QPainter& painter, const QStyleOptionViewItem
             ListTilePainter::paintIcon(painter, QVariant::fromValue(AppIcons::Name::Play), play, lightMark(colors));
         }
     } else {
-        const int side = picture && !index.data(FolderVideoRole).toBool() ? kBrokenImageIconSize : kIconSize;
+        const int side = picture && !index.data(BrowserVideoRole).toBool() ? kBrokenImageIconSize : kTileIconSize;
         QRect glyph(0, 0, side, side);
         glyph.moveCenter(card.center());
         ListTilePainter::paintIcon(painter, icon, glyph, iconColor);
@@ -201,23 +201,23 @@ void FolderTileDelegate::paintCorners(QPainter& painter, const QModelIndex& inde
     QRect glyph(0, 0, kCornerIconSize, kCornerIconSize);
     glyph.moveCenter(geometry.corner.center());
     switch (tileMark(index)) {
-    case FolderEntryMark::selected:
+    case BrowserItemMark::selected:
         painter.setBrush(lightMark(colors));
         painter.drawEllipse(geometry.corner.adjusted(3, 3, -3, -3));
         ListTilePainter::paintIcon(painter, QVariant::fromValue(AppIcons::Name::CheckCircle), geometry.corner,
                                    colors.primary);
         break;
-    case FolderEntryMark::unselected:
+    case BrowserItemMark::unselected:
         painter.setBrush(withAlpha(colors.scrim, 0.25));
         painter.drawEllipse(geometry.corner.adjusted(3, 3, -3, -3));
         ListTilePainter::paintIcon(painter, QVariant::fromValue(AppIcons::Name::RadioUnchecked), geometry.corner,
                                    lightMark(colors));
         break;
-    case FolderEntryMark::none:
+    case BrowserItemMark::none:
         painter.setBrush(withAlpha(colors.surface, 0.6));
         painter.drawEllipse(geometry.corner);
         ListTilePainter::paintIcon(painter, QVariant::fromValue(AppIcons::Name::MoreVert), glyph, colors.onSurface);
-        if (index.data(FolderSharedRole).toBool()) {
+        if (index.data(BrowserSharedRole).toBool()) {
             painter.setBrush(colors.primaryContainer);
             painter.drawEllipse(geometry.badge);
             QRect link(0, 0, kBadgeIconSize, kBadgeIconSize);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/util/value_notifier.h"
+#include "features/viewers/pager_model.h"
 #include "features/viewers/photo_fit.h"
 #include "features/viewers/viewer_page_kind.h"
 
@@ -12,41 +12,22 @@
 
 namespace orbvane {
 
-class AppLocalizations;
-class AppPreferences;
-
-// What the pager shows.
-struct FileViewerView {
+// What the pager over local files shows.
+struct FileViewerView : PagerView {
     QStringList files;
-    int index = 0;
-    // The current file's name; empty without files.
-    QString title;
-    // "2/5", only from two files on.
-    QString counter;
-    bool left = false;
-    bool right = false;
-    bool arrowsVisible = true;
-    // While two fingers pinch a page it does not swipe.
-    bool pageLock = false;
-    PhotoFit fit = PhotoFit::fit;
     ViewerPageKind page = ViewerPageKind::autoText;
     // The neighbours decoded ahead at the last page change.
     QStringList precached;
-    // The delete question while it is asked.
-    std::optional<QString> deleteQuestion;
-    bool closed = false;
 
     bool empty() const { return files.isEmpty(); }
     friend bool operator==(const FileViewerView&, const FileViewerView&) = default;
 };
 
-// The full-screen pager over a folder's files: its own copy of the list,
-// the page shown, the fit mode every photo page uses, arrows, keys and the
-// delete of the current file.
-class FileViewerModel : public ValueNotifier<FileViewerView> {
+// The full-screen pager over a folder's files (PagerModel): each page's kind
+// from its name, the fit read from the preferences at the start, and the
+// neighbouring photos decoded ahead.
+class FileViewerModel : public PagerModel<FileViewerView, QString, &FileViewerView::files> {
 public:
-    static constexpr int kPageAnimationMs = 250;
-    using DeleteFn = std::function<QCoro::Task<bool>(QString)>;
     using PrecacheFn = std::function<void(const QString&)>;
 
     FileViewerModel(QStringList files, int index, DeleteFn onDelete, AppPreferences& prefs,
@@ -55,30 +36,13 @@ public:
     // Reads the stored fit and decodes the neighbours ahead.
     void start();
 
-    // The page view settled on INDEX.
-    void settle(int index);
-    // One page back or forward; answers the page to move to, or none.
-    std::optional<int> go(int delta);
-    // Key-down events; repeats are not handled. Answers whether it was.
-    bool key(int qtKey, bool repeat);
-    // A tap that no control of the page took.
-    void tap();
-    void setPageLock(bool locked);
-    QCoro::Task<void> setFit(PhotoFit fit);
-
-    void requestDelete();
-    QCoro::Task<void> answerDelete(bool yes);
-    void close();
-
     QString currentPath() const;
 
 private:
-    FileViewerView viewAt(FileViewerView view) const;
-    void precacheAround(int index);
+    QString titleOf(const QString& path) const override;
+    void decorate(FileViewerView& view) const override;
+    void precacheAround(int index) override;
 
-    DeleteFn _onDelete;
-    AppPreferences& _prefs;
-    const AppLocalizations& _texts;
     PrecacheFn _precache;
 };
 

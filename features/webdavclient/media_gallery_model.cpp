@@ -12,13 +12,10 @@ namespace orbvane {
 MediaGalleryModel::MediaGalleryModel(QList<WebDavMediaItem> items, int initialIndex, Headers headers, bool encrypted,
                                      DeleteFn onDelete, AppPreferences& prefs, const AppLocalizations& texts,
                                      PrecacheFn precache, QObject* parent)
-    : ValueNotifier<MediaGalleryView>({}, parent), _headers(std::move(headers)), _encrypted(encrypted),
-      _onDelete(std::move(onDelete)), _prefs(prefs), _texts(texts), _precache(std::move(precache))
+    : PagerModel(std::move(items), initialIndex, std::move(onDelete), prefs, texts, parent),
+      _headers(std::move(headers)), _encrypted(encrypted), _precache(std::move(precache))
 {
-    MediaGalleryView view;
-    view.items = std::move(items);
-    view.index = view.items.isEmpty() ? 0 : std::clamp(initialIndex, 0, int(view.items.size()) - 1);
-    publish(viewAt(std::move(view)));
+    show(state());
 }
 
 MediaGalleryModel::~MediaGalleryModel()
@@ -55,9 +52,9 @@ QCoro::Task<void> MediaGalleryModel::start(ProxyStarter starter)
     if (proxy)
         adoptProxy(std::move(proxy));
     else if (_encrypted)
-        view.blocked = _texts.wgTextLoadFailed(failure);
+        view.blocked = texts().wgTextLoadFailed(failure);
     view.ready = true;
-    publish(viewAt(std::move(view)));
+    show(std::move(view));
     precacheAround(state().index);
 }
 
@@ -84,141 +81,13 @@ WebDavMediaItem MediaGalleryModel::current() const
     return view.items.isEmpty() ? WebDavMediaItem{} : view.items.at(view.index);
 }
 
-MediaGalleryView MediaGalleryModel::viewAt(MediaGalleryView view) const
+void MediaGalleryModel::deleteFailed(const std::exception& error)
 {
-    const int count = int(view.items.size());
-    view.title = count > 0 ? view.items.at(view.index).name : QString();
-    view.counter = count >= 2 ? QStringLiteral("%1/%2").arg(view.index + 1).arg(count) : QString();
-    view.left = view.controls && view.index > 0;
-    view.right = view.controls && view.index < count - 1;
-    return view;
+    qCWarning(lcWebDav, "media gallery: delete failed: %s", error.what());
 }
 
-void MediaGalleryModel::settle(int index)
+void MediaGalleryModel::closed()
 {
-    MediaGalleryView view = state();
-    if (view.closed || index < 0 || index >= view.items.size())
-        return;
-    view.index = index;
-    publish(viewAt(std::move(view)));
-    precacheAround(index);
-}
-
-std::optional<int> MediaGalleryModel::go(int delta)
-{
-    const MediaGalleryView& view = state();
-    if (view.items.isEmpty() || view.closed)
-        return std::nullopt;
-    const int target = std::clamp(view.index + delta, 0, int(view.items.size()) - 1);
-    if (target == view.index)
-        return std::nullopt;
-    settle(target);
-    return target;
-}
-
-bool MediaGalleryModel::key(int qtKey, bool repeat)
-{
-    if (repeat)
-        return false;
-    switch (qtKey) {
-    case Qt::Key_Left:
-        go(-1);
-        return true;
-    case Qt::Key_Right:
-        go(+1);
-        return true;
-    case Qt::Key_Escape:
-        close();
-        return true;
-    case Qt::Key_Delete:
-    case Qt::Key_F8:
-        requestDelete();
-        return true;
-    default:
-        return false;
-    }
-}
-
-void MediaGalleryModel::tap()
-{
-    MediaGalleryView view = state();
-    view.controls = !view.controls;
-    publish(viewAt(std::move(view)));
-}
-
-void MediaGalleryModel::setPageLock(bool locked)
-{
-    MediaGalleryView view = state();
-    view.pageLock = locked;
-    publish(std::move(view));
-}
-
-QCoro::Task<void> MediaGalleryModel::setFit(PhotoFit fit)
-{
-    MediaGalleryView view = state();
-    view.fit = fit;
-    publish(std::move(view));
-    auto storing = _prefs.setPhotoFit(photoFitName(fit));
-    co_await std::move(storing);
-}
-
-void MediaGalleryModel::requestDelete()
-{
-    MediaGalleryView view = state();
-    if (view.items.isEmpty() || view.closed || view.deleteQuestion)
-        return;
-    view.deleteQuestion = _texts.fbDeleteConfirm(view.title);
-    publish(std::move(view));
-}
-
-QCoro::Task<void> MediaGalleryModel::answerDelete(bool yes)
-{
-    MediaGalleryView asked = state();
-    if (!asked.deleteQuestion)
-        co_return;
-    asked.deleteQuestion.reset();
-    publish(asked);
-    if (!yes)
-        co_return;
-    const WebDavMediaItem item = asked.items.at(asked.index);
-    bool deleted = false;
-    try {
-        auto deleting = _onDelete(item);
-        deleted = co_await std::move(deleting);
-    } catch (const std::exception& error) {
-        qCWarning(lcWebDav, "media gallery: delete failed: %s", error.what());
-        deleted = false;
-    }
-    MediaGalleryView view = state();
-    if (!deleted || view.closed)
-        co_return;
-    const qsizetype at = view.items.indexOf(item);
-    if (at < 0)
-        co_return;
-    view.items.removeAt(at);
-    if (view.items.isEmpty()) {
-        view.index = 0;
-        view.closed = true;
-        publish(viewAt(std::move(view)));
-        if (_proxy)
-            _proxy->dispose();
-        co_return;
-    }
-    // The page shown stays the one it was when another item went.
-    if (at < view.index)
-        --view.index;
-    view.index = std::min(view.index, int(view.items.size()) - 1);
-    publish(viewAt(std::move(view)));
-    precacheAround(state().index);
-}
-
-void MediaGalleryModel::close()
-{
-    MediaGalleryView view = state();
-    if (view.closed)
-        return;
-    view.closed = true;
-    publish(std::move(view));
     if (_proxy)
         _proxy->dispose();
 }

@@ -128,7 +128,7 @@ void WebDavBrowseModel::publishView()
     for (const WebDavEntry& entry : _entries) {
         const bool sized = !entry.isDir && entry.size;
         view.rows.append(WebDavBrowseRow{entry.name, entry.href, entry.isDir, sized ? fmtSize(*entry.size) : QString(),
-                                         iconFor(entry), _selected.contains(entry.href)});
+                                         iconFor(entry)});
     }
     view.loading = _loading;
     view.error = _error;
@@ -404,23 +404,9 @@ bool WebDavBrowseModel::onKey(Key key, bool control, bool repeat)
 
 // --- band -------------------------------------------------------------------------------
 
-std::optional<int> WebDavBrowseModel::rowAt(const QPoint& global) const
+void WebDavBrowseModel::bandStart(const QPoint& global, std::optional<int> index)
 {
-    if (!_rowRects)
-        return std::nullopt;
-    const QMap<int, QRect> rects = _rowRects();
-    for (auto it = rects.cbegin(); it != rects.cend(); ++it) {
-        const QRect& r = it.value();
-        if (global.x() >= r.x() && global.x() < r.x() + r.width() && global.y() >= r.y() &&
-            global.y() < r.y() + r.height())
-            return it.key();
-    }
-    return std::nullopt;
-}
-
-void WebDavBrowseModel::bandStart(const QPoint& global)
-{
-    if (rowAt(global))
+    if (index)
         return;
     _bandStart = global;
     _bandEnd = global;
@@ -429,22 +415,15 @@ void WebDavBrowseModel::bandStart(const QPoint& global)
     publishView();
 }
 
-void WebDavBrowseModel::bandUpdate(const QPoint& global)
+void WebDavBrowseModel::bandUpdate(const QPoint& global, const QList<int>& covered)
 {
     if (!_bandStart)
         return;
     _bandEnd = global;
-    const int left = std::min(_bandStart->x(), global.x());
-    const int right = std::max(_bandStart->x(), global.x());
-    const int top = std::min(_bandStart->y(), global.y());
-    const int bottom = std::max(_bandStart->y(), global.y());
     _selected.clear();
-    const QMap<int, QRect> rects = _rowRects ? _rowRects() : QMap<int, QRect>();
-    for (auto it = rects.cbegin(); it != rects.cend(); ++it) {
-        const QRect& r = it.value();
-        const bool overlaps = r.x() + r.width() > left && right > r.x() && r.y() + r.height() > top && bottom > r.y();
-        if (overlaps && it.key() >= 0 && it.key() < _entries.size())
-            _selected.insert(_entries[it.key()].href);
+    for (const int index : covered) {
+        if (index >= 0 && index < _entries.size())
+            _selected.insert(_entries[index].href);
     }
     publishView();
 }

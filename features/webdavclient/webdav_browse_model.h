@@ -38,7 +38,6 @@ struct WebDavBrowseRow {
     // The size for files that have one, else "".
     QString subtitle;
     RemoteRowIcon icon = RemoteRowIcon::file;
-    bool selected = false;
     friend bool operator==(const WebDavBrowseRow&, const WebDavBrowseRow&) = default;
 };
 
@@ -105,8 +104,6 @@ public:
         QString temp;
     };
     enum class Key { Delete, F8, Backspace, V, other };
-    // The rows laid out now: listing index → rectangle in global coordinates.
-    using RowRects = std::function<QMap<int, QRect>()>;
 
     WebDavBrowseModel(Deps deps, WebDavConnection connection, QObject* parent = nullptr);
     // Closes the client, which cuts every request still running.
@@ -164,11 +161,11 @@ public:
     // Key-down events only; whether the key was handled.
     bool onKey(Key key, bool control, bool repeat);
 
-    // --- band ------------------------------------------------------------------
-    void setRowRects(RowRects rects) { _rowRects = std::move(rects); }
-    std::optional<int> rowAt(const QPoint& global) const;
-    void bandStart(const QPoint& global);
-    void bandUpdate(const QPoint& global);
+    // --- band (global coordinates) -----------------------------------------------
+    // The view says which row the press is on (none: empty space; a band
+    // starts only there) and which rows the band covers.
+    void bandStart(const QPoint& global, std::optional<int> index);
+    void bandUpdate(const QPoint& global, const QList<int>& covered);
     void bandEnd();
 
     // --- menus -----------------------------------------------------------------
@@ -217,7 +214,6 @@ private:
     QSet<QString> _selected;
     std::optional<QPoint> _bandStart;
     std::optional<QPoint> _bandEnd;
-    RowRects _rowRects;
     quint64 _loadGeneration = 0;
 };
 

@@ -17,6 +17,7 @@
 #include "features/webdavclient/remote_folder_picker_dialog.h"
 #include "features/webdavclient/remote_size_dialog.h"
 #include "features/webdavclient/save_destination_sheet.h"
+#include "features/webdavclient/webdav_browse_items.h"
 #include "features/webdavclient/webdav_browse_model.h"
 #include "features/webdavclient/webdav_browse_transfers.h"
 #include "features/webdavclient/webdav_media_viewer.h"
@@ -28,13 +29,13 @@
 #include "features/widgets/app_list_view.h"
 #include "features/widgets/app_menu.h"
 #include "features/widgets/band_overlay.h"
+#include "features/widgets/browser_item_model.h"
+#include "features/widgets/browser_item_rects.h"
 #include "features/widgets/circular_progress.h"
 #include "features/widgets/confirm_dialog.h"
-#include "features/widgets/directional_icon.h"
 #include "features/widgets/file_drop_target.h"
 #include "features/widgets/kit_texts.h"
 #include "features/widgets/linear_progress.h"
-#include "features/widgets/row_list_model.h"
 #include "features/widgets/snack_bar_host.h"
 #include "features/widgets/tone_label.h"
 
@@ -156,23 +157,6 @@ QCoro::Task<void> shownOnly(QCoro::Task<std::optional<SaveDestinationChoice>> sh
     co_await std::move(sheet);
 }
 
-AppIcons::Name rowIcon(const WebDavBrowseRow& row)
-{
-    switch (row.icon) {
-    case RemoteRowIcon::folder:
-        return AppIcons::Name::Folder;
-    case RemoteRowIcon::image:
-        return AppIcons::Name::Image;
-    case RemoteRowIcon::video:
-        return AppIcons::Name::Video;
-    case RemoteRowIcon::pdf:
-        return AppIcons::Name::Pdf;
-    case RemoteRowIcon::file:
-        break;
-    }
-    return AppIcons::Name::File;
-}
-
 } // namespace
 
 WebDavBrowseScreen::WebDavBrowseScreen(const ScreenContext& context, WebDavConnection connection,
@@ -273,10 +257,6 @@ WebDavBrowseScreen::WebDavBrowseScreen(const ScreenContext& context, WebDavConne
     auto* listPage = new QWidget;
     auto* listLayout = new QVBoxLayout(listPage);
     listLayout->setContentsMargins(0, 0, 0, 0);
-    _emptyText->setObjectName(QStringLiteral("wcEmptyFolder"));
-    _emptyText->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    _emptyText->setContentsMargins(0, 48, 0, 0);
-    listLayout->addWidget(_emptyText);
     _list->setObjectName(QStringLiteral("wcBrowseList"));
     _list->setSelectionMode(QAbstractItemView::NoSelection);
     _list->setDragEnabled(false);
@@ -284,34 +264,17 @@ WebDavBrowseScreen::WebDavBrowseScreen(const ScreenContext& context, WebDavConne
     _list->viewport()->installEventFilter(this);
     listLayout->addWidget(_list, 1);
     _body->addWidget(listPage);
+    // An empty folder keeps its list: its text stands over the list, which
+    // still takes the right click of empty space and the keys.
+    _emptyText->setParent(listPage);
+    _emptyText->setObjectName(QStringLiteral("wcEmptyFolder"));
+    _emptyText->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    _emptyText->setContentsMargins(0, 48, 0, 0);
+    _emptyText->setAttribute(Qt::WA_TransparentForMouseEvents);
     _band = new BandOverlay(_list->viewport());
 
-    _rows = new RowListModel<WebDavBrowseRow>(
-        [](const WebDavBrowseRow& row) { return row.href; },
-        [this](const WebDavBrowseRow& row, int role) -> QVariant {
-            const bool selecting = _model->state().selecting;
-            switch (role) {
-            case TitleRole:
-                return row.name;
-            case SubtitleRole:
-                if (!row.subtitle.isEmpty() && layoutDirection() == Qt::RightToLeft)
-                    return QChar(0x200E) + row.subtitle + QChar(0x200E);
-                return row.subtitle;
-            case LeadingIconRole:
-                if (selecting)
-                    return QVariant::fromValue(row.selected ? AppIcons::Name::CheckCircle
-                                                            : AppIcons::Name::RadioUnchecked);
-                return QVariant::fromValue(rowIcon(row));
-            case TrailingIconRole:
-                return row.dir && !selecting
-                           ? QVariant::fromValue(directionalIcon(AppIcons::Name::ChevronRight, layoutDirection()))
-                           : QVariant();
-            default:
-                return {};
-            }
-        },
-        this);
-    _list->setModel(_rows);
+    _items = new BrowserItemModel(this);
+    _list->setModel(_items, _items->selection());
 
     _upload->setObjectName(QStringLiteral("wcUploadFile"));
     _upload->setToolTip(texts.wcUploadFile());
@@ -323,7 +286,6 @@ WebDavBrowseScreen::WebDavBrowseScreen(const ScreenContext& context, WebDavConne
         this->context().snackBars.showMessage(text);
     });
     connect(_model.get(), &NotifierBase::changed, this, &WebDavBrowseScreen::showState);
-    _model->setRowRects([this] { return rowRects(); });
     showState();
     ErrorReporter::runDetached(_model->load());
 }
@@ -331,7 +293,6 @@ WebDavBrowseScreen::WebDavBrowseScreen(const ScreenContext& context, WebDavConne
 WebDavBrowseScreen::~WebDavBrowseScreen()
 {
     _transfers.reset();
-    _model->setRowRects({});
 }
 
 QStringList WebDavBrowseScreen::openNames() const
@@ -368,7 +329,7 @@ void WebDavBrowseScreen::buildBars()
     _normalBar->addAction(_refresh);
     _selectionBar = new AppBar(QString(), _barHost);
     _selectionBar->setObjectName(QStringLiteral("wcSelectionBar"));
-    _selectionBar->showBackButton(KitTexts::of(texts.localeName()).close);
+    _selectionBar->setLeadingClose(true, KitTexts::of(texts.localeName()).close);
     _save = new AppIconButton(AppIcons::icon(AppIcons::Name::Download), texts.wcSave());
     _share = new AppIconButton(AppIcons::icon(AppIcons::Name::Share), texts.wcShare());
     _delete = new AppIconButton(AppIcons::icon(AppIcons::Name::Delete), texts.wcDelete());
@@ -454,8 +415,8 @@ void WebDavBrowseScreen::showState()
         _body->setCurrentIndex(2);
     }
     _emptyText->setVisible(!view.loading && !view.error && view.rows.isEmpty());
-    _list->setVisible(!view.rows.isEmpty());
-    _rows->setRows(view.rows);
+    _items->setItems(webDavBrowseItems(view, layoutDirection()));
+    _items->setSelection(view.selecting, view.selected.values());
     _list->viewport()->update();
     _band->setGeometry(_list->viewport()->rect());
     _band->setBand(view.bandStart && view.bandEnd
@@ -486,8 +447,8 @@ QMap<int, QRect> WebDavBrowseScreen::rowRects() const
     if (!_list->isVisible())
         return rects;
     const QRect visible = _list->viewport()->rect();
-    for (int row = 0; row < _rows->rowCount(); ++row) {
-        const QRect rect = _list->visualRect(_rows->index(row));
+    for (int row = 0; row < _items->rowCount(); ++row) {
+        const QRect rect = _list->visualRect(_items->index(row));
         if (rect.isValid() && rect.intersects(visible))
             rects.insert(row, QRect(_list->viewport()->mapToGlobal(rect.topLeft()), rect.size()));
     }
@@ -496,16 +457,28 @@ QMap<int, QRect> WebDavBrowseScreen::rowRects() const
 
 int WebDavBrowseScreen::indexAt(const QPoint& viewportPos) const
 {
-    return _model->rowAt(_list->viewport()->mapToGlobal(viewportPos)).value_or(-1);
+    return BrowserItemRects(rowRects()).rowAt(_list->viewport()->mapToGlobal(viewportPos)).value_or(-1);
 }
 
 bool WebDavBrowseScreen::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == _list && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        _emptyText->setGeometry(_list->geometry());
+        _emptyText->raise();
+    }
     if (watched == _list && event->type() == QEvent::KeyPress)
         return handleKey(static_cast<QKeyEvent*>(event));
     if (watched == _list->viewport())
         return handlePointer(event);
     return Screen::eventFilter(watched, event);
+}
+
+void WebDavBrowseScreen::keyPressEvent(QKeyEvent* event)
+{
+    // The page holds the focus from the moment it opens: the keys act here
+    // before any row was clicked or tabbed to.
+    if (!handleKey(event))
+        Screen::keyPressEvent(event);
 }
 
 bool WebDavBrowseScreen::handleKey(QKeyEvent* event)
@@ -559,7 +532,7 @@ bool WebDavBrowseScreen::handlePointer(QEvent* event)
         _dragging = false;
         if (index < 0 && fromMouse) {
             _banding = true;
-            _model->bandStart(global);
+            _model->bandStart(global, std::nullopt);
         } else if (index >= 0) {
             _longPress.start(kLongPressMs, this);
         }
@@ -567,7 +540,7 @@ bool WebDavBrowseScreen::handlePointer(QEvent* event)
     }
     if (type == QEvent::MouseMove) {
         if (_banding) {
-            _model->bandUpdate(global);
+            _model->bandUpdate(global, BrowserItemRects(rowRects()).rowsUnder(spannedRect(_pressGlobal, global)));
             return true;
         }
         if (_pressing && !_dragging && (global - _pressGlobal).manhattanLength() > QApplication::startDragDistance()) {

@@ -19,6 +19,7 @@ class AppButton;
 class AppIconButton;
 class AppListView;
 class BandOverlay;
+class BrowserItemModel;
 class LinearProgress;
 class PlatformClipboardAccess;
 class ScreenCapturePages;
@@ -26,9 +27,6 @@ class WebDavBrowseDialogs;
 class WebDavBrowseModel;
 class WebDavBrowseTransfers;
 class WebDavTransferDialogs;
-struct WebDavBrowseRow;
-template <typename Row>
-class RowListModel;
 
 // The remote folder browser of one connection, pushed over the connection
 // list: the rows of the folder shown, the normal or the selection app bar,
@@ -60,6 +58,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
 
@@ -98,7 +97,7 @@ private:
     QLabel* _errorText;
     QLabel* _emptyText;
     AppListView* _list;
-    RowListModel<WebDavBrowseRow>* _rows;
+    BrowserItemModel* _items;
     BandOverlay* _band;
     AppButton* _upload;
     QBasicTimer _longPress;

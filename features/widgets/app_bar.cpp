@@ -58,6 +58,7 @@ void AppBar::showBackButton(const QString& tooltip)
 void AppBar::setLeadingClose(bool close, const QString& tooltip)
 {
     showBackButton(tooltip);
+    _leadingCloses = close;
     _back->setIcon(AppIcons::icon(close ? AppIcons::Name::Close : AppIcons::Name::ArrowBack));
     _back->setMirroredInRightToLeft(!close);
 }

@@ -25,6 +25,7 @@ public:
     // The leading button as a close button (true) or the back arrow, with
     // this tooltip; backRequested() on a tap either way.
     void setLeadingClose(bool close, const QString& tooltip);
+    bool leadingCloses() const { return _leadingCloses; }
     // A second line under the title in the small body style, cut with an
     // ellipsis; empty hides it.
     void setSubtitle(const QString& subtitle);
@@ -41,6 +42,7 @@ protected:
 private:
     QHBoxLayout* _layout;
     AppIconButton* _back = nullptr;
+    bool _leadingCloses = false;
     HeadingLabel* _title;
     QLabel* _subtitle = nullptr;
     QString _subtitleText;

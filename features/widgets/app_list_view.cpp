@@ -5,6 +5,7 @@
 #include "theme/theme_scope.h"
 
 #include <QContextMenuEvent>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QMouseEvent>
 
@@ -48,6 +49,15 @@ void AppListView::setPresentation(Presentation presentation)
         setUniformItemSizes(false);
         setGridSize(QSize());
     }
+}
+
+void AppListView::setModel(QAbstractItemModel* model, QItemSelectionModel* selection)
+{
+    QListView::setModel(model);
+    QItemSelectionModel* own = selectionModel();
+    setSelectionModel(selection);
+    if (own != selection)
+        delete own;
 }
 
 void AppListView::applyGridSize()

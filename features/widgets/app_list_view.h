@@ -23,6 +23,10 @@ public:
     explicit AppListView(const QString& accessibleName, QWidget* parent = nullptr);
 
     void setPresentation(Presentation presentation);
+    using QListView::setModel;
+    // Shows MODEL with SELECTION as its selection model (one the model
+    // shares with whoever else selects), in place of the view's own.
+    void setModel(QAbstractItemModel* model, QItemSelectionModel* selection);
     Presentation presentation() const { return _presentation; }
     // Both delegates take their thumbnails from CACHE.
     void setThumbnailCache(ThumbnailCache* cache);

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
+#include <QtMath>
 
 #include <algorithm>
 #include <climits>
@@ -17,6 +18,9 @@ namespace orbvane {
 namespace {
 
 constexpr int kThumbnailRadius = 8;
+// Lines laid out beyond these many start the cache over: a few screens of
+// rows, each with a title, a subtitle and a trailing text.
+constexpr qsizetype kMaxLaidOutLines = 2048;
 
 int textHeight(const QFont& font, const QString& text, int width, ListTilePainter::TextFlow flow)
 {
@@ -115,11 +119,11 @@ void ListTilePainter::paint(QPainter& painter, const ListTileGeometry& geometry,
     const QColor titleColor = state.selected ? colors.onSecondaryContainer : colors.onSurface;
     painter.setFont(titleFont());
     painter.setPen(contentColor(titleColor, content.enabled));
-    drawText(painter, geometry.title, content.title, direction, flow);
+    drawLine(painter, geometry.title, content.title, direction, flow);
     if (!geometry.subtitle.isNull()) {
         painter.setFont(subtitleFont());
         painter.setPen(contentColor(colors.onSurfaceVariant, content.enabled));
-        drawText(painter, geometry.subtitle, content.subtitle, direction, flow);
+        drawLine(painter, geometry.subtitle, content.subtitle, direction, flow);
     }
     paintTrailing(painter, geometry, content, direction);
     painter.restore();
@@ -194,7 +198,44 @@ void ListTilePainter::paintTrailing(QPainter& painter, const ListTileGeometry& g
         return;
     painter.setFont(trailingFont());
     painter.setPen(color);
-    drawText(painter, geometry.trailing, content.trailingText, direction, TextFlow::Elide);
+    drawElided(painter, geometry.trailing, content.trailingText, direction);
+}
+
+void ListTilePainter::drawLine(QPainter& painter, const QRect& rect, const QString& text, Qt::LayoutDirection direction,
+                               TextFlow flow) const
+{
+    // Text that fits on one line is drawn alike in both flows, so a widget
+    // tile and a list row look the same.
+    if (flow == TextFlow::Wrap && painter.fontMetrics().horizontalAdvance(text) > rect.width())
+        return drawText(painter, rect, text, direction, flow);
+    drawElided(painter, rect, text, direction);
+}
+
+void ListTilePainter::drawElided(QPainter& painter, const QRect& rect, const QString& text,
+                                 Qt::LayoutDirection direction) const
+{
+    const QFont& font = painter.font();
+    const int which = font == _titleFont ? 0 : font == _subtitleFont ? 1 : font == _trailingFont ? 2 : -1;
+    if (which < 0)
+        return drawText(painter, rect, text, direction, TextFlow::Elide);
+    const ElidedKey key{text, rect.width(), which, direction};
+    auto line = _lines.constFind(key);
+    if (line == _lines.constEnd()) {
+        if (_lines.size() >= kMaxLaidOutLines)
+            _lines.clear();
+        QStaticText laidOut(QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width()));
+        laidOut.setTextFormat(Qt::PlainText);
+        QTextOption option(QStyle::visualAlignment(direction, Qt::AlignLeft));
+        option.setTextDirection(direction);
+        option.setWrapMode(QTextOption::NoWrap);
+        laidOut.setTextOption(option);
+        laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
+        laidOut.prepare(QTransform(), font);
+        line = _lines.insert(key, laidOut);
+    }
+    const int width = qCeil(line->size().width());
+    const int x = direction == Qt::RightToLeft ? rect.right() + 1 - width : rect.left();
+    painter.drawStaticText(QPoint(x, rect.top()), *line);
 }
 
 void ListTilePainter::paintSectionHeader(QPainter& painter, const QRect& tile, const QString& label,

@@ -3,7 +3,9 @@
 #include "features/widgets/list_tile_geometry.h"
 #include "theme/app_theme.h"
 
+#include <QHash>
 #include <QImage>
+#include <QStaticText>
 #include <QString>
 #include <QVariant>
 
@@ -79,12 +81,34 @@ private:
     void paintTrailing(QPainter& painter, const ListTileGeometry& geometry, const ListTileContent& content,
                        Qt::LayoutDirection direction) const;
     QColor contentColor(const QColor& color, bool enabled) const;
+    // Draws TEXT in RECT: on one line when it fits or FLOW elides, else
+    // wrapped.
+    void drawLine(QPainter& painter, const QRect& rect, const QString& text, Qt::LayoutDirection direction,
+                  TextFlow flow) const;
+    // Draws TEXT on one line of RECT in the painter's font, cut with an
+    // ellipsis at its end.
+    void drawElided(QPainter& painter, const QRect& rect, const QString& text, Qt::LayoutDirection direction) const;
+
+    // One line of text as a list row draws it, laid out once: a list that
+    // scrolls draws the same few rows again and again.
+    struct ElidedKey {
+        QString text;
+        int width = 0;
+        int font = 0;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+        friend bool operator==(const ElidedKey&, const ElidedKey&) = default;
+        friend size_t qHash(const ElidedKey& key, size_t seed = 0)
+        {
+            return qHashMulti(seed, key.text, key.width, key.font, int(key.direction));
+        }
+    };
 
     AppTheme _theme;
     QFont _titleFont;
     QFont _subtitleFont;
     QFont _trailingFont;
     QFont _sectionHeaderFont;
+    mutable QHash<ElidedKey, QStaticText> _lines;
 };
 
 } // namespace orbvane

@@ -18,6 +18,7 @@
 #include "features/shell/app_shell.h"
 #include "features/shell/reset_tick_notifier.h"
 #include "features/shell/root_view.h"
+#include "features/widgets/browser_item_rects.h"
 #include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
@@ -127,6 +128,7 @@ private:
     Json clip(const QStringList& words, const QString& line);
     Json clipboard() const;
     QPoint global(const QStringList& words, int at) const;
+    BrowserItemRects entryRects() const { return BrowserItemRects(_screen.tileRects()); }
     void settle();
     int index(const QStringList& words, int at) const;
 
@@ -135,6 +137,7 @@ private:
     ScreenSession& _session;
     FolderBrowserModel& _model;
     ScriptedDialogs& _dialogs;
+    QPoint _bandFrom;
 };
 
 void Driver::settle()
@@ -167,9 +170,7 @@ QPoint Driver::global(const QStringList& words, int at) const
 Json Driver::state()
 {
     const FolderBrowserView& view = _model.state();
-    // Subtitles are measured as rows ask for them: ask, wait, ask again.
-    for (int i = 0; i < _model.entries().size(); ++i)
-        _model.subtitleOf(i);
+    // Subtitles come once the listing is measured, off the event loop.
     QTest::qWait(50);
     Json out;
     out["dir"] = view.currentPath.toStdString();
@@ -191,7 +192,7 @@ Json Driver::state()
         entry["name"] = row.name.toStdString();
         entry["kind"] = folderEntryKindWord(row.entry.kind).toStdString();
         entry["icon"] = row.entry.isDir() ? (row.trashIcon ? "trash" : "folder") : fileIconWord(row.icon).toStdString();
-        entry["subtitle"] = _model.subtitleOf(i).toStdString();
+        entry["subtitle"] = row.subtitle.toStdString();
         entries.push_back(entry);
         if (tiles.contains(i)) {
             const QRect rect = tiles.value(i);
@@ -366,15 +367,20 @@ std::optional<Json> Driver::run(const QStringList& words, const QString& line)
         out["queued"] = _dialogs.answers.size();
         return out;
     } else if (command == QLatin1String("longpress")) {
-        _model.longPressStart(global(words, 1));
+        const QPoint at = global(words, 1);
+        _model.longPressStart(at, entryRects().rowAt(at));
     } else if (command == QLatin1String("move")) {
-        _model.longPressMove(global(words, 1));
+        const QPoint at = global(words, 1);
+        _model.longPressMove(at, entryRects().rowAt(at));
     } else if (command == QLatin1String("release")) {
         _model.longPressEnd();
     } else if (command == QLatin1String("band")) {
-        _model.bandStart(global(words, 1));
+        const QPoint at = global(words, 1);
+        _bandFrom = at;
+        _model.bandStart(at, entryRects().rowAt(at));
     } else if (command == QLatin1String("band-to")) {
-        _model.bandUpdate(global(words, 1));
+        const QPoint at = global(words, 1);
+        _model.bandUpdate(at, entryRects().rowsUnder(spannedRect(_bandFrom, at)));
     } else if (command == QLatin1String("band-end")) {
         _model.bandEnd();
     } else if (command == QLatin1String("key")) {

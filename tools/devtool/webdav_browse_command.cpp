@@ -17,6 +17,7 @@
 #include "features/webdavclient/webdav_browse_model.h"
 #include "features/webdavclient/webdav_browse_operations.h"
 #include "features/webdavclient/webdav_browse_transfers.h"
+#include "features/widgets/browser_item_rects.h"
 #include "l10n/app_localizations_lookup.h"
 #include "l10n/catalogue_data.h"
 #include "tests/support/screens/recording_platform.h"
@@ -199,7 +200,7 @@ Json stateJson(const WebDavBrowseModel& model)
                                {"href", row.href.toStdString()},
                                {"dir", row.dir},
                                {"subtitle", row.subtitle.toStdString()}});
-        if (row.selected)
+        if (view.selected.contains(row.href))
             selected.push_back(row.name.toStdString());
     }
     Json stack = Json::array();
@@ -221,12 +222,6 @@ public:
                  WebDavConnection{{}, {}, options.url, options.user, options.password})
     {
         _dialogs.yes = options.yes;
-        _model.setRowRects([this] {
-            QMap<int, QRect> rects;
-            for (int i = 0; i < _model.entries().size(); ++i)
-                rects.insert(i, QRect(0, i * _options.rowHeight, 400, _options.rowHeight));
-            return rects;
-        });
         watchTransfers();
     }
 
@@ -283,8 +278,9 @@ public:
                 const int y1 = next().toInt();
                 const int x2 = next().toInt();
                 const int y2 = next().toInt();
-                _model.bandStart(QPoint(x1, y1));
-                _model.bandUpdate(QPoint(x2, y2));
+                const BrowserItemRects rows = rowRects();
+                _model.bandStart(QPoint(x1, y1), rows.rowAt(QPoint(x1, y1)));
+                _model.bandUpdate(QPoint(x2, y2), rows.rowsUnder(spannedRect(QPoint(x1, y1), QPoint(x2, y2))));
                 _model.bandEnd();
             } else if (action == QLatin1String("menu")) {
                 menu = values(_model.entryMenu(indexOf(next())));
@@ -352,6 +348,15 @@ public:
     }
 
 private:
+    // The rows as a column of the given height, 400 wide, from (0, 0).
+    BrowserItemRects rowRects() const
+    {
+        QMap<int, QRect> rects;
+        for (int i = 0; i < _model.entries().size(); ++i)
+            rects.insert(i, QRect(0, i * _options.rowHeight, 400, _options.rowHeight));
+        return BrowserItemRects(rects);
+    }
+
     // The names after action I, up to the next action word; at least one.
     static QStringList names(const QStringList& actions, int& i)
     {

@@ -13,6 +13,7 @@
 #include "features/filebrowser/folder_browser_dialogs.h"
 #include "features/providers/app_container.h"
 #include "features/shell/reset_tick_notifier.h"
+#include "features/widgets/browser_item_rects.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screens/app_container_fixture.h"
@@ -20,6 +21,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QUrl>
 
@@ -113,15 +115,13 @@ protected:
         return model;
     }
 
-    // Lays the listing out as a column of 100 × 50 tiles from (0, 0).
-    static void layColumn(FolderBrowserModel& model)
+    // The listing laid out as a column of 100 × 50 tiles from (0, 0).
+    static BrowserItemRects column(const FolderBrowserModel& model)
     {
-        model.setTileRects([&model] {
-            QMap<int, QRect> rects;
-            for (int i = 0; i < model.entries().size(); ++i)
-                rects.insert(i, QRect(0, i * 50, 100, 50));
-            return rects;
-        });
+        QMap<int, QRect> rects;
+        for (int i = 0; i < model.entries().size(); ++i)
+            rects.insert(i, QRect(0, i * 50, 100, 50));
+        return BrowserItemRects(rects);
     }
 
     QString log()
@@ -214,7 +214,6 @@ TEST_F(FolderBrowserModelTest, PollReloadsQuietlyWhenTheSignatureChanges)
 {
     dir.write(QStringLiteral("root/a"), "a");
     auto model = open();
-    layColumn(*model);
     model->select({at(QStringLiteral("a"))});
     dir.write(QStringLiteral("root/b"), "b");
     fixture.timers.advance(FolderBrowserModel::kPollMs);
@@ -382,6 +381,23 @@ TEST_F(FolderBrowserModelTest, FolderSizeIsShownWhenCounted)
               (QStringList{QStringLiteral("f|") + texts.fbSizeCalculating(), texts.fbFolderSizeValue("1.6 KB", 2)}));
 }
 
+// What a row shows comes with the listing: nothing is read while it paints.
+TEST_F(FolderBrowserModelTest, RowsCarryTheirMeasuresAndPictureTimes)
+{
+    dir.write(QStringLiteral("root/f/a"), "a");
+    dir.write(QStringLiteral("root/f/b"), "b");
+    dir.write(QStringLiteral("root/photo.png"), QByteArray(1000, 'p'));
+    dir.write(QStringLiteral("root/notes.txt"), "abc");
+    auto model = open();
+    const QList<FolderBrowserRow>& rows = model->state().rows;
+    ASSERT_EQ(namesOf(model->state()), (QStringList{"f", "notes.txt", "photo.png"}));
+    EXPECT_EQ(rows.at(0).subtitle, texts.fbItems(2));
+    EXPECT_EQ(rows.at(1).subtitle, formatSize(3));
+    EXPECT_FALSE(rows.at(1).modified.isValid()) << "only pictures carry their time";
+    EXPECT_EQ(rows.at(2).subtitle, formatSize(1000));
+    EXPECT_EQ(rows.at(2).modified, QFileInfo(at(QStringLiteral("photo.png"))).lastModified());
+}
+
 TEST_F(FolderBrowserModelTest, DeletingALinkInTheTrashForGoodKeepsTheTarget)
 {
     dir.write(QStringLiteral("precious/keep.txt"), "keep");
@@ -477,30 +493,32 @@ protected:
         for (const char* name : {"a", "b", "c", "d"})
             dir.write(QStringLiteral("root/") + QString::fromUtf8(name), "x");
         model = open();
-        layColumn(*model);
     }
     QString path(const char* name) const { return at(QString::fromUtf8(name)); }
 
-    std::unique_ptr<FolderBrowserModel> model;
-};
+    // The gestures as the page reports them over the column of tiles.
+    void longPress(QPoint point) { model->longPressStart(point, column(*model).rowAt(point)); }
+    void moveTo(QPoint point) { model->longPressMove(point, column(*model).rowAt(point)); }
+    void band(QPoint from)
+    {
+        bandFrom = from;
+        model->bandStart(from, column(*model).rowAt(from));
+    }
+    void bandTo(QPoint to) { model->bandUpdate(to, column(*model).rowsUnder(spannedRect(bandFrom, to))); }
 
-TEST_F(FolderBrowserGestureTest, HitTestIsLeftTopInclusive)
-{
-    EXPECT_EQ(model->hitTestIndex(QPoint(0, 50)), 1);
-    EXPECT_EQ(model->hitTestIndex(QPoint(99, 49)), 0);
-    EXPECT_EQ(model->hitTestIndex(QPoint(100, 10)), std::nullopt);
-    EXPECT_EQ(model->hitTestIndex(QPoint(10, 200)), std::nullopt);
-}
+    std::unique_ptr<FolderBrowserModel> model;
+    QPoint bandFrom;
+};
 
 TEST_F(FolderBrowserGestureTest, LongPressPaintsOutsideTheDeadZone)
 {
-    model->longPressStart(QPoint(10, 10));
+    longPress(QPoint(10, 10));
     EXPECT_TRUE(model->state().selectionMode);
     EXPECT_EQ(model->state().selected, QStringList{path("a")});
-    model->longPressMove(QPoint(10, 33)); // b, 23 px away: inside the dead zone
+    moveTo(QPoint(10, 33)); // b, 23 px away: inside the dead zone
     EXPECT_EQ(model->state().selected, QStringList{path("a")});
-    model->longPressMove(QPoint(10, 60)); // b, past it
-    model->longPressMove(QPoint(10, 110));
+    moveTo(QPoint(10, 60)); // b, past it
+    moveTo(QPoint(10, 110));
     EXPECT_EQ(model->state().selected, (QStringList{path("a"), path("b"), path("c")}));
     EXPECT_EQ(model->longPressEnd(), std::nullopt);
 }
@@ -508,14 +526,14 @@ TEST_F(FolderBrowserGestureTest, LongPressPaintsOutsideTheDeadZone)
 TEST_F(FolderBrowserGestureTest, LongPressOnASelectedTileOpensTheMenuOrUnpaints)
 {
     model->select({path("a"), path("b")});
-    model->longPressStart(QPoint(10, 60));
-    model->longPressMove(QPoint(12, 70));
+    longPress(QPoint(10, 60));
+    moveTo(QPoint(12, 70));
     EXPECT_EQ(model->longPressEnd(), QPoint(10, 60));
     EXPECT_EQ(model->state().selected.size(), 2);
 
-    model->longPressStart(QPoint(10, 60));
-    model->longPressMove(QPoint(10, 10));
-    model->longPressMove(QPoint(10, 60));
+    longPress(QPoint(10, 60));
+    moveTo(QPoint(10, 10));
+    moveTo(QPoint(10, 60));
     EXPECT_EQ(model->longPressEnd(), std::nullopt);
     EXPECT_TRUE(model->state().selected.isEmpty());
     EXPECT_FALSE(model->state().selectionMode);
@@ -523,30 +541,30 @@ TEST_F(FolderBrowserGestureTest, LongPressOnASelectedTileOpensTheMenuOrUnpaints)
 
 TEST_F(FolderBrowserGestureTest, LongPressOnEmptySpaceChangesNothing)
 {
-    model->longPressStart(QPoint(150, 10));
-    model->longPressMove(QPoint(10, 10));
+    longPress(QPoint(150, 10));
+    moveTo(QPoint(10, 10));
     EXPECT_FALSE(model->state().selectionMode);
     EXPECT_TRUE(model->state().selected.isEmpty());
 }
 
 TEST_F(FolderBrowserGestureTest, BandSelectsStrictOverlapsAndShrinks)
 {
-    model->bandStart(QPoint(10, 10));
+    band(QPoint(10, 10));
     EXPECT_FALSE(model->state().band.has_value());
-    model->bandStart(QPoint(120, 0));
+    band(QPoint(120, 0));
     EXPECT_TRUE(model->state().selectionMode);
-    model->bandUpdate(QPoint(100, 100)); // touches the tiles' right edge only
+    bandTo(QPoint(100, 100)); // touches the tiles' right edge only
     EXPECT_TRUE(model->state().selected.isEmpty());
-    model->bandUpdate(QPoint(99, 101));
+    bandTo(QPoint(99, 101));
     EXPECT_EQ(model->state().selected, (QStringList{path("a"), path("b"), path("c")}));
-    model->bandUpdate(QPoint(99, 50));
+    bandTo(QPoint(99, 50));
     EXPECT_EQ(model->state().selected, QStringList{path("a")});
     model->bandEnd();
     EXPECT_FALSE(model->state().band.has_value());
     EXPECT_TRUE(model->state().selectionMode);
 
-    model->bandStart(QPoint(120, 0));
-    model->bandUpdate(QPoint(130, 10));
+    band(QPoint(120, 0));
+    bandTo(QPoint(130, 10));
     model->bandEnd();
     EXPECT_FALSE(model->state().selectionMode);
 }

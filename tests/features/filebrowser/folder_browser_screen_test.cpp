@@ -57,7 +57,7 @@ TEST(FolderBrowserScreen, ShowsTheListingWhereTheHitTestFindsIt)
         const QMap<int, QRect> rects = screen->tileRects();
         ASSERT_EQ(rects.size(), 2) << grid;
         for (auto it = rects.cbegin(); it != rects.cend(); ++it)
-            EXPECT_EQ(model.hitTestIndex(it.value().center()), it.key()) << grid;
+            EXPECT_EQ(screen->entryAt(it.value().center()), it.key()) << grid;
     }
     model.openDir(model.state().rows.first().entry.path);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model.state().loading; }, kScreenWaitMs));

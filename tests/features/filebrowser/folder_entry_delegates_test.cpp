@@ -2,11 +2,11 @@
 // the primary colour, the selection marks, the shared folder's link, the
 // tile's shape, and the grid and bar the page lays them out in.
 #include "features/filebrowser/folder_browser_screen.h"
-#include "features/filebrowser/folder_entry_roles.h"
 #include "features/filebrowser/folder_row_delegate.h"
 #include "features/filebrowser/folder_tile_delegate.h"
 #include "features/widgets/app_icons.h"
 #include "features/widgets/app_list_view.h"
+#include "features/widgets/browser_item_roles.h"
 #include "features/widgets/row_list_model.h"
 #include "tests/support/screens/screen_stage.h"
 #include "theme/app_theme.h"
@@ -33,7 +33,7 @@ constexpr int kTileWaitMs = 10000;
 struct TileEntryLook {
     AppIcons::Name icon = AppIcons::Name::Folder;
     bool accent = true;
-    FolderEntryMark mark = FolderEntryMark::none;
+    BrowserItemMark mark = BrowserItemMark::none;
     bool shared = false;
 };
 
@@ -42,12 +42,12 @@ QStandardItem* tileEntryItem(const TileEntryLook& look)
     auto* item = new QStandardItem;
     item->setData(QStringLiteral("Holiday photos"), TitleRole);
     item->setData(QVariant::fromValue(look.icon), LeadingIconRole);
-    item->setData(look.mark == FolderEntryMark::none ? QVariant::fromValue(AppIcons::Name::MoreVert) : QVariant(),
+    item->setData(look.mark == BrowserItemMark::none ? QVariant::fromValue(AppIcons::Name::MoreVert) : QVariant(),
                   TrailingIconRole);
-    item->setData(int(look.mark), FolderMarkRole);
-    item->setData(look.accent, FolderAccentRole);
-    item->setData(look.shared, FolderSharedRole);
-    item->setData(true, FolderMeasuredRole);
+    item->setData(int(look.mark), BrowserMarkRole);
+    item->setData(look.accent, BrowserAccentRole);
+    item->setData(look.shared, BrowserSharedRole);
+    item->setData(true, BrowserMeasuredRole);
     return item;
 }
 
@@ -122,24 +122,24 @@ TEST(FolderTileDelegate, PaintsIconsMarksAndBadgesWhereTheyBelong)
         bool badge;
     };
     const Case cases[] = {
-        {"folder", {AppIcons::Name::Folder, true, FolderEntryMark::none, false}, Qt::LeftToRight, true, false, false},
-        {"file", {AppIcons::Name::Document, false, FolderEntryMark::none, false}, Qt::LeftToRight, false, false, false},
+        {"folder", {AppIcons::Name::Folder, true, BrowserItemMark::none, false}, Qt::LeftToRight, true, false, false},
+        {"file", {AppIcons::Name::Document, false, BrowserItemMark::none, false}, Qt::LeftToRight, false, false, false},
         {"selected file",
-         {AppIcons::Name::File, false, FolderEntryMark::selected, false},
+         {AppIcons::Name::File, false, BrowserItemMark::selected, false},
          Qt::LeftToRight,
          false,
          true,
          false},
         {"unselected",
-         {AppIcons::Name::File, false, FolderEntryMark::unselected, true},
+         {AppIcons::Name::File, false, BrowserItemMark::unselected, true},
          Qt::LeftToRight,
          false,
          false,
          false},
-        {"shared", {AppIcons::Name::Folder, true, FolderEntryMark::none, true}, Qt::LeftToRight, true, false, true},
-        {"shared rtl", {AppIcons::Name::Folder, true, FolderEntryMark::none, true}, Qt::RightToLeft, true, false, true},
+        {"shared", {AppIcons::Name::Folder, true, BrowserItemMark::none, true}, Qt::LeftToRight, true, false, true},
+        {"shared rtl", {AppIcons::Name::Folder, true, BrowserItemMark::none, true}, Qt::RightToLeft, true, false, true},
         {"selected rtl",
-         {AppIcons::Name::Folder, true, FolderEntryMark::selected, false},
+         {AppIcons::Name::Folder, true, BrowserItemMark::selected, false},
          Qt::RightToLeft,
          true,
          true,
@@ -154,7 +154,7 @@ TEST(FolderTileDelegate, PaintsIconsMarksAndBadgesWhereTheyBelong)
         EXPECT_EQ(tilePixelsOf(image, middle, colors.primary) > 20, c.primaryIcon);
         EXPECT_EQ(tilePixelsOf(image, geometry.corner, colors.primary) > 20, c.checkInCorner);
         const QRect edge(geometry.card.left(), geometry.card.center().y() - 10, 2, 20);
-        EXPECT_EQ(tilePixelsOf(image, edge, colors.primary) > 30, c.look.mark == FolderEntryMark::selected);
+        EXPECT_EQ(tilePixelsOf(image, edge, colors.primary) > 30, c.look.mark == BrowserItemMark::selected);
         EXPECT_EQ(tilePixelsOf(image, geometry.badge, colors.primaryContainer) > 20, c.badge);
         // The mark or the menu sits at the end of the top edge, the badge at
         // the start of the bottom edge.
@@ -165,7 +165,7 @@ TEST(FolderTileDelegate, PaintsIconsMarksAndBadgesWhereTheyBelong)
     // The empty circle is white on the dark theme's cards too.
     const AppTheme dark = AppTheme::dark();
     const QImage image =
-        paintTileEntry(tiles, {AppIcons::Name::File, false, FolderEntryMark::unselected}, cell, Qt::LeftToRight, dark);
+        paintTileEntry(tiles, {AppIcons::Name::File, false, BrowserItemMark::unselected}, cell, Qt::LeftToRight, dark);
     const auto geometry = tiles.geometryOf(QRect(QPoint(0, 0), cell), Qt::LeftToRight, dark);
     EXPECT_GT(tilePixelsOf(image, geometry.corner, dark.colors().onSurface), 20);
 }
@@ -189,12 +189,12 @@ TEST(FolderRowDelegate, PaintsMarksAndTheSharedFoldersLink)
         EXPECT_EQ(tilePixelsOf(folder, FolderRowDelegate::linkArea(row, direction), colors.primary), 0);
 
         const QImage shared =
-            paintTileEntry(rows, {AppIcons::Name::Folder, true, FolderEntryMark::none, true}, size, direction);
+            paintTileEntry(rows, {AppIcons::Name::Folder, true, BrowserItemMark::none, true}, size, direction);
         EXPECT_GT(tilePixelsOf(shared, FolderRowDelegate::linkArea(row, direction), colors.primary), 20);
         EXPECT_GT(tilePixelsOf(shared, FolderRowDelegate::menuArea(row, direction), colors.onSurfaceVariant), 10);
 
         const QImage selected = paintTileEntry(
-            rows, {AppIcons::Name::CheckCircle, false, FolderEntryMark::selected, true}, size, direction);
+            rows, {AppIcons::Name::CheckCircle, false, BrowserItemMark::selected, true}, size, direction);
         EXPECT_GT(tilePixelsOf(selected, row, colors.primaryContainer), size.width() * size.height() / 2);
         EXPECT_GT(tilePixelsOf(selected, start, colors.primary), 20);
         // No link button in selection mode.

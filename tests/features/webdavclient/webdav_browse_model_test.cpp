@@ -3,6 +3,7 @@
 #include "core/net/http_client.h"
 #include "core/webdav/webdav_server.h"
 #include "features/webdavclient/webdav_browse_model.h"
+#include "features/widgets/browser_item_rects.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/run_task.h"
@@ -102,12 +103,6 @@ protected:
         model = std::make_unique<WebDavBrowseModel>(
             WebDavBrowseModel::Deps{http, executors, platform, opener, dialogs, texts, temp.path()},
             WebDavConnection{"id", "", url, "user", password});
-        model->setRowRects([this] {
-            QMap<int, QRect> rects;
-            for (int i = 0; i < model->entries().size(); ++i)
-                rects.insert(i, QRect(0, i * 48, 400, 48));
-            return rects;
-        });
         runTask(model->load());
         return *model;
     }
@@ -126,10 +121,18 @@ protected:
     {
         QStringList out;
         for (const auto& row : model->state().rows) {
-            if (row.selected)
+            if (model->state().selected.contains(row.href))
                 out << row.name;
         }
         return out;
+    }
+    // The rows laid out as a column of 400 × 48 from (0, 0).
+    BrowserItemRects rows() const
+    {
+        QMap<int, QRect> rects;
+        for (int i = 0; i < model->entries().size(); ++i)
+            rects.insert(i, QRect(0, i * 48, 400, 48));
+        return BrowserItemRects(rects);
     }
     int index(const QString& name) const { return *model->indexOf(name); }
 
@@ -338,7 +341,7 @@ TEST_F(WebDavBrowseModelTest, BandSelectsStrictOverlapsOnly)
 {
     auto& m = open(base());
     const int below = 490;
-    m.bandStart(QPoint(10, 10));
+    m.bandStart(QPoint(10, 10), rows().rowAt(QPoint(10, 10)));
     EXPECT_FALSE(m.state().bandStart) << "a press on a row starts no band";
 
     // Ten rows of 48 from y 0 to 480, 400 wide; every band starts below them.
@@ -354,10 +357,10 @@ TEST_F(WebDavBrowseModelTest, BandSelectsStrictOverlapsOnly)
         {QPoint(200, below), QPoint(399, 308), {"doc.pdf", "page.html", "Pic.SVG", "song.mp3"}},
     };
     for (const Case& c : cases) {
-        m.bandStart(c.from);
+        m.bandStart(c.from, rows().rowAt(c.from));
         ASSERT_TRUE(m.state().bandStart);
         EXPECT_TRUE(m.state().selecting);
-        m.bandUpdate(c.to);
+        m.bandUpdate(c.to, rows().rowsUnder(spannedRect(c.from, c.to)));
         QStringList expected = c.selected;
         QStringList got = selectedNames();
         std::sort(expected.begin(), expected.end());
