@@ -23,7 +23,7 @@ namespace orbvane {
 class AppContainer;
 struct ClipboardEntry;
 class FileServerController;
-class FolderBrowserDialogs;
+class FolderBrowserQuestions;
 class TimerHandle;
 
 // The logic of the file manager over the active slot's shared folder: one
@@ -48,7 +48,7 @@ public:
     static constexpr int kDeadZone = 24;
     static inline const QString kPlace = QStringLiteral("FolderBrowserScreen._reload");
 
-    FolderBrowserModel(AppContainer& container, AppLocalizations texts, FolderBrowserDialogs& dialogs,
+    FolderBrowserModel(AppContainer& container, AppLocalizations texts, FolderBrowserQuestions& questions,
                        QObject* parent = nullptr);
     ~FolderBrowserModel() override;
 
@@ -58,6 +58,10 @@ public:
     // While shown, the model owns Back and kicks the sync every 20 s.
     void setShown(bool shown);
     void setTileRects(TileRects rects) { _tileRects = std::move(rects); }
+    // Who answers the questions from now on (the devtool's script in place
+    // of the screen's dialogs).
+    void setQuestions(FolderBrowserQuestions& questions) { _questions = &questions; }
+    FolderBrowserQuestions& questions() { return *_questions; }
 
     // --- listing and navigation ------------------------------------------
     QCoro::Task<void> reload(bool silent = false, bool syncForce = false);
@@ -186,7 +190,7 @@ private:
 
     AppContainer& _container;
     AppLocalizations _texts;
-    FolderBrowserDialogs& _dialogs;
+    FolderBrowserQuestions* _questions;
     TileRects _tileRects;
 
     QString _rootPath;

@@ -10,8 +10,8 @@
 #include "core/fileserver/file_server_controller.h"
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
-#include "features/filebrowser/folder_browser_dialogs.h"
 #include "features/filebrowser/folder_browser_model.h"
+#include "features/filebrowser/folder_browser_questions.h"
 #include "features/providers/app_container.h"
 #include "features/screens/platform.h"
 #include "features/screens/platform_clipboard_access.h"
@@ -111,7 +111,7 @@ QCoro::Task<void> FolderBrowserModel::runEntryCommand(int index, QString command
     else if (command == QLatin1String("delforever"))
         co_await deleteForever(entry);
     else if (command == QLatin1String("share"))
-        _dialogs.openShareSheet(entry.path);
+        _questions->openShareSheet(entry.path);
     else if (command == QLatin1String("unshare"))
         co_await stopSharing(entry);
 }
@@ -132,7 +132,7 @@ QCoro::Task<void> FolderBrowserModel::runSelectionAction(QString command)
         co_await rename(*single);
     } else if (command == QLatin1String("link") && single && single->isDir()) {
         clearSelection();
-        _dialogs.openShareSheet(single->path);
+        _questions->openShareSheet(single->path);
     }
 }
 
@@ -159,12 +159,12 @@ QCoro::Task<void> FolderBrowserModel::newFolder()
         co_return;
     QPointer<FolderBrowserModel> self(this);
     const QString dir = _currentPath;
-    auto asking = _dialogs.promptName(_texts.fbNewFolder(), _texts.fbNewFolderName(), QString());
+    auto asking = _questions->promptName(_texts.fbNewFolder(), _texts.fbNewFolderName(), QString());
     const auto answer = co_await std::move(asking);
     if (!self || !answer || answer->trimmed().isEmpty())
         co_return;
     if (!createFolder(dir, sanitizeName(*answer))) {
-        _dialogs.snack(_texts.fbOpFailed());
+        _questions->snack(_texts.fbOpFailed());
         co_return;
     }
     co_await reload(false, true);
@@ -175,7 +175,7 @@ void FolderBrowserModel::openCurrentDirInOs()
     if (_rootPath.isEmpty())
         return;
     if (!_container.platform().openUrl(QUrl::fromLocalFile(_currentPath)))
-        _dialogs.snack(_texts.fbOpenFailed());
+        _questions->snack(_texts.fbOpenFailed());
 }
 
 void FolderBrowserModel::createDesktopShortcut()
@@ -187,16 +187,16 @@ void FolderBrowserModel::createDesktopShortcut()
         home = qEnvironmentVariable("HOME");
     const QString desktop = home.isEmpty() ? QString() : joinPath(home, QStringLiteral("Desktop"));
     if (desktop.isEmpty() || !QFileInfo(desktop).isDir()) {
-        _dialogs.snack(_texts.fbOpenFailed());
+        _questions->snack(_texts.fbOpenFailed());
         return;
     }
     const QString link = joinPath(desktop, nameOfPath(_currentPath));
     const QFileInfo existing(link);
     if (!existing.exists() && !existing.isSymLink() && !QFile::link(_currentPath, link)) {
-        _dialogs.snack(_texts.fbOpenFailed());
+        _questions->snack(_texts.fbOpenFailed());
         return;
     }
-    _dialogs.snack(_texts.fbShortcutCreated());
+    _questions->snack(_texts.fbShortcutCreated());
 }
 
 // --- entry operations ---------------------------------------------------------------------------
@@ -209,14 +209,14 @@ void FolderBrowserModel::openInSystem(const FolderEntry& entry)
     const bool opened = isRunnableFile(entry.path) ? platform.revealInFileManager(entry.path)
                                                    : platform.openUrl(QUrl::fromLocalFile(entry.path));
     if (!opened)
-        _dialogs.snack(_texts.fbOpenInSystemFailed());
+        _questions->snack(_texts.fbOpenInSystemFailed());
 }
 
 QCoro::Task<void> FolderBrowserModel::rename(FolderEntry entry)
 {
     QPointer<FolderBrowserModel> self(this);
     const QString old = entry.name();
-    auto asking = _dialogs.promptName(_texts.premiumRename(), _texts.fbNameHint(), old);
+    auto asking = _questions->promptName(_texts.premiumRename(), _texts.fbNameHint(), old);
     const auto answer = co_await std::move(asking);
     if (!self || !answer)
         co_return;
@@ -224,10 +224,10 @@ QCoro::Task<void> FolderBrowserModel::rename(FolderEntry entry)
     case RenameResult::unchanged:
         co_return;
     case RenameResult::exists:
-        _dialogs.snack(_texts.fbMoveExists());
+        _questions->snack(_texts.fbMoveExists());
         co_return;
     case RenameResult::failed:
-        _dialogs.snack(_texts.fbOpFailed());
+        _questions->snack(_texts.fbOpFailed());
         co_return;
     case RenameResult::renamed:
         break;
@@ -239,35 +239,35 @@ QCoro::Task<void> FolderBrowserModel::moveEntry(FolderEntry entry)
 {
     QPointer<FolderBrowserModel> self(this);
     const QString root = _rootPath;
-    auto asking = _dialogs.pickFolder(root, 1, _texts.fbMoveHere(), showHidden());
+    auto asking = _questions->pickFolder(root, 1, _texts.fbMoveHere(), showHidden());
     const auto chosen = co_await std::move(asking);
     if (!self || !chosen)
         co_return;
     const QString source = withoutTrailingSlash(entry.path);
     const QString dest = withoutTrailingSlash(*chosen);
     if (entry.isDir() && (dest == source || dest.startsWith(source + QLatin1Char('/')))) {
-        _dialogs.snack(_texts.fbMoveIntoItself());
+        _questions->snack(_texts.fbMoveIntoItself());
         co_return;
     }
     if (dest == parentOfPath(source))
         co_return;
     const QString target = joinPath(dest, entry.name());
     if (QFileInfo::exists(target)) {
-        _dialogs.snack(_texts.fbMoveExists());
+        _questions->snack(_texts.fbMoveExists());
         co_return;
     }
     if (!isInsideRoot(root, dest) || !isInsideRoot(root, target) || !QDir().rename(source, target)) {
-        _dialogs.snack(_texts.fbOpFailed());
+        _questions->snack(_texts.fbOpFailed());
         co_return;
     }
-    _dialogs.snack(_texts.fbMoved());
+    _questions->snack(_texts.fbMoved());
     co_await reload();
 }
 
 void FolderBrowserModel::copyEntry(const FolderEntry& entry)
 {
     _container.platform().setClipboardUrls({QUrl::fromLocalFile(entry.path)});
-    _dialogs.snack(_texts.fbCopied(1));
+    _questions->snack(_texts.fbCopied(1));
 }
 
 QCoro::Task<void> FolderBrowserModel::deleteEntry(FolderEntry entry)
@@ -275,12 +275,12 @@ QCoro::Task<void> FolderBrowserModel::deleteEntry(FolderEntry entry)
     QPointer<FolderBrowserModel> self(this);
     const QString text =
         entry.isDir() ? _texts.fbDeleteFolderConfirm(entry.name()) : _texts.serversDeleteConfirm(entry.name());
-    auto asking = _dialogs.confirm(text, _texts.fbDelete());
+    auto asking = _questions->confirm(text, _texts.fbDelete());
     const bool yes = co_await std::move(asking);
     if (!yes || !self)
         co_return;
     if (!reachedFromInsideRoot(entry.path)) {
-        _dialogs.snack(_texts.fbOutsideSharedFolder());
+        _questions->snack(_texts.fbOutsideSharedFolder());
         co_return;
     }
     bool ok = false;
@@ -294,7 +294,7 @@ QCoro::Task<void> FolderBrowserModel::deleteEntry(FolderEntry entry)
     if (!self)
         co_return;
     if (!ok) {
-        _dialogs.snack(_texts.fbOpFailed());
+        _questions->snack(_texts.fbOpFailed());
         co_return;
     }
     co_await reload();
@@ -313,33 +313,33 @@ QCoro::Task<void> FolderBrowserModel::restore(FolderEntry entry)
     }
     if (!self)
         co_return;
-    _dialogs.snack(restored ? _texts.fbRestored() : _texts.fbRestoreFailed());
+    _questions->snack(restored ? _texts.fbRestored() : _texts.fbRestoreFailed());
     co_await reload();
 }
 
 QCoro::Task<void> FolderBrowserModel::deleteForever(FolderEntry entry)
 {
     QPointer<FolderBrowserModel> self(this);
-    auto asking = _dialogs.confirm(_texts.fbDeleteForeverConfirm(entry.name()), _texts.fbDeleteForever());
+    auto asking = _questions->confirm(_texts.fbDeleteForeverConfirm(entry.name()), _texts.fbDeleteForever());
     const bool yes = co_await std::move(asking);
     if (!yes || !self)
         co_return;
     // A link in the trash goes alone: its target's contents stay.
     if (!removeForGood(entry.path))
-        _dialogs.snack(_texts.fbOpFailed());
+        _questions->snack(_texts.fbOpFailed());
     co_await reload();
 }
 
 QCoro::Task<void> FolderBrowserModel::showSize(FolderEntry entry)
 {
     QPointer<FolderBrowserModel> self(this);
-    _dialogs.showInfo(entry.name(), _texts.fbSizeCalculating());
+    _questions->showInfo(entry.name(), _texts.fbSizeCalculating());
     auto future = _container.core().executors().runIo([entry] { return computeSize(entry); });
     const FolderSize size = co_await future;
     if (!self)
         co_return;
-    _dialogs.updateInfo(entry.isDir() ? _texts.fbFolderSizeValue(formatSize(size.bytes), size.files)
-                                      : _texts.fbSizeValue(formatSize(size.bytes)));
+    _questions->updateInfo(entry.isDir() ? _texts.fbFolderSizeValue(formatSize(size.bytes), size.files)
+                                         : _texts.fbSizeValue(formatSize(size.bytes)));
 }
 
 QCoro::Task<void> FolderBrowserModel::stopSharing(FolderEntry entry)
@@ -353,10 +353,10 @@ QCoro::Task<void> FolderBrowserModel::stopSharing(FolderEntry entry)
         auto removing = ctrl.removeFolderShare(share->id);
         co_await std::move(removing);
         if (self)
-            _dialogs.snack(_texts.fsLinkClose());
+            _questions->snack(_texts.fsLinkClose());
     } catch (const std::exception&) {
         if (self)
-            _dialogs.snack(_texts.fbOpFailed());
+            _questions->snack(_texts.fbOpFailed());
     }
     if (self)
         publishView();
@@ -372,7 +372,7 @@ QCoro::Task<void> FolderBrowserModel::transferSelected(bool move)
         co_return;
     QPointer<FolderBrowserModel> self(this);
     auto asking =
-        _dialogs.pickFolder(root, int(paths.size()), move ? _texts.fbMoveHere() : _texts.fbCopy(), showHidden());
+        _questions->pickFolder(root, int(paths.size()), move ? _texts.fbMoveHere() : _texts.fbCopy(), showHidden());
     const auto dest = co_await std::move(asking);
     if (!self || !dest)
         co_return;
@@ -387,13 +387,13 @@ QCoro::Task<void> FolderBrowserModel::transferSelected(bool move)
     if (!self)
         co_return;
     if (result.intoItself) {
-        _dialogs.snack(_texts.fbIntoItself());
+        _questions->snack(_texts.fbIntoItself());
         co_return;
     }
     if (result.ok > 0)
-        _dialogs.snack(move ? _texts.fbMoved() : _texts.fbCopied(result.ok));
+        _questions->snack(move ? _texts.fbMoved() : _texts.fbCopied(result.ok));
     if (result.failed > 0)
-        _dialogs.snack(_texts.fbOpFailed());
+        _questions->snack(_texts.fbOpFailed());
 }
 
 QCoro::Task<void> FolderBrowserModel::deleteSelected()
@@ -402,7 +402,7 @@ QCoro::Task<void> FolderBrowserModel::deleteSelected()
     if (paths.isEmpty())
         co_return;
     QPointer<FolderBrowserModel> self(this);
-    auto asking = _dialogs.confirm(_texts.fbDeleteSelectedConfirm(paths.size()), _texts.fbDelete());
+    auto asking = _questions->confirm(_texts.fbDeleteSelectedConfirm(paths.size()), _texts.fbDelete());
     const bool yes = co_await std::move(asking);
     if (!yes || !self)
         co_return;
@@ -426,9 +426,9 @@ QCoro::Task<void> FolderBrowserModel::deleteSelected()
         failed += ok ? 0 : 1;
     }
     if (outside > 0)
-        _dialogs.snack(_texts.fbOutsideSharedFolder());
+        _questions->snack(_texts.fbOutsideSharedFolder());
     if (failed > 0)
-        _dialogs.snack(_texts.fbOpFailed());
+        _questions->snack(_texts.fbOpFailed());
     clearSelection();
     co_await reload();
 }
@@ -441,7 +441,7 @@ void FolderBrowserModel::shareSelected()
             files.append(path);
     }
     if (files.isEmpty()) {
-        _dialogs.snack(_texts.fbNothingToShare());
+        _questions->snack(_texts.fbNothingToShare());
         return;
     }
     _container.platform().revealInFileManager(files.first());
@@ -454,7 +454,7 @@ void FolderBrowserModel::copySelectedToClipboard()
         return;
     PlatformClipboardAccess clipboard(_container.platform());
     copyFilesToClipboard(clipboard, paths);
-    _dialogs.snack(_texts.fbCopied(int(paths.size())));
+    _questions->snack(_texts.fbCopied(int(paths.size())));
 }
 
 QCoro::Task<int> FolderBrowserModel::pasteHere()
@@ -487,7 +487,7 @@ QCoro::Task<int> FolderBrowserModel::pasteHereNow()
     if (!self)
         co_return 0;
     if (entries.isEmpty()) {
-        _dialogs.snack(_texts.fbClipboardEmpty());
+        _questions->snack(_texts.fbClipboardEmpty());
         co_return 0;
     }
     auto storing = storeHere(entries);
@@ -496,7 +496,7 @@ QCoro::Task<int> FolderBrowserModel::pasteHereNow()
         co_return stored;
     co_await reload(false, true);
     if (self && stored > 0)
-        _dialogs.snack(_texts.fbPasted(stored));
+        _questions->snack(_texts.fbPasted(stored));
     co_return stored;
 }
 
@@ -517,7 +517,7 @@ QCoro::Task<void> FolderBrowserModel::onDropFiles(QStringList paths)
         co_return;
     co_await reload(false, true);
     if (self && stored > 0)
-        _dialogs.snack(_texts.fbAddedFiles(stored));
+        _questions->snack(_texts.fbAddedFiles(stored));
 }
 
 QCoro::Task<int> FolderBrowserModel::storeHere(QList<ClipboardEntry> entries)
@@ -549,7 +549,7 @@ QCoro::Task<void> FolderBrowserModel::restoreSelected()
             co_return;
     }
     clearSelection();
-    _dialogs.snack(restored > 0 ? _texts.fbRestored() : _texts.fbRestoreFailed());
+    _questions->snack(restored > 0 ? _texts.fbRestored() : _texts.fbRestoreFailed());
     co_await reload();
 }
 
@@ -559,7 +559,7 @@ QCoro::Task<void> FolderBrowserModel::deleteForeverSelected()
     if (paths.isEmpty())
         co_return;
     QPointer<FolderBrowserModel> self(this);
-    auto asking = _dialogs.confirm(_texts.fbDeleteForeverSelectedConfirm(paths.size()), _texts.fbDeleteForever());
+    auto asking = _questions->confirm(_texts.fbDeleteForeverSelectedConfirm(paths.size()), _texts.fbDeleteForever());
     const bool yes = co_await std::move(asking);
     if (!yes || !self)
         co_return;
@@ -573,7 +573,7 @@ QCoro::Task<void> FolderBrowserModel::deleteForeverSelected()
     }
     clearSelection();
     if (failed > 0)
-        _dialogs.snack(_texts.fbOpFailed());
+        _questions->snack(_texts.fbOpFailed());
     co_await reload();
 }
 

@@ -13,6 +13,7 @@
 #include "features/filebrowser/folder_entry_roles.h"
 #include "features/filebrowser/folder_row_delegate.h"
 #include "features/filebrowser/folder_tile_delegate.h"
+#include "features/filebrowser/kit_folder_browser_questions.h"
 #include "features/filebrowser/name_prompt_dialog.h"
 #include "features/filebrowser/pdf_thumbnailer.h"
 #include "features/filebrowser/share_pick_folder_screen.h"
@@ -101,7 +102,8 @@ AppIcons::Name folderRowIcon(const FolderBrowserRow& row)
 } // namespace
 
 FolderBrowserScreen::FolderBrowserScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent)
-    : Screen(context, parent), _model(context.container, context.texts, *this),
+    : Screen(context, parent), _kitQuestions(std::make_unique<KitFolderBrowserQuestions>(context, *this)),
+      _model(context.container, context.texts, *_kitQuestions),
       _thumbnails(std::make_unique<ThumbnailCache>(context.container.core().executors())),
       _pdfThumbnails(new PdfThumbnailer(context.container.core().executors(), this))
 {
@@ -241,7 +243,7 @@ FolderBrowserScreen::FolderBrowserScreen(const ScreenContext& context, const Rou
         context.texts,
         FolderCaptureActions::Folder{.currentDir = [this] { return _model.state().currentPath; },
                                      .reload = [this](bool syncForce) { return _model.reload(false, syncForce); },
-                                     .snack = [this](const QString& text) { snack(text); },
+                                     .snack = [this](const QString& text) { _model.questions().snack(text); },
                                      .shown = [this] { return isVisible(); }});
 
     _model.setTileRects([this] { return tileRects(); });
@@ -281,7 +283,8 @@ void FolderBrowserScreen::buildBars()
     _openFolder = openFolder;
     connect(openFolder, &QAbstractButton::clicked, &_model, &FolderBrowserModel::openCurrentDirInOs);
     auto* shareLink = new AppIconButton(AppIcons::icon(AppIcons::Name::Link), texts.fsLinkShareFolder(), _bar);
-    connect(shareLink, &QAbstractButton::clicked, this, [this] { openShareSheet(_model.state().currentPath); });
+    connect(shareLink, &QAbstractButton::clicked, this,
+            [this] { _model.questions().openShareSheet(_model.state().currentPath); });
     _rootActions = {newFolder, desktop, openFolder, shareLink};
     for (QWidget* action : std::as_const(_rootActions))
         _bar->addAction(action);
@@ -572,7 +575,7 @@ bool FolderBrowserScreen::handlePointer(QEvent* event)
             return true;
         }
         if (_rows->row(index).shared && link.contains(at)) {
-            openShareSheet(_rows->row(index).entry.path);
+            _model.questions().openShareSheet(_rows->row(index).entry.path);
             return true;
         }
     }
@@ -715,7 +718,7 @@ bool FolderBrowserScreen::open(const QString& name)
     if (name.startsWith(QLatin1String("share:"))) {
         const QString root = _model.state().rootPath;
         const QString sub = name.mid(6);
-        openShareSheet(sub.isEmpty() ? root : root + QLatin1Char('/') + sub);
+        _model.questions().openShareSheet(sub.isEmpty() ? root : root + QLatin1Char('/') + sub);
         return true;
     }
     const QPoint centre = mapToGlobal(rect().center());
@@ -822,81 +825,6 @@ void FolderBrowserScreen::openRequest(const FolderOpenRequest& request)
     case FolderOpenRequest::Kind::none:
         break;
     }
-}
-
-// --- dialogs --------------------------------------------------------------------------------------
-
-QCoro::Task<bool> FolderBrowserScreen::confirm(QString text, QString confirmLabel)
-{
-    if (_scripted) {
-        auto answer = _scripted->confirm(text, confirmLabel);
-        co_return co_await std::move(answer);
-    }
-    auto answer = ConfirmDialog::ask(this, {QString(), text, context().texts.premiumCancel(), confirmLabel},
-                                     ConfirmDialog::Kind::Destructive);
-    co_return co_await std::move(answer);
-}
-
-QCoro::Task<std::optional<QString>> FolderBrowserScreen::promptName(QString title, QString label, QString initial)
-{
-    if (_scripted) {
-        auto answer = _scripted->promptName(title, label, initial);
-        co_return co_await std::move(answer);
-    }
-    auto answer = NamePromptDialog::ask(
-        this, {title, label, initial, context().texts.premiumCancel(), context().texts.premiumCreate()});
-    co_return co_await std::move(answer);
-}
-
-QCoro::Task<std::optional<QString>> FolderBrowserScreen::pickFolder(QString root, int count, QString confirmLabel,
-                                                                    bool includeHidden)
-{
-    if (_scripted) {
-        auto answer = _scripted->pickFolder(root, count, confirmLabel, includeHidden);
-        co_return co_await std::move(answer);
-    }
-    auto picked = SharePickFolderScreen::pick(
-        &context(),
-        {.rootFolder = root, .itemCount = count, .includeHidden = includeHidden, .confirmText = confirmLabel});
-    const std::optional<QString> folder = co_await std::move(picked);
-    // A folder reached through a link that leaves the root is not taken.
-    if (!folder || !isInsideRoot(root, *folder))
-        co_return std::nullopt;
-    co_return folder;
-}
-
-void FolderBrowserScreen::showInfo(const QString& title, const QString& text)
-{
-    if (_scripted)
-        return _scripted->showInfo(title, text);
-    auto* dialog = new ConfirmDialog(this, {title, text, QString(), QStringLiteral("OK")});
-    dialog->cancelButton()->hide();
-    connect(dialog->confirmButton(), &QAbstractButton::clicked, dialog, [dialog] { dialog->finish(); });
-    _info = dialog;
-    dialog->open();
-}
-
-void FolderBrowserScreen::updateInfo(const QString& text)
-{
-    if (_scripted)
-        return _scripted->updateInfo(text);
-    if (auto* dialog = qobject_cast<ConfirmDialog*>(_info.data()))
-        dialog->messageLabel()->setText(text);
-}
-
-void FolderBrowserScreen::snack(const QString& text)
-{
-    if (_scripted)
-        _scripted->snack(text);
-    context().snackBars.hideMessage();
-    context().snackBars.showMessage(text);
-}
-
-void FolderBrowserScreen::openShareSheet(const QString& path)
-{
-    if (_scripted)
-        return _scripted->openShareSheet(path);
-    ErrorReporter::runDetached(orbvane::openShareSheet(context(), this, path));
 }
 
 } // namespace orbvane

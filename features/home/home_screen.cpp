@@ -8,6 +8,7 @@
 #include "features/home/home_remote_folder_section.h"
 #include "features/home/home_session_service.h"
 #include "features/home/home_status_icon.h"
+#include "features/home/kit_home_questions.h"
 #include "features/home/system_message_notifier.h"
 #include "features/home/vpn_handoff.h"
 #include "features/providers/app_container.h"
@@ -104,16 +105,8 @@ HomeScreen::HomeScreen(const ScreenContext& context, const RouteMatch&, QWidget*
     HomeViewModel::Hooks hooks;
     hooks.showSnackBar = [screen](const QString& text) { screen->snackBars.showMessage(text); };
     hooks.hideSnackBar = [screen] { screen->snackBars.hideMessage(); };
-    hooks.handoff = [screen](QString owner) { return confirmAndHandoffVpn(*screen, std::move(owner)); };
-    QPointer<HomeScreen> self(this);
-    hooks.showUpdateProgress = [self, screen]() -> QCoro::Task<void> {
-        if (!self)
-            co_return;
-        auto showing =
-            showUpdateProgress(self, screen->container.vpnChannel(), screen->container.timers(), screen->texts);
-        co_await std::move(showing);
-    };
-    _model = std::make_unique<HomeViewModel>(context.container, texts, std::move(hooks));
+    _questions = std::make_unique<KitHomeQuestions>(context, this);
+    _model = std::make_unique<HomeViewModel>(context.container, texts, *_questions, std::move(hooks));
 
     auto* page = new QVBoxLayout(this);
     page->setContentsMargins(0, 0, 0, 0);

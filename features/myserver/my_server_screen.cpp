@@ -3,12 +3,12 @@
 #include "core/diagnostics/error_reporter.h"
 #include "features/account/account_menu_button.h"
 #include "features/myserver/collapsible_card.h"
+#include "features/myserver/kit_my_server_questions.h"
 #include "features/myserver/my_server_fixture_sections.h"
 #include "features/myserver/my_server_page_model.h"
 #include "features/myserver/my_server_wg_section.h"
 #include "features/myserver/my_server_widgets.h"
 #include "features/myserver/own_server_power_card.h"
-#include "features/myserver/widget_my_server_dialogs.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_bar.h"
 #include "features/widgets/app_button.h"
@@ -80,7 +80,7 @@ MyServerScreen::MyServerScreen(const ScreenContext& context, const RouteMatch&, 
     const AppLocalizations& texts = context.texts;
     setObjectName(QStringLiteral("page:/my-server"));
     setWindowTitle(texts.myServerTitle());
-    _dialogs = std::make_shared<WidgetMyServerDialogs>(context, this);
+    _dialogs = std::make_shared<KitMyServerQuestions>(context, this);
     _model = std::make_unique<MyServerPageModel>(context.container, texts, _dialogs);
 
     auto* page = new QVBoxLayout(this);

@@ -38,18 +38,6 @@ QString WebDavBrowseModel::folderUrl(QString url)
     return url;
 }
 
-QCoro::Task<std::optional<QString>> WebDavBrowseDialogs::promptText(QString, QString)
-{
-    co_return std::nullopt;
-}
-
-QCoro::Task<std::optional<QString>> WebDavBrowseDialogs::pickRemoteFolder(RemoteFolderPickerModel&)
-{
-    co_return std::nullopt;
-}
-
-void WebDavBrowseDialogs::showSize(std::shared_ptr<RemoteSizeModel>) {}
-
 QCoro::Task<bool> WebDavBrowseModel::deleteGalleryItem(QPointer<WebDavBrowseModel> self, RemoteGalleryItem item)
 {
     if (!self)

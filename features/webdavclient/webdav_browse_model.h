@@ -26,6 +26,7 @@ class Platform;
 class RemoteFolderPickerModel;
 class RemoteSizeModel;
 class WebDavBrowseOperations;
+class WebDavBrowseQuestions;
 class WebDavDavClient;
 
 enum class RemoteRowIcon { folder, image, video, pdf, file };
@@ -71,21 +72,6 @@ struct RemoteMenuItem {
     friend bool operator==(const RemoteMenuItem&, const RemoteMenuItem&) = default;
 };
 
-// What the browser asks of its window besides opening files. The window
-// answers with the kit's dialogs; tests and the devtool script them. Those
-// without a folder picker or prompt answer none.
-class WebDavBrowseDialogs {
-public:
-    virtual ~WebDavBrowseDialogs() = default;
-    virtual QCoro::Task<bool> confirm(QString question, QString action) = 0;
-    // A one-line text (a folder name), or none when cancelled.
-    virtual QCoro::Task<std::optional<QString>> promptText(QString title, QString label);
-    // The folder chosen in PICKER (its shown folder), or none.
-    virtual QCoro::Task<std::optional<QString>> pickRemoteFolder(RemoteFolderPickerModel& picker);
-    // Shows SIZE until the user closes it; returns at once.
-    virtual void showSize(std::shared_ptr<RemoteSizeModel> size);
-};
-
 // The remote folder browser over one saved connection: the listing of one
 // folder at a time, walking in and back, opening files in the app's viewers
 // or the system's application, downloading for that and for dragging out,
@@ -99,7 +85,7 @@ public:
         Executors& executors;
         Platform& platform;
         RemoteFileOpener& opener;
-        WebDavBrowseDialogs& dialogs;
+        WebDavBrowseQuestions& dialogs;
         AppLocalizations texts;
         // The temporary folder downloads go under.
         QString temp;

@@ -14,8 +14,7 @@
 #include "features/screens/platform_clipboard_access.h"
 #include "features/screens/screen_context.h"
 #include "features/viewers/audio_player_sheet.h"
-#include "features/webdavclient/remote_folder_picker_dialog.h"
-#include "features/webdavclient/remote_size_dialog.h"
+#include "features/webdavclient/kit_webdav_browse_questions.h"
 #include "features/webdavclient/save_destination_sheet.h"
 #include "features/webdavclient/webdav_browse_model.h"
 #include "features/webdavclient/webdav_browse_transfers.h"
@@ -94,45 +93,6 @@ private:
     QPointer<QWidget> _anchor;
 };
 
-QCoro::Task<std::optional<QString>> noText()
-{
-    co_return std::nullopt;
-}
-
-class WidgetBrowseDialogs : public WebDavBrowseDialogs {
-public:
-    WidgetBrowseDialogs(const ScreenContext& context, QWidget& anchor) : _context(context), _anchor(&anchor) {}
-    QCoro::Task<bool> confirm(QString question, QString action) override
-    {
-        return ConfirmDialog::ask(_anchor, {action, question, _context.texts.wcCancel(), action},
-                                  ConfirmDialog::Kind::Destructive);
-    }
-    QCoro::Task<std::optional<QString>> promptText(QString title, QString label) override
-    {
-        if (!_anchor)
-            return noText();
-        return NamePromptDialog::ask(_anchor,
-                                     {title, label, QString(), _context.texts.wcCancel(), _context.texts.myServerOk()});
-    }
-    QCoro::Task<std::optional<QString>> pickRemoteFolder(RemoteFolderPickerModel& picker) override
-    {
-        if (!_anchor)
-            return noText();
-        return RemoteFolderPickerDialog::ask(_anchor, picker, _context.texts.wcCancel());
-    }
-    void showSize(std::shared_ptr<RemoteSizeModel> size) override
-    {
-        if (!_anchor)
-            return;
-        QPointer<ModalOverlay> dialog = new RemoteSizeDialog(_anchor, std::move(size), _context.texts.myServerOk());
-        ErrorReporter::runDetached(ModalOverlay::openUntilClosed(dialog));
-    }
-
-private:
-    const ScreenContext& _context;
-    QPointer<QWidget> _anchor;
-};
-
 class WidgetTransferDialogs : public WebDavTransferDialogs {
 public:
     WidgetTransferDialogs(const ScreenContext& context, QWidget& anchor) : _context(context), _anchor(&anchor) {}
@@ -178,7 +138,7 @@ AppIcons::Name rowIcon(const WebDavBrowseRow& row)
 WebDavBrowseScreen::WebDavBrowseScreen(const ScreenContext& context, WebDavConnection connection,
                                        std::unique_ptr<RemoteFileOpener> opener, QWidget* parent)
     : Screen(context, parent), _opener(std::move(opener)),
-      _dialogs(std::make_unique<WidgetBrowseDialogs>(context, *this)), _barHost(new QWidget(this)),
+      _dialogs(std::make_unique<KitWebDavBrowseQuestions>(context, *this)), _barHost(new QWidget(this)),
       _progress(new LinearProgress(this)), _body(new QStackedWidget(this)), _loading(new QWidget),
       _errorPage(new QWidget), _errorText(new ToneLabel(QString(), TextRole::BodyLarge, ToneLabel::Tone::Error)),
       _emptyText(new ToneLabel(context.texts.wcEmptyFolder(), TextRole::BodyLarge, ToneLabel::Tone::Hint)),

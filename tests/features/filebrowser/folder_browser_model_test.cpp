@@ -10,10 +10,10 @@
 #include "core/fileserver/file_server_controller.h"
 #include "core/i18n/locale_tag.h"
 #include "core/vpn/flag_notifier.h"
-#include "features/filebrowser/folder_browser_dialogs.h"
 #include "features/providers/app_container.h"
 #include "features/shell/reset_tick_notifier.h"
 #include "l10n/app_localizations_lookup.h"
+#include "tests/support/doubles/recording_folder_browser_questions.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screens/app_container_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -35,48 +35,6 @@ namespace {
 using test::runTask;
 
 constexpr int kWaitMs = 10000;
-
-// Answers the model's questions from a queue; remembers what it was told.
-class ScriptedDialogs : public FolderBrowserDialogs {
-public:
-    std::deque<QString> answers;
-    QStringList snacks;
-    QStringList infos;
-    QStringList shareSheets;
-
-    QCoro::Task<bool> confirm(QString, QString) override { co_return take() == QLatin1String("yes"); }
-    QCoro::Task<std::optional<QString>> promptName(QString, QString, QString) override
-    {
-        const QString answer = take();
-        if (!answer.startsWith(QLatin1String("text:")))
-            co_return std::nullopt;
-        co_return answer.mid(5);
-    }
-    QList<QStringList> picks;
-
-    QCoro::Task<std::optional<QString>> pickFolder(QString root, int count, QString label, bool hidden) override
-    {
-        picks.append({root, QString::number(count), label, hidden ? QStringLiteral("hidden") : QString()});
-        const QString answer = take();
-        if (answer.isEmpty())
-            co_return std::nullopt;
-        co_return answer;
-    }
-    void showInfo(const QString& title, const QString& text) override { infos.append(title + u'|' + text); }
-    void updateInfo(const QString& text) override { infos.append(text); }
-    void snack(const QString& text) override { snacks.append(text); }
-    void openShareSheet(const QString& path) override { shareSheets.append(path); }
-
-private:
-    QString take()
-    {
-        if (answers.empty())
-            return {};
-        QString answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-};
 
 QStringList namesOf(const FolderBrowserView& view)
 {
@@ -136,7 +94,7 @@ protected:
     test::TempDir logs;
     test::AppContainerFixture fixture;
     AppLocalizations texts = lookupAppLocalizations(LocaleTag(QStringLiteral("en")));
-    ScriptedDialogs dialogs;
+    test::RecordingFolderBrowserQuestions dialogs;
 };
 
 // --- listing ---------------------------------------------------------------------------
@@ -364,7 +322,7 @@ TEST_F(FolderBrowserModelTest, CopyOfThreeWithOneGoneReportsBoth)
     auto model = open();
     model->select({a, b, c});
     QFile::remove(b);
-    dialogs.answers = {at(QStringLiteral("dest"))};
+    dialogs.answers = {QStringLiteral("pick:") + at(QStringLiteral("dest"))};
     runTask(model->runSelectionAction(QStringLiteral("copy")));
     EXPECT_EQ(dialogs.snacks, (QStringList{texts.fbCopied(2), texts.fbOpFailed()}));
     EXPECT_FALSE(model->state().selectionMode);
@@ -434,7 +392,7 @@ TEST_F(FolderBrowserModelTest, ACopyIntoALinkToItselfIsRefusedAndSaysSo)
     auto model = open();
     for (const char* action : {"copy", "move"}) {
         model->select({at(QStringLiteral("photos"))});
-        dialogs.answers = {at(QStringLiteral("to-photos"))};
+        dialogs.answers = {QStringLiteral("pick:") + at(QStringLiteral("to-photos"))};
         runTask(model->runSelectionAction(QString::fromUtf8(action)));
     }
     EXPECT_EQ(dialogs.snacks, (QStringList{texts.fbIntoItself(), texts.fbIntoItself()}));

@@ -4,6 +4,7 @@
 #include "core/webdav/webdav_server.h"
 #include "features/webdavclient/webdav_browse_model.h"
 #include "l10n/app_localizations_lookup.h"
+#include "tests/support/doubles/recording_webdav_browse_questions.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screens/app_container_fixture.h"
@@ -49,17 +50,6 @@ public:
     int galleryStart = -1;
     QMap<QString, QString> galleryHeaders;
     DeleteItem deleteItem;
-};
-
-class CountingDialogs : public WebDavBrowseDialogs {
-public:
-    QCoro::Task<bool> confirm(QString question, QString) override
-    {
-        questions << question;
-        co_return yes;
-    }
-    QStringList questions;
-    bool yes = false;
 };
 
 void writeFile(const QString& path, const QByteArray& data)
@@ -143,7 +133,7 @@ protected:
     HttpClient http;
     test::RecordingPlatform platform;
     RecordingOpener opener;
-    CountingDialogs dialogs;
+    test::RecordingWebDavBrowseQuestions dialogs;
     AppLocalizations texts = lookupAppLocalizations(LocaleTag::parse(u"en"));
     std::unique_ptr<WebDavBrowseModel> model;
 };
@@ -200,7 +190,7 @@ TEST(WebDavBrowseListingTest, MissingSizeGivesNoSubtitle)
     HttpClient http;
     test::RecordingPlatform platform;
     RecordingOpener opener;
-    CountingDialogs dialogs;
+    test::RecordingWebDavBrowseQuestions dialogs;
     test::TempDir temp;
     WebDavBrowseModel model(
         {http, executors, platform, opener, dialogs, lookupAppLocalizations(LocaleTag::parse(u"en")), temp.path()},
