@@ -89,9 +89,15 @@ public:
     std::optional<QList<FolderMenuItem>> selectionMenuItems() const;
     std::optional<QList<FolderMenuItem>> emptyAreaMenuItems() const;
     QList<FolderMenuItem> selectedActionItems() const;
-    QCoro::Task<void> runEntryCommand(int index, QString command);
-    QCoro::Task<void> runSelectionAction(QString command);
-    QCoro::Task<void> runEmptyAreaCommand(QString command);
+    // Runs COMMAND of the menu; a command the menu does not hold does nothing.
+    QCoro::Task<void> runEntryCommand(int index, FolderCommand command);
+    QCoro::Task<void> runSelectionAction(FolderCommand command);
+    QCoro::Task<void> runEmptyAreaCommand(FolderCommand command);
+    // The word that names COMMAND to the devtool ("sysopen", "delforever",
+    // ...), and the command of a menu that a word names.
+    enum class Menu { entry, selection, emptyArea };
+    static QString commandWord(FolderCommand command);
+    static std::optional<FolderCommand> commandNamed(Menu menu, QStringView word);
 
     // --- folder actions ----------------------------------------------------------
     void toggleView();
@@ -170,6 +176,11 @@ private:
     // The rectangle between two corners of the band, in either order.
     static QRect spannedBand(const QPoint& from, const QPoint& to);
     FileServerController& controller();
+
+    struct CommandRow;
+    static const QList<CommandRow>& commandRows();
+    static const CommandRow* commandRow(FolderCommand command);
+    FolderMenuItem menuItem(FolderCommand command) const;
 
     QCoro::Task<void> rename(FolderEntry entry);
     QCoro::Task<void> moveEntry(FolderEntry entry);

@@ -15,6 +15,7 @@
 #include "features/providers/app_container.h"
 #include "features/screens/platform.h"
 #include "features/screens/platform_clipboard_access.h"
+#include "l10n/app_localizations.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,39 +28,157 @@ namespace orbvane {
 
 // --- menus ------------------------------------------------------------------------------
 
+// One row per command: its id, the devtool's word, its label, and what it
+// runs on an entry, on the selection and on the empty area (none where
+// that menu does not hold it).
+struct FolderBrowserModel::CommandRow {
+    using OnEntry = QCoro::Task<void> (*)(FolderBrowserModel& model, FolderEntry entry);
+    using OnMenu = QCoro::Task<void> (*)(FolderBrowserModel& model);
+    FolderCommand id;
+    QLatin1String word;
+    QString (AppLocalizations::*text)() const;
+    OnEntry onEntry = nullptr;
+    OnMenu onSelection = nullptr;
+    OnMenu onEmptyArea = nullptr;
+};
+
+namespace {
+
+QCoro::Task<void> folderCommandDone()
+{
+    co_return;
+}
+
+QCoro::Task<void> withoutPastedCount(QCoro::Task<int> counting)
+{
+    co_await std::move(counting);
+}
+
+} // namespace
+
+const QList<FolderBrowserModel::CommandRow>& FolderBrowserModel::commandRows()
+{
+    using M = FolderBrowserModel;
+    using L = AppLocalizations;
+    using C = FolderCommand;
+    using E = FolderEntry;
+    static const QList<CommandRow> rows{
+        {C::openInSystem, QLatin1String("sysopen"), &L::fbOpenInSystem,
+         [](M& m, E e) {
+             m.openInSystem(e);
+             return folderCommandDone();
+         }},
+        {C::share, QLatin1String("share"), &L::fsLinkShareFolder,
+         [](M& m, E e) {
+             m._questions->openShareSheet(e.path);
+             return folderCommandDone();
+         }},
+        {C::unshare, QLatin1String("unshare"), &L::fsLinkStopSharing, [](M& m, E e) { return m.stopSharing(e); }},
+        {C::size, QLatin1String("size"), &L::fbShowSize, [](M& m, E e) { return m.showSize(e); }},
+        {C::copy, QLatin1String("copy"), &L::fbCopy,
+         [](M& m, E e) {
+             m.copyEntry(e);
+             return folderCommandDone();
+         },
+         [](M& m) { return m.transferSelected(false); }},
+        {C::move, QLatin1String("move"), &L::fbMoveTo, [](M& m, E e) { return m.moveEntry(e); },
+         [](M& m) { return m.transferSelected(true); }},
+        {C::rename, QLatin1String("rename"), &L::premiumRename, [](M& m, E e) { return m.rename(e); },
+         [](M& m) {
+             const std::optional<FolderEntry> single = m.singleSelectedEntry();
+             if (!single)
+                 return folderCommandDone();
+             m.clearSelection();
+             return m.rename(*single);
+         }},
+        {C::remove, QLatin1String("delete"), &L::fbDelete, [](M& m, E e) { return m.deleteEntry(e); },
+         [](M& m) { return m.deleteSelected(); }},
+        {C::restore, QLatin1String("restore"), &L::fbRestore, [](M& m, E e) { return m.restore(e); }},
+        {C::deleteForever, QLatin1String("delforever"), &L::fbDeleteForever,
+         [](M& m, E e) { return m.deleteForever(e); }},
+        {C::link, QLatin1String("link"), &L::fsLinkShareFolder, nullptr,
+         [](M& m) {
+             const std::optional<FolderEntry> single = m.singleSelectedEntry();
+             if (single && single->isDir()) {
+                 m.clearSelection();
+                 m._questions->openShareSheet(single->path);
+             }
+             return folderCommandDone();
+         }},
+        {C::shareFiles, QLatin1String("share"), &L::fbShare, nullptr,
+         [](M& m) {
+             m.shareSelected();
+             return folderCommandDone();
+         }},
+        {C::paste, QLatin1String("paste"), &L::fbPaste, nullptr, nullptr,
+         [](M& m) { return withoutPastedCount(m.pasteHere()); }},
+        {C::newFolder, QLatin1String("newfolder"), &L::fbNewFolder, nullptr, nullptr,
+         [](M& m) { return m.newFolder(); }},
+    };
+    return rows;
+}
+
+const FolderBrowserModel::CommandRow* FolderBrowserModel::commandRow(FolderCommand command)
+{
+    for (const CommandRow& row : commandRows()) {
+        if (row.id == command)
+            return &row;
+    }
+    return nullptr;
+}
+
+QString FolderBrowserModel::commandWord(FolderCommand command)
+{
+    const CommandRow* row = commandRow(command);
+    return row ? QString(row->word) : QString();
+}
+
+std::optional<FolderCommand> FolderBrowserModel::commandNamed(Menu menu, QStringView word)
+{
+    for (const CommandRow& row : commandRows()) {
+        const bool held = menu == Menu::entry       ? row.onEntry != nullptr
+                          : menu == Menu::selection ? row.onSelection != nullptr
+                                                    : row.onEmptyArea != nullptr;
+        if (held && word == row.word)
+            return row.id;
+    }
+    return std::nullopt;
+}
+
+FolderMenuItem FolderBrowserModel::menuItem(FolderCommand command) const
+{
+    return {command, (_texts.*(commandRow(command)->text))()};
+}
+
 QList<FolderMenuItem> FolderBrowserModel::entryMenuItems(int index) const
 {
+    using C = FolderCommand;
     if (index < 0 || index >= _entries.size())
         return {};
     const FolderEntry& entry = _entries.at(index);
-    if (inTrash()) {
-        return {{QStringLiteral("restore"), _texts.fbRestore()},
-                {QStringLiteral("size"), _texts.fbShowSize()},
-                {QStringLiteral("delforever"), _texts.fbDeleteForever()}};
-    }
-    QList<FolderMenuItem> items{{QStringLiteral("sysopen"), _texts.fbOpenInSystem()}};
+    if (inTrash())
+        return {menuItem(C::restore), menuItem(C::size), menuItem(C::deleteForever)};
+    QList<FolderMenuItem> items{menuItem(C::openInSystem)};
     const bool shared = isShared(entry);
     if (entry.isDir())
-        items.append({QStringLiteral("share"), shared ? _texts.fsLinkSettings() : _texts.fsLinkShareFolder()});
+        items.append({C::share, shared ? _texts.fsLinkSettings() : _texts.fsLinkShareFolder()});
     if (shared)
-        items.append({QStringLiteral("unshare"), _texts.fsLinkStopSharing()});
-    items.append({{QStringLiteral("size"), _texts.fbShowSize()},
-                  {QStringLiteral("copy"), _texts.fbCopy()},
-                  {QStringLiteral("move"), _texts.fbMoveTo()},
-                  {QStringLiteral("rename"), _texts.premiumRename()},
-                  {QStringLiteral("delete"), _texts.fbDelete()}});
+        items.append(menuItem(C::unshare));
+    for (const C command : {C::size, C::copy, C::move, C::rename, C::remove})
+        items.append(menuItem(command));
     return items;
 }
 
 QList<FolderMenuItem> FolderBrowserModel::selectedActionItems() const
 {
+    using C = FolderCommand;
     const auto single = singleSelectedEntry();
-    QList<FolderMenuItem> items{{QStringLiteral("copy"), _texts.fbCopy()}, {QStringLiteral("move"), _texts.fbMoveTo()}};
+    QList<FolderMenuItem> items{menuItem(C::copy), menuItem(C::move)};
     if (single)
-        items.append({QStringLiteral("rename"), _texts.premiumRename()});
+        items.append(menuItem(C::rename));
     if (single && single->isDir())
-        items.append({QStringLiteral("link"), _texts.fsLinkShareFolder()});
-    items.append({{QStringLiteral("share"), _texts.fbShare()}, {QStringLiteral("delete"), _texts.fbDelete()}});
+        items.append(menuItem(C::link));
+    items.append({menuItem(C::shareFiles), menuItem(C::remove)});
     return items;
 }
 
@@ -74,8 +193,7 @@ std::optional<QList<FolderMenuItem>> FolderBrowserModel::emptyAreaMenuItems() co
 {
     if (inTrash() || _rootPath.isEmpty())
         return std::nullopt;
-    return QList<FolderMenuItem>{{QStringLiteral("paste"), _texts.fbPaste()},
-                                 {QStringLiteral("newfolder"), _texts.fbNewFolder()}};
+    return QList<FolderMenuItem>{menuItem(FolderCommand::paste), menuItem(FolderCommand::newFolder)};
 }
 
 std::optional<FolderEntry> FolderBrowserModel::singleSelectedEntry() const
@@ -89,59 +207,31 @@ std::optional<FolderEntry> FolderBrowserModel::singleSelectedEntry() const
     return std::nullopt;
 }
 
-QCoro::Task<void> FolderBrowserModel::runEntryCommand(int index, QString command)
+QCoro::Task<void> FolderBrowserModel::runEntryCommand(int index, FolderCommand command)
 {
-    if (index < 0 || index >= _entries.size())
+    const CommandRow* row = commandRow(command);
+    if (index < 0 || index >= _entries.size() || !row || !row->onEntry)
         co_return;
-    const FolderEntry entry = _entries.at(index);
-    if (command == QLatin1String("sysopen"))
-        openInSystem(entry);
-    else if (command == QLatin1String("size"))
-        co_await showSize(entry);
-    else if (command == QLatin1String("copy"))
-        copyEntry(entry);
-    else if (command == QLatin1String("move"))
-        co_await moveEntry(entry);
-    else if (command == QLatin1String("rename"))
-        co_await rename(entry);
-    else if (command == QLatin1String("delete"))
-        co_await deleteEntry(entry);
-    else if (command == QLatin1String("restore"))
-        co_await restore(entry);
-    else if (command == QLatin1String("delforever"))
-        co_await deleteForever(entry);
-    else if (command == QLatin1String("share"))
-        _questions->openShareSheet(entry.path);
-    else if (command == QLatin1String("unshare"))
-        co_await stopSharing(entry);
+    auto running = row->onEntry(*this, _entries.at(index));
+    co_await std::move(running);
 }
 
-QCoro::Task<void> FolderBrowserModel::runSelectionAction(QString command)
+QCoro::Task<void> FolderBrowserModel::runSelectionAction(FolderCommand command)
 {
-    const auto single = singleSelectedEntry();
-    if (command == QLatin1String("copy")) {
-        co_await transferSelected(false);
-    } else if (command == QLatin1String("move")) {
-        co_await transferSelected(true);
-    } else if (command == QLatin1String("share")) {
-        shareSelected();
-    } else if (command == QLatin1String("delete")) {
-        co_await deleteSelected();
-    } else if (command == QLatin1String("rename") && single) {
-        clearSelection();
-        co_await rename(*single);
-    } else if (command == QLatin1String("link") && single && single->isDir()) {
-        clearSelection();
-        _questions->openShareSheet(single->path);
-    }
+    const CommandRow* row = commandRow(command);
+    if (!row || !row->onSelection)
+        co_return;
+    auto running = row->onSelection(*this);
+    co_await std::move(running);
 }
 
-QCoro::Task<void> FolderBrowserModel::runEmptyAreaCommand(QString command)
+QCoro::Task<void> FolderBrowserModel::runEmptyAreaCommand(FolderCommand command)
 {
-    if (command == QLatin1String("paste"))
-        co_await pasteHere();
-    else if (command == QLatin1String("newfolder"))
-        co_await newFolder();
+    const CommandRow* row = commandRow(command);
+    if (!row || !row->onEmptyArea)
+        co_return;
+    auto running = row->onEmptyArea(*this);
+    co_await std::move(running);
 }
 
 // --- folder actions ---------------------------------------------------------------------------

@@ -617,13 +617,13 @@ namespace {
 
 // Runs the chosen command of ITEMS at GLOBAL_POS while OWNER lives.
 void popupFolderCommands(QWidget* owner, const QList<FolderMenuItem>& items, const QPoint& globalPos,
-                         std::function<void(const QString&)> run)
+                         std::function<void(FolderCommand)> run)
 {
     auto* menu = new AppMenu(owner);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const FolderMenuItem& item : items) {
         QAction* action = menu->addAction(item.label);
-        const QString command = item.command;
+        const FolderCommand command = item.command;
         QObject::connect(action, &QAction::triggered, owner, [run, command] { run(command); });
     }
     menu->popupAt(globalPos);
@@ -637,7 +637,7 @@ void FolderBrowserScreen::showEntryMenu(int index, const QPoint& globalPos)
     if (items.isEmpty())
         return;
     const QString path = _model.entries().at(index).path;
-    popupFolderCommands(this, items, globalPos, [this, path](const QString& command) {
+    popupFolderCommands(this, items, globalPos, [this, path](FolderCommand command) {
         for (int i = 0; i < _model.entries().size(); ++i) {
             if (_model.entries().at(i).path == path) {
                 ErrorReporter::runDetached(_model.runEntryCommand(i, command));
@@ -652,7 +652,7 @@ void FolderBrowserScreen::showSelectionMenu(const QPoint& globalPos)
     const auto items = _model.selectionMenuItems();
     if (!items)
         return;
-    popupFolderCommands(this, *items, globalPos, [this](const QString& command) {
+    popupFolderCommands(this, *items, globalPos, [this](FolderCommand command) {
         ErrorReporter::runDetached(_model.runSelectionAction(command));
     });
 }
@@ -662,7 +662,7 @@ void FolderBrowserScreen::showEmptyMenu(const QPoint& globalPos)
     const auto items = _model.emptyAreaMenuItems();
     if (!items)
         return;
-    popupFolderCommands(this, *items, globalPos, [this](const QString& command) {
+    popupFolderCommands(this, *items, globalPos, [this](FolderCommand command) {
         ErrorReporter::runDetached(_model.runEmptyAreaCommand(command));
     });
 }

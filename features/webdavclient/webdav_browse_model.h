@@ -66,8 +66,12 @@ struct WebDavBrowseView {
     friend bool operator==(const WebDavBrowseView&, const WebDavBrowseView&) = default;
 };
 
+// The commands of the remote browser's two menus (an entry's and the
+// empty area's).
+enum class RemoteCommand { openInSystem, open, size, move, remove, paste, newFolder };
+
 struct RemoteMenuItem {
-    QString value;
+    RemoteCommand command;
     QString text;
     friend bool operator==(const RemoteMenuItem&, const RemoteMenuItem&) = default;
 };
@@ -160,8 +164,13 @@ public:
     // --- menus -----------------------------------------------------------------
     QList<RemoteMenuItem> entryMenu(int index) const;
     QList<RemoteMenuItem> emptyAreaMenu() const;
-    QCoro::Task<void> runEntryMenu(int index, QString value);
-    QCoro::Task<void> runEmptyAreaMenu(QString value);
+    // Runs COMMAND of the menu; a command the menu does not hold does nothing.
+    QCoro::Task<void> runEntryMenu(int index, RemoteCommand command);
+    QCoro::Task<void> runEmptyAreaMenu(RemoteCommand command);
+    // The word that names COMMAND to the devtool and in --open names
+    // ("sysopen", "size", ...), and the command a word names.
+    static QString commandWord(RemoteCommand command);
+    static std::optional<RemoteCommand> commandNamed(QStringView word);
 
     // --- operations --------------------------------------------------------------
     // Asks, then deletes ENTRIES on the server and lists again
@@ -188,6 +197,11 @@ private:
     QCoro::Task<void> openPdf(WebDavEntry entry);
     QCoro::Task<void> openAudio(WebDavEntry entry);
     void openGallery(const WebDavEntry& entry);
+    struct CommandRow;
+    static const QList<CommandRow>& commandRows();
+    static const CommandRow* commandRow(RemoteCommand command);
+    RemoteMenuItem menuItem(RemoteCommand command) const;
+
     static QCoro::Task<bool> deleteGalleryItem(QPointer<WebDavBrowseModel> self, RemoteGalleryItem item);
 
     Deps _deps;

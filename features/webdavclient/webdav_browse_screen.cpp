@@ -187,7 +187,7 @@ WebDavBrowseScreen::WebDavBrowseScreen(const ScreenContext& context, WebDavConne
                                         }});
     // The sheet's "New folder" row runs the browser's own new-folder prompt.
     connect(_transfers.get(), &WebDavBrowseTransfers::newFolderRequested, this,
-            [this] { ErrorReporter::runDetached(_model->runEmptyAreaMenu(QStringLiteral("newfolder"))); });
+            [this] { ErrorReporter::runDetached(_model->runEmptyAreaMenu(RemoteCommand::newFolder)); });
     const AppLocalizations& texts = context.texts;
     setObjectName(QStringLiteral("webDavBrowse"));
     setWindowTitle(_model->state().title);
@@ -384,11 +384,11 @@ void WebDavBrowseScreen::selectNames(const QStringList& names)
 
 bool WebDavBrowseScreen::openOperation(const QString& name)
 {
-    const QString operation = name.section(QLatin1Char(':'), 0, 0);
+    const auto command = WebDavBrowseModel::commandNamed(name.section(QLatin1Char(':'), 0, 0));
     const auto index = _model->indexOf(name.section(QLatin1Char(':'), 1));
-    if (!index || (operation != QLatin1String("size") && operation != QLatin1String("move")))
+    if (!index || (command != RemoteCommand::size && command != RemoteCommand::move))
         return false;
-    ErrorReporter::runDetached(_model->runEntryMenu(*index, operation));
+    ErrorReporter::runDetached(_model->runEntryMenu(*index, *command));
     return true;
 }
 
@@ -585,9 +585,9 @@ void WebDavBrowseScreen::showEntryMenu(int index, const QPoint& global)
     auto* menu = new AppMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const RemoteMenuItem& item : _model->entryMenu(index)) {
-        const QString value = item.value;
+        const RemoteCommand command = item.command;
         menu->addAction(item.text, QIcon(),
-                        [this, index, value] { ErrorReporter::runDetached(_model->runEntryMenu(index, value)); });
+                        [this, index, command] { ErrorReporter::runDetached(_model->runEntryMenu(index, command)); });
     }
     menu->popupAt(global);
 }
@@ -597,9 +597,9 @@ void WebDavBrowseScreen::showEmptyMenu(const QPoint& global)
     auto* menu = new AppMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const RemoteMenuItem& item : _model->emptyAreaMenu()) {
-        const QString value = item.value;
+        const RemoteCommand command = item.command;
         menu->addAction(item.text, QIcon(),
-                        [this, value] { ErrorReporter::runDetached(_model->runEmptyAreaMenu(value)); });
+                        [this, command] { ErrorReporter::runDetached(_model->runEmptyAreaMenu(command)); });
     }
     menu->popupAt(global);
 }

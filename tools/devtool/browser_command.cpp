@@ -198,7 +198,7 @@ Json Driver::menu(const std::optional<QList<FolderMenuItem>>& items)
     }
     Json words = Json::array();
     for (const FolderMenuItem& item : *items)
-        words.push_back(item.command.toStdString());
+        words.push_back(FolderBrowserModel::commandWord(item.command).toStdString());
     out["items"] = words;
     return out;
 }
@@ -315,11 +315,13 @@ std::optional<Json> Driver::run(const QStringList& words, const QString& line)
     } else if (command == QLatin1String("empty-menu")) {
         return menu(_model.emptyAreaMenuItems());
     } else if (command == QLatin1String("run")) {
-        _ctx.wait(_model.runEntryCommand(index(words, 1), words.value(2)));
+        if (const auto named = FolderBrowserModel::commandNamed(FolderBrowserModel::Menu::entry, words.value(2)))
+            _ctx.wait(_model.runEntryCommand(index(words, 1), *named));
         settle();
         return withOutcome(state());
     } else if (command == QLatin1String("selected")) {
-        _ctx.wait(_model.runSelectionAction(words.value(1)));
+        if (const auto named = FolderBrowserModel::commandNamed(FolderBrowserModel::Menu::selection, words.value(1)))
+            _ctx.wait(_model.runSelectionAction(*named));
         settle();
         return withOutcome(state());
     } else if (command == QLatin1String("answer")) {

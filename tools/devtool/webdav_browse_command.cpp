@@ -431,7 +431,7 @@ private:
     {
         Json out = Json::array();
         for (const RemoteMenuItem& item : items)
-            out.push_back(item.value.toStdString());
+            out.push_back(WebDavBrowseModel::commandWord(item.command).toStdString());
         return out;
     }
 

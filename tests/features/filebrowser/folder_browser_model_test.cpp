@@ -48,7 +48,7 @@ QStringList commandsOf(const QList<FolderMenuItem>& items)
 {
     QStringList words;
     for (const FolderMenuItem& item : items)
-        words.append(item.command);
+        words.append(FolderBrowserModel::commandWord(item.command));
     return words;
 }
 
@@ -256,7 +256,7 @@ TEST_F(FolderBrowserModelTest, ScriptsAreRevealedNotRun)
 {
     dir.write(QStringLiteral("root/install.sh"), "#!/bin/sh\n");
     auto model = open();
-    runTask(model->runEntryCommand(0, QStringLiteral("sysopen")));
+    runTask(model->runEntryCommand(0, FolderCommand::openInSystem));
     EXPECT_TRUE(fixture.platform().callsOf(QStringLiteral("openUrl")).isEmpty());
     EXPECT_EQ(fixture.platform().callsOf(QStringLiteral("revealInFileManager")).size(), 1);
 }
@@ -300,10 +300,10 @@ TEST_F(FolderBrowserModelTest, RenameAndNewFolderRefuseDotNames)
     dir.write(QStringLiteral("root/b.txt"), "b");
     auto model = open();
     dialogs.answers = {QStringLiteral("text:b.txt"), QStringLiteral("text:.."), QStringLiteral("text:x/y.txt")};
-    runTask(model->runEntryCommand(0, QStringLiteral("rename")));
-    runTask(model->runEntryCommand(0, QStringLiteral("rename")));
+    runTask(model->runEntryCommand(0, FolderCommand::rename));
+    runTask(model->runEntryCommand(0, FolderCommand::rename));
     EXPECT_EQ(dialogs.snacks, (QStringList{texts.fbMoveExists(), texts.fbOpFailed()}));
-    runTask(model->runEntryCommand(0, QStringLiteral("rename")));
+    runTask(model->runEntryCommand(0, FolderCommand::rename));
     EXPECT_TRUE(QFile::exists(at(QStringLiteral("x_y.txt"))));
 
     dialogs.answers = {QStringLiteral("text: .. "), QStringLiteral("text:New")};
@@ -323,7 +323,7 @@ TEST_F(FolderBrowserModelTest, CopyOfThreeWithOneGoneReportsBoth)
     model->select({a, b, c});
     QFile::remove(b);
     dialogs.answers = {QStringLiteral("pick:") + at(QStringLiteral("dest"))};
-    runTask(model->runSelectionAction(QStringLiteral("copy")));
+    runTask(model->runSelectionAction(FolderCommand::copy));
     EXPECT_EQ(dialogs.snacks, (QStringList{texts.fbCopied(2), texts.fbOpFailed()}));
     EXPECT_FALSE(model->state().selectionMode);
     EXPECT_TRUE(QFile::exists(at(QStringLiteral("dest/a.txt"))));
@@ -335,7 +335,7 @@ TEST_F(FolderBrowserModelTest, FolderSizeIsShownWhenCounted)
     dir.write(QStringLiteral("root/f/b"), QByteArray(600, 'b'));
     QDir().mkpath(at(QStringLiteral("f/empty")));
     auto model = open();
-    runTask(model->runEntryCommand(0, QStringLiteral("size")));
+    runTask(model->runEntryCommand(0, FolderCommand::size));
     EXPECT_EQ(dialogs.infos,
               (QStringList{QStringLiteral("f|") + texts.fbSizeCalculating(), texts.fbFolderSizeValue("1.6 KB", 2)}));
 }
@@ -350,7 +350,7 @@ TEST_F(FolderBrowserModelTest, DeletingALinkInTheTrashForGoodKeepsTheTarget)
     ASSERT_TRUE(QTest::qWaitFor([&] { return namesOf(model->state()) == QStringList{"link"}; }, kWaitMs));
     EXPECT_TRUE(model->state().rows.first().entry.isDir());
     dialogs.answers = {QStringLiteral("yes")};
-    runTask(model->runEntryCommand(0, QStringLiteral("delforever")));
+    runTask(model->runEntryCommand(0, FolderCommand::deleteForever));
     EXPECT_FALSE(QFileInfo(at(QStringLiteral("Корзина/link"))).isSymLink());
     EXPECT_EQ(dir.read(QStringLiteral("precious/keep.txt")), "keep");
 }
@@ -360,9 +360,9 @@ TEST_F(FolderBrowserModelTest, DeleteGoesToTheTrash)
     dir.write(QStringLiteral("root/a.txt"), "a");
     auto model = open();
     dialogs.answers = {QStringLiteral("no"), QStringLiteral("yes")};
-    runTask(model->runEntryCommand(0, QStringLiteral("delete")));
+    runTask(model->runEntryCommand(0, FolderCommand::remove));
     EXPECT_TRUE(QFile::exists(at(QStringLiteral("a.txt"))));
-    runTask(model->runEntryCommand(0, QStringLiteral("delete")));
+    runTask(model->runEntryCommand(0, FolderCommand::remove));
     EXPECT_FALSE(QFile::exists(at(QStringLiteral("a.txt"))));
     EXPECT_FALSE(QDir(at(QStringLiteral("Корзина"))).isEmpty());
     EXPECT_EQ(namesOf(model->state()), QStringList{"Корзина"});
@@ -376,10 +376,10 @@ TEST_F(FolderBrowserModelTest, DeletesBehindALinkOutOfTheRootAreRefusedAndSaySo)
     model->openDir(at(QStringLiteral("out")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return namesOf(model->state()) == QStringList{"secret.txt"}; }, kWaitMs));
     dialogs.answers = {QStringLiteral("yes")};
-    runTask(model->runEntryCommand(0, QStringLiteral("delete")));
+    runTask(model->runEntryCommand(0, FolderCommand::remove));
     model->select({at(QStringLiteral("out/secret.txt"))});
     dialogs.answers = {QStringLiteral("yes")};
-    runTask(model->runSelectionAction(QStringLiteral("delete")));
+    runTask(model->runSelectionAction(FolderCommand::remove));
     EXPECT_EQ(dialogs.snacks, (QStringList{texts.fbOutsideSharedFolder(), texts.fbOutsideSharedFolder()}));
     EXPECT_EQ(dir.read(QStringLiteral("outside/secret.txt")), "secret");
     EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("Корзина"))));
@@ -390,10 +390,10 @@ TEST_F(FolderBrowserModelTest, ACopyIntoALinkToItselfIsRefusedAndSaysSo)
     dir.write(QStringLiteral("root/photos/a.jpg"), "a");
     ASSERT_TRUE(QFile::link(at(QStringLiteral("photos")), at(QStringLiteral("to-photos"))));
     auto model = open();
-    for (const char* action : {"copy", "move"}) {
+    for (const FolderCommand action : {FolderCommand::copy, FolderCommand::move}) {
         model->select({at(QStringLiteral("photos"))});
         dialogs.answers = {QStringLiteral("pick:") + at(QStringLiteral("to-photos"))};
-        runTask(model->runSelectionAction(QString::fromUtf8(action)));
+        runTask(model->runSelectionAction(action));
     }
     EXPECT_EQ(dialogs.snacks, (QStringList{texts.fbIntoItself(), texts.fbIntoItself()}));
     EXPECT_EQ(QDir(at(QStringLiteral("photos"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
@@ -408,11 +408,11 @@ TEST_F(FolderBrowserModelTest, StopSharingClosesTheLinkAndSaysSo)
     ASSERT_TRUE(ctrl.shareForPath(at(QStringLiteral("a"))));
     auto model = open();
     ASSERT_EQ(namesOf(model->state()).first(), QStringLiteral("a"));
-    runTask(model->runEntryCommand(0, QStringLiteral("unshare")));
+    runTask(model->runEntryCommand(0, FolderCommand::unshare));
     EXPECT_FALSE(ctrl.shareForPath(at(QStringLiteral("a"))));
     EXPECT_EQ(dialogs.snacks, QStringList{QStringLiteral("Close access")});
     // A folder without a link: nothing happens and nothing is said.
-    runTask(model->runEntryCommand(0, QStringLiteral("unshare")));
+    runTask(model->runEntryCommand(0, FolderCommand::unshare));
     EXPECT_EQ(dialogs.snacks, QStringList{QStringLiteral("Close access")});
 }
 
@@ -618,7 +618,7 @@ TEST_F(FolderBrowserPasteTest, RestoringIntoATakenPlaceFailsAndDeleteForeverTake
     for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("f")}) {
         const auto index = namesOf(model->state()).indexOf(name);
         dialogs.answers = {QStringLiteral("yes")};
-        runTask(model->runEntryCommand(int(index), QStringLiteral("delete")));
+        runTask(model->runEntryCommand(int(index), FolderCommand::remove));
     }
     dir.write(QStringLiteral("root/a.txt"), "new");
     model->openDir(at(QStringLiteral("Корзина")));
@@ -669,7 +669,7 @@ TEST_F(FolderBrowserPasteTest, CopyAndMoveAskThePickerWithTheHiddenSetting)
     runTask(model->reload());
     fixture.container().showHiddenFiles().set(true);
     model->select({a});
-    runTask(model->runSelectionAction(QStringLiteral("move")));
+    runTask(model->runSelectionAction(FolderCommand::move));
     ASSERT_EQ(dialogs.picks.size(), 1);
     EXPECT_EQ(dialogs.picks.first(), (QStringList{root(), "1", texts.fbMoveHere(), "hidden"}));
 }

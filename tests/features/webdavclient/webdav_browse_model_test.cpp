@@ -395,7 +395,7 @@ TEST_F(WebDavBrowseModelTest, EntryMenuActsOnTheRowUnderThePointerOnly)
     const auto values = [](const QList<RemoteMenuItem>& items) {
         QStringList out;
         for (const auto& item : items)
-            out << item.value;
+            out << WebDavBrowseModel::commandWord(item.command);
         return out;
     };
     EXPECT_EQ(values(m.entryMenu(index("b.txt"))), (QStringList{"sysopen", "open", "size", "move", "delete"}));
@@ -405,7 +405,7 @@ TEST_F(WebDavBrowseModelTest, EntryMenuActsOnTheRowUnderThePointerOnly)
     m.startSelection(index("a.jpg"));
     m.toggleSelect(index("b.txt"));
     dialogs.yes = true;
-    runTask(m.runEntryMenu(index("data.bin"), "delete"));
+    runTask(m.runEntryMenu(index("data.bin"), RemoteCommand::remove));
     settle();
     EXPECT_FALSE(QFile::exists(root + "/data.bin"));
     EXPECT_TRUE(QFile::exists(root + "/a.jpg"));

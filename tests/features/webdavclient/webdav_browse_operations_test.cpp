@@ -321,7 +321,7 @@ TEST_F(WebDavBrowseOperationsTest, NewFolderNamesAndOutcomes)
     m.openDir(entry("sub"));
     ASSERT_TRUE(QTest::qWaitFor([&m] { return !m.state().loading; }, 20000));
     dialogs.name = "deeper";
-    runTask(m.runEmptyAreaMenu("newfolder"));
+    runTask(m.runEmptyAreaMenu(RemoteCommand::newFolder));
     EXPECT_TRUE(QFileInfo(root + "/sub/deeper").isDir());
     EXPECT_TRUE(names().contains("deeper"));
 }
@@ -384,13 +384,13 @@ TEST_F(WebDavBrowseOperationsTest, EntryMenuRunsTheOperationsAndLeavesTheRestToT
     QObject::connect(
         &m, &WebDavBrowseModel::operationRequested,
         [&requested](const QString& name, const QList<WebDavEntry>&, const QStringList&) { requested << name; });
-    runTask(m.runEntryMenu(*m.indexOf("tree"), "size"));
+    runTask(m.runEntryMenu(*m.indexOf("tree"), RemoteCommand::size));
     ASSERT_TRUE(dialogs.size);
     EXPECT_EQ(dialogs.size->state().items, 2);
     dialogs.pickPath = "/tree/";
-    runTask(m.runEntryMenu(*m.indexOf("b.txt"), "move"));
+    runTask(m.runEntryMenu(*m.indexOf("b.txt"), RemoteCommand::move));
     EXPECT_TRUE(QFileInfo::exists(root + "/tree/b.txt"));
-    runTask(m.runEmptyAreaMenu("paste"));
+    runTask(m.runEmptyAreaMenu(RemoteCommand::paste));
     EXPECT_EQ(requested, QStringList{"paste"});
 }
 
