@@ -13,6 +13,7 @@
 #include "core/webdav/webdav_server.h"
 #include "features/screens/platform.h"
 #include "features/webdavclient/webdav_browse_model.h"
+#include "features/webdavclient/webdav_browse_questions.h"
 #include "l10n/app_localizations_lookup.h"
 
 #include <QCoreApplication>
@@ -83,9 +84,13 @@ public:
     QCoro::Task<void> openAudio(QString, QString) override { co_return; }
 };
 
-class NoDialogs : public WebDavBrowseDialogs {
+// The listing asks nothing; every question answers no.
+class NoQuestions : public WebDavBrowseQuestions {
 public:
     QCoro::Task<bool> confirm(QString, QString) override { co_return false; }
+    QCoro::Task<std::optional<QString>> promptText(QString, QString) override { co_return std::nullopt; }
+    QCoro::Task<std::optional<QString>> pickRemoteFolder(RemoteFolderPickerModel&) override { co_return std::nullopt; }
+    void showSize(std::shared_ptr<RemoteSizeModel>) override {}
 };
 
 } // namespace
@@ -123,7 +128,7 @@ int main(int argc, char** argv)
     WebDavDavClient client(http, executors, QStringLiteral("u"), QStringLiteral("p"));
     NullPlatform platform;
     NullOpener opener;
-    NoDialogs dialogs;
+    NoQuestions dialogs;
     WebDavBrowseModel model(
         {http, executors, platform, opener, dialogs, lookupAppLocalizations(LocaleTag::parse(u"en")), state.path()},
         WebDavConnection{{}, {}, url, QStringLiteral("u"), QStringLiteral("p")});

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/account/account_dialogs.h"
+#include "features/account/account_questions.h"
 #include "features/account/shown_text.h"
 #include "l10n/app_localizations.h"
 

@@ -3,7 +3,7 @@
 #include "core/diagnostics/error_reporter.h"
 #include "features/account/account_menu_button.h"
 #include "features/account/account_site.h"
-#include "features/account/widget_account_dialogs.h"
+#include "features/account/kit_account_questions.h"
 #include "features/providers/app_container.h"
 #include "features/router/route_match.h"
 #include "features/screens/screen_context.h"
@@ -59,7 +59,7 @@ AppButton* premiumButton(AppButton::Kind kind, AppIcons::Name icon, const QStrin
 } // namespace
 
 PremiumScreen::PremiumScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent)
-    : Screen(context, parent), _dialogs(std::make_unique<WidgetAccountDialogs>(this, context)),
+    : Screen(context, parent), _dialogs(std::make_unique<KitAccountQuestions>(this, context)),
       _model(
           std::make_unique<PremiumScreenModel>(context.container, *_dialogs, context.texts, accountSiteFallbackPage())),
       _scroll(new QScrollArea(this))

@@ -21,11 +21,11 @@ class AppButton;
 class AppIconButton;
 struct RouteMatch;
 class ToneLabel;
-class WidgetAccountDialogs;
+class KitAccountQuestions;
 
 // "/premium": the active slot's account (credentials card, devices,
 // sign-out and deletion), or the ways to sign in or create one. It only
-// binds PremiumScreenModel; its dialogs are WidgetAccountDialogs. A page is
+// binds PremiumScreenModel; its dialogs are KitAccountQuestions. A page is
 // built when what it shows changes kind (loading, error, no account, the
 // account); every other change updates its controls in place, so the
 // keyboard focus and the screen reader stay where they were.
@@ -97,7 +97,7 @@ private:
     // Runs an intent of the model; its failures go to the error log.
     void run(QCoro::Task<void>&& intent);
 
-    std::unique_ptr<WidgetAccountDialogs> _dialogs;
+    std::unique_ptr<KitAccountQuestions> _dialogs;
     std::unique_ptr<PremiumScreenModel> _model;
     QScrollArea* _scroll;
     // The kind of page on show, none before the first.

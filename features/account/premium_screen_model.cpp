@@ -19,7 +19,7 @@
 
 namespace orbvane {
 
-PremiumScreenModel::PremiumScreenModel(AppContainer& container, AccountDialogs& dialogs, AppLocalizations texts,
+PremiumScreenModel::PremiumScreenModel(AppContainer& container, AccountQuestions& dialogs, AppLocalizations texts,
                                        QUrl fallbackPage, QObject* parent)
     : ValueNotifier<PremiumView>(PremiumView(), parent), _container(container), _dialogs(dialogs),
       _texts(std::move(texts)), _fallbackPage(std::move(fallbackPage))
@@ -248,7 +248,7 @@ QCoro::Task<void> PremiumScreenModel::setEmail()
 {
     QPointer<PremiumScreenModel> self(this);
     auto asking =
-        _dialogs.promptText(keyed("premiumEmailLabel", _texts.premiumEmailLabel()), AccountDialogs::Keyboard::email);
+        _dialogs.promptText(keyed("premiumEmailLabel", _texts.premiumEmailLabel()), AccountQuestions::Keyboard::email);
     const std::optional<QString> answer = co_await asking;
     if (!self || !answer || answer->trimmed().isEmpty())
         co_return;
@@ -330,10 +330,10 @@ QCoro::Task<void> PremiumScreenModel::promptLink()
 {
     QPointer<PremiumScreenModel> self(this);
     auto asking = _dialogs.chooseLink();
-    const std::optional<AccountDialogs::LinkChoice> choice = co_await asking;
+    const std::optional<AccountQuestions::LinkChoice> choice = co_await asking;
     if (!self || !choice)
         co_return;
-    if (*choice == AccountDialogs::LinkChoice::login) {
+    if (*choice == AccountQuestions::LinkChoice::login) {
         auto login = loginAsOther();
         co_await login;
     } else {
@@ -402,7 +402,7 @@ QCoro::Task<void> PremiumScreenModel::linkByCode()
 {
     QPointer<PremiumScreenModel> self(this);
     auto asking = _dialogs.promptText(keyed("premiumCodeFromQuillet", _texts.premiumCodeFromQuillet()),
-                                      AccountDialogs::Keyboard::text);
+                                      AccountQuestions::Keyboard::text);
     const std::optional<QString> answer = co_await asking;
     if (!self || !answer || answer->trimmed().isEmpty())
         co_return;

@@ -3,7 +3,7 @@
 #include "core/network/app_login_result.h"
 #include "core/network/billing_account.h"
 #include "core/util/value_notifier.h"
-#include "features/account/account_dialogs.h"
+#include "features/account/account_questions.h"
 #include "features/account/shown_text.h"
 #include "l10n/app_localizations.h"
 
@@ -65,7 +65,7 @@ struct PremiumView {
 // sign-in QR, contact e-mail and devices, and, without an account, signing
 // in and creating one. Every server call sets busy and clears the error
 // first and clears busy last; results that arrive after the page went
-// change nothing. Questions go to AccountDialogs, snack bars to the sink,
+// change nothing. Questions go to AccountQuestions, snack bars to the sink,
 // links and the clipboard to the container's Platform.
 class PremiumScreenModel : public ValueNotifier<PremiumView> {
 public:
@@ -73,7 +73,7 @@ public:
 
     // FALLBACK_PAGE is the service site's account page, opened when no
     // one-time address can be had.
-    PremiumScreenModel(AppContainer& container, AccountDialogs& dialogs, AppLocalizations texts, QUrl fallbackPage,
+    PremiumScreenModel(AppContainer& container, AccountQuestions& dialogs, AppLocalizations texts, QUrl fallbackPage,
                        QObject* parent = nullptr);
 
     void setSnackSink(SnackSink sink) { _snack = std::move(sink); }
@@ -135,7 +135,7 @@ private:
     QCoro::Task<void> reloadPassword();
 
     AppContainer& _container;
-    AccountDialogs& _dialogs;
+    AccountQuestions& _dialogs;
     AppLocalizations _texts;
     QUrl _fallbackPage;
     SnackSink _snack;

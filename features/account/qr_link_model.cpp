@@ -25,7 +25,7 @@
 
 namespace orbvane {
 
-QrLinkModel::QrLinkModel(QrLinkMode mode, AppContainer& container, AccountDialogs& dialogs,
+QrLinkModel::QrLinkModel(QrLinkMode mode, AppContainer& container, AccountQuestions& dialogs,
                          std::unique_ptr<QrFrameSource> scanner, TimerSource& timers, AppLocalizations texts,
                          Intervals intervals, QObject* parent)
     : ValueNotifier<QrLinkView>(QrLinkView(), parent), _container(container), _dialogs(dialogs),

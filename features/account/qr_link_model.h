@@ -3,7 +3,7 @@
 #include "core/network/app_link_code.h"
 #include "core/network/app_login_result.h"
 #include "core/util/value_notifier.h"
-#include "features/account/account_dialogs.h"
+#include "features/account/account_questions.h"
 #include "features/account/shown_text.h"
 #include "l10n/app_localizations.h"
 
@@ -59,7 +59,7 @@ public:
     using SnackSink = std::function<void(const ShownText&)>;
     using CloseSink = std::function<void(std::optional<AppLoginResult>)>;
 
-    QrLinkModel(QrLinkMode mode, AppContainer& container, AccountDialogs& dialogs,
+    QrLinkModel(QrLinkMode mode, AppContainer& container, AccountQuestions& dialogs,
                 std::unique_ptr<QrFrameSource> scanner, TimerSource& timers, AppLocalizations texts,
                 Intervals intervals, QObject* parent = nullptr);
     ~QrLinkModel() override;
@@ -100,7 +100,7 @@ private:
     void closeWith(std::optional<AppLoginResult> result);
 
     AppContainer& _container;
-    AccountDialogs& _dialogs;
+    AccountQuestions& _dialogs;
     std::unique_ptr<QrFrameSource> _scanner;
     TimerSource& _timers;
     AppLocalizations _texts;

@@ -2,7 +2,7 @@
 
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
-#include "features/account/widget_account_dialogs.h"
+#include "features/account/kit_account_questions.h"
 #include "features/providers/app_container.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/screen_context.h"
@@ -28,7 +28,7 @@ namespace orbvane {
 
 QrLinkScreen::QrLinkScreen(const ScreenContext& context, QrLinkMode mode, std::unique_ptr<QrFrameSource> scanner,
                            QWidget* parent)
-    : Screen(context, parent), _dialogs(std::make_unique<WidgetAccountDialogs>(this, context))
+    : Screen(context, parent), _dialogs(std::make_unique<KitAccountQuestions>(this, context))
 {
     const AppLocalizations& texts = context.texts;
     const bool signedIn = mode == QrLinkMode::addDevice;

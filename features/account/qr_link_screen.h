@@ -19,7 +19,7 @@ class QrFrameSource;
 class QrPreview;
 class SegmentedSelector;
 class ToneLabel;
-class WidgetAccountDialogs;
+class KitAccountQuestions;
 
 // The QR linking page, pushed over the account page: the "My QR" / "Show
 // QR" tab with this device's code and its countdown, and the scan tab with
@@ -44,7 +44,7 @@ private:
     void showState();
     void close(std::optional<AppLoginResult> result);
 
-    std::unique_ptr<WidgetAccountDialogs> _dialogs;
+    std::unique_ptr<KitAccountQuestions> _dialogs;
     std::unique_ptr<QrLinkModel> _model;
     SegmentedSelector* _tabs;
     QStackedWidget* _pages;

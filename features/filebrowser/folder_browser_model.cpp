@@ -12,7 +12,7 @@
 #include "core/storage/preference_store.h"
 #include "core/util/timer_source.h"
 #include "core/vpn/flag_notifier.h"
-#include "features/filebrowser/folder_browser_dialogs.h"
+#include "features/filebrowser/folder_browser_questions.h"
 #include "features/fileserver/account_sync_actions.h"
 #include "features/providers/active_slot_id_notifier.h"
 #include "features/providers/app_container.h"
@@ -71,9 +71,10 @@ QString folderOpenKindWord(FolderOpenRequest::Kind kind)
     return QStringLiteral("none");
 }
 
-FolderBrowserModel::FolderBrowserModel(AppContainer& container, AppLocalizations texts, FolderBrowserDialogs& dialogs,
-                                       QObject* parent)
-    : ValueNotifier(FolderBrowserView(), parent), _container(container), _texts(std::move(texts)), _dialogs(dialogs)
+FolderBrowserModel::FolderBrowserModel(AppContainer& container, AppLocalizations texts,
+                                       FolderBrowserQuestions& questions, QObject* parent)
+    : ValueNotifier(FolderBrowserView(), parent), _container(container), _texts(std::move(texts)),
+      _questions(&questions)
 {
     _lastSlotId = _container.activeSlotId().state();
     _rootPath = controller().state().config.rootPath;

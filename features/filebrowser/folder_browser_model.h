@@ -24,7 +24,7 @@ namespace orbvane {
 class AppContainer;
 struct ClipboardEntry;
 class FileServerController;
-class FolderBrowserDialogs;
+class FolderBrowserQuestions;
 class TimerHandle;
 
 // The logic of the file manager over the active slot's shared folder: one
@@ -47,7 +47,7 @@ public:
     static constexpr int kDeadZone = 24;
     static inline const QString kPlace = QStringLiteral("FolderBrowserScreen._reload");
 
-    FolderBrowserModel(AppContainer& container, AppLocalizations texts, FolderBrowserDialogs& dialogs,
+    FolderBrowserModel(AppContainer& container, AppLocalizations texts, FolderBrowserQuestions& questions,
                        QObject* parent = nullptr);
     ~FolderBrowserModel() override;
 
@@ -56,6 +56,10 @@ public:
     QCoro::Task<void> init();
     // While shown, the model owns Back and kicks the sync every 20 s.
     void setShown(bool shown);
+    // Who answers the questions from now on (the devtool's script in place
+    // of the screen's dialogs).
+    void setQuestions(FolderBrowserQuestions& questions) { _questions = &questions; }
+    FolderBrowserQuestions& questions() { return *_questions; }
 
     // --- listing and navigation ------------------------------------------
     QCoro::Task<void> reload(bool silent = false, bool syncForce = false);
@@ -80,9 +84,15 @@ public:
     std::optional<QList<FolderMenuItem>> selectionMenuItems() const;
     std::optional<QList<FolderMenuItem>> emptyAreaMenuItems() const;
     QList<FolderMenuItem> selectedActionItems() const;
-    QCoro::Task<void> runEntryCommand(int index, QString command);
-    QCoro::Task<void> runSelectionAction(QString command);
-    QCoro::Task<void> runEmptyAreaCommand(QString command);
+    // Runs COMMAND of the menu; a command the menu does not hold does nothing.
+    QCoro::Task<void> runEntryCommand(int index, FolderCommand command);
+    QCoro::Task<void> runSelectionAction(FolderCommand command);
+    QCoro::Task<void> runEmptyAreaCommand(FolderCommand command);
+    // The word that names COMMAND to the devtool ("sysopen", "delforever",
+    // ...), and the command of a menu that a word names.
+    enum class Menu { entry, selection, emptyArea };
+    static QString commandWord(FolderCommand command);
+    static std::optional<FolderCommand> commandNamed(Menu menu, QStringView word);
 
     // --- folder actions ----------------------------------------------------------
     void toggleView();
@@ -164,6 +174,11 @@ private:
     void applyPaint(const QString& path, bool add);
     FileServerController& controller();
 
+    struct CommandRow;
+    static const QList<CommandRow>& commandRows();
+    static const CommandRow* commandRow(FolderCommand command);
+    FolderMenuItem menuItem(FolderCommand command) const;
+
     QCoro::Task<void> rename(FolderEntry entry);
     QCoro::Task<void> moveEntry(FolderEntry entry);
     void copyEntry(const FolderEntry& entry);
@@ -183,7 +198,7 @@ private:
 
     AppContainer& _container;
     AppLocalizations _texts;
-    FolderBrowserDialogs& _dialogs;
+    FolderBrowserQuestions* _questions;
 
     QString _rootPath;
     QString _currentPath;

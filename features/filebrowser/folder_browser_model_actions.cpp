@@ -10,11 +10,12 @@
 #include "core/fileserver/file_server_controller.h"
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
-#include "features/filebrowser/folder_browser_dialogs.h"
 #include "features/filebrowser/folder_browser_model.h"
+#include "features/filebrowser/folder_browser_questions.h"
 #include "features/providers/app_container.h"
 #include "features/screens/platform.h"
 #include "features/screens/platform_clipboard_access.h"
+#include "l10n/app_localizations.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,39 +28,157 @@ namespace orbvane {
 
 // --- menus ------------------------------------------------------------------------------
 
+// One row per command: its id, the devtool's word, its label, and what it
+// runs on an entry, on the selection and on the empty area (none where
+// that menu does not hold it).
+struct FolderBrowserModel::CommandRow {
+    using OnEntry = QCoro::Task<void> (*)(FolderBrowserModel& model, FolderEntry entry);
+    using OnMenu = QCoro::Task<void> (*)(FolderBrowserModel& model);
+    FolderCommand id;
+    QLatin1String word;
+    QString (AppLocalizations::*text)() const;
+    OnEntry onEntry = nullptr;
+    OnMenu onSelection = nullptr;
+    OnMenu onEmptyArea = nullptr;
+};
+
+namespace {
+
+QCoro::Task<void> folderCommandDone()
+{
+    co_return;
+}
+
+QCoro::Task<void> withoutPastedCount(QCoro::Task<int> counting)
+{
+    co_await std::move(counting);
+}
+
+} // namespace
+
+const QList<FolderBrowserModel::CommandRow>& FolderBrowserModel::commandRows()
+{
+    using M = FolderBrowserModel;
+    using L = AppLocalizations;
+    using C = FolderCommand;
+    using E = FolderEntry;
+    static const QList<CommandRow> rows{
+        {C::openInSystem, QLatin1String("sysopen"), &L::fbOpenInSystem,
+         [](M& m, E e) {
+             m.openInSystem(e);
+             return folderCommandDone();
+         }},
+        {C::share, QLatin1String("share"), &L::fsLinkShareFolder,
+         [](M& m, E e) {
+             m._questions->openShareSheet(e.path);
+             return folderCommandDone();
+         }},
+        {C::unshare, QLatin1String("unshare"), &L::fsLinkStopSharing, [](M& m, E e) { return m.stopSharing(e); }},
+        {C::size, QLatin1String("size"), &L::fbShowSize, [](M& m, E e) { return m.showSize(e); }},
+        {C::copy, QLatin1String("copy"), &L::fbCopy,
+         [](M& m, E e) {
+             m.copyEntry(e);
+             return folderCommandDone();
+         },
+         [](M& m) { return m.transferSelected(false); }},
+        {C::move, QLatin1String("move"), &L::fbMoveTo, [](M& m, E e) { return m.moveEntry(e); },
+         [](M& m) { return m.transferSelected(true); }},
+        {C::rename, QLatin1String("rename"), &L::premiumRename, [](M& m, E e) { return m.rename(e); },
+         [](M& m) {
+             const std::optional<FolderEntry> single = m.singleSelectedEntry();
+             if (!single)
+                 return folderCommandDone();
+             m.clearSelection();
+             return m.rename(*single);
+         }},
+        {C::remove, QLatin1String("delete"), &L::fbDelete, [](M& m, E e) { return m.deleteEntry(e); },
+         [](M& m) { return m.deleteSelected(); }},
+        {C::restore, QLatin1String("restore"), &L::fbRestore, [](M& m, E e) { return m.restore(e); }},
+        {C::deleteForever, QLatin1String("delforever"), &L::fbDeleteForever,
+         [](M& m, E e) { return m.deleteForever(e); }},
+        {C::link, QLatin1String("link"), &L::fsLinkShareFolder, nullptr,
+         [](M& m) {
+             const std::optional<FolderEntry> single = m.singleSelectedEntry();
+             if (single && single->isDir()) {
+                 m.clearSelection();
+                 m._questions->openShareSheet(single->path);
+             }
+             return folderCommandDone();
+         }},
+        {C::shareFiles, QLatin1String("share"), &L::fbShare, nullptr,
+         [](M& m) {
+             m.shareSelected();
+             return folderCommandDone();
+         }},
+        {C::paste, QLatin1String("paste"), &L::fbPaste, nullptr, nullptr,
+         [](M& m) { return withoutPastedCount(m.pasteHere()); }},
+        {C::newFolder, QLatin1String("newfolder"), &L::fbNewFolder, nullptr, nullptr,
+         [](M& m) { return m.newFolder(); }},
+    };
+    return rows;
+}
+
+const FolderBrowserModel::CommandRow* FolderBrowserModel::commandRow(FolderCommand command)
+{
+    for (const CommandRow& row : commandRows()) {
+        if (row.id == command)
+            return &row;
+    }
+    return nullptr;
+}
+
+QString FolderBrowserModel::commandWord(FolderCommand command)
+{
+    const CommandRow* row = commandRow(command);
+    return row ? QString(row->word) : QString();
+}
+
+std::optional<FolderCommand> FolderBrowserModel::commandNamed(Menu menu, QStringView word)
+{
+    for (const CommandRow& row : commandRows()) {
+        const bool held = menu == Menu::entry       ? row.onEntry != nullptr
+                          : menu == Menu::selection ? row.onSelection != nullptr
+                                                    : row.onEmptyArea != nullptr;
+        if (held && word == row.word)
+            return row.id;
+    }
+    return std::nullopt;
+}
+
+FolderMenuItem FolderBrowserModel::menuItem(FolderCommand command) const
+{
+    return {command, (_texts.*(commandRow(command)->text))()};
+}
+
 QList<FolderMenuItem> FolderBrowserModel::entryMenuItems(int index) const
 {
+    using C = FolderCommand;
     if (index < 0 || index >= _entries.size())
         return {};
     const FolderEntry& entry = _entries.at(index);
-    if (inTrash()) {
-        return {{QStringLiteral("restore"), _texts.fbRestore()},
-                {QStringLiteral("size"), _texts.fbShowSize()},
-                {QStringLiteral("delforever"), _texts.fbDeleteForever()}};
-    }
-    QList<FolderMenuItem> items{{QStringLiteral("sysopen"), _texts.fbOpenInSystem()}};
+    if (inTrash())
+        return {menuItem(C::restore), menuItem(C::size), menuItem(C::deleteForever)};
+    QList<FolderMenuItem> items{menuItem(C::openInSystem)};
     const bool shared = isShared(entry);
     if (entry.isDir())
-        items.append({QStringLiteral("share"), shared ? _texts.fsLinkSettings() : _texts.fsLinkShareFolder()});
+        items.append({C::share, shared ? _texts.fsLinkSettings() : _texts.fsLinkShareFolder()});
     if (shared)
-        items.append({QStringLiteral("unshare"), _texts.fsLinkStopSharing()});
-    items.append({{QStringLiteral("size"), _texts.fbShowSize()},
-                  {QStringLiteral("copy"), _texts.fbCopy()},
-                  {QStringLiteral("move"), _texts.fbMoveTo()},
-                  {QStringLiteral("rename"), _texts.premiumRename()},
-                  {QStringLiteral("delete"), _texts.fbDelete()}});
+        items.append(menuItem(C::unshare));
+    for (const C command : {C::size, C::copy, C::move, C::rename, C::remove})
+        items.append(menuItem(command));
     return items;
 }
 
 QList<FolderMenuItem> FolderBrowserModel::selectedActionItems() const
 {
+    using C = FolderCommand;
     const auto single = singleSelectedEntry();
-    QList<FolderMenuItem> items{{QStringLiteral("copy"), _texts.fbCopy()}, {QStringLiteral("move"), _texts.fbMoveTo()}};
+    QList<FolderMenuItem> items{menuItem(C::copy), menuItem(C::move)};
     if (single)
-        items.append({QStringLiteral("rename"), _texts.premiumRename()});
+        items.append(menuItem(C::rename));
     if (single && single->isDir())
-        items.append({QStringLiteral("link"), _texts.fsLinkShareFolder()});
-    items.append({{QStringLiteral("share"), _texts.fbShare()}, {QStringLiteral("delete"), _texts.fbDelete()}});
+        items.append(menuItem(C::link));
+    items.append({menuItem(C::shareFiles), menuItem(C::remove)});
     return items;
 }
 
@@ -74,8 +193,7 @@ std::optional<QList<FolderMenuItem>> FolderBrowserModel::emptyAreaMenuItems() co
 {
     if (inTrash() || _rootPath.isEmpty())
         return std::nullopt;
-    return QList<FolderMenuItem>{{QStringLiteral("paste"), _texts.fbPaste()},
-                                 {QStringLiteral("newfolder"), _texts.fbNewFolder()}};
+    return QList<FolderMenuItem>{menuItem(FolderCommand::paste), menuItem(FolderCommand::newFolder)};
 }
 
 std::optional<FolderEntry> FolderBrowserModel::singleSelectedEntry() const
@@ -89,59 +207,31 @@ std::optional<FolderEntry> FolderBrowserModel::singleSelectedEntry() const
     return std::nullopt;
 }
 
-QCoro::Task<void> FolderBrowserModel::runEntryCommand(int index, QString command)
+QCoro::Task<void> FolderBrowserModel::runEntryCommand(int index, FolderCommand command)
 {
-    if (index < 0 || index >= _entries.size())
+    const CommandRow* row = commandRow(command);
+    if (index < 0 || index >= _entries.size() || !row || !row->onEntry)
         co_return;
-    const FolderEntry entry = _entries.at(index);
-    if (command == QLatin1String("sysopen"))
-        openInSystem(entry);
-    else if (command == QLatin1String("size"))
-        co_await showSize(entry);
-    else if (command == QLatin1String("copy"))
-        copyEntry(entry);
-    else if (command == QLatin1String("move"))
-        co_await moveEntry(entry);
-    else if (command == QLatin1String("rename"))
-        co_await rename(entry);
-    else if (command == QLatin1String("delete"))
-        co_await deleteEntry(entry);
-    else if (command == QLatin1String("restore"))
-        co_await restore(entry);
-    else if (command == QLatin1String("delforever"))
-        co_await deleteForever(entry);
-    else if (command == QLatin1String("share"))
-        _dialogs.openShareSheet(entry.path);
-    else if (command == QLatin1String("unshare"))
-        co_await stopSharing(entry);
+    auto running = row->onEntry(*this, _entries.at(index));
+    co_await std::move(running);
 }
 
-QCoro::Task<void> FolderBrowserModel::runSelectionAction(QString command)
+QCoro::Task<void> FolderBrowserModel::runSelectionAction(FolderCommand command)
 {
-    const auto single = singleSelectedEntry();
-    if (command == QLatin1String("copy")) {
-        co_await transferSelected(false);
-    } else if (command == QLatin1String("move")) {
-        co_await transferSelected(true);
-    } else if (command == QLatin1String("share")) {
-        shareSelected();
-    } else if (command == QLatin1String("delete")) {
-        co_await deleteSelected();
-    } else if (command == QLatin1String("rename") && single) {
-        clearSelection();
-        co_await rename(*single);
-    } else if (command == QLatin1String("link") && single && single->isDir()) {
-        clearSelection();
-        _dialogs.openShareSheet(single->path);
-    }
+    const CommandRow* row = commandRow(command);
+    if (!row || !row->onSelection)
+        co_return;
+    auto running = row->onSelection(*this);
+    co_await std::move(running);
 }
 
-QCoro::Task<void> FolderBrowserModel::runEmptyAreaCommand(QString command)
+QCoro::Task<void> FolderBrowserModel::runEmptyAreaCommand(FolderCommand command)
 {
-    if (command == QLatin1String("paste"))
-        co_await pasteHere();
-    else if (command == QLatin1String("newfolder"))
-        co_await newFolder();
+    const CommandRow* row = commandRow(command);
+    if (!row || !row->onEmptyArea)
+        co_return;
+    auto running = row->onEmptyArea(*this);
+    co_await std::move(running);
 }
 
 // --- folder actions ---------------------------------------------------------------------------
@@ -159,12 +249,12 @@ QCoro::Task<void> FolderBrowserModel::newFolder()
         co_return;
     QPointer<FolderBrowserModel> self(this);
     const QString dir = _currentPath;
-    auto asking = _dialogs.promptName(_texts.fbNewFolder(), _texts.fbNewFolderName(), QString());
+    auto asking = _questions->promptName(_texts.fbNewFolder(), _texts.fbNewFolderName(), QString());
     const auto answer = co_await std::move(asking);
     if (!self || !answer || answer->trimmed().isEmpty())
         co_return;
     if (!createFolder(dir, sanitizeName(*answer))) {
-        _dialogs.snack(_texts.fbOpFailed());
+        _questions->snack(_texts.fbOpFailed());
         co_return;
     }
     co_await reload(false, true);
@@ -175,7 +265,7 @@ void FolderBrowserModel::openCurrentDirInOs()
     if (_rootPath.isEmpty())
         return;
     if (!_container.platform().openUrl(QUrl::fromLocalFile(_currentPath)))
-        _dialogs.snack(_texts.fbOpenFailed());
+        _questions->snack(_texts.fbOpenFailed());
 }
 
 void FolderBrowserModel::createDesktopShortcut()
@@ -187,16 +277,16 @@ void FolderBrowserModel::createDesktopShortcut()
         home = qEnvironmentVariable("HOME");
     const QString desktop = home.isEmpty() ? QString() : joinPath(home, QStringLiteral("Desktop"));
     if (desktop.isEmpty() || !QFileInfo(desktop).isDir()) {
-        _dialogs.snack(_texts.fbOpenFailed());
+        _questions->snack(_texts.fbOpenFailed());
         return;
     }
     const QString link = joinPath(desktop, nameOfPath(_currentPath));
     const QFileInfo existing(link);
     if (!existing.exists() && !existing.isSymLink() && !QFile::link(_currentPath, link)) {
-        _dialogs.snack(_texts.fbOpenFailed());
+        _questions->snack(_texts.fbOpenFailed());
         return;
     }
-    _dialogs.snack(_texts.fbShortcutCreated());
+    _questions->snack(_texts.fbShortcutCreated());
 }
 
 // --- entry operations ---------------------------------------------------------------------------
@@ -209,14 +299,14 @@ void FolderBrowserModel::openInSystem(const FolderEntry& entry)
     const bool opened = isRunnableFile(entry.path) ? platform.revealInFileManager(entry.path)
                                                    : platform.openUrl(QUrl::fromLocalFile(entry.path));
     if (!opened)
-        _dialogs.snack(_texts.fbOpenInSystemFailed());
+        _questions->snack(_texts.fbOpenInSystemFailed());
 }
 
 QCoro::Task<void> FolderBrowserModel::rename(FolderEntry entry)
 {
     QPointer<FolderBrowserModel> self(this);
     const QString old = entry.name();
-    auto asking = _dialogs.promptName(_texts.premiumRename(), _texts.fbNameHint(), old);
+    auto asking = _questions->promptName(_texts.premiumRename(), _texts.fbNameHint(), old);
     const auto answer = co_await std::move(asking);
     if (!self || !answer)
         co_return;
@@ -224,10 +314,10 @@ QCoro::Task<void> FolderBrowserModel::rename(FolderEntry entry)
     case RenameResult::unchanged:
         co_return;
     case RenameResult::exists:
-        _dialogs.snack(_texts.fbMoveExists());
+        _questions->snack(_texts.fbMoveExists());
         co_return;
     case RenameResult::failed:
-        _dialogs.snack(_texts.fbOpFailed());
+        _questions->snack(_texts.fbOpFailed());
         co_return;
     case RenameResult::renamed:
         break;
@@ -239,35 +329,35 @@ QCoro::Task<void> FolderBrowserModel::moveEntry(FolderEntry entry)
 {
     QPointer<FolderBrowserModel> self(this);
     const QString root = _rootPath;
-    auto asking = _dialogs.pickFolder(root, 1, _texts.fbMoveHere(), showHidden());
+    auto asking = _questions->pickFolder(root, 1, _texts.fbMoveHere(), showHidden());
     const auto chosen = co_await std::move(asking);
     if (!self || !chosen)
         co_return;
     const QString source = withoutTrailingSlash(entry.path);
     const QString dest = withoutTrailingSlash(*chosen);
     if (entry.isDir() && (dest == source || dest.startsWith(source + QLatin1Char('/')))) {
-        _dialogs.snack(_texts.fbMoveIntoItself());
+        _questions->snack(_texts.fbMoveIntoItself());
         co_return;
     }
     if (dest == parentOfPath(source))
         co_return;
     const QString target = joinPath(dest, entry.name());
     if (QFileInfo::exists(target)) {
-        _dialogs.snack(_texts.fbMoveExists());
+        _questions->snack(_texts.fbMoveExists());
         co_return;
     }
     if (!isInsideRoot(root, dest) || !isInsideRoot(root, target) || !QDir().rename(source, target)) {
-        _dialogs.snack(_texts.fbOpFailed());
+        _questions->snack(_texts.fbOpFailed());
         co_return;
     }
-    _dialogs.snack(_texts.fbMoved());
+    _questions->snack(_texts.fbMoved());
     co_await reload();
 }
 
 void FolderBrowserModel::copyEntry(const FolderEntry& entry)
 {
     _container.platform().setClipboardUrls({QUrl::fromLocalFile(entry.path)});
-    _dialogs.snack(_texts.fbCopied(1));
+    _questions->snack(_texts.fbCopied(1));
 }
 
 QCoro::Task<void> FolderBrowserModel::deleteEntry(FolderEntry entry)
@@ -275,12 +365,12 @@ QCoro::Task<void> FolderBrowserModel::deleteEntry(FolderEntry entry)
     QPointer<FolderBrowserModel> self(this);
     const QString text =
         entry.isDir() ? _texts.fbDeleteFolderConfirm(entry.name()) : _texts.serversDeleteConfirm(entry.name());
-    auto asking = _dialogs.confirm(text, _texts.fbDelete());
+    auto asking = _questions->confirm(text, _texts.fbDelete());
     const bool yes = co_await std::move(asking);
     if (!yes || !self)
         co_return;
     if (!reachedFromInsideRoot(entry.path)) {
-        _dialogs.snack(_texts.fbOutsideSharedFolder());
+        _questions->snack(_texts.fbOutsideSharedFolder());
         co_return;
     }
     bool ok = false;
@@ -294,7 +384,7 @@ QCoro::Task<void> FolderBrowserModel::deleteEntry(FolderEntry entry)
     if (!self)
         co_return;
     if (!ok) {
-        _dialogs.snack(_texts.fbOpFailed());
+        _questions->snack(_texts.fbOpFailed());
         co_return;
     }
     co_await reload();
@@ -313,33 +403,33 @@ QCoro::Task<void> FolderBrowserModel::restore(FolderEntry entry)
     }
     if (!self)
         co_return;
-    _dialogs.snack(restored ? _texts.fbRestored() : _texts.fbRestoreFailed());
+    _questions->snack(restored ? _texts.fbRestored() : _texts.fbRestoreFailed());
     co_await reload();
 }
 
 QCoro::Task<void> FolderBrowserModel::deleteForever(FolderEntry entry)
 {
     QPointer<FolderBrowserModel> self(this);
-    auto asking = _dialogs.confirm(_texts.fbDeleteForeverConfirm(entry.name()), _texts.fbDeleteForever());
+    auto asking = _questions->confirm(_texts.fbDeleteForeverConfirm(entry.name()), _texts.fbDeleteForever());
     const bool yes = co_await std::move(asking);
     if (!yes || !self)
         co_return;
     // A link in the trash goes alone: its target's contents stay.
     if (!removeForGood(entry.path))
-        _dialogs.snack(_texts.fbOpFailed());
+        _questions->snack(_texts.fbOpFailed());
     co_await reload();
 }
 
 QCoro::Task<void> FolderBrowserModel::showSize(FolderEntry entry)
 {
     QPointer<FolderBrowserModel> self(this);
-    _dialogs.showInfo(entry.name(), _texts.fbSizeCalculating());
+    _questions->showInfo(entry.name(), _texts.fbSizeCalculating());
     auto future = _container.core().executors().runIo([entry] { return computeSize(entry); });
     const FolderSize size = co_await future;
     if (!self)
         co_return;
-    _dialogs.updateInfo(entry.isDir() ? _texts.fbFolderSizeValue(formatSize(size.bytes), size.files)
-                                      : _texts.fbSizeValue(formatSize(size.bytes)));
+    _questions->updateInfo(entry.isDir() ? _texts.fbFolderSizeValue(formatSize(size.bytes), size.files)
+                                         : _texts.fbSizeValue(formatSize(size.bytes)));
 }
 
 QCoro::Task<void> FolderBrowserModel::stopSharing(FolderEntry entry)
@@ -353,10 +443,10 @@ QCoro::Task<void> FolderBrowserModel::stopSharing(FolderEntry entry)
         auto removing = ctrl.removeFolderShare(share->id);
         co_await std::move(removing);
         if (self)
-            _dialogs.snack(_texts.fsLinkClose());
+            _questions->snack(_texts.fsLinkClose());
     } catch (const std::exception&) {
         if (self)
-            _dialogs.snack(_texts.fbOpFailed());
+            _questions->snack(_texts.fbOpFailed());
     }
     if (self)
         publishView();
@@ -372,7 +462,7 @@ QCoro::Task<void> FolderBrowserModel::transferSelected(bool move)
         co_return;
     QPointer<FolderBrowserModel> self(this);
     auto asking =
-        _dialogs.pickFolder(root, int(paths.size()), move ? _texts.fbMoveHere() : _texts.fbCopy(), showHidden());
+        _questions->pickFolder(root, int(paths.size()), move ? _texts.fbMoveHere() : _texts.fbCopy(), showHidden());
     const auto dest = co_await std::move(asking);
     if (!self || !dest)
         co_return;
@@ -387,13 +477,13 @@ QCoro::Task<void> FolderBrowserModel::transferSelected(bool move)
     if (!self)
         co_return;
     if (result.intoItself) {
-        _dialogs.snack(_texts.fbIntoItself());
+        _questions->snack(_texts.fbIntoItself());
         co_return;
     }
     if (result.ok > 0)
-        _dialogs.snack(move ? _texts.fbMoved() : _texts.fbCopied(result.ok));
+        _questions->snack(move ? _texts.fbMoved() : _texts.fbCopied(result.ok));
     if (result.failed > 0)
-        _dialogs.snack(_texts.fbOpFailed());
+        _questions->snack(_texts.fbOpFailed());
 }
 
 QCoro::Task<void> FolderBrowserModel::deleteSelected()
@@ -402,7 +492,7 @@ QCoro::Task<void> FolderBrowserModel::deleteSelected()
     if (paths.isEmpty())
         co_return;
     QPointer<FolderBrowserModel> self(this);
-    auto asking = _dialogs.confirm(_texts.fbDeleteSelectedConfirm(paths.size()), _texts.fbDelete());
+    auto asking = _questions->confirm(_texts.fbDeleteSelectedConfirm(paths.size()), _texts.fbDelete());
     const bool yes = co_await std::move(asking);
     if (!yes || !self)
         co_return;
@@ -426,9 +516,9 @@ QCoro::Task<void> FolderBrowserModel::deleteSelected()
         failed += ok ? 0 : 1;
     }
     if (outside > 0)
-        _dialogs.snack(_texts.fbOutsideSharedFolder());
+        _questions->snack(_texts.fbOutsideSharedFolder());
     if (failed > 0)
-        _dialogs.snack(_texts.fbOpFailed());
+        _questions->snack(_texts.fbOpFailed());
     clearSelection();
     co_await reload();
 }
@@ -441,7 +531,7 @@ void FolderBrowserModel::shareSelected()
             files.append(path);
     }
     if (files.isEmpty()) {
-        _dialogs.snack(_texts.fbNothingToShare());
+        _questions->snack(_texts.fbNothingToShare());
         return;
     }
     _container.platform().revealInFileManager(files.first());
@@ -454,7 +544,7 @@ void FolderBrowserModel::copySelectedToClipboard()
         return;
     PlatformClipboardAccess clipboard(_container.platform());
     copyFilesToClipboard(clipboard, paths);
-    _dialogs.snack(_texts.fbCopied(int(paths.size())));
+    _questions->snack(_texts.fbCopied(int(paths.size())));
 }
 
 QCoro::Task<int> FolderBrowserModel::pasteHere()
@@ -487,7 +577,7 @@ QCoro::Task<int> FolderBrowserModel::pasteHereNow()
     if (!self)
         co_return 0;
     if (entries.isEmpty()) {
-        _dialogs.snack(_texts.fbClipboardEmpty());
+        _questions->snack(_texts.fbClipboardEmpty());
         co_return 0;
     }
     auto storing = storeHere(entries);
@@ -496,7 +586,7 @@ QCoro::Task<int> FolderBrowserModel::pasteHereNow()
         co_return stored;
     co_await reload(false, true);
     if (self && stored > 0)
-        _dialogs.snack(_texts.fbPasted(stored));
+        _questions->snack(_texts.fbPasted(stored));
     co_return stored;
 }
 
@@ -517,7 +607,7 @@ QCoro::Task<void> FolderBrowserModel::onDropFiles(QStringList paths)
         co_return;
     co_await reload(false, true);
     if (self && stored > 0)
-        _dialogs.snack(_texts.fbAddedFiles(stored));
+        _questions->snack(_texts.fbAddedFiles(stored));
 }
 
 QCoro::Task<int> FolderBrowserModel::storeHere(QList<ClipboardEntry> entries)
@@ -549,7 +639,7 @@ QCoro::Task<void> FolderBrowserModel::restoreSelected()
             co_return;
     }
     clearSelection();
-    _dialogs.snack(restored > 0 ? _texts.fbRestored() : _texts.fbRestoreFailed());
+    _questions->snack(restored > 0 ? _texts.fbRestored() : _texts.fbRestoreFailed());
     co_await reload();
 }
 
@@ -559,7 +649,7 @@ QCoro::Task<void> FolderBrowserModel::deleteForeverSelected()
     if (paths.isEmpty())
         co_return;
     QPointer<FolderBrowserModel> self(this);
-    auto asking = _dialogs.confirm(_texts.fbDeleteForeverSelectedConfirm(paths.size()), _texts.fbDeleteForever());
+    auto asking = _questions->confirm(_texts.fbDeleteForeverSelectedConfirm(paths.size()), _texts.fbDeleteForever());
     const bool yes = co_await std::move(asking);
     if (!yes || !self)
         co_return;
@@ -573,7 +663,7 @@ QCoro::Task<void> FolderBrowserModel::deleteForeverSelected()
     }
     clearSelection();
     if (failed > 0)
-        _dialogs.snack(_texts.fbOpFailed());
+        _questions->snack(_texts.fbOpFailed());
     co_await reload();
 }
 

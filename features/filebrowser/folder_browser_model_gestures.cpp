@@ -1,6 +1,6 @@
 #include "core/diagnostics/error_reporter.h"
-#include "features/filebrowser/folder_browser_dialogs.h"
 #include "features/filebrowser/folder_browser_model.h"
+#include "features/filebrowser/folder_browser_questions.h"
 
 namespace orbvane {
 

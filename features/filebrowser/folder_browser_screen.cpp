@@ -11,6 +11,7 @@
 #include "features/filebrowser/folder_browser_items.h"
 #include "features/filebrowser/folder_row_delegate.h"
 #include "features/filebrowser/folder_tile_delegate.h"
+#include "features/filebrowser/kit_folder_browser_questions.h"
 #include "features/filebrowser/name_prompt_dialog.h"
 #include "features/filebrowser/pdf_thumbnailer.h"
 #include "features/filebrowser/share_pick_folder_screen.h"
@@ -79,7 +80,8 @@ QCoro::Task<void> pushFolderPage(PageStack& pages, QWidget* page)
 } // namespace
 
 FolderBrowserScreen::FolderBrowserScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent)
-    : Screen(context, parent), _model(context.container, context.texts, *this),
+    : Screen(context, parent), _kitQuestions(std::make_unique<KitFolderBrowserQuestions>(context, *this)),
+      _model(context.container, context.texts, *_kitQuestions),
       _thumbnails(std::make_unique<ThumbnailCache>(context.container.core().executors())),
       _pdfThumbnails(new PdfThumbnailer(context.container.core().executors(), this))
 {
@@ -165,7 +167,7 @@ FolderBrowserScreen::FolderBrowserScreen(const ScreenContext& context, const Rou
         context.texts,
         FolderCaptureActions::Folder{.currentDir = [this] { return _model.state().currentPath; },
                                      .reload = [this](bool syncForce) { return _model.reload(false, syncForce); },
-                                     .snack = [this](const QString& text) { snack(text); },
+                                     .snack = [this](const QString& text) { _model.questions().snack(text); },
                                      .shown = [this] { return isVisible(); }});
 
     connect(&_model, &NotifierBase::changed, this, &FolderBrowserScreen::showState);
@@ -203,7 +205,8 @@ void FolderBrowserScreen::buildBars()
     _openFolder = openFolder;
     connect(openFolder, &QAbstractButton::clicked, &_model, &FolderBrowserModel::openCurrentDirInOs);
     auto* shareLink = new AppIconButton(AppIcons::icon(AppIcons::Name::Link), texts.fsLinkShareFolder(), _bar);
-    connect(shareLink, &QAbstractButton::clicked, this, [this] { openShareSheet(_model.state().currentPath); });
+    connect(shareLink, &QAbstractButton::clicked, this,
+            [this] { _model.questions().openShareSheet(_model.state().currentPath); });
     _rootActions = {newFolder, desktop, openFolder, shareLink};
     for (QWidget* action : std::as_const(_rootActions))
         _bar->addAction(action);
@@ -500,7 +503,7 @@ bool FolderBrowserScreen::handlePointer(QEvent* event)
             return true;
         }
         if (_items->item(index).shared && link.contains(at)) {
-            openShareSheet(_items->item(index).key);
+            _model.questions().openShareSheet(_items->item(index).key);
             return true;
         }
     }
@@ -542,13 +545,13 @@ namespace {
 
 // Runs the chosen command of ITEMS at GLOBAL_POS while OWNER lives.
 void popupFolderCommands(QWidget* owner, const QList<FolderMenuItem>& items, const QPoint& globalPos,
-                         std::function<void(const QString&)> run)
+                         std::function<void(FolderCommand)> run)
 {
     auto* menu = new AppMenu(owner);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const FolderMenuItem& item : items) {
         QAction* action = menu->addAction(item.label);
-        const QString command = item.command;
+        const FolderCommand command = item.command;
         QObject::connect(action, &QAction::triggered, owner, [run, command] { run(command); });
     }
     menu->popupAt(globalPos);
@@ -562,7 +565,7 @@ void FolderBrowserScreen::showEntryMenu(int index, const QPoint& globalPos)
     if (items.isEmpty())
         return;
     const QString path = _model.entries().at(index).path;
-    popupFolderCommands(this, items, globalPos, [this, path](const QString& command) {
+    popupFolderCommands(this, items, globalPos, [this, path](FolderCommand command) {
         for (int i = 0; i < _model.entries().size(); ++i) {
             if (_model.entries().at(i).path == path) {
                 ErrorReporter::runDetached(_model.runEntryCommand(i, command));
@@ -577,7 +580,7 @@ void FolderBrowserScreen::showSelectionMenu(const QPoint& globalPos)
     const auto items = _model.selectionMenuItems();
     if (!items)
         return;
-    popupFolderCommands(this, *items, globalPos, [this](const QString& command) {
+    popupFolderCommands(this, *items, globalPos, [this](FolderCommand command) {
         ErrorReporter::runDetached(_model.runSelectionAction(command));
     });
 }
@@ -587,7 +590,7 @@ void FolderBrowserScreen::showEmptyMenu(const QPoint& globalPos)
     const auto items = _model.emptyAreaMenuItems();
     if (!items)
         return;
-    popupFolderCommands(this, *items, globalPos, [this](const QString& command) {
+    popupFolderCommands(this, *items, globalPos, [this](FolderCommand command) {
         ErrorReporter::runDetached(_model.runEmptyAreaCommand(command));
     });
 }
@@ -643,7 +646,7 @@ bool FolderBrowserScreen::open(const QString& name)
     if (name.startsWith(QLatin1String("share:"))) {
         const QString root = _model.state().rootPath;
         const QString sub = name.mid(6);
-        openShareSheet(sub.isEmpty() ? root : root + QLatin1Char('/') + sub);
+        _model.questions().openShareSheet(sub.isEmpty() ? root : root + QLatin1Char('/') + sub);
         return true;
     }
     const QPoint centre = mapToGlobal(rect().center());
@@ -750,81 +753,6 @@ void FolderBrowserScreen::openRequest(const FolderOpenRequest& request)
     case FolderOpenRequest::Kind::none:
         break;
     }
-}
-
-// --- dialogs --------------------------------------------------------------------------------------
-
-QCoro::Task<bool> FolderBrowserScreen::confirm(QString text, QString confirmLabel)
-{
-    if (_scripted) {
-        auto answer = _scripted->confirm(text, confirmLabel);
-        co_return co_await std::move(answer);
-    }
-    auto answer = ConfirmDialog::ask(this, {QString(), text, context().texts.premiumCancel(), confirmLabel},
-                                     ConfirmDialog::Kind::Destructive);
-    co_return co_await std::move(answer);
-}
-
-QCoro::Task<std::optional<QString>> FolderBrowserScreen::promptName(QString title, QString label, QString initial)
-{
-    if (_scripted) {
-        auto answer = _scripted->promptName(title, label, initial);
-        co_return co_await std::move(answer);
-    }
-    auto answer = NamePromptDialog::ask(
-        this, {title, label, initial, context().texts.premiumCancel(), context().texts.premiumCreate()});
-    co_return co_await std::move(answer);
-}
-
-QCoro::Task<std::optional<QString>> FolderBrowserScreen::pickFolder(QString root, int count, QString confirmLabel,
-                                                                    bool includeHidden)
-{
-    if (_scripted) {
-        auto answer = _scripted->pickFolder(root, count, confirmLabel, includeHidden);
-        co_return co_await std::move(answer);
-    }
-    auto picked = SharePickFolderScreen::pick(
-        &context(),
-        {.rootFolder = root, .itemCount = count, .includeHidden = includeHidden, .confirmText = confirmLabel});
-    const std::optional<QString> folder = co_await std::move(picked);
-    // A folder reached through a link that leaves the root is not taken.
-    if (!folder || !isInsideRoot(root, *folder))
-        co_return std::nullopt;
-    co_return folder;
-}
-
-void FolderBrowserScreen::showInfo(const QString& title, const QString& text)
-{
-    if (_scripted)
-        return _scripted->showInfo(title, text);
-    auto* dialog = new ConfirmDialog(this, {title, text, QString(), QStringLiteral("OK")});
-    dialog->cancelButton()->hide();
-    connect(dialog->confirmButton(), &QAbstractButton::clicked, dialog, [dialog] { dialog->finish(); });
-    _info = dialog;
-    dialog->open();
-}
-
-void FolderBrowserScreen::updateInfo(const QString& text)
-{
-    if (_scripted)
-        return _scripted->updateInfo(text);
-    if (auto* dialog = qobject_cast<ConfirmDialog*>(_info.data()))
-        dialog->messageLabel()->setText(text);
-}
-
-void FolderBrowserScreen::snack(const QString& text)
-{
-    if (_scripted)
-        _scripted->snack(text);
-    context().snackBars.hideMessage();
-    context().snackBars.showMessage(text);
-}
-
-void FolderBrowserScreen::openShareSheet(const QString& path)
-{
-    if (_scripted)
-        return _scripted->openShareSheet(path);
-    ErrorReporter::runDetached(orbvane::openShareSheet(context(), this, path));
 }
 
 } // namespace orbvane

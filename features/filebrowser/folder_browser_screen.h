@@ -1,7 +1,7 @@
 #pragma once
 
-#include "features/filebrowser/folder_browser_dialogs.h"
 #include "features/filebrowser/folder_browser_model.h"
+#include "features/filebrowser/folder_browser_questions.h"
 #include "features/screens/screen.h"
 
 #include <QBasicTimer>
@@ -26,6 +26,7 @@ class FileDropTarget;
 class FolderCaptureActions;
 class ScreenCapturePages;
 class FolderTileDelegate;
+class KitFolderBrowserQuestions;
 class PdfThumbnailer;
 class RemoteFolderAccessBlock;
 class ShareLinksPanel;
@@ -37,8 +38,9 @@ struct RouteMatch;
 // shared folder. It binds a FolderBrowserModel to the kit: the normal or the
 // selection app bar, the listing as tiles or rows, the entry menus at the
 // pointer, the rubber band and long-press painting on the list, the keys,
-// and the add button. Dialogs and snack bars answer the model's questions.
-class FolderBrowserScreen : public Screen, private FolderBrowserDialogs {
+// and the add button. KitFolderBrowserQuestions answers the model's
+// questions.
+class FolderBrowserScreen : public Screen {
     Q_OBJECT
 public:
     FolderBrowserScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent = nullptr);
@@ -70,9 +72,9 @@ public:
     void setPickerPreview(PickerPreview preview) { _pickerPreview = std::move(preview); }
     FileDropTarget* dropTarget() const { return _drop; }
 
-    // Where the next dialogs' answers come from instead of the kit's
-    // dialogs (the devtool's script); none shows the dialogs.
-    void setDialogs(FolderBrowserDialogs* dialogs) { _scripted = dialogs; }
+    // Who answers the model's questions from now on in place of the kit's
+    // dialogs (the devtool's script).
+    void setQuestions(FolderBrowserQuestions& questions) { _model.setQuestions(questions); }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -82,15 +84,6 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
-    QCoro::Task<bool> confirm(QString text, QString confirmLabel) override;
-    QCoro::Task<std::optional<QString>> promptName(QString title, QString label, QString initial) override;
-    QCoro::Task<std::optional<QString>> pickFolder(QString root, int count, QString confirmLabel,
-                                                   bool includeHidden) override;
-    void showInfo(const QString& title, const QString& text) override;
-    void updateInfo(const QString& text) override;
-    void snack(const QString& text) override;
-    void openShareSheet(const QString& path) override;
-
     void buildBars();
     void showState();
     void applyGrid();
@@ -107,8 +100,8 @@ private:
     bool pullWheel(QWheelEvent* event);
     int indexAt(const QPoint& viewportPos) const;
 
+    std::unique_ptr<KitFolderBrowserQuestions> _kitQuestions;
     FolderBrowserModel _model;
-    FolderBrowserDialogs* _scripted = nullptr;
     std::unique_ptr<ThumbnailCache> _thumbnails;
     PdfThumbnailer* _pdfThumbnails;
     AppBar* _bar;
@@ -134,7 +127,6 @@ private:
     FolderTileDelegate* _tiles;
     BandOverlay* _band;
     AppButton* _add;
-    QPointer<QWidget> _info;
     std::unique_ptr<ScreenCapturePages> _capturePages;
     std::unique_ptr<FolderCaptureActions> _capture;
 

@@ -58,8 +58,27 @@ struct FolderBrowserView {
 
 // An item of one of the file manager's menus: the command word it runs and
 // its label.
+// The commands of the file manager's three menus (an entry's, the
+// selection's and the empty area's).
+enum class FolderCommand {
+    openInSystem,
+    share,
+    unshare,
+    size,
+    copy,
+    move,
+    rename,
+    remove,
+    restore,
+    deleteForever,
+    link,
+    shareFiles,
+    paste,
+    newFolder,
+};
+
 struct FolderMenuItem {
-    QString command;
+    FolderCommand command;
     QString label;
     friend bool operator==(const FolderMenuItem&, const FolderMenuItem&) = default;
 };

@@ -8,6 +8,7 @@
 #include "features/home/home_remote_folder_section.h"
 #include "features/home/home_session_service.h"
 #include "features/home/home_status_icon.h"
+#include "features/home/kit_home_questions.h"
 #include "features/home/system_message_notifier.h"
 #include "features/home/vpn_handoff.h"
 #include "features/providers/app_container.h"
@@ -20,6 +21,7 @@
 #include "features/widgets/app_card.h"
 #include "features/widgets/app_icon_button.h"
 #include "features/widgets/app_icons.h"
+#include "features/widgets/scroll_page.h"
 #include "features/widgets/snack_bar_host.h"
 #include "features/widgets/themed_icon.h"
 #include "features/widgets/tone_label.h"
@@ -104,21 +106,13 @@ HomeScreen::HomeScreen(const ScreenContext& context, const RouteMatch&, QWidget*
     HomeViewModel::Hooks hooks;
     hooks.showSnackBar = [screen](const QString& text) { screen->snackBars.showMessage(text); };
     hooks.hideSnackBar = [screen] { screen->snackBars.hideMessage(); };
-    hooks.handoff = [screen](QString owner) { return confirmAndHandoffVpn(*screen, std::move(owner)); };
-    QPointer<HomeScreen> self(this);
-    hooks.showUpdateProgress = [self, screen]() -> QCoro::Task<void> {
-        if (!self)
-            co_return;
-        auto showing =
-            showUpdateProgress(self, screen->container.vpnChannel(), screen->container.timers(), screen->texts);
-        co_await std::move(showing);
-    };
-    _model = std::make_unique<HomeViewModel>(context.container, texts, std::move(hooks));
+    _questions = std::make_unique<KitHomeQuestions>(context, this);
+    _model = std::make_unique<HomeViewModel>(context.container, texts, *_questions, std::move(hooks));
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    auto* bar = new AppBar(QStringLiteral("Halvora Connect"), this);
+    auto* page = new ScrollPage(
+        QStringLiteral("Halvora Connect"),
+        {.maxWidth = kColumnWidth, .padding = QMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding)}, this);
+    AppBar* bar = page->bar();
     _accounts = new AccountMenuButton(context, bar);
     bar->addAction(_accounts);
     _floating = new AppIconButton(AppIcons::icon(AppIcons::Name::BubbleChart), texts.homeFloatingButtonTooltip(), bar);
@@ -139,28 +133,9 @@ HomeScreen::HomeScreen(const ScreenContext& context, const RouteMatch&, QWidget*
         }(screen));
     });
     bar->addAction(settings);
-    page->addWidget(bar);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
-    auto* centring = new QHBoxLayout(content);
-    centring->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
-    auto* holder = new QWidget(content);
+    QWidget* holder = page->columnWidget();
     holder->setObjectName(QStringLiteral("homeColumn"));
-    holder->setMaximumWidth(kColumnWidth);
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    centring->addStretch(0);
-    centring->addWidget(holder, 1);
-    centring->addStretch(0);
-    scroll->setWidget(content);
-    page->addWidget(scroll, 1);
+    QVBoxLayout* column = page->column();
 
     _statusIcon = new HomeStatusIcon(holder);
     auto* iconRow = new QWidget(holder);

@@ -16,6 +16,7 @@ class AppCard;
 class AppIconButton;
 class HomeRemoteFolderSection;
 class HomeStatusIcon;
+class KitHomeQuestions;
 class ToneLabel;
 struct RouteMatch;
 
@@ -54,6 +55,7 @@ private:
     void showState();
     void refreshReleased();
 
+    std::unique_ptr<KitHomeQuestions> _questions;
     std::unique_ptr<HomeViewModel> _model;
     QList<QWidget*> _parts;
     AccountMenuButton* _accounts = nullptr;

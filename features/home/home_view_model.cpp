@@ -18,7 +18,9 @@
 #include "core/vpn/vpn_permission_denied.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "core/vpn/vpn_status_notifier.h"
+#include "features/home/home_questions.h"
 #include "features/home/system_message_notifier.h"
+#include "features/home/vpn_handoff.h"
 #include "features/providers/active_slot_id_notifier.h"
 #include "features/providers/app_container.h"
 #include "l10n/app_localizations.h"
@@ -43,8 +45,10 @@ QuickButtonNotifier& floatingButton(AppContainer& app)
 
 } // namespace
 
-HomeViewModel::HomeViewModel(AppContainer& app, const AppLocalizations& texts, Hooks hooks, QObject* parent)
-    : ValueNotifier<HomeView>(HomeView{}, parent), _app(app), _texts(texts), _hooks(std::move(hooks))
+HomeViewModel::HomeViewModel(AppContainer& app, const AppLocalizations& texts, HomeQuestions& questions, Hooks hooks,
+                             QObject* parent)
+    : ValueNotifier<HomeView>(HomeView{}, parent), _app(app), _texts(texts), _questions(questions),
+      _hooks(std::move(hooks))
 {
     if (_hooks.vpn.empty())
         _hooks.vpn = VpnOperations::of(app.vpnController());
@@ -133,10 +137,13 @@ QCoro::Task<void> HomeViewModel::connect()
         message = texts.qrLinkFailed(errorText(error));
     }
     if (owner) {
-        if (!self || !hooks.handoff)
+        if (!self)
             co_return;
+        HomeQuestions* questions = &_questions;
         try {
-            auto handing = hooks.handoff(*owner);
+            auto handing = handoffVpn(
+                _app.routing().listAccountSlots(), *owner,
+                [questions](QString name) { return questions->confirmHandoff(std::move(name)); }, hooks.vpn);
             co_await std::move(handing);
         } catch (const VpnPermissionDenied&) {
             message = texts.homeVpnPermissionDenied();
@@ -210,10 +217,8 @@ QCoro::Task<void> HomeViewModel::startUpdate()
     if (!self)
         co_return;
     if (answer == QLatin1String("started")) {
-        if (_hooks.showUpdateProgress) {
-            auto progress = _hooks.showUpdateProgress();
-            co_await std::move(progress);
-        }
+        auto progress = _questions.showUpdateProgress();
+        co_await std::move(progress);
     } else if (answer == QLatin1String("need_permission")) {
         show(_texts.updateNeedPermission());
     } else if (answer == QLatin1String("busy")) {

@@ -16,6 +16,7 @@ namespace orbvane {
 
 class AppContainer;
 class AppLocalizations;
+class HomeQuestions;
 
 // What the home screen shows, in the catalogue's words (the status text
 // and the connect button's label also under their keys).
@@ -45,7 +46,8 @@ struct HomeView {
 // The home screen without widgets: follows the VPN status, the servers, the
 // default server, the active slot, the busy flag, the account record, the
 // update check, the system message and the own-server routes, and runs the
-// screen's intents. The view gives the hooks that reach its widgets.
+// screen's intents. Questions (the tunnel's hand-over, the update's
+// progress) go to HomeQuestions; the view gives the snack bar's hooks.
 class HomeViewModel : public ValueNotifier<HomeView> {
 public:
     struct Hooks {
@@ -53,15 +55,12 @@ public:
         // caller after the busy flag is cleared).
         std::function<void(const QString& text)> showSnackBar;
         std::function<void()> hideSnackBar;
-        // Asks to hand the tunnel of OWNER over (confirmAndHandoffVpn).
-        std::function<QCoro::Task<bool>(QString owner)> handoff;
-        // The download's progress dialog, after a started download.
-        std::function<QCoro::Task<void>()> showUpdateProgress;
         // None: the container's VPN controller.
         VpnOperations vpn;
     };
 
-    HomeViewModel(AppContainer& app, const AppLocalizations& texts, Hooks hooks, QObject* parent = nullptr);
+    HomeViewModel(AppContainer& app, const AppLocalizations& texts, HomeQuestions& questions, Hooks hooks,
+                  QObject* parent = nullptr);
 
     // The connect sequence: every failure ends in one snack bar, and the
     // busy flag is cleared on every way out.
@@ -90,6 +89,7 @@ private:
 
     AppContainer& _app;
     const AppLocalizations& _texts;
+    HomeQuestions& _questions;
     Hooks _hooks;
     bool _updateDismissed = false;
     bool _refreshBusy = false;

@@ -1,30 +1,18 @@
 #include "features/home/vpn_handoff.h"
 
 #include "core/storage/routing_repository.h"
+#include "features/home/kit_home_questions.h"
 #include "features/providers/app_container.h"
 #include "features/screens/screen_context.h"
-#include "features/widgets/alert_dialog.h"
-#include "features/widgets/snack_bar_host.h"
-#include "l10n/app_localizations.h"
-
-#include <QPointer>
 
 namespace orbvane {
 namespace {
 
 QCoro::Task<bool> askAndHandoff(const ScreenContext* context, QString ownerClientId)
 {
-    QPointer<QWidget> anchor(&context->snackBars);
-    const AppLocalizations& texts = context->texts;
+    auto questions = std::make_shared<KitHomeQuestions>(*context, nullptr);
     auto asking = handoffVpn(context->container, std::move(ownerClientId),
-                             [anchor, &texts](QString name) -> QCoro::Task<std::optional<bool>> {
-                                 if (!anchor)
-                                     co_return std::nullopt;
-                                 auto dialog = AlertDialog::ask(
-                                     anchor, {texts.homeVpnHandoffTitle(), texts.homeVpnHandoffMessage(name),
-                                              texts.homeVpnHandoffCancel(), texts.homeVpnHandoffConfirm()});
-                                 co_return co_await std::move(dialog);
-                             });
+                             [questions](QString name) { return questions->confirmHandoff(std::move(name)); });
     co_return co_await std::move(asking);
 }
 

@@ -19,6 +19,7 @@
 #include "features/widgets/heading_label.h"
 #include "features/widgets/kit_texts.h"
 #include "features/widgets/list_tile.h"
+#include "features/widgets/scroll_page.h"
 #include "features/widgets/snack_bar_host.h"
 #include "l10n/app_localizations.h"
 #include "theme/theme_scope.h"
@@ -113,34 +114,15 @@ MockLocationScreen::MockLocationScreen(const ScreenContext& context, QWidget* pa
     const AppTheme& theme = ThemeScope::of(this);
     setObjectName(QStringLiteral("page:/mock-location"));
     setWindowTitle(texts.miscMockLocationTitle());
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    auto* bar = new AppBar(texts.miscMockLocationTitle(), this);
-    bar->setObjectName(QStringLiteral("pageAppBar"));
-    page->addWidget(bar);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    _viewport = scroll->viewport();
+    auto* page = new ScrollPage(
+        texts.miscMockLocationTitle(),
+        {.maxWidth = kMaxColumnWidth, .padding = QMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding)},
+        this);
+    page->bar()->setObjectName(QStringLiteral("pageAppBar"));
+    _viewport = page->scrollArea()->viewport();
     _viewport->installEventFilter(this);
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
-    auto* centring = new QHBoxLayout(content);
-    centring->setContentsMargins(kPagePadding, kPagePadding, kPagePadding, kPagePadding);
-    auto* columnHolder = new QWidget(content);
-    columnHolder->setMaximumWidth(kMaxColumnWidth);
-    auto* column = new QVBoxLayout(columnHolder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    centring->addStretch(0);
-    centring->addWidget(columnHolder, 1);
-    centring->addStretch(0);
-    scroll->setWidget(content);
-    page->addWidget(scroll, 1);
+    QWidget* columnHolder = page->columnWidget();
+    QVBoxLayout* column = page->column();
 
     // 1. The setup card, while no override provider is available.
     _setupCard = new DevSetupCard(

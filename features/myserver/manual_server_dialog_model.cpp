@@ -58,7 +58,7 @@ std::optional<QString> ManualServerDialogModel::linkFor(const QStringList& value
     return buildSelfServerVlessLink(params, hostText);
 }
 
-QCoro::Task<std::optional<QString>> showMyServerManualDialog(MyServerDialogs& dialogs, AppLocalizations texts)
+QCoro::Task<std::optional<QString>> showMyServerManualDialog(MyServerQuestions& dialogs, AppLocalizations texts)
 {
     const ManualServerDialogModel model(std::move(texts));
     auto asking = dialogs.askForm(model.prompt());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/myserver/my_server_dialogs.h"
+#include "features/myserver/my_server_questions.h"
 #include "l10n/app_localizations.h"
 
 #include <QCoroTask>
@@ -37,6 +37,6 @@ private:
 };
 
 // Asks for a server's values; the link, or none when the user cancelled.
-QCoro::Task<std::optional<QString>> showMyServerManualDialog(MyServerDialogs& dialogs, AppLocalizations texts);
+QCoro::Task<std::optional<QString>> showMyServerManualDialog(MyServerQuestions& dialogs, AppLocalizations texts);
 
 } // namespace orbvane

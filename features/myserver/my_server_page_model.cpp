@@ -79,7 +79,7 @@ FormPrompt oneFieldPrompt(QString name, QString title, FormField field, QString 
 } // namespace
 
 MyServerPageModel::MyServerPageModel(AppContainer& container, AppLocalizations texts,
-                                     std::shared_ptr<MyServerDialogs> dialogs, QObject* parent)
+                                     std::shared_ptr<MyServerQuestions> dialogs, QObject* parent)
     : ValueNotifier<MyServerPageView>(MyServerPageView(), parent), _container(container),
       _server(container.vlessServerPort()), _texts(std::move(texts)), _dialogs(std::move(dialogs))
 {
@@ -295,7 +295,7 @@ QCoro::Task<void> MyServerPageModel::recheck()
 
 QCoro::Task<void> MyServerPageModel::editHost()
 {
-    std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
+    std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     VlessServerPort& server = _server;
     auto asking = dialogs->askForm(
         oneFieldPrompt(QStringLiteral("myServerHostDialog"), _texts.myServerManualHost(),
@@ -324,14 +324,14 @@ QCoro::Task<void> MyServerPageModel::showLinkQr()
     const std::optional<QString> link = _server.currentLink();
     if (!link)
         co_return;
-    std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
+    std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     auto showing = dialogs->showQr(*link, _texts.myServerQrHint(), _texts.myServerTitle());
     co_await std::move(showing);
 }
 
 QCoro::Task<void> MyServerPageModel::connectToThisServer()
 {
-    std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
+    std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     const AppLocalizations texts = _texts;
     try {
         auto connecting = _server.connectToThisServer();
@@ -353,7 +353,7 @@ FormPrompt MyServerPageModel::portPrompt() const
 
 QCoro::Task<void> MyServerPageModel::editPort()
 {
-    std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
+    std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     VlessServerPort& server = _server;
     auto asking = dialogs->askForm(portPrompt());
     const std::optional<QStringList> values = co_await std::move(asking);
@@ -384,7 +384,7 @@ QCoro::Task<void> MyServerPageModel::setAllowLan(bool allow)
 
 QCoro::Task<void> MyServerPageModel::regenerateKeys()
 {
-    std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
+    std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     VlessServerPort& server = _server;
     auto asking =
         dialogs->confirm({_texts.myServerRegenKeys(), _texts.myServerRegenConfirm(), _texts.myServerOk(), false});
@@ -407,7 +407,7 @@ QCoro::Task<void> MyServerPageModel::selectTarget(std::optional<QString> value)
     if (!without)
         co_return;
     QPointer<MyServerPageModel> self(this);
-    std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
+    std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     const QString failed = _texts.serversConnectFailed();
     bool ok = true;
     try {
@@ -508,7 +508,7 @@ QCoro::Task<void> MyServerPageModel::connectWithoutOwnServer()
 
 QCoro::Task<void> MyServerPageModel::connectSaved(QString id)
 {
-    std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
+    std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     const AppLocalizations texts = _texts;
     try {
         auto connecting = _server.connectToSaved(id);
@@ -553,7 +553,7 @@ QCoro::Task<void> MyServerPageModel::setInternetVia(QString id, bool enabled)
 QCoro::Task<void> MyServerPageModel::pickInternetExit()
 {
     QPointer<MyServerPageModel> self(this);
-    std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
+    std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     ChoiceSheet sheet;
     sheet.heading = _texts.myServerInternetExit();
     sheet.selected = _container.defaultServerId().state().value_or(QString::fromLatin1(kWithoutOwnServer));
@@ -595,7 +595,7 @@ QCoro::Task<void> MyServerPageModel::connectAfterExitChange(QString exit)
 QCoro::Task<void> MyServerPageModel::editLanSubnet(QString id)
 {
     QPointer<MyServerPageModel> self(this);
-    std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
+    std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     VlessServerPort& server = _server;
     const AppLocalizations texts = _texts;
     FormPrompt prompt;
@@ -632,7 +632,7 @@ QCoro::Task<void> MyServerPageModel::editLanSubnet(QString id)
 
 QCoro::Task<void> MyServerPageModel::renameServer(QString id)
 {
-    std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
+    std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     VlessServerPort& server = _server;
     auto asking = dialogs->askForm(
         oneFieldPrompt(QStringLiteral("myServerRenameDialog"), _texts.myServerWgRename(),
@@ -647,7 +647,7 @@ QCoro::Task<void> MyServerPageModel::renameServer(QString id)
 
 QCoro::Task<void> MyServerPageModel::forget(QString id)
 {
-    std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
+    std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     VlessServerPort& server = _server;
     auto asking = dialogs->confirm(
         {_texts.myServerForget(), _texts.myServerForgetConfirm(serverNameOf(id)), _texts.myServerForget(), true});
@@ -662,7 +662,7 @@ QCoro::Task<void> MyServerPageModel::forget(QString id)
 QCoro::Task<void> MyServerPageModel::addByLink()
 {
     QPointer<MyServerPageModel> self(this);
-    std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
+    std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     const QString prefill = pastePrefill(_container.platform().clipboardText());
     FormField field{QStringLiteral("myServerLinkField"), _texts.myServerAddLink(), prefill,
                     _texts.myServerLinkPasteHint()};
@@ -679,7 +679,7 @@ QCoro::Task<void> MyServerPageModel::addByLink()
 QCoro::Task<void> MyServerPageModel::addByQr()
 {
     QPointer<MyServerPageModel> self(this);
-    std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
+    std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     auto scanning = dialogs->scanQr();
     const std::optional<QString> text = co_await std::move(scanning);
     if (!text || !self || text->trimmed().isEmpty())
@@ -691,7 +691,7 @@ QCoro::Task<void> MyServerPageModel::addByQr()
 QCoro::Task<void> MyServerPageModel::addManually()
 {
     QPointer<MyServerPageModel> self(this);
-    std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
+    std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     auto asking = showMyServerManualDialog(*dialogs, _texts);
     const std::optional<QString> link = co_await std::move(asking);
     if (!link || !self)
@@ -702,7 +702,7 @@ QCoro::Task<void> MyServerPageModel::addManually()
 
 QCoro::Task<void> MyServerPageModel::add(QString link)
 {
-    std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
+    std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     const AppLocalizations texts = _texts;
     try {
         auto adding = _server.addFromLink(link, texts.myServerTitle());

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/util/value_notifier.h"
-#include "features/myserver/my_server_dialogs.h"
 #include "features/myserver/my_server_page_view.h"
+#include "features/myserver/my_server_questions.h"
 #include "l10n/app_localizations.h"
 
 #include <QCoroTask>
@@ -24,7 +24,7 @@ class VlessServerPort;
 // controller; asks and tells through DIALOGS.
 class MyServerPageModel : public ValueNotifier<MyServerPageView> {
 public:
-    MyServerPageModel(AppContainer& container, AppLocalizations texts, std::shared_ptr<MyServerDialogs> dialogs,
+    MyServerPageModel(AppContainer& container, AppLocalizations texts, std::shared_ptr<MyServerQuestions> dialogs,
                       QObject* parent = nullptr);
 
     // After the first frame: asks the server for its state, once.
@@ -83,7 +83,7 @@ private:
     AppContainer& _container;
     VlessServerPort& _server;
     AppLocalizations _texts;
-    std::shared_ptr<MyServerDialogs> _dialogs;
+    std::shared_ptr<MyServerQuestions> _dialogs;
     bool _openClient = true;
     bool _openVless = false;
     QSet<QString> _expandedServers;

@@ -3,12 +3,12 @@
 #include "core/diagnostics/error_reporter.h"
 #include "features/account/account_menu_button.h"
 #include "features/myserver/collapsible_card.h"
+#include "features/myserver/kit_my_server_questions.h"
 #include "features/myserver/my_server_fixture_sections.h"
 #include "features/myserver/my_server_page_model.h"
 #include "features/myserver/my_server_wg_section.h"
 #include "features/myserver/my_server_widgets.h"
 #include "features/myserver/own_server_power_card.h"
-#include "features/myserver/widget_my_server_dialogs.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_bar.h"
 #include "features/widgets/app_button.h"
@@ -19,6 +19,7 @@
 #include "features/widgets/app_icons.h"
 #include "features/widgets/directional_icon.h"
 #include "features/widgets/list_tile.h"
+#include "features/widgets/scroll_page.h"
 #include "features/widgets/switch_tile.h"
 #include "features/widgets/themed_icon.h"
 #include "features/widgets/tone_label.h"
@@ -80,38 +81,20 @@ MyServerScreen::MyServerScreen(const ScreenContext& context, const RouteMatch&, 
     const AppLocalizations& texts = context.texts;
     setObjectName(QStringLiteral("page:/my-server"));
     setWindowTitle(texts.myServerTitle());
-    _dialogs = std::make_shared<WidgetMyServerDialogs>(context, this);
+    _dialogs = std::make_shared<KitMyServerQuestions>(context, this);
     _model = std::make_unique<MyServerPageModel>(context.container, texts, _dialogs);
 
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    auto* bar = new AppBar(texts.myServerTitle(), this);
-    bar->addAction(new AccountMenuButton(context, bar));
-    page->addWidget(bar);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
-    auto* centring = new QHBoxLayout(content);
-    centring->setContentsMargins(kMyServerPagePadding, kMyServerPagePadding, kMyServerPagePadding,
-                                 kMyServerPagePadding);
-    _column = new QWidget(content);
+    auto* page = new ScrollPage(
+        texts.myServerTitle(),
+        {.maxWidth = kMyServerColumnWidth,
+         .padding = QMargins(kMyServerPagePadding, kMyServerPagePadding, kMyServerPagePadding, kMyServerPagePadding),
+         .spacing = 16},
+        this);
+    page->bar()->addAction(new AccountMenuButton(context, page->bar()));
+    _column = page->columnWidget();
     _column->setObjectName(QStringLiteral("myServerColumn"));
-    _column->setMaximumWidth(kMyServerColumnWidth);
     _column->installEventFilter(this);
-    auto* column = new QVBoxLayout(_column);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(16);
-    centring->addStretch(0);
-    centring->addWidget(_column, 1);
-    centring->addStretch(0);
-    scroll->setWidget(content);
-    page->addWidget(scroll, 1);
+    QVBoxLayout* column = page->column();
 
     column->addWidget(buildIntro(_column));
     column->addWidget(buildConnectRow(_column));

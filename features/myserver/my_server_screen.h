@@ -22,7 +22,7 @@ class MyServerWgSection;
 class OwnServerPowerCard;
 class SwitchTile;
 class ToneLabel;
-class WidgetMyServerDialogs;
+class KitMyServerQuestions;
 struct RouteMatch;
 
 // "/my-server": this computer as a VLESS and a WireGuard server, and the
@@ -63,7 +63,7 @@ private:
     // The dialogs "lan", "rename" and "forget" of the first own server.
     bool openForFirstServer(const QString& name);
 
-    std::shared_ptr<WidgetMyServerDialogs> _dialogs;
+    std::shared_ptr<KitMyServerQuestions> _dialogs;
     std::unique_ptr<MyServerPageModel> _model;
     QWidget* _column = nullptr;
     QWidget* _connectRow = nullptr;

@@ -21,7 +21,7 @@
 
 namespace orbvane {
 
-MyServerWgSection::MyServerWgSection(const ScreenContext& context, std::shared_ptr<MyServerDialogs> dialogs,
+MyServerWgSection::MyServerWgSection(const ScreenContext& context, std::shared_ptr<MyServerQuestions> dialogs,
                                      QWidget* parent)
     : CollapsibleCard(context.texts.myServerWgSection(), parent), _context(context),
       _model(std::make_unique<MyServerWgSectionModel>(context.container, context.texts, std::move(dialogs)))

@@ -12,7 +12,7 @@ namespace orbvane {
 
 class AppButton;
 class ListTile;
-class MyServerDialogs;
+class MyServerQuestions;
 class OwnServerPowerCard;
 class SwitchTile;
 class ToneLabel;
@@ -23,7 +23,7 @@ struct ScreenContext;
 class MyServerWgSection : public CollapsibleCard {
     Q_OBJECT
 public:
-    MyServerWgSection(const ScreenContext& context, std::shared_ptr<MyServerDialogs> dialogs,
+    MyServerWgSection(const ScreenContext& context, std::shared_ptr<MyServerQuestions> dialogs,
                       QWidget* parent = nullptr);
     ~MyServerWgSection() override;
 

@@ -59,7 +59,7 @@ FormPrompt deviceNamePrompt(QString name, QString title, QString initial, const 
 } // namespace
 
 MyServerWgSectionModel::MyServerWgSectionModel(AppContainer& container, AppLocalizations texts,
-                                               std::shared_ptr<MyServerDialogs> dialogs, QObject* parent)
+                                               std::shared_ptr<MyServerQuestions> dialogs, QObject* parent)
     : ValueNotifier<MyServerWgSectionView>(MyServerWgSectionView(), parent), _container(container),
       _server(container.wgServerPort()), _texts(std::move(texts)), _dialogs(std::move(dialogs)),
       _expanded(container.preferences().value(prefkeys::kMyServerOpenWg))
@@ -153,7 +153,7 @@ QCoro::Task<void> MyServerWgSectionModel::pressPower()
 QCoro::Task<void> MyServerWgSectionModel::addDevice()
 {
     QPointer<MyServerWgSectionModel> self(this);
-    std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
+    std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     WgServerPort& server = _server;
     const AppLocalizations texts = _texts;
     auto asking = dialogs->askForm(
@@ -181,7 +181,7 @@ QCoro::Task<void> MyServerWgSectionModel::renameDevice(QString publicKey)
     const std::optional<WgPeer> current = peer(publicKey);
     if (!current)
         co_return;
-    std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
+    std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     WgServerPort& server = _server;
     auto asking = dialogs->askForm(
         deviceNamePrompt(QStringLiteral("myServerWgRenameDialog"), _texts.myServerWgRename(), current->name, _texts));
@@ -197,7 +197,7 @@ QCoro::Task<void> MyServerWgSectionModel::deleteDevice(QString publicKey)
     const std::optional<WgPeer> current = peer(publicKey);
     if (!current)
         co_return;
-    std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
+    std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     WgServerPort& server = _server;
     auto asking = dialogs->confirm(
         {_texts.myServerWgDelete(), _texts.myServerWgDeleteConfirm(current->name), _texts.myServerWgDelete(), true});
@@ -227,7 +227,7 @@ QCoro::Task<void> MyServerWgSectionModel::showDeviceQr(QString publicKey)
     const std::optional<QString> conf = _server.peerConf(*current);
     if (!conf)
         co_return;
-    std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
+    std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     auto showing = dialogs->showQr(*conf, _texts.myServerWgQrHint(), current->name);
     co_await std::move(showing);
 }
@@ -248,7 +248,7 @@ FormPrompt MyServerWgSectionModel::mtuPrompt() const
 
 QCoro::Task<void> MyServerWgSectionModel::editPort()
 {
-    std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
+    std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     WgServerPort& server = _server;
     auto asking = dialogs->askForm(portPrompt());
     const std::optional<QStringList> values = co_await std::move(asking);
@@ -263,7 +263,7 @@ QCoro::Task<void> MyServerWgSectionModel::editPort()
 
 QCoro::Task<void> MyServerWgSectionModel::editMtu()
 {
-    std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
+    std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     WgServerPort& server = _server;
     auto asking = dialogs->askForm(mtuPrompt());
     const std::optional<QStringList> values = co_await std::move(asking);
@@ -292,7 +292,7 @@ QCoro::Task<void> MyServerWgSectionModel::setAllowLan(bool allow)
 
 QCoro::Task<void> MyServerWgSectionModel::regenerateKeys()
 {
-    std::shared_ptr<MyServerDialogs> dialogs = _dialogs;
+    std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     WgServerPort& server = _server;
     auto asking = dialogs->confirm(
         {_texts.myServerRegenKeys(), _texts.myServerWgRegenConfirm(), _texts.myServerRegenKeys(), true});

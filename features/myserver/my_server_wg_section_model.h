@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/util/value_notifier.h"
-#include "features/myserver/my_server_dialogs.h"
+#include "features/myserver/my_server_questions.h"
 #include "features/myserver/own_server_power_view.h"
 #include "l10n/app_localizations.h"
 
@@ -57,7 +57,7 @@ struct MyServerWgSectionView {
 // WireGuard server port.
 class MyServerWgSectionModel : public ValueNotifier<MyServerWgSectionView> {
 public:
-    MyServerWgSectionModel(AppContainer& container, AppLocalizations texts, std::shared_ptr<MyServerDialogs> dialogs,
+    MyServerWgSectionModel(AppContainer& container, AppLocalizations texts, std::shared_ptr<MyServerQuestions> dialogs,
                            QObject* parent = nullptr);
 
     // After the first frame: refreshes the server, then asks for the route
@@ -89,7 +89,7 @@ private:
     AppContainer& _container;
     WgServerPort& _server;
     AppLocalizations _texts;
-    std::shared_ptr<MyServerDialogs> _dialogs;
+    std::shared_ptr<MyServerQuestions> _dialogs;
     bool _expanded = false;
     // The user expanded or collapsed it: a running server no longer opens it.
     bool _toggled = false;

@@ -12,6 +12,7 @@
 #include "features/widgets/app_divider.h"
 #include "features/widgets/app_icons.h"
 #include "features/widgets/list_tile.h"
+#include "features/widgets/scroll_page.h"
 #include "features/widgets/switch_tile.h"
 #include "l10n/app_localizations.h"
 
@@ -62,32 +63,14 @@ QuickSettingsScreen::QuickSettingsScreen(const ScreenContext& context, const Rou
 {
     Q_UNUSED(match);
     setObjectName(QStringLiteral("quickSettings"));
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    auto* bar = new AppBar(_model.state().title, this);
-    bar->addAction(new AccountMenuButton(context, bar));
-    page->addWidget(bar);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
-    auto* centring = new QHBoxLayout(content);
-    centring->setContentsMargins(kQuickPagePadding, kQuickPagePadding, kQuickPagePadding, kQuickPagePadding);
-    auto* holder = new QWidget(content);
-    holder->setMaximumWidth(maxColumnWidth);
-    auto* column = new QVBoxLayout(holder);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    centring->addStretch(0);
-    centring->addWidget(holder, 1);
-    centring->addStretch(0);
-    scroll->setWidget(content);
-    page->addWidget(scroll, 1);
+    auto* page = new ScrollPage(
+        _model.state().title,
+        {.maxWidth = maxColumnWidth,
+         .padding = QMargins(kQuickPagePadding, kQuickPagePadding, kQuickPagePadding, kQuickPagePadding)},
+        this);
+    page->bar()->addAction(new AccountMenuButton(context, page->bar()));
+    QWidget* holder = page->columnWidget();
+    QVBoxLayout* column = page->column();
 
     const QList<Row>& rows = _model.state().rows;
     for (qsizetype i = 0; i < rows.size(); ++i) {

@@ -21,6 +21,7 @@
 #include "features/widgets/how_it_works_dialog.h"
 #include "features/widgets/kit_texts.h"
 #include "features/widgets/list_tile.h"
+#include "features/widgets/scroll_page.h"
 #include "features/widgets/section_header.h"
 #include "features/widgets/snack_bar_host.h"
 #include "features/widgets/switch_tile.h"
@@ -40,61 +41,97 @@ using Icon = AppIcons::Name;
 constexpr int kPagePadding = 16;
 constexpr int kWideGap = 24;
 
-Icon iconOf(const QString& key)
-{
-    static const QHash<QString, Icon> icons{
-        {QStringLiteral("language"), Icon::Language},
-        {QStringLiteral("theme"), Icon::DarkMode},
-        {QStringLiteral("appLock"), Icon::Lock},
-        {QStringLiteral("secretsInFile"), Icon::Key},
-        {QStringLiteral("launchOnBoot"), Icon::RocketLaunch},
-        {QStringLiteral("launchMinimized"), Icon::Power},
-        {QStringLiteral("trayIcon"), Icon::Notifications},
-        {QStringLiteral("floatingButton"), Icon::BubbleChart},
-        {QStringLiteral("buttonsPlace"), Icon::Apps},
-        {QStringLiteral("screenshotButton"), Icon::Screenshot},
-        {QStringLiteral("photoButton"), Icon::Camera},
-        {QStringLiteral("notesButton"), Icon::Paste},
-        {QStringLiteral("voiceButton"), Icon::Microphone},
-        {QStringLiteral("textNoteButton"), Icon::TextNote},
-        {QStringLiteral("buttonsHelp"), Icon::Info},
-        {QStringLiteral("autoUpdate"), Icon::SystemUpdate},
-        {QStringLiteral("betaChannel"), Icon::Bolt},
-        {QStringLiteral("pasteAsFile"), Icon::Paste},
-        {QStringLiteral("killSwitch"), Icon::Block},
-        {QStringLiteral("autoConnect"), Icon::FlashOn},
-        {QStringLiteral("bootVpn"), Icon::VpnLock},
-        {QStringLiteral("routes"), Icon::TurnRight},
-        {QStringLiteral("split"), Icon::SplitArrow},
-        {QStringLiteral("ruWideDomains"), Icon::Globe},
-        {QStringLiteral("adBlock"), Icon::Shield},
-        {QStringLiteral("servers"), Icon::ServerRack},
-        {QStringLiteral("remoteAccessAutoStart"), Icon::Cloud},
-        {QStringLiteral("showHidden"), Icon::Visible},
-        {QStringLiteral("ignoreRules"), Icon::RuleFolder},
-        {QStringLiteral("resetSync"), Icon::Restart},
-        {QStringLiteral("logs"), Icon::Document},
-        {QStringLiteral("website"), Icon::TravelExplore},
-        {QStringLiteral("about"), Icon::Info},
-    };
-    return icons.value(key, Icon::Gear);
-}
-
-// The routes a row pushes; the page stays under them.
-QString routeOf(const QString& key)
-{
-    static const QHash<QString, QString> routes{
-        {QStringLiteral("appLock"), QStringLiteral("/app-lock")},
-        {QStringLiteral("routes"), QStringLiteral("/routing")},
-        {QStringLiteral("split"), QStringLiteral("/split-tunneling")},
-        {QStringLiteral("servers"), QStringLiteral("/servers")},
-        {QStringLiteral("ignoreRules"), QStringLiteral("/ignore-rules")},
-        {QStringLiteral("logs"), QStringLiteral("/logs")},
-    };
-    return routes.value(key);
-}
-
 } // namespace
+
+// One row per entry the page draws from the model's rows: its key, its
+// icon, and what a tap does (pushes ROUTE, the page staying under it, or
+// runs TAP). Keys without a row show the gear and do nothing on a tap.
+struct SettingsScreen::EntryRow {
+    QLatin1String key;
+    Icon icon;
+    QLatin1String route{};
+    void (*tap)(SettingsScreen& screen) = nullptr;
+};
+
+// One row per name --open takes.
+struct SettingsScreen::OpenRow {
+    QLatin1String name;
+    void (*open)(SettingsScreen& screen);
+};
+
+const SettingsScreen::EntryRow* SettingsScreen::entryRow(const QString& key)
+{
+    using S = SettingsScreen;
+    static const EntryRow rows[] = {
+        {QLatin1String("language"),
+         Icon::Language,
+         {},
+         [](S& s) { ErrorReporter::runDetached(LanguagePicker::show(s.context(), &s)); }},
+        {QLatin1String("theme"), Icon::DarkMode, {}, [](S& s) { ErrorReporter::runDetached(s.pickTheme()); }},
+        {QLatin1String("appLock"), Icon::Lock, QLatin1String("/app-lock")},
+        {QLatin1String("secretsInFile"), Icon::Key},
+        {QLatin1String("launchOnBoot"), Icon::RocketLaunch},
+        {QLatin1String("launchMinimized"), Icon::Power},
+        {QLatin1String("trayIcon"), Icon::Notifications},
+        {QLatin1String("floatingButton"), Icon::BubbleChart},
+        {QLatin1String("buttonsPlace"), Icon::Apps, {}, [](S& s) { ErrorReporter::runDetached(s.pickButtonsPlace()); }},
+        {QLatin1String("screenshotButton"), Icon::Screenshot},
+        {QLatin1String("photoButton"), Icon::Camera},
+        {QLatin1String("notesButton"), Icon::Paste},
+        {QLatin1String("voiceButton"), Icon::Microphone},
+        {QLatin1String("textNoteButton"), Icon::TextNote},
+        {QLatin1String("buttonsHelp"),
+         Icon::Info,
+         {},
+         [](S& s) { ErrorReporter::runDetached(showHowItWorks(&s, s.context().texts)); }},
+        {QLatin1String("autoUpdate"), Icon::SystemUpdate},
+        {QLatin1String("betaChannel"), Icon::Bolt},
+        {QLatin1String("pasteAsFile"), Icon::Paste},
+        {QLatin1String("killSwitch"), Icon::Block},
+        {QLatin1String("autoConnect"), Icon::FlashOn},
+        {QLatin1String("bootVpn"), Icon::VpnLock},
+        {QLatin1String("routes"), Icon::TurnRight, QLatin1String("/routing")},
+        {QLatin1String("split"), Icon::SplitArrow, QLatin1String("/split-tunneling")},
+        {QLatin1String("ruWideDomains"), Icon::Globe},
+        {QLatin1String("adBlock"), Icon::Shield, {}, [](S& s) { ErrorReporter::runDetached(s.pickAdBlock()); }},
+        {QLatin1String("servers"), Icon::ServerRack, QLatin1String("/servers")},
+        {QLatin1String("remoteAccessAutoStart"), Icon::Cloud},
+        {QLatin1String("showHidden"), Icon::Visible},
+        {QLatin1String("ignoreRules"), Icon::RuleFolder, QLatin1String("/ignore-rules")},
+        {QLatin1String("resetSync"),
+         Icon::Restart,
+         {},
+         [](S& s) {
+             const ScreenContext& ctx = s.context();
+             ErrorReporter::runDetached(confirmResetSync(&s, ctx.container, ctx.texts, &ctx.snackBars));
+         }},
+        {QLatin1String("logs"), Icon::Document, QLatin1String("/logs")},
+        {QLatin1String("website"),
+         Icon::TravelExplore,
+         {},
+         [](S& s) { s._model.openSitePage(SettingsModel::websitePage()); }},
+        {QLatin1String("about"), Icon::Info, {}, [](S& s) { ErrorReporter::runDetached(s.showAbout()); }},
+    };
+    for (const EntryRow& row : rows) {
+        if (key == row.key)
+            return &row;
+    }
+    return nullptr;
+}
+
+const QList<SettingsScreen::OpenRow>& SettingsScreen::openRows()
+{
+    using S = SettingsScreen;
+    static const QList<OpenRow> rows{
+        {QLatin1String("theme"), [](S& s) { ErrorReporter::runDetached(s.pickTheme()); }},
+        {QLatin1String("buttons-place"), [](S& s) { ErrorReporter::runDetached(s.pickButtonsPlace()); }},
+        {QLatin1String("ad-block"), [](S& s) { ErrorReporter::runDetached(s.pickAdBlock()); }},
+        {QLatin1String("language"), [](S& s) { ErrorReporter::runDetached(LanguagePicker::show(s.context(), &s)); }},
+        {QLatin1String("camera"), [](S& s) { ErrorReporter::runDetached(s.pickCamera()); }},
+        {QLatin1String("about"), [](S& s) { ErrorReporter::runDetached(s.showAbout()); }},
+    };
+    return rows;
+}
 
 SettingsScreen::SettingsScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent)
     : Screen(context, parent), _model(context.container, context.texts),
@@ -107,36 +144,14 @@ SettingsScreen::SettingsScreen(const ScreenContext& context, const RouteMatch& m
     Q_UNUSED(match);
     setObjectName(QStringLiteral("settings"));
     setWindowTitle(_model.state().title);
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    auto* bar = new AppBar(_model.state().title, this);
-    bar->addAction(new AccountMenuButton(context, bar));
-    page->addWidget(bar);
-
-    auto* scroll = new QScrollArea(this);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget;
-    content->setAutoFillBackground(false);
-    // The scroll area sizes the page by its height for the width; its
-    // minimum (every tile as tall as at its narrowest) would leave an empty
-    // page below the last row.
-    content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    auto* centring = new QHBoxLayout(content);
-    centring->setContentsMargins(0, kPagePadding / 2, 0, kPagePadding);
-    auto* holder = new QWidget(content);
-    holder->setMaximumWidth(maxColumnWidth);
-    _column = new QVBoxLayout(holder);
-    _column->setContentsMargins(0, 0, 0, 0);
-    _column->setSpacing(0);
-    centring->addStretch(0);
-    centring->addWidget(holder, 1);
-    centring->addStretch(0);
-    scroll->setWidget(content);
-    page->addWidget(scroll, 1);
+    // Every tile is as tall as at its narrowest by its minimum: the page is
+    // sized by its height for the width.
+    auto* page = new ScrollPage(
+        _model.state().title,
+        {.maxWidth = maxColumnWidth, .padding = QMargins(0, kPagePadding / 2, 0, kPagePadding), .heightForWidth = true},
+        this);
+    page->bar()->addAction(new AccountMenuButton(context, page->bar()));
+    _column = page->column();
 
     // The connected-server row comes and goes with the tunnel: its place
     // is kept at the top.
@@ -211,9 +226,10 @@ QWidget* SettingsScreen::makeEntry(const Row& row)
         tile->setLeadingIcon(AppIcons::icon(iconOf(row.key)));
         if (row.key == QLatin1String("resetSync"))
             tile->setLeadingRole(&ColorScheme::error);
+        const EntryRow* entry = entryRow(row.key);
         if (row.key == QLatin1String("website"))
             tile->setTrailingIcon(AppIcons::icon(Icon::OpenExternal));
-        else if (!routeOf(row.key).isEmpty())
+        else if (entry && !entry->route.isEmpty())
             tile->setTrailingIcon(AppIcons::icon(Icon::ChevronRight));
         connect(tile, &ListTile::clicked, this, [this, key = row.key] { tapped(key); });
         return tile;
@@ -293,26 +309,19 @@ void SettingsScreen::toggled(const QString& key, bool on)
 
 void SettingsScreen::tapped(const QString& key)
 {
-    const ScreenContext& ctx = context();
-    if (const QString route = routeOf(key); !route.isEmpty()) {
-        ErrorReporter::runDetached(pushRoute(ctx, route));
-    } else if (key == QLatin1String("language")) {
-        ErrorReporter::runDetached(LanguagePicker::show(ctx, this));
-    } else if (key == QLatin1String("theme")) {
-        ErrorReporter::runDetached(pickTheme());
-    } else if (key == QLatin1String("buttonsPlace")) {
-        ErrorReporter::runDetached(pickButtonsPlace());
-    } else if (key == QLatin1String("adBlock")) {
-        ErrorReporter::runDetached(pickAdBlock());
-    } else if (key == QLatin1String("buttonsHelp")) {
-        ErrorReporter::runDetached(showHowItWorks(this, ctx.texts));
-    } else if (key == QLatin1String("resetSync")) {
-        ErrorReporter::runDetached(confirmResetSync(this, ctx.container, ctx.texts, &ctx.snackBars));
-    } else if (key == QLatin1String("website")) {
-        _model.openSitePage(SettingsModel::websitePage());
-    } else if (key == QLatin1String("about")) {
-        ErrorReporter::runDetached(showAbout());
-    }
+    const EntryRow* row = entryRow(key);
+    if (!row)
+        return;
+    if (!row->route.isEmpty())
+        ErrorReporter::runDetached(pushRoute(context(), row->route));
+    else if (row->tap)
+        row->tap(*this);
+}
+
+AppIcons::Name SettingsScreen::iconOf(const QString& key)
+{
+    const EntryRow* row = entryRow(key);
+    return row ? row->icon : Icon::Gear;
 }
 
 QCoro::Task<void> SettingsScreen::pickTheme()
@@ -367,27 +376,21 @@ QCoro::Task<void> SettingsScreen::showAbout()
 
 QStringList SettingsScreen::openNames() const
 {
-    return {QStringLiteral("theme"),    QStringLiteral("buttons-place"), QStringLiteral("ad-block"),
-            QStringLiteral("language"), QStringLiteral("camera"),        QStringLiteral("about")};
+    QStringList names;
+    for (const OpenRow& row : openRows())
+        names << row.name;
+    return names;
 }
 
 bool SettingsScreen::open(const QString& name)
 {
-    if (name == QLatin1String("theme"))
-        ErrorReporter::runDetached(pickTheme());
-    else if (name == QLatin1String("buttons-place"))
-        ErrorReporter::runDetached(pickButtonsPlace());
-    else if (name == QLatin1String("ad-block"))
-        ErrorReporter::runDetached(pickAdBlock());
-    else if (name == QLatin1String("language"))
-        ErrorReporter::runDetached(LanguagePicker::show(context(), this));
-    else if (name == QLatin1String("camera"))
-        ErrorReporter::runDetached(pickCamera());
-    else if (name == QLatin1String("about"))
-        ErrorReporter::runDetached(showAbout());
-    else
-        return false;
-    return true;
+    for (const OpenRow& row : openRows()) {
+        if (name == row.name) {
+            row.open(*this);
+            return true;
+        }
+    }
+    return false;
 }
 
 void SettingsScreen::showSnack(const QString& text)

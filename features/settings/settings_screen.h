@@ -6,6 +6,7 @@
 #include "features/settings/oem_helper_model.h"
 #include "features/settings/repair_tile_model.h"
 #include "features/settings/settings_model.h"
+#include "features/widgets/app_icons.h"
 
 #include <QHash>
 
@@ -58,6 +59,11 @@ private:
     QWidget* makePasteFormatTile();
     void showState();
     void showTiles();
+    struct EntryRow;
+    struct OpenRow;
+    static const EntryRow* entryRow(const QString& key);
+    static const QList<OpenRow>& openRows();
+    static AppIcons::Name iconOf(const QString& key);
     void toggled(const QString& key, bool on);
     void tapped(const QString& key);
     void repair();

@@ -38,18 +38,6 @@ QString WebDavBrowseModel::folderUrl(QString url)
     return url;
 }
 
-QCoro::Task<std::optional<QString>> WebDavBrowseDialogs::promptText(QString, QString)
-{
-    co_return std::nullopt;
-}
-
-QCoro::Task<std::optional<QString>> WebDavBrowseDialogs::pickRemoteFolder(RemoteFolderPickerModel&)
-{
-    co_return std::nullopt;
-}
-
-void WebDavBrowseDialogs::showSize(std::shared_ptr<RemoteSizeModel>) {}
-
 QCoro::Task<bool> WebDavBrowseModel::deleteGalleryItem(QPointer<WebDavBrowseModel> self, RemoteGalleryItem item)
 {
     if (!self)
@@ -441,61 +429,119 @@ void WebDavBrowseModel::bandEnd()
 
 // --- menus -------------------------------------------------------------------------------
 
+// One row per command: its id, its word, its label, and what it runs on an
+// entry and on the empty area (none where that menu does not hold it).
+struct WebDavBrowseModel::CommandRow {
+    using OnEntry = QCoro::Task<void> (*)(WebDavBrowseModel& model, WebDavEntry entry);
+    using OnEmptyArea = QCoro::Task<void> (*)(WebDavBrowseModel& model);
+    RemoteCommand id;
+    QLatin1String word;
+    QString (AppLocalizations::*text)() const;
+    OnEntry onEntry = nullptr;
+    OnEmptyArea onEmptyArea = nullptr;
+};
+
+namespace {
+
+QCoro::Task<void> remoteCommandDone()
+{
+    co_return;
+}
+
+} // namespace
+
+const QList<WebDavBrowseModel::CommandRow>& WebDavBrowseModel::commandRows()
+{
+    using M = WebDavBrowseModel;
+    using L = AppLocalizations;
+    using C = RemoteCommand;
+    using E = WebDavEntry;
+    static const QList<CommandRow> rows{
+        {C::openInSystem, QLatin1String("sysopen"), &L::fbOpenInSystem, [](M& m, E e) { return m.downloadAndOpen(e); }},
+        {C::open, QLatin1String("open"), &L::fbOpen,
+         [](M& m, E e) {
+             if (!e.isDir)
+                 return m.openFile(e);
+             m.openDir(e);
+             return remoteCommandDone();
+         }},
+        {C::size, QLatin1String("size"), &L::fbShowSize, [](M& m, E e) { return m._operations->showRemoteSize(e); }},
+        {C::move, QLatin1String("move"), &L::fbMoveTo, [](M& m, E e) { return m._operations->moveEntry(e); }},
+        {C::remove, QLatin1String("delete"), &L::wcDelete, [](M& m, E e) { return m.deleteEntries({e}); }},
+        {C::paste, QLatin1String("paste"), &L::fbPaste, nullptr,
+         [](M& m) {
+             emit m.operationRequested(QStringLiteral("paste"), {}, {});
+             return remoteCommandDone();
+         }},
+        {C::newFolder, QLatin1String("newfolder"), &L::fbNewFolder, nullptr,
+         [](M& m) { return m._operations->newFolder(); }},
+    };
+    return rows;
+}
+
+const WebDavBrowseModel::CommandRow* WebDavBrowseModel::commandRow(RemoteCommand command)
+{
+    for (const CommandRow& row : commandRows()) {
+        if (row.id == command)
+            return &row;
+    }
+    return nullptr;
+}
+
+QString WebDavBrowseModel::commandWord(RemoteCommand command)
+{
+    const CommandRow* row = commandRow(command);
+    return row ? QString(row->word) : QString();
+}
+
+std::optional<RemoteCommand> WebDavBrowseModel::commandNamed(QStringView word)
+{
+    for (const CommandRow& row : commandRows()) {
+        if (word == row.word)
+            return row.id;
+    }
+    return std::nullopt;
+}
+
+RemoteMenuItem WebDavBrowseModel::menuItem(RemoteCommand command) const
+{
+    return {command, (_deps.texts.*(commandRow(command)->text))()};
+}
+
 QList<RemoteMenuItem> WebDavBrowseModel::entryMenu(int index) const
 {
+    using C = RemoteCommand;
     QList<RemoteMenuItem> items;
     if (index < 0 || index >= _entries.size())
         return items;
-    const AppLocalizations& texts = _deps.texts;
     if (!_entries[index].isDir)
-        items.append({QStringLiteral("sysopen"), texts.fbOpenInSystem()});
-    items.append({QStringLiteral("open"), texts.fbOpen()});
-    items.append({QStringLiteral("size"), texts.fbShowSize()});
-    items.append({QStringLiteral("move"), texts.fbMoveTo()});
-    items.append({QStringLiteral("delete"), texts.wcDelete()});
+        items.append(menuItem(C::openInSystem));
+    for (const C command : {C::open, C::size, C::move, C::remove})
+        items.append(menuItem(command));
     return items;
 }
 
 QList<RemoteMenuItem> WebDavBrowseModel::emptyAreaMenu() const
 {
-    return {{QStringLiteral("paste"), _deps.texts.fbPaste()}, {QStringLiteral("newfolder"), _deps.texts.fbNewFolder()}};
+    return {menuItem(RemoteCommand::paste), menuItem(RemoteCommand::newFolder)};
 }
 
-QCoro::Task<void> WebDavBrowseModel::runEntryMenu(int index, QString value)
+QCoro::Task<void> WebDavBrowseModel::runEntryMenu(int index, RemoteCommand command)
 {
-    if (index < 0 || index >= _entries.size())
+    const CommandRow* row = commandRow(command);
+    if (index < 0 || index >= _entries.size() || !row || !row->onEntry)
         co_return;
-    const WebDavEntry entry = _entries[index];
-    if (value == QLatin1String("sysopen")) {
-        auto opening = downloadAndOpen(entry);
-        co_await std::move(opening);
-    } else if (value == QLatin1String("open")) {
-        if (entry.isDir) {
-            openDir(entry);
-        } else {
-            auto opening = openFile(entry);
-            co_await std::move(opening);
-        }
-    } else if (value == QLatin1String("delete")) {
-        auto deleting = deleteEntries({entry});
-        co_await std::move(deleting);
-    } else if (value == QLatin1String("size")) {
-        auto sizing = _operations->showRemoteSize(entry);
-        co_await std::move(sizing);
-    } else if (value == QLatin1String("move")) {
-        auto moving = _operations->moveEntry(entry);
-        co_await std::move(moving);
-    }
+    auto running = row->onEntry(*this, _entries[index]);
+    co_await std::move(running);
 }
 
-QCoro::Task<void> WebDavBrowseModel::runEmptyAreaMenu(QString value)
+QCoro::Task<void> WebDavBrowseModel::runEmptyAreaMenu(RemoteCommand command)
 {
-    if (value == QLatin1String("newfolder")) {
-        auto making = _operations->newFolder();
-        co_await std::move(making);
-    } else if (value == QLatin1String("paste")) {
-        emit operationRequested(value, {}, {});
-    }
+    const CommandRow* row = commandRow(command);
+    if (!row || !row->onEmptyArea)
+        co_return;
+    auto running = row->onEmptyArea(*this);
+    co_await std::move(running);
 }
 
 // --- operations ----------------------------------------------------------------------------

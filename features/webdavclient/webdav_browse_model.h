@@ -26,6 +26,7 @@ class Platform;
 class RemoteFolderPickerModel;
 class RemoteSizeModel;
 class WebDavBrowseOperations;
+class WebDavBrowseQuestions;
 class WebDavDavClient;
 
 enum class RemoteRowIcon { folder, image, video, pdf, file };
@@ -64,25 +65,14 @@ struct WebDavBrowseView {
     friend bool operator==(const WebDavBrowseView&, const WebDavBrowseView&) = default;
 };
 
+// The commands of the remote browser's two menus (an entry's and the
+// empty area's).
+enum class RemoteCommand { openInSystem, open, size, move, remove, paste, newFolder };
+
 struct RemoteMenuItem {
-    QString value;
+    RemoteCommand command;
     QString text;
     friend bool operator==(const RemoteMenuItem&, const RemoteMenuItem&) = default;
-};
-
-// What the browser asks of its window besides opening files. The window
-// answers with the kit's dialogs; tests and the devtool script them. Those
-// without a folder picker or prompt answer none.
-class WebDavBrowseDialogs {
-public:
-    virtual ~WebDavBrowseDialogs() = default;
-    virtual QCoro::Task<bool> confirm(QString question, QString action) = 0;
-    // A one-line text (a folder name), or none when cancelled.
-    virtual QCoro::Task<std::optional<QString>> promptText(QString title, QString label);
-    // The folder chosen in PICKER (its shown folder), or none.
-    virtual QCoro::Task<std::optional<QString>> pickRemoteFolder(RemoteFolderPickerModel& picker);
-    // Shows SIZE until the user closes it; returns at once.
-    virtual void showSize(std::shared_ptr<RemoteSizeModel> size);
 };
 
 // The remote folder browser over one saved connection: the listing of one
@@ -98,7 +88,7 @@ public:
         Executors& executors;
         Platform& platform;
         RemoteFileOpener& opener;
-        WebDavBrowseDialogs& dialogs;
+        WebDavBrowseQuestions& dialogs;
         AppLocalizations texts;
         // The temporary folder downloads go under.
         QString temp;
@@ -171,8 +161,13 @@ public:
     // --- menus -----------------------------------------------------------------
     QList<RemoteMenuItem> entryMenu(int index) const;
     QList<RemoteMenuItem> emptyAreaMenu() const;
-    QCoro::Task<void> runEntryMenu(int index, QString value);
-    QCoro::Task<void> runEmptyAreaMenu(QString value);
+    // Runs COMMAND of the menu; a command the menu does not hold does nothing.
+    QCoro::Task<void> runEntryMenu(int index, RemoteCommand command);
+    QCoro::Task<void> runEmptyAreaMenu(RemoteCommand command);
+    // The word that names COMMAND to the devtool and in --open names
+    // ("sysopen", "size", ...), and the command a word names.
+    static QString commandWord(RemoteCommand command);
+    static std::optional<RemoteCommand> commandNamed(QStringView word);
 
     // --- operations --------------------------------------------------------------
     // Asks, then deletes ENTRIES on the server and lists again
@@ -199,6 +194,11 @@ private:
     QCoro::Task<void> openPdf(WebDavEntry entry);
     QCoro::Task<void> openAudio(WebDavEntry entry);
     void openGallery(const WebDavEntry& entry);
+    struct CommandRow;
+    static const QList<CommandRow>& commandRows();
+    static const CommandRow* commandRow(RemoteCommand command);
+    RemoteMenuItem menuItem(RemoteCommand command) const;
+
     static QCoro::Task<bool> deleteGalleryItem(QPointer<WebDavBrowseModel> self, RemoteGalleryItem item);
 
     Deps _deps;

@@ -5,6 +5,7 @@
 #include "features/webdavclient/remote_folder_picker_model.h"
 #include "features/webdavclient/remote_size_model.h"
 #include "features/webdavclient/webdav_browse_model.h"
+#include "features/webdavclient/webdav_browse_questions.h"
 
 #include <QUrl>
 
@@ -43,7 +44,8 @@ std::optional<int> statusOf(const std::exception& error)
 
 } // namespace
 
-WebDavBrowseOperations::WebDavBrowseOperations(WebDavBrowseModel& model, WebDavBrowseDialogs& dialogs, QObject* parent)
+WebDavBrowseOperations::WebDavBrowseOperations(WebDavBrowseModel& model, WebDavBrowseQuestions& dialogs,
+                                               QObject* parent)
     : QObject(parent), _model(model), _dialogs(dialogs)
 {
 }

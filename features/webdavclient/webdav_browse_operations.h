@@ -14,7 +14,7 @@
 
 namespace orbvane {
 
-class WebDavBrowseDialogs;
+class WebDavBrowseQuestions;
 class WebDavBrowseModel;
 
 // The total bytes of a remote file or folder tree and its number of files
@@ -34,7 +34,7 @@ struct RemoteSize {
 class WebDavBrowseOperations : public QObject {
     Q_OBJECT
 public:
-    WebDavBrowseOperations(WebDavBrowseModel& model, WebDavBrowseDialogs& dialogs, QObject* parent = nullptr);
+    WebDavBrowseOperations(WebDavBrowseModel& model, WebDavBrowseQuestions& dialogs, QObject* parent = nullptr);
 
     // Asks (one folder, one file or several), deletes ENTRIES one after the
     // other (a missing one counts as done), reports failures once, clears
@@ -65,7 +65,7 @@ private:
     QCoro::Task<void> walk(QString url, RemoteSize& size, QSet<QString>& seen);
 
     WebDavBrowseModel& _model;
-    WebDavBrowseDialogs& _dialogs;
+    WebDavBrowseQuestions& _dialogs;
 };
 
 } // namespace orbvane

@@ -14,8 +14,7 @@
 #include "features/screens/platform_clipboard_access.h"
 #include "features/screens/screen_context.h"
 #include "features/viewers/audio_player_sheet.h"
-#include "features/webdavclient/remote_folder_picker_dialog.h"
-#include "features/webdavclient/remote_size_dialog.h"
+#include "features/webdavclient/kit_webdav_browse_questions.h"
 #include "features/webdavclient/save_destination_sheet.h"
 #include "features/webdavclient/webdav_browse_items.h"
 #include "features/webdavclient/webdav_browse_model.h"
@@ -95,45 +94,6 @@ private:
     QPointer<QWidget> _anchor;
 };
 
-QCoro::Task<std::optional<QString>> noText()
-{
-    co_return std::nullopt;
-}
-
-class WidgetBrowseDialogs : public WebDavBrowseDialogs {
-public:
-    WidgetBrowseDialogs(const ScreenContext& context, QWidget& anchor) : _context(context), _anchor(&anchor) {}
-    QCoro::Task<bool> confirm(QString question, QString action) override
-    {
-        return ConfirmDialog::ask(_anchor, {action, question, _context.texts.wcCancel(), action},
-                                  ConfirmDialog::Kind::Destructive);
-    }
-    QCoro::Task<std::optional<QString>> promptText(QString title, QString label) override
-    {
-        if (!_anchor)
-            return noText();
-        return NamePromptDialog::ask(_anchor,
-                                     {title, label, QString(), _context.texts.wcCancel(), _context.texts.myServerOk()});
-    }
-    QCoro::Task<std::optional<QString>> pickRemoteFolder(RemoteFolderPickerModel& picker) override
-    {
-        if (!_anchor)
-            return noText();
-        return RemoteFolderPickerDialog::ask(_anchor, picker, _context.texts.wcCancel());
-    }
-    void showSize(std::shared_ptr<RemoteSizeModel> size) override
-    {
-        if (!_anchor)
-            return;
-        QPointer<ModalOverlay> dialog = new RemoteSizeDialog(_anchor, std::move(size), _context.texts.myServerOk());
-        ErrorReporter::runDetached(ModalOverlay::openUntilClosed(dialog));
-    }
-
-private:
-    const ScreenContext& _context;
-    QPointer<QWidget> _anchor;
-};
-
 class WidgetTransferDialogs : public WebDavTransferDialogs {
 public:
     WidgetTransferDialogs(const ScreenContext& context, QWidget& anchor) : _context(context), _anchor(&anchor) {}
@@ -162,7 +122,7 @@ QCoro::Task<void> shownOnly(QCoro::Task<std::optional<SaveDestinationChoice>> sh
 WebDavBrowseScreen::WebDavBrowseScreen(const ScreenContext& context, WebDavConnection connection,
                                        std::unique_ptr<RemoteFileOpener> opener, QWidget* parent)
     : Screen(context, parent), _opener(std::move(opener)),
-      _dialogs(std::make_unique<WidgetBrowseDialogs>(context, *this)), _barHost(new QWidget(this)),
+      _dialogs(std::make_unique<KitWebDavBrowseQuestions>(context, *this)), _barHost(new QWidget(this)),
       _progress(new LinearProgress(this)), _body(new QStackedWidget(this)), _loading(new QWidget),
       _errorPage(new QWidget), _errorText(new ToneLabel(QString(), TextRole::BodyLarge, ToneLabel::Tone::Error)),
       _emptyText(new ToneLabel(context.texts.wcEmptyFolder(), TextRole::BodyLarge, ToneLabel::Tone::Hint)),
@@ -211,7 +171,7 @@ WebDavBrowseScreen::WebDavBrowseScreen(const ScreenContext& context, WebDavConne
                                         }});
     // The sheet's "New folder" row runs the browser's own new-folder prompt.
     connect(_transfers.get(), &WebDavBrowseTransfers::newFolderRequested, this,
-            [this] { ErrorReporter::runDetached(_model->runEmptyAreaMenu(QStringLiteral("newfolder"))); });
+            [this] { ErrorReporter::runDetached(_model->runEmptyAreaMenu(RemoteCommand::newFolder)); });
     const AppLocalizations& texts = context.texts;
     setObjectName(QStringLiteral("webDavBrowse"));
     setWindowTitle(_model->state().title);
@@ -385,11 +345,11 @@ void WebDavBrowseScreen::selectNames(const QStringList& names)
 
 bool WebDavBrowseScreen::openOperation(const QString& name)
 {
-    const QString operation = name.section(QLatin1Char(':'), 0, 0);
+    const auto command = WebDavBrowseModel::commandNamed(name.section(QLatin1Char(':'), 0, 0));
     const auto index = _model->indexOf(name.section(QLatin1Char(':'), 1));
-    if (!index || (operation != QLatin1String("size") && operation != QLatin1String("move")))
+    if (!index || (command != RemoteCommand::size && command != RemoteCommand::move))
         return false;
-    ErrorReporter::runDetached(_model->runEntryMenu(*index, operation));
+    ErrorReporter::runDetached(_model->runEntryMenu(*index, *command));
     return true;
 }
 
@@ -598,9 +558,9 @@ void WebDavBrowseScreen::showEntryMenu(int index, const QPoint& global)
     auto* menu = new AppMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const RemoteMenuItem& item : _model->entryMenu(index)) {
-        const QString value = item.value;
+        const RemoteCommand command = item.command;
         menu->addAction(item.text, QIcon(),
-                        [this, index, value] { ErrorReporter::runDetached(_model->runEntryMenu(index, value)); });
+                        [this, index, command] { ErrorReporter::runDetached(_model->runEntryMenu(index, command)); });
     }
     menu->popupAt(global);
 }
@@ -610,9 +570,9 @@ void WebDavBrowseScreen::showEmptyMenu(const QPoint& global)
     auto* menu = new AppMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     for (const RemoteMenuItem& item : _model->emptyAreaMenu()) {
-        const QString value = item.value;
+        const RemoteCommand command = item.command;
         menu->addAction(item.text, QIcon(),
-                        [this, value] { ErrorReporter::runDetached(_model->runEmptyAreaMenu(value)); });
+                        [this, command] { ErrorReporter::runDetached(_model->runEmptyAreaMenu(command)); });
     }
     menu->popupAt(global);
 }

@@ -23,7 +23,7 @@ class BrowserItemModel;
 class LinearProgress;
 class PlatformClipboardAccess;
 class ScreenCapturePages;
-class WebDavBrowseDialogs;
+class WebDavBrowseQuestions;
 class WebDavBrowseModel;
 class WebDavBrowseTransfers;
 class WebDavTransferDialogs;
@@ -76,7 +76,7 @@ private:
     QCoro::Task<void> dragOut(int index);
 
     std::unique_ptr<RemoteFileOpener> _opener;
-    std::unique_ptr<WebDavBrowseDialogs> _dialogs;
+    std::unique_ptr<WebDavBrowseQuestions> _dialogs;
     std::unique_ptr<WebDavBrowseModel> _model;
     std::unique_ptr<PlatformClipboardAccess> _clipboard;
     std::unique_ptr<ScreenCapturePages> _capturePages;

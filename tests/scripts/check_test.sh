@@ -4,7 +4,8 @@
 # taking a parameter by const reference (while the allowed forms pass), a
 # task dropped unawaited (while awaited and detached ones pass), and the
 # tree's rules (the global thread pool, a network manager outside core/net,
-# desktop services outside Platform, a nested event loop).
+# desktop services outside Platform, a nested event loop, a test double in
+# shipped code).
 # Clean results come from its cache only while nothing the checks read has
 # changed: a header, a NOLINT marker; findings are never cached.
 # The samples live in a temporary folder with a compile_commands.json of
@@ -258,4 +259,25 @@ printf 'drag->exec(Qt::CopyAction); // NOLINT(orbvane-no-nested-loop): a drag ha
 printf 'int main()\n{\n    return app.exec();\n}\n' >"$work/clone/runner/main.h"
 rules "$work/clone/features/home/drag.h" "$work/clone/runner/main.h" ||
   { cat "$work/out"; fail "a marked drag or the program's own loop is reported"; }
+# Test doubles live in tests/support: a scripted stand-in planted in
+# features/, a shipped file that includes the tests' support and the
+# screens' "settle" loop planted back in features/screens fail; the same
+# stand-in in tests/support passes.
+mkdir -p "$work/clone/features/account" "$work/clone/tests/support"
+printf 'class ScriptedAccountQuestions : public AccountQuestions {};\n' \
+  >"$work/clone/features/account/scripted_questions.h"
+printf '#include "tests/support/run_task.h"\n\nauto* planted = new test::RecordingPlatform;\n' \
+  >"$work/clone/core/webdav/from_tests.h"
+if rules "$work/clone/features/account/scripted_questions.h" "$work/clone/core/webdav/from_tests.h"; then
+  fail "a test double in shipped code passes"
+fi
+grep -q 'features/account/scripted_questions.h:1:.*orbvane-no-test-doubles' "$work/out" ||
+  { cat "$work/out"; fail "the scripted stand-in is not named"; }
+[[ $(grep -c 'core/webdav/from_tests.h:.*orbvane-no-test-doubles\]' "$work/out") == 2 ]] ||
+  { cat "$work/out"; fail "the include of the tests' support or its double is not named"; }
+printf 'void settle()\n{\n    QCoreApplication::processEvents(QEventLoop::AllEvents);\n}\n' \
+  >"$work/clone/features/screens/page_work.cpp"
+if rules "$work/clone/features/screens/page_work.cpp"; then fail "the settle loop in features/screens passes"; fi
+cp "$work/clone/features/account/scripted_questions.h" "$work/clone/tests/support/scripted_questions.h"
+rules "$work/clone/tests/support/scripted_questions.h" || { cat "$work/out"; fail "tests/support may hold test doubles"; }
 echo "scripts/check: misformatting, use after move, coroutine reference parameters, dropped tasks and the tree's rules are caught"

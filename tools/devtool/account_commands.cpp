@@ -29,10 +29,10 @@
 #include "features/account/qr_link_model.h"
 #include "features/account/random_password.h"
 #include "features/account/reset_password_model.h"
-#include "features/account/scripted_account_dialogs.h"
 #include "features/providers/app_container.h"
 #include "features/servers/still_frame_source.h"
 #include "l10n/app_localizations_lookup.h"
+#include "tests/support/doubles/recording_account_questions.h"
 #include "tests/support/fake_runner.h"
 #include "tests/support/screens/recording_platform.h"
 #include "tools/devtool/args.h"
@@ -191,7 +191,7 @@ std::optional<qint64> currentDeviceId(const PremiumView& view)
 }
 
 // Runs ACTION on the model; throws UsageError for one it does not know.
-QCoro::Task<void> runAction(PremiumScreenModel& model, ScriptedAccountDialogs& dialogs, AppLocalizations texts,
+QCoro::Task<void> runAction(PremiumScreenModel& model, test::RecordingAccountQuestions& dialogs, AppLocalizations texts,
                             QString action, QStringList words, Args args)
 {
     auto need = [&words](int count) {
@@ -267,12 +267,12 @@ int accountCommand(DevtoolContext& ctx, const QStringList& words)
         return 0;
     }
     AccountToolApp app(ctx, args.optional("--api-bases"));
-    ScriptedAccountDialogs::Script script;
+    test::RecordingAccountQuestions::Script script;
     script.answer = args.optional("--answer");
     script.dismiss = args.flag("--dismiss");
     if (args.flag("--yes") || args.flag("--no"))
         script.yes = args.flag("--yes");
-    ScriptedAccountDialogs dialogs(script);
+    test::RecordingAccountQuestions dialogs(script);
     PremiumScreenModel model(app.container(), dialogs, app.texts(), accountSiteFallbackPage());
     ShownText lastSnack;
     model.setSnackSink([&lastSnack](const ShownText& text) { lastSnack = text; });
@@ -287,7 +287,7 @@ int accountCommand(DevtoolContext& ctx, const QStringList& words)
     ctx.wait(runAction(model, dialogs, app.texts(), action, args.words().mid(1), args));
     ctx.flush();
     RoutingRepository& routing = app.container().routing();
-    const std::optional<ScriptedAccountDialogs::Shown> dialog = dialogs.lastShown();
+    const std::optional<test::RecordingAccountQuestions::Shown> dialog = dialogs.lastShown();
     const std::optional<QString> password = ctx.wait(routing.getAccountPassword());
     const std::optional<QString> access = ctx.wait(routing.getAccessToken());
     const std::optional<QString> refresh = ctx.wait(routing.getRefreshToken());
@@ -345,11 +345,11 @@ int qrLinkRun(DevtoolContext& ctx, const QStringList& words)
         throw UsageError(kQrLinkUsage);
     const QrLinkMode mode = modeWord == QLatin1String("signIn") ? QrLinkMode::signIn : QrLinkMode::addDevice;
     AccountToolApp app(ctx, args.optional("--api-bases"));
-    ScriptedAccountDialogs::Script script;
+    test::RecordingAccountQuestions::Script script;
     const QString approve = args.value("--approve", QStringLiteral("dismiss"));
     script.dismiss = approve == QLatin1String("dismiss");
     script.yes = approve == QLatin1String("yes");
-    ScriptedAccountDialogs dialogs(script);
+    test::RecordingAccountQuestions dialogs(script);
     QrLinkModel model(mode, app.container(), dialogs, std::make_unique<StillFrameSource>(), app.timers(), app.texts(),
                       {args.number("--tick-ms", 1000), args.number("--poll-ms", 2000)});
     QElapsedTimer clock;

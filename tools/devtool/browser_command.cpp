@@ -11,14 +11,15 @@
 //   "selected delforever" (after "answer yes") run the trash actions.
 #include "core/files/folder_names.h"
 #include "core/vpn/flag_notifier.h"
-#include "features/filebrowser/folder_browser_dialogs.h"
 #include "features/filebrowser/folder_browser_screen.h"
+#include "features/filebrowser/kit_folder_browser_questions.h"
 #include "features/providers/app_container.h"
 #include "features/screens/platform.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/reset_tick_notifier.h"
 #include "features/shell/root_view.h"
 #include "features/widgets/browser_item_rects.h"
+#include "tests/support/doubles/recording_folder_browser_questions.h"
 #include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
@@ -55,64 +56,25 @@ Json stringOrNull(const std::optional<QString>& text)
     return text ? Json(text->toStdString()) : Json(nullptr);
 }
 
-// The dialogs of a driven file manager: answered from the queue that
-// "answer" fills (none queued: dismissed), and remembered for the replies.
-class ScriptedDialogs : public FolderBrowserDialogs {
+// The questions of a driven file manager: answered from the queue that
+// "answer" fills (none queued: dismissed) and remembered for the replies;
+// snack bars show on the page as well.
+class DrivenQuestions : public test::RecordingFolderBrowserQuestions {
 public:
-    std::deque<QString> answers;
-    std::optional<QString> lastSnack;
-    std::optional<std::pair<QString, QString>> lastDialog;
-
-    QCoro::Task<bool> confirm(QString text, QString confirmLabel) override
+    DrivenQuestions(const ScreenContext& context, QWidget& page) : _kit(context, page) {}
+    void snack(const QString& text) override
     {
-        Q_UNUSED(confirmLabel);
-        lastDialog = std::make_pair(QString(), text);
-        co_return take() == QLatin1String("yes");
+        RecordingFolderBrowserQuestions::snack(text);
+        _kit.snack(text);
     }
-    QCoro::Task<std::optional<QString>> promptName(QString title, QString label, QString initial) override
-    {
-        Q_UNUSED(label);
-        lastDialog = std::make_pair(title, initial);
-        const QString answer = take();
-        if (!answer.startsWith(QLatin1String("text:")))
-            co_return std::nullopt;
-        co_return answer.mid(5);
-    }
-    QCoro::Task<std::optional<QString>> pickFolder(QString root, int count, QString confirmLabel,
-                                                   bool includeHidden) override
-    {
-        Q_UNUSED(root);
-        Q_UNUSED(count);
-        Q_UNUSED(includeHidden);
-        Q_UNUSED(confirmLabel);
-        const QString answer = take();
-        if (!answer.startsWith(QLatin1String("pick:")))
-            co_return std::nullopt;
-        co_return QFileInfo(answer.mid(5)).absoluteFilePath();
-    }
-    void showInfo(const QString& title, const QString& text) override { lastDialog = std::make_pair(title, text); }
-    void updateInfo(const QString& text) override
-    {
-        if (lastDialog)
-            lastDialog->second = text;
-    }
-    void snack(const QString& text) override { lastSnack = text; }
-    void openShareSheet(const QString& path) override { Q_UNUSED(path); }
 
 private:
-    QString take()
-    {
-        if (answers.empty())
-            return QStringLiteral("none");
-        const QString answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
+    KitFolderBrowserQuestions _kit;
 };
 
 class Driver {
 public:
-    Driver(DevtoolContext& ctx, FolderBrowserScreen& screen, ScreenSession& session, ScriptedDialogs& dialogs)
+    Driver(DevtoolContext& ctx, FolderBrowserScreen& screen, ScreenSession& session, DrivenQuestions& dialogs)
         : _ctx(ctx), _screen(screen), _session(session), _model(screen.model()), _dialogs(dialogs)
     {
     }
@@ -136,7 +98,7 @@ private:
     FolderBrowserScreen& _screen;
     ScreenSession& _session;
     FolderBrowserModel& _model;
-    ScriptedDialogs& _dialogs;
+    DrivenQuestions& _dialogs;
     QPoint _bandFrom;
 };
 
@@ -219,7 +181,7 @@ Json Driver::state()
 
 Json Driver::withOutcome(Json reply)
 {
-    reply["snack"] = stringOrNull(_dialogs.lastSnack);
+    reply["snack"] = stringOrNull(_dialogs.snacks.isEmpty() ? std::nullopt : std::optional(_dialogs.snacks.last()));
     if (_dialogs.lastDialog)
         reply["dialog"] = {{"title", _dialogs.lastDialog->first.toStdString()},
                            {"text", _dialogs.lastDialog->second.toStdString()}};
@@ -237,7 +199,7 @@ Json Driver::menu(const std::optional<QList<FolderMenuItem>>& items)
     }
     Json words = Json::array();
     for (const FolderMenuItem& item : *items)
-        words.push_back(item.command.toStdString());
+        words.push_back(FolderBrowserModel::commandWord(item.command).toStdString());
     out["items"] = words;
     return out;
 }
@@ -354,11 +316,13 @@ std::optional<Json> Driver::run(const QStringList& words, const QString& line)
     } else if (command == QLatin1String("empty-menu")) {
         return menu(_model.emptyAreaMenuItems());
     } else if (command == QLatin1String("run")) {
-        _ctx.wait(_model.runEntryCommand(index(words, 1), words.value(2)));
+        if (const auto named = FolderBrowserModel::commandNamed(FolderBrowserModel::Menu::entry, words.value(2)))
+            _ctx.wait(_model.runEntryCommand(index(words, 1), *named));
         settle();
         return withOutcome(state());
     } else if (command == QLatin1String("selected")) {
-        _ctx.wait(_model.runSelectionAction(words.value(1)));
+        if (const auto named = FolderBrowserModel::commandNamed(FolderBrowserModel::Menu::selection, words.value(1)))
+            _ctx.wait(_model.runSelectionAction(*named));
         settle();
         return withOutcome(state());
     } else if (command == QLatin1String("answer")) {
@@ -422,8 +386,8 @@ int drive(DevtoolContext& ctx, const QStringList& words)
     auto* screen = qobject_cast<FolderBrowserScreen*>(session.view().shell()->page());
     if (!screen)
         throw AppError("the file manager did not open");
-    ScriptedDialogs dialogs;
-    screen->setDialogs(&dialogs);
+    DrivenQuestions dialogs(session.view().shell()->screenContext(), *screen);
+    screen->setQuestions(dialogs);
     FolderBrowserModel& model = screen->model();
     ScreenSession::waitForListing(model);
     if (args.flag("--show-hidden"))

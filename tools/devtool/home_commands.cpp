@@ -41,6 +41,7 @@
 #include "features/home/system_message_notifier.h"
 #include "features/providers/app_container.h"
 #include "l10n/app_localizations_lookup.h"
+#include "tests/support/doubles/recording_home_questions.h"
 #include "tests/support/fake_runner.h"
 #include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
@@ -523,7 +524,9 @@ int model(DevtoolContext& ctx, const QStringList& words)
     if (args.has("--system-message"))
         container.systemMessage().answer(fixtureSystemMessage(args.value("--system-message")));
     const AppLocalizations texts = lookupAppLocalizations(LocaleTag::parse(u"en"));
-    HomeViewModel home(container, texts, {});
+    // Only the view is read: nothing is asked.
+    test::RecordingHomeQuestions questions;
+    HomeViewModel home(container, texts, questions, {});
     app.settle();
     home.rebuild();
     app.printLast(homeViewJson(home.state()), ctx);

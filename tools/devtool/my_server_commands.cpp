@@ -14,10 +14,10 @@
 #include "features/myserver/my_server_rules.h"
 #include "features/myserver/my_server_screen.h"
 #include "features/myserver/my_server_wg_section.h"
-#include "features/myserver/scripted_my_server_dialogs.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/root_view.h"
 #include "l10n/app_localizations_lookup.h"
+#include "tests/support/doubles/recording_my_server_questions.h"
 #include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
@@ -169,7 +169,7 @@ int dialog(DevtoolContext& ctx, const QStringList& words)
     // Whatever the fixture holds, no real server is touched.
     FixtureVlessServerPort& vless = vlessStandIn(container);
     FixtureWgServerPort& wg = wgStandIn(container);
-    auto dialogs = std::make_shared<ScriptedMyServerDialogs>();
+    auto dialogs = std::make_shared<test::RecordingMyServerQuestions>();
     dialogs->formAnswers = {QStringList{entry}};
     const AppLocalizations texts = lookupAppLocalizations(LocaleTag(QStringLiteral("en")));
     std::optional<qint64> applied;

@@ -17,7 +17,6 @@
 #include "features/screens/first_vpn_status.h"
 #include "features/screens/fixture_scope.h"
 #include "features/screens/page_stack.h"
-#include "features/screens/page_work.h"
 #include "features/screens/screen.h"
 #include "features/screens/screen_context.h"
 #include "features/screens/shared_pages.h"
@@ -27,6 +26,7 @@
 #include "features/webdavclient/webdav_browse_model.h"
 #include "features/webdavclient/webdav_browse_screen.h"
 #include "features/widgets/how_it_works_dialog.h"
+#include "tests/support/doubles/settle_page_work.h"
 #include "tests/support/screens/recording_platform.h"
 #include "tools/devtool/calls_file.h"
 #include "tools/devtool/devtool_context.h"
@@ -323,7 +323,7 @@ void ScreenSession::settle()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     }
     // A page still reading or rendering is drawn once it is done.
-    settlePageWork(kPageWorkLimit);
+    test::settlePageWork(kPageWorkLimit);
 }
 
 void ScreenSession::finish()

@@ -13,13 +13,13 @@
 #include "features/capture/capture_pages.h"
 #include "features/screens/platform_clipboard_access.h"
 #include "features/webdavclient/remote_size_model.h"
-#include "features/webdavclient/scripted_browse_dialogs.h"
 #include "features/webdavclient/webdav_browse_model.h"
 #include "features/webdavclient/webdav_browse_operations.h"
 #include "features/webdavclient/webdav_browse_transfers.h"
 #include "features/widgets/browser_item_rects.h"
 #include "l10n/app_localizations_lookup.h"
 #include "l10n/catalogue_data.h"
+#include "tests/support/doubles/recording_webdav_browse_questions.h"
 #include "tests/support/screens/recording_platform.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
@@ -436,7 +436,7 @@ private:
     {
         Json out = Json::array();
         for (const RemoteMenuItem& item : items)
-            out.push_back(item.value.toStdString());
+            out.push_back(WebDavBrowseModel::commandWord(item.command).toStdString());
         return out;
     }
 
@@ -583,7 +583,7 @@ private:
     Executors _executors;
     test::RecordingPlatform _platform;
     RecordingOpener _opener;
-    ScriptedBrowseDialogs _dialogs;
+    test::RecordingWebDavBrowseQuestions _dialogs;
     WebDavBrowseModel _model;
     AppLocalizations _texts = lookupAppLocalizations(LocaleTag::parse(u"en"));
     SystemClock _clock;

@@ -9,11 +9,11 @@
 #include "features/account/credential_check.h"
 #include "features/account/premium_screen_model.h"
 #include "features/account/random_password.h"
-#include "features/account/scripted_account_dialogs.h"
 #include "features/providers/active_slot_id_notifier.h"
 #include "features/providers/app_container.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/features/account/account_server_stage.h"
+#include "tests/support/doubles/recording_account_questions.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screens/app_container_fixture.h"
@@ -73,7 +73,7 @@ protected:
     test::AccountServerStage server;
     std::unique_ptr<test::AppContainerFixture> app;
     const AppLocalizations english = lookupAppLocalizations(LocaleTag::parse(u"en"));
-    ScriptedAccountDialogs dialogs;
+    test::RecordingAccountQuestions dialogs;
     std::unique_ptr<PremiumScreenModel> model;
     QStringList snacks;
     QString clientId;
@@ -111,7 +111,7 @@ TEST_F(PremiumModelTest, EachFlowMapsTheServersStatuses)
                       {"POST /app/identity/link-by-code", failure},
                       {"POST /app/account/create", failure},
                       {rule("POST", accountPath("/email-credentials")), failure}});
-        ScriptedAccountDialogs::Script& script = dialogs.script();
+        test::RecordingAccountQuestions::Script& script = dialogs.script();
         script = {};
         script.credentials = Credentials{QStringLiteral("anna"), QStringLiteral("pw12")};
         script.answer = QStringLiteral("RN123");

@@ -5,10 +5,10 @@
 #include "core/storage/routing_repository.h"
 #include "core/util/json_qstring.h"
 #include "features/account/qr_link_model.h"
-#include "features/account/scripted_account_dialogs.h"
 #include "features/servers/still_frame_source.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/features/account/account_server_stage.h"
+#include "tests/support/doubles/recording_account_questions.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screens/app_container_fixture.h"
@@ -105,7 +105,7 @@ protected:
 
     test::AccountServerStage server;
     std::unique_ptr<test::AppContainerFixture> app;
-    ScriptedAccountDialogs dialogs;
+    test::RecordingAccountQuestions dialogs;
     StillFrameSource* stills = nullptr;
     QStringList snacks;
     bool closed = false;

@@ -10,11 +10,11 @@
 #include "core/fileserver/file_server_controller.h"
 #include "core/i18n/locale_tag.h"
 #include "core/vpn/flag_notifier.h"
-#include "features/filebrowser/folder_browser_dialogs.h"
 #include "features/providers/app_container.h"
 #include "features/shell/reset_tick_notifier.h"
 #include "features/widgets/browser_item_rects.h"
 #include "l10n/app_localizations_lookup.h"
+#include "tests/support/doubles/recording_folder_browser_questions.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screens/app_container_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -38,48 +38,6 @@ using test::runTask;
 
 constexpr int kWaitMs = 10000;
 
-// Answers the model's questions from a queue; remembers what it was told.
-class ScriptedDialogs : public FolderBrowserDialogs {
-public:
-    std::deque<QString> answers;
-    QStringList snacks;
-    QStringList infos;
-    QStringList shareSheets;
-
-    QCoro::Task<bool> confirm(QString, QString) override { co_return take() == QLatin1String("yes"); }
-    QCoro::Task<std::optional<QString>> promptName(QString, QString, QString) override
-    {
-        const QString answer = take();
-        if (!answer.startsWith(QLatin1String("text:")))
-            co_return std::nullopt;
-        co_return answer.mid(5);
-    }
-    QList<QStringList> picks;
-
-    QCoro::Task<std::optional<QString>> pickFolder(QString root, int count, QString label, bool hidden) override
-    {
-        picks.append({root, QString::number(count), label, hidden ? QStringLiteral("hidden") : QString()});
-        const QString answer = take();
-        if (answer.isEmpty())
-            co_return std::nullopt;
-        co_return answer;
-    }
-    void showInfo(const QString& title, const QString& text) override { infos.append(title + u'|' + text); }
-    void updateInfo(const QString& text) override { infos.append(text); }
-    void snack(const QString& text) override { snacks.append(text); }
-    void openShareSheet(const QString& path) override { shareSheets.append(path); }
-
-private:
-    QString take()
-    {
-        if (answers.empty())
-            return {};
-        QString answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-};
-
 QStringList namesOf(const FolderBrowserView& view)
 {
     QStringList names;
@@ -92,7 +50,7 @@ QStringList commandsOf(const QList<FolderMenuItem>& items)
 {
     QStringList words;
     for (const FolderMenuItem& item : items)
-        words.append(item.command);
+        words.append(FolderBrowserModel::commandWord(item.command));
     return words;
 }
 
@@ -136,7 +94,7 @@ protected:
     test::TempDir logs;
     test::AppContainerFixture fixture;
     AppLocalizations texts = lookupAppLocalizations(LocaleTag(QStringLiteral("en")));
-    ScriptedDialogs dialogs;
+    test::RecordingFolderBrowserQuestions dialogs;
 };
 
 // --- listing ---------------------------------------------------------------------------
@@ -297,7 +255,7 @@ TEST_F(FolderBrowserModelTest, ScriptsAreRevealedNotRun)
 {
     dir.write(QStringLiteral("root/install.sh"), "#!/bin/sh\n");
     auto model = open();
-    runTask(model->runEntryCommand(0, QStringLiteral("sysopen")));
+    runTask(model->runEntryCommand(0, FolderCommand::openInSystem));
     EXPECT_TRUE(fixture.platform().callsOf(QStringLiteral("openUrl")).isEmpty());
     EXPECT_EQ(fixture.platform().callsOf(QStringLiteral("revealInFileManager")).size(), 1);
 }
@@ -341,10 +299,10 @@ TEST_F(FolderBrowserModelTest, RenameAndNewFolderRefuseDotNames)
     dir.write(QStringLiteral("root/b.txt"), "b");
     auto model = open();
     dialogs.answers = {QStringLiteral("text:b.txt"), QStringLiteral("text:.."), QStringLiteral("text:x/y.txt")};
-    runTask(model->runEntryCommand(0, QStringLiteral("rename")));
-    runTask(model->runEntryCommand(0, QStringLiteral("rename")));
+    runTask(model->runEntryCommand(0, FolderCommand::rename));
+    runTask(model->runEntryCommand(0, FolderCommand::rename));
     EXPECT_EQ(dialogs.snacks, (QStringList{texts.fbMoveExists(), texts.fbOpFailed()}));
-    runTask(model->runEntryCommand(0, QStringLiteral("rename")));
+    runTask(model->runEntryCommand(0, FolderCommand::rename));
     EXPECT_TRUE(QFile::exists(at(QStringLiteral("x_y.txt"))));
 
     dialogs.answers = {QStringLiteral("text: .. "), QStringLiteral("text:New")};
@@ -363,8 +321,8 @@ TEST_F(FolderBrowserModelTest, CopyOfThreeWithOneGoneReportsBoth)
     auto model = open();
     model->select({a, b, c});
     QFile::remove(b);
-    dialogs.answers = {at(QStringLiteral("dest"))};
-    runTask(model->runSelectionAction(QStringLiteral("copy")));
+    dialogs.answers = {QStringLiteral("pick:") + at(QStringLiteral("dest"))};
+    runTask(model->runSelectionAction(FolderCommand::copy));
     EXPECT_EQ(dialogs.snacks, (QStringList{texts.fbCopied(2), texts.fbOpFailed()}));
     EXPECT_FALSE(model->state().selectionMode);
     EXPECT_TRUE(QFile::exists(at(QStringLiteral("dest/a.txt"))));
@@ -376,7 +334,7 @@ TEST_F(FolderBrowserModelTest, FolderSizeIsShownWhenCounted)
     dir.write(QStringLiteral("root/f/b"), QByteArray(600, 'b'));
     QDir().mkpath(at(QStringLiteral("f/empty")));
     auto model = open();
-    runTask(model->runEntryCommand(0, QStringLiteral("size")));
+    runTask(model->runEntryCommand(0, FolderCommand::size));
     EXPECT_EQ(dialogs.infos,
               (QStringList{QStringLiteral("f|") + texts.fbSizeCalculating(), texts.fbFolderSizeValue("1.6 KB", 2)}));
 }
@@ -408,7 +366,7 @@ TEST_F(FolderBrowserModelTest, DeletingALinkInTheTrashForGoodKeepsTheTarget)
     ASSERT_TRUE(QTest::qWaitFor([&] { return namesOf(model->state()) == QStringList{"link"}; }, kWaitMs));
     EXPECT_TRUE(model->state().rows.first().entry.isDir());
     dialogs.answers = {QStringLiteral("yes")};
-    runTask(model->runEntryCommand(0, QStringLiteral("delforever")));
+    runTask(model->runEntryCommand(0, FolderCommand::deleteForever));
     EXPECT_FALSE(QFileInfo(at(QStringLiteral("Корзина/link"))).isSymLink());
     EXPECT_EQ(dir.read(QStringLiteral("precious/keep.txt")), "keep");
 }
@@ -418,9 +376,9 @@ TEST_F(FolderBrowserModelTest, DeleteGoesToTheTrash)
     dir.write(QStringLiteral("root/a.txt"), "a");
     auto model = open();
     dialogs.answers = {QStringLiteral("no"), QStringLiteral("yes")};
-    runTask(model->runEntryCommand(0, QStringLiteral("delete")));
+    runTask(model->runEntryCommand(0, FolderCommand::remove));
     EXPECT_TRUE(QFile::exists(at(QStringLiteral("a.txt"))));
-    runTask(model->runEntryCommand(0, QStringLiteral("delete")));
+    runTask(model->runEntryCommand(0, FolderCommand::remove));
     EXPECT_FALSE(QFile::exists(at(QStringLiteral("a.txt"))));
     EXPECT_FALSE(QDir(at(QStringLiteral("Корзина"))).isEmpty());
     EXPECT_EQ(namesOf(model->state()), QStringList{"Корзина"});
@@ -434,10 +392,10 @@ TEST_F(FolderBrowserModelTest, DeletesBehindALinkOutOfTheRootAreRefusedAndSaySo)
     model->openDir(at(QStringLiteral("out")));
     ASSERT_TRUE(QTest::qWaitFor([&] { return namesOf(model->state()) == QStringList{"secret.txt"}; }, kWaitMs));
     dialogs.answers = {QStringLiteral("yes")};
-    runTask(model->runEntryCommand(0, QStringLiteral("delete")));
+    runTask(model->runEntryCommand(0, FolderCommand::remove));
     model->select({at(QStringLiteral("out/secret.txt"))});
     dialogs.answers = {QStringLiteral("yes")};
-    runTask(model->runSelectionAction(QStringLiteral("delete")));
+    runTask(model->runSelectionAction(FolderCommand::remove));
     EXPECT_EQ(dialogs.snacks, (QStringList{texts.fbOutsideSharedFolder(), texts.fbOutsideSharedFolder()}));
     EXPECT_EQ(dir.read(QStringLiteral("outside/secret.txt")), "secret");
     EXPECT_FALSE(QFileInfo::exists(at(QStringLiteral("Корзина"))));
@@ -448,10 +406,10 @@ TEST_F(FolderBrowserModelTest, ACopyIntoALinkToItselfIsRefusedAndSaysSo)
     dir.write(QStringLiteral("root/photos/a.jpg"), "a");
     ASSERT_TRUE(QFile::link(at(QStringLiteral("photos")), at(QStringLiteral("to-photos"))));
     auto model = open();
-    for (const char* action : {"copy", "move"}) {
+    for (const FolderCommand action : {FolderCommand::copy, FolderCommand::move}) {
         model->select({at(QStringLiteral("photos"))});
-        dialogs.answers = {at(QStringLiteral("to-photos"))};
-        runTask(model->runSelectionAction(QString::fromUtf8(action)));
+        dialogs.answers = {QStringLiteral("pick:") + at(QStringLiteral("to-photos"))};
+        runTask(model->runSelectionAction(action));
     }
     EXPECT_EQ(dialogs.snacks, (QStringList{texts.fbIntoItself(), texts.fbIntoItself()}));
     EXPECT_EQ(QDir(at(QStringLiteral("photos"))).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
@@ -466,11 +424,11 @@ TEST_F(FolderBrowserModelTest, StopSharingClosesTheLinkAndSaysSo)
     ASSERT_TRUE(ctrl.shareForPath(at(QStringLiteral("a"))));
     auto model = open();
     ASSERT_EQ(namesOf(model->state()).first(), QStringLiteral("a"));
-    runTask(model->runEntryCommand(0, QStringLiteral("unshare")));
+    runTask(model->runEntryCommand(0, FolderCommand::unshare));
     EXPECT_FALSE(ctrl.shareForPath(at(QStringLiteral("a"))));
     EXPECT_EQ(dialogs.snacks, QStringList{QStringLiteral("Close access")});
     // A folder without a link: nothing happens and nothing is said.
-    runTask(model->runEntryCommand(0, QStringLiteral("unshare")));
+    runTask(model->runEntryCommand(0, FolderCommand::unshare));
     EXPECT_EQ(dialogs.snacks, QStringList{QStringLiteral("Close access")});
 }
 
@@ -678,7 +636,7 @@ TEST_F(FolderBrowserPasteTest, RestoringIntoATakenPlaceFailsAndDeleteForeverTake
     for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("f")}) {
         const auto index = namesOf(model->state()).indexOf(name);
         dialogs.answers = {QStringLiteral("yes")};
-        runTask(model->runEntryCommand(int(index), QStringLiteral("delete")));
+        runTask(model->runEntryCommand(int(index), FolderCommand::remove));
     }
     dir.write(QStringLiteral("root/a.txt"), "new");
     model->openDir(at(QStringLiteral("Корзина")));
@@ -729,7 +687,7 @@ TEST_F(FolderBrowserPasteTest, CopyAndMoveAskThePickerWithTheHiddenSetting)
     runTask(model->reload());
     fixture.container().showHiddenFiles().set(true);
     model->select({a});
-    runTask(model->runSelectionAction(QStringLiteral("move")));
+    runTask(model->runSelectionAction(FolderCommand::move));
     ASSERT_EQ(dialogs.picks.size(), 1);
     EXPECT_EQ(dialogs.picks.first(), (QStringList{root(), "1", texts.fbMoveHere(), "hidden"}));
 }

@@ -79,7 +79,7 @@ TEST(FolderBrowserScreen, MoveOpensThePickerPageThatWalksAndAnswers)
     const QString root = model.state().rootPath;
     const QString note = root + QStringLiteral("/note.txt");
     model.select({note});
-    model.runSelectionAction(QStringLiteral("move"));
+    model.runSelectionAction(FolderCommand::move);
     SharePickFolderScreen* picker = nullptr;
     ASSERT_TRUE(QTest::qWaitFor([&] { return (picker = stage.view().findChild<SharePickFolderScreen*>()) != nullptr; },
                                 kScreenWaitMs));

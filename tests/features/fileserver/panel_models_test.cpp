@@ -9,7 +9,7 @@
 #include "core/fileserver/file_server_controller.h"
 #include "core/i18n/locale_tag.h"
 #include "l10n/app_localizations_lookup.h"
-#include "tests/features/fileserver/answering_questions.h"
+#include "tests/support/doubles/recording_panel_questions.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screens/app_container_fixture.h"
 #include "tests/support/temp_dir.h"
@@ -45,7 +45,7 @@ protected:
     test::TempDir dir;
     test::AppContainerFixture fixture;
     AppLocalizations texts = lookupAppLocalizations(LocaleTag(QStringLiteral("en")));
-    test::AnsweringQuestions questions;
+    test::RecordingPanelQuestions questions;
 };
 
 // --- remote-access block -----------------------------------------------------------------

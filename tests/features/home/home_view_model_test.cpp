@@ -19,6 +19,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/features/home/home_harness.h"
+#include "tests/support/doubles/recording_home_questions.h"
 #include "tests/support/fake_runner.h"
 
 #include <gtest/gtest.h>
@@ -32,6 +33,7 @@ class HomeViewModelTest : public ::testing::Test {
 protected:
     HomeHarness home;
     AppLocalizations texts = lookupAppLocalizations(LocaleTag::parse(u"en"));
+    test::RecordingHomeQuestions questions;
     QStringList snacks;
     QStringList events;
 
@@ -48,15 +50,13 @@ protected:
     }
 
     // A model whose VPN operations record and throw as told.
-    std::unique_ptr<HomeViewModel> model(std::function<void()> connectFails = {},
-                                         std::function<QCoro::Task<bool>(QString)> handoff = {})
+    std::unique_ptr<HomeViewModel> model(std::function<void()> connectFails = {})
     {
         HomeViewModel::Hooks hooks;
         hooks.showSnackBar = [this](const QString& text) {
             events << QStringLiteral("snack busy=%1").arg(container().vpnBusy().state());
             snacks << text;
         };
-        hooks.handoff = std::move(handoff);
         hooks.vpn.connectFresh = [this, connectFails]() -> QCoro::Task<void> {
             events << QStringLiteral("connect busy=%1").arg(container().vpnBusy().state());
             if (connectFails)
@@ -67,7 +67,7 @@ protected:
             events << QStringLiteral("disconnect busy=%1").arg(container().vpnBusy().state());
             co_return;
         };
-        return std::make_unique<HomeViewModel>(container(), texts, std::move(hooks));
+        return std::make_unique<HomeViewModel>(container(), texts, questions, std::move(hooks));
     }
 };
 
@@ -178,24 +178,38 @@ TEST_F(HomeViewModelTest, EachConnectFailureEndsInOneSnackBarAndClearsBusy)
 
 TEST_F(HomeViewModelTest, TunnelOfAnotherAccountLeadsToTheHandOffAndItsErrors)
 {
-    QStringList asked;
-    bool handoffFails = false;
-    const auto view = model([] { throw VpnOwnedByOtherAccount(QStringLiteral("B")); },
-                            [&](QString owner) -> QCoro::Task<bool> {
-                                asked << owner;
-                                if (handoffFails)
-                                    throw VpnPermissionDenied();
-                                co_return true;
-                            });
+    // The tunnel is B's until the hand-over's disconnect; the hand-over's
+    // own connect then fails as TAKEOVER says.
+    std::function<void()> takeover;
+    const auto view = model([&] {
+        const bool handingOver = events.size() >= 2 && events[events.size() - 2].startsWith("disconnect");
+        if (!handingOver)
+            throw VpnOwnedByOtherAccount(QStringLiteral("B"));
+        if (takeover)
+            takeover();
+    });
+    questions.handoff = true;
     waitForTask(view->connect());
-    EXPECT_EQ(asked, QStringList{"B"});
+    EXPECT_EQ(questions.handoffsAsked, QStringList{"B"});
+    EXPECT_EQ(events, (QStringList{"connect busy=1", "disconnect busy=1", "connect busy=1"}));
     EXPECT_TRUE(snacks.isEmpty());
     EXPECT_FALSE(container().vpnBusy().state());
 
-    handoffFails = true;
+    takeover = [] { throw VpnPermissionDenied(); };
     waitForTask(view->connect());
     EXPECT_EQ(snacks, QStringList{texts.homeVpnPermissionDenied()});
     EXPECT_FALSE(container().vpnBusy().state());
+
+    // A no, and a question closed otherwise, change nothing and say nothing.
+    for (const std::optional<bool> answer : {std::optional<bool>(false), std::optional<bool>()}) {
+        events.clear();
+        snacks.clear();
+        questions.handoff = answer;
+        waitForTask(view->connect());
+        EXPECT_EQ(events, QStringList{"connect busy=1"});
+        EXPECT_TRUE(snacks.isEmpty());
+        EXPECT_FALSE(container().vpnBusy().state());
+    }
 }
 
 TEST_F(HomeViewModelTest, BusyIsClearedEvenWhenTheSnackBarFails)
@@ -207,7 +221,7 @@ TEST_F(HomeViewModelTest, BusyIsClearedEvenWhenTheSnackBarFails)
         co_return;
     };
     hooks.vpn.disconnect = []() -> QCoro::Task<void> { co_return; };
-    HomeViewModel view(container(), texts, std::move(hooks));
+    HomeViewModel view(container(), texts, questions, std::move(hooks));
     EXPECT_THROW(waitForTask(view.connect()), std::runtime_error);
     EXPECT_FALSE(container().vpnBusy().state());
 }
@@ -241,18 +255,14 @@ TEST_F(HomeViewModelTest, UpdateAnswersAndDismissal)
         SCOPED_TRACE(c.answer);
         snacks.clear();
         home.runner->load({{"downloadAndInstall", {{"value", c.answer}}}});
-        bool progress = false;
+        questions.progressShown = 0;
         HomeViewModel::Hooks hooks;
         hooks.showSnackBar = [this](const QString& text) { snacks << text; };
-        hooks.showUpdateProgress = [&progress]() -> QCoro::Task<void> {
-            progress = true;
-            co_return;
-        };
-        HomeViewModel view(container(), texts, std::move(hooks));
+        HomeViewModel view(container(), texts, questions, std::move(hooks));
         EXPECT_EQ(view.state().updateBanner, texts.updateAvailable("3.1.0"));
         waitForTask(view.startUpdate());
         EXPECT_EQ(snacks, c.snack.isEmpty() ? QStringList() : QStringList{c.snack});
-        EXPECT_EQ(progress, c.progress);
+        EXPECT_EQ(questions.progressShown, c.progress ? 1 : 0);
     }
     const auto view = model();
     view->dismissUpdate();

@@ -22,10 +22,10 @@
 #include "features/myserver/my_server_page_model.h"
 #include "features/myserver/my_server_preference_keys.h"
 #include "features/myserver/my_server_wg_section_model.h"
-#include "features/myserver/scripted_my_server_dialogs.h"
 #include "features/providers/app_container.h"
 #include "features/widgets/qr_code.h"
 #include "l10n/app_localizations_lookup.h"
+#include "tests/support/doubles/recording_my_server_questions.h"
 #include "tests/support/fake_runner.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screens/app_container_fixture.h"
@@ -60,7 +60,7 @@ protected:
     test::FakeRunner runner{app.messenger.platformEnd()};
     AppContainer& container = app.container();
     AppLocalizations en = lookupAppLocalizations(LocaleTag::parse(u"en"));
-    std::shared_ptr<ScriptedMyServerDialogs> dialogs = std::make_shared<ScriptedMyServerDialogs>();
+    std::shared_ptr<test::RecordingMyServerQuestions> dialogs = std::make_shared<test::RecordingMyServerQuestions>();
     FixtureVlessServerPort& vless = vlessStandIn(container);
     FixtureWgServerPort& wg = wgStandIn(container);
 

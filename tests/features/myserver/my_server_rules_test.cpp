@@ -5,8 +5,8 @@
 #include "features/myserver/manual_server_dialog_model.h"
 #include "features/myserver/my_server_rules.h"
 #include "features/myserver/own_server_power_view.h"
-#include "features/myserver/scripted_my_server_dialogs.h"
 #include "l10n/app_localizations_lookup.h"
+#include "tests/support/doubles/recording_my_server_questions.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>
@@ -171,7 +171,7 @@ TEST(ManualServerDialog, BuildsTheServersOwnLink)
 
 TEST(ManualServerDialog, UntouchedSaveStaysOpenWithTheRequiredLine)
 {
-    ScriptedMyServerDialogs dialogs;
+    test::RecordingMyServerQuestions dialogs;
     const FormPrompt prompt = ManualServerDialogModel(kEn).prompt();
     ASSERT_EQ(prompt.fields.size(), ManualServerDialogModel::fieldCount);
     QStringList untouched;
@@ -188,7 +188,7 @@ TEST(ManualServerDialog, UntouchedSaveStaysOpenWithTheRequiredLine)
 
 TEST(ManualServerDialog, AWrongAccessKeyOrAddressIsNamedAtItsField)
 {
-    ScriptedMyServerDialogs dialogs;
+    test::RecordingMyServerQuestions dialogs;
     QStringList badUuid = manualValues(QStringLiteral("h.example"), QStringLiteral("443"));
     badUuid[ManualServerDialogModel::uuid] = QStringLiteral("user@evil.example:443/");
     dialogs.formAnswers = {badUuid, manualValues(QStringLiteral("user@evil.example"), QStringLiteral("443"))};

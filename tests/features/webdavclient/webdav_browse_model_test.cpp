@@ -5,6 +5,7 @@
 #include "features/webdavclient/webdav_browse_model.h"
 #include "features/widgets/browser_item_rects.h"
 #include "l10n/app_localizations_lookup.h"
+#include "tests/support/doubles/recording_webdav_browse_questions.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screens/app_container_fixture.h"
@@ -50,17 +51,6 @@ public:
     int galleryStart = -1;
     QMap<QString, QString> galleryHeaders;
     DeleteItem deleteItem;
-};
-
-class CountingDialogs : public WebDavBrowseDialogs {
-public:
-    QCoro::Task<bool> confirm(QString question, QString) override
-    {
-        questions << question;
-        co_return yes;
-    }
-    QStringList questions;
-    bool yes = false;
 };
 
 void writeFile(const QString& path, const QByteArray& data)
@@ -146,7 +136,7 @@ protected:
     HttpClient http;
     test::RecordingPlatform platform;
     RecordingOpener opener;
-    CountingDialogs dialogs;
+    test::RecordingWebDavBrowseQuestions dialogs;
     AppLocalizations texts = lookupAppLocalizations(LocaleTag::parse(u"en"));
     std::unique_ptr<WebDavBrowseModel> model;
 };
@@ -203,7 +193,7 @@ TEST(WebDavBrowseListingTest, MissingSizeGivesNoSubtitle)
     HttpClient http;
     test::RecordingPlatform platform;
     RecordingOpener opener;
-    CountingDialogs dialogs;
+    test::RecordingWebDavBrowseQuestions dialogs;
     test::TempDir temp;
     WebDavBrowseModel model(
         {http, executors, platform, opener, dialogs, lookupAppLocalizations(LocaleTag::parse(u"en")), temp.path()},
@@ -408,7 +398,7 @@ TEST_F(WebDavBrowseModelTest, EntryMenuActsOnTheRowUnderThePointerOnly)
     const auto values = [](const QList<RemoteMenuItem>& items) {
         QStringList out;
         for (const auto& item : items)
-            out << item.value;
+            out << WebDavBrowseModel::commandWord(item.command);
         return out;
     };
     EXPECT_EQ(values(m.entryMenu(index("b.txt"))), (QStringList{"sysopen", "open", "size", "move", "delete"}));
@@ -418,7 +408,7 @@ TEST_F(WebDavBrowseModelTest, EntryMenuActsOnTheRowUnderThePointerOnly)
     m.startSelection(index("a.jpg"));
     m.toggleSelect(index("b.txt"));
     dialogs.yes = true;
-    runTask(m.runEntryMenu(index("data.bin"), "delete"));
+    runTask(m.runEntryMenu(index("data.bin"), RemoteCommand::remove));
     settle();
     EXPECT_FALSE(QFile::exists(root + "/data.bin"));
     EXPECT_TRUE(QFile::exists(root + "/a.jpg"));

@@ -4,10 +4,10 @@
 #include "core/webdav/webdav_dav_client.h"
 #include "core/webdav/webdav_server.h"
 #include "features/webdavclient/remote_size_model.h"
-#include "features/webdavclient/scripted_browse_dialogs.h"
 #include "features/webdavclient/webdav_browse_model.h"
 #include "features/webdavclient/webdav_browse_operations.h"
 #include "l10n/app_localizations_lookup.h"
+#include "tests/support/doubles/recording_webdav_browse_questions.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screens/recording_platform.h"
@@ -92,7 +92,7 @@ protected:
 
     WebDavBrowseModel& open()
     {
-        dialogs = ScriptedBrowseDialogs();
+        dialogs = test::RecordingWebDavBrowseQuestions();
         model = std::make_unique<WebDavBrowseModel>(
             WebDavBrowseModel::Deps{http, executors, platform, opener, dialogs, texts, temp.path()},
             WebDavConnection{"id", "", base(), "user", "pass"});
@@ -133,7 +133,7 @@ protected:
     HttpClient http;
     test::RecordingPlatform platform;
     SilentOpener opener;
-    ScriptedBrowseDialogs dialogs;
+    test::RecordingWebDavBrowseQuestions dialogs;
     AppLocalizations texts = lookupAppLocalizations(LocaleTag::parse(u"en"));
     std::unique_ptr<WebDavBrowseModel> model;
     QStringList snacks;
@@ -321,7 +321,7 @@ TEST_F(WebDavBrowseOperationsTest, NewFolderNamesAndOutcomes)
     m.openDir(entry("sub"));
     ASSERT_TRUE(QTest::qWaitFor([&m] { return !m.state().loading; }, 20000));
     dialogs.name = "deeper";
-    runTask(m.runEmptyAreaMenu("newfolder"));
+    runTask(m.runEmptyAreaMenu(RemoteCommand::newFolder));
     EXPECT_TRUE(QFileInfo(root + "/sub/deeper").isDir());
     EXPECT_TRUE(names().contains("deeper"));
 }
@@ -384,13 +384,13 @@ TEST_F(WebDavBrowseOperationsTest, EntryMenuRunsTheOperationsAndLeavesTheRestToT
     QObject::connect(
         &m, &WebDavBrowseModel::operationRequested,
         [&requested](const QString& name, const QList<WebDavEntry>&, const QStringList&) { requested << name; });
-    runTask(m.runEntryMenu(*m.indexOf("tree"), "size"));
+    runTask(m.runEntryMenu(*m.indexOf("tree"), RemoteCommand::size));
     ASSERT_TRUE(dialogs.size);
     EXPECT_EQ(dialogs.size->state().items, 2);
     dialogs.pickPath = "/tree/";
-    runTask(m.runEntryMenu(*m.indexOf("b.txt"), "move"));
+    runTask(m.runEntryMenu(*m.indexOf("b.txt"), RemoteCommand::move));
     EXPECT_TRUE(QFileInfo::exists(root + "/tree/b.txt"));
-    runTask(m.runEmptyAreaMenu("paste"));
+    runTask(m.runEmptyAreaMenu(RemoteCommand::paste));
     EXPECT_EQ(requested, QStringList{"paste"});
 }
 
@@ -426,7 +426,7 @@ TEST(WebDavBrowseOperationsFaultTest, FailuresAreCountedReportedOnceAndUnreadabl
     HttpClient http;
     test::RecordingPlatform platform;
     SilentOpener opener;
-    ScriptedBrowseDialogs dialogs;
+    test::RecordingWebDavBrowseQuestions dialogs;
     test::TempDir temp;
     const AppLocalizations texts = lookupAppLocalizations(LocaleTag::parse(u"en"));
     WebDavBrowseModel model({http, executors, platform, opener, dialogs, texts, temp.path()},
@@ -478,7 +478,7 @@ TEST(WebDavBrowseOperationsFaultTest, BrowserClosedDuringASizeWalkEndsQuietly)
     HttpClient http;
     test::RecordingPlatform platform;
     SilentOpener opener;
-    ScriptedBrowseDialogs dialogs;
+    test::RecordingWebDavBrowseQuestions dialogs;
     test::TempDir temp;
     auto model = std::make_unique<WebDavBrowseModel>(
         WebDavBrowseModel::Deps{http, executors, platform, opener, dialogs,

@@ -21,6 +21,7 @@
 #include "features/webdavclient/webdav_browse_transfers.h"
 #include "features/widgets/list_tile.h"
 #include "l10n/app_localizations_lookup.h"
+#include "tests/support/doubles/recording_webdav_browse_questions.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screens/recording_platform.h"
@@ -47,11 +48,6 @@ public:
     void openGallery(QList<RemoteGalleryItem>, int, QMap<QString, QString>, DeleteItem) override {}
     QCoro::Task<void> openPdf(QString, QString) override { co_return; }
     QCoro::Task<void> openAudio(QString, QString) override { co_return; }
-};
-
-class TransferTestBrowseDialogs : public WebDavBrowseDialogs {
-public:
-    QCoro::Task<bool> confirm(QString, QString) override { co_return false; }
 };
 
 // The capture pages as a script.
@@ -168,7 +164,7 @@ protected:
     test::RecordingPlatform platform;
     PlatformClipboardAccess clipboard{platform};
     TransferTestOpener opener;
-    TransferTestBrowseDialogs browseDialogs;
+    test::RecordingWebDavBrowseQuestions browseDialogs;
     TransferTestPages pages;
     TransferTestDialogs dialogs;
     ClipboardPasteQueue pastes;
@@ -669,7 +665,7 @@ protected:
     test::RecordingPlatform platform;
     PlatformClipboardAccess clipboard{platform};
     TransferTestOpener opener;
-    TransferTestBrowseDialogs browseDialogs;
+    test::RecordingWebDavBrowseQuestions browseDialogs;
     TransferTestPages pages;
     TransferTestDialogs dialogs;
     ClipboardPasteQueue pastes;

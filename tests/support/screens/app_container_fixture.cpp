@@ -1,6 +1,6 @@
 #include "tests/support/screens/app_container_fixture.h"
 
-#include "features/screens/page_work.h"
+#include "tests/support/doubles/settle_page_work.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -37,7 +37,7 @@ void settle()
     }
     // Generous for a loaded machine; a page's own work (a listing, a
     // rendered document) ends well before.
-    settlePageWork(std::chrono::seconds(30));
+    test::settlePageWork(std::chrono::seconds(30));
 }
 
 } // namespace orbvane::test

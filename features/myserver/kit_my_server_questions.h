@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/myserver/my_server_dialogs.h"
+#include "features/myserver/my_server_questions.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -13,9 +13,9 @@ struct ScreenContext;
 // page ANCHOR, its snack bars on the shell's host. Lives as long as the
 // page's models (the context outlives the page; the anchor may go first,
 // and questions then answer none).
-class WidgetMyServerDialogs : public MyServerDialogs {
+class KitMyServerQuestions : public MyServerQuestions {
 public:
-    WidgetMyServerDialogs(const ScreenContext& context, QWidget* anchor);
+    KitMyServerQuestions(const ScreenContext& context, QWidget* anchor);
 
     QCoro::Task<std::optional<QStringList>> askForm(FormPrompt prompt) override;
     QCoro::Task<bool> confirm(ConfirmPrompt prompt) override;

@@ -25,12 +25,12 @@ enum class QrLinkMode { signIn, addDevice };
 // answers them with the kit's dialogs, tests and the devtool from a
 // script. Every answer may be none (the dialog was dismissed, or the
 // screen went meanwhile), which callers take as a no.
-class AccountDialogs {
+class AccountQuestions {
 public:
     enum class LinkChoice { login, code };
     enum class Keyboard { text, email };
 
-    virtual ~AccountDialogs() = default;
+    virtual ~AccountQuestions() = default;
 
     // A title, a body, "Cancel" and the confirm button (CONFIRM_LABEL).
     virtual QCoro::Task<std::optional<bool>> confirm(ShownText title, QString body, QString confirmLabel) = 0;

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "features/myserver/my_server_dialogs.h"
+#include "features/myserver/my_server_questions.h"
 
 #include <QList>
 #include <QPair>
 
-namespace orbvane {
+namespace orbvane::test {
 
 // The my-server page's questions answered from a script, for the tests and
 // the devtool: each question takes the next scripted answer (none when the
 // script has run out). A form answer the form's check refuses is recorded
 // and answers none, as a user who sees the refusal and cancels. Everything
 // asked and shown is recorded.
-class ScriptedMyServerDialogs : public MyServerDialogs {
+class RecordingMyServerQuestions : public MyServerQuestions {
 public:
     struct Qr {
         QString payload;
@@ -45,4 +45,4 @@ public:
     void showSnack(QString text, bool hideFirst) override;
 };
 
-} // namespace orbvane
+} // namespace orbvane::test

@@ -10,7 +10,7 @@ namespace orbvane::test {
 
 // The panels' questions answered from a queue (no answer left: no), each
 // one remembered.
-class AnsweringQuestions : public PanelQuestions {
+class RecordingPanelQuestions : public PanelQuestions {
 public:
     std::deque<bool> answers;
     QList<PanelQuestion> asked;

@@ -1,4 +1,4 @@
-#include "features/webdavclient/scripted_browse_dialogs.h"
+#include "tests/support/doubles/recording_webdav_browse_questions.h"
 
 #include "features/webdavclient/remote_size_model.h"
 
@@ -7,21 +7,21 @@
 
 #include <chrono>
 
-namespace orbvane {
+namespace orbvane::test {
 
-QCoro::Task<bool> ScriptedBrowseDialogs::confirm(QString question, QString)
+QCoro::Task<bool> RecordingWebDavBrowseQuestions::confirm(QString question, QString)
 {
     questions << question;
     co_return yes;
 }
 
-QCoro::Task<std::optional<QString>> ScriptedBrowseDialogs::promptText(QString title, QString label)
+QCoro::Task<std::optional<QString>> RecordingWebDavBrowseQuestions::promptText(QString title, QString label)
 {
     prompts << title + QLatin1Char('|') + label;
     co_return name;
 }
 
-QCoro::Task<bool> ScriptedBrowseDialogs::listed(RemoteFolderPickerModel& picker)
+QCoro::Task<bool> RecordingWebDavBrowseQuestions::listed(RemoteFolderPickerModel& picker)
 {
     const QDeadlineTimer deadline(pickerLimitMs);
     while (picker.state().loading) {
@@ -34,7 +34,7 @@ QCoro::Task<bool> ScriptedBrowseDialogs::listed(RemoteFolderPickerModel& picker)
     co_return true;
 }
 
-QCoro::Task<std::optional<QString>> ScriptedBrowseDialogs::pickRemoteFolder(RemoteFolderPickerModel& picker)
+QCoro::Task<std::optional<QString>> RecordingWebDavBrowseQuestions::pickRemoteFolder(RemoteFolderPickerModel& picker)
 {
     unlisted.reset();
     auto first = listed(picker);
@@ -52,9 +52,9 @@ QCoro::Task<std::optional<QString>> ScriptedBrowseDialogs::pickRemoteFolder(Remo
     co_return picker.shown();
 }
 
-void ScriptedBrowseDialogs::showSize(std::shared_ptr<RemoteSizeModel> shown)
+void RecordingWebDavBrowseQuestions::showSize(std::shared_ptr<RemoteSizeModel> shown)
 {
     size = std::move(shown);
 }
 
-} // namespace orbvane
+} // namespace orbvane::test

@@ -1,4 +1,4 @@
-#include "features/myserver/widget_my_server_dialogs.h"
+#include "features/myserver/kit_my_server_questions.h"
 
 #include "features/account/account_form_dialog.h"
 #include "features/account/qr_scan.h"
@@ -37,12 +37,12 @@ void showFormRefusal(AccountFormDialog& dialog, int fieldCount, const FormRefusa
 
 } // namespace
 
-WidgetMyServerDialogs::WidgetMyServerDialogs(const ScreenContext& context, QWidget* anchor)
+KitMyServerQuestions::KitMyServerQuestions(const ScreenContext& context, QWidget* anchor)
     : _context(context), _anchor(anchor)
 {
 }
 
-QCoro::Task<std::optional<QStringList>> WidgetMyServerDialogs::askForm(FormPrompt prompt)
+QCoro::Task<std::optional<QStringList>> KitMyServerQuestions::askForm(FormPrompt prompt)
 {
     if (!_anchor)
         co_return std::nullopt;
@@ -87,7 +87,7 @@ QCoro::Task<std::optional<QStringList>> WidgetMyServerDialogs::askForm(FormPromp
     co_return answer->toStringList();
 }
 
-QCoro::Task<bool> WidgetMyServerDialogs::confirm(ConfirmPrompt prompt)
+QCoro::Task<bool> KitMyServerQuestions::confirm(ConfirmPrompt prompt)
 {
     if (!_anchor)
         co_return false;
@@ -97,7 +97,7 @@ QCoro::Task<bool> WidgetMyServerDialogs::confirm(ConfirmPrompt prompt)
     co_return co_await std::move(asking);
 }
 
-QCoro::Task<std::optional<QString>> WidgetMyServerDialogs::choose(ChoiceSheet sheet)
+QCoro::Task<std::optional<QString>> KitMyServerQuestions::choose(ChoiceSheet sheet)
 {
     if (!_anchor)
         co_return std::nullopt;
@@ -137,7 +137,7 @@ QCoro::Task<std::optional<QString>> WidgetMyServerDialogs::choose(ChoiceSheet sh
     co_return result.toString();
 }
 
-QCoro::Task<void> WidgetMyServerDialogs::showQr(QString payload, QString caption, QString title)
+QCoro::Task<void> KitMyServerQuestions::showQr(QString payload, QString caption, QString title)
 {
     if (!_anchor)
         co_return;
@@ -145,7 +145,7 @@ QCoro::Task<void> WidgetMyServerDialogs::showQr(QString payload, QString caption
     co_await std::move(showing);
 }
 
-QCoro::Task<std::optional<QString>> WidgetMyServerDialogs::scanQr()
+QCoro::Task<std::optional<QString>> KitMyServerQuestions::scanQr()
 {
     if (!_anchor)
         co_return std::nullopt;
@@ -153,7 +153,7 @@ QCoro::Task<std::optional<QString>> WidgetMyServerDialogs::scanQr()
     co_return co_await std::move(scanning);
 }
 
-void WidgetMyServerDialogs::showSnack(QString text, bool hideFirst)
+void KitMyServerQuestions::showSnack(QString text, bool hideFirst)
 {
     if (hideFirst)
         _context.snackBars.hideMessage();

@@ -1,8 +1,8 @@
-#include "features/myserver/scripted_my_server_dialogs.h"
+#include "tests/support/doubles/recording_my_server_questions.h"
 
-namespace orbvane {
+namespace orbvane::test {
 
-QCoro::Task<std::optional<QStringList>> ScriptedMyServerDialogs::askForm(FormPrompt prompt)
+QCoro::Task<std::optional<QStringList>> RecordingMyServerQuestions::askForm(FormPrompt prompt)
 {
     forms.append(prompt);
     if (formAnswers.isEmpty())
@@ -17,32 +17,32 @@ QCoro::Task<std::optional<QStringList>> ScriptedMyServerDialogs::askForm(FormPro
     co_return answer;
 }
 
-QCoro::Task<bool> ScriptedMyServerDialogs::confirm(ConfirmPrompt prompt)
+QCoro::Task<bool> RecordingMyServerQuestions::confirm(ConfirmPrompt prompt)
 {
     confirms.append(prompt);
     co_return !confirmAnswers.isEmpty() && confirmAnswers.takeFirst();
 }
 
-QCoro::Task<std::optional<QString>> ScriptedMyServerDialogs::choose(ChoiceSheet sheet)
+QCoro::Task<std::optional<QString>> RecordingMyServerQuestions::choose(ChoiceSheet sheet)
 {
     sheets.append(sheet);
     co_return choiceAnswers.isEmpty() ? std::nullopt : choiceAnswers.takeFirst();
 }
 
-QCoro::Task<void> ScriptedMyServerDialogs::showQr(QString payload, QString caption, QString title)
+QCoro::Task<void> RecordingMyServerQuestions::showQr(QString payload, QString caption, QString title)
 {
     qrs.append({payload, caption, title});
     co_return;
 }
 
-QCoro::Task<std::optional<QString>> ScriptedMyServerDialogs::scanQr()
+QCoro::Task<std::optional<QString>> RecordingMyServerQuestions::scanQr()
 {
     co_return scanAnswers.isEmpty() ? std::nullopt : scanAnswers.takeFirst();
 }
 
-void ScriptedMyServerDialogs::showSnack(QString text, bool hideFirst)
+void RecordingMyServerQuestions::showSnack(QString text, bool hideFirst)
 {
     snacks.append({text, hideFirst});
 }
 
-} // namespace orbvane
+} // namespace orbvane::test

@@ -66,9 +66,9 @@ struct ChoiceSheet {
 // What the my-server page asks and shows outside its own page: the screen
 // answers with the kit's dialogs, sheets, QR dialog and snack bars, tests
 // and the devtool from a script. A dismissed question answers none.
-class MyServerDialogs {
+class MyServerQuestions {
 public:
-    virtual ~MyServerDialogs();
+    virtual ~MyServerQuestions();
 
     // The values as typed, or none on Cancel.
     virtual QCoro::Task<std::optional<QStringList>> askForm(FormPrompt prompt) = 0;

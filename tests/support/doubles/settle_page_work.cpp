@@ -1,3 +1,5 @@
+#include "tests/support/doubles/settle_page_work.h"
+
 #include "features/screens/page_work.h"
 
 #include <QApplication>
@@ -7,7 +9,7 @@
 
 #include <algorithm>
 
-namespace orbvane {
+namespace orbvane::test {
 
 bool pageWorkPending()
 {
@@ -34,4 +36,4 @@ bool settlePageWork(std::chrono::milliseconds limit)
     return true;
 }
 
-} // namespace orbvane
+} // namespace orbvane::test

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "features/account/account_dialogs.h"
+#include "features/account/account_questions.h"
 
 #include <QList>
 
 #include <optional>
 
-namespace orbvane {
+namespace orbvane::test {
 
 // Answers the account screens' questions from a script, for the devtool and
 // the tests, and records what was asked. A confirmation answers `yes`, or
@@ -14,7 +14,7 @@ namespace orbvane {
 // creation dialogs answer `credentials`. The dialogs that an action's own
 // arguments answer (login, creation, rename, a text prompt) are not
 // recorded as opened.
-class ScriptedAccountDialogs : public AccountDialogs {
+class RecordingAccountQuestions : public AccountQuestions {
 public:
     struct Script {
         std::optional<QString> answer;
@@ -36,8 +36,8 @@ public:
         ShownText caption;
     };
 
-    ScriptedAccountDialogs() = default;
-    explicit ScriptedAccountDialogs(Script script) : _script(std::move(script)) {}
+    RecordingAccountQuestions() = default;
+    explicit RecordingAccountQuestions(Script script) : _script(std::move(script)) {}
 
     Script& script() { return _script; }
     const QList<Shown>& shown() const { return _shown; }
@@ -71,4 +71,4 @@ private:
     QList<QrLinkMode> _qrLinks;
 };
 
-} // namespace orbvane
+} // namespace orbvane::test

@@ -1,22 +1,22 @@
-#include "features/account/scripted_account_dialogs.h"
+#include "tests/support/doubles/recording_account_questions.h"
 
-namespace orbvane {
+namespace orbvane::test {
 
-std::optional<ScriptedAccountDialogs::Shown> ScriptedAccountDialogs::lastShown() const
+std::optional<RecordingAccountQuestions::Shown> RecordingAccountQuestions::lastShown() const
 {
     if (_shown.isEmpty())
         return std::nullopt;
     return _shown.last();
 }
 
-QCoro::Task<std::optional<bool>> ScriptedAccountDialogs::confirm(ShownText title, QString body, QString confirmLabel)
+QCoro::Task<std::optional<bool>> RecordingAccountQuestions::confirm(ShownText title, QString body, QString confirmLabel)
 {
     Q_UNUSED(confirmLabel);
     _shown.append({title.key, body});
     co_return _script.dismiss ? std::nullopt : std::optional(_script.yes.value_or(false));
 }
 
-QCoro::Task<std::optional<QString>> ScriptedAccountDialogs::promptText(ShownText label, Keyboard keyboard)
+QCoro::Task<std::optional<QString>> RecordingAccountQuestions::promptText(ShownText label, Keyboard keyboard)
 {
     Q_UNUSED(keyboard);
     if (_script.dismiss || !_script.answer) {
@@ -26,7 +26,7 @@ QCoro::Task<std::optional<QString>> ScriptedAccountDialogs::promptText(ShownText
     co_return _script.answer->trimmed();
 }
 
-QCoro::Task<std::optional<QString>> ScriptedAccountDialogs::promptQrPassword(QString generated)
+QCoro::Task<std::optional<QString>> RecordingAccountQuestions::promptQrPassword(QString generated)
 {
     _generated = generated;
     _shown.append({QStringLiteral("premiumQrNeedPasswordTitle"), QString()});
@@ -40,19 +40,19 @@ QCoro::Task<std::optional<QString>> ScriptedAccountDialogs::promptQrPassword(QSt
     co_return std::nullopt;
 }
 
-QCoro::Task<> ScriptedAccountDialogs::showQr(QString payload, ShownText caption)
+QCoro::Task<> RecordingAccountQuestions::showQr(QString payload, ShownText caption)
 {
     _qr = ShownQr{payload, caption};
     co_return;
 }
 
-QCoro::Task<std::optional<AccountDialogs::LinkChoice>> ScriptedAccountDialogs::chooseLink()
+QCoro::Task<std::optional<AccountQuestions::LinkChoice>> RecordingAccountQuestions::chooseLink()
 {
     _shown.append({QStringLiteral("premiumLinkQuilletTitle"), QString()});
     co_return _script.dismiss ? std::nullopt : _script.link;
 }
 
-QCoro::Task<std::optional<Credentials>> ScriptedAccountDialogs::promptLogin(QString initialLogin, bool tv)
+QCoro::Task<std::optional<Credentials>> RecordingAccountQuestions::promptLogin(QString initialLogin, bool tv)
 {
     Q_UNUSED(initialLogin);
     Q_UNUSED(tv);
@@ -61,7 +61,7 @@ QCoro::Task<std::optional<Credentials>> ScriptedAccountDialogs::promptLogin(QStr
     co_return _script.credentials;
 }
 
-QCoro::Task<std::optional<Credentials>> ScriptedAccountDialogs::promptCreateAccount(QString suggestedLogin, bool tv)
+QCoro::Task<std::optional<Credentials>> RecordingAccountQuestions::promptCreateAccount(QString suggestedLogin, bool tv)
 {
     Q_UNUSED(tv);
     _suggested = suggestedLogin;
@@ -70,7 +70,7 @@ QCoro::Task<std::optional<Credentials>> ScriptedAccountDialogs::promptCreateAcco
     co_return _script.credentials;
 }
 
-QCoro::Task<std::optional<QString>> ScriptedAccountDialogs::promptDeviceName(QString currentName)
+QCoro::Task<std::optional<QString>> RecordingAccountQuestions::promptDeviceName(QString currentName)
 {
     Q_UNUSED(currentName);
     if (!_script.deviceName)
@@ -78,34 +78,34 @@ QCoro::Task<std::optional<QString>> ScriptedAccountDialogs::promptDeviceName(QSt
     co_return _script.deviceName ? std::optional(_script.deviceName->trimmed()) : std::nullopt;
 }
 
-QCoro::Task<bool> ScriptedAccountDialogs::showBoundDevice(QString serverMessage)
+QCoro::Task<bool> RecordingAccountQuestions::showBoundDevice(QString serverMessage)
 {
     _shown.append({QStringLiteral("premiumBoundDeviceTitle"), serverMessage});
     co_return !_script.dismiss && _script.yes == true;
 }
 
-QCoro::Task<> ScriptedAccountDialogs::showRecoverResult(ShownText message)
+QCoro::Task<> RecordingAccountQuestions::showRecoverResult(ShownText message)
 {
     _shown.append({QStringLiteral("premiumRecoverTitle"), message.text});
     co_return;
 }
 
-QCoro::Task<> ScriptedAccountDialogs::showLoginError(QString message)
+QCoro::Task<> RecordingAccountQuestions::showLoginError(QString message)
 {
     _shown.append({QStringLiteral("miscGotIt"), message});
     co_return;
 }
 
-QCoro::Task<std::optional<AppLoginResult>> ScriptedAccountDialogs::openQrLink(QrLinkMode mode)
+QCoro::Task<std::optional<AppLoginResult>> RecordingAccountQuestions::openQrLink(QrLinkMode mode)
 {
     _qrLinks.append(mode);
     co_return _script.qrLinkResult;
 }
 
-QCoro::Task<std::optional<bool>> ScriptedAccountDialogs::approveDevice(AppLinkInfo info)
+QCoro::Task<std::optional<bool>> RecordingAccountQuestions::approveDevice(AppLinkInfo info)
 {
     _shown.append({QStringLiteral("qrLinkApproveTitle"), info.deviceName});
     co_return _script.dismiss ? std::nullopt : std::optional(_script.yes.value_or(false));
 }
 
-} // namespace orbvane
+} // namespace orbvane::test

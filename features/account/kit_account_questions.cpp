@@ -1,4 +1,4 @@
-#include "features/account/widget_account_dialogs.h"
+#include "features/account/kit_account_questions.h"
 
 #include "core/app/login_qr.h"
 #include "core/diagnostics/error_reporter.h"
@@ -61,11 +61,11 @@ QCoro::Task<void> scanLogin(QPointer<AccountFormDialog> dialog, const ScreenCont
 
 } // namespace
 
-WidgetAccountDialogs::WidgetAccountDialogs(QWidget* page, const ScreenContext& context) : _page(page), _context(context)
+KitAccountQuestions::KitAccountQuestions(QWidget* page, const ScreenContext& context) : _page(page), _context(context)
 {
 }
 
-QCoro::Task<std::optional<bool>> WidgetAccountDialogs::confirm(ShownText title, QString body, QString confirmLabel)
+QCoro::Task<std::optional<bool>> KitAccountQuestions::confirm(ShownText title, QString body, QString confirmLabel)
 {
     if (!_page)
         co_return std::nullopt;
@@ -85,7 +85,7 @@ QCoro::Task<std::optional<bool>> WidgetAccountDialogs::confirm(ShownText title, 
     co_return answer->toBool();
 }
 
-QCoro::Task<std::optional<QString>> WidgetAccountDialogs::promptText(ShownText label, Keyboard keyboard)
+QCoro::Task<std::optional<QString>> KitAccountQuestions::promptText(ShownText label, Keyboard keyboard)
 {
     Q_UNUSED(keyboard);
     if (!_page)
@@ -109,7 +109,7 @@ QCoro::Task<std::optional<QString>> WidgetAccountDialogs::promptText(ShownText l
     co_return answer->toString();
 }
 
-QCoro::Task<std::optional<QString>> WidgetAccountDialogs::promptQrPassword(QString generated)
+QCoro::Task<std::optional<QString>> KitAccountQuestions::promptQrPassword(QString generated)
 {
     if (!_page)
         co_return std::nullopt;
@@ -141,7 +141,7 @@ QCoro::Task<std::optional<QString>> WidgetAccountDialogs::promptQrPassword(QStri
     co_return answer->toString();
 }
 
-QCoro::Task<> WidgetAccountDialogs::showQr(QString payload, ShownText caption)
+QCoro::Task<> KitAccountQuestions::showQr(QString payload, ShownText caption)
 {
     if (!_page)
         co_return;
@@ -150,7 +150,7 @@ QCoro::Task<> WidgetAccountDialogs::showQr(QString payload, ShownText caption)
     co_await std::move(showing);
 }
 
-QCoro::Task<std::optional<AccountDialogs::LinkChoice>> WidgetAccountDialogs::chooseLink()
+QCoro::Task<std::optional<AccountQuestions::LinkChoice>> KitAccountQuestions::chooseLink()
 {
     if (!_page)
         co_return std::nullopt;
@@ -172,7 +172,7 @@ QCoro::Task<std::optional<AccountDialogs::LinkChoice>> WidgetAccountDialogs::cho
     co_return answer->toInt() == 0 ? LinkChoice::login : LinkChoice::code;
 }
 
-QCoro::Task<std::optional<Credentials>> WidgetAccountDialogs::promptLogin(QString initialLogin, bool tv)
+QCoro::Task<std::optional<Credentials>> KitAccountQuestions::promptLogin(QString initialLogin, bool tv)
 {
     if (!_page)
         co_return std::nullopt;
@@ -209,7 +209,7 @@ QCoro::Task<std::optional<Credentials>> WidgetAccountDialogs::promptLogin(QStrin
     co_return credentialsOf(answer);
 }
 
-QCoro::Task<std::optional<Credentials>> WidgetAccountDialogs::promptCreateAccount(QString suggestedLogin, bool tv)
+QCoro::Task<std::optional<Credentials>> KitAccountQuestions::promptCreateAccount(QString suggestedLogin, bool tv)
 {
     if (!_page)
         co_return std::nullopt;
@@ -240,7 +240,7 @@ QCoro::Task<std::optional<Credentials>> WidgetAccountDialogs::promptCreateAccoun
     co_return credentialsOf(answer);
 }
 
-QCoro::Task<std::optional<QString>> WidgetAccountDialogs::promptDeviceName(QString currentName)
+QCoro::Task<std::optional<QString>> KitAccountQuestions::promptDeviceName(QString currentName)
 {
     if (!_page)
         co_return std::nullopt;
@@ -263,7 +263,7 @@ QCoro::Task<std::optional<QString>> WidgetAccountDialogs::promptDeviceName(QStri
     co_return answer->toString();
 }
 
-QCoro::Task<bool> WidgetAccountDialogs::showBoundDevice(QString serverMessage)
+QCoro::Task<bool> KitAccountQuestions::showBoundDevice(QString serverMessage)
 {
     if (!_page)
         co_return false;
@@ -281,7 +281,7 @@ QCoro::Task<bool> WidgetAccountDialogs::showBoundDevice(QString serverMessage)
     co_return answer && answer->toBool();
 }
 
-QCoro::Task<> WidgetAccountDialogs::showRecoverResult(ShownText message)
+QCoro::Task<> KitAccountQuestions::showRecoverResult(ShownText message)
 {
     if (!_page)
         co_return;
@@ -297,7 +297,7 @@ QCoro::Task<> WidgetAccountDialogs::showRecoverResult(ShownText message)
     co_await AccountFormDialog::ask(dialog);
 }
 
-QCoro::Task<> WidgetAccountDialogs::showLoginError(QString message)
+QCoro::Task<> KitAccountQuestions::showLoginError(QString message)
 {
     if (!_page)
         co_return;
@@ -313,7 +313,7 @@ QCoro::Task<> WidgetAccountDialogs::showLoginError(QString message)
     co_await AccountFormDialog::ask(dialog);
 }
 
-QCoro::Task<std::optional<AppLoginResult>> WidgetAccountDialogs::openQrLink(QrLinkMode mode)
+QCoro::Task<std::optional<AppLoginResult>> KitAccountQuestions::openQrLink(QrLinkMode mode)
 {
     if (!_page)
         co_return std::nullopt;
@@ -322,7 +322,7 @@ QCoro::Task<std::optional<AppLoginResult>> WidgetAccountDialogs::openQrLink(QrLi
     co_return QrLinkScreen::resultOf(value);
 }
 
-QCoro::Task<std::optional<bool>> WidgetAccountDialogs::approveDevice(AppLinkInfo info)
+QCoro::Task<std::optional<bool>> KitAccountQuestions::approveDevice(AppLinkInfo info)
 {
     if (!_page)
         co_return std::nullopt;

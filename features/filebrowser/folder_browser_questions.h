@@ -11,9 +11,9 @@ namespace orbvane {
 // What the file manager asks of the person in front of it: questions, names,
 // a folder, and what it tells them. The screen answers with the kit's
 // dialogs; tests and the devtool answer from a script.
-class FolderBrowserDialogs {
+class FolderBrowserQuestions {
 public:
-    virtual ~FolderBrowserDialogs() = default;
+    virtual ~FolderBrowserQuestions() = default;
 
     // True only for an explicit yes (CONFIRM_LABEL pressed).
     virtual QCoro::Task<bool> confirm(QString text, QString confirmLabel) = 0;

@@ -2,6 +2,7 @@
 
 #include "features/webdavclient/remote_folder_picker_model.h"
 #include "features/webdavclient/webdav_browse_model.h"
+#include "features/webdavclient/webdav_browse_questions.h"
 
 #include <QList>
 #include <QStringList>
@@ -10,14 +11,16 @@
 #include <optional>
 
 namespace orbvane {
-
 class RemoteSizeModel;
+}
 
-// The remote browser's dialogs answered from a script (tests, the
+namespace orbvane::test {
+
+// The remote browser's questions answered from a script (tests, the
 // devtool): the confirmation, the folder name, the folder picker walked
 // by names from the connection's root, and the size dialog kept for
 // reading. Each question is recorded.
-class ScriptedBrowseDialogs : public WebDavBrowseDialogs {
+class RecordingWebDavBrowseQuestions : public WebDavBrowseQuestions {
 public:
     QCoro::Task<bool> confirm(QString question, QString action) override;
     QCoro::Task<std::optional<QString>> promptText(QString title, QString label) override;
@@ -45,4 +48,4 @@ private:
     QCoro::Task<bool> listed(RemoteFolderPickerModel& picker);
 };
 
-} // namespace orbvane
+} // namespace orbvane::test

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/account/account_dialogs.h"
+#include "features/account/account_questions.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -12,9 +12,9 @@ struct ScreenContext;
 // The account screens' questions as the kit's dialogs over the window of
 // the page that asks; the QR linking page is pushed over it. A dialog
 // asked after the page went answers none.
-class WidgetAccountDialogs : public AccountDialogs {
+class KitAccountQuestions : public AccountQuestions {
 public:
-    WidgetAccountDialogs(QWidget* page, const ScreenContext& context);
+    KitAccountQuestions(QWidget* page, const ScreenContext& context);
 
     QCoro::Task<std::optional<bool>> confirm(ShownText title, QString body, QString confirmLabel) override;
     QCoro::Task<std::optional<QString>> promptText(ShownText label, Keyboard keyboard) override;
