@@ -186,6 +186,8 @@ FolderBrowserScreen::FolderBrowserScreen(const ScreenContext& context, const Rou
             switch (role) {
             case TitleRole:
                 return row.name;
+            case TitleIsNameRole:
+                return true;
             case SubtitleRole: {
                 const QString subtitle = _model.subtitleOf(int(_model.entries().indexOf(row.entry)));
                 // A size ("781 KB") reads left to right in a right-to-left

@@ -293,6 +293,8 @@ WebDavBrowseScreen::WebDavBrowseScreen(const ScreenContext& context, WebDavConne
             switch (role) {
             case TitleRole:
                 return row.name;
+            case TitleIsNameRole:
+                return true;
             case SubtitleRole:
                 if (!row.subtitle.isEmpty() && layoutDirection() == Qt::RightToLeft)
                     return QChar(0x200E) + row.subtitle + QChar(0x200E);

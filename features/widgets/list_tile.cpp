@@ -40,6 +40,12 @@ void ListTile::setTitle(const QString& title)
     contentChanged();
 }
 
+void ListTile::setTitleIsName(bool isName)
+{
+    _content.titleIsName = isName;
+    contentChanged();
+}
+
 void ListTile::setSubtitle(const QString& subtitle)
 {
     _content.subtitle = subtitle;

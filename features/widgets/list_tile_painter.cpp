@@ -1,6 +1,7 @@
 #include "features/widgets/list_tile_painter.h"
 
 #include "features/widgets/app_icons.h"
+#include "features/widgets/file_name_text.h"
 #include "features/widgets/focus_ring.h"
 #include "features/widgets/icon_painter.h"
 
@@ -35,14 +36,16 @@ int textHeight(const QFont& font, const QString& text, int width, ListTilePainte
 }
 
 void drawText(QPainter& painter, const QRect& rect, const QString& text, Qt::LayoutDirection direction,
-              ListTilePainter::TextFlow flow)
+              ListTilePainter::TextFlow flow, bool isName = false)
 {
     const Qt::Alignment align = QStyle::visualAlignment(direction, Qt::AlignLeft) | Qt::AlignTop;
     if (flow == ListTilePainter::TextFlow::Wrap) {
-        painter.drawText(rect, static_cast<int>(align) | Qt::TextWordWrap, text);
+        painter.drawText(rect, static_cast<int>(align) | Qt::TextWordWrap,
+                         isName ? FileNameText::isolated(text) : text);
         return;
     }
-    const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, rect.width());
+    const QString shown = isName ? FileNameText::elided(text, painter.fontMetrics(), rect.width())
+                                 : painter.fontMetrics().elidedText(text, Qt::ElideRight, rect.width());
     painter.drawText(rect, static_cast<int>(align) | Qt::TextSingleLine, shown);
 }
 
@@ -115,7 +118,7 @@ void ListTilePainter::paint(QPainter& painter, const ListTileGeometry& geometry,
     const QColor titleColor = state.selected ? colors.onSecondaryContainer : colors.onSurface;
     painter.setFont(titleFont());
     painter.setPen(contentColor(titleColor, content.enabled));
-    drawText(painter, geometry.title, content.title, direction, flow);
+    drawText(painter, geometry.title, content.title, direction, flow, content.titleIsName);
     if (!geometry.subtitle.isNull()) {
         painter.setFont(subtitleFont());
         painter.setPen(contentColor(colors.onSurfaceVariant, content.enabled));

@@ -16,6 +16,9 @@ namespace orbvane {
 // icons' pixmap cache, which lists with many rows need.
 struct ListTileContent {
     QString title;
+    // The title is a file or folder name: it keeps its own direction and
+    // is cut at its logical end (FileNameText).
+    bool titleIsName = false;
     QString subtitle;
     QVariant leadingIcon;
     // The leading icon takes the primary colour (it marks the row).

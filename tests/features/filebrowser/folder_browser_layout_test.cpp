@@ -1,20 +1,26 @@
 // The file manager's page in a small window: the listing gets the room, the
-// panels over it scroll away with it, and nothing floats over a tile.
+// panels over it scroll away with it, and nothing floats over a tile; in a
+// right-to-left page names keep their own direction and stand by their icons.
 #include "features/filebrowser/folder_browser_screen.h"
 
 #include "features/shell/root_view.h"
 #include "features/widgets/app_button.h"
 #include "features/widgets/app_list_view.h"
+#include "features/widgets/heading_label.h"
 #include "tests/support/screens/screen_stage.h"
 #include "tests/support/test_paths.h"
 
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
 
 namespace orbvane {
 namespace {
@@ -89,6 +95,42 @@ TEST_P(FolderBrowserSizesTest, TheWindowShowsFourRowsOfTilesAndNothingOverThem)
 
 INSTANTIATE_TEST_SUITE_P(Windows, FolderBrowserSizesTest,
                          ::testing::Values(QSize(900, 640), QSize(1200, 800), QSize(400, 800)));
+
+// The columns of IMAGE where something is drawn on its background (the
+// colour of its first pixel): the first and the last.
+std::pair<int, int> layoutInkColumns(const QImage& image)
+{
+    const QRgb background = image.pixel(0, 0);
+    int first = image.width();
+    int last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAbs(qGray(image.pixel(x, y)) - qGray(background)) > 40) {
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+    return {first, last};
+}
+
+TEST_F(FolderBrowserLayoutTest, ARightToLeftShareSheetKeepsALatinFolderNameByItsIcon)
+{
+    FolderBrowserScreen& screen = open(900, 640, QStringLiteral("ar"));
+    ASSERT_TRUE(screen.open(QStringLiteral("share:Documents")));
+    HeadingLabel* title = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (title = stage.view().findChild<HeadingLabel*>(QStringLiteral("shareSheetTitle"))) != nullptr; },
+        kLayoutWaitMs));
+    stage.settle();
+    ASSERT_EQ(title->text(), QStringLiteral("Documents"));
+    // The icon stands at the line's start, on the right: the name's last
+    // column of ink is next to it, not across the sheet.
+    QImage image(title->size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter(&image).drawPixmap(0, 0, title->grab());
+    const auto [first, last] = layoutInkColumns(image);
+    ASSERT_GE(last, 0);
+    EXPECT_GE(last, title->width() - title->fontMetrics().averageCharWidth() * 2) << first << " " << title->width();
+}
 
 } // namespace
 } // namespace orbvane
