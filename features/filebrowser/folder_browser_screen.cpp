@@ -42,6 +42,7 @@
 #include "features/widgets/confirm_dialog.h"
 #include "features/widgets/file_drag_source.h"
 #include "features/widgets/file_drop_target.h"
+#include "features/widgets/scrolling_header_frame.h"
 #include "features/widgets/snack_bar_host.h"
 #include "features/widgets/thumbnail_cache.h"
 #include "l10n/app_localizations.h"
@@ -49,6 +50,8 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -63,6 +66,12 @@ namespace orbvane {
 namespace {
 
 constexpr int kFolderGridMaxColumn = 130;
+// Tiles shrink down to this width so that the listing's height holds
+// kFolderGridRows rows of them.
+constexpr int kFolderGridMinColumn = 88;
+constexpr int kFolderGridRows = 4;
+// Room around the buttons of the strip under the listing.
+constexpr int kFolderStripMargin = 16;
 constexpr int kFolderGridGap = FolderTileDelegate::kGap;
 constexpr int kFolderLongPressMs = 500;
 // Three notches of a wheel.
@@ -109,7 +118,6 @@ FolderBrowserScreen::FolderBrowserScreen(const ScreenContext& context, const Rou
     _trash = new TrashTile(context, _sections);
     _trash->setContentsMargins(16, 0, 16, 0);
     sections->addWidget(_trash);
-    column->addWidget(_sections);
 
     _body = new QStackedWidget(this);
     _drop = new FileDropTarget(_body, this);
@@ -120,7 +128,6 @@ FolderBrowserScreen::FolderBrowserScreen(const ScreenContext& context, const Rou
         auto storing = model->onDropFiles(std::move(paths));
         co_await std::move(storing);
     });
-    column->addWidget(_drop, 1);
     auto* progressPage = new QWidget(_body);
     auto* progressLayout = new QVBoxLayout(progressPage);
     _progress = new CircularProgress(40, 4, progressPage);
@@ -143,6 +150,16 @@ FolderBrowserScreen::FolderBrowserScreen(const ScreenContext& context, const Rou
     _list->installEventFilter(this);
     _body->addWidget(_list);
     _band = new BandOverlay(_list->viewport());
+    // The panels scroll with the listing, as one page.
+    _page = new ScrollingHeaderFrame(_sections, _drop, _list, this);
+    column->addWidget(_page, 1);
+    // The strip under the listing: the panels' switch and the add button,
+    // which then covers no tile.
+    _strip = new QWidget(this);
+    _strip->setObjectName(QStringLiteral("folderStrip"));
+    auto* strip = new QHBoxLayout(_strip);
+    strip->setContentsMargins(kFolderStripMargin, kFolderStripMargin, kFolderStripMargin, kFolderStripMargin);
+    column->addWidget(_strip);
 
     _items = new BrowserItemModel(this);
     _items->setPictureSource([this](const QString& pdf) { return _pdfThumbnails->thumbnailFor(pdf); });
@@ -156,11 +173,25 @@ FolderBrowserScreen::FolderBrowserScreen(const ScreenContext& context, const Rou
     connect(_pdfThumbnails, &PdfThumbnailer::ready, _items, &BrowserItemModel::refreshKey);
     connect(&_model, &FolderBrowserModel::thumbnailsReset, _pdfThumbnails, &PdfThumbnailer::reset);
 
-    _add = new AppButton(AppButton::Kind::Filled, AppIcons::icon(AppIcons::Name::Add), QString(), this);
+    _panelsSwitch = new AppButton(AppButton::Kind::Text, AppIcons::icon(AppIcons::Name::ExpandMore),
+                                  texts.fsAccessSection(), _strip);
+    _panelsSwitch->setObjectName(QStringLiteral("folderPanelsSwitch"));
+    _panelsSwitch->setAccessibleName(texts.fsAccessSection());
+    _panelsSwitch->setCheckable(true);
+    connect(_panelsSwitch, &QAbstractButton::clicked, this, [this](bool checked) {
+        _panelsChosen = checked;
+        showPanels();
+        if (checked)
+            _page->revealHeader();
+    });
+    strip->addWidget(_panelsSwitch, 0, Qt::AlignVCenter);
+    strip->addStretch(1);
+    _add = new AppButton(AppButton::Kind::Filled, AppIcons::icon(AppIcons::Name::Add), QString(), _strip);
     _add->setObjectName(QStringLiteral("folderAdd"));
     _add->setToolTip(texts.fbAddFiles());
     _add->setAccessibleName(texts.fbAddFiles());
     connect(_add, &QAbstractButton::clicked, this, &FolderBrowserScreen::showCaptureMenu);
+    strip->addWidget(_add);
     _capturePages = std::make_unique<ScreenCapturePages>(context, this);
     _capture = std::make_unique<FolderCaptureActions>(
         context.platform, *_capturePages, context.container.core().executors(), context.container.clock(),
@@ -271,6 +302,10 @@ void FolderBrowserScreen::showState()
     _actions->setVisible(!view.inTrash);
     _add->setVisible(view.hasRoot());
     _sections->setAccessibleDescription(view.sections.join(QLatin1Char(',')));
+    if (view.currentPath != _shownPath) {
+        _shownPath = view.currentPath;
+        _page->revealHeader();
+    }
     _remoteAccess->setVisible(view.sections.contains(QStringLiteral("remote-access")));
     _shareLinks->setVisible(view.sections.contains(QStringLiteral("share-links")));
     _trash->setVisible(view.sections.contains(QStringLiteral("trash")));
@@ -311,8 +346,13 @@ void FolderBrowserScreen::applyGrid()
     // grid's rows then never shrink the viewport under the columns.
     const QScrollBar* bar = _list->verticalScrollBar();
     const int barRoom = bar->isVisible() ? 0 : bar->sizeHint().width();
-    const int width = qMax(kFolderGridMaxColumn, _list->viewport()->width() - barRoom - 1);
-    const int step = kFolderGridMaxColumn + kFolderGridGap;
+    // The tiles' height: kFolderGridRows rows in the listing's height once
+    // the panels over it are scrolled away.
+    const int listing = _page->height() - kFolderGridGap;
+    const int rowsWidth = int((listing / kFolderGridRows - kFolderGridGap) * FolderTileDelegate::kAspect);
+    const int largest = std::clamp(rowsWidth, kFolderGridMinColumn, kFolderGridMaxColumn);
+    const int width = qMax(largest, _list->viewport()->width() - barRoom - 1);
+    const int step = largest + kFolderGridGap;
     const int columns = qMax(1, (width + step - 1) / step);
     const int cell = width / columns;
     _tiles->setTileWidth(qMax(1, cell - kFolderGridGap));
@@ -323,17 +363,34 @@ void FolderBrowserScreen::resizeEvent(QResizeEvent* event)
 {
     if (event)
         Screen::resizeEvent(event);
+    showPanels();
     applyGrid();
     _band->setGeometry(_list->viewport()->rect());
     _openFolder->setText(width() >= kFolderWideBar ? context().texts.fbOpenFolder() : QString());
     // In a narrow window the title keeps its room: the floating button's
     // switch stays on the home screen's bar and in the quick settings.
     _floatingSwitch->setVisible(width() >= kFolderWideBar);
-    const int margin = 16;
-    _add->adjustSize();
-    const int x = layoutDirection() == Qt::RightToLeft ? margin : width() - _add->width() - margin;
-    _add->move(x, height() - _add->height() - margin);
-    _add->raise();
+}
+
+void FolderBrowserScreen::showPanels()
+{
+    const bool any = !_model.state().sections.isEmpty();
+    const bool shown = any && _panelsChosen.value_or(panelsFit());
+    // Shows or folds the panels over the listing (remote access and links,
+    // or the trash's own row).
+    _panelsSwitch->setVisible(any);
+    _panelsSwitch->setChecked(shown);
+    _panelsSwitch->setIcon(AppIcons::icon(shown ? AppIcons::Name::ExpandLess : AppIcons::Name::ExpandMore));
+    _strip->setVisible(any || _model.state().hasRoot());
+    _sections->setVisible(shown);
+}
+
+bool FolderBrowserScreen::panelsFit() const
+{
+    // Until the user chooses, the panels show when the listing keeps room
+    // for its rows of full-size tiles under them.
+    const int row = int(kFolderGridMaxColumn / FolderTileDelegate::kAspect) + kFolderGridGap;
+    return _page->height() - _sections->sizeHint().height() >= kFolderGridRows * row;
 }
 
 void FolderBrowserScreen::showEvent(QShowEvent* event)
@@ -626,11 +683,13 @@ QStringList FolderBrowserScreen::openNames() const
     // "view:NAME": the viewer of the entry NAME of the folder shown;
     // "share:SUB": the share sheet of the folder SUB; "picker:SUB": the
     // folder picker at SUB of the root (setPickerPreview sets its count and
-    // label); "drag-over": the list lit as under a drag of files.
+    // label); "drag-over": the list lit as under a drag of files; "panels":
+    // the panels over the listing shown whatever the window's size.
     return {QStringLiteral("entry-menu"), QStringLiteral("selection-menu"), QStringLiteral("empty-menu"),
             QStringLiteral("view:NAME"),  QStringLiteral("capture-sheet"),  QStringLiteral("text-note"),
             QStringLiteral("voice"),      QStringLiteral("camera"),         QStringLiteral("web-link"),
-            QStringLiteral("share:SUB"),  QStringLiteral("picker:SUB"),     QStringLiteral("drag-over")};
+            QStringLiteral("share:SUB"),  QStringLiteral("picker:SUB"),     QStringLiteral("drag-over"),
+            QStringLiteral("panels")};
 }
 
 bool FolderBrowserScreen::open(const QString& name)
@@ -641,6 +700,11 @@ bool FolderBrowserScreen::open(const QString& name)
     }
     if (name == QLatin1String("drag-over")) {
         _drop->setHighlighted(true);
+        return true;
+    }
+    if (name == QLatin1String("panels")) {
+        _panelsChosen = true;
+        showPanels();
         return true;
     }
     if (name.startsWith(QLatin1String("share:"))) {

@@ -29,6 +29,7 @@ class FolderTileDelegate;
 class KitFolderBrowserQuestions;
 class PdfThumbnailer;
 class RemoteFolderAccessBlock;
+class ScrollingHeaderFrame;
 class ShareLinksPanel;
 class TrashTile;
 class ThumbnailCache;
@@ -59,7 +60,7 @@ public:
 
     // "entry-menu": the first entry's menu; "selection-menu"; "empty-menu";
     // the capture sheet and its pages: "capture-sheet", "text-note",
-    // "voice", "camera", "web-link".
+    // "voice", "camera", "web-link"; "panels".
     QStringList openNames() const override;
     bool open(const QString& name) override;
 
@@ -87,6 +88,8 @@ private:
     void buildBars();
     void showState();
     void applyGrid();
+    void showPanels();
+    bool panelsFit() const;
     void showEntryMenu(int index, const QPoint& globalPos);
     void showSelectionMenu(const QPoint& globalPos);
     void showEmptyMenu(const QPoint& globalPos);
@@ -109,6 +112,10 @@ private:
     AppIconButton* _viewSwitch;
     AppButton* _openFolder = nullptr;
     AppIconButton* _floatingSwitch = nullptr;
+    AppButton* _panelsSwitch = nullptr;
+    // Whether the user showed or folded the panels; none: as they fit.
+    std::optional<bool> _panelsChosen;
+    QString _shownPath;
     QList<QWidget*> _rootActions;
     AppIconButton* _restore;
     AppIconButton* _deleteForever;
@@ -119,6 +126,7 @@ private:
     CircularProgress* _progress;
     QLabel* _hint;
     QWidget* _sections;
+    ScrollingHeaderFrame* _page;
     RemoteFolderAccessBlock* _remoteAccess;
     ShareLinksPanel* _shareLinks;
     TrashTile* _trash;
@@ -127,6 +135,7 @@ private:
     FolderTileDelegate* _tiles;
     BandOverlay* _band;
     AppButton* _add;
+    QWidget* _strip;
     std::unique_ptr<ScreenCapturePages> _capturePages;
     std::unique_ptr<FolderCaptureActions> _capture;
 

@@ -2,6 +2,7 @@
 
 #include "features/widgets/app_icons.h"
 #include "features/widgets/browser_item_roles.h"
+#include "features/widgets/file_name_text.h"
 #include "features/widgets/list_tile_painter.h"
 #include "features/widgets/row_list_model.h"
 #include "features/widgets/thumbnail_source.h"
@@ -10,7 +11,6 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QStyle>
-#include <QTextLayout>
 
 #include <algorithm>
 #include <cmath>
@@ -41,31 +41,6 @@ QColor lightMark(const ColorScheme& colors)
 QFont nameFont(const AppTheme& theme)
 {
     return theme.font(TextRole::LabelSmall);
-}
-
-// TEXT broken into at most LINES lines of WIDTH, the last one cut with an
-// ellipsis when the text goes on.
-QStringList wrappedLines(const QString& text, const QFont& font, int width, int lines)
-{
-    QStringList result;
-    QTextLayout layout(text, font);
-    QTextOption option(Qt::AlignHCenter);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    while (result.size() < lines) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        line.setLineWidth(width);
-        if (result.size() == lines - 1) {
-            result.append(QFontMetrics(font).elidedText(text.mid(line.textStart()), Qt::ElideRight, width));
-            break;
-        }
-        result.append(text.mid(line.textStart(), line.textLength()));
-    }
-    layout.endLayout();
-    return result;
 }
 
 BrowserItemMark tileMark(const QModelIndex& index)
@@ -138,7 +113,8 @@ void FolderTileDelegate::paint(QPainter* painter, const QStyleOptionViewItem& op
     const QFont font = nameFont(theme);
     painter->setFont(font);
     painter->setPen(colors.onSurface);
-    const QStringList lines = wrappedLines(index.data(TitleRole).toString(), font, geometry.name.width(), kNameLines);
+    const QStringList lines =
+        FileNameText::wrapped(index.data(TitleRole).toString(), font, geometry.name.width(), kNameLines);
     const int lineHeight = QFontMetrics(font).height();
     for (int i = 0; i < lines.size(); ++i) {
         const QRect line(geometry.name.left(), geometry.name.top() + i * lineHeight, geometry.name.width(), lineHeight);

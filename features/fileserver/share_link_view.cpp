@@ -5,6 +5,7 @@
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_icon_button.h"
 #include "features/widgets/app_icons.h"
+#include "features/widgets/file_name_text.h"
 #include "features/widgets/qr_dialog.h"
 #include "features/widgets/snack_bar_host.h"
 #include "features/widgets/tone_label.h"
@@ -57,7 +58,8 @@ ShareLinkView::ShareLinkView(const ScreenContext& context, const ShareLinkRow& r
     line->addWidget(share, 0, Qt::AlignTop);
     line->addWidget(qr, 0, Qt::AlignTop);
     column->addLayout(line);
-    auto* label = new QLabel(row.label, this);
+    auto* label = new QLabel(this);
+    FileNameText::setLabelText(*label, row.label);
     label->setObjectName(QStringLiteral("shareLinkLabel"));
     QFont font = theme.font(TextRole::LabelSmall);
     font.setWeight(QFont::Medium);

@@ -62,6 +62,9 @@ void ShareSheet::showState()
     header->addWidget(new ThemedIcon(AppIcons::Name::SharedFolder, 24, &ColorScheme::primary, this));
     auto* title = new HeadingLabel(view.header, this);
     title->setObjectName(QStringLiteral("shareSheetTitle"));
+    // A folder's name: by the icon, in its own direction (FileNameText).
+    title->setElided(true);
+    title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     title->setFont(ThemeScope::of(this).font(TextRole::TitleMedium));
     header->addWidget(title, 1);
     _column->addLayout(header);

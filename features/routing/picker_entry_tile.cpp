@@ -2,6 +2,7 @@
 
 #include "features/widgets/app_icons.h"
 #include "features/widgets/focus_ring.h"
+#include "features/widgets/pointer_hover.h"
 #include "theme/theme_scope.h"
 
 #include <QPainter>
@@ -76,7 +77,7 @@ void PickerEntryTile::paintEvent(QPaintEvent* event)
     const ColorScheme& colors = theme.colors();
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (isDown() || underMouse())
+    if (isDown() || pointerIsOver(*this))
         painter.fillRect(rect(), withAlpha(colors.onSurface, isDown() ? 0.12 : 0.08));
 
     const QColor markColor = _russianAccent ? theme.russianAccent() : colors.primary;

@@ -116,6 +116,7 @@ void ArchiveBrowserScreen::showState()
     }
     for (const QString& folder : view.folders) {
         auto* tile = new ListTile(folder, QString(), _list);
+        tile->setTitleIsName(true);
         tile->setLeadingIcon(AppIcons::icon(AppIcons::Name::Folder));
         tile->setLeadingAccent(true);
         // The row leads into the folder: its chevron points the reading way.
@@ -130,6 +131,7 @@ void ArchiveBrowserScreen::showState()
                                  ? QChar(0x200E) + row.sizeText + QChar(0x200E)
                                  : row.sizeText;
         auto* tile = new ListTile(row.name, size, _list);
+        tile->setTitleIsName(true);
         tile->setLeadingIcon(AppIcons::icon(AppIcons::Name::File));
         tile->setTappable(true);
         connect(tile, &ListTile::clicked, this, [this, entry = row.entry] { openEntry(entry); });

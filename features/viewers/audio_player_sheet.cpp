@@ -8,6 +8,7 @@
 #include "features/widgets/app_icons.h"
 #include "features/widgets/bottom_sheet.h"
 #include "features/widgets/circular_progress.h"
+#include "features/widgets/file_name_text.h"
 #include "features/widgets/themed_icon.h"
 #include "features/widgets/tone_label.h"
 #include "l10n/app_localizations.h"
@@ -47,8 +48,8 @@ AudioPlayerSheet::AudioPlayerSheet(const ScreenContext& context, const QString& 
     auto* header = new QHBoxLayout;
     header->setSpacing(12);
     header->addWidget(new ThemedIcon(AppIcons::Name::Audio, kTitleIcon, &ColorScheme::primary, this));
-    auto* name = new ToneLabel(title, TextRole::TitleMedium, ToneLabel::Tone::Plain, this);
-    name->setTextFormat(Qt::PlainText);
+    auto* name = new ToneLabel(QString(), TextRole::TitleMedium, ToneLabel::Tone::Plain, this);
+    FileNameText::setLabelText(*name, title);
     name->setMinimumWidth(0);
     name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     header->addWidget(name, 1);

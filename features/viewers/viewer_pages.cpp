@@ -19,6 +19,7 @@
 #include "features/widgets/app_button.h"
 #include "features/widgets/app_icon_button.h"
 #include "features/widgets/app_icons.h"
+#include "features/widgets/file_name_text.h"
 #include "features/widgets/themed_icon.h"
 #include "features/widgets/tone_label.h"
 #include "l10n/app_localizations.h"
@@ -195,7 +196,8 @@ ViewerFallbackCard::ViewerFallbackCard(const ScreenContext& context, const QStri
     column->addWidget(new ThemedIcon(AppIcons::Name::File, kFallbackIcon, &ColorScheme::onSurfaceVariant, this), 0,
                       Qt::AlignHCenter);
     column->addSpacing(12);
-    auto* name = new ToneLabel(viewerDisplayName(path), TextRole::BodyLarge, ToneLabel::Tone::Hint, this);
+    auto* name = new ToneLabel(QString(), TextRole::BodyLarge, ToneLabel::Tone::Hint, this);
+    FileNameText::setLabelText(*name, viewerDisplayName(path));
     name->setAlignment(Qt::AlignCenter);
     name->setWordWrap(true);
     column->addWidget(name);
@@ -219,7 +221,8 @@ ViewerPlayPage::ViewerPlayPage(const ScreenContext& context, const QString& path
     connect(play, &AppIconButton::clicked, this, &ViewerPlayPage::playRequested);
     column->addWidget(play, 0, Qt::AlignHCenter);
     column->addSpacing(8);
-    auto* name = new ToneLabel(viewerDisplayName(path), TextRole::TitleMedium, ToneLabel::Tone::Plain, this);
+    auto* name = new ToneLabel(QString(), TextRole::TitleMedium, ToneLabel::Tone::Plain, this);
+    FileNameText::setLabelText(*name, viewerDisplayName(path));
     name->setAlignment(Qt::AlignCenter);
     name->setWordWrap(true);
     // The name stays readable over a bright poster.

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace orbvane {
 namespace {
@@ -36,6 +37,9 @@ BottomSheet::BottomSheet(QWidget* anchor, QWidget* content)
     _scroll->setWidget(_content);
     _content->setAutoFillBackground(false);
     _scroll->installEventFilter(this);
+    // Rows carried away from a resting pointer by the scroll drop their
+    // hover tint (pointerIsOver), drawn again here.
+    connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, _content, qOverload<>(&QWidget::update));
 }
 
 QWidget* BottomSheet::initialFocus() const

@@ -152,6 +152,8 @@ QVariant BrowserItemModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case TitleRole:
         return item.title;
+    case TitleIsNameRole:
+        return true;
     case SubtitleRole:
         return item.subtitle;
     case KeyRole:

@@ -13,6 +13,8 @@ QVariant folderRowData(const QString& name, int role)
     switch (role) {
     case TitleRole:
         return name;
+    case TitleIsNameRole:
+        return true;
     case LeadingIconRole:
         return QVariant::fromValue(AppIcons::Name::Folder);
     case TrailingIconRole:

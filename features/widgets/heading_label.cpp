@@ -1,5 +1,7 @@
 #include "features/widgets/heading_label.h"
 
+#include "features/widgets/file_name_text.h"
+
 #include <QAccessibleWidget>
 #include <QPainter>
 #include <QStyle>
@@ -54,14 +56,11 @@ void HeadingLabel::paintEvent(QPaintEvent* event)
     const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
     QPainter painter(this);
     painter.setPen(palette().color(foregroundRole()));
-    const QString shown = fontMetrics().horizontalAdvance(text()) <= room.width()
-                              ? text()
-                              : fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
     const Qt::Alignment align = QStyle::visualAlignment(layoutDirection(), alignment());
     // Isolated, the title reads in the direction of its own first letter: an
     // address keeps its final "/" at its end in a right-to-left bar.
-    const QString isolated = QChar(0x2068) + shown + QChar(0x2069);
-    painter.drawText(room, static_cast<int>(align) | Qt::TextSingleLine, isolated);
+    painter.drawText(room, static_cast<int>(align) | Qt::TextSingleLine,
+                     FileNameText::elided(text(), fontMetrics(), room.width()));
 }
 
 } // namespace orbvane

@@ -1,9 +1,9 @@
 #include "features/widgets/list_tile.h"
 
 #include "features/widgets/kit_accessibility.h"
+#include "features/widgets/pointer_hover.h"
 #include "theme/theme_scope.h"
 
-#include <QCursor>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -37,6 +37,12 @@ void ListTile::setTitle(const QString& title)
 {
     _content.title = title;
     setAccessibleName(title);
+    contentChanged();
+}
+
+void ListTile::setTitleIsName(bool isName)
+{
+    _content.titleIsName = isName;
     contentChanged();
 }
 
@@ -160,9 +166,7 @@ void ListTile::paintEvent(QPaintEvent*)
     content.enabled = isEnabled();
     ListTileState state;
     state.interactive = _tappable;
-    // Scrolling moves the tile without a leave event: the pointer itself says
-    // whether it is still over the tile.
-    state.hovered = underMouse() && rect().contains(mapFromGlobal(QCursor::pos()));
+    state.hovered = pointerIsOver(*this);
     state.pressed = _pressed;
     state.focused = hasFocus();
     state.selected = _selected;

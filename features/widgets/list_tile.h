@@ -21,6 +21,8 @@ public:
     explicit ListTile(const QString& title, const QString& subtitle = QString(), QWidget* parent = nullptr);
 
     void setTitle(const QString& title);
+    // The title is a file or folder name (FileNameText).
+    void setTitleIsName(bool isName);
     QString title() const { return _content.title; }
     void setSubtitle(const QString& subtitle);
     QString subtitle() const { return _content.subtitle; }

@@ -26,6 +26,7 @@ ListTileContent rowContent(const QModelIndex& index)
 {
     ListTileContent content;
     content.title = index.data(TitleRole).toString();
+    content.titleIsName = index.data(TitleIsNameRole).toBool();
     content.subtitle = index.data(SubtitleRole).toString();
     content.leadingIcon = index.data(LeadingIconRole);
     content.hasThumbnail = !index.data(ThumbnailPathRole).toString().isEmpty();

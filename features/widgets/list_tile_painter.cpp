@@ -1,6 +1,7 @@
 #include "features/widgets/list_tile_painter.h"
 
 #include "features/widgets/app_icons.h"
+#include "features/widgets/file_name_text.h"
 #include "features/widgets/focus_ring.h"
 #include "features/widgets/icon_painter.h"
 
@@ -39,14 +40,16 @@ int textHeight(const QFont& font, const QString& text, int width, ListTilePainte
 }
 
 void drawText(QPainter& painter, const QRect& rect, const QString& text, Qt::LayoutDirection direction,
-              ListTilePainter::TextFlow flow)
+              ListTilePainter::TextFlow flow, bool isName = false)
 {
     const Qt::Alignment align = QStyle::visualAlignment(direction, Qt::AlignLeft) | Qt::AlignTop;
     if (flow == ListTilePainter::TextFlow::Wrap) {
-        painter.drawText(rect, static_cast<int>(align) | Qt::TextWordWrap, text);
+        painter.drawText(rect, static_cast<int>(align) | Qt::TextWordWrap,
+                         isName ? FileNameText::isolated(text) : text);
         return;
     }
-    const QString shown = painter.fontMetrics().elidedText(text, Qt::ElideRight, rect.width());
+    const QString shown = isName ? FileNameText::elided(text, painter.fontMetrics(), rect.width())
+                                 : painter.fontMetrics().elidedText(text, Qt::ElideRight, rect.width());
     painter.drawText(rect, static_cast<int>(align) | Qt::TextSingleLine, shown);
 }
 
@@ -119,7 +122,7 @@ void ListTilePainter::paint(QPainter& painter, const ListTileGeometry& geometry,
     const QColor titleColor = state.selected ? colors.onSecondaryContainer : colors.onSurface;
     painter.setFont(titleFont());
     painter.setPen(contentColor(titleColor, content.enabled));
-    drawLine(painter, geometry.title, content.title, direction, flow);
+    drawLine(painter, geometry.title, content.title, direction, flow, content.titleIsName);
     if (!geometry.subtitle.isNull()) {
         painter.setFont(subtitleFont());
         painter.setPen(contentColor(colors.onSurfaceVariant, content.enabled));
@@ -202,28 +205,30 @@ void ListTilePainter::paintTrailing(QPainter& painter, const ListTileGeometry& g
 }
 
 void ListTilePainter::drawLine(QPainter& painter, const QRect& rect, const QString& text, Qt::LayoutDirection direction,
-                               TextFlow flow) const
+                               TextFlow flow, bool isName) const
 {
     // Text that fits on one line is drawn alike in both flows, so a widget
     // tile and a list row look the same.
     if (flow == TextFlow::Wrap && painter.fontMetrics().horizontalAdvance(text) > rect.width())
-        return drawText(painter, rect, text, direction, flow);
-    drawElided(painter, rect, text, direction);
+        return drawText(painter, rect, text, direction, flow, isName);
+    drawElided(painter, rect, text, direction, isName);
 }
 
 void ListTilePainter::drawElided(QPainter& painter, const QRect& rect, const QString& text,
-                                 Qt::LayoutDirection direction) const
+                                 Qt::LayoutDirection direction, bool isName) const
 {
     const QFont& font = painter.font();
     const int which = font == _titleFont ? 0 : font == _subtitleFont ? 1 : font == _trailingFont ? 2 : -1;
     if (which < 0)
-        return drawText(painter, rect, text, direction, TextFlow::Elide);
-    const ElidedKey key{text, rect.width(), which, direction};
+        return drawText(painter, rect, text, direction, TextFlow::Elide, isName);
+    const ElidedKey key{text, rect.width(), which, direction, isName};
     auto line = _lines.constFind(key);
     if (line == _lines.constEnd()) {
         if (_lines.size() >= kMaxLaidOutLines)
             _lines.clear();
-        QStaticText laidOut(QFontMetrics(font).elidedText(text, Qt::ElideRight, rect.width()));
+        const QFontMetrics metrics(font);
+        QStaticText laidOut(isName ? FileNameText::elided(text, metrics, rect.width())
+                                   : metrics.elidedText(text, Qt::ElideRight, rect.width()));
         laidOut.setTextFormat(Qt::PlainText);
         QTextOption option(QStyle::visualAlignment(direction, Qt::AlignLeft));
         option.setTextDirection(direction);

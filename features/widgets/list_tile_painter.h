@@ -18,6 +18,9 @@ namespace orbvane {
 // icons' pixmap cache, which lists with many rows need.
 struct ListTileContent {
     QString title;
+    // The title is a file or folder name: it keeps its own direction and
+    // is cut at its logical end (FileNameText).
+    bool titleIsName = false;
     QString subtitle;
     QVariant leadingIcon;
     // The leading icon takes the primary colour (it marks the row).
@@ -84,10 +87,12 @@ private:
     // Draws TEXT in RECT: on one line when it fits or FLOW elides, else
     // wrapped.
     void drawLine(QPainter& painter, const QRect& rect, const QString& text, Qt::LayoutDirection direction,
-                  TextFlow flow) const;
+                  TextFlow flow, bool isName = false) const;
     // Draws TEXT on one line of RECT in the painter's font, cut with an
     // ellipsis at its end.
-    void drawElided(QPainter& painter, const QRect& rect, const QString& text, Qt::LayoutDirection direction) const;
+    // IS_NAME: the text is a file or folder name (FileNameText's rules).
+    void drawElided(QPainter& painter, const QRect& rect, const QString& text, Qt::LayoutDirection direction,
+                    bool isName = false) const;
 
     // One line of text as a list row draws it, laid out once: a list that
     // scrolls draws the same few rows again and again.
@@ -96,10 +101,11 @@ private:
         int width = 0;
         int font = 0;
         Qt::LayoutDirection direction = Qt::LeftToRight;
+        bool isName = false;
         friend bool operator==(const ElidedKey&, const ElidedKey&) = default;
         friend size_t qHash(const ElidedKey& key, size_t seed = 0)
         {
-            return qHashMulti(seed, key.text, key.width, key.font, int(key.direction));
+            return qHashMulti(seed, key.text, key.width, key.font, int(key.direction), key.isName);
         }
     };
 

@@ -29,6 +29,8 @@ enum ListRole {
     ThumbnailModifiedRole,
     // A ListRowKind; rows without it are items.
     RowKindRole,
+    // True when the title is a file or folder name (FileNameText).
+    TitleIsNameRole,
 };
 
 // What a row of a list is: an item, or the header of the section of items
