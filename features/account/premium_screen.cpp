@@ -508,6 +508,7 @@ QWidget* PremiumScreen::buildAccount()
     layout->addWidget(logout, 0, Qt::AlignHCenter);
     auto* remove = idleOnly(premiumButton(AppButton::Kind::Text, AppIcons::Name::Delete, texts.premiumDeleteAccount(),
                                           QStringLiteral("premiumDeleteAccount")));
+    remove->setDestructive(true);
     connect(remove, &AppButton::clicked, this, [this] { run(_model->deleteAccount()); });
     layout->addWidget(remove, 0, Qt::AlignHCenter);
     layout->addStretch(1);

@@ -61,6 +61,37 @@ TEST(AppButton, FillsEachKindFromTheScheme)
     }
 }
 
+// A destructive action takes the error colours in place of its kind's:
+// filled on the error colour, tonal on the error container, outlined and
+// text in the error colour. Disabled, it fades like any other.
+TEST(AppButton, DestructiveTakesTheErrorColours)
+{
+    for (const AppTheme& theme : {AppTheme::light(), AppTheme::dark()}) {
+        const ColorScheme& colors = theme.colors();
+        KitStage stage(theme);
+        auto* layout = new QVBoxLayout(&stage.page());
+        QList<AppButton*> buttons;
+        for (const AppButton::Kind kind :
+             {AppButton::Kind::Filled, AppButton::Kind::Tonal, AppButton::Kind::Outlined, AppButton::Kind::Text}) {
+            auto* button = new AppButton(kind, QString());
+            button->setDestructive(true);
+            button->setFixedWidth(120);
+            layout->addWidget(button);
+            buttons.append(button);
+        }
+        QApplication::processEvents();
+        EXPECT_TRUE(buttons[0]->isDestructive());
+        EXPECT_EQ(pixelAtCentre(buttons[0]).rgb(), colors.error.rgb());
+        EXPECT_EQ(buttons[0]->contentColor(), colors.onError);
+        EXPECT_EQ(pixelAtCentre(buttons[1]).rgb(), colors.errorContainer.rgb());
+        EXPECT_EQ(buttons[1]->contentColor(), colors.onErrorContainer);
+        EXPECT_EQ(buttons[2]->contentColor(), colors.error);
+        EXPECT_EQ(buttons[3]->contentColor(), colors.error);
+        buttons[0]->setEnabled(false);
+        EXPECT_NE(pixelAtCentre(buttons[0]).rgb(), colors.error.rgb());
+    }
+}
+
 TEST(AppButton, ClicksWithMouseReturnAndSpaceButNotWhenDisabled)
 {
     KitStage stage;
