@@ -1,5 +1,6 @@
 #include "tests/features/router/route_cases.h"
 
+#include "tests/support/screens/screen_stage.h"
 #include "tests/support/test_paths.h"
 
 #include <QFile>
@@ -23,6 +24,10 @@ std::optional<nlohmann::ordered_json> fixtureOf(const AppRoute& route)
         {QStringLiteral("/webdav-client"), QStringLiteral("features/webdavclient/webdav_client_fixture.json")},
         {QStringLiteral("/my-server"), QStringLiteral("features/myserver/my_server_fixture.json")},
     };
+    // The account page as a new user meets it: a slot the server knows no
+    // account of.
+    if (route.pattern == QLatin1String("/premium"))
+        return ScreenStage::Seed().slot(QStringLiteral("slot-a"), QString()).account(nullptr).json();
     const QString file = kFixtures.value(route.pattern);
     if (file.isEmpty())
         return std::nullopt;

@@ -7,6 +7,7 @@
 #include "features/widgets/app_icon_button.h"
 #include "features/widgets/app_icons.h"
 #include "features/widgets/app_switch.h"
+#include "features/widgets/button_row.h"
 #include "features/widgets/circular_progress.h"
 #include "features/widgets/heading_label.h"
 #include "features/widgets/linear_progress.h"
@@ -124,6 +125,31 @@ TEST(AppButton, ShowsASpinnerWhileBusy)
     EXPECT_TRUE(button->rect().contains(spinner->geometry()));
     button->setBusy(false);
     EXPECT_EQ(button->findChild<CircularProgress*>(), nullptr);
+}
+
+// Two buttons share a row while both keep their whole label, and stand one
+// under the other, each as wide as the row, once they no longer fit.
+TEST(ButtonRow, StacksWhenTheLabelsNoLongerFitSideBySide)
+{
+    KitStage stage(AppTheme::light(), QSize(600, 300));
+    auto* row = new ButtonRow(&stage.page());
+    auto* create = new AppButton(AppButton::Kind::Outlined, QStringLiteral("Create account"));
+    auto* signIn = new AppButton(AppButton::Kind::Outlined, QStringLiteral("Sign in / code"));
+    row->addButton(create);
+    row->addButton(signIn);
+    const int sideBySide = 2 * std::max(create->sizeHint().width(), signIn->sizeHint().width()) + 8;
+    row->show();
+    for (const int width : {sideBySide + 40, sideBySide - 40}) {
+        row->resize(width, 120);
+        row->layout()->activate();
+        QApplication::processEvents();
+        const bool stacked = width < sideBySide;
+        EXPECT_EQ(row->isStacked(), stacked) << width;
+        EXPECT_EQ(create->y() < signIn->y(), stacked) << width;
+        EXPECT_GE(create->width(), create->sizeHint().width()) << width;
+        EXPECT_GE(signIn->width(), signIn->sizeHint().width()) << width;
+    }
+    EXPECT_LT(row->minimumSizeHint().width(), sideBySide);
 }
 
 // --- tiles and switch -----------------------------------------------------
