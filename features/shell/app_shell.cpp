@@ -157,25 +157,21 @@ QWidget* AppShell::topPage() const
 void AppShell::showTitle()
 {
     // Tab reads the page before the bar under it: pages are made after the
-    // bar, so the focus chain would have them last. The bar's items move
-    // behind the page's last control; the page keeps its own order, with a
-    // field that hands its focus to a part of it (a focus proxy) still just
-    // before that part, where Tab passes it by.
-    QWidget* lastOfPage = nullptr;
+    // bar, so the focus chain would have them last.
+    QList<QWidget*> page;
     QList<QWidget*> bar;
     for (QWidget* next = nextInFocusChain(); next && next != this; next = next->nextInFocusChain()) {
         // The toolkit orders only widgets that take focus.
         if (next->focusPolicy() == Qt::NoFocus)
             continue;
         if (_content->isAncestorOf(next))
-            lastOfPage = next;
+            page.append(next);
         else if (_bottomBar->isAncestorOf(next))
             bar.append(next);
     }
-    QWidget* previous = lastOfPage;
-    for (QWidget* next : bar) {
-        if (previous)
-            QWidget::setTabOrder(previous, next);
+    QWidget* previous = _content;
+    for (QWidget* next : page + bar) {
+        QWidget::setTabOrder(previous, next);
         previous = next;
     }
     const QWidget* top = topPage();
