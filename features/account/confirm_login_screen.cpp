@@ -53,7 +53,6 @@ ConfirmLoginScreen::ConfirmLoginScreen(const ScreenContext& context, const Route
     body->addWidget(go, 0, Qt::AlignHCenter);
     body->addStretch(2);
     layout->addLayout(body, 1);
-    setFocusProxy(go);
     connect(_model.get(), &NotifierBase::changed, this, &ConfirmLoginScreen::showState);
     showState();
 }

@@ -13,6 +13,7 @@
 #include "features/servers/qr_scan_screen.h"
 #include "features/widgets/app_icons.h"
 #include "features/widgets/confirm_dialog.h"
+#include "features/widgets/error_alert_dialog.h"
 #include "features/widgets/qr_dialog.h"
 #include "features/widgets/snack_bar_host.h"
 #include "features/widgets/tone_label.h"
@@ -301,16 +302,11 @@ QCoro::Task<> KitAccountQuestions::showLoginError(QString message)
 {
     if (!_page)
         co_return;
-    const AppLocalizations& texts = _context.texts;
-    auto* dialog =
-        new AccountFormDialog(_page,
-                              {QStringLiteral("loginErrorDialog"),
-                               QString(),
-                               {message},
-                               {},
-                               {{QStringLiteral("loginErrorGotIt"), texts.miscGotIt(), Kind::Filled, QVariant(true)}}},
-                              texts);
-    co_await AccountFormDialog::ask(dialog);
+    auto* dialog = new ErrorAlertDialog(_page, message, _context.texts.miscGotIt());
+    dialog->setObjectName(QStringLiteral("loginErrorDialog"));
+    dialog->actionButton()->setObjectName(QStringLiteral("loginErrorGotIt"));
+    auto showing = ModalOverlay::openUntilClosed(QPointer<ModalOverlay>(dialog));
+    co_await std::move(showing);
 }
 
 QCoro::Task<std::optional<AppLoginResult>> KitAccountQuestions::openQrLink(QrLinkMode mode)

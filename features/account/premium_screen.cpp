@@ -13,6 +13,7 @@
 #include "features/widgets/app_divider.h"
 #include "features/widgets/app_icon_button.h"
 #include "features/widgets/app_icons.h"
+#include "features/widgets/button_row.h"
 #include "features/widgets/circular_progress.h"
 #include "features/widgets/heading_label.h"
 #include "features/widgets/snack_bar_host.h"
@@ -53,6 +54,9 @@ AppButton* premiumButton(AppButton::Kind kind, AppIcons::Name icon, const QStrin
 {
     auto* made = new AppButton(kind, AppIcons::icon(icon), text);
     made->setObjectName(name);
+    // Short of room (two side by side in a narrow window, larger type) the
+    // label is cut with an ellipsis rather than the page made wider.
+    made->setMinimumWidth(made->sizeHint().height());
     return made;
 }
 
@@ -79,6 +83,7 @@ PremiumScreen::PremiumScreen(const ScreenContext& context, const RouteMatch& mat
     _scroll->setObjectName(QStringLiteral("premiumScroll"));
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     layout->addWidget(_scroll, 1);
     _model->setSnackSink([this](const ShownText& text) { this->context().snackBars.showMessage(text.text); });
     connect(_model.get(), &NotifierBase::changed, this, &PremiumScreen::showState);
@@ -268,16 +273,16 @@ QWidget* PremiumScreen::buildNoAccount()
     auto* card = new AppCard;
     card->setObjectName(QStringLiteral("premiumNoAccountCard"));
     auto* inside = premiumColumn(card, kPremiumPadding);
-    auto* pair = new QHBoxLayout;
+    auto* pair = new ButtonRow;
     auto* create = idleOnly(premiumButton(AppButton::Kind::Outlined, AppIcons::Name::Person,
                                           texts.premiumCreateAccount(), QStringLiteral("premiumCreateAccount")));
     auto* signIn = idleOnly(premiumButton(AppButton::Kind::Outlined, AppIcons::Name::SignIn,
                                           texts.premiumLoginOrCodeShort(), QStringLiteral("premiumLoginOrCode")));
     connect(create, &AppButton::clicked, this, [this] { run(_model->createAccount()); });
     connect(signIn, &AppButton::clicked, this, [this] { run(_model->promptLink()); });
-    pair->addWidget(create, 1);
-    pair->addWidget(signIn, 1);
-    inside->addLayout(pair);
+    pair->addButton(create);
+    pair->addButton(signIn);
+    inside->addWidget(pair);
     auto* qr = idleOnly(premiumButton(AppButton::Kind::Outlined, AppIcons::Name::QrCode, texts.premiumQrSignIn(),
                                       QStringLiteral("premiumQrSignIn")));
     connect(qr, &AppButton::clicked, this, [this] { run(_model->openQrLink(QrLinkMode::signIn)); });
@@ -508,6 +513,7 @@ QWidget* PremiumScreen::buildAccount()
     layout->addWidget(logout, 0, Qt::AlignHCenter);
     auto* remove = idleOnly(premiumButton(AppButton::Kind::Text, AppIcons::Name::Delete, texts.premiumDeleteAccount(),
                                           QStringLiteral("premiumDeleteAccount")));
+    remove->setDestructive(true);
     connect(remove, &AppButton::clicked, this, [this] { run(_model->deleteAccount()); });
     layout->addWidget(remove, 0, Qt::AlignHCenter);
     layout->addStretch(1);

@@ -99,7 +99,6 @@ ResetPasswordScreen::ResetPasswordScreen(const ScreenContext& context, const Rou
         return this->context().pages.pop();
     });
     connect(_model.get(), &NotifierBase::changed, this, &ResetPasswordScreen::showState);
-    setFocusProxy(_send);
     showState();
 }
 

@@ -100,7 +100,7 @@ void ShareSheet::showState()
         auto* close =
             new AppButton(AppButton::Kind::Text, AppIcons::icon(AppIcons::Name::Block), texts.fsLinkClose(), this);
         close->setObjectName(QStringLiteral("shareCloseLink"));
-        close->setContentRole(&ColorScheme::error);
+        close->setDestructive(true);
         connect(close, &QAbstractButton::clicked, this, [this] { ErrorReporter::runDetached(_model.closeLink()); });
         actions->addWidget(close);
         _column->addLayout(actions);

@@ -202,7 +202,6 @@ MockLocationScreen::MockLocationScreen(const ScreenContext& context, QWidget* pa
     column->addLayout(_favorites);
     column->addStretch(1);
 
-    setFocusProxy(_search->lineEdit());
     connect(&_model, &NotifierBase::changed, this, &MockLocationScreen::showState);
     connect(&_model, &MockLocationScreenModel::snackRequested, this,
             [this](const QString& text) { this->context().snackBars.showMessage(text); });

@@ -60,19 +60,6 @@ ToneLabel* myServerCardTitle(const QString& text, QWidget* parent)
     return new ToneLabel(text, TextRole::TitleMedium, ToneLabel::Tone::Plain, parent);
 }
 
-// TEXT with a break chance between any two characters: links and keys
-// have no spaces to wrap at.
-QString breakableText(const QString& text)
-{
-    QString out;
-    out.reserve(text.size() * 2);
-    for (const QChar c : text) {
-        out.append(c);
-        out.append(QChar(0x200B));
-    }
-    return out;
-}
-
 } // namespace
 
 MyServerScreen::MyServerScreen(const ScreenContext& context, const RouteMatch&, QWidget* parent)

@@ -199,8 +199,10 @@ QWidget* MyServerWgSection::buildDevice(const MyServerWgDeviceView& device, bool
     innerLayout->setContentsMargins(16, 0, 16, 0);
     innerLayout->setSpacing(8);
     if (device.conf) {
-        auto* conf = new ToneLabel(device.conf->trimmed(), TextRole::BodySmall, ToneLabel::Tone::Plain, inner);
-        conf->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        // Its keys are long words: they wrap anywhere, so the invisible
+        // breaks would go along with a selection; "Copy link" copies it whole.
+        auto* conf =
+            new ToneLabel(breakableText(device.conf->trimmed()), TextRole::BodySmall, ToneLabel::Tone::Plain, inner);
         conf->setAccessibleName(device.title);
         conf->setWordWrap(true);
         innerLayout->addWidget(conf);

@@ -8,6 +8,17 @@
 
 namespace orbvane {
 
+QString breakableText(const QString& text)
+{
+    QString out;
+    out.reserve(text.size() * 2);
+    for (const QChar c : text) {
+        out.append(c);
+        out.append(QChar(0x200B));
+    }
+    return out;
+}
+
 ToneLabel* wrappedLabel(const QString& text, TextRole role, ToneLabel::Tone tone, QWidget* parent)
 {
     auto* label = new ToneLabel(text, role, tone, parent);

@@ -12,6 +12,10 @@ class AppCard;
 
 // The my-server page's small building blocks.
 
+// TEXT with a break allowed after every character (an invisible space), so
+// a link or a key, one long word, wraps at the width it gets however large
+// the type.
+QString breakableText(const QString& text);
 // A label that wraps.
 ToneLabel* wrappedLabel(const QString& text, TextRole role, ToneLabel::Tone tone, QWidget* parent);
 // A card with padding and a column (returned in COLUMN).

@@ -104,7 +104,6 @@ RoutingScreen::RoutingScreen(const ScreenContext& context, QWidget* parent)
     _body->addWidget(_scroll);
     columnLayout->addWidget(_body, 1);
 
-    setFocusProxy(_search->lineEdit());
     connect(&_model, &NotifierBase::changed, this, &RoutingScreen::showState);
     showState();
     ErrorReporter::runDetached(_model.open());

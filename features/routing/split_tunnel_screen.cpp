@@ -152,7 +152,6 @@ SplitTunnelScreen::SplitTunnelScreen(const ScreenContext& context, QWidget* pare
     centring->addStretch(0);
     page->addLayout(centring, 1);
 
-    setFocusProxy(_switch);
     connect(&_model, &NotifierBase::changed, this, &SplitTunnelScreen::showState);
     showState();
 }

@@ -2,6 +2,7 @@
 
 #include "features/widgets/app_bar.h"
 
+#include <QApplication>
 #include <QFuture>
 #include <QPromise>
 #include <QStackedWidget>
@@ -12,6 +13,9 @@ namespace orbvane {
 
 struct PageStack::Entry {
     QPointer<QWidget> page;
+    // What had the keyboard when the page came: it gets it back when the
+    // page goes.
+    QPointer<QWidget> opener;
     QPromise<std::optional<QVariant>> done;
     QMetaObject::Connection destroyed;
 };
@@ -54,11 +58,13 @@ QCoro::Task<std::optional<QVariant>> PageStack::show(QWidget* page)
 {
     auto entry = std::make_shared<Entry>();
     entry->page = page;
+    entry->opener = QApplication::focusWidget();
     entry->done.start();
     QFuture<std::optional<QVariant>> done = entry->done.future();
     _entries.append(entry);
     _host.addWidget(page);
     _host.setCurrentWidget(page);
+    keepKeyboardIn(*page, nullptr);
     if (auto* bar = page->findChild<AppBar*>()) {
         bar->showBackButton(_backTooltip);
         connect(bar, &AppBar::backRequested, this, [this, raw = entry.get()] {
@@ -73,6 +79,21 @@ QCoro::Task<std::optional<QVariant>> PageStack::show(QWidget* page)
     // The entry (and its promise) stays alive while awaited.
     co_await done;
     co_return done.resultCount() > 0 ? done.result() : std::nullopt;
+}
+
+// Hiding the page that had the keyboard can leave it with nothing, and
+// then keys (Escape, Back) reach no page. PREFERRED (the control that
+// opened the page going) takes it back when it is on the page shown; else
+// the page shown takes it unless a shown control has it.
+void PageStack::keepKeyboardIn(QWidget& shown, QWidget* preferred)
+{
+    if (preferred && preferred->isVisible() && shown.isAncestorOf(preferred)) {
+        preferred->setFocus(Qt::OtherFocusReason);
+        return;
+    }
+    const QWidget* focused = QApplication::focusWidget();
+    if (!focused || !focused->isVisible())
+        shown.setFocus(Qt::OtherFocusReason);
 }
 
 bool PageStack::pop(std::optional<QVariant> value)
@@ -99,6 +120,8 @@ void PageStack::remove(Entry* entry, std::optional<QVariant> value)
     const std::shared_ptr<Entry> kept = *at;
     _entries.erase(at);
     disconnect(kept->destroyed);
+    const QWidget* focused = QApplication::focusWidget();
+    const bool hadKeyboard = kept->page && focused && kept->page->isAncestorOf(focused);
     if (QWidget* page = kept->page.data()) {
         _host.removeWidget(page);
         page->hide();
@@ -108,6 +131,8 @@ void PageStack::remove(Entry* entry, std::optional<QVariant> value)
         _host.setCurrentWidget(_entries.last()->page);
     else if (_host.count() > 0)
         _host.setCurrentIndex(0);
+    if (QWidget* shown = _host.currentWidget())
+        keepKeyboardIn(*shown, hadKeyboard ? kept->opener.data() : nullptr);
     kept->done.addResult(std::move(value));
     kept->done.finish();
     emit changed();

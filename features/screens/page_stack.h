@@ -52,6 +52,7 @@ private:
 
     QCoro::Task<std::optional<QVariant>> show(QWidget* page);
     void remove(Entry* entry, std::optional<QVariant> value);
+    static void keepKeyboardIn(QWidget& shown, QWidget* preferred);
 
     QStackedWidget& _host;
     QString _backTooltip;

@@ -60,6 +60,12 @@ LogsScreen::LogsScreen(const ScreenContext& context, const RouteMatch& match, QW
     bar->addAction(_copy);
     bar->addAction(_clear);
     page->addWidget(bar);
+    // The stack sits in its page before it takes the states: a stacked
+    // layout shows its first widget as it is added, and a widget without a
+    // parent would show as a window of its own and take the window's focus.
+    auto* body = new QWidget(this);
+    body->setLayout(_stack);
+    body->setContentsMargins(kListPadding, 0, kListPadding, 0);
 
     auto* progress = new CircularProgress;
     progress->setAccessibleName(context.texts.logs());
@@ -92,9 +98,6 @@ LogsScreen::LogsScreen(const ScreenContext& context, const RouteMatch& match, QW
     listLayout->addStretch(1);
     listLayout->addWidget(_list, 0);
     _stack->addWidget(listBox);
-    auto* body = new QWidget(this);
-    body->setLayout(_stack);
-    body->setContentsMargins(kListPadding, 0, kListPadding, 0);
     page->addWidget(body, 1);
 
     connect(_refresh, &AppIconButton::clicked, this, [this] { ErrorReporter::runDetached(_model.refresh()); });

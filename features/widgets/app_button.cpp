@@ -30,7 +30,22 @@ struct Colors {
     QColor border;
 };
 
-Colors colorsFor(AppButton::Kind kind, const ColorScheme& c, bool enabled)
+Colors destructiveColorsFor(AppButton::Kind kind, const ColorScheme& c)
+{
+    switch (kind) {
+    case AppButton::Kind::Filled:
+        return {c.error, c.onError, Qt::transparent};
+    case AppButton::Kind::Tonal:
+        return {c.errorContainer, c.onErrorContainer, Qt::transparent};
+    case AppButton::Kind::Outlined:
+        return {Qt::transparent, c.error, c.error};
+    case AppButton::Kind::Text:
+        break;
+    }
+    return {Qt::transparent, c.error, Qt::transparent};
+}
+
+Colors colorsFor(AppButton::Kind kind, const ColorScheme& c, bool enabled, bool destructive)
 {
     if (!enabled) {
         const QColor disabledFill = kind == AppButton::Kind::Filled || kind == AppButton::Kind::Tonal
@@ -39,6 +54,8 @@ Colors colorsFor(AppButton::Kind kind, const ColorScheme& c, bool enabled)
         const QColor border = kind == AppButton::Kind::Outlined ? withAlpha(c.onSurface, 0.12) : Qt::transparent;
         return {disabledFill, withAlpha(c.onSurface, 0.38), border};
     }
+    if (destructive)
+        return destructiveColorsFor(kind, c);
     switch (kind) {
     case AppButton::Kind::Filled:
         return {c.primary, c.onPrimary, Qt::transparent};
@@ -78,10 +95,16 @@ void AppButton::setContentRole(ContentRole role)
     update();
 }
 
+void AppButton::setDestructive(bool destructive)
+{
+    _destructive = destructive;
+    update();
+}
+
 QColor AppButton::contentColor() const
 {
     const ColorScheme& scheme = ThemeScope::of(this).colors();
-    return _contentRole ? scheme.*_contentRole : colorsFor(_kind, scheme, true).content;
+    return _contentRole ? scheme.*_contentRole : colorsFor(_kind, scheme, true, _destructive).content;
 }
 
 void AppButton::setBusy(bool busy)
@@ -127,7 +150,7 @@ QSize AppButton::minimumSizeHint() const
 void AppButton::paintEvent(QPaintEvent*)
 {
     const ColorScheme& scheme = ThemeScope::of(this).colors();
-    Colors colors = colorsFor(_kind, scheme, isEnabled());
+    Colors colors = colorsFor(_kind, scheme, isEnabled(), _destructive);
     if (_contentRole && isEnabled()) {
         colors.content = scheme.*_contentRole;
     }

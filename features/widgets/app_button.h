@@ -10,8 +10,8 @@ class CircularProgress;
 
 // The four buttons of the kit: filled (the main action), tonal (a strong
 // second action), outlined (a plain second action) and text (the least
-// weight, in dialogs). Pill-shaped, 40 high, label in the label-large style
-// with an optional leading icon.
+// weight, in dialogs), each also as a destructive action. Pill-shaped, 40
+// high, label in the label-large style with an optional leading icon.
 class AppButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -29,6 +29,11 @@ public:
     // the kind's: the error colour for a destructive action, a container's
     // text colour for the actions drawn on it. None: the kind's colour.
     void setContentRole(ContentRole role);
+    // A destructive action (deleting, signing out everywhere) takes the
+    // error colours in place of its kind's: filled on the error colour,
+    // tonal on the error container, outlined and text in the error colour.
+    void setDestructive(bool destructive);
+    bool isDestructive() const { return _destructive; }
     // The label's colour in the current theme while enabled.
     QColor contentColor() const;
     // Replaces the icon with a small spinner while busy (a connect that runs).
@@ -50,6 +55,7 @@ private:
     bool hasLeading() const { return _busy || !icon().isNull(); }
 
     Kind _kind;
+    bool _destructive = false;
     bool _busy = false;
     ContentRole _contentRole = nullptr;
     CircularProgress* _spinner = nullptr;

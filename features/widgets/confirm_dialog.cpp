@@ -18,8 +18,7 @@ QAbstractButton* makeConfirmButton(const QString& text, ConfirmDialog::Kind kind
 {
     auto* button = new AppButton(AppButton::Kind::Text, text);
     button->setAccessibleName(text);
-    if (kind == ConfirmDialog::Kind::Destructive)
-        button->setContentRole(&ColorScheme::error);
+    button->setDestructive(kind == ConfirmDialog::Kind::Destructive);
     return button;
 }
 

@@ -38,9 +38,23 @@ QString DialogCard::title() const
     return _title->text();
 }
 
+void DialogCard::setTone(Tone tone)
+{
+    _tone = tone;
+    update();
+}
+
 void DialogCard::addButton(QWidget* button)
 {
-    _buttons->addWidget(button);
+    _buttons->insertWidget(_buttons->count() - (_centred ? 1 : 0), button);
+}
+
+void DialogCard::centreButtons()
+{
+    if (_centred)
+        return;
+    _centred = true;
+    _buttons->addStretch(1);
 }
 
 // A label lines plain text up by the text's own direction; the title
@@ -65,7 +79,8 @@ void DialogCard::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath body;
     body.addRoundedRect(QRectF(rect()), 28, 28);
-    painter.fillPath(body, ThemeScope::of(this).colors().surfaceContainerHigh);
+    const ColorScheme& colors = ThemeScope::of(this).colors();
+    painter.fillPath(body, _tone == Tone::Error ? colors.errorContainer : colors.surfaceContainerHigh);
 }
 
 } // namespace orbvane

@@ -87,11 +87,11 @@ W* focusLook(W* widget)
     return widget;
 }
 
-// A text button in the error colour, as a destructive action shows.
-AppButton* errorButton(const QString& text)
+// A button of a destructive action (a text button unless KIND says).
+AppButton* destructiveButton(const QString& text, AppButton::Kind kind = AppButton::Kind::Text)
 {
-    auto* button = new AppButton(AppButton::Kind::Text, text);
-    button->setContentRole(&ColorScheme::error);
+    auto* button = new AppButton(kind, text);
+    button->setDestructive(true);
     return button;
 }
 
@@ -167,9 +167,13 @@ void KitGallery::addButtons()
     addRow(buttons, {disabled(new AppButton(AppButton::Kind::Filled, QStringLiteral("Disabled"))),
                      disabled(new AppButton(AppButton::Kind::Outlined, QStringLiteral("Disabled")))});
 
-    QVBoxLayout& roles = section(QStringLiteral("AppButton in a colour role"));
-    addRow(roles, {errorButton(_texts.fbDelete()), focusLook(errorButton(QStringLiteral("Focused"))),
-                   disabled(errorButton(QStringLiteral("Disabled")))});
+    QVBoxLayout& destructive = section(QStringLiteral("AppButton, destructive"));
+    addRow(destructive, {destructiveButton(QStringLiteral("Filled"), AppButton::Kind::Filled),
+                         destructiveButton(QStringLiteral("Tonal"), AppButton::Kind::Tonal)});
+    addRow(destructive, {destructiveButton(QStringLiteral("Outlined"), AppButton::Kind::Outlined),
+                         destructiveButton(_texts.fbDelete())});
+    addRow(destructive, {focusLook(destructiveButton(QStringLiteral("Focused"))),
+                         disabled(destructiveButton(QStringLiteral("Disabled")))});
 
     QVBoxLayout& icons = section(QStringLiteral("AppIconButton"));
     addRow(icons, {new AppIconButton(AppIcons::icon(AppIcons::Name::Search), _texts.miscSearch()),
@@ -374,7 +378,7 @@ void KitGallery::addDialogs()
     auto* destructive = preview(new DialogCard(deleteTexts.title));
     destructive->contentLayout()->addWidget(caption(deleteTexts.message));
     destructive->addButton(textButton(deleteTexts.cancel));
-    destructive->addButton(errorButton(deleteTexts.confirm));
+    destructive->addButton(destructiveButton(deleteTexts.confirm));
     auto* plain = preview(new DialogCard(QStringLiteral("Reconnect?")));
     plain->contentLayout()->addWidget(caption(QStringLiteral("The new settings take effect after reconnecting.")));
     plain->addButton(textButton(deleteTexts.cancel));

@@ -16,6 +16,14 @@ bool holdsControls(const QScrollArea& area)
                        [](const QWidget* w) { return (w->focusPolicy() & Qt::TabFocus) != 0; });
 }
 
+void releaseAreasAround(const QWidget& control)
+{
+    for (QWidget* up = control.parentWidget(); up; up = up->parentWidget()) {
+        if (auto* area = qobject_cast<QScrollArea*>(up); area && area->focusPolicy() != Qt::NoFocus)
+            area->setFocusPolicy(Qt::NoFocus);
+    }
+}
+
 } // namespace
 
 ScrollAreaFocus::ScrollAreaFocus(QWidget& host) : QObject(&host), _host(&host)
@@ -32,9 +40,15 @@ ScrollAreaFocus::~ScrollAreaFocus()
 bool ScrollAreaFocus::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Show && _host) {
-        auto* area = qobject_cast<QScrollArea*>(watched);
-        if (area && area->focusPolicy() != Qt::NoFocus && area->window() == _host->window() && holdsControls(*area))
-            area->setFocusPolicy(Qt::NoFocus);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == _host->window()) {
+            if (auto* area = qobject_cast<QScrollArea*>(widget); area && holdsControls(*area))
+                area->setFocusPolicy(Qt::NoFocus);
+            // A control shown later (content built once its data came) does
+            // the same for the scroll areas around it.
+            if (widget->focusPolicy() & Qt::TabFocus)
+                releaseAreasAround(*widget);
+        }
     }
     return QObject::eventFilter(watched, event);
 }

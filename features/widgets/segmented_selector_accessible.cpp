@@ -17,6 +17,17 @@ SegmentedSelectorAccessible::~SegmentedSelectorAccessible()
     }
 }
 
+QString SegmentedSelectorAccessible::text(QAccessible::Text t) const
+{
+    if (t == QAccessible::Name && widget()->accessibleName().isEmpty()) {
+        QStringList labels;
+        for (int i = 0; i < selector()->count(); ++i)
+            labels.append(selector()->label(i));
+        return labels.join(QStringLiteral(" / "));
+    }
+    return QAccessibleWidget::text(t);
+}
+
 SegmentedSelector* SegmentedSelectorAccessible::selector() const
 {
     return static_cast<SegmentedSelector*>(widget());

@@ -7,12 +7,15 @@ namespace orbvane {
 
 class SegmentedSelector;
 
-// The segmented selector as a group named by its accessible name, with one
-// radio button per option.
+// The segmented selector as a group named by its accessible name (by its
+// options, "Manual / Import", when it has none), with one radio button per
+// option.
 class SegmentedSelectorAccessible : public QAccessibleWidget {
 public:
     explicit SegmentedSelectorAccessible(SegmentedSelector* selector);
     ~SegmentedSelectorAccessible() override;
+
+    QString text(QAccessible::Text t) const override;
 
     int childCount() const override;
     QAccessibleInterface* child(int index) const override;

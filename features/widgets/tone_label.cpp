@@ -14,6 +14,8 @@ QColor toneColor(const ColorScheme& colors, ToneLabel::Tone tone)
         return colors.error;
     case ToneLabel::Tone::Accent:
         return colors.primary;
+    case ToneLabel::Tone::OnErrorContainer:
+        return colors.onErrorContainer;
     case ToneLabel::Tone::Hint:
     case ToneLabel::Tone::Plain:
         break;

@@ -16,9 +16,15 @@ QWidget* ColouredMenuAction::createWidget(QWidget* parent)
 {
     auto* label = new QLabel(text(), parent);
     label->setAccessibleName(text());
+    // The title's colour says on or off only while the item can be chosen;
+    // disabled, it is drawn as the menu draws its other disabled items.
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, _colour);
+    palette.setColor(QPalette::Active, QPalette::WindowText, _colour);
+    palette.setColor(QPalette::Inactive, QPalette::WindowText, _colour);
+    palette.setColor(QPalette::Disabled, QPalette::WindowText,
+                     parent->palette().color(QPalette::Disabled, QPalette::Text));
     label->setPalette(palette);
+    label->setEnabled(isEnabled());
     label->setMargin(4);
     label->setIndent(16);
     label->installEventFilter(this);

@@ -21,6 +21,8 @@
 
 #include <QDir>
 #include <QImageReader>
+#include <QLabel>
+#include <QMenu>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -51,6 +53,19 @@ QVariantMap target(int n, const QString& clientId, QVariantMap more = {})
     more.insert(QStringLiteral("n"), n);
     more.insert(QStringLiteral("clientId"), clientId);
     return more;
+}
+
+// The colour the title of the menu's item INDEX is drawn in.
+QColor menuTitleColour(const QMenu& menu, int index)
+{
+    const QAction* item = menu.actions().value(index);
+    for (const QLabel* label : menu.findChildren<QLabel*>()) {
+        if (item && label->text() == item->text()) {
+            const QPalette::ColorGroup group = label->isEnabled() ? QPalette::Active : QPalette::Disabled;
+            return label->palette().color(group, label->foregroundRole());
+        }
+    }
+    return {};
 }
 
 // The floating buttons on a fake desktop: one 1280 × 760 screen, a manual
@@ -356,6 +371,10 @@ TEST_F(FloatingButtonsTest, RemoteGlobesShowTheServerStateAndTheirMenuRaisesBefo
     EXPECT_EQ(stopped->actions()[1]->text(), "Включить доступ по сети");
     EXPECT_EQ(stopped->actions()[2]->text(), "Доступ по миру");
     EXPECT_FALSE(stopped->actions()[2]->isEnabled());
+    // The item that cannot be chosen looks it: drawn as the menu draws a
+    // disabled item, not in the off colour of the one above it.
+    EXPECT_EQ(menuTitleColour(*stopped, 1), MenuOverlayController::kMenuOff);
+    EXPECT_EQ(menuTitleColour(*stopped, 2), stopped->palette().color(QPalette::Disabled, QPalette::Text));
     stopped->actions()[1]->trigger();
     ASSERT_TRUE(waitForCalls(2));
     EXPECT_EQ(calls, (QStringList{"tray forceRedraw null", R"(tray fsToggle {"clientId":"b"})"}));
@@ -364,6 +383,7 @@ TEST_F(FloatingButtonsTest, RemoteGlobesShowTheServerStateAndTheirMenuRaisesBefo
     EXPECT_EQ(running->actions()[1]->text(), "Отключить доступ по сети");
     EXPECT_EQ(running->actions()[2]->text(), "Отключить доступ по миру");
     EXPECT_TRUE(running->actions()[2]->isEnabled());
+    EXPECT_EQ(menuTitleColour(*running, 2), MenuOverlayController::kMenuOn);
     calls.clear();
     running->actions()[2]->trigger();
     click(*buttons.remote().panels()[0]);

@@ -5,14 +5,21 @@
 #include "features/account/confirm_login_screen.h"
 #include "features/account/premium_screen.h"
 #include "features/account/reset_password_screen.h"
+#include "features/account/widget_account_dialogs.h"
 #include "features/providers/app_container.h"
+#include "features/shell/app_shell.h"
+#include "features/shell/root_view.h"
 #include "features/widgets/app_button.h"
 #include "features/widgets/app_text_field.h"
+#include "features/widgets/dialog_card.h"
+#include "features/widgets/themed_icon.h"
 #include "tests/support/screens/screen_stage.h"
+#include "theme/theme_scope.h"
 
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QPointer>
 
 #include <gtest/gtest.h>
@@ -65,7 +72,52 @@ TEST(AccountScreens, PremiumShowsTheAccountWithItsDevices)
     // The stored password shows only masked.
     EXPECT_FALSE(stage.shows(QStringLiteral("Xk7pQm2Rt9aB")));
     EXPECT_TRUE(stage.shows(QStringLiteral("Sign out of account")));
+    // Deleting the account is drawn as the destructive action it is.
+    auto* remove = stage.view().findChild<AppButton*>(QStringLiteral("premiumDeleteAccount"));
+    ASSERT_NE(remove, nullptr);
+    EXPECT_TRUE(remove->isDestructive());
+    EXPECT_EQ(remove->contentColor(), ThemeScope::of(remove).colors().error);
     stage.grab(QStringLiteral("premium-account"));
+}
+
+// A refused sign-in is told in an alert in the error container's colours:
+// the error icon over the centred text, and one centred button that closes
+// it.
+TEST(AccountScreens, ASignInErrorIsAnAlertInTheErrorColours)
+{
+    for (const bool dark : {false, true}) {
+        ScreenStage stage;
+        stage.seed(ScreenStage::Seed().slot("slot-a", "").account(nullptr));
+        stage.open(QStringLiteral("/premium"), {.width = 400, .height = 800, .dark = dark});
+        WidgetAccountDialogs dialogs(stage.screen(), stage.view().shell()->screenContext());
+        auto showing = dialogs.showLoginError(QStringLiteral("Invalid login or password"));
+        stage.settle();
+        auto* card = stage.view().findChild<DialogCard*>();
+        ASSERT_NE(card, nullptr);
+        const ColorScheme& colors = ThemeScope::of(card).colors();
+        EXPECT_EQ(card->grab().toImage().pixelColor(card->width() / 2, 4).rgb(), colors.errorContainer.rgb());
+        const auto* icon = card->findChild<ThemedIcon*>();
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->name(), AppIcons::Name::Error);
+        EXPECT_EQ(icon->height(), 40);
+        QLabel* message = nullptr;
+        for (QLabel* label : card->findChildren<QLabel*>()) {
+            if (label->text() == QStringLiteral("Invalid login or password"))
+                message = label;
+        }
+        ASSERT_NE(message, nullptr);
+        EXPECT_TRUE(message->alignment() & Qt::AlignHCenter);
+        EXPECT_EQ(message->palette().color(QPalette::WindowText), colors.onErrorContainer);
+        auto* gotIt = card->findChild<AppButton*>(QStringLiteral("loginErrorGotIt"));
+        ASSERT_NE(gotIt, nullptr);
+        EXPECT_EQ(gotIt->contentColor(), colors.onErrorContainer);
+        const QRect button = gotIt->geometry();
+        EXPECT_LE(std::abs(button.left() - (card->width() - 1 - button.right())), 2);
+        stage.grab(dark ? QStringLiteral("login-error-dark") : QStringLiteral("login-error-light"));
+        gotIt->click();
+        stage.settle();
+        EXPECT_TRUE(showing.isReady());
+    }
 }
 
 // The page updates its controls in place: a reload of the account and the

@@ -89,6 +89,8 @@ TEST(KitAccessibility, ControlsTellTheirRoleNameStateAndValue)
     auto* selector = new SegmentedSelector({QStringLiteral("Light"), QStringLiteral("Dark"), QStringLiteral("System")});
     selector->setAccessibleName(QStringLiteral("Theme"));
     selector->setSelectedIndex(1);
+    // Without a name of its own a selector is named by its choices.
+    auto* tabs = new SegmentedSelector({QStringLiteral("Manual"), QStringLiteral("Import")});
     auto* bar = new LinearProgress;
     bar->setValue(0.42);
     auto* busy = new LinearProgress;
@@ -96,8 +98,8 @@ TEST(KitAccessibility, ControlsTellTheirRoleNameStateAndValue)
     ring->setValue(0.9);
     auto* iconButton = new AppIconButton(AppIcons::icon(AppIcons::Name::Gear), QStringLiteral("Settings"));
     auto* card = new DialogCard(QStringLiteral("Add a server"));
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{tile, switchTile, offTile, selector, bar, busy, ring, iconButton, card}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{tile, switchTile, offTile, selector, tabs, bar, busy, ring,
+                                                      iconButton, card}) {
         layout->addWidget(w);
     }
     QApplication::processEvents();
@@ -116,6 +118,7 @@ TEST(KitAccessibility, ControlsTellTheirRoleNameStateAndValue)
         {"option 1", options->child(1), QAccessible::RadioButton, QStringLiteral("Dark"),
          [](QAccessible::State s) { return s.checked && s.selected; }},
         {"option 2", options->child(2), QAccessible::RadioButton, QStringLiteral("System"), unchecked},
+        {"unnamed selector", accessible(tabs), QAccessible::Grouping, QStringLiteral("Manual / Import"), any},
         {"linear progress", accessible(bar), QAccessible::ProgressBar, QString(), any, 42},
         {"unknown progress", accessible(busy), QAccessible::ProgressBar, QString(), any, 0},
         {"circular progress", accessible(ring), QAccessible::ProgressBar, QString(), any, 90},

@@ -7,6 +7,7 @@
 #include "features/widgets/app_icon_button.h"
 #include "features/widgets/app_icons.h"
 #include "features/widgets/app_switch.h"
+#include "features/widgets/button_row.h"
 #include "features/widgets/circular_progress.h"
 #include "features/widgets/heading_label.h"
 #include "features/widgets/linear_progress.h"
@@ -61,6 +62,37 @@ TEST(AppButton, FillsEachKindFromTheScheme)
     }
 }
 
+// A destructive action takes the error colours in place of its kind's:
+// filled on the error colour, tonal on the error container, outlined and
+// text in the error colour. Disabled, it fades like any other.
+TEST(AppButton, DestructiveTakesTheErrorColours)
+{
+    for (const AppTheme& theme : {AppTheme::light(), AppTheme::dark()}) {
+        const ColorScheme& colors = theme.colors();
+        KitStage stage(theme);
+        auto* layout = new QVBoxLayout(&stage.page());
+        QList<AppButton*> buttons;
+        for (const AppButton::Kind kind :
+             {AppButton::Kind::Filled, AppButton::Kind::Tonal, AppButton::Kind::Outlined, AppButton::Kind::Text}) {
+            auto* button = new AppButton(kind, QString());
+            button->setDestructive(true);
+            button->setFixedWidth(120);
+            layout->addWidget(button);
+            buttons.append(button);
+        }
+        QApplication::processEvents();
+        EXPECT_TRUE(buttons[0]->isDestructive());
+        EXPECT_EQ(pixelAtCentre(buttons[0]).rgb(), colors.error.rgb());
+        EXPECT_EQ(buttons[0]->contentColor(), colors.onError);
+        EXPECT_EQ(pixelAtCentre(buttons[1]).rgb(), colors.errorContainer.rgb());
+        EXPECT_EQ(buttons[1]->contentColor(), colors.onErrorContainer);
+        EXPECT_EQ(buttons[2]->contentColor(), colors.error);
+        EXPECT_EQ(buttons[3]->contentColor(), colors.error);
+        buttons[0]->setEnabled(false);
+        EXPECT_NE(pixelAtCentre(buttons[0]).rgb(), colors.error.rgb());
+    }
+}
+
 TEST(AppButton, ClicksWithMouseReturnAndSpaceButNotWhenDisabled)
 {
     KitStage stage;
@@ -93,6 +125,31 @@ TEST(AppButton, ShowsASpinnerWhileBusy)
     EXPECT_TRUE(button->rect().contains(spinner->geometry()));
     button->setBusy(false);
     EXPECT_EQ(button->findChild<CircularProgress*>(), nullptr);
+}
+
+// Two buttons share a row while both keep their whole label, and stand one
+// under the other, each as wide as the row, once they no longer fit.
+TEST(ButtonRow, StacksWhenTheLabelsNoLongerFitSideBySide)
+{
+    KitStage stage(AppTheme::light(), QSize(600, 300));
+    auto* row = new ButtonRow(&stage.page());
+    auto* create = new AppButton(AppButton::Kind::Outlined, QStringLiteral("Create account"));
+    auto* signIn = new AppButton(AppButton::Kind::Outlined, QStringLiteral("Sign in / code"));
+    row->addButton(create);
+    row->addButton(signIn);
+    const int sideBySide = 2 * std::max(create->sizeHint().width(), signIn->sizeHint().width()) + 8;
+    row->show();
+    for (const int width : {sideBySide + 40, sideBySide - 40}) {
+        row->resize(width, 120);
+        row->layout()->activate();
+        QApplication::processEvents();
+        const bool stacked = width < sideBySide;
+        EXPECT_EQ(row->isStacked(), stacked) << width;
+        EXPECT_EQ(create->y() < signIn->y(), stacked) << width;
+        EXPECT_GE(create->width(), create->sizeHint().width()) << width;
+        EXPECT_GE(signIn->width(), signIn->sizeHint().width()) << width;
+    }
+    EXPECT_LT(row->minimumSizeHint().width(), sideBySide);
 }
 
 // --- tiles and switch -----------------------------------------------------
