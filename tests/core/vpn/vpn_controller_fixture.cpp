@@ -77,9 +77,35 @@ VpnControllerFixture::VpnControllerFixture(VpnControllerOptions options)
         co_return ms;
     };
     controller = std::make_unique<VpnController>(
-        VpnControllerDeps{*core, *channel, *status, *defaultServerId, *routingRules, *splitTunnel, *adBlockMode,
-                          *ruRouteTarget, *ruDomains, *ruWideDomains, *forceTunnel, *managedServerIds, *ruServerIds,
-                          *nonForeignServerIds, *whitelistServerIds, *proxyServerIds, *serverGroups, *bootVpn},
+        VpnControllerDeps{
+            .routing = routing,
+            .preferences = core->preferences(),
+            .billing = core->billing(),
+            .serverList = core->serverList(),
+            .serverLiveness = core->serverLiveness(),
+            .channel = *channel,
+            .status = *status,
+            .bootVpn = *bootVpn,
+            .defaultServerId = *defaultServerId,
+            .routingRules = *routingRules,
+            .splitTunnel = *splitTunnel,
+            .adBlockMode = *adBlockMode,
+            .ruRouteTarget = *ruRouteTarget,
+            .ruDomains = *ruDomains,
+            .ruWideDomains = *ruWideDomains,
+            .forceTunnel = *forceTunnel,
+            .managedServerIds = *managedServerIds,
+            .ruServerIds = *ruServerIds,
+            .nonForeignServerIds = *nonForeignServerIds,
+            .whitelistServerIds = *whitelistServerIds,
+            .proxyServerIds = *proxyServerIds,
+            .serverGroups = *serverGroups,
+            .myServerIds = core->myServerIds(),
+            .homeLanSubnets = core->homeLanSubnets(),
+            .homeLanProbes = core->homeLanProbes(),
+            .homeRouteServerId = core->homeRouteServerId(),
+            .internetRouteServerIds = core->internetRouteServerIds(),
+        },
         std::move(options));
     QTest::qWait(1);
 }
