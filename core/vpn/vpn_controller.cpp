@@ -565,8 +565,7 @@ QCoro::Task<bool> VpnController::reprovisionNode(QString id)
             std::find_if(entries.begin(), entries.end(), [&](const AppServer& server) { return server.id == *number; });
         if (entry == entries.end() || !entry->perDevice)
             co_return false;
-        auto provisioning =
-            _deps.billing.provisionDeviceOnNode(_deps.routing.getOrCreateClientId(), *number);
+        auto provisioning = _deps.billing.provisionDeviceOnNode(_deps.routing.getOrCreateClientId(), *number);
         const QString config = (co_await std::move(provisioning)).trimmed();
         if (config.isEmpty())
             co_return false;
