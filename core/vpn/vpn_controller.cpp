@@ -1,6 +1,5 @@
 #include "core/vpn/vpn_controller.h"
 
-#include "core/app/core_services.h"
 #include "core/models/app_route_rule.h"
 #include "core/network/billing_api_service.h"
 #include "core/routing/ad_block_mode_notifier.h"
@@ -25,6 +24,7 @@
 #include "core/routing/split_tunnel_notifier.h"
 #include "core/routing/whitelist_server_ids_notifier.h"
 #include "core/storage/preference_keys.h"
+#include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
 #include "core/util/log_categories.h"
 #include "core/vpn/server_config_parser.h"
@@ -138,7 +138,7 @@ VpnController::VpnController(VpnControllerDeps deps, VpnControllerOptions option
 
 QCoro::Task<void> VpnController::connect(ConnectOptions options)
 {
-    RoutingRepository& routing = _deps.core.routing();
+    RoutingRepository& routing = _deps.routing;
     const QString active = routing.getOrCreateClientId();
     const std::optional<QString> owner = routing.getVpnOwnerSlot();
     const std::optional<VpnState> status = _deps.status.state();
@@ -212,14 +212,13 @@ QCoro::Task<void> VpnController::connect(ConnectOptions options)
     if (options.freshConfig)
         list = servers();
 
-    CoreServices& core = _deps.core;
     StartInputs inputs;
     inputs.candidates =
-        serversForMyServerMode(core.homeRouteServerId().state(), defaultId(), core.myServerIds().state(), list);
+        serversForMyServerMode(_deps.homeRouteServerId.state(), defaultId(), _deps.myServerIds.state(), list);
     inputs.target = target;
 
     QStringList internetIds;
-    for (const QString& id : core.internetRouteServerIds().state()) {
+    for (const QString& id : _deps.internetRouteServerIds.state()) {
         if (findServer(inputs.candidates, id))
             internetIds.append(id);
     }
@@ -242,7 +241,7 @@ QCoro::Task<void> VpnController::connect(ConnectOptions options)
 
     const SplitRequest merged = mergeRoutingIntoSplit(split, rules, !payload.homeLanSubnet.isEmpty());
 
-    auto lanStored = core.preferences().setValue(prefkeys::kSelfServerActiveLan, payload.homeLanSubnet);
+    auto lanStored = _deps.preferences.setValue(prefkeys::kSelfServerActiveLan, payload.homeLanSubnet);
     co_await std::move(lanStored);
 
     VpnStartRequest request;
@@ -292,11 +291,10 @@ QCoro::Task<std::optional<QString>> VpnController::resolveRuServer(ServerList se
 
 VpnController::StartPayload VpnController::buildStartPayload(const StartInputs& inputs) const
 {
-    CoreServices& core = _deps.core;
     const Server* activeServer = findServer(inputs.candidates, inputs.target);
-    const QStringList myIds = core.myServerIds().state();
+    const QStringList myIds = _deps.myServerIds.state();
 
-    std::optional<QString> homeServer = core.homeRouteServerId().state();
+    std::optional<QString> homeServer = _deps.homeRouteServerId.state();
     if (!homeServer && inputs.target && myIds.contains(*inputs.target))
         homeServer = inputs.target;
 
@@ -305,13 +303,13 @@ VpnController::StartPayload VpnController::buildStartPayload(const StartInputs& 
     std::optional<QString> homeLanServerId;
     if (homeServer && findServer(inputs.candidates, homeServer)) {
         QString subnet;
-        for (const auto& [id, value] : core.homeLanSubnets().state()) {
+        for (const auto& [id, value] : _deps.homeLanSubnets.state()) {
             if (id == *homeServer)
                 subnet = value;
         }
         if (!subnet.isEmpty()) {
             homeLanCidrs = {subnet};
-            for (const auto& [id, value] : core.homeLanProbes().state()) {
+            for (const auto& [id, value] : _deps.homeLanProbes.state()) {
                 if (id == *homeServer)
                     homeLanProbe = value;
             }
@@ -390,7 +388,7 @@ VpnController::SplitRequest VpnController::mergeRoutingIntoSplit(const SplitTunn
 
 QCoro::Task<void> VpnController::disconnect()
 {
-    RoutingRepository& routing = _deps.core.routing();
+    RoutingRepository& routing = _deps.routing;
     suppressReconnect = true;
     userStoppedThisRun = true;
     auto manualStored = routing.setManualStop(true);
@@ -515,7 +513,7 @@ QCoro::Task<bool> VpnController::switchToServer(QString id)
         co_return false;
     auto asked = _deps.channel.getNetworkKey();
     if (const std::optional<QString> network = co_await std::move(asked)) {
-        auto remembered = _deps.core.routing().setNetworkTransport(*network, id);
+        auto remembered = _deps.routing.setNetworkTransport(*network, id);
         co_await std::move(remembered);
     }
     setLastAuto(id);
@@ -535,8 +533,8 @@ QCoro::Task<void> VpnController::setBootVpnEnabled(bool enabled)
     if (enabled) {
         auto asked = _deps.channel.getStatus();
         const VpnState status = co_await std::move(asked);
-        const std::optional<QString> owner = _deps.core.routing().getVpnOwnerSlot();
-        const QString active = _deps.core.routing().getOrCreateClientId();
+        const std::optional<QString> owner = _deps.routing.getVpnOwnerSlot();
+        const QString active = _deps.routing.getOrCreateClientId();
         const bool up = VpnStatusNotifier::isUp(status);
         if (up && owner && *owner != active)
             throw VpnOwnedByOtherAccount(*owner);
@@ -561,19 +559,18 @@ QCoro::Task<bool> VpnController::reprovisionNode(QString id)
     if (!number)
         co_return false;
     try {
-        auto listing = _deps.core.billing().getServers();
+        auto listing = _deps.billing.getServers();
         const QList<AppServer> entries = co_await std::move(listing);
         const auto entry =
             std::find_if(entries.begin(), entries.end(), [&](const AppServer& server) { return server.id == *number; });
         if (entry == entries.end() || !entry->perDevice)
             co_return false;
-        auto provisioning =
-            _deps.core.billing().provisionDeviceOnNode(_deps.core.routing().getOrCreateClientId(), *number);
+        auto provisioning = _deps.billing.provisionDeviceOnNode(_deps.routing.getOrCreateClientId(), *number);
         const QString config = (co_await std::move(provisioning)).trimmed();
         if (config.isEmpty())
             co_return false;
         const Server parsed = copyServerWith(parseServerConfig(config, entry->name), id, std::nullopt);
-        auto updating = _deps.core.serverList().update(parsed);
+        auto updating = _deps.serverList.update(parsed);
         co_await std::move(updating);
         co_return true;
     } catch (const std::exception& error) {
@@ -594,7 +591,7 @@ QCoro::Task<bool> VpnController::reprovisionActiveNode()
 QCoro::Task<bool> VpnController::fetchFreshConfig()
 {
     try {
-        auto fetching = _deps.core.billing().reprovisionDevice(_deps.core.routing().getOrCreateClientId());
+        auto fetching = _deps.billing.reprovisionDevice(_deps.routing.getOrCreateClientId());
         const QString config = co_await std::move(fetching);
         auto importing = importDeviceConfig(config);
         co_await std::move(importing);
@@ -613,7 +610,7 @@ QCoro::Task<void> VpnController::importDeviceConfig(QString configText)
         if (serverName(server) == kDeviceServerName && serverId(server) != imported.id)
             olderIds.append(serverId(server));
     }
-    auto adding = _deps.core.serverList().add(imported);
+    auto adding = _deps.serverList.add(imported);
     co_await std::move(adding);
     auto managed = _deps.managedServerIds.add(imported.id);
     co_await std::move(managed);
@@ -625,7 +622,7 @@ QCoro::Task<void> VpnController::importDeviceConfig(QString configText)
     for (const QString& older : olderIds) {
         auto unmanaged = _deps.managedServerIds.remove(older);
         co_await std::move(unmanaged);
-        auto removing = _deps.core.serverList().remove(older);
+        auto removing = _deps.serverList.remove(older);
         co_await std::move(removing);
     }
 }
@@ -683,7 +680,7 @@ QCoro::Task<bool> VpnController::maybeSwitchToWhitelist()
         co_return false;
     QMap<QString, qint64> weights;
     try {
-        auto listing = _deps.core.billing().getServers();
+        auto listing = _deps.billing.getServers();
         for (const AppServer& entry : co_await std::move(listing)) {
             if (entry.kind == QLatin1String("config") || entry.kind == QLatin1String("config_ru"))
                 weights.insert(QStringLiteral("managed-%1").arg(entry.id), entry.weight);
@@ -732,7 +729,7 @@ QCoro::Task<bool> VpnController::repairConnection()
     if (automatic && id && _repairStreak > 1) {
         _repairId.reset();
         _repairStreak = 0;
-        auto marking = _deps.core.serverLiveness().mark(*id, true);
+        auto marking = _deps.serverLiveness.mark(*id, true);
         co_await std::move(marking);
         auto reconnecting = reconnectAvoiding(id, nonEmpty(trimmedGroupOf(*id)));
         co_return co_await std::move(reconnecting);
@@ -763,7 +760,7 @@ QCoro::Task<bool> VpnController::repairConnection()
 bool VpnController::inAutoScope(const Server& server, AutoScope scope, const std::optional<QString>& group) const
 {
     const QString& id = serverId(server);
-    if (_deps.core.myServerIds().state().contains(id))
+    if (_deps.myServerIds.state().contains(id))
         return false;
     const bool ru = _deps.ruServerIds.state().contains(id);
     const bool nonForeign = _deps.nonForeignServerIds.state().contains(id);
@@ -819,7 +816,7 @@ int VpnController::availableServerCount(const QSet<QString>& avoid) const
 
 QCoro::Task<QMap<QString, qint64>> VpnController::liveWeights(QSet<QString>* liveIds)
 {
-    auto listing = _deps.core.billing().getServers();
+    auto listing = _deps.billing.getServers();
     const QList<AppServer> entries = co_await std::move(listing);
     QMap<QString, qint64> weights;
     for (const AppServer& entry : entries) {
@@ -855,7 +852,7 @@ QCoro::Task<std::optional<QString>> VpnController::resolveAuto(ServerList server
         qCDebug(lcVpn) << "account server list not read:" << error.what();
     }
 
-    const QSet<QString> dead(_deps.core.serverLiveness().state().begin(), _deps.core.serverLiveness().state().end());
+    const QSet<QString> dead(_deps.serverLiveness.state().begin(), _deps.serverLiveness.state().end());
     const auto excludedOrDead = [&](const Server& server) {
         return exclude.contains(serverId(server)) || dead.contains(serverId(server));
     };
@@ -881,7 +878,7 @@ QCoro::Task<std::optional<QString>> VpnController::resolveAuto(ServerList server
     if (!usable.isEmpty()) {
         auto asked = _deps.channel.getNetworkKey();
         if (const std::optional<QString> network = co_await std::move(asked)) {
-            const std::optional<QString> remembered = _deps.core.routing().getNetworkTransport(*network);
+            const std::optional<QString> remembered = _deps.routing.getNetworkTransport(*network);
             if (findServer(usable, remembered))
                 co_return remembered;
         }
@@ -1033,7 +1030,7 @@ void VpnController::setLastAuto(std::optional<QString> id)
 {
     lastAutoId = id;
     const std::optional<QString> stored = id && !id->isEmpty() ? id : std::nullopt;
-    auto storing = _deps.core.routing().setLastAutoResolvedId(stored);
+    auto storing = _deps.routing.setLastAutoResolvedId(stored);
 }
 
 std::optional<QString> VpnController::activeOutboundId() const
@@ -1045,7 +1042,7 @@ std::optional<QString> VpnController::activeOutboundId() const
         return def;
     if (lastAutoId)
         return lastAutoId;
-    return _deps.core.routing().getLastAutoResolvedId();
+    return _deps.routing.getLastAutoResolvedId();
 }
 
 void VpnController::resetAutoAttempt()
@@ -1068,7 +1065,7 @@ QString VpnController::trimmedGroupOf(const QString& id) const
 
 ServerList VpnController::servers() const
 {
-    return _deps.core.serverList().state();
+    return _deps.serverList.state();
 }
 
 std::optional<QString> VpnController::defaultId() const

@@ -4,44 +4,16 @@
 #include "features/viewers/viewer_image_cache.h"
 #include "features/webdavclient/webdav_client_provider.h"
 
-#include "core/fileserver/slot_autostart_deps.h"
-#include "core/fileserver/slot_autostart_service.h"
-
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/i18n/app_locales.h"
 #include "core/network/billing_api_service.h"
-#include "core/network/update_check_notifier.h"
-#include "core/network/update_recheck_service.h"
-#include "core/network/update_service.h"
-#include "core/routing/ad_block_mode_notifier.h"
-#include "core/routing/always_on_enabled_notifier.h"
-#include "core/routing/boot_vpn_busy_notifier.h"
-#include "core/routing/boot_vpn_notifier.h"
-#include "core/routing/default_server_notifier.h"
-#include "core/routing/force_tunnel_notifier.h"
-#include "core/routing/kill_switch_notifier.h"
-#include "core/routing/managed_server_ids_notifier.h"
-#include "core/routing/non_foreign_server_ids_notifier.h"
-#include "core/routing/proxy_server_ids_notifier.h"
-#include "core/routing/routing_rules_notifier.h"
-#include "core/routing/ru_app_rules_reconciler.h"
-#include "core/routing/ru_apps_bypass_notifier.h"
-#include "core/routing/ru_domains_notifier.h"
-#include "core/routing/ru_route_target_notifier.h"
-#include "core/routing/ru_server_ids_notifier.h"
-#include "core/routing/ru_wide_domains_notifier.h"
-#include "core/routing/server_groups_notifier.h"
-#include "core/routing/split_tunnel_notifier.h"
-#include "core/routing/whitelist_server_ids_notifier.h"
-#include "core/selfserver/self_server_controller.h"
-#include "core/selfserver/self_server_wg_controller.h"
+#include "core/network/update_service_options.h"
 #include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
 #include "core/vpn/flag_notifier.h"
-#include "core/vpn/vpn_controller.h"
 #include "core/vpn/vpn_platform_channel.h"
-#include "core/vpn/vpn_status_notifier.h"
 #include "features/home/home_session_service.h"
 #include "features/home/system_message_notifier.h"
 #include "features/mocklocation/active_mock_notifier.h"
@@ -83,12 +55,6 @@ constexpr QuickButtonNotifier::Kind kQuickButtonKinds[] = {
     QuickButtonNotifier::Kind::remoteFloating,
 };
 
-QCoro::Task<void> checkForUpdate(UpdateCheckNotifier* check)
-{
-    auto checking = check->refresh();
-    co_await std::move(checking);
-}
-
 QCoro::Task<std::optional<BillingAccount>> answeredAccount(std::optional<BillingAccount> record)
 {
     co_return record;
@@ -104,31 +70,9 @@ QCoro::Task<std::optional<BillingDevice>> answeredDevice(std::optional<BillingDe
 AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger, ErrorReporter& reporter,
                            TimerSource& timers)
     : _core(core), _messenger(messenger), _reporter(reporter), _timers(timers),
-      _platform(std::make_unique<QtPlatform>()), _vpnChannel(std::make_unique<VpnPlatformChannel>(messenger)),
-      _routingRules(std::make_unique<RoutingRulesNotifier>(core.routing())),
-      _ruAppRules(std::make_unique<RuAppRulesReconciler>(core.routing(), core.serverList(), *_routingRules)),
-      _defaultServerId(std::make_unique<DefaultServerNotifier>(core.routing())),
-      _killSwitch(std::make_unique<KillSwitchNotifier>(core.routing())),
-      _ruRouteTarget(std::make_unique<RuRouteTargetNotifier>(core.routing(), *_ruAppRules)),
-      _ruDomains(std::make_unique<RuDomainsNotifier>(core.routing())),
-      _forceTunnel(std::make_unique<ForceTunnelNotifier>(core.routing())),
-      _ruWideDomains(std::make_unique<RuWideDomainsNotifier>(core.routing())),
-      _ruAppsBypass(std::make_unique<RuAppsBypassNotifier>(core.routing(), core.billing(), *_vpnChannel, *_ruAppRules)),
-      _adBlockMode(std::make_unique<AdBlockModeNotifier>(core.routing())),
-      _splitTunnel(std::make_unique<SplitTunnelNotifier>(core.routing())),
-      _managedServerIds(std::make_unique<ManagedServerIdsNotifier>(core.routing())),
-      _ruServerIds(std::make_unique<RuServerIdsNotifier>(core.routing())),
-      _nonForeignServerIds(std::make_unique<NonForeignServerIdsNotifier>(core.routing())),
-      _whitelistServerIds(std::make_unique<WhitelistServerIdsNotifier>(core.routing())),
-      _proxyServerIds(std::make_unique<ProxyServerIdsNotifier>(core.routing())),
-      _serverGroups(std::make_unique<ServerGroupsNotifier>(core.routing())),
-      _bootVpn(std::make_unique<BootVpnNotifier>(*_vpnChannel)), _bootVpnBusy(std::make_unique<BootVpnBusyNotifier>()),
-      _alwaysOnEnabled(std::make_unique<AlwaysOnEnabledNotifier>()),
-      _vpnStatus(std::make_unique<VpnStatusNotifier>(*_vpnChannel, core.routing())),
-      _vpnController(std::make_unique<VpnController>(VpnControllerDeps{
-          core, *_vpnChannel, *_vpnStatus, *_defaultServerId, *_routingRules, *_splitTunnel, *_adBlockMode,
-          *_ruRouteTarget, *_ruDomains, *_ruWideDomains, *_forceTunnel, *_managedServerIds, *_ruServerIds,
-          *_nonForeignServerIds, *_whitelistServerIds, *_proxyServerIds, *_serverGroups, *_bootVpn})),
+      _platform(std::make_unique<QtPlatform>()),
+      _graph(std::make_unique<CoreGraph>(
+          core, messenger, timers, CoreGraph::Options{.vpn = {}, .update = UpdateServiceOptions::fromEnvironment()})),
       _vpnBusy(std::make_unique<FlagNotifier>()), _vpnStartupAutoconnectPending(std::make_unique<FlagNotifier>()),
       _vpnStartupAutoconnectSucceeded(std::make_unique<FlagNotifier>()), _router(std::make_unique<AppRouter>()),
       _deepLinks(std::make_unique<DeepLinkReceiver>(messenger, *_router)),
@@ -146,38 +90,24 @@ AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger, Erro
           });
       }),
       _activeAccount(std::make_unique<AccountProvider>([this] { return account(_activeSlotId->state()).future(); })),
-      _deviceStatus(std::make_unique<DeviceStatusProvider>([this, &core, channel = _vpnChannel.get()] {
+      _deviceStatus(std::make_unique<DeviceStatusProvider>([this, &core, channel = &_graph->vpnChannel()] {
           return _answeredDevice ? answeredDevice(*_answeredDevice)
                                  : lookupDeviceStatus(core.billing(), core.routing(), *channel);
       })),
-      _slotAutostart(std::make_unique<SlotAutostartService>(SlotAutostartDeps{
-          core.routing(), [&core](const QString& clientId) { return core.fileServerController(clientId); },
-          [&core](QString clientId) { return core.billing().getAccount(std::move(clientId)); }, core.clock(), timers,
-          _vpnChannel.get()})),
-      _updateService(std::make_unique<UpdateService>(core.http(), UpdateServiceOptions::fromEnvironment())),
-      _updateCheck(std::make_unique<UpdateCheckNotifier>(*_updateService, core.routing(), *_vpnChannel)),
-      _updateRecheck(std::make_unique<UpdateRecheckService>(
-          timers, [check = _updateCheck.get()] { return checkForUpdate(check); })),
       _systemMessage(std::make_unique<SystemMessageNotifier>(core.billing())),
       _appThemeMode(std::make_unique<AppThemeModeNotifier>(core.routing())),
       _appLocale(std::make_unique<AppLocaleNotifier>(core.routing(), core.billing())),
-      _showNotification(std::make_unique<ShowNotificationNotifier>(core.routing(), *_vpnChannel)),
-      _launchMinimized(std::make_unique<LaunchMinimizedNotifier>(core.routing(), *_vpnChannel)),
-      _launchOnBoot(std::make_unique<LaunchOnBootNotifier>(core.routing(), *_vpnChannel)),
+      _showNotification(std::make_unique<ShowNotificationNotifier>(core.routing(), vpnChannel())),
+      _launchMinimized(std::make_unique<LaunchMinimizedNotifier>(core.routing(), vpnChannel())),
+      _launchOnBoot(std::make_unique<LaunchOnBootNotifier>(core.routing(), vpnChannel())),
       _autoConnectOnLaunch(std::make_unique<AutoConnectOnLaunchNotifier>(core.routing(), *_activeSlotId)),
       _remoteAccessAutoStart(std::make_unique<RemoteAccessAutoStartNotifier>(core.routing(), *_activeSlotId)),
       _activeMock(std::make_unique<ActiveMockNotifier>(core.routing())),
       _mockFavorites(std::make_unique<MockFavoritesNotifier>(core.routing())),
-      _mockLocation(std::make_unique<MockLocationController>(*_vpnChannel, core.routing(), *_activeMock)),
+      _mockLocation(std::make_unique<MockLocationController>(vpnChannel(), core.routing(), *_activeMock)),
       _geocoding(std::make_unique<GeocodingService>(core.http(), timers, GeocodingOptions::fromEnvironment())),
-      _selfServer(std::make_unique<SelfServerController>(
-          SelfServerDeps::from(core, *_vpnChannel, timers),
-          SelfServerRoutingDeps{core.serverList(), *_defaultServerId, core.myServerIds(), core.homeLanSubnets(),
-                                core.homeLanProbes(), core.homeRouteServerId(), core.internetRouteServerIds(),
-                                std::make_shared<VpnControllerLink>(*_vpnController, *_vpnStatus)})),
-      _selfServerWg(std::make_unique<SelfServerWgController>(SelfServerDeps::from(core, *_vpnChannel, timers))),
-      _vlessPort(std::make_unique<ControllerVlessServerPort>(*_selfServer)),
-      _wgPort(std::make_unique<ControllerWgServerPort>(*_selfServerWg))
+      _vlessPort(std::make_unique<ControllerVlessServerPort>(_graph->selfServer())),
+      _wgPort(std::make_unique<ControllerWgServerPort>(_graph->selfServerWg()))
 {
     _showHiddenFiles->set(core.preferences().value(prefkeys::kShowHiddenFiles));
     QObject::connect(_activeSlotId.get(), &NotifierBase::changed, _activeAccount.get(),
@@ -186,19 +116,17 @@ AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger, Erro
                      [device = _deviceStatus.get()] { device->invalidate(); });
     for (const auto kind : kQuickButtonKinds) {
         auto& notifier = _quickButtons.at(static_cast<std::size_t>(kind));
-        notifier = std::make_unique<QuickButtonNotifier>(kind, core.routing(), *_vpnChannel, AppLocales::system());
+        notifier = std::make_unique<QuickButtonNotifier>(kind, core.routing(), vpnChannel(), AppLocales::system());
         QObject::connect(_activeSlotId.get(), &NotifierBase::changed, notifier.get(),
                          [button = notifier.get()] { button->reload(); });
     }
-    _folderLauncherButton = std::make_unique<FolderLauncherButtonNotifier>(core.routing(), *_vpnChannel);
+    _folderLauncherButton = std::make_unique<FolderLauncherButtonNotifier>(core.routing(), vpnChannel());
     QObject::connect(_activeSlotId.get(), &NotifierBase::changed, _folderLauncherButton.get(),
                      [button = _folderLauncherButton.get()] { button->reload(); });
     _buttonsPlace = std::make_unique<ButtonsPlaceNotifier>(
-        core.routing(), *_vpnChannel, quickButton(QuickButtonNotifier::Kind::floating), *_folderLauncherButton);
+        core.routing(), vpnChannel(), quickButton(QuickButtonNotifier::Kind::floating), *_folderLauncherButton);
     _captureTemp = std::make_unique<CaptureTempFolder>(core.clock());
     _capture = std::make_unique<UnavailableCaptureServices>();
-    _vpnStatus->listen();
-    _splitTunnel->setReapplyHook([controller = _vpnController.get()] { return controller->reapplyIfActive(); });
     _homeSession = std::make_unique<HomeSessionService>(*this);
 }
 
@@ -244,6 +172,141 @@ void AppContainer::answerAccount(const QString& clientId, std::optional<BillingA
     _accounts.invalidate(clientId);
     if (clientId == _activeSlotId->state())
         _activeAccount->invalidate();
+}
+
+VpnPlatformChannel& AppContainer::vpnChannel()
+{
+    return _graph->vpnChannel();
+}
+
+RoutingRulesNotifier& AppContainer::routingRules()
+{
+    return _graph->routingRules();
+}
+
+DefaultServerNotifier& AppContainer::defaultServerId()
+{
+    return _graph->defaultServerId();
+}
+
+KillSwitchNotifier& AppContainer::killSwitch()
+{
+    return _graph->killSwitch();
+}
+
+RuRouteTargetNotifier& AppContainer::ruRouteTarget()
+{
+    return _graph->ruRouteTarget();
+}
+
+RuDomainsNotifier& AppContainer::ruDomains()
+{
+    return _graph->ruDomains();
+}
+
+ForceTunnelNotifier& AppContainer::forceTunnel()
+{
+    return _graph->forceTunnel();
+}
+
+RuWideDomainsNotifier& AppContainer::ruWideDomains()
+{
+    return _graph->ruWideDomains();
+}
+
+RuAppsBypassNotifier& AppContainer::ruAppsBypass()
+{
+    return _graph->ruAppsBypass();
+}
+
+AdBlockModeNotifier& AppContainer::adBlockMode()
+{
+    return _graph->adBlockMode();
+}
+
+SplitTunnelNotifier& AppContainer::splitTunnel()
+{
+    return _graph->splitTunnel();
+}
+
+ManagedServerIdsNotifier& AppContainer::managedServerIds()
+{
+    return _graph->managedServerIds();
+}
+
+RuServerIdsNotifier& AppContainer::ruServerIds()
+{
+    return _graph->ruServerIds();
+}
+
+NonForeignServerIdsNotifier& AppContainer::nonForeignServerIds()
+{
+    return _graph->nonForeignServerIds();
+}
+
+WhitelistServerIdsNotifier& AppContainer::whitelistServerIds()
+{
+    return _graph->whitelistServerIds();
+}
+
+ProxyServerIdsNotifier& AppContainer::proxyServerIds()
+{
+    return _graph->proxyServerIds();
+}
+
+ServerGroupsNotifier& AppContainer::serverGroups()
+{
+    return _graph->serverGroups();
+}
+
+BootVpnNotifier& AppContainer::bootVpn()
+{
+    return _graph->bootVpn();
+}
+
+BootVpnBusyNotifier& AppContainer::bootVpnBusy()
+{
+    return _graph->bootVpnBusy();
+}
+
+AlwaysOnEnabledNotifier& AppContainer::alwaysOnEnabled()
+{
+    return _graph->alwaysOnEnabled();
+}
+
+VpnStatusNotifier& AppContainer::vpnStatus()
+{
+    return _graph->vpnStatus();
+}
+
+VpnController& AppContainer::vpnController()
+{
+    return _graph->vpnController();
+}
+
+SlotAutostartService& AppContainer::slotAutostart()
+{
+    return _graph->slotAutostart();
+}
+
+UpdateCheckNotifier& AppContainer::updateCheck()
+{
+    return _graph->updateCheck();
+}
+
+UpdateRecheckService& AppContainer::updateRecheck()
+{
+    return _graph->updateRecheck();
+}
+
+SelfServerController& AppContainer::selfServer()
+{
+    return _graph->selfServer();
+}
+
+SelfServerWgController& AppContainer::selfServerWg()
+{
+    return _graph->selfServerWg();
 }
 
 PreferenceStore& AppContainer::preferences()

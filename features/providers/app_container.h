@@ -1,11 +1,15 @@
 #pragma once
 
-// The app's provider container: the one place that creates every service
-// and state holder of the run, once, in dependency order. How to add to it:
+// The app's provider container: the one place that creates the screens'
+// services and state holders, once, in dependency order, over the core's
+// (CoreServices, and the CoreGraph it builds first). How to add to it:
 //
-// - A service or notifier is a member created in the constructor and handed
-//   out by reference; it lives as long as the container (the whole run).
-//   Nothing else creates one, and no screen keeps a copy.
+// - A core object is built in core (CoreServices or CoreGraph) and only
+//   handed out here.
+// - A service or notifier of the screens is a member created in the
+//   constructor and handed out by reference; it lives as long as the
+//   container (the whole run). Nothing else creates one, and no screen
+//   keeps a copy.
 // - "Watching" another provider is a Qt connection to its changed() made
 //   here: the watcher reads the new value and publishes its own (see
 //   activeSlotId(): a slot switch writes the repository, then calls
@@ -59,6 +63,7 @@ class BootVpnBusyNotifier;
 class BootVpnNotifier;
 class ChannelMessenger;
 class Clock;
+class CoreGraph;
 class CoreServices;
 class DeepLinkReceiver;
 class DefaultServerNotifier;
@@ -121,9 +126,11 @@ using AccountProvider = FutureProvider<std::optional<BillingAccount>>;
 using DeviceStatusProvider = FutureProvider<std::optional<BillingDevice>>;
 
 // What the screens are built over: the app library's services (each
-// accessor of those hands out the one in CoreServices), the one platform
-// channel over the runner's messenger, and the routing state the screens
-// and the VPN controller watch. Everything lives as long as the container.
+// accessor of those hands out the one in CoreServices), the core objects
+// over the runner's channel (the platform channel, the routing state, the
+// VPN controller, the own servers, the update check and the slot autostart:
+// each accessor hands out the one in the container's CoreGraph) and the
+// screens' own state. Everything lives as long as the container.
 class AppContainer {
 public:
     // `core`, `messenger` (the app's end), the error reporter made before
@@ -151,34 +158,34 @@ public:
     // The app's end of the runner's channels.
     ChannelMessenger& messenger() { return _messenger; }
     // "orbvane/vpn" and "orbvane/vpn_status".
-    VpnPlatformChannel& vpnChannel() { return *_vpnChannel; }
+    VpnPlatformChannel& vpnChannel();
 
     // --- routing state ------------------------------------------------------
-    RoutingRulesNotifier& routingRules() { return *_routingRules; }
-    DefaultServerNotifier& defaultServerId() { return *_defaultServerId; }
-    KillSwitchNotifier& killSwitch() { return *_killSwitch; }
-    RuRouteTargetNotifier& ruRouteTarget() { return *_ruRouteTarget; }
-    RuDomainsNotifier& ruDomains() { return *_ruDomains; }
-    ForceTunnelNotifier& forceTunnel() { return *_forceTunnel; }
-    RuWideDomainsNotifier& ruWideDomains() { return *_ruWideDomains; }
-    RuAppsBypassNotifier& ruAppsBypass() { return *_ruAppsBypass; }
-    AdBlockModeNotifier& adBlockMode() { return *_adBlockMode; }
-    // The VPN controller sets its re-apply hook.
-    SplitTunnelNotifier& splitTunnel() { return *_splitTunnel; }
-    ManagedServerIdsNotifier& managedServerIds() { return *_managedServerIds; }
-    RuServerIdsNotifier& ruServerIds() { return *_ruServerIds; }
-    NonForeignServerIdsNotifier& nonForeignServerIds() { return *_nonForeignServerIds; }
-    WhitelistServerIdsNotifier& whitelistServerIds() { return *_whitelistServerIds; }
-    ProxyServerIdsNotifier& proxyServerIds() { return *_proxyServerIds; }
-    ServerGroupsNotifier& serverGroups() { return *_serverGroups; }
-    BootVpnNotifier& bootVpn() { return *_bootVpn; }
-    BootVpnBusyNotifier& bootVpnBusy() { return *_bootVpnBusy; }
-    AlwaysOnEnabledNotifier& alwaysOnEnabled() { return *_alwaysOnEnabled; }
+    RoutingRulesNotifier& routingRules();
+    DefaultServerNotifier& defaultServerId();
+    KillSwitchNotifier& killSwitch();
+    RuRouteTargetNotifier& ruRouteTarget();
+    RuDomainsNotifier& ruDomains();
+    ForceTunnelNotifier& forceTunnel();
+    RuWideDomainsNotifier& ruWideDomains();
+    RuAppsBypassNotifier& ruAppsBypass();
+    AdBlockModeNotifier& adBlockMode();
+    // Its re-apply hook re-applies through the VPN controller.
+    SplitTunnelNotifier& splitTunnel();
+    ManagedServerIdsNotifier& managedServerIds();
+    RuServerIdsNotifier& ruServerIds();
+    NonForeignServerIdsNotifier& nonForeignServerIds();
+    WhitelistServerIdsNotifier& whitelistServerIds();
+    ProxyServerIdsNotifier& proxyServerIds();
+    ServerGroupsNotifier& serverGroups();
+    BootVpnNotifier& bootVpn();
+    BootVpnBusyNotifier& bootVpnBusy();
+    AlwaysOnEnabledNotifier& alwaysOnEnabled();
     // --- the tunnel -----------------------------------------------------------
     // Listens from the start; restores the owner slot of a boot VPN tunnel.
-    VpnStatusNotifier& vpnStatus() { return *_vpnStatus; }
-    // The one controller; fills the split tunnel's re-apply hook.
-    VpnController& vpnController() { return *_vpnController; }
+    VpnStatusNotifier& vpnStatus();
+    // The one controller.
+    VpnController& vpnController();
     // Set by the connect button while its connect or disconnect runs.
     FlagNotifier& vpnBusy() { return *_vpnBusy; }
     // Set by the pre-UI auto-connect, read and reset by the home screen.
@@ -220,7 +227,7 @@ public:
 
     // Starts and keeps the file servers of the account slots running (the
     // start-up starts it, the home screen kicks it).
-    SlotAutostartService& slotAutostart() { return *_slotAutostart; }
+    SlotAutostartService& slotAutostart();
 
     // The run's error log; its UI generation rebuilds the page tree.
     ErrorReporter& errorReporter() { return _reporter; }
@@ -231,9 +238,9 @@ public:
     Platform& platform() { return *_platform; }
     void setPlatform(std::unique_ptr<Platform> platform) { _platform = std::move(platform); }
     // Whether a newer version is published; refresh() checks again.
-    UpdateCheckNotifier& updateCheck() { return *_updateCheck; }
+    UpdateCheckNotifier& updateCheck();
     // Checks again every 3 hours once started (the start-up starts it).
-    UpdateRecheckService& updateRecheck() { return *_updateRecheck; }
+    UpdateRecheckService& updateRecheck();
     // The service's message; the home screen fetches it when shown.
     SystemMessageNotifier& systemMessage() { return *_systemMessage; }
     // The home session (auto-connect, health probe and reconnect, account
@@ -289,8 +296,8 @@ public:
     // --- own servers on this computer -----------------------------------------
     // The VLESS+Reality server with the routing through own servers, and the
     // WireGuard server (the start-up runs their autostart).
-    SelfServerController& selfServer() { return *_selfServer; }
-    SelfServerWgController& selfServerWg() { return *_selfServerWg; }
+    SelfServerController& selfServer();
+    SelfServerWgController& selfServerWg();
     // What the my-server page works through: the two controllers unless a
     // fixture put stand-ins in their place.
     VlessServerPort& vlessServerPort() { return *_vlessPort; }
@@ -314,29 +321,8 @@ private:
     ErrorReporter& _reporter;
     TimerSource& _timers;
     std::unique_ptr<Platform> _platform;
-    std::unique_ptr<VpnPlatformChannel> _vpnChannel;
-    std::unique_ptr<RoutingRulesNotifier> _routingRules;
-    std::unique_ptr<RuAppRulesReconciler> _ruAppRules;
-    std::unique_ptr<DefaultServerNotifier> _defaultServerId;
-    std::unique_ptr<KillSwitchNotifier> _killSwitch;
-    std::unique_ptr<RuRouteTargetNotifier> _ruRouteTarget;
-    std::unique_ptr<RuDomainsNotifier> _ruDomains;
-    std::unique_ptr<ForceTunnelNotifier> _forceTunnel;
-    std::unique_ptr<RuWideDomainsNotifier> _ruWideDomains;
-    std::unique_ptr<RuAppsBypassNotifier> _ruAppsBypass;
-    std::unique_ptr<AdBlockModeNotifier> _adBlockMode;
-    std::unique_ptr<SplitTunnelNotifier> _splitTunnel;
-    std::unique_ptr<ManagedServerIdsNotifier> _managedServerIds;
-    std::unique_ptr<RuServerIdsNotifier> _ruServerIds;
-    std::unique_ptr<NonForeignServerIdsNotifier> _nonForeignServerIds;
-    std::unique_ptr<WhitelistServerIdsNotifier> _whitelistServerIds;
-    std::unique_ptr<ProxyServerIdsNotifier> _proxyServerIds;
-    std::unique_ptr<ServerGroupsNotifier> _serverGroups;
-    std::unique_ptr<BootVpnNotifier> _bootVpn;
-    std::unique_ptr<BootVpnBusyNotifier> _bootVpnBusy;
-    std::unique_ptr<AlwaysOnEnabledNotifier> _alwaysOnEnabled;
-    std::unique_ptr<VpnStatusNotifier> _vpnStatus;
-    std::unique_ptr<VpnController> _vpnController;
+    // The core objects over the runner's channel; everything below may use them.
+    std::unique_ptr<CoreGraph> _graph;
     std::unique_ptr<FlagNotifier> _vpnBusy;
     std::unique_ptr<FlagNotifier> _vpnStartupAutoconnectPending;
     std::unique_ptr<FlagNotifier> _vpnStartupAutoconnectSucceeded;
@@ -357,10 +343,6 @@ private:
     // The device record answered in place of the server's.
     std::optional<std::optional<BillingDevice>> _answeredDevice;
     std::unique_ptr<DeviceStatusProvider> _deviceStatus;
-    std::unique_ptr<SlotAutostartService> _slotAutostart;
-    std::unique_ptr<UpdateService> _updateService;
-    std::unique_ptr<UpdateCheckNotifier> _updateCheck;
-    std::unique_ptr<UpdateRecheckService> _updateRecheck;
     std::unique_ptr<SystemMessageNotifier> _systemMessage;
     bool _runsForegroundSession = true;
     std::array<std::unique_ptr<QuickButtonNotifier>, 7> _quickButtons;
@@ -379,8 +361,6 @@ private:
     std::unique_ptr<MockFavoritesNotifier> _mockFavorites;
     std::unique_ptr<MockLocationController> _mockLocation;
     std::unique_ptr<GeocodingService> _geocoding;
-    std::unique_ptr<SelfServerController> _selfServer;
-    std::unique_ptr<SelfServerWgController> _selfServerWg;
     std::unique_ptr<VlessServerPort> _vlessPort;
     std::unique_ptr<WgServerPort> _wgPort;
     RoutingScreenMemory _routingScreenMemory;

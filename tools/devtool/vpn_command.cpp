@@ -9,8 +9,8 @@
 // exit code 1.
 #include "channel/channel_messenger.h"
 #include "channel/in_process_messenger.h"
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
-#include "core/diagnostics/error_reporter.h"
 #include "core/storage/keychain_factory.h"
 #include "core/storage/preference_store.h"
 #include "core/util/clock.h"
@@ -20,7 +20,6 @@
 #include "core/vpn/vpn_controller.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "core/vpn/vpn_status_notifier.h"
-#include "features/providers/app_container.h"
 #include "runner/helper_layout.h"
 #include "runner/login_item.h"
 #include "runner/runner_defaults.h"
@@ -109,11 +108,11 @@ QCoro::Task<void> pause(int ms)
 }
 
 // The operation's result as printed; its failure passes on.
-QCoro::Task<QString> run(QString operation, AppContainer& app)
+QCoro::Task<QString> run(QString operation, CoreServices& core, CoreGraph& app)
 {
     VpnController& controller = app.vpnController();
     if (operation == QLatin1String("rotate")) {
-        auto rotating = rotateDefaultServer(controller, app.serverList());
+        auto rotating = rotateDefaultServer(controller, core.serverList());
         co_return co_await std::move(rotating);
     }
     if (operation == QLatin1String("connect")) {
@@ -198,14 +197,11 @@ int vpnCommand(DevtoolContext& ctx, const QStringList& args)
     int exitCode = 0;
     {
         QtTimerSource timers;
-        ErrorReporter reporter(core.clock(), timers);
-        AppContainer app(core, recording, reporter, timers);
-        // One operation, not the app's session.
-        app.setRunsForegroundSession(false);
+        CoreGraph app(core, recording, timers);
         // The owner check reads the first status the runner reports.
         for (int waited = 0; !app.vpnStatus().state() && waited < 3000; waited += 20)
             ctx.wait(pause(20));
-        const Outcome outcome = ctx.wait(settle(run(options.operation, app)));
+        const Outcome outcome = ctx.wait(settle(run(options.operation, core, app)));
         if (!outcome.failure.isEmpty()) {
             ctx.err() << outcome.failure << "\n";
             exitCode = 1;

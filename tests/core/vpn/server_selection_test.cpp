@@ -1,3 +1,8 @@
+#include "core/routing/non_foreign_server_ids_notifier.h"
+#include "core/routing/proxy_server_ids_notifier.h"
+#include "core/routing/ru_server_ids_notifier.h"
+#include "core/routing/server_groups_notifier.h"
+#include "core/routing/whitelist_server_ids_notifier.h"
 #include "core/storage/routing_repository.h"
 #include "core/vpn/random_source.h"
 #include "core/vpn/server_ids.h"
@@ -43,9 +48,9 @@ TEST(ServerIds, TellTheSpecialIdsApart)
 TEST(ServerSelection, ScopesAcceptTheirServersAndGroupsCompareExactly)
 {
     F f;
-    runTask(f.ruServerIds->add(QStringLiteral("ru")));
-    runTask(f.nonForeignServerIds->add(QStringLiteral("nf")));
-    runTask(f.serverGroups->set(QStringLiteral("fx"), QStringLiteral("Fast")));
+    runTask(f.graph->ruServerIds().add(QStringLiteral("ru")));
+    runTask(f.graph->nonForeignServerIds().add(QStringLiteral("nf")));
+    runTask(f.graph->serverGroups().set(QStringLiteral("fx"), QStringLiteral("Fast")));
     const Server foreign = F::vless(QStringLiteral("fx"), QStringLiteral("127.0.0.1"));
     const Server ru = F::vless(QStringLiteral("ru"), QStringLiteral("127.0.0.1"));
     const Server nonForeign = F::vless(QStringLiteral("nf"), QStringLiteral("127.0.0.1"));
@@ -78,7 +83,7 @@ TEST(ServerSelection, LegacyWireGuardAndWhitelistServersAreNeverEligible)
                   F::vless(QStringLiteral("white"), QStringLiteral("127.0.0.1")),
                   F::wireGuard(QStringLiteral("managed-3"), QStringLiteral("127.0.0.1")),
                   F::vless(QStringLiteral("b"), QStringLiteral("127.0.0.1"))});
-    runTask(f.whitelistServerIds->add(QStringLiteral("white")));
+    runTask(f.graph->whitelistServerIds().add(QStringLiteral("white")));
     f.setDefault(QStringLiteral("__auto__"));
     const ServerList list = f.core->serverList().state();
     EXPECT_EQ(f.controller->firstInScope(list, AutoScope::foreign, {}, std::nullopt), QStringLiteral("managed-3"));
@@ -207,13 +212,13 @@ TEST(ServerSelection, ProxiesAreUsedOnEveryThirdAttemptInGroupsAndOtherScopes)
         F f;
         f.addServers({F::vless(QStringLiteral("plain"), QStringLiteral("10.0.0.1")),
                       F::vless(QStringLiteral("proxy"), QStringLiteral("10.0.0.2"))});
-        runTask(f.proxyServerIds->add(QStringLiteral("proxy")));
+        runTask(f.graph->proxyServerIds().add(QStringLiteral("proxy")));
         if (c.scope == AutoScope::russia) {
-            runTask(f.ruServerIds->add(QStringLiteral("plain")));
-            runTask(f.ruServerIds->add(QStringLiteral("proxy")));
+            runTask(f.graph->ruServerIds().add(QStringLiteral("plain")));
+            runTask(f.graph->ruServerIds().add(QStringLiteral("proxy")));
         }
-        runTask(f.serverGroups->set(QStringLiteral("plain"), QStringLiteral("G")));
-        runTask(f.serverGroups->set(QStringLiteral("proxy"), QStringLiteral("G")));
+        runTask(f.graph->serverGroups().set(QStringLiteral("plain"), QStringLiteral("G")));
+        runTask(f.graph->serverGroups().set(QStringLiteral("proxy"), QStringLiteral("G")));
         for (int attempt = 0; attempt < 9; ++attempt) {
             f.controller->setAutoAttempt(attempt);
             const auto picked = runTask(f.controller->resolveAuto(f.core->serverList().state(), c.scope, {}, c.group));
@@ -229,9 +234,9 @@ TEST(ServerSelection, ForeignScopeSkipsGroupsThatFailedTwiceThenStartsOver)
     f.addServers({F::vless(QStringLiteral("g1"), QStringLiteral("10.0.0.1")),
                   F::vless(QStringLiteral("g2"), QStringLiteral("10.0.0.2")),
                   F::vless(QStringLiteral("proxy"), QStringLiteral("10.0.0.3"))});
-    runTask(f.proxyServerIds->add(QStringLiteral("proxy")));
-    runTask(f.serverGroups->set(QStringLiteral("g1"), QStringLiteral("G")));
-    runTask(f.serverGroups->set(QStringLiteral("g2"), QStringLiteral("G")));
+    runTask(f.graph->proxyServerIds().add(QStringLiteral("proxy")));
+    runTask(f.graph->serverGroups().set(QStringLiteral("g1"), QStringLiteral("G")));
+    runTask(f.graph->serverGroups().set(QStringLiteral("g2"), QStringLiteral("G")));
     f.setDefault(QStringLiteral("__auto__"));
 
     EXPECT_TRUE(runTask(f.controller->reconnectAvoiding(QStringLiteral("g1"), std::nullopt)));
@@ -249,7 +254,7 @@ TEST(ServerSelection, ForeignScopeSkipsGroupsThatFailedTwiceThenStartsOver)
 TEST(ServerSelection, PoolAndAlternativesFollowKindAndProxyRules)
 {
     F f;
-    runTask(f.proxyServerIds->add(QStringLiteral("px")));
+    runTask(f.graph->proxyServerIds().add(QStringLiteral("px")));
     const ServerList candidates{F::vless(QStringLiteral("act"), QStringLiteral("10.0.0.1")),
                                 F::wireGuard(QStringLiteral("managed-wg"), QStringLiteral("10.0.0.2")),
                                 F::vless(QStringLiteral("v2"), QStringLiteral("10.0.0.3")),

@@ -1,4 +1,6 @@
 #include "core/models/hysteria2_server.h"
+#include "core/routing/default_server_notifier.h"
+#include "core/routing/whitelist_server_ids_notifier.h"
 #include "core/vpn/rotate_default_server.h"
 #include "core/vpn/server_liveness_notifier.h"
 #include "core/vpn/servers_notifier.h"
@@ -251,7 +253,7 @@ TEST(WhitelistMode, SwitchesAnAutomaticDefaultToAWhitelistServerAndBack)
     F f(withProbes(settings));
     f.addServers({F::vless(QStringLiteral("A"), QStringLiteral("10.0.0.1")),
                   F::vless(QStringLiteral("W"), QStringLiteral("10.0.0.2"))});
-    runTask(f.whitelistServerIds->add(QStringLiteral("W")));
+    runTask(f.graph->whitelistServerIds().add(QStringLiteral("W")));
 
     f.setDefault(QStringLiteral("A"));
     EXPECT_FALSE(runTask(f.controller->maybeSwitchToWhitelist()));
@@ -262,7 +264,7 @@ TEST(WhitelistMode, SwitchesAnAutomaticDefaultToAWhitelistServerAndBack)
 
     f.controller->setLastAuto(QStringLiteral("A"));
     EXPECT_TRUE(runTask(f.controller->maybeSwitchToWhitelist()));
-    EXPECT_EQ(f.defaultServerId->state(), QStringLiteral("W"));
+    EXPECT_EQ(f.graph->defaultServerId().state(), QStringLiteral("W"));
     EXPECT_TRUE(f.controller->switchedToWhitelist());
     EXPECT_EQ(f.starts().size(), 1);
 
@@ -277,7 +279,7 @@ TEST(WhitelistMode, ReturnsToAutomaticForeignWhenForeignAddressesAnswer)
     F f(withProbes(settings));
     f.addServers({F::vless(QStringLiteral("A"), QStringLiteral("10.0.0.1")),
                   F::vless(QStringLiteral("W"), QStringLiteral("10.0.0.2"))});
-    runTask(f.whitelistServerIds->add(QStringLiteral("W")));
+    runTask(f.graph->whitelistServerIds().add(QStringLiteral("W")));
     f.setDefault(QStringLiteral("__group__:"));
     f.controller->setLastAuto(QStringLiteral("A"));
     ASSERT_TRUE(runTask(f.controller->maybeSwitchToWhitelist()));
@@ -303,7 +305,7 @@ TEST(WhitelistMode, AnActiveHysteriaServerNeverSwitches)
     hysteria.address = QStringLiteral("10.0.0.3");
     hysteria.port = 443;
     f.addServers({hysteria, F::vless(QStringLiteral("W"), QStringLiteral("10.0.0.2"))});
-    runTask(f.whitelistServerIds->add(QStringLiteral("W")));
+    runTask(f.graph->whitelistServerIds().add(QStringLiteral("W")));
     f.setDefault(QStringLiteral("__auto__"));
     f.controller->setLastAuto(QStringLiteral("H"));
     EXPECT_FALSE(runTask(f.controller->maybeSwitchToWhitelist()));
@@ -335,7 +337,7 @@ TEST(RotateDefaultServer, SaysWhereItMovesOrThatNothingIsLeft)
                   F::trojan(QStringLiteral("B"), QStringLiteral("10.0.0.2"))});
     f.setDefault(QStringLiteral("A"));
     EXPECT_EQ(runTask(rotateDefaultServer(*f.controller, f.core->serverList())), QStringLiteral("Переключаю на «B»…"));
-    EXPECT_EQ(f.defaultServerId->state(), QStringLiteral("B"));
+    EXPECT_EQ(f.graph->defaultServerId().state(), QStringLiteral("B"));
 
     F alone;
     alone.addServers({F::vless(QStringLiteral("A"), QStringLiteral("10.0.0.1"))});

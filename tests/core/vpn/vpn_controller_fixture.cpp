@@ -3,8 +3,9 @@
 #include "core/models/trojan_server.h"
 #include "core/models/vless_server.h"
 #include "core/models/wireguard_server.h"
+#include "core/routing/default_server_notifier.h"
 #include "core/vpn/servers_notifier.h"
-#include "core/vpn/vpn_platform_channel.h"
+#include "core/vpn/vpn_status_notifier.h"
 #include "tests/support/run_task.h"
 
 #include <QCoroTimer>
@@ -35,7 +36,6 @@ VpnControllerFixture::VpnControllerFixture(VpnControllerOptions options)
     coreOptions.billing.relayBase = coreOptions.billing.accountBase;
     coreOptions.billing.timeout = std::chrono::milliseconds(2000);
     core = std::make_unique<CoreServices>(std::move(coreOptions));
-    RoutingRepository& routing = core->routing();
 
     runner = std::make_unique<FakeRunner>(messenger.platformEnd());
     runner->script(QStringLiteral("prepare"), FakeRunnerAnswer::reply(true));
@@ -43,26 +43,6 @@ VpnControllerFixture::VpnControllerFixture(VpnControllerOptions options)
     runner->script(QStringLiteral("stopVpn"), FakeRunnerAnswer::reply({}));
     runner->script(QStringLiteral("getStatus"), FakeRunnerAnswer::reply(QStringLiteral("disconnected")));
     runner->script(QStringLiteral("appLog"), FakeRunnerAnswer::reply({}));
-    channel = std::make_unique<VpnPlatformChannel>(messenger.appEnd());
-
-    routingRules = std::make_unique<RoutingRulesNotifier>(routing);
-    ruAppRules = std::make_unique<RuAppRulesReconciler>(routing, core->serverList(), *routingRules);
-    defaultServerId = std::make_unique<DefaultServerNotifier>(routing);
-    ruRouteTarget = std::make_unique<RuRouteTargetNotifier>(routing, *ruAppRules);
-    ruDomains = std::make_unique<RuDomainsNotifier>(routing);
-    forceTunnel = std::make_unique<ForceTunnelNotifier>(routing);
-    ruWideDomains = std::make_unique<RuWideDomainsNotifier>(routing);
-    adBlockMode = std::make_unique<AdBlockModeNotifier>(routing);
-    splitTunnel = std::make_unique<SplitTunnelNotifier>(routing);
-    managedServerIds = std::make_unique<ManagedServerIdsNotifier>(routing);
-    ruServerIds = std::make_unique<RuServerIdsNotifier>(routing);
-    nonForeignServerIds = std::make_unique<NonForeignServerIdsNotifier>(routing);
-    whitelistServerIds = std::make_unique<WhitelistServerIdsNotifier>(routing);
-    proxyServerIds = std::make_unique<ProxyServerIdsNotifier>(routing);
-    serverGroups = std::make_unique<ServerGroupsNotifier>(routing);
-    bootVpn = std::make_unique<BootVpnNotifier>(*channel);
-    status = std::make_unique<VpnStatusNotifier>(*channel, routing);
-    status->listen();
 
     options.pings.random = random;
     options.pings.measure = [this](QString host, int port) -> QCoro::Task<std::optional<qint64>> {
@@ -76,18 +56,16 @@ VpnControllerFixture::VpnControllerFixture(VpnControllerOptions options)
         }
         co_return ms;
     };
-    controller = std::make_unique<VpnController>(
-        VpnControllerDeps{*core, *channel, *status, *defaultServerId, *routingRules, *splitTunnel, *adBlockMode,
-                          *ruRouteTarget, *ruDomains, *ruWideDomains, *forceTunnel, *managedServerIds, *ruServerIds,
-                          *nonForeignServerIds, *whitelistServerIds, *proxyServerIds, *serverGroups, *bootVpn},
-        std::move(options));
+    graph = std::make_unique<CoreGraph>(*core, messenger.appEnd(), core->timers(),
+                                        CoreGraph::Options{.vpn = std::move(options), .update = {}});
+    controller = &graph->vpnController();
     QTest::qWait(1);
 }
 
 VpnControllerFixture::~VpnControllerFixture()
 {
-    controller.reset();
-    status.reset();
+    controller = nullptr;
+    graph.reset();
     runTask(core->flush());
 }
 
@@ -133,7 +111,7 @@ void VpnControllerFixture::addServers(const ServerList& servers)
 
 void VpnControllerFixture::setDefault(const QString& id)
 {
-    runTask(defaultServerId->set(id));
+    runTask(graph->defaultServerId().set(id));
 }
 
 void VpnControllerFixture::routeAccountServers(const nlohmann::ordered_json& entries)
@@ -147,7 +125,7 @@ void VpnControllerFixture::routeAccountServers(const nlohmann::ordered_json& ent
 void VpnControllerFixture::reportStatus(const QString& word)
 {
     runner->pushStatus(word);
-    for (int waited = 0; status->state() != vpnStateFromWord(word) && waited < 2000; waited += 5)
+    for (int waited = 0; graph->vpnStatus().state() != vpnStateFromWord(word) && waited < 2000; waited += 5)
         QTest::qWait(5);
 }
 

@@ -1,28 +1,12 @@
 #pragma once
 
 #include "channel/in_process_messenger.h"
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
-#include "core/routing/ad_block_mode_notifier.h"
-#include "core/routing/boot_vpn_notifier.h"
-#include "core/routing/default_server_notifier.h"
-#include "core/routing/force_tunnel_notifier.h"
-#include "core/routing/managed_server_ids_notifier.h"
-#include "core/routing/non_foreign_server_ids_notifier.h"
-#include "core/routing/proxy_server_ids_notifier.h"
-#include "core/routing/routing_rules_notifier.h"
-#include "core/routing/ru_app_rules_reconciler.h"
-#include "core/routing/ru_domains_notifier.h"
-#include "core/routing/ru_route_target_notifier.h"
-#include "core/routing/ru_server_ids_notifier.h"
-#include "core/routing/ru_wide_domains_notifier.h"
-#include "core/routing/server_groups_notifier.h"
-#include "core/routing/split_tunnel_notifier.h"
-#include "core/routing/whitelist_server_ids_notifier.h"
 #include "core/storage/memory_keychain.h"
 #include "core/util/clock.h"
 #include "core/vpn/random_source.h"
 #include "core/vpn/vpn_controller.h"
-#include "core/vpn/vpn_status_notifier.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/fake_runner.h"
 #include "tests/support/temp_dir.h"
@@ -45,10 +29,10 @@ public:
     }
 };
 
-// A VPN controller over real services and routing state, with the runner
-// played by a script, the account server by a local fake (no servers list
-// unless a test routes one), scripted connect times by host:port (none
-// measured unless listed) and scripted draws.
+// The app's VPN controller, in the core graph over real services, with the
+// runner played by a script, the account server by a local fake (no
+// servers list unless a test routes one), scripted connect times by
+// host:port (none measured unless listed) and scripted draws.
 class VpnControllerFixture {
 public:
     explicit VpnControllerFixture(VpnControllerOptions options = {});
@@ -64,25 +48,9 @@ public:
     std::unique_ptr<CoreServices> core;
     InProcessMessenger messenger;
     std::unique_ptr<FakeRunner> runner;
-    std::unique_ptr<VpnPlatformChannel> channel;
-    std::unique_ptr<RoutingRulesNotifier> routingRules;
-    std::unique_ptr<RuAppRulesReconciler> ruAppRules;
-    std::unique_ptr<DefaultServerNotifier> defaultServerId;
-    std::unique_ptr<RuRouteTargetNotifier> ruRouteTarget;
-    std::unique_ptr<RuDomainsNotifier> ruDomains;
-    std::unique_ptr<ForceTunnelNotifier> forceTunnel;
-    std::unique_ptr<RuWideDomainsNotifier> ruWideDomains;
-    std::unique_ptr<AdBlockModeNotifier> adBlockMode;
-    std::unique_ptr<SplitTunnelNotifier> splitTunnel;
-    std::unique_ptr<ManagedServerIdsNotifier> managedServerIds;
-    std::unique_ptr<RuServerIdsNotifier> ruServerIds;
-    std::unique_ptr<NonForeignServerIdsNotifier> nonForeignServerIds;
-    std::unique_ptr<WhitelistServerIdsNotifier> whitelistServerIds;
-    std::unique_ptr<ProxyServerIdsNotifier> proxyServerIds;
-    std::unique_ptr<ServerGroupsNotifier> serverGroups;
-    std::unique_ptr<BootVpnNotifier> bootVpn;
-    std::unique_ptr<VpnStatusNotifier> status;
-    std::unique_ptr<VpnController> controller;
+    // The app's core graph over these services; the controller is its.
+    std::unique_ptr<CoreGraph> graph;
+    VpnController* controller = nullptr;
 
     // A VLESS server at address:443.
     static Server vless(const QString& id, const QString& address);

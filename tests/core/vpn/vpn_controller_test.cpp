@@ -1,9 +1,16 @@
 #include "core/models/app_route_rule.h"
+#include "core/routing/boot_vpn_notifier.h"
+#include "core/routing/default_server_notifier.h"
+#include "core/routing/force_tunnel_notifier.h"
 #include "core/routing/home_lan_probes_notifier.h"
 #include "core/routing/home_lan_subnets_notifier.h"
 #include "core/routing/home_route_server_id_notifier.h"
 #include "core/routing/internet_route_server_ids_notifier.h"
+#include "core/routing/managed_server_ids_notifier.h"
 #include "core/routing/my_server_ids_notifier.h"
+#include "core/routing/routing_rules_notifier.h"
+#include "core/routing/ru_server_ids_notifier.h"
+#include "core/routing/server_groups_notifier.h"
 #include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
@@ -58,7 +65,7 @@ TEST(VpnController, DirectDefaultStartsWithoutChoosingAServer)
     expected.servers = f.core->serverList().state();
     expected.directDefault = true;
     expected.ruDirect = true;
-    expected.forceTunnel = f.forceTunnel->state();
+    expected.forceTunnel = f.graph->forceTunnel().state();
     EXPECT_EQ(start.argument(QStringLiteral("config")).toString(), expected.buildJsonString());
     EXPECT_TRUE(f.controller->altProbeIds.isEmpty());
     EXPECT_EQ(f.controller->lastAutoId, std::nullopt);
@@ -124,9 +131,9 @@ TEST(VpnController, RestrictGroupAppliesOnlyToAutomaticDefaultsAndUsesTheForeign
     f.addServers({F::vless(QStringLiteral("ru-in-g"), QStringLiteral("10.0.0.1")),
                   F::vless(QStringLiteral("fx-in-g"), QStringLiteral("10.0.0.2")),
                   F::vless(QStringLiteral("fx-out"), QStringLiteral("10.0.0.3"))});
-    runTask(f.ruServerIds->add(QStringLiteral("ru-in-g")));
-    runTask(f.serverGroups->set(QStringLiteral("ru-in-g"), QStringLiteral("G")));
-    runTask(f.serverGroups->set(QStringLiteral("fx-in-g"), QStringLiteral("G")));
+    runTask(f.graph->ruServerIds().add(QStringLiteral("ru-in-g")));
+    runTask(f.graph->serverGroups().set(QStringLiteral("ru-in-g"), QStringLiteral("G")));
+    runTask(f.graph->serverGroups().set(QStringLiteral("fx-in-g"), QStringLiteral("G")));
     f.pingMs = {
         {QStringLiteral("10.0.0.1:443"), 1}, {QStringLiteral("10.0.0.2:443"), 1}, {QStringLiteral("10.0.0.3:443"), 1}};
 
@@ -164,7 +171,7 @@ TEST(VpnController, InternetRouteServersFormThePoolWhenTheyHoldTheTarget)
     withPool.servers = f.core->serverList().state();
     withPool.selectedServerId = QStringLiteral("A");
     withPool.ruDirect = true;
-    withPool.forceTunnel = f.forceTunnel->state();
+    withPool.forceTunnel = f.graph->forceTunnel().state();
     withPool.autoPoolIds = {QStringLiteral("A"), QStringLiteral("B")};
     EXPECT_EQ(f.starts().last().argument(QStringLiteral("config")).toString(), withPool.buildJsonString());
 
@@ -186,9 +193,9 @@ TEST(VpnController, TheStartCarriesTheMergedSplitAndTheHomeLan)
     f.core->myServerIds().reload();
     f.core->homeLanSubnets().reload();
     f.core->homeLanProbes().reload();
-    runTask(f.routingRules->upsert(
+    runTask(f.graph->routingRules().upsert(
         {.packageName = QStringLiteral("com.x"), .target = RouteTarget::direct, .serverId = std::nullopt}));
-    runTask(f.routingRules->upsert(
+    runTask(f.graph->routingRules().upsert(
         {.packageName = QStringLiteral("com.blocked"), .target = RouteTarget::block, .serverId = std::nullopt}));
     f.setDefault(QStringLiteral("home"));
     runTask(f.controller->connect());
@@ -290,14 +297,14 @@ TEST(VpnController, ImportedDeviceConfigReplacesOlderCopiesAndTheirDefault)
                                         "Endpoint = 10.0.0.5:51820\nAllowedIPs = 0.0.0.0/0\n");
     runTask(f.controller->importDeviceConfig(conf));
     const QString first = serverId(f.core->serverList().state().first());
-    EXPECT_EQ(f.defaultServerId->state(), first);
+    EXPECT_EQ(f.graph->defaultServerId().state(), first);
     runTask(f.controller->importDeviceConfig(conf));
     const ServerList list = f.core->serverList().state();
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(serverName(list.first()), QStringLiteral("Amsterdam Server"));
     EXPECT_NE(serverId(list.first()), first);
-    EXPECT_EQ(f.defaultServerId->state(), serverId(list.first()));
-    EXPECT_EQ(f.managedServerIds->state(), QSet<QString>{serverId(list.first())});
+    EXPECT_EQ(f.graph->defaultServerId().state(), serverId(list.first()));
+    EXPECT_EQ(f.graph->managedServerIds().state(), QSet<QString>{serverId(list.first())});
 }
 
 // --- the owner -------------------------------------------------------------------
@@ -382,7 +389,7 @@ TEST(VpnController, BootVpnEnableConnectsFirstAndRefusesAnotherAccountsTunnel)
     runTask(f.controller->setBootVpnEnabled(true));
     EXPECT_EQ(f.starts().size(), 1);
     ASSERT_EQ(f.runner->callsOf(QStringLiteral("setBootVpn")).size(), 1);
-    EXPECT_EQ(f.bootVpn->state(), (BootVpnStatus{.enabled = true, .ownerSlot = QStringLiteral("slot")}));
+    EXPECT_EQ(f.graph->bootVpn().state(), (BootVpnStatus{.enabled = true, .ownerSlot = QStringLiteral("slot")}));
 
     f.runner->script(QStringLiteral("getStatus"), FakeRunnerAnswer::reply(QStringLiteral("connected")));
     runTask(f.core->routing().setVpnOwnerSlot(QStringLiteral("other-slot")));
