@@ -5,7 +5,7 @@
 #include "features/account/confirm_login_screen.h"
 #include "features/account/premium_screen.h"
 #include "features/account/reset_password_screen.h"
-#include "features/account/widget_account_dialogs.h"
+#include "features/account/kit_account_questions.h"
 #include "features/providers/app_container.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/root_view.h"
@@ -89,7 +89,7 @@ TEST(AccountScreens, ASignInErrorIsAnAlertInTheErrorColours)
         ScreenStage stage;
         stage.seed(ScreenStage::Seed().slot("slot-a", "").account(nullptr));
         stage.open(QStringLiteral("/premium"), {.width = 400, .height = 800, .dark = dark});
-        WidgetAccountDialogs dialogs(stage.screen(), stage.view().shell()->screenContext());
+        KitAccountQuestions dialogs(stage.screen(), stage.view().shell()->screenContext());
         auto showing = dialogs.showLoginError(QStringLiteral("Invalid login or password"));
         stage.settle();
         auto* card = stage.view().findChild<DialogCard*>();
