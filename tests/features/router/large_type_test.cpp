@@ -48,8 +48,8 @@ QStringList outsideTheWindow(QWidget& window)
     return outside;
 }
 
-// The file manager's panels stand fixed above its listing and hold the
-// window wider than a phone's; they are being made to scroll with it.
+// The file manager still holds the window at 447 px with the desktop's
+// font 1.5 times larger; what sets its minimum width is not found yet.
 const QStringList kStillTooWide{QStringLiteral("/folder-browser")};
 
 class EveryRouteInLargerText : public ::testing::TestWithParam<AppRoute> {};
