@@ -3,9 +3,9 @@
 // code from the link.
 #include "core/util/json_qstring.h"
 #include "features/account/confirm_login_screen.h"
+#include "features/account/kit_account_questions.h"
 #include "features/account/premium_screen.h"
 #include "features/account/reset_password_screen.h"
-#include "features/account/kit_account_questions.h"
 #include "features/providers/app_container.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/root_view.h"
