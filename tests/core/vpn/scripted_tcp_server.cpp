@@ -4,9 +4,26 @@
 #include <QCoroIODevice>
 #include <QTcpSocket>
 
+#include <coroutine>
+
 namespace orbvane::test {
 
 namespace {
+
+const char* const kOrphaned = "orbvaneScriptOrphaned";
+
+bool orphaned(const QTcpSocket& socket)
+{
+    return socket.property(kOrphaned).toBool();
+}
+
+// Suspends for good: the frame of a script whose server is gone is left
+// unresumed (a small leak in a test run) rather than run on into freed state.
+struct NeverResumes {
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<>) const noexcept {}
+    void await_resume() const noexcept {}
+};
 
 QCoro::Task<void> play(ScriptedTcpServer::Script script, QTcpSocket* socket)
 {
@@ -23,14 +40,25 @@ ScriptedTcpServer::ScriptedTcpServer(Script script) : _script(std::move(script))
     QObject::connect(&_server, &QTcpServer::newConnection, &_server, [this] {
         while (QTcpSocket* socket = _server.nextPendingConnection()) {
             ++_accepted;
-            socket->setParent(&_server);
+            socket->setParent(nullptr);
+            _sockets.append(socket);
             if (_script)
                 play(_script, socket);
+            else
+                QObject::connect(&_server, &QObject::destroyed, socket, &QObject::deleteLater);
         }
     });
 }
 
-ScriptedTcpServer::~ScriptedTcpServer() = default;
+ScriptedTcpServer::~ScriptedTcpServer()
+{
+    for (const QPointer<QTcpSocket>& socket : std::as_const(_sockets)) {
+        if (!socket)
+            continue;
+        socket->setProperty(kOrphaned, true);
+        socket->abort();
+    }
+}
 
 quint16 ScriptedTcpServer::freePort()
 {
@@ -47,7 +75,10 @@ QCoro::Task<QByteArray> ScriptedTcpServer::readExactly(QTcpSocket& socket, qsize
             if (socket.state() != QAbstractSocket::ConnectedState)
                 break;
             auto ready = qCoro(socket).waitForReadyRead(std::chrono::milliseconds(5000));
-            if (!co_await std::move(ready))
+            const bool arrived = co_await std::move(ready);
+            if (orphaned(socket))
+                co_await NeverResumes{};
+            if (!arrived)
                 break;
         }
         bytes += socket.read(n - bytes.size());
@@ -61,6 +92,8 @@ QCoro::Task<QByteArray> ScriptedTcpServer::readHead(QTcpSocket& socket)
     while (!bytes.contains("\r\n\r\n")) {
         auto one = readExactly(socket, 1);
         const QByteArray next = co_await std::move(one);
+        if (orphaned(socket))
+            co_await NeverResumes{};
         if (next.isEmpty())
             break;
         bytes += next;
@@ -70,6 +103,8 @@ QCoro::Task<QByteArray> ScriptedTcpServer::readHead(QTcpSocket& socket)
 
 QCoro::Task<void> ScriptedTcpServer::write(QTcpSocket& socket, QByteArray bytes)
 {
+    if (orphaned(socket))
+        co_await NeverResumes{};
     socket.write(bytes);
     socket.flush();
     co_return;

@@ -2,18 +2,25 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QList>
+#include <QPointer>
 #include <QTcpServer>
 
 #include <functional>
 #include <memory>
 
-class QTcpSocket;
+#include <QTcpSocket>
 
 namespace orbvane::test {
 
 // A local TCP peer (127.0.0.1, a free port) that plays each accepted
 // connection through a coroutine: a SOCKS server that answers as scripted,
 // a silent one, a plain listener.
+//
+// A script may still be waiting on its socket when the test that made the
+// server ends. The server then aborts that socket and marks it orphaned; the
+// helpers below never resume a script past an orphaned socket, so no script
+// runs on into what its test left behind.
 class ScriptedTcpServer {
 public:
     using Script = std::function<QCoro::Task<void>(QTcpSocket& socket)>;
@@ -35,6 +42,9 @@ public:
 private:
     QTcpServer _server;
     Script _script;
+    // Not children of the server: a waiting script keeps using its socket
+    // after the server is gone, until it reaches a helper.
+    QList<QPointer<QTcpSocket>> _sockets;
     int _accepted = 0;
 };
 
