@@ -17,6 +17,7 @@
 #include "core/vpn/vpn_status_notifier.h"
 #include "features/providers/app_container.h"
 #include "features/routing/quick_settings_model.h"
+#include "features/routing/quick_settings_screen.h"
 #include "features/routing/routing_pick_steps.h"
 #include "features/routing/routing_quick_controls_model.h"
 #include "features/routing/ru_apps_sheet_model.h"
@@ -29,6 +30,7 @@
 #include "tests/support/run_task.h"
 #include "tests/support/screens/app_container_fixture.h"
 
+#include <QMap>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -378,7 +380,7 @@ TEST_F(RoutingControlsTest, RecomputeSaysWhatItFoundAndKeepsTheUsersRemovals)
 
 TEST_F(RoutingControlsTest, QuickSettingsRowsComeInTheirOrder)
 {
-    QuickSettingsModel model(container, en);
+    QuickSettingsModel model(quickSettingsModelDeps(container), en);
     using K = QuickSettingsRow::Kind;
     QList<K> kinds;
     QStringList titles;
@@ -398,7 +400,7 @@ TEST_F(RoutingControlsTest, QuickSettingsRowsComeInTheirOrder)
 TEST_F(RoutingControlsTest, ASwitchFlippedTwicePushesTheOverlayTwice)
 {
     runner.script("setScreenshotOverlay", FakeRunnerAnswer::reply({}));
-    QuickSettingsModel model(container, en);
+    QuickSettingsModel model(quickSettingsModelDeps(container), en);
     auto screenshotRow = [&model] {
         for (const QuickSettingsRow& row : model.state().rows) {
             if (row.button == QuickButtonNotifier::Kind::screenshot)
@@ -412,6 +414,29 @@ TEST_F(RoutingControlsTest, ASwitchFlippedTwicePushesTheOverlayTwice)
     runTask(model.setButton(QuickButtonNotifier::Kind::screenshot, before));
     EXPECT_EQ(screenshotRow().checked, before);
     EXPECT_EQ(runner.callsOf("setScreenshotOverlay").size(), 2);
+}
+
+TEST_F(RoutingControlsTest, EachSwitchRowFlipsItsOwnButtonAndNoOther)
+{
+    QuickSettingsModel model(quickSettingsModelDeps(container), en);
+    auto shown = [&model] {
+        QMap<QuickButtonNotifier::Kind, bool> checked;
+        for (const QuickSettingsRow& row : model.state().rows) {
+            if (row.button)
+                checked.insert(*row.button, row.checked);
+        }
+        return checked;
+    };
+    for (const QuickButtonNotifier::Kind kind : QuickSettingsModel::switchKinds()) {
+        const std::string name = QuickButtonNotifier::nameOf(kind).toStdString();
+        runner.script(QuickButtonNotifier::methodOf(kind), FakeRunnerAnswer::reply({}));
+        QMap<QuickButtonNotifier::Kind, bool> expected = shown();
+        expected[kind] = !expected.value(kind);
+        runTask(model.setButton(kind, expected.value(kind)));
+        EXPECT_EQ(shown(), expected) << name;
+        EXPECT_EQ(container.quickButton(kind).state(), expected.value(kind)) << name;
+        EXPECT_EQ(runner.callsOf(QuickButtonNotifier::methodOf(kind)).size(), 1) << name;
+    }
 }
 
 } // namespace
