@@ -19,9 +19,12 @@
 #include "features/routing/quick_settings_model.h"
 #include "features/routing/quick_settings_screen.h"
 #include "features/routing/routing_pick_steps.h"
+#include "features/routing/routing_quick_controls.h"
 #include "features/routing/routing_quick_controls_model.h"
+#include "features/routing/ru_apps_sheet.h"
 #include "features/routing/ru_apps_sheet_model.h"
 #include "features/routing/ru_list_summary.h"
+#include "features/routing/ru_sites_sheet.h"
 #include "features/routing/ru_sites_sheet_model.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/fake_http_server.h"
@@ -155,13 +158,15 @@ TEST_F(RoutingControlsTest, AFailedReconnectIsASnackAndTheChoiceStays)
     } cases[] = {{false, en.serversConnectFailed()}, {true, en.homeVpnBusyOtherAccount()}};
     for (const auto& c : cases) {
         QStringList log;
-        RoutingQuickControlsModel model(container, en, std::make_unique<RecordingSteps>(log, "repair", c.otherAccount));
+        RoutingQuickControlsModel model(routingQuickControlsModelDeps(container), en,
+                                        std::make_unique<RecordingSteps>(log, "repair", c.otherAccount));
         EXPECT_EQ(runTask(model.pick(Picker::main, QStringLiteral("berlin"))), c.snack);
         EXPECT_EQ(log.last(), "repairIfActive") << "every step before the failure ran";
         EXPECT_TRUE(log.contains("storeDefault berlin"));
     }
     QStringList log;
-    RoutingQuickControlsModel model(container, en, std::make_unique<RecordingSteps>(log));
+    RoutingQuickControlsModel model(routingQuickControlsModelDeps(container), en,
+                                    std::make_unique<RecordingSteps>(log));
     EXPECT_EQ(runTask(model.pick(Picker::ru, QStringLiteral("__auto_ru__"))), std::nullopt);
     EXPECT_EQ(runTask(model.sheetClosed()), std::nullopt);
     EXPECT_EQ(log, (QStringList{"storeRuTarget __auto_ru__", "reapplyIfActive", "reapplyIfActive"}));
@@ -175,7 +180,7 @@ TEST_F(RoutingControlsTest, PickingRestartsARunningTunnelAndLeavesAStoppedOneAlo
     runner.script("startVpn", FakeRunnerAnswer::reply({}));
     runner.script("stopVpn", FakeRunnerAnswer::reply({}));
     runner.script("getStatus", FakeRunnerAnswer::reply("disconnected"));
-    RoutingQuickControlsModel model(container, en);
+    RoutingQuickControlsModel model(routingQuickControlsModelDeps(container), en);
 
     EXPECT_EQ(runTask(model.pick(Picker::main, QStringLiteral("berlin"))), std::nullopt);
     EXPECT_EQ(container.defaultServerId().state(), "berlin");
@@ -195,7 +200,7 @@ TEST_F(RoutingControlsTest, PickingRestartsARunningTunnelAndLeavesAStoppedOneAlo
 
 TEST_F(RoutingControlsTest, TheBlockIsRebuiltWhenAWatchedProviderPublishes)
 {
-    RoutingQuickControlsModel model(container, en);
+    RoutingQuickControlsModel model(routingQuickControlsModelDeps(container), en);
     EXPECT_EQ(model.state().mainLabel, "Select country");
     EXPECT_EQ(model.state().ruLabel, "Bypass VPN");
     runTask(container.defaultServerId().set(QStringLiteral("__auto__")));
@@ -239,7 +244,7 @@ TEST_F(RoutingControlsTest, TheAppsSummaryNamesAppsByTheSectionsOwnList)
     installed({installedApp("ru.bank", "Bank", 10)});
     runTask(container.ruAppsBypass().addApp(QStringLiteral("ru.bank"), 10));
     runTask(container.ruAppsBypass().addApp(QStringLiteral("ru.gone"), 11));
-    RoutingQuickControlsModel model(container, en);
+    RoutingQuickControlsModel model(routingQuickControlsModelDeps(container), en);
     EXPECT_EQ(model.state().appsSummary, "ru.bank +1") << "while the list loads, the package name";
     runTask(model.installedApps().future());
     EXPECT_EQ(model.state().appsSummary, "Bank +1");
@@ -268,7 +273,7 @@ TEST(RuSitesDomain, OnlyLatinDomainsAreTakenTrimmedAndLowerCased)
 
 TEST_F(RoutingControlsTest, AddingADomainStoresItOrKeepsTheRefusedText)
 {
-    RuSitesSheetModel model(container, en);
+    RuSitesSheetModel model(ruSitesSheetModelDeps(container), en);
     EXPECT_FALSE(model.state().addEnabled);
     model.setField(QStringLiteral("   "));
     EXPECT_FALSE(model.state().addEnabled) << "only spaces";
@@ -294,7 +299,7 @@ TEST_F(RoutingControlsTest, AddingADomainStoresItOrKeepsTheRefusedText)
 
 TEST_F(RoutingControlsTest, TheSitesListSaysWhetherItIsEmptyOrTheSearchFoundNothing)
 {
-    RuSitesSheetModel model(container, en);
+    RuSitesSheetModel model(ruSitesSheetModelDeps(container), en);
     EXPECT_EQ(model.state().emptyText, "List is empty");
     runTask(container.ruDomains().setServerList({"ya.ru", "vk.com"}));
     EXPECT_EQ(model.state().rows, (QStringList{"ya.ru", "vk.com"}));
@@ -316,7 +321,7 @@ TEST_F(RoutingControlsTest, AnAppPickedFromDiskTwiceIsListedOnceAndAddedBothTime
     installed({installedApp("com.zed", "Zed", 1), installedApp("ru.bank", "Bank", 2)});
     runner.script("pickAppFromDisk", FakeRunnerAnswer::reply(installedApp("ru.taxi", "Taxi", 3)));
     const auto list = makeRuAppsInstalledList(container.vpnChannel());
-    RuAppsSheetModel model(container, *list, en);
+    RuAppsSheetModel model(ruAppsSheetModelDeps(container), *list, en);
     EXPECT_EQ(model.state().list, RuAppsSheetView::List::loading);
     runTask(list->future());
     runTask(model.pickFromDisk());
@@ -339,7 +344,7 @@ TEST_F(RoutingControlsTest, TheExplanationFollowsTheRuTargetAndAFailedListSaysSo
 {
     runner.script("getInstalledApps", FakeRunnerAnswer::error("BROKEN", "no list"));
     const auto list = makeRuAppsInstalledList(container.vpnChannel());
-    RuAppsSheetModel model(container, *list, en);
+    RuAppsSheetModel model(ruAppsSheetModelDeps(container), *list, en);
     EXPECT_EQ(model.state().explanation, en.routingRuAppsDirect());
     runTask(container.ruRouteTarget().set(QStringLiteral("moscow")));
     EXPECT_EQ(model.state().explanation, en.routingRuAppsFollowsServer());
@@ -353,7 +358,7 @@ TEST_F(RoutingControlsTest, RecomputeSaysWhatItFoundAndKeepsTheUsersRemovals)
     accountServer.on("GET", "/app/ru-apps", test::FakeHttpReply{.body = R"([{"package":"ru.bank"}])"});
     installed({installedApp("ru.bank", "Bank", 7), installedApp("com.zed", "Zed", 8)});
     const auto list = makeRuAppsInstalledList(container.vpnChannel());
-    RuAppsSheetModel model(container, *list, en);
+    RuAppsSheetModel model(ruAppsSheetModelDeps(container), *list, en);
     runTask(list->future());
 
     auto outcome = runTask(model.recompute());
