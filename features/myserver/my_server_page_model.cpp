@@ -24,7 +24,6 @@
 #include "features/myserver/my_server_preference_keys.h"
 #include "features/myserver/my_server_rules.h"
 #include "features/myserver/vless_server_port.h"
-#include "features/providers/app_container.h"
 #include "features/screens/platform.h"
 
 #include <QPointer>
@@ -78,18 +77,17 @@ FormPrompt oneFieldPrompt(QString name, QString title, FormField field, QString 
 
 } // namespace
 
-MyServerPageModel::MyServerPageModel(AppContainer& container, AppLocalizations texts,
+MyServerPageModel::MyServerPageModel(MyServerPageModelDeps deps, AppLocalizations texts,
                                      std::shared_ptr<MyServerQuestions> dialogs, QObject* parent)
-    : ValueNotifier<MyServerPageView>(MyServerPageView(), parent), _container(container),
-      _server(container.vlessServerPort()), _texts(std::move(texts)), _dialogs(std::move(dialogs))
+    : ValueNotifier<MyServerPageView>(MyServerPageView(), parent), _deps(deps), _texts(std::move(texts)),
+      _dialogs(std::move(dialogs))
 {
-    PreferenceStore& store = container.preferences();
+    PreferenceStore& store = _deps.preferences;
     _openClient = store.value(prefkeys::kMyServerOpenClient);
     _openVless = store.value(prefkeys::kMyServerOpenVless);
-    QList<NotifierBase*> watched = _server.watched();
-    watched << &container.serverList() << &container.myServerIds() << &container.defaultServerId()
-            << &container.homeRouteServerId() << &container.internetRouteServerIds() << &container.homeLanSubnets()
-            << &container.homeLanProbes() << &container.vpnStatus();
+    QList<NotifierBase*> watched = _deps.vlessServer.watched();
+    watched << &_deps.serverList << &_deps.myServerIds << &_deps.defaultServerId << &_deps.homeRouteServerId
+            << &_deps.internetRouteServerIds << &_deps.homeLanSubnets << &_deps.homeLanProbes << &_deps.vpnStatus;
     for (NotifierBase* notifier : watched)
         connect(notifier, &NotifierBase::changed, this, &MyServerPageModel::rebuild);
     rebuild();
@@ -100,7 +98,7 @@ void MyServerPageModel::firstFrameShown()
     if (_refreshed)
         return;
     _refreshed = true;
-    ErrorReporter::runDetached(_server.refresh());
+    ErrorReporter::runDetached(_deps.vlessServer.refresh());
 }
 
 void MyServerPageModel::setAvailableWidth(int width)
@@ -114,14 +112,14 @@ void MyServerPageModel::setAvailableWidth(int width)
 void MyServerPageModel::setClientOpen(bool open)
 {
     _openClient = open;
-    ErrorReporter::runDetached(writeGroupFlag(_container.preferences(), prefkeys::kMyServerOpenClient, open));
+    ErrorReporter::runDetached(writeGroupFlag(_deps.preferences, prefkeys::kMyServerOpenClient, open));
     rebuild();
 }
 
 void MyServerPageModel::setVlessOpen(bool open)
 {
     _openVless = open;
-    ErrorReporter::runDetached(writeGroupFlag(_container.preferences(), prefkeys::kMyServerOpenVless, open));
+    ErrorReporter::runDetached(writeGroupFlag(_deps.preferences, prefkeys::kMyServerOpenVless, open));
     rebuild();
 }
 
@@ -139,7 +137,7 @@ void MyServerPageModel::rebuild()
 
 void MyServerPageModel::fillServerCards(MyServerPageView& view) const
 {
-    const SelfServerState& state = _server.state();
+    const SelfServerState& state = _deps.vlessServer.state();
     view.power = OwnServerPowerView::of(state, _texts);
 
     const QString host = state.externalHost.value_or(QString());
@@ -159,7 +157,7 @@ void MyServerPageModel::fillServerCards(MyServerPageView& view) const
     }
     view.access.recheckEnabled = !state.busy;
 
-    view.link.link = _server.currentLink();
+    view.link.link = _deps.vlessServer.currentLink();
     if (!view.link.link)
         view.link.empty = catalogueText(_texts, "myServerLinkEmpty");
     view.link.buttonsEnabled = view.link.link.has_value();
@@ -182,16 +180,16 @@ void MyServerPageModel::fillServerCards(MyServerPageView& view) const
 
     view.settings.port = QString::number(params.port);
     view.settings.decoy = params.decoy;
-    view.settings.autostart = _server.autostart();
+    view.settings.autostart = _deps.vlessServer.autostart();
     view.settings.allowLan = params.allowLan;
     view.settings.lanSubnet = params.lanSubnet.isEmpty() ? noValueText() : params.lanSubnet;
 }
 
 QStringList MyServerPageModel::ownServerIds() const
 {
-    const QStringList marked = _container.myServerIds().state();
+    const QStringList marked = _deps.myServerIds.state();
     QStringList ids;
-    for (const Server& server : _container.serverList().state()) {
+    for (const Server& server : _deps.serverList.state()) {
         if (marked.contains(serverId(server)))
             ids.append(serverId(server));
     }
@@ -200,20 +198,20 @@ QStringList MyServerPageModel::ownServerIds() const
 
 bool MyServerPageModel::vpnUp() const
 {
-    return VpnStatusNotifier::isUp(_container.vpnStatus().state());
+    return VpnStatusNotifier::isUp(_deps.vpnStatus.state());
 }
 
 void MyServerPageModel::fillClient(MyServerPageView& view) const
 {
     const QStringList ownIds = ownServerIds();
-    const std::optional<QString> defaultId = _container.defaultServerId().state();
-    const std::optional<QString> homeRoute = _container.homeRouteServerId().state();
-    const QStringList internetIds = _container.internetRouteServerIds().state();
-    const ServerIdEntries subnets = _container.homeLanSubnets().state();
+    const std::optional<QString> defaultId = _deps.defaultServerId.state();
+    const std::optional<QString> homeRoute = _deps.homeRouteServerId.state();
+    const QStringList internetIds = _deps.internetRouteServerIds.state();
+    const ServerIdEntries subnets = _deps.homeLanSubnets.state();
     const QString exitName = currentExitName();
 
     view.clientEmpty = ownIds.isEmpty();
-    for (const Server& server : _container.serverList().state()) {
+    for (const Server& server : _deps.serverList.state()) {
         const QString& id = serverId(server);
         if (!ownIds.contains(id))
             continue;
@@ -252,7 +250,7 @@ void MyServerPageModel::fillClient(MyServerPageView& view) const
 
 QString MyServerPageModel::serverNameOf(const QString& id) const
 {
-    for (const Server& server : _container.serverList().state()) {
+    for (const Server& server : _deps.serverList.state()) {
         if (serverId(server) == id)
             return serverName(server);
     }
@@ -261,7 +259,7 @@ QString MyServerPageModel::serverNameOf(const QString& id) const
 
 QString MyServerPageModel::currentExitName() const
 {
-    const std::optional<QString> defaultId = _container.defaultServerId().state();
+    const std::optional<QString> defaultId = _deps.defaultServerId.state();
     if (defaultId == QLatin1String(kDirectServerId))
         return _texts.myServerExitDirect();
     if (!defaultId || isAutoOrGroupServerId(defaultId))
@@ -274,33 +272,33 @@ QString MyServerPageModel::currentExitName() const
 
 QCoro::Task<void> MyServerPageModel::pressPower()
 {
-    if (_server.state().run == SelfServerRunState::running) {
+    if (_deps.vlessServer.state().run == SelfServerRunState::running) {
         try {
-            auto stopping = _server.stop();
+            auto stopping = _deps.vlessServer.stop();
             co_await std::move(stopping);
         } catch (const AppError&) {
             // The power card shows the state the stop left.
         }
         co_return;
     }
-    auto starting = _server.start();
+    auto starting = _deps.vlessServer.start();
     co_await std::move(starting);
 }
 
 QCoro::Task<void> MyServerPageModel::recheck()
 {
-    auto checking = _server.recheck();
+    auto checking = _deps.vlessServer.recheck();
     co_await std::move(checking);
 }
 
 QCoro::Task<void> MyServerPageModel::editHost()
 {
     std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
-    VlessServerPort& server = _server;
+    VlessServerPort& server = _deps.vlessServer;
     auto asking = dialogs->askForm(
         oneFieldPrompt(QStringLiteral("myServerHostDialog"), _texts.myServerManualHost(),
                        {QStringLiteral("myServerHostField"), _texts.myServerManualHost(),
-                        _server.state().externalHost.value_or(QString()), _texts.myServerManualHostHint()},
+                        _deps.vlessServer.state().externalHost.value_or(QString()), _texts.myServerManualHostHint()},
                        _texts.serversSave(), [](const QString& text) {
                            // It goes into share links and device texts as it stands.
                            const QString host = text.trimmed();
@@ -315,13 +313,13 @@ QCoro::Task<void> MyServerPageModel::editHost()
 
 void MyServerPageModel::copy(const QString& text)
 {
-    _container.platform().setClipboardText(text);
+    _deps.platform.setClipboardText(text);
     _dialogs->showSnack(_texts.myServerCopied(), true);
 }
 
 QCoro::Task<void> MyServerPageModel::showLinkQr()
 {
-    const std::optional<QString> link = _server.currentLink();
+    const std::optional<QString> link = _deps.vlessServer.currentLink();
     if (!link)
         co_return;
     std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
@@ -334,7 +332,7 @@ QCoro::Task<void> MyServerPageModel::connectToThisServer()
     std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     const AppLocalizations texts = _texts;
     try {
-        auto connecting = _server.connectToThisServer();
+        auto connecting = _deps.vlessServer.connectToThisServer();
         co_await std::move(connecting);
     } catch (const VpnOwnedByOtherAccount&) {
         dialogs->showSnack(texts.homeVpnBusyOtherAccount(), false);
@@ -346,7 +344,7 @@ QCoro::Task<void> MyServerPageModel::connectToThisServer()
 FormPrompt MyServerPageModel::portPrompt() const
 {
     FormField field{QStringLiteral("myServerPortField"), _texts.myServerPort(),
-                    QString::number(_server.state().params.port), _texts.myServerPortHint(), true};
+                    QString::number(_deps.vlessServer.state().params.port), _texts.myServerPortHint(), true};
     return oneFieldPrompt(QStringLiteral("myServerPortDialog"), _texts.myServerPort(), std::move(field),
                           _texts.serversSave(), [](const QString& text) { return parsePort(text).has_value(); });
 }
@@ -354,7 +352,7 @@ FormPrompt MyServerPageModel::portPrompt() const
 QCoro::Task<void> MyServerPageModel::editPort()
 {
     std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
-    VlessServerPort& server = _server;
+    VlessServerPort& server = _deps.vlessServer;
     auto asking = dialogs->askForm(portPrompt());
     const std::optional<QStringList> values = co_await std::move(asking);
     if (!values)
@@ -370,22 +368,22 @@ QCoro::Task<void> MyServerPageModel::editPort()
 
 QCoro::Task<void> MyServerPageModel::setAutostart(bool on)
 {
-    auto setting = _server.setAutostart(on);
+    auto setting = _deps.vlessServer.setAutostart(on);
     co_await std::move(setting);
 }
 
 QCoro::Task<void> MyServerPageModel::setAllowLan(bool allow)
 {
-    SelfServerParams params = _server.state().params;
+    SelfServerParams params = _deps.vlessServer.state().params;
     params.allowLan = allow;
-    auto updating = _server.updateParams(params);
+    auto updating = _deps.vlessServer.updateParams(params);
     co_await std::move(updating);
 }
 
 QCoro::Task<void> MyServerPageModel::regenerateKeys()
 {
     std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
-    VlessServerPort& server = _server;
+    VlessServerPort& server = _deps.vlessServer;
     auto asking =
         dialogs->confirm({_texts.myServerRegenKeys(), _texts.myServerRegenConfirm(), _texts.myServerOk(), false});
     if (!co_await std::move(asking))
@@ -427,19 +425,20 @@ QCoro::Task<void> MyServerPageModel::selectTarget(std::optional<QString> value)
 
 QCoro::Task<void> MyServerPageModel::applyWithoutOwnServer()
 {
-    AppContainer& container = _container;
-    VlessServerPort& server = _server;
-    RoutingRepository& routing = container.routing();
+    // The services from here: the page may close while this runs.
+    const MyServerPageModelDeps deps = _deps;
+    VlessServerPort& server = deps.vlessServer;
+    RoutingRepository& routing = deps.routing;
     const std::optional<QString> owner = routing.getVpnOwnerSlot();
     if (vpnUp() && (!owner || *owner == routing.getOrCreateClientId())) {
-        auto disconnecting = container.vpnController().disconnect();
+        auto disconnecting = deps.vpn.disconnect();
         co_await std::move(disconnecting);
     }
-    auto setting = container.defaultServerId().set(QString::fromLatin1(kWithoutOwnServer));
+    auto setting = deps.defaultServerId.set(QString::fromLatin1(kWithoutOwnServer));
     co_await std::move(setting);
     auto clearing = server.clearHomeRoute();
     co_await std::move(clearing);
-    container.vpnController().notifyManualServerPick();
+    deps.vpn.notifyManualServerPick();
 }
 
 QCoro::Task<void> MyServerPageModel::pressConnect()
@@ -475,7 +474,7 @@ void MyServerPageModel::showConnectFailure(const std::exception_ptr& failure)
 QCoro::Task<void> MyServerPageModel::connectWithoutOwnServer()
 {
     QPointer<MyServerPageModel> self(this);
-    VpnController& vpn = _container.vpnController();
+    VpnController& vpn = _deps.vpn;
     std::exception_ptr failure;
     try {
         auto applying = applyWithoutOwnServer();
@@ -511,7 +510,7 @@ QCoro::Task<void> MyServerPageModel::connectSaved(QString id)
     std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     const AppLocalizations texts = _texts;
     try {
-        auto connecting = _server.connectToSaved(id);
+        auto connecting = _deps.vlessServer.connectToSaved(id);
         co_await std::move(connecting);
     } catch (const VpnOwnedByOtherAccount&) {
         dialogs->showSnack(texts.homeVpnBusyOtherAccount(), false);
@@ -522,15 +521,16 @@ QCoro::Task<void> MyServerPageModel::connectSaved(QString id)
 
 QCoro::Task<void> MyServerPageModel::disconnectOwnServer(QString id)
 {
-    AppContainer& container = _container;
+    // The services from here: the page may close while this runs.
+    const MyServerPageModelDeps deps = _deps;
     const QStringList ownIds = ownServerIds();
-    auto disconnecting = container.vpnController().disconnect();
+    auto disconnecting = deps.vpn.disconnect();
     co_await std::move(disconnecting);
-    if (container.defaultServerId().state() != id || !ownIds.contains(id))
+    if (deps.defaultServerId.state() != id || !ownIds.contains(id))
         co_return;
-    auto setting = container.defaultServerId().set(QString::fromLatin1(kWithoutOwnServer));
+    auto setting = deps.defaultServerId.set(QString::fromLatin1(kWithoutOwnServer));
     co_await std::move(setting);
-    container.vpnController().notifyManualServerPick();
+    deps.vpn.notifyManualServerPick();
 }
 
 // --- the own servers' tiles -----------------------------------------------------------
@@ -546,7 +546,7 @@ void MyServerPageModel::setTileExpanded(const QString& id, bool expanded)
 
 QCoro::Task<void> MyServerPageModel::setInternetVia(QString id, bool enabled)
 {
-    auto setting = _server.setInternetViaServer(std::move(id), enabled);
+    auto setting = _deps.vlessServer.setInternetViaServer(std::move(id), enabled);
     co_await std::move(setting);
 }
 
@@ -556,13 +556,13 @@ QCoro::Task<void> MyServerPageModel::pickInternetExit()
     std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     ChoiceSheet sheet;
     sheet.heading = _texts.myServerInternetExit();
-    sheet.selected = _container.defaultServerId().state().value_or(QString::fromLatin1(kWithoutOwnServer));
+    sheet.selected = _deps.defaultServerId.state().value_or(QString::fromLatin1(kWithoutOwnServer));
     sheet.entries.append(
         {QString::fromLatin1(kDirectServerId), _texts.myServerExitDirect(), _texts.myServerExitDirectDesc(), false});
     sheet.entries.append({QString::fromLatin1(kWithoutOwnServer), _texts.homeServerAuto(), QString(), false});
-    const QStringList mine = _container.myServerIds().state();
+    const QStringList mine = _deps.myServerIds.state();
     bool first = true;
-    for (const Server& server : _container.serverList().state()) {
+    for (const Server& server : _deps.serverList.state()) {
         if (mine.contains(serverId(server)))
             continue;
         sheet.entries.append({serverId(server), serverName(server), serverAddressText(server), first});
@@ -579,12 +579,13 @@ QCoro::Task<void> MyServerPageModel::pickInternetExit()
 QCoro::Task<void> MyServerPageModel::connectAfterExitChange(QString exit)
 {
     QPointer<MyServerPageModel> self(this);
-    AppContainer& container = _container;
+    // The services from here: the page may close while this runs.
+    const MyServerPageModelDeps deps = _deps;
     try {
-        auto setting = container.defaultServerId().set(exit);
+        auto setting = deps.defaultServerId.set(exit);
         co_await std::move(setting);
-        container.vpnController().notifyManualServerPick();
-        auto connecting = container.vpnController().connect(VpnController::ConnectOptions{.freshConfig = false});
+        deps.vpn.notifyManualServerPick();
+        auto connecting = deps.vpn.connect(VpnController::ConnectOptions{.freshConfig = false});
         co_await std::move(connecting);
     } catch (const std::exception&) {
         if (self)
@@ -596,7 +597,7 @@ QCoro::Task<void> MyServerPageModel::editLanSubnet(QString id)
 {
     QPointer<MyServerPageModel> self(this);
     std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
-    VlessServerPort& server = _server;
+    VlessServerPort& server = _deps.vlessServer;
     const AppLocalizations texts = _texts;
     FormPrompt prompt;
     prompt.name = QStringLiteral("myServerLanDialog");
@@ -604,9 +605,9 @@ QCoro::Task<void> MyServerPageModel::editLanSubnet(QString id)
     prompt.note = texts.myServerLanHelp();
     prompt.save = texts.serversSave();
     prompt.fields = {{QStringLiteral("myServerLanSubnetField"), texts.myServerLanSubnet(),
-                      entryForServer(_container.homeLanSubnets().state(), id), texts.myServerLanSubnetHint()},
+                      entryForServer(_deps.homeLanSubnets.state(), id), texts.myServerLanSubnetHint()},
                      {QStringLiteral("myServerLanProbeField"), texts.serversFieldAddress(),
-                      entryForServer(_container.homeLanProbes().state(), id), texts.myServerLanProbeHint()}};
+                      entryForServer(_deps.homeLanProbes.state(), id), texts.myServerLanProbeHint()}};
     // The controller refuses these too; here the dialog stays open on them.
     prompt.check = [hints = QStringList{texts.myServerLanSubnetHint(), texts.myServerLanProbeHint()}](
                        const QStringList& values) -> std::optional<FormRefusal> {
@@ -633,7 +634,7 @@ QCoro::Task<void> MyServerPageModel::editLanSubnet(QString id)
 QCoro::Task<void> MyServerPageModel::renameServer(QString id)
 {
     std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
-    VlessServerPort& server = _server;
+    VlessServerPort& server = _deps.vlessServer;
     auto asking = dialogs->askForm(
         oneFieldPrompt(QStringLiteral("myServerRenameDialog"), _texts.myServerWgRename(),
                        {QStringLiteral("myServerNameField"), _texts.serversFieldName(), serverNameOf(id), QString()},
@@ -648,7 +649,7 @@ QCoro::Task<void> MyServerPageModel::renameServer(QString id)
 QCoro::Task<void> MyServerPageModel::forget(QString id)
 {
     std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
-    VlessServerPort& server = _server;
+    VlessServerPort& server = _deps.vlessServer;
     auto asking = dialogs->confirm(
         {_texts.myServerForget(), _texts.myServerForgetConfirm(serverNameOf(id)), _texts.myServerForget(), true});
     if (!co_await std::move(asking))
@@ -663,7 +664,7 @@ QCoro::Task<void> MyServerPageModel::addByLink()
 {
     QPointer<MyServerPageModel> self(this);
     std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
-    const QString prefill = pastePrefill(_container.platform().clipboardText());
+    const QString prefill = pastePrefill(_deps.platform.clipboardText());
     FormField field{QStringLiteral("myServerLinkField"), _texts.myServerAddLink(), prefill,
                     _texts.myServerLinkPasteHint()};
     field.lines = kPasteFieldLines;
@@ -705,7 +706,7 @@ QCoro::Task<void> MyServerPageModel::add(QString link)
     std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     const AppLocalizations texts = _texts;
     try {
-        auto adding = _server.addFromLink(link, texts.myServerTitle());
+        auto adding = _deps.vlessServer.addFromLink(link, texts.myServerTitle());
         co_await std::move(adding);
         dialogs->showSnack(texts.myServerAdded(), true);
     } catch (const FormatError&) {

@@ -14,17 +14,48 @@
 
 namespace orbvane {
 
-class AppContainer;
+class DefaultServerNotifier;
+class HomeLanProbesNotifier;
+class HomeLanSubnetsNotifier;
+class HomeRouteServerIdNotifier;
+class InternetRouteServerIdsNotifier;
+class MyServerIdsNotifier;
+class Platform;
+class PreferenceStore;
+class RoutingRepository;
+class ServersNotifier;
 class VlessServerPort;
+class VpnController;
+class VpnStatusNotifier;
+
+// What the my-server page's model reads and drives: this computer's VLESS
+// server, the own servers and the routing through them, the tunnel, the
+// stored open groups and the clipboard.
+struct MyServerPageModelDeps {
+    VlessServerPort& vlessServer;
+    ServersNotifier& serverList;
+    MyServerIdsNotifier& myServerIds;
+    DefaultServerNotifier& defaultServerId;
+    HomeRouteServerIdNotifier& homeRouteServerId;
+    InternetRouteServerIdsNotifier& internetRouteServerIds;
+    HomeLanSubnetsNotifier& homeLanSubnets;
+    HomeLanProbesNotifier& homeLanProbes;
+    // Which slot owns a running tunnel.
+    RoutingRepository& routing;
+    VpnStatusNotifier& vpnStatus;
+    VpnController& vpn;
+    PreferenceStore& preferences;
+    Platform& platform;
+};
 
 // The my-server page without its WireGuard section: this computer's VLESS
 // server (power, access, link, settings) and the own servers elsewhere it
 // connects through (the connect row and their tiles). Reads and acts
-// through the container's VLESS server port, routing notifiers and VPN
-// controller; asks and tells through DIALOGS.
+// through the VLESS server port, routing notifiers and VPN controller in
+// its deps; asks and tells through DIALOGS.
 class MyServerPageModel : public ValueNotifier<MyServerPageView> {
 public:
-    MyServerPageModel(AppContainer& container, AppLocalizations texts, std::shared_ptr<MyServerQuestions> dialogs,
+    MyServerPageModel(MyServerPageModelDeps deps, AppLocalizations texts, std::shared_ptr<MyServerQuestions> dialogs,
                       QObject* parent = nullptr);
 
     // After the first frame: asks the server for its state, once.
@@ -80,8 +111,7 @@ private:
     void showConnectFailure(const std::exception_ptr& failure);
     QString serverNameOf(const QString& id) const;
 
-    AppContainer& _container;
-    VlessServerPort& _server;
+    MyServerPageModelDeps _deps;
     AppLocalizations _texts;
     std::shared_ptr<MyServerQuestions> _dialogs;
     bool _openClient = true;

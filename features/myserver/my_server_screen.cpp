@@ -9,6 +9,7 @@
 #include "features/myserver/my_server_wg_section.h"
 #include "features/myserver/my_server_widgets.h"
 #include "features/myserver/own_server_power_card.h"
+#include "features/providers/app_container.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_bar.h"
 #include "features/widgets/app_button.h"
@@ -62,6 +63,23 @@ ToneLabel* myServerCardTitle(const QString& text, QWidget* parent)
 
 } // namespace
 
+MyServerPageModelDeps myServerPageModelDeps(AppContainer& container)
+{
+    return {.vlessServer = container.vlessServerPort(),
+            .serverList = container.serverList(),
+            .myServerIds = container.myServerIds(),
+            .defaultServerId = container.defaultServerId(),
+            .homeRouteServerId = container.homeRouteServerId(),
+            .internetRouteServerIds = container.internetRouteServerIds(),
+            .homeLanSubnets = container.homeLanSubnets(),
+            .homeLanProbes = container.homeLanProbes(),
+            .routing = container.routing(),
+            .vpnStatus = container.vpnStatus(),
+            .vpn = container.vpnController(),
+            .preferences = container.preferences(),
+            .platform = container.platform()};
+}
+
 MyServerScreen::MyServerScreen(const ScreenContext& context, const RouteMatch&, QWidget* parent)
     : Screen(context, parent)
 {
@@ -69,7 +87,7 @@ MyServerScreen::MyServerScreen(const ScreenContext& context, const RouteMatch&, 
     setObjectName(QStringLiteral("page:/my-server"));
     setWindowTitle(texts.myServerTitle());
     _dialogs = std::make_shared<KitMyServerQuestions>(context, this);
-    _model = std::make_unique<MyServerPageModel>(context.container, texts, _dialogs);
+    _model = std::make_unique<MyServerPageModel>(myServerPageModelDeps(context.container), texts, _dialogs);
 
     auto* page = new ScrollPage(
         texts.myServerTitle(),

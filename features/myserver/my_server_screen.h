@@ -14,6 +14,7 @@ class QVBoxLayout;
 namespace orbvane {
 
 class AppButton;
+class AppContainer;
 class AppDropDown;
 class CollapsibleCard;
 class ListTile;
@@ -23,7 +24,11 @@ class OwnServerPowerCard;
 class SwitchTile;
 class ToneLabel;
 class KitMyServerQuestions;
+struct MyServerPageModelDeps;
 struct RouteMatch;
+
+// The my-server page model's services in CONTAINER.
+MyServerPageModelDeps myServerPageModelDeps(AppContainer& container);
 
 // "/my-server": this computer as a VLESS and a WireGuard server, and the
 // own servers elsewhere to connect through. Binds MyServerPageModel (and

@@ -3,6 +3,7 @@
 #include "core/diagnostics/error_reporter.h"
 #include "features/myserver/my_server_widgets.h"
 #include "features/myserver/own_server_power_card.h"
+#include "features/providers/app_container.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_button.h"
 #include "features/widgets/app_card.h"
@@ -21,10 +22,20 @@
 
 namespace orbvane {
 
+MyServerWgSectionModelDeps myServerWgSectionModelDeps(AppContainer& container)
+{
+    return {
+        .wgServer = container.wgServerPort(),
+        .preferences = container.preferences(),
+        .platform = container.platform(),
+    };
+}
+
 MyServerWgSection::MyServerWgSection(const ScreenContext& context, std::shared_ptr<MyServerQuestions> dialogs,
                                      QWidget* parent)
     : CollapsibleCard(context.texts.myServerWgSection(), parent), _context(context),
-      _model(std::make_unique<MyServerWgSectionModel>(context.container, context.texts, std::move(dialogs)))
+      _model(std::make_unique<MyServerWgSectionModel>(myServerWgSectionModelDeps(context.container), context.texts,
+                                                      std::move(dialogs)))
 {
     setObjectName(QStringLiteral("myServerWgSection"));
     _power = new OwnServerPowerCard(QStringLiteral("myServerWg"), context.texts.myServerWgIntro(), this);

@@ -11,12 +11,16 @@ class QVBoxLayout;
 namespace orbvane {
 
 class AppButton;
+class AppContainer;
 class ListTile;
 class MyServerQuestions;
 class OwnServerPowerCard;
 class SwitchTile;
 class ToneLabel;
 struct ScreenContext;
+
+// The WireGuard section model's services in CONTAINER.
+MyServerWgSectionModelDeps myServerWgSectionModelDeps(AppContainer& container);
 
 // The WireGuard block of the my-server page: one expandable card with the
 // power, devices, route and settings cards, bound to its model.

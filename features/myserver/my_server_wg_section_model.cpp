@@ -7,7 +7,6 @@
 #include "features/myserver/my_server_preference_keys.h"
 #include "features/myserver/my_server_rules.h"
 #include "features/myserver/wg_server_port.h"
-#include "features/providers/app_container.h"
 #include "features/screens/platform.h"
 
 #include <QPointer>
@@ -58,13 +57,12 @@ FormPrompt deviceNamePrompt(QString name, QString title, QString initial, const 
 
 } // namespace
 
-MyServerWgSectionModel::MyServerWgSectionModel(AppContainer& container, AppLocalizations texts,
+MyServerWgSectionModel::MyServerWgSectionModel(MyServerWgSectionModelDeps deps, AppLocalizations texts,
                                                std::shared_ptr<MyServerQuestions> dialogs, QObject* parent)
-    : ValueNotifier<MyServerWgSectionView>(MyServerWgSectionView(), parent), _container(container),
-      _server(container.wgServerPort()), _texts(std::move(texts)), _dialogs(std::move(dialogs)),
-      _expanded(container.preferences().value(prefkeys::kMyServerOpenWg))
+    : ValueNotifier<MyServerWgSectionView>(MyServerWgSectionView(), parent), _deps(deps), _texts(std::move(texts)),
+      _dialogs(std::move(dialogs)), _expanded(deps.preferences.value(prefkeys::kMyServerOpenWg))
 {
-    for (NotifierBase* notifier : _server.watched())
+    for (NotifierBase* notifier : _deps.wgServer.watched())
         connect(notifier, &NotifierBase::changed, this, &MyServerWgSectionModel::rebuild);
     rebuild();
 }
@@ -75,7 +73,7 @@ QCoro::Task<void> MyServerWgSectionModel::firstFrameShown()
         co_return;
     _started = true;
     QPointer<MyServerWgSectionModel> self(this);
-    WgServerPort& server = _server;
+    WgServerPort& server = _deps.wgServer;
     auto refreshing = server.refresh();
     co_await std::move(refreshing);
     if (!self)
@@ -92,13 +90,13 @@ void MyServerWgSectionModel::setOpen(bool open)
 {
     _expanded = open;
     _toggled = true;
-    ErrorReporter::runDetached(writeWgOpen(_container.preferences(), open));
+    ErrorReporter::runDetached(writeWgOpen(_deps.preferences, open));
     rebuild();
 }
 
 void MyServerWgSectionModel::rebuild()
 {
-    const SelfServerWgState& state = _server.state();
+    const SelfServerWgState& state = _deps.wgServer.state();
     const SelfServerWgParams& params = state.params;
     MyServerWgSectionView view;
     view.open = _expanded || (!_toggled && state.run == SelfServerRunState::running);
@@ -111,7 +109,7 @@ void MyServerWgSectionModel::rebuild()
         if (peer.fullTunnel)
             device.subtitle += QStringLiteral(" • ") + _texts.myServerWgFullTunnel();
         device.fullTunnel = peer.fullTunnel;
-        device.conf = _server.peerConf(peer);
+        device.conf = _deps.wgServer.peerConf(peer);
         view.devices.append(device);
     }
     if (_route)
@@ -120,7 +118,7 @@ void MyServerWgSectionModel::rebuild()
     view.mtu = QString::number(params.mtu);
     view.subnet = params.subnet;
     view.home = params.lanSubnet.isEmpty() ? noValueText() : params.lanSubnet;
-    view.autostart = _server.autostart();
+    view.autostart = _deps.wgServer.autostart();
     view.allowLan = params.allowLan;
     view.busy = state.busy;
     publish(std::move(view));
@@ -128,7 +126,7 @@ void MyServerWgSectionModel::rebuild()
 
 std::optional<WgPeer> MyServerWgSectionModel::peer(const QString& publicKey) const
 {
-    for (const WgPeer& peer : _server.state().params.peers) {
+    for (const WgPeer& peer : _deps.wgServer.state().params.peers) {
         if (peer.publicKey == publicKey)
             return peer;
     }
@@ -137,16 +135,16 @@ std::optional<WgPeer> MyServerWgSectionModel::peer(const QString& publicKey) con
 
 QCoro::Task<void> MyServerWgSectionModel::pressPower()
 {
-    if (_server.state().run == SelfServerRunState::running) {
+    if (_deps.wgServer.state().run == SelfServerRunState::running) {
         try {
-            auto stopping = _server.stop();
+            auto stopping = _deps.wgServer.stop();
             co_await std::move(stopping);
         } catch (const AppError&) {
             // The power card shows the state the stop left.
         }
         co_return;
     }
-    auto starting = _server.start();
+    auto starting = _deps.wgServer.start();
     co_await std::move(starting);
 }
 
@@ -154,7 +152,7 @@ QCoro::Task<void> MyServerWgSectionModel::addDevice()
 {
     QPointer<MyServerWgSectionModel> self(this);
     std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
-    WgServerPort& server = _server;
+    WgServerPort& server = _deps.wgServer;
     const AppLocalizations texts = _texts;
     auto asking = dialogs->askForm(
         deviceNamePrompt(QStringLiteral("myServerWgAddDialog"), texts.myServerWgAddDevice(), QString(), texts));
@@ -182,7 +180,7 @@ QCoro::Task<void> MyServerWgSectionModel::renameDevice(QString publicKey)
     if (!current)
         co_return;
     std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
-    WgServerPort& server = _server;
+    WgServerPort& server = _deps.wgServer;
     auto asking = dialogs->askForm(
         deviceNamePrompt(QStringLiteral("myServerWgRenameDialog"), _texts.myServerWgRename(), current->name, _texts));
     const std::optional<QStringList> values = co_await std::move(asking);
@@ -198,7 +196,7 @@ QCoro::Task<void> MyServerWgSectionModel::deleteDevice(QString publicKey)
     if (!current)
         co_return;
     std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
-    WgServerPort& server = _server;
+    WgServerPort& server = _deps.wgServer;
     auto asking = dialogs->confirm(
         {_texts.myServerWgDelete(), _texts.myServerWgDeleteConfirm(current->name), _texts.myServerWgDelete(), true});
     if (!co_await std::move(asking))
@@ -209,13 +207,13 @@ QCoro::Task<void> MyServerWgSectionModel::deleteDevice(QString publicKey)
 
 QCoro::Task<void> MyServerWgSectionModel::setFullTunnel(QString publicKey, bool value)
 {
-    auto setting = _server.setPeerFullTunnel(std::move(publicKey), value);
+    auto setting = _deps.wgServer.setPeerFullTunnel(std::move(publicKey), value);
     co_await std::move(setting);
 }
 
 void MyServerWgSectionModel::copy(const QString& text)
 {
-    _container.platform().setClipboardText(text);
+    _deps.platform.setClipboardText(text);
     _dialogs->showSnack(_texts.myServerCopied(), true);
 }
 
@@ -224,7 +222,7 @@ QCoro::Task<void> MyServerWgSectionModel::showDeviceQr(QString publicKey)
     const std::optional<WgPeer> current = peer(publicKey);
     if (!current)
         co_return;
-    const std::optional<QString> conf = _server.peerConf(*current);
+    const std::optional<QString> conf = _deps.wgServer.peerConf(*current);
     if (!conf)
         co_return;
     std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
@@ -235,21 +233,21 @@ QCoro::Task<void> MyServerWgSectionModel::showDeviceQr(QString publicKey)
 FormPrompt MyServerWgSectionModel::portPrompt() const
 {
     return wgNumberPrompt(QStringLiteral("myServerWgPortDialog"), _texts.myServerPort(),
-                          QString::number(_server.state().params.port), _texts.myServerWgPortHint(),
+                          QString::number(_deps.wgServer.state().params.port), _texts.myServerWgPortHint(),
                           _texts.myServerOk(), [](const QString& text) { return parsePort(text).has_value(); });
 }
 
 FormPrompt MyServerWgSectionModel::mtuPrompt() const
 {
     return wgNumberPrompt(QStringLiteral("myServerWgMtuDialog"), _texts.myServerWgMtu(),
-                          QString::number(_server.state().params.mtu), _texts.myServerWgMtuHint(), _texts.myServerOk(),
-                          [](const QString& text) { return parseWgMtu(text).has_value(); });
+                          QString::number(_deps.wgServer.state().params.mtu), _texts.myServerWgMtuHint(),
+                          _texts.myServerOk(), [](const QString& text) { return parseWgMtu(text).has_value(); });
 }
 
 QCoro::Task<void> MyServerWgSectionModel::editPort()
 {
     std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
-    WgServerPort& server = _server;
+    WgServerPort& server = _deps.wgServer;
     auto asking = dialogs->askForm(portPrompt());
     const std::optional<QStringList> values = co_await std::move(asking);
     const std::optional<int> port = values ? parsePort(values->value(0)) : std::nullopt;
@@ -264,7 +262,7 @@ QCoro::Task<void> MyServerWgSectionModel::editPort()
 QCoro::Task<void> MyServerWgSectionModel::editMtu()
 {
     std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
-    WgServerPort& server = _server;
+    WgServerPort& server = _deps.wgServer;
     auto asking = dialogs->askForm(mtuPrompt());
     const std::optional<QStringList> values = co_await std::move(asking);
     const std::optional<int> mtu = values ? parseWgMtu(values->value(0)) : std::nullopt;
@@ -278,22 +276,22 @@ QCoro::Task<void> MyServerWgSectionModel::editMtu()
 
 QCoro::Task<void> MyServerWgSectionModel::setAutostart(bool on)
 {
-    auto setting = _server.setAutostart(on);
+    auto setting = _deps.wgServer.setAutostart(on);
     co_await std::move(setting);
 }
 
 QCoro::Task<void> MyServerWgSectionModel::setAllowLan(bool allow)
 {
-    SelfServerWgParams params = _server.state().params;
+    SelfServerWgParams params = _deps.wgServer.state().params;
     params.allowLan = allow;
-    auto updating = _server.updateParams(params);
+    auto updating = _deps.wgServer.updateParams(params);
     co_await std::move(updating);
 }
 
 QCoro::Task<void> MyServerWgSectionModel::regenerateKeys()
 {
     std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
-    WgServerPort& server = _server;
+    WgServerPort& server = _deps.wgServer;
     auto asking = dialogs->confirm(
         {_texts.myServerRegenKeys(), _texts.myServerWgRegenConfirm(), _texts.myServerRegenKeys(), true});
     if (!co_await std::move(asking))

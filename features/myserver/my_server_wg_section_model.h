@@ -15,7 +15,8 @@
 
 namespace orbvane {
 
-class AppContainer;
+class Platform;
+class PreferenceStore;
 class WgServerPort;
 
 // One client device of the WireGuard server.
@@ -53,12 +54,20 @@ struct MyServerWgSectionView {
     friend bool operator==(const MyServerWgSectionView&, const MyServerWgSectionView&) = default;
 };
 
-// The WireGuard section of the my-server page over the container's
-// WireGuard server port.
+// What the WireGuard section's model reads and drives: the server, the
+// stored open state of the section and the clipboard.
+struct MyServerWgSectionModelDeps {
+    WgServerPort& wgServer;
+    PreferenceStore& preferences;
+    Platform& platform;
+};
+
+// The WireGuard section of the my-server page over the WireGuard server
+// port in its deps.
 class MyServerWgSectionModel : public ValueNotifier<MyServerWgSectionView> {
 public:
-    MyServerWgSectionModel(AppContainer& container, AppLocalizations texts, std::shared_ptr<MyServerQuestions> dialogs,
-                           QObject* parent = nullptr);
+    MyServerWgSectionModel(MyServerWgSectionModelDeps deps, AppLocalizations texts,
+                           std::shared_ptr<MyServerQuestions> dialogs, QObject* parent = nullptr);
 
     // After the first frame: refreshes the server, then asks for the route
     // hint, once.
@@ -86,8 +95,7 @@ private:
     void rebuild();
     std::optional<WgPeer> peer(const QString& publicKey) const;
 
-    AppContainer& _container;
-    WgServerPort& _server;
+    MyServerWgSectionModelDeps _deps;
     AppLocalizations _texts;
     std::shared_ptr<MyServerQuestions> _dialogs;
     bool _expanded = false;

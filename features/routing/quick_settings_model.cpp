@@ -1,6 +1,6 @@
 #include "features/routing/quick_settings_model.h"
 
-#include "features/providers/app_container.h"
+#include <stdexcept>
 
 namespace orbvane {
 namespace {
@@ -15,11 +15,11 @@ Row switchRow(Kind kind, const QString& title, const QString& subtitle, bool che
 
 } // namespace
 
-QuickSettingsModel::QuickSettingsModel(AppContainer& container, AppLocalizations texts, QObject* parent)
-    : ValueNotifier<QuickSettingsView>({}, parent), _container(container), _texts(std::move(texts))
+QuickSettingsModel::QuickSettingsModel(QuickSettingsModelDeps deps, AppLocalizations texts, QObject* parent)
+    : ValueNotifier<QuickSettingsView>({}, parent), _deps(deps), _texts(std::move(texts))
 {
     for (Kind kind : switchKinds())
-        connect(&container.quickButton(kind), &NotifierBase::changed, this, &QuickSettingsModel::rebuild);
+        connect(&button(kind), &NotifierBase::changed, this, &QuickSettingsModel::rebuild);
     rebuild();
 }
 
@@ -29,10 +29,30 @@ const QList<QuickButtonNotifier::Kind>& QuickSettingsModel::switchKinds()
     return kinds;
 }
 
+QuickButtonNotifier& QuickSettingsModel::button(Kind kind) const
+{
+    switch (kind) {
+    case Kind::screenshot:
+        return _deps.screenshotButton;
+    case Kind::photo:
+        return _deps.photoButton;
+    case Kind::notes:
+        return _deps.notesButton;
+    case Kind::voice:
+        return _deps.voiceButton;
+    case Kind::textNote:
+        return _deps.textNoteButton;
+    case Kind::floating:
+    case Kind::remoteFloating:
+        break;
+    }
+    throw std::invalid_argument("not a switch of the quick-settings page");
+}
+
 void QuickSettingsModel::rebuild()
 {
     const AppLocalizations& t = _texts;
-    auto on = [this](Kind kind) { return _container.quickButton(kind).state(); };
+    auto on = [this](Kind kind) { return button(kind).state(); };
     QuickSettingsView view;
     view.title = t.quickSettingsTitle();
     view.rows = {
@@ -55,7 +75,7 @@ void QuickSettingsModel::rebuild()
 
 QCoro::Task<void> QuickSettingsModel::setButton(QuickButtonNotifier::Kind kind, bool on)
 {
-    auto storing = _container.quickButton(kind).set(on);
+    auto storing = button(kind).set(on);
     co_await std::move(storing);
 }
 

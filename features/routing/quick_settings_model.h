@@ -12,7 +12,15 @@
 
 namespace orbvane {
 
-class AppContainer;
+// What the quick-settings page's model reads and drives: the active slot's
+// switch of each of the five capture buttons.
+struct QuickSettingsModelDeps {
+    QuickButtonNotifier& screenshotButton;
+    QuickButtonNotifier& photoButton;
+    QuickButtonNotifier& notesButton;
+    QuickButtonNotifier& voiceButton;
+    QuickButtonNotifier& textNoteButton;
+};
 
 // One row of the quick-settings page, top to bottom.
 struct QuickSettingsRow {
@@ -40,18 +48,20 @@ struct QuickSettingsView {
 // that notifier publishes. Lives on the event loop.
 class QuickSettingsModel : public ValueNotifier<QuickSettingsView> {
 public:
-    QuickSettingsModel(AppContainer& container, AppLocalizations texts, QObject* parent = nullptr);
+    QuickSettingsModel(QuickSettingsModelDeps deps, AppLocalizations texts, QObject* parent = nullptr);
 
     // The five capture buttons, in the page's order.
     static const QList<QuickButtonNotifier::Kind>& switchKinds();
 
-    // Stores the switch of KIND and tells the runner.
+    // Stores the switch of KIND (one of switchKinds()) and tells the runner.
     QCoro::Task<void> setButton(QuickButtonNotifier::Kind kind, bool on);
 
 private:
     void rebuild();
+    // The switch of KIND; throws std::invalid_argument outside switchKinds().
+    QuickButtonNotifier& button(QuickButtonNotifier::Kind kind) const;
 
-    AppContainer& _container;
+    QuickSettingsModelDeps _deps;
     AppLocalizations _texts;
 };
 

@@ -58,8 +58,19 @@ QWidget* divider(QWidget* parent)
 
 } // namespace
 
+QuickSettingsModelDeps quickSettingsModelDeps(AppContainer& container)
+{
+    return {
+        .screenshotButton = container.quickButton(Kind::screenshot),
+        .photoButton = container.quickButton(Kind::photo),
+        .notesButton = container.quickButton(Kind::notes),
+        .voiceButton = container.quickButton(Kind::voice),
+        .textNoteButton = container.quickButton(Kind::textNote),
+    };
+}
+
 QuickSettingsScreen::QuickSettingsScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent)
-    : Screen(context, parent), _model(context.container, context.texts)
+    : Screen(context, parent), _model(quickSettingsModelDeps(context.container), context.texts)
 {
     Q_UNUSED(match);
     setObjectName(QStringLiteral("quickSettings"));

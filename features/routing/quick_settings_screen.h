@@ -7,10 +7,14 @@
 
 namespace orbvane {
 
+class AppContainer;
 class FileServerContent;
 class RoutingQuickControls;
 class SwitchTile;
 struct RouteMatch;
+
+// The quick-settings model's services in CONTAINER.
+QuickSettingsModelDeps quickSettingsModelDeps(AppContainer& container);
 
 // The page of "/quick-settings": the routing block, the slot of the active
 // account's file-server card, the five floating-button switches, the

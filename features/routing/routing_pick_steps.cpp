@@ -1,12 +1,10 @@
 #include "features/routing/routing_pick_steps.h"
 
-#include "core/app/core_services.h"
 #include "core/routing/default_server_notifier.h"
 #include "core/routing/ru_route_target_notifier.h"
 #include "core/vpn/server_ids.h"
 #include "core/vpn/server_liveness_notifier.h"
 #include "core/vpn/vpn_controller.h"
-#include "features/providers/app_container.h"
 
 namespace orbvane {
 namespace {
@@ -18,38 +16,38 @@ bool isRealServerId(const std::optional<QString>& id)
 
 } // namespace
 
-QCoro::Task<void> ContainerPickSteps::markAlive(QString serverId)
+QCoro::Task<void> AppPickSteps::markAlive(QString serverId)
 {
-    auto marking = _container.core().serverLiveness().mark(serverId, false);
+    auto marking = _serverLiveness.mark(serverId, false);
     co_await std::move(marking);
 }
 
-QCoro::Task<void> ContainerPickSteps::storeDefaultServer(std::optional<QString> id)
+QCoro::Task<void> AppPickSteps::storeDefaultServer(std::optional<QString> id)
 {
-    auto storing = _container.defaultServerId().set(id);
+    auto storing = _defaultServerId.set(id);
     co_await std::move(storing);
 }
 
-QCoro::Task<void> ContainerPickSteps::storeRuTarget(QString id)
+QCoro::Task<void> AppPickSteps::storeRuTarget(QString id)
 {
-    auto storing = _container.ruRouteTarget().set(id);
+    auto storing = _ruRouteTarget.set(id);
     co_await std::move(storing);
 }
 
-void ContainerPickSteps::notifyManualServerPick()
+void AppPickSteps::notifyManualServerPick()
 {
-    _container.vpnController().notifyManualServerPick();
+    _vpn.notifyManualServerPick();
 }
 
-QCoro::Task<void> ContainerPickSteps::repairIfActive()
+QCoro::Task<void> AppPickSteps::repairIfActive()
 {
-    auto repairing = _container.vpnController().repairIfActive();
+    auto repairing = _vpn.repairIfActive();
     co_await std::move(repairing);
 }
 
-QCoro::Task<void> ContainerPickSteps::reapplyIfActive()
+QCoro::Task<void> AppPickSteps::reapplyIfActive()
 {
-    auto reapplying = _container.vpnController().reapplyIfActive();
+    auto reapplying = _vpn.reapplyIfActive();
     co_await std::move(reapplying);
 }
 

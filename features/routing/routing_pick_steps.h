@@ -7,11 +7,14 @@
 
 namespace orbvane {
 
-class AppContainer;
+class DefaultServerNotifier;
+class RuRouteTargetNotifier;
+class ServerLivenessNotifier;
+class VpnController;
 
 // What a routing pick does to the app, one call per step, so the order of
-// the steps can be watched: the container's notifiers and VPN controller in
-// the app (ContainerPickSteps), a recording stand-in in tests.
+// the steps can be watched: the routing notifiers and VPN controller in the
+// app (AppPickSteps), a recording stand-in in tests.
 class RoutingPickSteps {
 public:
     virtual ~RoutingPickSteps() = default;
@@ -25,10 +28,14 @@ public:
     virtual QCoro::Task<void> reapplyIfActive() = 0;
 };
 
-// The steps over the app's container.
-class ContainerPickSteps : public RoutingPickSteps {
+// The steps over the app's routing notifiers and VPN controller.
+class AppPickSteps : public RoutingPickSteps {
 public:
-    explicit ContainerPickSteps(AppContainer& container) : _container(container) {}
+    AppPickSteps(ServerLivenessNotifier& serverLiveness, DefaultServerNotifier& defaultServerId,
+                 RuRouteTargetNotifier& ruRouteTarget, VpnController& vpn)
+        : _serverLiveness(serverLiveness), _defaultServerId(defaultServerId), _ruRouteTarget(ruRouteTarget), _vpn(vpn)
+    {
+    }
 
     QCoro::Task<void> markAlive(QString serverId) override;
     QCoro::Task<void> storeDefaultServer(std::optional<QString> id) override;
@@ -38,7 +45,10 @@ public:
     QCoro::Task<void> reapplyIfActive() override;
 
 private:
-    AppContainer& _container;
+    ServerLivenessNotifier& _serverLiveness;
+    DefaultServerNotifier& _defaultServerId;
+    RuRouteTargetNotifier& _ruRouteTarget;
+    VpnController& _vpn;
 };
 
 // The main picker's change: a real server id loses its dead mark, the id

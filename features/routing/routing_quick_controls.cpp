@@ -1,6 +1,8 @@
 #include "features/routing/routing_quick_controls.h"
 
+#include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
+#include "features/providers/app_container.h"
 #include "features/routing/plane_section.h"
 #include "features/routing/routing_drop_button.h"
 #include "features/routing/ru_apps_sheet.h"
@@ -26,8 +28,26 @@ constexpr double kListSheetHeight = 0.75;
 
 } // namespace
 
+RoutingQuickControlsModelDeps routingQuickControlsModelDeps(AppContainer& container)
+{
+    return {.serverList = container.serverList(),
+            .defaultServerId = container.defaultServerId(),
+            .ruRouteTarget = container.ruRouteTarget(),
+            .ruServerIds = container.ruServerIds(),
+            .nonForeignServerIds = container.nonForeignServerIds(),
+            .serverGroups = container.serverGroups(),
+            .serverLiveness = container.core().serverLiveness(),
+            .whitelistServerIds = container.whitelistServerIds(),
+            .ruAppsBypass = container.ruAppsBypass(),
+            .ruDomains = container.ruDomains(),
+            .activeAccount = container.activeAccount(),
+            .vpnChannel = container.vpnChannel(),
+            .vpn = container.vpnController(),
+            .errorReporter = container.errorReporter()};
+}
+
 RoutingQuickControls::RoutingQuickControls(const ScreenContext& context, QWidget* parent)
-    : QWidget(parent), _context(context), _model(context.container, context.texts)
+    : QWidget(parent), _context(context), _model(routingQuickControlsModelDeps(context.container), context.texts)
 {
     const AppLocalizations& texts = context.texts;
     setObjectName(QStringLiteral("routingQuickControls"));

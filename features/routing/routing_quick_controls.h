@@ -7,9 +7,13 @@
 
 namespace orbvane {
 
+class AppContainer;
 class RoutingDropButton;
 class ServerPicker;
 struct ScreenContext;
+
+// The routing block model's services in CONTAINER.
+RoutingQuickControlsModelDeps routingQuickControlsModelDeps(AppContainer& container);
 
 // The routing block: the default-server picker, the RU-target picker, the
 // Russian apps and Russian sites sections, then the (empty) excluded-apps

@@ -1,7 +1,7 @@
 #include "features/routing/routing_quick_controls_model.h"
 
-#include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
+#include "core/network/billing_account.h"
 #include "core/routing/default_server_notifier.h"
 #include "core/routing/non_foreign_server_ids_notifier.h"
 #include "core/routing/ru_apps_bypass_notifier.h"
@@ -13,7 +13,6 @@
 #include "core/vpn/server_liveness_notifier.h"
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_owned_by_other_account.h"
-#include "features/providers/app_container.h"
 #include "features/routing/ru_list_summary.h"
 #include "theme/app_theme.h"
 
@@ -34,9 +33,9 @@ T readOr(const Notifier& notifier, T otherwise)
     }
 }
 
-bool isAdminView(AppContainer& container)
+bool isAdminView(FutureProvider<std::optional<BillingAccount>>& activeAccount)
 {
-    const auto& account = container.activeAccount().state();
+    const auto& account = activeAccount.state();
     return !account.hasError() && account.value() && *account.value() && (*account.value())->isAdmin;
 }
 
@@ -70,24 +69,18 @@ QCoro::Task<void> runReapply(std::shared_ptr<RoutingPickSteps> steps)
 
 } // namespace
 
-RoutingQuickControlsModel::RoutingQuickControlsModel(AppContainer& container, AppLocalizations texts,
+RoutingQuickControlsModel::RoutingQuickControlsModel(RoutingQuickControlsModelDeps deps, AppLocalizations texts,
                                                      std::unique_ptr<RoutingPickSteps> steps, QObject* parent)
-    : ValueNotifier<RoutingQuickControlsView>({}, parent), _container(container), _texts(std::move(texts)),
-      _steps(steps ? std::move(steps) : std::make_unique<ContainerPickSteps>(container)),
-      _installedApps(makeRuAppsInstalledList(container.vpnChannel()))
+    : ValueNotifier<RoutingQuickControlsView>({}, parent), _deps(deps), _texts(std::move(texts)),
+      _steps(steps ? std::move(steps)
+                   : std::make_unique<AppPickSteps>(deps.serverLiveness, deps.defaultServerId, deps.ruRouteTarget,
+                                                    deps.vpn)),
+      _installedApps(makeRuAppsInstalledList(deps.vpnChannel))
 {
-    const QList<NotifierBase*> watched{&container.serverList(),
-                                       &container.defaultServerId(),
-                                       &container.ruRouteTarget(),
-                                       &container.ruServerIds(),
-                                       &container.nonForeignServerIds(),
-                                       &container.serverGroups(),
-                                       &container.core().serverLiveness(),
-                                       &container.activeAccount(),
-                                       &container.whitelistServerIds(),
-                                       &container.ruAppsBypass(),
-                                       &container.ruDomains(),
-                                       _installedApps.get()};
+    const QList<NotifierBase*> watched{&deps.serverList,     &deps.defaultServerId,     &deps.ruRouteTarget,
+                                       &deps.ruServerIds,    &deps.nonForeignServerIds, &deps.serverGroups,
+                                       &deps.serverLiveness, &deps.activeAccount,       &deps.whitelistServerIds,
+                                       &deps.ruAppsBypass,   &deps.ruDomains,           _installedApps.get()};
     for (NotifierBase* notifier : watched)
         connect(notifier, &NotifierBase::changed, this, &RoutingQuickControlsModel::rebuild);
     rebuild();
@@ -97,19 +90,19 @@ RoutingQuickControlsModel::~RoutingQuickControlsModel() = default;
 
 void RoutingQuickControlsModel::rebuild()
 {
-    AppContainer& c = _container;
+    const RoutingQuickControlsModelDeps& d = _deps;
     ServerPickerInput main;
-    main.servers = readOr(c.serverList(), ServerList());
-    main.deadIds = QSet<QString>(c.core().serverLiveness().state().begin(), c.core().serverLiveness().state().end());
-    main.adminView = isAdminView(c);
-    main.ruIds = readOr(c.ruServerIds(), QSet<QString>());
-    main.groups = readOr(c.serverGroups(), QMap<QString, QString>());
+    main.servers = readOr(d.serverList, ServerList());
+    main.deadIds = QSet<QString>(d.serverLiveness.state().begin(), d.serverLiveness.state().end());
+    main.adminView = isAdminView(d.activeAccount);
+    main.ruIds = readOr(d.ruServerIds, QSet<QString>());
+    main.groups = readOr(d.serverGroups, QMap<QString, QString>());
 
     ServerPickerInput ru = main;
-    main.selectedId = readOr(c.defaultServerId(), std::optional<QString>());
+    main.selectedId = readOr(d.defaultServerId, std::optional<QString>());
     main.showWhitelistSection = true;
-    main.whitelistIds = readOr(c.whitelistServerIds(), QSet<QString>());
-    ru.selectedId = readOr(c.ruRouteTarget(), QString());
+    main.whitelistIds = readOr(d.whitelistServerIds, QSet<QString>());
+    ru.selectedId = readOr(d.ruRouteTarget, QString());
     ru.accent = AppTheme::russianRoutingColor;
 
     RoutingQuickControlsView view;
@@ -117,8 +110,8 @@ void RoutingQuickControlsModel::rebuild()
     view.ruLabel = ServerPickerModel(ru, _texts).buttonLabel();
     view.main = std::move(main);
     view.ru = std::move(ru);
-    view.appsSummary = ruAppsSummary(readOr(c.ruAppsBypass(), QStringList()), _installedApps->state().value(), _texts);
-    view.sitesSummary = ruSitesSummary(readOr(c.ruDomains(), QStringList()), _texts);
+    view.appsSummary = ruAppsSummary(readOr(d.ruAppsBypass, QStringList()), _installedApps->state().value(), _texts);
+    view.sitesSummary = ruSitesSummary(readOr(d.ruDomains, QStringList()), _texts);
     publish(std::move(view));
 }
 
@@ -129,14 +122,14 @@ ServerPickerModel RoutingQuickControlsModel::picker(Picker which) const
 
 QCoro::Task<std::optional<QString>> RoutingQuickControlsModel::pick(Picker which, QString id)
 {
-    return reportFailure(runPick(_steps, which, std::move(id)), _container.errorReporter(), _texts,
+    return reportFailure(runPick(_steps, which, std::move(id)), _deps.errorReporter, _texts,
                          which == Picker::main ? QStringLiteral("ServerPicker.applyDefaultServerPick")
                                                : QStringLiteral("ServerPicker.ruTargetPick"));
 }
 
 QCoro::Task<std::optional<QString>> RoutingQuickControlsModel::sheetClosed()
 {
-    return reportFailure(runReapply(_steps), _container.errorReporter(), _texts,
+    return reportFailure(runReapply(_steps), _deps.errorReporter, _texts,
                          QStringLiteral("RoutingQuickControls.reapplyIfActive"));
 }
 

@@ -33,8 +33,17 @@ constexpr int kRoutingMaxColumnWidth = 840;
 
 } // namespace
 
+RoutingScreenModelDeps routingScreenModelDeps(AppContainer& container)
+{
+    return {.vpnChannel = container.vpnChannel(),
+            .routingRules = container.routingRules(),
+            .serverList = container.serverList(),
+            .vpn = container.vpnController(),
+            .memory = container.routingScreenMemory()};
+}
+
 RoutingScreen::RoutingScreen(const ScreenContext& context, QWidget* parent)
-    : Screen(context, parent), _model(context.container, context.texts)
+    : Screen(context, parent), _model(routingScreenModelDeps(context.container), context.texts)
 {
     const AppLocalizations& texts = context.texts;
     setObjectName(QStringLiteral("page:/routing"));

@@ -11,11 +11,15 @@ class QVBoxLayout;
 
 namespace orbvane {
 
+class AppContainer;
 class AppIconButton;
 class AppListStateView;
 class AppSearchField;
 class RoutingAppRowWidget;
 struct RouteMatch;
+
+// The per-app routing model's services in CONTAINER.
+RoutingScreenModelDeps routingScreenModelDeps(AppContainer& container);
 
 // The page of "/routing": the runner's applications, each with where its
 // traffic goes. Binds a RoutingScreenModel: the split-arrow action opens

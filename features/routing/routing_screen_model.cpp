@@ -4,7 +4,6 @@
 #include "core/routing/routing_rules_notifier.h"
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_controller.h"
-#include "features/providers/app_container.h"
 #include "features/routing/installed_apps_loader.h"
 #include "features/routing/routing_screen_memory.h"
 
@@ -32,13 +31,13 @@ ServerList routableServers(ServersNotifier& servers)
 
 } // namespace
 
-RoutingScreenModel::RoutingScreenModel(AppContainer& container, AppLocalizations texts, QObject* parent)
-    : ValueNotifier({}, parent), _container(container), _texts(std::move(texts)),
-      _memory(container.routingScreenMemory()), _apps(new InstalledAppsLoader(container.vpnChannel(), this))
+RoutingScreenModel::RoutingScreenModel(RoutingScreenModelDeps deps, AppLocalizations texts, QObject* parent)
+    : ValueNotifier({}, parent), _deps(deps), _texts(std::move(texts)),
+      _apps(new InstalledAppsLoader(deps.vpnChannel, this))
 {
     connect(_apps, &NotifierBase::changed, this, &RoutingScreenModel::rebuild);
-    connect(&container.routingRules(), &NotifierBase::changed, this, &RoutingScreenModel::rebuild);
-    connect(&container.serverList(), &NotifierBase::changed, this, &RoutingScreenModel::rebuild);
+    connect(&_deps.routingRules, &NotifierBase::changed, this, &RoutingScreenModel::rebuild);
+    connect(&_deps.serverList, &NotifierBase::changed, this, &RoutingScreenModel::rebuild);
     rebuild();
 }
 
@@ -63,31 +62,32 @@ QString RoutingScreenModel::ruleKey(const std::optional<AppRouteRule>& rule)
 
 QCoro::Task<void> RoutingScreenModel::open()
 {
-    return _apps->load(_memory.includeSystem);
+    return _apps->load(_deps.memory.includeSystem);
 }
 
 void RoutingScreenModel::setQuery(const QString& query)
 {
-    if (query == _memory.query)
+    if (query == _deps.memory.query)
         return;
-    _memory.query = query;
+    _deps.memory.query = query;
     rebuild();
 }
 
 QCoro::Task<void> RoutingScreenModel::toggleIncludeSystem()
 {
-    _memory.includeSystem = !_memory.includeSystem;
-    return _apps->load(_memory.includeSystem);
+    _deps.memory.includeSystem = !_deps.memory.includeSystem;
+    return _apps->load(_deps.memory.includeSystem);
 }
 
 QCoro::Task<void> RoutingScreenModel::choose(QString packageName, qint64 uid, std::optional<QString> value)
 {
     if (!value)
         co_return;
-    // Only the container from here: the page may close while this runs.
-    AppContainer& container = _container;
+    // Only the services from here: the page may close while this runs.
+    RoutingRulesNotifier& rules = _deps.routingRules;
+    VpnController& vpn = _deps.vpn;
     if (*value == kDefaultChoice) {
-        auto removing = container.routingRules().remove(packageName);
+        auto removing = rules.remove(packageName);
         co_await std::move(removing);
     } else {
         AppRouteRule rule{.packageName = packageName, .uid = uid};
@@ -99,18 +99,18 @@ QCoro::Task<void> RoutingScreenModel::choose(QString packageName, qint64 uid, st
             rule.target = RouteTarget::server;
             rule.serverId = value->mid(kServerChoicePrefix.size());
         }
-        auto storing = container.routingRules().upsert(std::move(rule));
+        auto storing = rules.upsert(std::move(rule));
         co_await std::move(storing);
     }
-    auto reapplying = container.vpnController().reapplyIfActive();
+    auto reapplying = vpn.reapplyIfActive();
     co_await std::move(reapplying);
 }
 
 void RoutingScreenModel::rebuild()
 {
     RoutingScreenView view;
-    view.includeSystem = _memory.includeSystem;
-    view.query = _memory.query;
+    view.includeSystem = _deps.memory.includeSystem;
+    view.query = _deps.memory.query;
     const InstalledAppsState& apps = _apps->state();
     if (apps.loading) {
         view.body = RoutingScreenView::Body::loading;
@@ -125,13 +125,13 @@ void RoutingScreenModel::rebuild()
         return;
     }
 
-    const QString lowerQuery = _memory.query.toLower();
+    const QString lowerQuery = _deps.memory.query.toLower();
     QList<InstalledApp> shown;
     for (const InstalledApp& app : apps.apps) {
         if (InstalledAppsLoader::matches(app, lowerQuery))
             shown.append(app);
     }
-    const QList<AppRouteRule>& rules = _container.routingRules().state();
+    const QList<AppRouteRule>& rules = _deps.routingRules.state();
     QSet<QString> pinned;
     for (const AppRouteRule& rule : rules) {
         if (rule.target == RouteTarget::direct || rule.target == RouteTarget::block)
@@ -148,7 +148,7 @@ void RoutingScreenModel::rebuild()
     QList<RoutingChoice> items{{kDefaultChoice, _texts.routingMain()},
                                {kDirectChoice, _texts.routingDirect()},
                                {kBlockChoice, _texts.routingBlock()}};
-    for (const Server& server : routableServers(_container.serverList()))
+    for (const Server& server : routableServers(_deps.serverList))
         items.append({kServerChoicePrefix + serverId(server), serverName(server)});
 
     for (const InstalledApp& app : shown) {

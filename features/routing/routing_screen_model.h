@@ -12,8 +12,11 @@
 
 namespace orbvane {
 
-class AppContainer;
 class InstalledAppsLoader;
+class RoutingRulesNotifier;
+class ServersNotifier;
+class VpnController;
+class VpnPlatformChannel;
 struct RoutingScreenMemory;
 
 // One entry of an application's route drop-down: "default", "direct",
@@ -57,16 +60,28 @@ struct RoutingScreenView {
     friend bool operator==(const RoutingScreenView&, const RoutingScreenView&) = default;
 };
 
+// What the per-app routing page's model reads and drives: the runner's
+// channel it asks for the applications, the rules and the servers it
+// offers, the controller that re-applies a running tunnel and the query
+// and system-app flag kept for the run.
+struct RoutingScreenModelDeps {
+    VpnPlatformChannel& vpnChannel;
+    RoutingRulesNotifier& routingRules;
+    ServersNotifier& serverList;
+    VpnController& vpn;
+    RoutingScreenMemory& memory;
+};
+
 // The logic of the per-app routing page: the runner's applications,
 // filtered by the kept query (name or package name, lower-cased), those
 // with a direct or block rule first and each part by lower-cased name, each
 // with the drop-down of where its traffic goes. A choice stores or removes
 // the application's rule and then re-applies a running tunnel. The query
-// and the system-app flag live in the container for the run. Lives on the
-// event loop.
+// and the system-app flag outlive the page: they are kept for the run.
+// Lives on the event loop.
 class RoutingScreenModel : public ValueNotifier<RoutingScreenView> {
 public:
-    RoutingScreenModel(AppContainer& container, AppLocalizations texts, QObject* parent = nullptr);
+    RoutingScreenModel(RoutingScreenModelDeps deps, AppLocalizations texts, QObject* parent = nullptr);
     ~RoutingScreenModel() override;
 
     // The drop-down value of RULE (or of no rule).
@@ -85,9 +100,8 @@ public:
 private:
     void rebuild();
 
-    AppContainer& _container;
+    RoutingScreenModelDeps _deps;
     AppLocalizations _texts;
-    RoutingScreenMemory& _memory;
     InstalledAppsLoader* _apps;
 };
 

@@ -26,8 +26,15 @@ constexpr int kAppsGap = 12;
 
 } // namespace
 
+RuAppsSheetModelDeps ruAppsSheetModelDeps(AppContainer& container)
+{
+    return {.ruAppsBypass = container.ruAppsBypass(),
+            .ruRouteTarget = container.ruRouteTarget(),
+            .vpnChannel = container.vpnChannel()};
+}
+
 RuAppsSheet::RuAppsSheet(const ScreenContext& context, RuAppsInstalledList& installed, QWidget* parent)
-    : QWidget(parent), _context(context), _model(context.container, installed, context.texts)
+    : QWidget(parent), _context(context), _model(ruAppsSheetModelDeps(context.container), installed, context.texts)
 {
     const AppLocalizations& texts = context.texts;
     setObjectName(QStringLiteral("ruAppsSheet"));

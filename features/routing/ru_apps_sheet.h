@@ -10,8 +10,12 @@ class QVBoxLayout;
 namespace orbvane {
 
 class AppButton;
+class AppContainer;
 class AppSearchField;
 struct ScreenContext;
+
+// The Russian apps sheet model's services in CONTAINER.
+RuAppsSheetModelDeps ruAppsSheetModelDeps(AppContainer& container);
 
 // The Russian apps sheet's content: the title, why the apps go where they
 // go, "Compute automatically" (focused when the sheet opens), the search,

@@ -4,7 +4,6 @@
 #include "core/routing/ru_route_target_notifier.h"
 #include "core/vpn/server_ids.h"
 #include "core/vpn/vpn_platform_channel.h"
-#include "features/providers/app_container.h"
 
 #include <QPointer>
 
@@ -21,12 +20,12 @@ bool matches(const InstalledApp& app, const QString& search)
 
 } // namespace
 
-RuAppsSheetModel::RuAppsSheetModel(AppContainer& container, RuAppsInstalledList& installed, AppLocalizations texts,
+RuAppsSheetModel::RuAppsSheetModel(RuAppsSheetModelDeps deps, RuAppsInstalledList& installed, AppLocalizations texts,
                                    QObject* parent)
-    : ValueNotifier<RuAppsSheetView>({}, parent), _container(container), _installed(installed), _texts(std::move(texts))
+    : ValueNotifier<RuAppsSheetView>({}, parent), _deps(deps), _installed(installed), _texts(std::move(texts))
 {
-    connect(&container.ruAppsBypass(), &NotifierBase::changed, this, &RuAppsSheetModel::rebuild);
-    connect(&container.ruRouteTarget(), &NotifierBase::changed, this, &RuAppsSheetModel::rebuild);
+    connect(&_deps.ruAppsBypass, &NotifierBase::changed, this, &RuAppsSheetModel::rebuild);
+    connect(&_deps.ruRouteTarget, &NotifierBase::changed, this, &RuAppsSheetModel::rebuild);
     connect(&installed, &NotifierBase::changed, this, &RuAppsSheetModel::rebuild);
     rebuild();
 }
@@ -37,8 +36,8 @@ void RuAppsSheetModel::rebuild()
     QString target = QLatin1String(kDirectServerId);
     QStringList checked;
     try {
-        target = _container.ruRouteTarget().state();
-        checked = _container.ruAppsBypass().state();
+        target = _deps.ruRouteTarget.state();
+        checked = _deps.ruAppsBypass.state();
     } catch (const std::exception&) {
         // An unreadable stored list shows nothing checked until it is stored again.
     }
@@ -79,7 +78,7 @@ void RuAppsSheetModel::setSearch(const QString& text)
 
 QCoro::Task<void> RuAppsSheetModel::toggle(InstalledApp app, bool wasChecked)
 {
-    RuAppsBypassNotifier& list = _container.ruAppsBypass();
+    RuAppsBypassNotifier& list = _deps.ruAppsBypass;
     if (wasChecked) {
         auto removing = list.removeApp(app.packageName);
         co_await std::move(removing);
@@ -91,12 +90,12 @@ QCoro::Task<void> RuAppsSheetModel::toggle(InstalledApp app, bool wasChecked)
 
 QCoro::Task<void> RuAppsSheetModel::pickFromDisk()
 {
-    return pickInto(QPointer<RuAppsSheetModel>(this), _container);
+    return pickInto(QPointer<RuAppsSheetModel>(this), _deps);
 }
 
-QCoro::Task<void> RuAppsSheetModel::pickInto(QPointer<RuAppsSheetModel> self, AppContainer& container)
+QCoro::Task<void> RuAppsSheetModel::pickInto(QPointer<RuAppsSheetModel> self, RuAppsSheetModelDeps deps)
 {
-    auto picking = container.vpnChannel().pickAppFromDisk();
+    auto picking = deps.vpnChannel.pickAppFromDisk();
     const std::optional<InstalledApp> app = co_await std::move(picking);
     if (!self || !app)
         co_return;
@@ -106,23 +105,23 @@ QCoro::Task<void> RuAppsSheetModel::pickInto(QPointer<RuAppsSheetModel> self, Ap
         self->_picked.prepend(*app);
         self->rebuild();
     }
-    auto adding = container.ruAppsBypass().addApp(app->packageName, app->uid);
+    auto adding = deps.ruAppsBypass.addApp(app->packageName, app->uid);
     co_await std::move(adding);
 }
 
 QCoro::Task<std::optional<RuAppsRecomputeOutcome>> RuAppsSheetModel::recompute()
 {
-    return recomputeFor(QPointer<RuAppsSheetModel>(this), _container, _texts);
+    return recomputeFor(QPointer<RuAppsSheetModel>(this), _deps.ruAppsBypass, _texts);
 }
 
 QCoro::Task<std::optional<RuAppsRecomputeOutcome>>
-RuAppsSheetModel::recomputeFor(QPointer<RuAppsSheetModel> self, AppContainer& container, AppLocalizations texts)
+RuAppsSheetModel::recomputeFor(QPointer<RuAppsSheetModel> self, RuAppsBypassNotifier& list, AppLocalizations texts)
 {
     self->_busy = true;
     self->rebuild();
     int found = -1;
     try {
-        auto computing = container.ruAppsBypass().recompute();
+        auto computing = list.recompute();
         found = co_await std::move(computing);
     } catch (...) {
         // The button must not stay busy; the failure goes on to the view.

@@ -14,7 +14,9 @@
 
 namespace orbvane {
 
-class AppContainer;
+class RuAppsBypassNotifier;
+class RuRouteTargetNotifier;
+class VpnPlatformChannel;
 
 // One application of the Russian apps sheet.
 struct RuAppRow {
@@ -52,6 +54,15 @@ struct RuAppsRecomputeOutcome {
     friend bool operator==(const RuAppsRecomputeOutcome&, const RuAppsRecomputeOutcome&) = default;
 };
 
+// What the Russian apps sheet's model reads and drives: the list and the RU
+// route target it shows, and the runner's channel the open panel for an
+// application goes through.
+struct RuAppsSheetModelDeps {
+    RuAppsBypassNotifier& ruAppsBypass;
+    RuRouteTargetNotifier& ruRouteTarget;
+    VpnPlatformChannel& vpnChannel;
+};
+
 // The logic of the Russian apps sheet: the apps picked from disk during
 // the sheet's life (newest first), then the installed ones, filtered by the
 // search and checked by the effective Russian app list. Rebuilt when the
@@ -60,7 +71,7 @@ struct RuAppsRecomputeOutcome {
 class RuAppsSheetModel : public ValueNotifier<RuAppsSheetView> {
 public:
     // INSTALLED is the section's own list; it must outlive the model.
-    RuAppsSheetModel(AppContainer& container, RuAppsInstalledList& installed, AppLocalizations texts,
+    RuAppsSheetModel(RuAppsSheetModelDeps deps, RuAppsInstalledList& installed, AppLocalizations texts,
                      QObject* parent = nullptr);
 
     void setSearch(const QString& text);
@@ -74,11 +85,11 @@ public:
 
 private:
     void rebuild();
-    static QCoro::Task<void> pickInto(QPointer<RuAppsSheetModel> self, AppContainer& container);
+    static QCoro::Task<void> pickInto(QPointer<RuAppsSheetModel> self, RuAppsSheetModelDeps deps);
     static QCoro::Task<std::optional<RuAppsRecomputeOutcome>>
-    recomputeFor(QPointer<RuAppsSheetModel> self, AppContainer& container, AppLocalizations texts);
+    recomputeFor(QPointer<RuAppsSheetModel> self, RuAppsBypassNotifier& list, AppLocalizations texts);
 
-    AppContainer& _container;
+    RuAppsSheetModelDeps _deps;
     RuAppsInstalledList& _installed;
     AppLocalizations _texts;
     QString _search;

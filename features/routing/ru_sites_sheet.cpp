@@ -29,8 +29,13 @@ constexpr int kSitesGap = 12;
 
 } // namespace
 
+RuSitesSheetModelDeps ruSitesSheetModelDeps(AppContainer& container)
+{
+    return {.ruDomains = container.ruDomains(), .ruWideDomains = container.ruWideDomains()};
+}
+
 RuSitesSheet::RuSitesSheet(const ScreenContext& context, QWidget* parent)
-    : QWidget(parent), _context(context), _model(context.container, context.texts)
+    : QWidget(parent), _context(context), _model(ruSitesSheetModelDeps(context.container), context.texts)
 {
     const AppLocalizations& texts = context.texts;
     setObjectName(QStringLiteral("ruSitesSheet"));

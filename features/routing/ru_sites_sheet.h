@@ -9,10 +9,14 @@ class QVBoxLayout;
 namespace orbvane {
 
 class AppButton;
+class AppContainer;
 class AppSearchField;
 class AppTextField;
 class SwitchTile;
 struct ScreenContext;
+
+// The Russian sites sheet model's services in CONTAINER.
+RuSitesSheetModelDeps ruSitesSheetModelDeps(AppContainer& container);
 
 // The Russian sites sheet's content: the title, what the list is for, the
 // whole-zones switch (focused when the sheet opens), the add field with its

@@ -2,7 +2,6 @@
 
 #include "core/routing/ru_domains_notifier.h"
 #include "core/routing/ru_wide_domains_notifier.h"
-#include "features/providers/app_container.h"
 
 #include <QPointer>
 #include <QRegularExpression>
@@ -11,11 +10,11 @@
 
 namespace orbvane {
 
-RuSitesSheetModel::RuSitesSheetModel(AppContainer& container, AppLocalizations texts, QObject* parent)
-    : ValueNotifier<RuSitesSheetView>({}, parent), _container(container), _texts(std::move(texts))
+RuSitesSheetModel::RuSitesSheetModel(RuSitesSheetModelDeps deps, AppLocalizations texts, QObject* parent)
+    : ValueNotifier<RuSitesSheetView>({}, parent), _deps(deps), _texts(std::move(texts))
 {
-    connect(&container.ruDomains(), &NotifierBase::changed, this, &RuSitesSheetModel::rebuild);
-    connect(&container.ruWideDomains(), &NotifierBase::changed, this, &RuSitesSheetModel::rebuild);
+    connect(&_deps.ruDomains, &NotifierBase::changed, this, &RuSitesSheetModel::rebuild);
+    connect(&_deps.ruWideDomains, &NotifierBase::changed, this, &RuSitesSheetModel::rebuild);
     rebuild();
 }
 
@@ -33,8 +32,8 @@ void RuSitesSheetModel::rebuild()
     RuSitesSheetView view;
     QStringList domains;
     try {
-        domains = _container.ruDomains().state();
-        view.wholeZones = _container.ruWideDomains().state();
+        domains = _deps.ruDomains.state();
+        view.wholeZones = _deps.ruWideDomains.state();
     } catch (const std::exception&) {
         // An unreadable stored list shows as empty until it is stored again.
     }
@@ -69,7 +68,7 @@ QCoro::Task<std::optional<QString>> RuSitesSheetModel::add()
     if (!domain)
         co_return _texts.routingInvalidDomain();
     QPointer<RuSitesSheetModel> self(this);
-    auto adding = _container.ruDomains().addDomain(*domain);
+    auto adding = _deps.ruDomains.addDomain(*domain);
     co_await std::move(adding);
     if (self)
         self->setField(QString());
@@ -78,13 +77,13 @@ QCoro::Task<std::optional<QString>> RuSitesSheetModel::add()
 
 QCoro::Task<void> RuSitesSheetModel::remove(QString domain)
 {
-    auto removing = _container.ruDomains().removeDomain(domain);
+    auto removing = _deps.ruDomains.removeDomain(domain);
     co_await std::move(removing);
 }
 
 QCoro::Task<void> RuSitesSheetModel::setWholeZones(bool on)
 {
-    auto storing = _container.ruWideDomains().set(on);
+    auto storing = _deps.ruWideDomains.set(on);
     co_await std::move(storing);
 }
 

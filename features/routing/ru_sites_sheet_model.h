@@ -11,7 +11,8 @@
 
 namespace orbvane {
 
-class AppContainer;
+class RuDomainsNotifier;
+class RuWideDomainsNotifier;
 
 // What the Russian sites sheet shows.
 struct RuSitesSheetView {
@@ -28,13 +29,19 @@ struct RuSitesSheetView {
     friend bool operator==(const RuSitesSheetView&, const RuSitesSheetView&) = default;
 };
 
+// What the Russian sites sheet's model reads and drives.
+struct RuSitesSheetModelDeps {
+    RuDomainsNotifier& ruDomains;
+    RuWideDomainsNotifier& ruWideDomains;
+};
+
 // The logic of the Russian sites sheet: the whole-zones switch, the add
 // field (a domain of Latin letters, digits, dots, underscores and hyphens,
 // stored trimmed and lower-cased; anything else is refused and left in the
 // field) and the searchable effective list. Lives on the event loop.
 class RuSitesSheetModel : public ValueNotifier<RuSitesSheetView> {
 public:
-    RuSitesSheetModel(AppContainer& container, AppLocalizations texts, QObject* parent = nullptr);
+    RuSitesSheetModel(RuSitesSheetModelDeps deps, AppLocalizations texts, QObject* parent = nullptr);
 
     // TEXT trimmed and lower-cased when it is a domain the list takes; none
     // otherwise (an empty text included).
@@ -52,7 +59,7 @@ public:
 private:
     void rebuild();
 
-    AppContainer& _container;
+    RuSitesSheetModelDeps _deps;
     AppLocalizations _texts;
     QString _field;
     QString _search;

@@ -174,12 +174,12 @@ int dialog(DevtoolContext& ctx, const QStringList& words)
     const AppLocalizations texts = lookupAppLocalizations(LocaleTag(QStringLiteral("en")));
     std::optional<qint64> applied;
     if (which == QLatin1String("port")) {
-        MyServerPageModel model(container, texts, dialogs);
+        MyServerPageModel model(myServerPageModelDeps(container), texts, dialogs);
         ctx.wait(model.editPort());
         if (dialogs->refusals.isEmpty())
             applied = vless.state().params.port;
     } else {
-        MyServerWgSectionModel model(container, texts, dialogs);
+        MyServerWgSectionModel model(myServerWgSectionModelDeps(container), texts, dialogs);
         ctx.wait(which == QLatin1String("mtu") ? model.editMtu() : model.editPort());
         if (dialogs->refusals.isEmpty())
             applied = which == QLatin1String("mtu") ? wg.state().params.mtu : wg.state().params.port;

@@ -11,6 +11,7 @@
 #include "core/routing/routing_rules_notifier.h"
 #include "core/util/json_qstring.h"
 #include "features/providers/app_container.h"
+#include "features/routing/routing_screen.h"
 #include "features/routing/routing_screen_memory.h"
 #include "features/routing/routing_screen_model.h"
 #include "l10n/app_localizations_lookup.h"
@@ -72,7 +73,7 @@ int list(DevtoolContext& ctx, const QStringList& words)
     RoutingScreenMemory& memory = app.container().routingScreenMemory();
     memory.query = args.value("--search");
     memory.includeSystem = args.flag("--system");
-    RoutingScreenModel model(app.container(), lookupAppLocalizations(LocaleTag::parse(u"en")));
+    RoutingScreenModel model(routingScreenModelDeps(app.container()), lookupAppLocalizations(LocaleTag::parse(u"en")));
     ctx.wait(model.open());
     ctx.out() << QString::fromStdString(listJson(model.state()).dump()) << "\n";
     app.writeCalls(args.value("--calls"));
@@ -88,7 +89,7 @@ int set(DevtoolContext& ctx, const QStringList& words)
     args.requireMarked(QStringLiteral("per-app set"));
     const qint64 uid = args.number("--uid", 0);
     ScriptedApp app(ctx, args.value("--fake-runner"));
-    RoutingScreenModel model(app.container(), lookupAppLocalizations(LocaleTag::parse(u"en")));
+    RoutingScreenModel model(routingScreenModelDeps(app.container()), lookupAppLocalizations(LocaleTag::parse(u"en")));
     ctx.wait(model.choose(args.words().at(0), uid, args.words().at(1)));
     Json rules = Json::array();
     for (const AppRouteRule& rule : app.container().routingRules().state())

@@ -25,8 +25,11 @@
 #include "core/util/json_qstring.h"
 #include "core/vpn/server_liveness_notifier.h"
 #include "features/providers/app_container.h"
+#include "features/routing/routing_quick_controls.h"
 #include "features/routing/routing_quick_controls_model.h"
+#include "features/routing/ru_apps_sheet.h"
 #include "features/routing/ru_apps_sheet_model.h"
+#include "features/routing/ru_sites_sheet.h"
 #include "features/routing/ru_sites_sheet_model.h"
 #include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
@@ -118,13 +121,13 @@ int pickerCommand(DevtoolContext& ctx, const QStringList& words)
     const Picker which = pickerNamed(rest[1]);
     if (verb == QLatin1String("label") && rest.size() == 2) {
         ToolApp app(ctx, QString(), args.optional("--lang"));
-        RoutingQuickControlsModel model(app.container(), app.texts());
+        RoutingQuickControlsModel model(routingQuickControlsModelDeps(app.container()), app.texts());
         ctx.out() << model.picker(which).buttonLabel() << "\n";
         return 0;
     }
     if (verb == QLatin1String("sheet") && rest.size() == 2) {
         ToolApp app(ctx, QString(), args.optional("--lang"));
-        RoutingQuickControlsModel model(app.container(), app.texts());
+        RoutingQuickControlsModel model(routingQuickControlsModelDeps(app.container()), app.texts());
         ServerPickerInput input = model.picker(which).input();
         if (args.flag("--admin"))
             input.adminView = true;
@@ -138,7 +141,7 @@ int pickerCommand(DevtoolContext& ctx, const QStringList& words)
         const QString script = args.required("--fake-runner", kPickerSyntax.usageText());
         ToolApp app(ctx, script, args.optional("--lang"));
         app.awaitFirstStatus(ctx);
-        RoutingQuickControlsModel model(app.container(), app.texts());
+        RoutingQuickControlsModel model(routingQuickControlsModelDeps(app.container()), app.texts());
         const std::optional<QString> snack = ctx.wait(model.pick(which, rest[2]));
         if (snack)
             ctx.err() << *snack << "\n";
@@ -187,7 +190,7 @@ int summary(DevtoolContext& ctx, const Args& args)
     if (args.words().size() != 2 || (which != QLatin1String("apps") && which != QLatin1String("sites")))
         throw kListsSyntax.usageError();
     ToolApp app(ctx, args.value("--fake-runner"), std::nullopt);
-    RoutingQuickControlsModel model(app.container(), app.texts());
+    RoutingQuickControlsModel model(routingQuickControlsModelDeps(app.container()), app.texts());
     if (which == QLatin1String("apps"))
         awaitInstalled(ctx, model.installedApps());
     ctx.out() << (which == QLatin1String("apps") ? model.state().appsSummary : model.state().sitesSummary) << "\n";
@@ -199,7 +202,7 @@ int addDomain(DevtoolContext& ctx, const Args& args)
     if (args.words().size() != 2)
         throw kListsSyntax.usageError();
     ToolApp app(ctx, QString(), std::nullopt);
-    RuSitesSheetModel model(app.container(), app.texts());
+    RuSitesSheetModel model(ruSitesSheetModelDeps(app.container()), app.texts());
     model.setField(args.words()[1]);
     const bool willStore = RuSitesSheetModel::domainFromInput(args.words()[1]).has_value();
     const std::optional<QString> snack = ctx.wait(model.add());
@@ -211,7 +214,7 @@ int addDomain(DevtoolContext& ctx, const Args& args)
 int sites(DevtoolContext& ctx, const Args& args)
 {
     ToolApp app(ctx, QString(), std::nullopt);
-    RuSitesSheetModel model(app.container(), app.texts());
+    RuSitesSheetModel model(ruSitesSheetModelDeps(app.container()), app.texts());
     model.setSearch(args.value("--search"));
     print(ctx,
           {{"rows", listJson(model.state().rows)}, {"empty", textOrNull(model.state().emptyText)}, {"error", Json()}});
@@ -222,7 +225,7 @@ int apps(DevtoolContext& ctx, const Args& args)
 {
     ToolApp app(ctx, args.required("--fake-runner", kListsSyntax.usageText()), std::nullopt);
     const std::unique_ptr<RuAppsInstalledList> installed = makeRuAppsInstalledList(app.container().vpnChannel());
-    RuAppsSheetModel model(app.container(), *installed, app.texts());
+    RuAppsSheetModel model(ruAppsSheetModelDeps(app.container()), *installed, app.texts());
     awaitInstalled(ctx, *installed);
     for (qint64 i = args.number("--pick", 0); i > 0; --i)
         ctx.wait(model.pickFromDisk());
@@ -239,7 +242,7 @@ int toggle(DevtoolContext& ctx, const Args& args)
     const bool wasChecked = flagValue(args.required("--was-checked", kListsSyntax.usageText()));
     ToolApp app(ctx, args.required("--fake-runner", kListsSyntax.usageText()), std::nullopt);
     const std::unique_ptr<RuAppsInstalledList> installed = makeRuAppsInstalledList(app.container().vpnChannel());
-    RuAppsSheetModel model(app.container(), *installed, app.texts());
+    RuAppsSheetModel model(ruAppsSheetModelDeps(app.container()), *installed, app.texts());
     const InstalledApp picked{args.words()[1], args.words()[1], args.number("--uid", 0)};
     ctx.wait(model.toggle(picked, wasChecked));
     const QStringList list = app.container().ruAppsBypass().state();
@@ -255,7 +258,7 @@ int recompute(DevtoolContext& ctx, const Args& args)
         billing = ScreenOptions::parseApiBases(*bases);
     ToolApp app(ctx, args.required("--fake-runner", kListsSyntax.usageText()), std::nullopt, billing);
     const std::unique_ptr<RuAppsInstalledList> installed = makeRuAppsInstalledList(app.container().vpnChannel());
-    RuAppsSheetModel model(app.container(), *installed, app.texts());
+    RuAppsSheetModel model(ruAppsSheetModelDeps(app.container()), *installed, app.texts());
     const std::optional<RuAppsRecomputeOutcome> outcome = ctx.wait(model.recompute());
     print(ctx, {{"result", outcome ? outcome->found : -1}, {"snack", outcome ? Json(outcome->snack) : Json()}});
     ctx.wait(app.core().flush());
@@ -269,7 +272,7 @@ int close(DevtoolContext& ctx, const Args& args)
         throw kListsSyntax.usageError();
     ToolApp app(ctx, args.required("--fake-runner", kListsSyntax.usageText()), std::nullopt);
     app.awaitFirstStatus(ctx);
-    RoutingQuickControlsModel model(app.container(), app.texts());
+    RoutingQuickControlsModel model(routingQuickControlsModelDeps(app.container()), app.texts());
     const std::optional<QString> snack = ctx.wait(model.sheetClosed());
     print(ctx, {{"snack", textOrNull(snack)}});
     app.writeCalls(args.value("--calls"));

@@ -21,6 +21,8 @@
 #include "features/myserver/my_server_fixture_sections.h"
 #include "features/myserver/my_server_page_model.h"
 #include "features/myserver/my_server_preference_keys.h"
+#include "features/myserver/my_server_screen.h"
+#include "features/myserver/my_server_wg_section.h"
 #include "features/myserver/my_server_wg_section_model.h"
 #include "features/providers/app_container.h"
 #include "features/widgets/qr_code.h"
@@ -72,13 +74,13 @@ protected:
 
     std::unique_ptr<MyServerPageModel> page(int width = 800)
     {
-        auto model = std::make_unique<MyServerPageModel>(container, en, dialogs);
+        auto model = std::make_unique<MyServerPageModel>(myServerPageModelDeps(container), en, dialogs);
         model->setAvailableWidth(width);
         return model;
     }
     std::unique_ptr<MyServerWgSectionModel> wgSection()
     {
-        return std::make_unique<MyServerWgSectionModel>(container, en, dialogs);
+        return std::make_unique<MyServerWgSectionModel>(myServerWgSectionModelDeps(container), en, dialogs);
     }
 
     void addServer(const QString& id, const QString& name, const QString& host)

@@ -17,10 +17,14 @@
 #include "core/vpn/vpn_status_notifier.h"
 #include "features/providers/app_container.h"
 #include "features/routing/quick_settings_model.h"
+#include "features/routing/quick_settings_screen.h"
 #include "features/routing/routing_pick_steps.h"
+#include "features/routing/routing_quick_controls.h"
 #include "features/routing/routing_quick_controls_model.h"
+#include "features/routing/ru_apps_sheet.h"
 #include "features/routing/ru_apps_sheet_model.h"
 #include "features/routing/ru_list_summary.h"
+#include "features/routing/ru_sites_sheet.h"
 #include "features/routing/ru_sites_sheet_model.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/fake_http_server.h"
@@ -29,6 +33,7 @@
 #include "tests/support/run_task.h"
 #include "tests/support/screens/app_container_fixture.h"
 
+#include <QMap>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -153,13 +158,15 @@ TEST_F(RoutingControlsTest, AFailedReconnectIsASnackAndTheChoiceStays)
     } cases[] = {{false, en.serversConnectFailed()}, {true, en.homeVpnBusyOtherAccount()}};
     for (const auto& c : cases) {
         QStringList log;
-        RoutingQuickControlsModel model(container, en, std::make_unique<RecordingSteps>(log, "repair", c.otherAccount));
+        RoutingQuickControlsModel model(routingQuickControlsModelDeps(container), en,
+                                        std::make_unique<RecordingSteps>(log, "repair", c.otherAccount));
         EXPECT_EQ(runTask(model.pick(Picker::main, QStringLiteral("berlin"))), c.snack);
         EXPECT_EQ(log.last(), "repairIfActive") << "every step before the failure ran";
         EXPECT_TRUE(log.contains("storeDefault berlin"));
     }
     QStringList log;
-    RoutingQuickControlsModel model(container, en, std::make_unique<RecordingSteps>(log));
+    RoutingQuickControlsModel model(routingQuickControlsModelDeps(container), en,
+                                    std::make_unique<RecordingSteps>(log));
     EXPECT_EQ(runTask(model.pick(Picker::ru, QStringLiteral("__auto_ru__"))), std::nullopt);
     EXPECT_EQ(runTask(model.sheetClosed()), std::nullopt);
     EXPECT_EQ(log, (QStringList{"storeRuTarget __auto_ru__", "reapplyIfActive", "reapplyIfActive"}));
@@ -173,7 +180,7 @@ TEST_F(RoutingControlsTest, PickingRestartsARunningTunnelAndLeavesAStoppedOneAlo
     runner.script("startVpn", FakeRunnerAnswer::reply({}));
     runner.script("stopVpn", FakeRunnerAnswer::reply({}));
     runner.script("getStatus", FakeRunnerAnswer::reply("disconnected"));
-    RoutingQuickControlsModel model(container, en);
+    RoutingQuickControlsModel model(routingQuickControlsModelDeps(container), en);
 
     EXPECT_EQ(runTask(model.pick(Picker::main, QStringLiteral("berlin"))), std::nullopt);
     EXPECT_EQ(container.defaultServerId().state(), "berlin");
@@ -193,7 +200,7 @@ TEST_F(RoutingControlsTest, PickingRestartsARunningTunnelAndLeavesAStoppedOneAlo
 
 TEST_F(RoutingControlsTest, TheBlockIsRebuiltWhenAWatchedProviderPublishes)
 {
-    RoutingQuickControlsModel model(container, en);
+    RoutingQuickControlsModel model(routingQuickControlsModelDeps(container), en);
     EXPECT_EQ(model.state().mainLabel, "Select country");
     EXPECT_EQ(model.state().ruLabel, "Bypass VPN");
     runTask(container.defaultServerId().set(QStringLiteral("__auto__")));
@@ -237,7 +244,7 @@ TEST_F(RoutingControlsTest, TheAppsSummaryNamesAppsByTheSectionsOwnList)
     installed({installedApp("ru.bank", "Bank", 10)});
     runTask(container.ruAppsBypass().addApp(QStringLiteral("ru.bank"), 10));
     runTask(container.ruAppsBypass().addApp(QStringLiteral("ru.gone"), 11));
-    RoutingQuickControlsModel model(container, en);
+    RoutingQuickControlsModel model(routingQuickControlsModelDeps(container), en);
     EXPECT_EQ(model.state().appsSummary, "ru.bank +1") << "while the list loads, the package name";
     runTask(model.installedApps().future());
     EXPECT_EQ(model.state().appsSummary, "Bank +1");
@@ -266,7 +273,7 @@ TEST(RuSitesDomain, OnlyLatinDomainsAreTakenTrimmedAndLowerCased)
 
 TEST_F(RoutingControlsTest, AddingADomainStoresItOrKeepsTheRefusedText)
 {
-    RuSitesSheetModel model(container, en);
+    RuSitesSheetModel model(ruSitesSheetModelDeps(container), en);
     EXPECT_FALSE(model.state().addEnabled);
     model.setField(QStringLiteral("   "));
     EXPECT_FALSE(model.state().addEnabled) << "only spaces";
@@ -292,7 +299,7 @@ TEST_F(RoutingControlsTest, AddingADomainStoresItOrKeepsTheRefusedText)
 
 TEST_F(RoutingControlsTest, TheSitesListSaysWhetherItIsEmptyOrTheSearchFoundNothing)
 {
-    RuSitesSheetModel model(container, en);
+    RuSitesSheetModel model(ruSitesSheetModelDeps(container), en);
     EXPECT_EQ(model.state().emptyText, "List is empty");
     runTask(container.ruDomains().setServerList({"ya.ru", "vk.com"}));
     EXPECT_EQ(model.state().rows, (QStringList{"ya.ru", "vk.com"}));
@@ -314,7 +321,7 @@ TEST_F(RoutingControlsTest, AnAppPickedFromDiskTwiceIsListedOnceAndAddedBothTime
     installed({installedApp("com.zed", "Zed", 1), installedApp("ru.bank", "Bank", 2)});
     runner.script("pickAppFromDisk", FakeRunnerAnswer::reply(installedApp("ru.taxi", "Taxi", 3)));
     const auto list = makeRuAppsInstalledList(container.vpnChannel());
-    RuAppsSheetModel model(container, *list, en);
+    RuAppsSheetModel model(ruAppsSheetModelDeps(container), *list, en);
     EXPECT_EQ(model.state().list, RuAppsSheetView::List::loading);
     runTask(list->future());
     runTask(model.pickFromDisk());
@@ -337,7 +344,7 @@ TEST_F(RoutingControlsTest, TheExplanationFollowsTheRuTargetAndAFailedListSaysSo
 {
     runner.script("getInstalledApps", FakeRunnerAnswer::error("BROKEN", "no list"));
     const auto list = makeRuAppsInstalledList(container.vpnChannel());
-    RuAppsSheetModel model(container, *list, en);
+    RuAppsSheetModel model(ruAppsSheetModelDeps(container), *list, en);
     EXPECT_EQ(model.state().explanation, en.routingRuAppsDirect());
     runTask(container.ruRouteTarget().set(QStringLiteral("moscow")));
     EXPECT_EQ(model.state().explanation, en.routingRuAppsFollowsServer());
@@ -351,7 +358,7 @@ TEST_F(RoutingControlsTest, RecomputeSaysWhatItFoundAndKeepsTheUsersRemovals)
     accountServer.on("GET", "/app/ru-apps", test::FakeHttpReply{.body = R"([{"package":"ru.bank"}])"});
     installed({installedApp("ru.bank", "Bank", 7), installedApp("com.zed", "Zed", 8)});
     const auto list = makeRuAppsInstalledList(container.vpnChannel());
-    RuAppsSheetModel model(container, *list, en);
+    RuAppsSheetModel model(ruAppsSheetModelDeps(container), *list, en);
     runTask(list->future());
 
     auto outcome = runTask(model.recompute());
@@ -378,7 +385,7 @@ TEST_F(RoutingControlsTest, RecomputeSaysWhatItFoundAndKeepsTheUsersRemovals)
 
 TEST_F(RoutingControlsTest, QuickSettingsRowsComeInTheirOrder)
 {
-    QuickSettingsModel model(container, en);
+    QuickSettingsModel model(quickSettingsModelDeps(container), en);
     using K = QuickSettingsRow::Kind;
     QList<K> kinds;
     QStringList titles;
@@ -398,7 +405,7 @@ TEST_F(RoutingControlsTest, QuickSettingsRowsComeInTheirOrder)
 TEST_F(RoutingControlsTest, ASwitchFlippedTwicePushesTheOverlayTwice)
 {
     runner.script("setScreenshotOverlay", FakeRunnerAnswer::reply({}));
-    QuickSettingsModel model(container, en);
+    QuickSettingsModel model(quickSettingsModelDeps(container), en);
     auto screenshotRow = [&model] {
         for (const QuickSettingsRow& row : model.state().rows) {
             if (row.button == QuickButtonNotifier::Kind::screenshot)
@@ -412,6 +419,29 @@ TEST_F(RoutingControlsTest, ASwitchFlippedTwicePushesTheOverlayTwice)
     runTask(model.setButton(QuickButtonNotifier::Kind::screenshot, before));
     EXPECT_EQ(screenshotRow().checked, before);
     EXPECT_EQ(runner.callsOf("setScreenshotOverlay").size(), 2);
+}
+
+TEST_F(RoutingControlsTest, EachSwitchRowFlipsItsOwnButtonAndNoOther)
+{
+    QuickSettingsModel model(quickSettingsModelDeps(container), en);
+    auto shown = [&model] {
+        QMap<QuickButtonNotifier::Kind, bool> checked;
+        for (const QuickSettingsRow& row : model.state().rows) {
+            if (row.button)
+                checked.insert(*row.button, row.checked);
+        }
+        return checked;
+    };
+    for (const QuickButtonNotifier::Kind kind : QuickSettingsModel::switchKinds()) {
+        const std::string name = QuickButtonNotifier::nameOf(kind).toStdString();
+        runner.script(QuickButtonNotifier::methodOf(kind), FakeRunnerAnswer::reply({}));
+        QMap<QuickButtonNotifier::Kind, bool> expected = shown();
+        expected[kind] = !expected.value(kind);
+        runTask(model.setButton(kind, expected.value(kind)));
+        EXPECT_EQ(shown(), expected) << name;
+        EXPECT_EQ(container.quickButton(kind).state(), expected.value(kind)) << name;
+        EXPECT_EQ(runner.callsOf(QuickButtonNotifier::methodOf(kind)).size(), 1) << name;
+    }
 }
 
 } // namespace

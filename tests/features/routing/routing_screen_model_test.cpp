@@ -8,6 +8,7 @@
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_status_notifier.h"
 #include "features/providers/app_container.h"
+#include "features/routing/routing_screen.h"
 #include "features/routing/routing_screen_model.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/features/routing/routing_test_apps.h"
@@ -49,7 +50,7 @@ protected:
     // The page opens and its list arrives.
     const RoutingScreenView& open()
     {
-        model = std::make_unique<RoutingScreenModel>(container, en);
+        model = std::make_unique<RoutingScreenModel>(routingScreenModelDeps(container), en);
         runTask(model->open());
         return model->state();
     }
@@ -187,7 +188,7 @@ TEST_F(RoutingScreenModelTest, TheEyeWhileLoadingAsksAgainAndTheOlderAnswerIsDro
     const QList<InstalledApp> withSystem{{"zeal", "Zeal", 1}, {"systemd", "systemd", 2}};
     // The first answer (without system apps) comes after the second.
     runner.script("getInstalledApps", QList<FakeRunnerAnswer>{appsAnswer(userApps, 300ms), appsAnswer(withSystem)});
-    model = std::make_unique<RoutingScreenModel>(container, en);
+    model = std::make_unique<RoutingScreenModel>(routingScreenModelDeps(container), en);
     QCoro::Task<void> first = model->open();
     EXPECT_EQ(model->state().body, RoutingScreenView::Body::loading);
     EXPECT_EQ(model->state().text, "Analyzing installed apps…");
