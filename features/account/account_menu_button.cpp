@@ -1,6 +1,7 @@
 #include "features/account/account_menu_button.h"
 
 #include "core/diagnostics/error_reporter.h"
+#include "features/providers/app_container.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/alert_dialog.h"
 #include "features/widgets/app_menu.h"
@@ -10,6 +11,17 @@
 #include <QTimer>
 
 namespace orbvane {
+
+AccountMenuModelDeps accountMenuModelDeps(AppContainer& container)
+{
+    return {.core = container.core(),
+            .routing = container.routing(),
+            .billing = container.billing(),
+            .activeSlotId = container.activeSlotId(),
+            .activeAccount = container.activeAccount(),
+            .deviceStatus = container.deviceStatus(),
+            .invalidateActiveAccount = [&container] { container.invalidateActiveAccount(); }};
+}
 
 AccountMenuButton::AccountMenuButton(const ScreenContext& context, QWidget* parent)
     : AppIconButton(AppIcons::icon(AppIcons::Name::Person), context.texts.premiumAccountsMenu(), parent),
@@ -26,7 +38,8 @@ AccountMenuButton::AccountMenuButton(const ScreenContext& context, QWidget* pare
                                               texts.premiumCancel(), texts.premiumRemoveAccount()});
         co_return co_await std::move(asking);
     };
-    _model = std::make_unique<AccountMenuModel>(context.container, context.texts, std::move(hooks));
+    _model =
+        std::make_unique<AccountMenuModel>(accountMenuModelDeps(context.container), context.texts, std::move(hooks));
     connect(_model.get(), &NotifierBase::changed, this, &AccountMenuButton::showState);
     connect(this, &QAbstractButton::clicked, this, [this] { openMenu(); });
     showState();

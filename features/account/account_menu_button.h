@@ -7,8 +7,12 @@
 
 namespace orbvane {
 
+class AppContainer;
 class AppMenu;
 struct ScreenContext;
+
+// What the button's model works through, taken from the container.
+AccountMenuModelDeps accountMenuModelDeps(AppContainer& container);
 
 // The account switcher of the app bars: a person icon ("Accounts") that
 // opens the menu of slots, "Add account" and "Remove account"; disabled

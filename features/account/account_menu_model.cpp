@@ -7,7 +7,7 @@
 #include "core/storage/routing_repository.h"
 #include "core/util/log_categories.h"
 #include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/providers/future_provider.h"
 #include "l10n/app_localizations.h"
 
 #include <QPointer>
@@ -29,14 +29,16 @@ auto busyUntilEnd(QPointer<AccountMenuModel> model, const std::function<void(boo
 
 } // namespace
 
-AccountMenuModel::AccountMenuModel(AppContainer& app, const AppLocalizations& texts, Hooks hooks, QObject* parent)
-    : ValueNotifier<AccountMenuView>(AccountMenuView{}, parent), _app(app), _texts(texts), _hooks(std::move(hooks)),
-      _start(app.routing(), {[&app](const QString&) { app.activeSlotId().invalidate(); }, [] {},
-                             [&app] { app.invalidateActiveAccount(); }, [&app] { app.deviceStatus().invalidate(); },
+AccountMenuModel::AccountMenuModel(AccountMenuModelDeps deps, const AppLocalizations& texts, Hooks hooks,
+                                   QObject* parent)
+    : ValueNotifier<AccountMenuView>(AccountMenuView{}, parent), _deps(std::move(deps)), _texts(texts),
+      _hooks(std::move(hooks)),
+      _start(_deps.routing, {[&slotId = _deps.activeSlotId](const QString&) { slotId.invalidate(); }, [] {},
+                             _deps.invalidateActiveAccount, [&device = _deps.deviceStatus] { device.invalidate(); },
                              [this] { rebuild(); }})
 {
-    QObject::connect(&app.activeSlotId(), &NotifierBase::changed, this, &AccountMenuModel::rebuild);
-    QObject::connect(&app.activeAccount(), &NotifierBase::changed, this,
+    QObject::connect(&_deps.activeSlotId, &NotifierBase::changed, this, &AccountMenuModel::rebuild);
+    QObject::connect(&_deps.activeAccount, &NotifierBase::changed, this,
                      [this] { ErrorReporter::runDetached(syncEmail()); });
     rebuild();
 }
@@ -64,7 +66,7 @@ QList<AccountMenuEntry> AccountMenuModel::entriesOf(const QList<AccountSlot>& sl
 
 void AccountMenuModel::rebuild()
 {
-    RoutingRepository& routing = _app.routing();
+    RoutingRepository& routing = _deps.routing;
     publish({_busy, entriesOf(routing.listAccountSlots(), routing.getOrCreateClientId(), _texts)});
 }
 
@@ -97,12 +99,12 @@ QCoro::Task<void> AccountMenuModel::switchTo(QString clientId)
 {
     QPointer<AccountMenuModel> self(this);
     const auto done = busyUntilEnd(self, [this](bool busy) { setBusy(busy); });
-    RoutingRepository& routing = _app.routing();
+    RoutingRepository& routing = _deps.routing;
     if (clientId != routing.getOrCreateClientId()) {
         auto switching = routing.switchActiveSlot(clientId);
         co_await std::move(switching);
     }
-    _app.activeSlotId().invalidate();
+    _deps.activeSlotId.invalidate();
     if (self)
         invalidate();
     auto ensuring = ensureSlotServerUp(routing.getOrCreateClientId());
@@ -112,14 +114,14 @@ QCoro::Task<void> AccountMenuModel::switchTo(QString clientId)
 QCoro::Task<void> AccountMenuModel::ensureSlotServerUp(QString clientId)
 {
     try {
-        FileServerController* server = _app.core().fileServerController(clientId);
+        FileServerController* server = _deps.core.fileServerController(clientId);
         if (!server)
             co_return;
         if (!server->state().running) {
             auto starting = server->start();
             co_await std::move(starting);
         }
-        if (!_app.routing().getRemoteAccessAutoStartForSlot(clientId))
+        if (!_deps.routing.getRemoteAccessAutoStartForSlot(clientId))
             co_return;
         if (server->state().running && !server->state().config.remoteEnabled) {
             auto enabling = server->setRemoteEnabled(true);
@@ -134,16 +136,16 @@ QCoro::Task<void> AccountMenuModel::add()
 {
     QPointer<AccountMenuModel> self(this);
     const auto done = busyUntilEnd(self, [this](bool busy) { setBusy(busy); });
-    auto adding = _app.core().addAccountSlot();
+    auto adding = _deps.core.addAccountSlot();
     co_await std::move(adding);
-    _app.activeSlotId().invalidate();
+    _deps.activeSlotId.invalidate();
     if (self)
         invalidate();
 }
 
 QCoro::Task<void> AccountMenuModel::removeCurrent()
 {
-    RoutingRepository& routing = _app.routing();
+    RoutingRepository& routing = _deps.routing;
     // Checked here, not only by the menu: the legacy slot and the last slot
     // are never removed, whatever asked for it.
     const auto removable = [&routing](const QString& clientId) {
@@ -159,7 +161,7 @@ QCoro::Task<void> AccountMenuModel::removeCurrent()
     if (answer != true || !self || routing.getOrCreateClientId() != clientId || !removable(clientId))
         co_return;
     const auto done = busyUntilEnd(self, [this](bool busy) { setBusy(busy); });
-    if (FileServerController* server = _app.core().fileServerController(clientId)) {
+    if (FileServerController* server = _deps.core.fileServerController(clientId)) {
         auto stopping = server->stop();
         co_await std::move(stopping);
     }
@@ -167,7 +169,7 @@ QCoro::Task<void> AccountMenuModel::removeCurrent()
         const QString request = QStringLiteral("DELETE /app/account/%1/devices/%2").arg(clientId).arg(*deviceId);
         bool deleted = false;
         try {
-            auto deleting = _app.billing().deleteDevice(clientId, *deviceId);
+            auto deleting = _deps.billing.deleteDevice(clientId, *deviceId);
             co_await std::move(deleting);
             deleted = true;
         } catch (const std::exception& error) {
@@ -176,9 +178,9 @@ QCoro::Task<void> AccountMenuModel::removeCurrent()
         if (_hooks.onAccountRequest)
             _hooks.onAccountRequest(request, deleted);
     }
-    auto removing = _app.core().removeAccountSlot(clientId);
+    auto removing = _deps.core.removeAccountSlot(clientId);
     co_await std::move(removing);
-    _app.activeSlotId().invalidate();
+    _deps.activeSlotId.invalidate();
     if (self)
         invalidate();
 }
@@ -191,14 +193,14 @@ QCoro::Task<bool> AccountMenuModel::afterFirstFrame()
 
 QCoro::Task<void> AccountMenuModel::syncEmail()
 {
-    const AsyncValue<std::optional<BillingAccount>>& account = _app.activeAccount().state();
+    const AsyncValue<std::optional<BillingAccount>>& account = _deps.activeAccount.state();
     if (account.isLoading() || !account.value() || !*account.value())
         co_return;
     const QString email = (*account.value())->email;
     if (email.isEmpty())
         co_return;
-    RoutingRepository& routing = _app.routing();
-    const QString slotId = _app.activeSlotId().state();
+    RoutingRepository& routing = _deps.routing;
+    const QString slotId = _deps.activeSlotId.state();
     bool differs = false;
     for (const AccountSlot& slot : routing.listAccountSlots()) {
         if (slot.clientId == slotId)

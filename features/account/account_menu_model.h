@@ -15,8 +15,28 @@
 
 namespace orbvane {
 
-class AppContainer;
+class ActiveSlotIdNotifier;
 class AppLocalizations;
+class BillingApiService;
+class CoreServices;
+class RoutingRepository;
+struct BillingAccount;
+struct BillingDevice;
+template <typename T>
+class FutureProvider;
+
+// What the account menu's model reads and drives.
+struct AccountMenuModelDeps {
+    // Adds and removes account slots; hands out each slot's file server.
+    CoreServices& core;
+    RoutingRepository& routing;
+    BillingApiService& billing;
+    ActiveSlotIdNotifier& activeSlotId;
+    FutureProvider<std::optional<BillingAccount>>& activeAccount;
+    FutureProvider<std::optional<BillingDevice>>& deviceStatus;
+    // Drops the active slot's account record, so its next reader fetches it again.
+    std::function<void()> invalidateActiveAccount;
+};
 
 // One entry of the account menu: the value its choice runs with.
 struct AccountMenuEntry {
@@ -57,7 +77,7 @@ public:
         std::function<void(const QString& request, bool ok)> onAccountRequest;
     };
 
-    AccountMenuModel(AppContainer& app, const AppLocalizations& texts, Hooks hooks, QObject* parent = nullptr);
+    AccountMenuModel(AccountMenuModelDeps deps, const AppLocalizations& texts, Hooks hooks, QObject* parent = nullptr);
 
     // The entries for SLOTS in stored order, with ACTIVE_ID active; the
     // first slot is the legacy one.
@@ -84,7 +104,7 @@ private:
     void setBusy(bool busy);
     void invalidate();
 
-    AppContainer& _app;
+    AccountMenuModelDeps _deps;
     const AppLocalizations& _texts;
     Hooks _hooks;
     AccountMenuStart _start;

@@ -3,15 +3,15 @@
 #include "core/network/billing_api_service.h"
 #include "core/storage/routing_repository.h"
 #include "features/account/failure_text.h"
-#include "features/providers/app_container.h"
+#include "features/providers/future_provider.h"
 
 #include <QPointer>
 
 namespace orbvane {
 
-ConfirmLoginModel::ConfirmLoginModel(AppContainer& container, std::optional<QString> token, bool contactChange,
+ConfirmLoginModel::ConfirmLoginModel(ConfirmLoginModelDeps deps, std::optional<QString> token, bool contactChange,
                                      AppLocalizations texts, QObject* parent)
-    : ValueNotifier<ConfirmLoginView>(ConfirmLoginView(), parent), _container(container), _token(std::move(token)),
+    : ValueNotifier<ConfirmLoginView>(ConfirmLoginView(), parent), _deps(std::move(deps)), _token(std::move(token)),
       _contactChange(contactChange), _texts(std::move(texts))
 {
 }
@@ -29,9 +29,9 @@ QCoro::Task<void> ConfirmLoginModel::confirm()
     try {
         ShownText message;
         if (_contactChange) {
-            auto confirming = _container.billing().confirmContactChange(*_token);
+            auto confirming = _deps.billing.confirmContactChange(*_token);
             const ContactChangeResult result = co_await confirming;
-            _container.invalidateActiveAccount();
+            _deps.invalidateActiveAccount();
             if (result.applied) {
                 message =
                     keyed("familyEmailChanged", _texts.familyEmailChanged(result.contactEmail.value_or(QString())));
@@ -41,14 +41,14 @@ QCoro::Task<void> ConfirmLoginModel::confirm()
                 message = keyed("familyConfirmedNeedOther", _texts.familyConfirmedNeedOther(other));
             }
         } else {
-            auto confirming = _container.billing().confirmLogin(*_token);
+            auto confirming = _deps.billing.confirmLogin(*_token);
             const std::optional<QString> email = co_await confirming;
             if (email) {
-                auto storing = _container.routing().setAccountEmail(*email);
+                auto storing = _deps.routing.setAccountEmail(*email);
                 co_await storing;
             }
-            _container.invalidateActiveAccount();
-            _container.deviceStatus().invalidate();
+            _deps.invalidateActiveAccount();
+            _deps.deviceStatus.invalidate();
             message = keyed("familyLoginConfirmed", _texts.familyLoginConfirmed(email.value_or(QString())));
         }
         if (self)

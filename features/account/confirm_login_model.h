@@ -7,11 +7,16 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <optional>
 
 namespace orbvane {
 
-class AppContainer;
+class BillingApiService;
+struct BillingDevice;
+class RoutingRepository;
+template <typename T>
+class FutureProvider;
 
 // What the e-mail confirmation page shows: "pending", then "ok" or "err",
 // with the outcome's text.
@@ -22,19 +27,28 @@ struct ConfirmLoginView {
     friend bool operator==(const ConfirmLoginView&, const ConfirmLoginView&) = default;
 };
 
+// What the e-mail confirmation page's model reads and drives.
+struct ConfirmLoginModelDeps {
+    BillingApiService& billing;
+    RoutingRepository& routing;
+    FutureProvider<std::optional<BillingDevice>>& deviceStatus;
+    // Drops the active slot's account record, so its next reader fetches it again.
+    std::function<void()> invalidateActiveAccount;
+};
+
 // The logic of "/confirm-login" and "/confirm-contact": sends the link's
 // token to the account server once and says what came of it. A confirmed
 // login stores the e-mail the server names; a contact change stores
 // nothing on this device.
 class ConfirmLoginModel : public ValueNotifier<ConfirmLoginView> {
 public:
-    ConfirmLoginModel(AppContainer& container, std::optional<QString> token, bool contactChange, AppLocalizations texts,
-                      QObject* parent = nullptr);
+    ConfirmLoginModel(ConfirmLoginModelDeps deps, std::optional<QString> token, bool contactChange,
+                      AppLocalizations texts, QObject* parent = nullptr);
 
     QCoro::Task<void> confirm();
 
 private:
-    AppContainer& _container;
+    ConfirmLoginModelDeps _deps;
     std::optional<QString> _token;
     bool _contactChange;
     AppLocalizations _texts;

@@ -1,6 +1,7 @@
 #include "features/account/confirm_login_screen.h"
 
 #include "core/diagnostics/error_reporter.h"
+#include "features/providers/app_container.h"
 #include "features/router/app_router.h"
 #include "features/router/route_match.h"
 #include "features/screens/screen_context.h"
@@ -21,6 +22,14 @@ constexpr int kConfirmIconSize = 72;
 
 } // namespace
 
+ConfirmLoginModelDeps confirmLoginModelDeps(AppContainer& container)
+{
+    return {.billing = container.billing(),
+            .routing = container.routing(),
+            .deviceStatus = container.deviceStatus(),
+            .invalidateActiveAccount = [&container] { container.invalidateActiveAccount(); }};
+}
+
 ConfirmLoginScreen::ConfirmLoginScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent)
     : Screen(context, parent), _progress(new CircularProgress), _icon(new QLabel),
       _message(new ToneLabel(QString(), TextRole::BodyLarge))
@@ -29,9 +38,10 @@ ConfirmLoginScreen::ConfirmLoginScreen(const ScreenContext& context, const Route
     setObjectName(QStringLiteral("page:") + match.route->pattern);
     setWindowTitle(texts.familyConfirmLoginTitle());
     const auto token = match.queryParameters.constFind(QStringLiteral("token"));
-    _model = std::make_unique<ConfirmLoginModel>(
-        context.container, token == match.queryParameters.cend() ? std::nullopt : std::optional<QString>(*token),
-        match.path == QLatin1String("/confirm-contact"), texts);
+    _model = std::make_unique<ConfirmLoginModel>(confirmLoginModelDeps(context.container),
+                                                 token == match.queryParameters.cend() ? std::nullopt
+                                                                                       : std::optional<QString>(*token),
+                                                 match.path == QLatin1String("/confirm-contact"), texts);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* bar = new AppBar(texts.familyConfirmLoginTitle(), this);

@@ -10,7 +10,11 @@ class QLabel;
 namespace orbvane {
 
 struct RouteMatch;
+class AppContainer;
 class ToneLabel;
+
+// What the page's model works through, taken from the container.
+ConfirmLoginModelDeps confirmLoginModelDeps(AppContainer& container);
 
 // "/confirm-login" and "/confirm-contact": sends the link's token once and
 // shows the outcome, with a button to the account page in every state.

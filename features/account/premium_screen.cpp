@@ -62,10 +62,24 @@ AppButton* premiumButton(AppButton::Kind kind, AppIcons::Name icon, const QStrin
 
 } // namespace
 
+PremiumScreenModelDeps premiumScreenModelDeps(AppContainer& container)
+{
+    return {.core = container.core(),
+            .routing = container.routing(),
+            .billing = container.billing(),
+            .vpn = container.vpnController(),
+            .vpnChannel = container.vpnChannel(),
+            .activeSlotId = container.activeSlotId(),
+            .activeAccount = container.activeAccount(),
+            .deviceStatus = container.deviceStatus(),
+            .platform = container.platform(),
+            .invalidateActiveAccount = [&container] { container.invalidateActiveAccount(); }};
+}
+
 PremiumScreen::PremiumScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent)
     : Screen(context, parent), _dialogs(std::make_unique<KitAccountQuestions>(this, context)),
-      _model(
-          std::make_unique<PremiumScreenModel>(context.container, *_dialogs, context.texts, accountSiteFallbackPage())),
+      _model(std::make_unique<PremiumScreenModel>(premiumScreenModelDeps(context.container), *_dialogs, context.texts,
+                                                  accountSiteFallbackPage())),
       _scroll(new QScrollArea(this))
 {
     setObjectName(QStringLiteral("page:") + match.route->pattern);

@@ -18,10 +18,14 @@ class QWidget;
 namespace orbvane {
 
 class AppButton;
+class AppContainer;
 class AppIconButton;
 struct RouteMatch;
 class ToneLabel;
 class KitAccountQuestions;
+
+// What the page's model works through, taken from the container.
+PremiumScreenModelDeps premiumScreenModelDeps(AppContainer& container);
 
 // "/premium": the active slot's account (credentials card, devices,
 // sign-out and deletion), or the ways to sign in or create one. It only

@@ -19,8 +19,35 @@
 
 namespace orbvane {
 
-class AppContainer;
+class ActiveSlotIdNotifier;
 class BillingApiException;
+class BillingApiService;
+class CoreServices;
+class Platform;
+class RoutingRepository;
+class VpnController;
+class VpnPlatformChannel;
+struct BillingDevice;
+template <typename T>
+class FutureProvider;
+
+// What the account page's model reads and drives.
+struct PremiumScreenModelDeps {
+    // Reconciles the slots after a switch; hands out the active file server.
+    CoreServices& core;
+    RoutingRepository& routing;
+    BillingApiService& billing;
+    VpnController& vpn;
+    // Asks whether this is a TV.
+    VpnPlatformChannel& vpnChannel;
+    ActiveSlotIdNotifier& activeSlotId;
+    FutureProvider<std::optional<BillingAccount>>& activeAccount;
+    FutureProvider<std::optional<BillingDevice>>& deviceStatus;
+    // Links and the clipboard.
+    Platform& platform;
+    // Drops the active slot's account record, so its next reader fetches it again.
+    std::function<void()> invalidateActiveAccount;
+};
 
 // One device of the account as its tile shows it.
 struct PremiumDeviceView {
@@ -66,15 +93,15 @@ struct PremiumView {
 // in and creating one. Every server call sets busy and clears the error
 // first and clears busy last; results that arrive after the page went
 // change nothing. Questions go to AccountQuestions, snack bars to the sink,
-// links and the clipboard to the container's Platform.
+// links and the clipboard to the Platform.
 class PremiumScreenModel : public ValueNotifier<PremiumView> {
 public:
     using SnackSink = std::function<void(const ShownText&)>;
 
     // FALLBACK_PAGE is the service site's account page, opened when no
     // one-time address can be had.
-    PremiumScreenModel(AppContainer& container, AccountQuestions& dialogs, AppLocalizations texts, QUrl fallbackPage,
-                       QObject* parent = nullptr);
+    PremiumScreenModel(PremiumScreenModelDeps deps, AccountQuestions& dialogs, AppLocalizations texts,
+                       QUrl fallbackPage, QObject* parent = nullptr);
 
     void setSnackSink(SnackSink sink) { _snack = std::move(sink); }
 
@@ -134,7 +161,7 @@ private:
     QCoro::Task<void> forgetCredentials();
     QCoro::Task<void> reloadPassword();
 
-    AppContainer& _container;
+    PremiumScreenModelDeps _deps;
     AccountQuestions& _dialogs;
     AppLocalizations _texts;
     QUrl _fallbackPage;

@@ -1,6 +1,5 @@
 #include "features/account/qr_link_model.h"
 
-#include "core/app/core_services.h"
 #include "core/app/device_name.h"
 #include "core/app/login_qr.h"
 #include "core/concurrency/executors.h"
@@ -11,7 +10,6 @@
 #include "core/util/timer_source.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "features/account/failure_text.h"
-#include "features/providers/app_container.h"
 #include "features/servers/qr_code_reader.h"
 #include "features/servers/qr_frame_source.h"
 
@@ -25,11 +23,11 @@
 
 namespace orbvane {
 
-QrLinkModel::QrLinkModel(QrLinkMode mode, AppContainer& container, AccountQuestions& dialogs,
+QrLinkModel::QrLinkModel(QrLinkMode mode, QrLinkModelDeps deps, AccountQuestions& dialogs,
                          std::unique_ptr<QrFrameSource> scanner, TimerSource& timers, AppLocalizations texts,
                          Intervals intervals, QObject* parent)
-    : ValueNotifier<QrLinkView>(QrLinkView(), parent), _container(container), _dialogs(dialogs),
-      _scanner(std::move(scanner)), _timers(timers), _texts(std::move(texts)), _intervals(intervals)
+    : ValueNotifier<QrLinkView>(QrLinkView(), parent), _deps(deps), _dialogs(dialogs), _scanner(std::move(scanner)),
+      _timers(timers), _texts(std::move(texts)), _intervals(intervals)
 {
     _view.mode = mode;
     connect(_scanner.get(), &QrFrameSource::frameReady, this, &QrLinkModel::takeFrame);
@@ -67,17 +65,17 @@ QCoro::Task<void> QrLinkModel::newCode()
     _view.error = {};
     show();
     try {
-        const QString clientId = _container.routing().getOrCreateClientId();
+        const QString clientId = _deps.routing.getOrCreateClientId();
         AppLinkCode code;
         if (_view.mode == QrLinkMode::addDevice) {
-            auto offering = _container.billing().linkOffer(clientId);
+            auto offering = _deps.billing.linkOffer(clientId);
             code = co_await offering;
         } else {
             auto naming = deviceName(clientId);
             const QString name = co_await naming;
             if (!self)
                 co_return;
-            auto requesting = _container.billing().linkRequest(clientId, name);
+            auto requesting = _deps.billing.linkRequest(clientId, name);
             code = co_await requesting;
         }
         if (!self || _closed)
@@ -125,7 +123,7 @@ QCoro::Task<void> QrLinkModel::pollOnce()
         co_return;
     const AppLinkCode code = *_code;
     try {
-        auto polling = _container.billing().linkPoll(code.code, code.secret);
+        auto polling = _deps.billing.linkPoll(code.code, code.secret);
         const AppLinkPoll answer = co_await polling;
         if (!self || _closed)
             co_return;
@@ -199,7 +197,7 @@ QCoro::Task<void> QrLinkModel::decode(QImage frame)
 {
     QPointer<QrLinkModel> self(this);
     _decoding = true;
-    auto reading = _container.core().executors().runCpu([frame] { return QrCodeReader::read(frame); });
+    auto reading = _deps.executors.runCpu([frame] { return QrCodeReader::read(frame); });
     const QList<std::optional<QString>> texts = co_await std::move(reading);
     if (!self)
         co_return;
@@ -276,7 +274,7 @@ ShownText QrLinkModel::codeError(const AppLocalizations& texts, const QString& m
 QCoro::Task<QString> QrLinkModel::deviceName(QString clientId)
 {
     try {
-        auto asking = _container.vpnChannel().getSystemUserName();
+        auto asking = _deps.vpnChannel.getSystemUserName();
         const std::optional<QString> user = co_await asking;
         co_return pickDeviceName(clientId, user);
     } catch (...) {
@@ -288,10 +286,10 @@ QCoro::Task<void> QrLinkModel::claimScanned(QString code)
 {
     QPointer<QrLinkModel> self(this);
     try {
-        const QString clientId = _container.routing().getOrCreateClientId();
+        const QString clientId = _deps.routing.getOrCreateClientId();
         auto naming = deviceName(clientId);
         const QString name = co_await naming;
-        auto claiming = _container.billing().linkClaim(clientId, code, name);
+        auto claiming = _deps.billing.linkClaim(clientId, code, name);
         const AppLoginResult result = co_await claiming;
         if (self)
             closeWith(result);
@@ -311,7 +309,7 @@ QCoro::Task<void> QrLinkModel::approveScanned(QString code)
 {
     QPointer<QrLinkModel> self(this);
     try {
-        auto asking = _container.billing().linkInfo(code);
+        auto asking = _deps.billing.linkInfo(code);
         const AppLinkInfo info = co_await asking;
         if (!self)
             co_return;
@@ -331,16 +329,16 @@ QCoro::Task<void> QrLinkModel::approveScanned(QString code)
         if (!self)
             co_return;
         if (approved != true) {
-            auto rejecting = _container.billing().linkReject(code);
+            auto rejecting = _deps.billing.linkReject(code);
             co_await rejecting;
             if (self)
                 startScanner();
             co_return;
         }
-        const QString clientId = _container.routing().getOrCreateClientId();
+        const QString clientId = _deps.routing.getOrCreateClientId();
         auto naming = deviceName(clientId);
         const QString name = co_await naming;
-        auto approving = _container.billing().linkApprove(clientId, code, name);
+        auto approving = _deps.billing.linkApprove(clientId, code, name);
         const QString other = co_await approving;
         if (!self)
             co_return;
@@ -368,8 +366,8 @@ QCoro::Task<void> QrLinkModel::loginByCredentials(QString login, QString passwor
         co_return;
     }
     try {
-        const QString clientId = _container.routing().getOrCreateClientId();
-        auto signingIn = _container.billing().appLogin(clientId, login, password);
+        const QString clientId = _deps.routing.getOrCreateClientId();
+        auto signingIn = _deps.billing.appLogin(clientId, login, password);
         const AppLoginResult result = co_await signingIn;
         if (self)
             closeWith(result);

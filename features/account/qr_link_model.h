@@ -17,11 +17,23 @@
 
 namespace orbvane {
 
-class AppContainer;
+class BillingApiService;
 class Executors;
 class QrFrameSource;
+class RoutingRepository;
 class TimerHandle;
 class TimerSource;
+class VpnPlatformChannel;
+
+// What the QR linking page's model reads and drives.
+struct QrLinkModelDeps {
+    RoutingRepository& routing;
+    BillingApiService& billing;
+    // Asks the system for the user's name (the default device name).
+    VpnPlatformChannel& vpnChannel;
+    // Decodes the scanner's frames off the event loop.
+    Executors& executors;
+};
 
 // What the QR linking page shows.
 struct QrLinkView {
@@ -59,7 +71,7 @@ public:
     using SnackSink = std::function<void(const ShownText&)>;
     using CloseSink = std::function<void(std::optional<AppLoginResult>)>;
 
-    QrLinkModel(QrLinkMode mode, AppContainer& container, AccountQuestions& dialogs,
+    QrLinkModel(QrLinkMode mode, QrLinkModelDeps deps, AccountQuestions& dialogs,
                 std::unique_ptr<QrFrameSource> scanner, TimerSource& timers, AppLocalizations texts,
                 Intervals intervals, QObject* parent = nullptr);
     ~QrLinkModel() override;
@@ -99,7 +111,7 @@ private:
     void snack(const ShownText& text);
     void closeWith(std::optional<AppLoginResult> result);
 
-    AppContainer& _container;
+    QrLinkModelDeps _deps;
     AccountQuestions& _dialogs;
     std::unique_ptr<QrFrameSource> _scanner;
     TimerSource& _timers;

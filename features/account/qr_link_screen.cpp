@@ -26,6 +26,14 @@
 
 namespace orbvane {
 
+QrLinkModelDeps qrLinkModelDeps(AppContainer& container)
+{
+    return {.routing = container.routing(),
+            .billing = container.billing(),
+            .vpnChannel = container.vpnChannel(),
+            .executors = container.core().executors()};
+}
+
 QrLinkScreen::QrLinkScreen(const ScreenContext& context, QrLinkMode mode, std::unique_ptr<QrFrameSource> scanner,
                            QWidget* parent)
     : Screen(context, parent), _dialogs(std::make_unique<KitAccountQuestions>(this, context))
@@ -37,7 +45,7 @@ QrLinkScreen::QrLinkScreen(const ScreenContext& context, QrLinkMode mode, std::u
     setWindowTitle(title);
     if (!scanner)
         scanner = std::make_unique<CameraFrameSource>();
-    _model = std::make_unique<QrLinkModel>(mode, context.container, *_dialogs, std::move(scanner),
+    _model = std::make_unique<QrLinkModel>(mode, qrLinkModelDeps(context.container), *_dialogs, std::move(scanner),
                                            context.container.timers(), texts, QrLinkModel::Intervals{});
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);

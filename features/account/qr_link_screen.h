@@ -15,11 +15,15 @@ class QVBoxLayout;
 namespace orbvane {
 
 class AppButton;
+class AppContainer;
 class QrFrameSource;
 class QrPreview;
 class SegmentedSelector;
 class ToneLabel;
 class KitAccountQuestions;
+
+// What the page's model works through, taken from the container.
+QrLinkModelDeps qrLinkModelDeps(AppContainer& container);
 
 // The QR linking page, pushed over the account page: the "My QR" / "Show
 // QR" tab with this device's code and its countdown, and the scan tab with

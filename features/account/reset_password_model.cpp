@@ -3,20 +3,19 @@
 #include "core/network/billing_api_service.h"
 #include "core/storage/routing_repository.h"
 #include "features/account/failure_text.h"
-#include "features/providers/app_container.h"
 
 #include <QPointer>
 
 namespace orbvane {
 
-ResetPasswordModel::ResetPasswordModel(AppContainer& container, AppLocalizations texts, QObject* parent)
-    : ValueNotifier<ResetPasswordView>(ResetPasswordView(), parent), _container(container), _texts(std::move(texts))
+ResetPasswordModel::ResetPasswordModel(ResetPasswordModelDeps deps, AppLocalizations texts, QObject* parent)
+    : ValueNotifier<ResetPasswordView>(ResetPasswordView(), parent), _deps(deps), _texts(std::move(texts))
 {
 }
 
 QString ResetPasswordModel::initialEmail()
 {
-    return _container.routing().getAccountEmail().value_or(QString());
+    return _deps.routing.getAccountEmail().value_or(QString());
 }
 
 void ResetPasswordModel::begin()
@@ -37,7 +36,7 @@ QCoro::Task<void> ResetPasswordModel::sendLink(QString email)
     begin();
     ResetPasswordView next{false, {}, {}};
     try {
-        auto sending = _container.billing().forgotPassword(trimmed);
+        auto sending = _deps.billing.forgotPassword(trimmed);
         co_await sending;
         next.info = keyed("familyResetEmailSent", _texts.familyResetEmailSent());
     } catch (...) {
@@ -66,12 +65,12 @@ QCoro::Task<void> ResetPasswordModel::reset(QString email, QString code, QString
     begin();
     ResetPasswordView next{false, {}, {}};
     try {
-        auto resetting = _container.billing().resetPassword(newPassword, token);
+        auto resetting = _deps.billing.resetPassword(newPassword, token);
         co_await resetting;
         // Only this slot's own account keeps the new password here.
-        const QString slotEmail = _container.routing().getAccountEmail().value_or(QString()).trimmed();
+        const QString slotEmail = _deps.routing.getAccountEmail().value_or(QString()).trimmed();
         if (slotEmail.isEmpty() || slotEmail.compare(email.trimmed(), Qt::CaseInsensitive) == 0) {
-            auto storing = _container.routing().setAccountPassword(newPassword);
+            auto storing = _deps.routing.setAccountPassword(newPassword);
             co_await storing;
         }
         if (self) {

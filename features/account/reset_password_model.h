@@ -11,7 +11,8 @@
 
 namespace orbvane {
 
-class AppContainer;
+class BillingApiService;
+class RoutingRepository;
 
 // What the password reset page shows besides its fields.
 struct ResetPasswordView {
@@ -20,6 +21,12 @@ struct ResetPasswordView {
     ShownText info;
 
     friend bool operator==(const ResetPasswordView&, const ResetPasswordView&) = default;
+};
+
+// What the password reset page's model reads and drives.
+struct ResetPasswordModelDeps {
+    RoutingRepository& routing;
+    BillingApiService& billing;
 };
 
 // The logic of "/reset-password": asks the server to mail a reset code to
@@ -33,7 +40,7 @@ public:
     // Closes the page; false when there is no page below to return to.
     using CloseSink = std::function<bool()>;
 
-    ResetPasswordModel(AppContainer& container, AppLocalizations texts, QObject* parent = nullptr);
+    ResetPasswordModel(ResetPasswordModelDeps deps, AppLocalizations texts, QObject* parent = nullptr);
 
     void setSnackSink(SnackSink sink) { _snack = std::move(sink); }
     void setCloseSink(CloseSink sink) { _close = std::move(sink); }
@@ -47,7 +54,7 @@ public:
 private:
     void begin();
 
-    AppContainer& _container;
+    ResetPasswordModelDeps _deps;
     AppLocalizations _texts;
     SnackSink _snack;
     CloseSink _close;

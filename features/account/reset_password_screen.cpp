@@ -1,6 +1,7 @@
 #include "features/account/reset_password_screen.h"
 
 #include "core/diagnostics/error_reporter.h"
+#include "features/providers/app_container.h"
 #include "features/router/route_match.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/screen_context.h"
@@ -24,8 +25,14 @@ constexpr int kResetMaxWidth = 560;
 
 } // namespace
 
+ResetPasswordModelDeps resetPasswordModelDeps(AppContainer& container)
+{
+    return {.routing = container.routing(), .billing = container.billing()};
+}
+
 ResetPasswordScreen::ResetPasswordScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent)
-    : Screen(context, parent), _model(std::make_unique<ResetPasswordModel>(context.container, context.texts))
+    : Screen(context, parent),
+      _model(std::make_unique<ResetPasswordModel>(resetPasswordModelDeps(context.container), context.texts))
 {
     const AppLocalizations& texts = context.texts;
     setObjectName(QStringLiteral("page:") + match.route->pattern);

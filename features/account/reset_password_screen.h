@@ -9,8 +9,12 @@ namespace orbvane {
 
 struct RouteMatch;
 class AppButton;
+class AppContainer;
 class AppTextField;
 class ToneLabel;
+
+// What the page's model works through, taken from the container.
+ResetPasswordModelDeps resetPasswordModelDeps(AppContainer& container);
 
 // "/reset-password": step 1 mails a reset code to the account e-mail, step
 // 2 sets a new password with it (the link's token fills the code).

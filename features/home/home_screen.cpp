@@ -97,6 +97,24 @@ const bool kHomeSectionsRegistered = [] {
 
 } // namespace
 
+HomeViewModelDeps homeViewModelDeps(AppContainer& container)
+{
+    return {.vpn = container.vpnController(),
+            .vpnStatus = container.vpnStatus(),
+            .vpnBusy = container.vpnBusy(),
+            .vpnChannel = container.vpnChannel(),
+            .routing = container.routing(),
+            .servers = container.serverList(),
+            .defaultServerId = container.defaultServerId(),
+            .activeSlotId = container.activeSlotId(),
+            .activeAccount = container.activeAccount(),
+            .updateCheck = container.updateCheck(),
+            .systemMessage = container.systemMessage(),
+            .homeRouteServerId = container.homeRouteServerId(),
+            .homeLanSubnets = container.homeLanSubnets(),
+            .floatingButton = container.quickButton(QuickButtonNotifier::Kind::floating)};
+}
+
 HomeScreen::HomeScreen(const ScreenContext& context, const RouteMatch&, QWidget* parent) : Screen(context, parent)
 {
     const AppLocalizations& texts = context.texts;
@@ -107,7 +125,8 @@ HomeScreen::HomeScreen(const ScreenContext& context, const RouteMatch&, QWidget*
     hooks.showSnackBar = [screen](const QString& text) { screen->snackBars.showMessage(text); };
     hooks.hideSnackBar = [screen] { screen->snackBars.hideMessage(); };
     _questions = std::make_unique<KitHomeQuestions>(context, this);
-    _model = std::make_unique<HomeViewModel>(context.container, texts, *_questions, std::move(hooks));
+    _model =
+        std::make_unique<HomeViewModel>(homeViewModelDeps(context.container), texts, *_questions, std::move(hooks));
 
     auto* page = new ScrollPage(
         QStringLiteral("Halvora Connect"),

@@ -13,12 +13,16 @@ namespace orbvane {
 class AccountMenuButton;
 class AppButton;
 class AppCard;
+class AppContainer;
 class AppIconButton;
 class HomeRemoteFolderSection;
 class HomeStatusIcon;
 class KitHomeQuestions;
 class ToneLabel;
 struct RouteMatch;
+
+// What the page's model works through, taken from the container.
+HomeViewModelDeps homeViewModelDeps(AppContainer& container);
 
 // The page of "/": the VPN's state in large, the account line, the cards
 // and badges, the connect and refresh buttons and the remote folder. It

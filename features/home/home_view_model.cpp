@@ -22,7 +22,8 @@
 #include "features/home/system_message_notifier.h"
 #include "features/home/vpn_handoff.h"
 #include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/providers/future_provider.h"
+#include "features/tray/quick_button_notifier.h"
 #include "l10n/app_localizations.h"
 
 #include <QPointer>
@@ -38,24 +39,19 @@ QString errorText(const std::exception& error)
     return QString::fromUtf8(error.what());
 }
 
-QuickButtonNotifier& floatingButton(AppContainer& app)
-{
-    return app.quickButton(QuickButtonNotifier::Kind::floating);
-}
-
 } // namespace
 
-HomeViewModel::HomeViewModel(AppContainer& app, const AppLocalizations& texts, HomeQuestions& questions, Hooks hooks,
-                             QObject* parent)
-    : ValueNotifier<HomeView>(HomeView{}, parent), _app(app), _texts(texts), _questions(questions),
+HomeViewModel::HomeViewModel(HomeViewModelDeps deps, const AppLocalizations& texts, HomeQuestions& questions,
+                             Hooks hooks, QObject* parent)
+    : ValueNotifier<HomeView>(HomeView{}, parent), _deps(deps), _texts(texts), _questions(questions),
       _hooks(std::move(hooks))
 {
     if (_hooks.vpn.empty())
-        _hooks.vpn = VpnOperations::of(app.vpnController());
-    const QList<NotifierBase*> watched{&app.vpnStatus(),      &app.serverList(),    &app.defaultServerId(),
-                                       &app.activeSlotId(),   &floatingButton(app), &app.vpnBusy(),
-                                       &app.activeAccount(),  &app.updateCheck(),   &app.homeRouteServerId(),
-                                       &app.homeLanSubnets(), &app.systemMessage()};
+        _hooks.vpn = VpnOperations::of(_deps.vpn);
+    const QList<NotifierBase*> watched{&_deps.vpnStatus,      &_deps.servers,        &_deps.defaultServerId,
+                                       &_deps.activeSlotId,   &_deps.floatingButton, &_deps.vpnBusy,
+                                       &_deps.activeAccount,  &_deps.updateCheck,    &_deps.homeRouteServerId,
+                                       &_deps.homeLanSubnets, &_deps.systemMessage};
     for (NotifierBase* notifier : watched)
         QObject::connect(notifier, &NotifierBase::changed, this, &HomeViewModel::rebuild);
     rebuild();
@@ -63,12 +59,12 @@ HomeViewModel::HomeViewModel(AppContainer& app, const AppLocalizations& texts, H
 
 void HomeViewModel::rebuild()
 {
-    const std::optional<VpnState> status = _app.vpnStatus().state();
-    const std::optional<QString> owner = _app.routing().getVpnOwnerSlot();
-    const QString activeSlot = _app.activeSlotId().state();
-    const ServerList& servers = _app.serverList().state();
-    const std::optional<QString>& defaultId = _app.defaultServerId().state();
-    const AsyncValue<std::optional<BillingAccount>>& account = _app.activeAccount().state();
+    const std::optional<VpnState> status = _deps.vpnStatus.state();
+    const std::optional<QString> owner = _deps.routing.getVpnOwnerSlot();
+    const QString activeSlot = _deps.activeSlotId.state();
+    const ServerList& servers = _deps.servers.state();
+    const std::optional<QString>& defaultId = _deps.defaultServerId.state();
+    const AsyncValue<std::optional<BillingAccount>>& account = _deps.activeAccount.state();
     const std::optional<BillingAccount> record =
         account.isLoading() || !account.value() ? std::nullopt : *account.value();
     const bool otherSlot = ownedByOtherSlot(owner, activeSlot);
@@ -81,26 +77,24 @@ void HomeViewModel::rebuild()
     const std::optional<Server> selected = selectedServerOf(servers, defaultId);
     if (selected)
         view.selectedId = serverId(*selected);
-    view.connect = ConnectButtonModel(view.status.shown, servers, selected, view.automatic, _app.vpnBusy().state());
+    view.connect = ConnectButtonModel(view.status.shown, servers, selected, view.automatic, _deps.vpnBusy.state());
     view.connectLabel = _texts.message(view.connect.labelKey(), {});
     if (!view.connect.hintKey().isEmpty())
         view.hintText = _texts.message(view.connect.hintKey(), {});
-    const std::optional<QString> name = accountStatusName(_app.routing().listAccountSlots(), view.status, owner,
+    const std::optional<QString> name = accountStatusName(_deps.routing.listAccountSlots(), view.status, owner,
                                                           activeSlot, record ? record->email : QString());
     if (name)
         view.accountLine = _texts.homeConnectedAsAccount(*name);
     view.refresh = refreshShown(servers, status, otherSlot);
     view.refreshBusy = _refreshBusy;
     view.dualRoute = dualRouteOf(
-        {status, otherSlot, _app.homeRouteServerId().state(), _app.homeLanSubnets().state(), defaultId, servers},
-        _texts);
+        {status, otherSlot, _deps.homeRouteServerId.state(), _deps.homeLanSubnets.state(), defaultId, servers}, _texts);
     view.admin = adminServerText(
-        {record && record->isAdmin, status, otherSlot, _app.vpnController().activeOutboundId(), defaultId, servers},
-        _texts);
-    view.updateBanner = updateBannerText(_app.updateCheck().state(), _updateDismissed, _texts);
-    view.systemCard = systemCardText(_app.systemMessage().state());
+        {record && record->isAdmin, status, otherSlot, _deps.vpn.activeOutboundId(), defaultId, servers}, _texts);
+    view.updateBanner = updateBannerText(_deps.updateCheck.state(), _updateDismissed, _texts);
+    view.systemCard = systemCardText(_deps.systemMessage.state());
     view.remoteFolder = remoteFolderShown(status);
-    view.floating = floatingButton(_app).state();
+    view.floating = _deps.floatingButton.state();
     view.backAllowed = !view.status.tunnelUp;
     publish(std::move(view));
 }
@@ -116,7 +110,7 @@ QCoro::Task<void> HomeViewModel::connect()
     QPointer<HomeViewModel> self(this);
     const AppLocalizations& texts = _texts;
     const Hooks hooks = _hooks;
-    FlagNotifier& busy = _app.vpnBusy();
+    FlagNotifier& busy = _deps.vpnBusy;
     // Cleared on every way out, also when showing the snack bar throws.
     const auto clearBusy = qScopeGuard([&busy] { busy.set(false); });
     busy.set(true);
@@ -142,7 +136,7 @@ QCoro::Task<void> HomeViewModel::connect()
         HomeQuestions* questions = &_questions;
         try {
             auto handing = handoffVpn(
-                _app.routing().listAccountSlots(), *owner,
+                _deps.routing.listAccountSlots(), *owner,
                 [questions](QString name) { return questions->confirmHandoff(std::move(name)); }, hooks.vpn);
             co_await std::move(handing);
         } catch (const VpnPermissionDenied&) {
@@ -165,7 +159,7 @@ QCoro::Task<void> HomeViewModel::disconnect()
 
 void HomeViewModel::cancelConnecting()
 {
-    _app.vpnBusy().set(false);
+    _deps.vpnBusy.set(false);
     ErrorReporter::runDetached(_hooks.vpn.disconnect());
 }
 
@@ -178,7 +172,7 @@ QCoro::Task<void> HomeViewModel::repair()
     rebuild();
     bool repaired = false;
     try {
-        auto repairing = _app.vpnController().repairConnection();
+        auto repairing = _deps.vpn.repairConnection();
         repaired = co_await std::move(repairing);
     } catch (const std::exception& error) {
         qCInfo(lcApp, "repair failed: %s", error.what());
@@ -196,7 +190,7 @@ QCoro::Task<void> HomeViewModel::rotate()
         co_return;
     QPointer<HomeViewModel> self(this);
     show(_texts.homeSearchingServer());
-    auto rotating = rotateDefaultServer(_app.vpnController(), _app.serverList());
+    auto rotating = rotateDefaultServer(_deps.vpn, _deps.servers);
     const QString text = co_await std::move(rotating);
     if (!self)
         co_return;
@@ -207,12 +201,12 @@ QCoro::Task<void> HomeViewModel::rotate()
 
 QCoro::Task<void> HomeViewModel::startUpdate()
 {
-    const UpdateCheck check = _app.updateCheck().state();
+    const UpdateCheck check = _deps.updateCheck.state();
     if (!check.info)
         co_return;
     QPointer<HomeViewModel> self(this);
     const UpdateInfo& info = *check.info;
-    auto starting = _app.vpnChannel().downloadAndInstall(info.url, info.versionName, info.size, info.sha256);
+    auto starting = _deps.vpnChannel.downloadAndInstall(info.url, info.versionName, info.size, info.sha256);
     const QString answer = co_await std::move(starting);
     if (!self)
         co_return;
@@ -236,7 +230,7 @@ void HomeViewModel::dismissUpdate()
 
 QCoro::Task<void> HomeViewModel::toggleFloating()
 {
-    auto toggling = floatingButton(_app).toggle();
+    auto toggling = _deps.floatingButton.toggle();
     co_await std::move(toggling);
 }
 
@@ -244,7 +238,7 @@ bool HomeViewModel::handleBack()
 {
     if (state().backAllowed)
         return false;
-    ErrorReporter::runDetached(_app.vpnChannel().moveToBackground());
+    ErrorReporter::runDetached(_deps.vpnChannel.moveToBackground());
     return true;
 }
 

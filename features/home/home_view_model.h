@@ -14,9 +14,45 @@
 
 namespace orbvane {
 
-class AppContainer;
+class ActiveSlotIdNotifier;
 class AppLocalizations;
+class DefaultServerNotifier;
+class FlagNotifier;
+class HomeLanSubnetsNotifier;
 class HomeQuestions;
+class HomeRouteServerIdNotifier;
+class QuickButtonNotifier;
+class RoutingRepository;
+class ServersNotifier;
+class SystemMessageNotifier;
+class UpdateCheckNotifier;
+class VpnController;
+class VpnPlatformChannel;
+class VpnStatusNotifier;
+struct BillingAccount;
+template <typename T>
+class FutureProvider;
+
+// What the home page's model reads and drives.
+struct HomeViewModelDeps {
+    VpnController& vpn;
+    VpnStatusNotifier& vpnStatus;
+    // Set while the connect button's connect or disconnect runs.
+    FlagNotifier& vpnBusy;
+    // Starts the update and sends the app to the background.
+    VpnPlatformChannel& vpnChannel;
+    RoutingRepository& routing;
+    ServersNotifier& servers;
+    DefaultServerNotifier& defaultServerId;
+    ActiveSlotIdNotifier& activeSlotId;
+    FutureProvider<std::optional<BillingAccount>>& activeAccount;
+    UpdateCheckNotifier& updateCheck;
+    SystemMessageNotifier& systemMessage;
+    HomeRouteServerIdNotifier& homeRouteServerId;
+    HomeLanSubnetsNotifier& homeLanSubnets;
+    // The active slot's floating VPN button switch.
+    QuickButtonNotifier& floatingButton;
+};
 
 // What the home screen shows, in the catalogue's words (the status text
 // and the connect button's label also under their keys).
@@ -55,11 +91,11 @@ public:
         // caller after the busy flag is cleared).
         std::function<void(const QString& text)> showSnackBar;
         std::function<void()> hideSnackBar;
-        // None: the container's VPN controller.
+        // None: the deps' VPN controller.
         VpnOperations vpn;
     };
 
-    HomeViewModel(AppContainer& app, const AppLocalizations& texts, HomeQuestions& questions, Hooks hooks,
+    HomeViewModel(HomeViewModelDeps deps, const AppLocalizations& texts, HomeQuestions& questions, Hooks hooks,
                   QObject* parent = nullptr);
 
     // The connect sequence: every failure ends in one snack bar, and the
@@ -87,7 +123,7 @@ public:
 private:
     void show(const QString& text);
 
-    AppContainer& _app;
+    HomeViewModelDeps _deps;
     const AppLocalizations& _texts;
     HomeQuestions& _questions;
     Hooks _hooks;

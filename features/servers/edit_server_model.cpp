@@ -2,18 +2,17 @@
 
 #include "core/routing/managed_server_ids_notifier.h"
 #include "core/vpn/servers_notifier.h"
-#include "features/providers/app_container.h"
 #include "features/servers/server_form_model.h"
 
 #include <QPointer>
 
 namespace orbvane {
 
-EditServerModel::EditServerModel(AppContainer& container, QString id, AppLocalizations texts, QObject* parent)
-    : ValueNotifier(View(), parent), _container(container), _id(std::move(id)), _texts(std::move(texts))
+EditServerModel::EditServerModel(EditServerModelDeps deps, QString id, AppLocalizations texts, QObject* parent)
+    : ValueNotifier(View(), parent), _deps(deps), _id(std::move(id)), _texts(std::move(texts))
 {
-    connect(&container.serverList(), &NotifierBase::changed, this, &EditServerModel::rebuild);
-    connect(&container.managedServerIds(), &NotifierBase::changed, this, &EditServerModel::rebuild);
+    connect(&_deps.servers, &NotifierBase::changed, this, &EditServerModel::rebuild);
+    connect(&_deps.managedServerIds, &NotifierBase::changed, this, &EditServerModel::rebuild);
     rebuild();
 }
 
@@ -21,7 +20,7 @@ void EditServerModel::rebuild()
 {
     View view;
     view.busy = state().busy;
-    for (const Server& server : _container.serverList().state()) {
+    for (const Server& server : _deps.servers.state()) {
         if (serverId(server) == _id) {
             view.server = server;
             break;
@@ -29,7 +28,7 @@ void EditServerModel::rebuild()
     }
     if (!view.server) {
         view.title = _texts.serversEditTitle();
-    } else if (_container.managedServerIds().state().contains(_id)) {
+    } else if (_deps.managedServerIds.state().contains(_id)) {
         view.body = View::Body::preset;
         view.title = serverName(*view.server);
     } else {
@@ -49,7 +48,7 @@ void EditServerModel::setBusy(bool busy)
 QCoro::Task<std::optional<QString>> EditServerModel::save(ServerFormModel& form)
 {
     QPointer<EditServerModel> self(this);
-    auto& servers = _container.serverList();
+    auto& servers = _deps.servers;
     const ServerFormModel::Build built = form.build();
     if (!built.server)
         co_return built.snack;
@@ -64,7 +63,7 @@ QCoro::Task<std::optional<QString>> EditServerModel::save(ServerFormModel& form)
 QCoro::Task<bool> EditServerModel::deleteServer(Confirm confirm)
 {
     QPointer<EditServerModel> self(this);
-    auto& servers = _container.serverList();
+    auto& servers = _deps.servers;
     const QString id = _id;
     const QString name = state().server ? serverName(*state().server) : _id;
     auto asking = confirm(_texts.serversDeleteConfirm(name));

@@ -12,8 +12,9 @@
 
 namespace orbvane {
 
-class AppContainer;
+class ManagedServerIdsNotifier;
 class ServerFormModel;
+class ServersNotifier;
 
 // What the edit page shows.
 struct EditServerView {
@@ -28,6 +29,12 @@ struct EditServerView {
     friend bool operator==(const EditServerView&, const EditServerView&) = default;
 };
 
+// What the edit page's model reads and drives.
+struct EditServerModelDeps {
+    ServersNotifier& servers;
+    ManagedServerIdsNotifier& managedServerIds;
+};
+
 // The logic of the edit page of one server id: "not found" when no stored
 // server has it, the preset notice for a managed server (no form, no
 // delete), else the form with a delete action. Follows the stored list.
@@ -36,7 +43,7 @@ public:
     using View = EditServerView;
     using Confirm = std::function<QCoro::Task<bool>(QString title)>;
 
-    EditServerModel(AppContainer& container, QString id, AppLocalizations texts, QObject* parent = nullptr);
+    EditServerModel(EditServerModelDeps deps, QString id, AppLocalizations texts, QObject* parent = nullptr);
 
     const QString& id() const { return _id; }
 
@@ -50,7 +57,7 @@ private:
     void rebuild();
     void setBusy(bool busy);
 
-    AppContainer& _container;
+    EditServerModelDeps _deps;
     QString _id;
     AppLocalizations _texts;
 };

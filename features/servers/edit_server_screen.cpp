@@ -1,6 +1,7 @@
 #include "features/servers/edit_server_screen.h"
 
 #include "core/diagnostics/error_reporter.h"
+#include "features/providers/app_container.h"
 #include "features/router/route_match.h"
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"
@@ -38,9 +39,14 @@ QLabel* centredNotice(const QString& text, const QFont& font, QWidget* parent)
 
 } // namespace
 
+EditServerModelDeps editServerModelDeps(AppContainer& container)
+{
+    return {.servers = container.serverList(), .managedServerIds = container.managedServerIds()};
+}
+
 EditServerScreen::EditServerScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent)
     : Screen(context, parent),
-      _model(context.container, match.pathParameters.value(QStringLiteral("id")), context.texts)
+      _model(editServerModelDeps(context.container), match.pathParameters.value(QStringLiteral("id")), context.texts)
 {
     setObjectName(QStringLiteral("editServer"));
     auto* column = new QVBoxLayout(this);

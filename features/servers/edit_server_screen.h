@@ -10,10 +10,14 @@ class QStackedWidget;
 namespace orbvane {
 
 class AppBar;
+class AppContainer;
 class AppIconButton;
 class ServerFormModel;
 class ServerFormWidget;
 struct RouteMatch;
+
+// What the page's model works through, taken from the container.
+EditServerModelDeps editServerModelDeps(AppContainer& container);
 
 // The page of "/servers/edit/:id": "Server not found", the preset notice of
 // a managed server, or the server form with a delete action. The form is

@@ -8,7 +8,6 @@
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_controller.h"
 #include "core/vpn/vpn_owned_by_other_account.h"
-#include "features/providers/app_container.h"
 #include "features/servers/server_kind_look.h"
 
 #include <QMap>
@@ -94,21 +93,20 @@ ServerSectionView russianSectionOf(const QList<const Server*>& servers, const Se
 
 } // namespace
 
-ServerListModel::ServerListModel(AppContainer& container, AppLocalizations texts, QObject* parent)
-    : ValueNotifier(View(), parent), _container(container), _texts(std::move(texts))
+ServerListModel::ServerListModel(ServerListModelDeps deps, AppLocalizations texts, QObject* parent)
+    : ValueNotifier(View(), parent), _deps(deps), _texts(std::move(texts))
 {
     for (NotifierBase* source : std::initializer_list<NotifierBase*>{
-             &container.serverList(), &container.managedServerIds(), &container.ruServerIds(),
-             &container.serverGroups(), &container.myServerIds()})
+             &_deps.servers, &_deps.managedServerIds, &_deps.ruServerIds, &_deps.serverGroups, &_deps.myServerIds})
         connect(source, &NotifierBase::changed, this, &ServerListModel::rebuild);
     rebuild();
 }
 
 void ServerListModel::rebuild()
 {
-    const ServerList& servers = _container.serverList().state();
-    const ServerMarks marks{_container.managedServerIds().state(), _container.ruServerIds().state(),
-                            _container.serverGroups().state(), _container.myServerIds().state()};
+    const ServerList& servers = _deps.servers.state();
+    const ServerMarks marks{_deps.managedServerIds.state(), _deps.ruServerIds.state(), _deps.serverGroups.state(),
+                            _deps.myServerIds.state()};
     QList<const Server*> foreign;
     QList<const Server*> russian;
     for (const Server& server : servers)
@@ -147,12 +145,12 @@ QString ServerListModel::deleteTitle(const QString& id) const
 
 QCoro::Task<std::optional<QString>> ServerListModel::connectTo(QString id)
 {
-    // The container outlives every page; the model may not.
-    AppContainer& container = _container;
+    // What the deps name outlives every page; the model may not.
+    const ServerListModelDeps deps = _deps;
     const AppLocalizations texts = _texts;
-    auto storing = container.defaultServerId().set(id);
+    auto storing = deps.defaultServerId.set(id);
     co_await std::move(storing);
-    VpnController& controller = container.vpnController();
+    VpnController& controller = deps.vpn;
     controller.notifyManualServerPick();
     try {
         VpnController::ConnectOptions options;
@@ -169,7 +167,7 @@ QCoro::Task<std::optional<QString>> ServerListModel::connectTo(QString id)
 
 QCoro::Task<bool> ServerListModel::deleteServer(QString id, Confirm confirm)
 {
-    ServersNotifier& servers = _container.serverList();
+    ServersNotifier& servers = _deps.servers;
     auto asking = confirm(deleteTitle(id));
     if (!co_await std::move(asking))
         co_return false;

@@ -13,7 +13,13 @@
 
 namespace orbvane {
 
-class AppContainer;
+class DefaultServerNotifier;
+class ManagedServerIdsNotifier;
+class MyServerIdsNotifier;
+class RuServerIdsNotifier;
+class ServerGroupsNotifier;
+class ServersNotifier;
+class VpnController;
 
 // One server row of the list.
 struct ServerTileView {
@@ -64,6 +70,17 @@ struct ServerListView {
     friend bool operator==(const ServerListView&, const ServerListView&) = default;
 };
 
+// What the server list's model reads and drives.
+struct ServerListModelDeps {
+    ServersNotifier& servers;
+    ManagedServerIdsNotifier& managedServerIds;
+    RuServerIdsNotifier& ruServerIds;
+    ServerGroupsNotifier& serverGroups;
+    MyServerIdsNotifier& myServerIds;
+    DefaultServerNotifier& defaultServerId;
+    VpnController& vpn;
+};
+
 // The logic of the server list: every stored server in stored order, split
 // into the foreign section (ungrouped servers first, then the user's groups
 // by name in code-unit order) and the Russian section, rebuilt whenever the
@@ -75,7 +92,7 @@ public:
     // Asks the user to confirm TITLE; true only for an explicit yes.
     using Confirm = std::function<QCoro::Task<bool>(QString title)>;
 
-    ServerListModel(AppContainer& container, AppLocalizations texts, QObject* parent = nullptr);
+    ServerListModel(ServerListModelDeps deps, AppLocalizations texts, QObject* parent = nullptr);
 
     // The tile of ID as shown now, or none.
     std::optional<ServerTileView> tile(const QString& id) const;
@@ -93,7 +110,7 @@ public:
 private:
     void rebuild();
 
-    AppContainer& _container;
+    ServerListModelDeps _deps;
     AppLocalizations _texts;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/diagnostics/error_reporter.h"
 #include "features/account/account_menu_button.h"
+#include "features/providers/app_container.h"
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"
 #include "features/servers/page_column.h"
@@ -141,8 +142,19 @@ QWidget* serverEmptyState(const AppLocalizations& texts, QWidget* parent)
 
 } // namespace
 
+ServerListModelDeps serverListModelDeps(AppContainer& container)
+{
+    return {.servers = container.serverList(),
+            .managedServerIds = container.managedServerIds(),
+            .ruServerIds = container.ruServerIds(),
+            .serverGroups = container.serverGroups(),
+            .myServerIds = container.myServerIds(),
+            .defaultServerId = container.defaultServerId(),
+            .vpn = container.vpnController()};
+}
+
 ServerListScreen::ServerListScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent)
-    : Screen(context, parent), _model(context.container, context.texts)
+    : Screen(context, parent), _model(serverListModelDeps(context.container), context.texts)
 {
     Q_UNUSED(match);
     setObjectName(QStringLiteral("serverList"));

@@ -8,11 +8,15 @@ class QStackedWidget;
 namespace orbvane {
 
 class AppButton;
+class AppContainer;
 class AppListView;
 struct RouteMatch;
 struct ServerListRow;
 template <typename Row>
 class RowListModel;
+
+// What the page's model works through, taken from the container.
+ServerListModelDeps serverListModelDeps(AppContainer& container);
 
 // The page of "/servers": every stored server in its section, the empty
 // state when there is none, and the floating "Add" button. It binds a

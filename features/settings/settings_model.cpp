@@ -26,10 +26,10 @@
 #include "features/preferences/launch_on_boot_notifier.h"
 #include "features/preferences/remote_access_auto_start_notifier.h"
 #include "features/preferences/show_notification_notifier.h"
-#include "features/providers/app_container.h"
 #include "features/security/app_lock_controller.h"
 #include "features/settings/language_picker.h"
 #include "features/tray/buttons_place_notifier.h"
+#include "features/tray/quick_button_notifier.h"
 
 #include <QPointer>
 
@@ -86,13 +86,33 @@ const QHash<QString, Button>& buttonSwitches()
     return switches;
 }
 
+// The switch of KIND among the deps' quick buttons.
+QuickButtonNotifier& quickButtonOf(const SettingsModelDeps& deps, Button kind)
+{
+    switch (kind) {
+    case Button::screenshot:
+        return deps.screenshotButton;
+    case Button::photo:
+        return deps.photoButton;
+    case Button::notes:
+        return deps.notesButton;
+    case Button::voice:
+        return deps.voiceButton;
+    case Button::textNote:
+        return deps.textNoteButton;
+    default:
+        break;
+    }
+    return deps.floatingButton;
+}
+
 // Reads the boot-time VPN again; a failure is kept in the notifier's
 // error(), which the row shows.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the container outlives every page
-QCoro::Task<void> refreshBootVpnOf(AppContainer& container)
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the notifier outlives every page
+QCoro::Task<void> refreshBootVpnOf(BootVpnNotifier& bootVpn)
 {
     try {
-        auto reading = container.bootVpn().refresh();
+        auto reading = bootVpn.refresh();
         co_await std::move(reading);
     } catch (const std::exception&) {
         co_return;
@@ -110,32 +130,32 @@ const SettingsRow* SettingsView::row(const QString& key) const
     return nullptr;
 }
 
-SettingsModel::SettingsModel(AppContainer& container, AppLocalizations texts, QObject* parent)
-    : ValueNotifier<SettingsView>({}, parent), _container(container), _texts(std::move(texts))
+SettingsModel::SettingsModel(SettingsModelDeps deps, AppLocalizations texts, QObject* parent)
+    : ValueNotifier<SettingsView>({}, parent), _deps(deps), _texts(std::move(texts))
 {
     const QList<NotifierBase*> watched{
-        &container.killSwitch(),
-        &container.adBlockMode(),
-        &container.launchOnBoot(),
-        &container.launchMinimized(),
-        &container.autoConnectOnLaunch(),
-        &container.bootVpn(),
-        &container.bootVpnBusy(),
-        &container.showNotification(),
-        &container.appLocale(),
-        &container.appThemeMode(),
-        &container.appLock(),
-        &container.buttonsPlace(),
-        &container.ruWideDomains(),
-        &container.remoteAccessAutoStart(),
-        &container.showHiddenFiles(),
-        &container.vpnStatus(),
-        &container.serverList(),
+        &_deps.killSwitch,
+        &_deps.adBlockMode,
+        &_deps.launchOnBoot,
+        &_deps.launchMinimized,
+        &_deps.autoConnectOnLaunch,
+        &_deps.bootVpn,
+        &_deps.bootVpnBusy,
+        &_deps.showNotification,
+        &_deps.appLocale,
+        &_deps.appThemeMode,
+        &_deps.appLock,
+        &_deps.buttonsPlace,
+        &_deps.ruWideDomains,
+        &_deps.remoteAccessAutoStart,
+        &_deps.showHiddenFiles,
+        &_deps.vpnStatus,
+        &_deps.servers,
     };
     for (NotifierBase* notifier : watched)
         connect(notifier, &NotifierBase::changed, this, &SettingsModel::rebuild);
     for (Button kind : buttonSwitches())
-        connect(&container.quickButton(kind), &NotifierBase::changed, this, &SettingsModel::rebuild);
+        connect(&quickButtonOf(_deps, kind), &NotifierBase::changed, this, &SettingsModel::rebuild);
     rebuild();
 }
 
@@ -194,12 +214,12 @@ QString SettingsModel::adBlockDescription(AdBlockMode mode)
 QString SettingsModel::connectedServerText() const
 {
     static const QString none = QStringLiteral("—");
-    const std::optional<QString> id = _container.vpnController().activeOutboundId();
+    const std::optional<QString> id = _deps.vpn.activeOutboundId();
     if (!id)
         return none;
     ServerList servers;
     try {
-        servers = _container.serverList().state();
+        servers = _deps.servers.state();
     } catch (const std::exception&) {
         return none;
     }
@@ -213,36 +233,34 @@ QString SettingsModel::connectedServerText() const
 void SettingsModel::rebuild()
 {
     const AppLocalizations& t = _texts;
-    AppContainer& c = _container;
-    RoutingRepository& repo = c.routing();
-    auto button = [&c](Button kind) { return c.quickButton(kind).state(); };
-    const std::optional<BootVpnStatus> boot = c.bootVpn().state();
-    const bool bootFailed = c.bootVpn().error() != nullptr;
+    const SettingsModelDeps& c = _deps;
+    RoutingRepository& repo = c.routing;
+    auto button = [&c](Button kind) { return quickButtonOf(c, kind).state(); };
+    const std::optional<BootVpnStatus> boot = c.bootVpn.state();
+    const bool bootFailed = c.bootVpn.error() != nullptr;
 
     SettingsView view;
     view.title = t.settingsTitle();
     view.pasteImageFormat = repo.pasteImageFormat();
     view.pasteTextFormat = repo.pasteTextFormat();
     QList<Row>& rows = view.rows;
-    if (c.vpnStatus().state() == VpnState::connected)
+    if (c.vpnStatus.state() == VpnState::connected)
         rows.append(Row{QStringLiteral("connectedServer"), Kind::tile, t.connectedServer(), connectedServerText()});
     rows.append(header(QStringLiteral("sectionApp"), t.sectionApp()));
-    rows.append(link(QStringLiteral("language"), t.language(), LanguagePicker::label(t, c.appLocale().state())));
-    rows.append(link(QStringLiteral("theme"), t.theme(), themeLabel(t, c.appThemeMode().state())));
+    rows.append(link(QStringLiteral("language"), t.language(), LanguagePicker::label(t, c.appLocale.state())));
+    rows.append(link(QStringLiteral("theme"), t.theme(), themeLabel(t, c.appThemeMode.state())));
     rows.append(link(QStringLiteral("appLock"), t.privLockCaption(),
-                     c.appLock().hasPin() ? t.privLockOnHintActive() : t.privLockNote()));
+                     c.appLock.hasPin() ? t.privLockOnHintActive() : t.privLockNote()));
     // Said once, here: without a system keychain the secrets sit in a file.
-    if (c.keychain().keepsItemsInFile())
+    if (c.keychain.keepsItemsInFile())
         rows.append(link(QStringLiteral("secretsInFile"), t.settingsSecretsInFile(), {}));
-    rows.append(
-        toggle(QStringLiteral("launchOnBoot"), t.launchOnBoot(), t.launchOnBootDesc(), c.launchOnBoot().state()));
+    rows.append(toggle(QStringLiteral("launchOnBoot"), t.launchOnBoot(), t.launchOnBootDesc(), c.launchOnBoot.state()));
     rows.append(toggle(QStringLiteral("launchMinimized"), t.launchMinimized(), t.launchMinimizedDesc(),
-                       c.launchMinimized().state()));
-    rows.append(
-        toggle(QStringLiteral("trayIcon"), t.trayTitleMacos(), t.trayDescMacos(), c.showNotification().state()));
+                       c.launchMinimized.state()));
+    rows.append(toggle(QStringLiteral("trayIcon"), t.trayTitleMacos(), t.trayDescMacos(), c.showNotification.state()));
     rows.append(toggle(QStringLiteral("floatingButton"), t.floatingButton(), t.floatingButtonDescDesktop(),
                        button(Button::floating)));
-    rows.append(link(QStringLiteral("buttonsPlace"), t.buttonsPlace(), buttonsPlaceLabel(t, c.buttonsPlace().state())));
+    rows.append(link(QStringLiteral("buttonsPlace"), t.buttonsPlace(), buttonsPlaceLabel(t, c.buttonsPlace.state())));
     rows.append(toggle(QStringLiteral("screenshotButton"), t.qsScreenshotButton(), t.qsScreenshotButtonDesc(),
                        button(Button::screenshot)));
     rows.append(toggle(QStringLiteral("photoButton"), t.qsPhotoButton(), t.qsPhotoButtonDesc(), button(Button::photo)));
@@ -261,27 +279,27 @@ void SettingsModel::rebuild()
         toggle(QStringLiteral("pasteAsFile"), t.pasteAsFile(), t.pasteAsFileDesc(), repo.isPasteAsFileEnabled()));
     rows.append(tile(QStringLiteral("pasteFormat")));
     rows.append(header(QStringLiteral("sectionVpn"), t.sectionVpn(), true));
-    rows.append(toggle(QStringLiteral("killSwitch"), QStringLiteral("Kill switch"), t.killSwitchDesc(),
-                       c.killSwitch().state()));
     rows.append(
-        toggle(QStringLiteral("autoConnect"), t.autoConnect(), t.autoConnectDesc(), c.autoConnectOnLaunch().state()));
+        toggle(QStringLiteral("killSwitch"), QStringLiteral("Kill switch"), t.killSwitchDesc(), c.killSwitch.state()));
+    rows.append(
+        toggle(QStringLiteral("autoConnect"), t.autoConnect(), t.autoConnectDesc(), c.autoConnectOnLaunch.state()));
     Row bootRow = toggle(QStringLiteral("bootVpn"), t.bootVpn(), bootFailed ? t.bootVpnFailed() : t.bootVpnDesc(),
                          boot && boot->enabled);
-    bootRow.enabled = !c.bootVpnBusy().state() && boot.has_value();
+    bootRow.enabled = !c.bootVpnBusy.state() && boot.has_value();
     rows.append(bootRow);
     rows.append(link(QStringLiteral("routes"), t.routes(), t.routesDesc()));
     rows.append(link(QStringLiteral("split"), t.split(), t.splitDesc()));
     rows.append(Row{QStringLiteral("routingControls"), Kind::routingControls});
     rows.append(
-        toggle(QStringLiteral("ruWideDomains"), t.ruWideDomains(), t.ruWideDomainsDesc(), c.ruWideDomains().state()));
-    rows.append(link(QStringLiteral("adBlock"), t.adBlock(), adBlockName(c.adBlockMode().state())));
+        toggle(QStringLiteral("ruWideDomains"), t.ruWideDomains(), t.ruWideDomainsDesc(), c.ruWideDomains.state()));
+    rows.append(link(QStringLiteral("adBlock"), t.adBlock(), adBlockName(c.adBlockMode.state())));
     rows.append(link(QStringLiteral("servers"), t.servers(), t.serversDesc()));
     rows.append(tile(QStringLiteral("repair")));
     rows.append(header(QStringLiteral("sectionFiles"), t.sectionFiles(), true));
     rows.append(toggle(QStringLiteral("remoteAccessAutoStart"), t.remoteAccessAutoStart(),
-                       t.remoteAccessAutoStartDesc(), c.remoteAccessAutoStart().state()));
+                       t.remoteAccessAutoStartDesc(), c.remoteAccessAutoStart.state()));
     rows.append(
-        toggle(QStringLiteral("showHidden"), t.fbShowHidden(), t.fbShowHiddenDesc(), c.showHiddenFiles().state()));
+        toggle(QStringLiteral("showHidden"), t.fbShowHidden(), t.fbShowHiddenDesc(), c.showHiddenFiles.state()));
     rows.append(link(QStringLiteral("ignoreRules"), t.fsIgnoreRules(), t.fsIgnoreRulesDesc()));
     rows.append(link(QStringLiteral("resetSync"), t.fsResetSync(), t.fsResetSyncDesc()));
     rows.append(tile(QStringLiteral("update"), true));
@@ -294,44 +312,45 @@ void SettingsModel::rebuild()
 QCoro::Task<void> SettingsModel::setSwitch(QString key, bool on)
 {
     QPointer<SettingsModel> self(this);
-    AppContainer& c = _container;
-    RoutingRepository& repo = c.routing();
+    // What the deps name outlives every page; the model may not.
+    const SettingsModelDeps c = _deps;
+    RoutingRepository& repo = c.routing;
     if (const auto button = buttonSwitches().find(key); button != buttonSwitches().end()) {
-        auto storing = c.quickButton(*button).set(on);
+        auto storing = quickButtonOf(c, *button).set(on);
         co_await std::move(storing);
     } else if (key == QLatin1String("launchOnBoot")) {
-        auto storing = c.launchOnBoot().set(on);
+        auto storing = c.launchOnBoot.set(on);
         co_await std::move(storing);
     } else if (key == QLatin1String("launchMinimized")) {
-        auto storing = c.launchMinimized().set(on);
+        auto storing = c.launchMinimized.set(on);
         co_await std::move(storing);
     } else if (key == QLatin1String("trayIcon")) {
-        auto storing = c.showNotification().set(on);
+        auto storing = c.showNotification.set(on);
         co_await std::move(storing);
     } else if (key == QLatin1String("killSwitch")) {
-        auto storing = c.killSwitch().set(on);
+        auto storing = c.killSwitch.set(on);
         co_await std::move(storing);
     } else if (key == QLatin1String("ruWideDomains")) {
-        auto storing = c.ruWideDomains().set(on);
+        auto storing = c.ruWideDomains.set(on);
         co_await std::move(storing);
-        auto reapplying = c.vpnController().reapplyIfActive();
+        auto reapplying = c.vpn.reapplyIfActive();
         co_await std::move(reapplying);
     } else if (key == QLatin1String("remoteAccessAutoStart")) {
-        auto storing = c.remoteAccessAutoStart().set(on);
+        auto storing = c.remoteAccessAutoStart.set(on);
         co_await std::move(storing);
     } else if (key == QLatin1String("showHidden")) {
         // The file browser follows at once; the write runs on its own.
-        c.showHiddenFiles().set(on);
-        ErrorReporter::runDetached(c.preferences().setValue(prefkeys::kShowHiddenFiles, on));
+        c.showHiddenFiles.set(on);
+        ErrorReporter::runDetached(c.preferences.setValue(prefkeys::kShowHiddenFiles, on));
     } else if (key == QLatin1String("autoUpdate")) {
         auto storing = repo.setAutoUpdateEnabled(on);
         co_await std::move(storing);
-        auto telling = c.vpnChannel().scheduleAutoUpdate(on);
+        auto telling = c.vpnChannel.scheduleAutoUpdate(on);
         co_await std::move(telling);
     } else if (key == QLatin1String("betaChannel")) {
         auto storing = repo.setBetaChannel(on);
         co_await std::move(storing);
-        auto telling = c.vpnChannel().setBetaChannel(on);
+        auto telling = c.vpnChannel.setBetaChannel(on);
         co_await std::move(telling);
     } else if (key == QLatin1String("pasteAsFile")) {
         auto storing = repo.setPasteAsFileEnabled(on);
@@ -349,7 +368,7 @@ QCoro::Task<void> SettingsModel::setPasteImageFormat(QString format)
     if (format.isEmpty())
         co_return;
     QPointer<SettingsModel> self(this);
-    auto storing = _container.routing().setPasteImageFormat(format);
+    auto storing = _deps.routing.setPasteImageFormat(format);
     co_await std::move(storing);
     if (self)
         self->rebuild();
@@ -360,7 +379,7 @@ QCoro::Task<void> SettingsModel::setPasteTextFormat(QString format)
     if (format.isEmpty())
         co_return;
     QPointer<SettingsModel> self(this);
-    auto storing = _container.routing().setPasteTextFormat(format);
+    auto storing = _deps.routing.setPasteTextFormat(format);
     co_await std::move(storing);
     if (self)
         self->rebuild();
@@ -382,7 +401,7 @@ const QList<AdBlockMode>& SettingsModel::adBlockModes()
 SettingsChoices SettingsModel::themeChoices() const
 {
     SettingsChoices choices;
-    const ThemeMode current = _container.appThemeMode().state();
+    const ThemeMode current = _deps.appThemeMode.state();
     for (ThemeMode mode : themeModes())
         choices.rows.append({themeLabel(_texts, mode), {}, mode == current});
     return choices;
@@ -391,7 +410,7 @@ SettingsChoices SettingsModel::themeChoices() const
 SettingsChoices SettingsModel::buttonsPlaceChoices() const
 {
     SettingsChoices choices;
-    const QString current = _container.buttonsPlace().state();
+    const QString current = _deps.buttonsPlace.state();
     for (const char* place : {"float", "tray", "both"}) {
         const QString name = QString::fromLatin1(place);
         choices.rows.append({buttonsPlaceLabel(_texts, name), {}, name == current});
@@ -405,7 +424,7 @@ SettingsChoices SettingsModel::adBlockChoices() const
     SettingsChoices choices;
     choices.heading = _texts.adBlock();
     choices.explanation = _texts.adBlockSheetDesc();
-    const AdBlockMode current = _container.adBlockMode().state();
+    const AdBlockMode current = _deps.adBlockMode.state();
     for (AdBlockMode mode : adBlockModes())
         choices.rows.append({adBlockName(mode), adBlockDescription(mode), mode == current});
     return choices;
@@ -415,7 +434,7 @@ QCoro::Task<bool> SettingsModel::pickTheme(std::optional<int> index)
 {
     if (!index || *index < 0 || *index >= themeModes().size())
         co_return false;
-    auto storing = _container.appThemeMode().set(themeModes()[*index]);
+    auto storing = _deps.appThemeMode.set(themeModes()[*index]);
     co_await std::move(storing);
     co_return true;
 }
@@ -425,37 +444,38 @@ QCoro::Task<bool> SettingsModel::pickButtonsPlace(std::optional<int> index)
     static const QStringList places{QStringLiteral("float"), QStringLiteral("tray"), QStringLiteral("both")};
     if (!index || *index < 0 || *index >= places.size())
         co_return false;
-    auto storing = _container.buttonsPlace().set(places[*index]);
+    auto storing = _deps.buttonsPlace.set(places[*index]);
     co_await std::move(storing);
     co_return true;
 }
 
 QCoro::Task<bool> SettingsModel::pickAdBlock(std::optional<int> index)
 {
-    const AdBlockMode current = _container.adBlockMode().state();
+    const AdBlockMode current = _deps.adBlockMode.state();
     if (!index || *index < 0 || *index >= adBlockModes().size() || adBlockModes()[*index] == current)
         co_return false;
-    auto storing = _container.adBlockMode().set(adBlockModes()[*index]);
+    auto storing = _deps.adBlockMode.set(adBlockModes()[*index]);
     co_await std::move(storing);
     co_return true;
 }
 
 QCoro::Task<void> SettingsModel::refreshBootVpn()
 {
-    return refreshBootVpnOf(_container);
+    return refreshBootVpnOf(_deps.bootVpn);
 }
 
 QCoro::Task<void> SettingsModel::toggleBootVpn(bool on, Handoff handoff)
 {
     QPointer<SettingsModel> self(this);
-    AppContainer& c = _container;
+    // What the deps name outlives every page; the model may not.
+    const SettingsModelDeps c = _deps;
     const AppLocalizations texts = _texts;
-    c.bootVpnBusy().set(true);
+    c.bootVpnBusy.set(true);
     bool failed = false;
     try {
         std::optional<QString> owner;
         try {
-            auto setting = c.vpnController().setBootVpnEnabled(on);
+            auto setting = c.vpn.setBootVpnEnabled(on);
             co_await std::move(setting);
         } catch (const VpnOwnedByOtherAccount& owned) {
             owner = owned.ownerSlot();
@@ -464,13 +484,13 @@ QCoro::Task<void> SettingsModel::toggleBootVpn(bool on, Handoff handoff)
         if (owner && self && handoff) {
             auto asking = handoff(*owner);
             if (co_await std::move(asking)) {
-                auto again = c.vpnController().setBootVpnEnabled(on);
+                auto again = c.vpn.setBootVpnEnabled(on);
                 co_await std::move(again);
                 stored = true;
             }
         }
         if (stored && on) {
-            auto login = c.launchOnBoot().set(true);
+            auto login = c.launchOnBoot.set(true);
             co_await std::move(login);
         }
     } catch (const std::exception&) {
@@ -478,32 +498,33 @@ QCoro::Task<void> SettingsModel::toggleBootVpn(bool on, Handoff handoff)
     }
     if (failed) {
         // The runner's state is read again; the row shows what it says.
-        auto reading = refreshBootVpnOf(c);
+        auto reading = refreshBootVpnOf(c.bootVpn);
         co_await std::move(reading);
         if (self)
             emit self->snack(texts.bootVpnFailed());
     }
-    c.bootVpnBusy().set(false);
+    c.bootVpnBusy.set(false);
 }
 
 QCoro::Task<void> SettingsModel::toggleAutoConnect(bool on, Handoff handoff)
 {
     QPointer<SettingsModel> self(this);
-    AppContainer& c = _container;
+    // What the deps name outlives every page; the model may not.
+    const SettingsModelDeps c = _deps;
     if (!on) {
-        auto clearing = c.autoConnectOnLaunch().set();
+        auto clearing = c.autoConnectOnLaunch.set();
         co_await std::move(clearing);
         co_return;
     }
-    auto enabling = c.autoConnectOnLaunch().enableExclusive();
+    auto enabling = c.autoConnectOnLaunch.enableExclusive();
     const QStringList others = co_await std::move(enabling);
     if (!self)
         co_return;
     if (!others.isEmpty())
         emit snack(_texts.autoConnectExclusiveWarn(others.join(QStringLiteral(", "))));
-    const QString clientId = c.routing().getOrCreateClientId();
-    const std::optional<QString> owner = c.routing().getVpnOwnerSlot();
-    const std::optional<VpnState> state = c.vpnStatus().state();
+    const QString clientId = c.routing.getOrCreateClientId();
+    const std::optional<QString> owner = c.routing.getVpnOwnerSlot();
+    const std::optional<VpnState> state = c.vpnStatus.state();
     const bool running = state == VpnState::connected || state == VpnState::connecting || state == VpnState::paused;
     if (!running || !owner || owner->isEmpty() || *owner == clientId || !handoff)
         co_return;
@@ -517,7 +538,7 @@ QCoro::Task<void> SettingsModel::toggleAutoConnect(bool on, Handoff handoff)
 
 QCoro::Task<AboutInfo> SettingsModel::about()
 {
-    auto asking = _container.vpnChannel().appVersion();
+    auto asking = _deps.vpnChannel.appVersion();
     const AppVersionInfo version = co_await std::move(asking);
     const AppLocalizations& t = _texts;
     AboutInfo info;
@@ -545,7 +566,7 @@ bool SettingsModel::openSitePage(const QUrl& url)
 {
     if (!MakerSite::isSitePage(url))
         return false;
-    _container.platform().openUrl(url);
+    _deps.platform.openUrl(url);
     return true;
 }
 

@@ -16,7 +16,71 @@
 
 namespace orbvane {
 
-class AppContainer;
+class AdBlockModeNotifier;
+class AppLocaleNotifier;
+class AppLockController;
+class AppThemeModeNotifier;
+class AutoConnectOnLaunchNotifier;
+class BootVpnBusyNotifier;
+class BootVpnNotifier;
+class ButtonsPlaceNotifier;
+class FlagNotifier;
+class Keychain;
+class KillSwitchNotifier;
+class LaunchMinimizedNotifier;
+class LaunchOnBootNotifier;
+class Platform;
+class PreferenceStore;
+class QuickButtonNotifier;
+class RemoteAccessAutoStartNotifier;
+class RoutingRepository;
+class RuWideDomainsNotifier;
+class ServersNotifier;
+class ShowNotificationNotifier;
+class VpnController;
+class VpnPlatformChannel;
+class VpnStatusNotifier;
+
+// What the settings page's model reads and drives.
+struct SettingsModelDeps {
+    RoutingRepository& routing;
+    PreferenceStore& preferences;
+    // Whether the secrets sit in a file.
+    Keychain& keychain;
+    // Links to the maker's site.
+    Platform& platform;
+    // --- the app ------------------------------------------------------------
+    AppLocaleNotifier& appLocale;
+    AppThemeModeNotifier& appThemeMode;
+    AppLockController& appLock;
+    LaunchOnBootNotifier& launchOnBoot;
+    LaunchMinimizedNotifier& launchMinimized;
+    ShowNotificationNotifier& showNotification;
+    // --- the quick buttons (the active slot's switches) and their place ------
+    QuickButtonNotifier& floatingButton;
+    QuickButtonNotifier& screenshotButton;
+    QuickButtonNotifier& photoButton;
+    QuickButtonNotifier& notesButton;
+    QuickButtonNotifier& voiceButton;
+    QuickButtonNotifier& textNoteButton;
+    ButtonsPlaceNotifier& buttonsPlace;
+    // --- the VPN ------------------------------------------------------------
+    VpnController& vpn;
+    VpnStatusNotifier& vpnStatus;
+    // The runner's updater and its version.
+    VpnPlatformChannel& vpnChannel;
+    ServersNotifier& servers;
+    KillSwitchNotifier& killSwitch;
+    AutoConnectOnLaunchNotifier& autoConnectOnLaunch;
+    BootVpnNotifier& bootVpn;
+    BootVpnBusyNotifier& bootVpnBusy;
+    RuWideDomainsNotifier& ruWideDomains;
+    AdBlockModeNotifier& adBlockMode;
+    // --- files --------------------------------------------------------------
+    RemoteAccessAutoStartNotifier& remoteAccessAutoStart;
+    // The file browser's hidden-files flag.
+    FlagNotifier& showHiddenFiles;
+};
 
 // One entry of the settings page, top to bottom. `key` names the entry
 // (the view and the tests find it by that); a tile with state of its own
@@ -78,7 +142,7 @@ public:
     // and does so on a yes: true when it was handed over.
     using Handoff = std::function<QCoro::Task<bool>(QString owner)>;
 
-    SettingsModel(AppContainer& container, AppLocalizations texts, QObject* parent = nullptr);
+    SettingsModel(SettingsModelDeps deps, AppLocalizations texts, QObject* parent = nullptr);
 
     // --- labels -------------------------------------------------------------
     static QString themeLabel(const AppLocalizations& texts, ThemeMode mode);
@@ -139,7 +203,7 @@ signals:
 private:
     void rebuild();
 
-    AppContainer& _container;
+    SettingsModelDeps _deps;
     AppLocalizations _texts;
 };
 

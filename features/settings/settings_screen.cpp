@@ -43,6 +43,40 @@ constexpr int kWideGap = 24;
 
 } // namespace
 
+SettingsModelDeps settingsModelDeps(AppContainer& container)
+{
+    using Button = QuickButtonNotifier::Kind;
+    return {.routing = container.routing(),
+            .preferences = container.preferences(),
+            .keychain = container.keychain(),
+            .platform = container.platform(),
+            .appLocale = container.appLocale(),
+            .appThemeMode = container.appThemeMode(),
+            .appLock = container.appLock(),
+            .launchOnBoot = container.launchOnBoot(),
+            .launchMinimized = container.launchMinimized(),
+            .showNotification = container.showNotification(),
+            .floatingButton = container.quickButton(Button::floating),
+            .screenshotButton = container.quickButton(Button::screenshot),
+            .photoButton = container.quickButton(Button::photo),
+            .notesButton = container.quickButton(Button::notes),
+            .voiceButton = container.quickButton(Button::voice),
+            .textNoteButton = container.quickButton(Button::textNote),
+            .buttonsPlace = container.buttonsPlace(),
+            .vpn = container.vpnController(),
+            .vpnStatus = container.vpnStatus(),
+            .vpnChannel = container.vpnChannel(),
+            .servers = container.serverList(),
+            .killSwitch = container.killSwitch(),
+            .autoConnectOnLaunch = container.autoConnectOnLaunch(),
+            .bootVpn = container.bootVpn(),
+            .bootVpnBusy = container.bootVpnBusy(),
+            .ruWideDomains = container.ruWideDomains(),
+            .adBlockMode = container.adBlockMode(),
+            .remoteAccessAutoStart = container.remoteAccessAutoStart(),
+            .showHiddenFiles = container.showHiddenFiles()};
+}
+
 // One row per entry the page draws from the model's rows: its key, its
 // icon, and what a tap does (pushes ROUTE, the page staying under it, or
 // runs TAP). Keys without a row show the gear and do nothing on a tap.
@@ -134,7 +168,7 @@ const QList<SettingsScreen::OpenRow>& SettingsScreen::openRows()
 }
 
 SettingsScreen::SettingsScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent)
-    : Screen(context, parent), _model(context.container, context.texts),
+    : Screen(context, parent), _model(settingsModelDeps(context.container), context.texts),
       _camera(context.container.routing(), &CameraTileModel::systemCameras, context.texts),
       _battery(context.container.vpnChannel(), context.container.timers(), context.texts),
       _oem(context.container.vpnChannel()),

@@ -14,11 +14,15 @@ class QVBoxLayout;
 
 namespace orbvane {
 
+class AppContainer;
 class AppDropDown;
 class ListTile;
 class SwitchTile;
 class UpdateTile;
 struct RouteMatch;
+
+// What the page's model works through, taken from the container.
+SettingsModelDeps settingsModelDeps(AppContainer& container);
 
 // The page of "/settings": one scrolling column of the app's, the VPN's and
 // the personal folder's settings, in a centred column at most 640 wide.

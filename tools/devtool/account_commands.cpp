@@ -21,14 +21,14 @@
 #include "core/storage/routing_repository.h"
 #include "core/util/json_qstring.h"
 #include "core/util/qt_timer_source.h"
-#include "features/account/account_menu_model.h"
+#include "features/account/account_menu_button.h"
 #include "features/account/account_site.h"
-#include "features/account/confirm_login_model.h"
+#include "features/account/confirm_login_screen.h"
 #include "features/account/credential_check.h"
-#include "features/account/premium_screen_model.h"
-#include "features/account/qr_link_model.h"
+#include "features/account/premium_screen.h"
+#include "features/account/qr_link_screen.h"
 #include "features/account/random_password.h"
-#include "features/account/reset_password_model.h"
+#include "features/account/reset_password_screen.h"
 #include "features/providers/app_container.h"
 #include "features/servers/still_frame_source.h"
 #include "l10n/app_localizations_lookup.h"
@@ -273,7 +273,7 @@ int accountCommand(DevtoolContext& ctx, const QStringList& words)
     if (args.flag("--yes") || args.flag("--no"))
         script.yes = args.flag("--yes");
     test::RecordingAccountQuestions dialogs(script);
-    PremiumScreenModel model(app.container(), dialogs, app.texts(), accountSiteFallbackPage());
+    PremiumScreenModel model(premiumScreenModelDeps(app.container()), dialogs, app.texts(), accountSiteFallbackPage());
     ShownText lastSnack;
     model.setSnackSink([&lastSnack](const ShownText& text) { lastSnack = text; });
     ctx.wait(model.start());
@@ -350,8 +350,8 @@ int qrLinkRun(DevtoolContext& ctx, const QStringList& words)
     script.dismiss = approve == QLatin1String("dismiss");
     script.yes = approve == QLatin1String("yes");
     test::RecordingAccountQuestions dialogs(script);
-    QrLinkModel model(mode, app.container(), dialogs, std::make_unique<StillFrameSource>(), app.timers(), app.texts(),
-                      {args.number("--tick-ms", 1000), args.number("--poll-ms", 2000)});
+    QrLinkModel model(mode, qrLinkModelDeps(app.container()), dialogs, std::make_unique<StillFrameSource>(),
+                      app.timers(), app.texts(), {args.number("--tick-ms", 1000), args.number("--poll-ms", 2000)});
     QElapsedTimer clock;
     clock.start();
     Json last;
@@ -428,7 +428,8 @@ int confirmLoginCommand(DevtoolContext& ctx, const QStringList& words)
     if (!args.words().isEmpty())
         throw UsageError("usage: confirm-login [--contact] [--token T] [--api-bases URL,URL]");
     AccountToolApp app(ctx, args.optional("--api-bases"));
-    ConfirmLoginModel model(app.container(), args.optional("--token"), args.flag("--contact"), app.texts());
+    ConfirmLoginModel model(confirmLoginModelDeps(app.container()), args.optional("--token"), args.flag("--contact"),
+                            app.texts());
     ctx.wait(model.confirm());
     ctx.flush();
     // The message as the page shows it.
@@ -450,7 +451,7 @@ int resetPasswordCommand(DevtoolContext& ctx, const QStringList& words)
     if (rest.isEmpty())
         throw UsageError(kResetUsage);
     AccountToolApp app(ctx, args.optional("--api-bases"));
-    ResetPasswordModel model(app.container(), app.texts());
+    ResetPasswordModel model(resetPasswordModelDeps(app.container()), app.texts());
     ShownText snack;
     bool closed = false;
     const bool pushed = args.flag("--pushed");
@@ -505,7 +506,7 @@ int accountMenuCommand(DevtoolContext& ctx, const QStringList& words)
     hooks.onAccountRequest = [&requests](const QString& request, bool ok) {
         requests.push_back({{"request", request}, {"ok", ok}});
     };
-    AccountMenuModel menu(app.container(), app.texts(), std::move(hooks));
+    AccountMenuModel menu(accountMenuModelDeps(app.container()), app.texts(), std::move(hooks));
     if (entries) {
         print(ctx, menuEntriesJson(menu.state().entries));
         return 0;

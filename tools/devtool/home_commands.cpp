@@ -35,8 +35,8 @@
 #include "core/vpn/vpn_platform_channel.h"
 #include "features/home/home_fixture_sections.h"
 #include "features/home/home_probes.h"
+#include "features/home/home_screen.h"
 #include "features/home/home_session.h"
-#include "features/home/home_view_model.h"
 #include "features/home/startup_auto_connect.h"
 #include "features/home/system_message_notifier.h"
 #include "features/providers/app_container.h"
@@ -526,7 +526,7 @@ int model(DevtoolContext& ctx, const QStringList& words)
     const AppLocalizations texts = lookupAppLocalizations(LocaleTag::parse(u"en"));
     // Only the view is read: nothing is asked.
     test::RecordingHomeQuestions questions;
-    HomeViewModel home(container, texts, questions, {});
+    HomeViewModel home(homeViewModelDeps(container), texts, questions, {});
     app.settle();
     home.rebuild();
     app.printLast(homeViewJson(home.state()), ctx);

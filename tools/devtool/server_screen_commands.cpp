@@ -23,11 +23,11 @@
 #include "core/vpn/vpn_status_notifier.h"
 #include "features/providers/app_container.h"
 #include "features/servers/add_server_model.h"
-#include "features/servers/edit_server_model.h"
+#include "features/servers/edit_server_screen.h"
 #include "features/servers/qr_code_reader.h"
 #include "features/servers/qr_scan_model.h"
 #include "features/servers/server_form_model.h"
-#include "features/servers/server_list_model.h"
+#include "features/servers/server_list_screen.h"
 #include "features/servers/still_frame_source.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/fake_runner.h"
@@ -117,7 +117,7 @@ int serverListCommand(DevtoolContext& ctx, const QStringList& args)
     const std::optional<QString> language = words.optional("--lang");
     if (verb == QLatin1String("show") && positional.size() == 1) {
         ToolApp app(ctx, QString(), language);
-        ServerListModel model(app.container(), app.texts());
+        ServerListModel model(serverListModelDeps(app.container()), app.texts());
         print(ctx, listJson(model.state()));
         return 0;
     }
@@ -125,7 +125,7 @@ int serverListCommand(DevtoolContext& ctx, const QStringList& args)
         ToolApp app(ctx, words.value("--fake-runner"), language);
         if (words.has("--fake-runner"))
             app.awaitFirstStatus(ctx);
-        ServerListModel model(app.container(), app.texts());
+        ServerListModel model(serverListModelDeps(app.container()), app.texts());
         const std::optional<QString> snack = ctx.wait(model.connectTo(positional[1]));
         const std::optional<QString> stored = app.container().defaultServerId().state();
         print(ctx, {{"snack", snack ? Json(*snack) : Json()}, {"defaultServer", stored ? Json(*stored) : Json()}});
@@ -139,7 +139,7 @@ int serverListCommand(DevtoolContext& ctx, const QStringList& args)
         if (!QStringList{"yes", "no", "dismiss"}.contains(answer))
             throw UsageError(kListUsage);
         ToolApp app(ctx, QString(), language);
-        ServerListModel model(app.container(), app.texts());
+        ServerListModel model(serverListModelDeps(app.container()), app.texts());
         auto asked = std::make_shared<QString>();
         auto confirm = [asked, answer](QString title) -> QCoro::Task<bool> {
             *asked = title;
@@ -215,7 +215,7 @@ int serverFormCommand(DevtoolContext& ctx, const QStringList& args)
             const QString id = words.value("--edit");
             ServerFormModel form(app.texts(), storedServer(app.container(), id));
             applyFields(form, words.value("--fields"));
-            EditServerModel edit(app.container(), id, app.texts());
+            EditServerModel edit(editServerModelDeps(app.container()), id, app.texts());
             const std::optional<QString> refused = ctx.wait(edit.save(form));
             snack = refused.value_or(QString());
             if (!refused)
@@ -263,7 +263,7 @@ int serverEditCommand(DevtoolContext& ctx, const QStringList& args)
     if (args.size() != 1)
         throw UsageError(kEditUsage);
     ToolApp app(ctx, QString(), std::nullopt);
-    EditServerModel edit(app.container(), args[0], app.texts());
+    EditServerModel edit(editServerModelDeps(app.container()), args[0], app.texts());
     static const char* const kBodies[] = {"notFound", "preset", "form"};
     print(ctx, {{"state", kBodies[int(edit.state().body)]}, {"title", edit.state().title}});
     return 0;

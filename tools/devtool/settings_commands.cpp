@@ -29,7 +29,7 @@
 #include "features/settings/camera_tile_model.h"
 #include "features/settings/oem_helper_model.h"
 #include "features/settings/repair_tile_model.h"
-#include "features/settings/settings_model.h"
+#include "features/settings/settings_screen.h"
 #include "features/settings/update_tile_model.h"
 #include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
@@ -92,7 +92,7 @@ bool onOff(const QString& word)
 int labels(DevtoolContext& ctx, const Args& args)
 {
     ToolApp app(ctx, args.value("--fake-runner"), args.optional("--lang"));
-    SettingsModel model(app.container(), app.texts());
+    SettingsModel model(settingsModelDeps(app.container()), app.texts());
     Json line = Json::object();
     for (const char* key : {"language", "theme", "buttonsPlace", "adBlock", "appLock"})
         line[key] = model.state().row(QString::fromLatin1(key))->subtitle;
@@ -117,7 +117,7 @@ int pick(DevtoolContext& ctx, const Args& args)
         throw kSyntax.usageError();
     const QString value = args.words().value(2);
     ToolApp app(ctx, args.value("--fake-runner"), std::nullopt);
-    SettingsModel model(app.container(), app.texts());
+    SettingsModel model(settingsModelDeps(app.container()), app.texts());
     PreferenceStore& prefs = app.core().preferences();
     bool wrote = false;
     QString key;
@@ -170,7 +170,7 @@ int vpnSwitch(DevtoolContext& ctx, const Args& args, bool boot)
     ToolApp app(ctx, args.value("--fake-runner"), std::nullopt, billingOf(args));
     app.awaitFirstStatus(ctx);
     AppContainer& container = app.container();
-    SettingsModel model(container, app.texts());
+    SettingsModel model(settingsModelDeps(container), app.texts());
     QString snack;
     QObject::connect(&model, &SettingsModel::snack, [&snack](const QString& text) { snack = text; });
     bool asked = false;
@@ -195,7 +195,7 @@ int vpnSwitch(DevtoolContext& ctx, const Args& args, bool boot)
 int about(DevtoolContext& ctx, const Args& args)
 {
     ToolApp app(ctx, args.value("--fake-runner"), args.optional("--lang"));
-    SettingsModel model(app.container(), app.texts());
+    SettingsModel model(settingsModelDeps(app.container()), app.texts());
     const AboutInfo info = ctx.wait(model.about());
     Json links = Json::array();
     for (const AboutInfo::Link& link : info.links)
@@ -304,7 +304,7 @@ int tiles(DevtoolContext& ctx, const Args& args)
     ToolApp app(ctx, args.value("--fake-runner"), args.optional("--lang"));
     app.awaitFirstStatus(ctx);
     AppContainer& container = app.container();
-    SettingsModel model(container, app.texts());
+    SettingsModel model(settingsModelDeps(container), app.texts());
     BatteryTileModel battery(container.vpnChannel(), container.timers(), app.texts());
     OemHelperModel oem(container.vpnChannel());
     ctx.wait(battery.loadOem());

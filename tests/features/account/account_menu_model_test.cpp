@@ -7,7 +7,7 @@
 #include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
-#include "features/account/account_menu_model.h"
+#include "features/account/account_menu_button.h"
 #include "features/providers/active_slot_id_notifier.h"
 #include "features/providers/app_container.h"
 #include "l10n/app_localizations.h"
@@ -64,7 +64,7 @@ protected:
         hooks.onAccountRequest = [this](const QString& request, bool ok) {
             requests << request + (ok ? " ok" : " failed");
         };
-        return std::make_unique<AccountMenuModel>(container(), english, std::move(hooks));
+        return std::make_unique<AccountMenuModel>(accountMenuModelDeps(container()), english, std::move(hooks));
     }
 
     static QStringList values(const AccountMenuModel& model)

@@ -2,8 +2,8 @@
 // account server.
 #include "core/storage/routing_repository.h"
 #include "core/util/json_qstring.h"
-#include "features/account/confirm_login_model.h"
-#include "features/account/reset_password_model.h"
+#include "features/account/confirm_login_screen.h"
+#include "features/account/reset_password_screen.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/features/account/account_server_stage.h"
 #include "tests/support/qt_printers.h"
@@ -82,7 +82,7 @@ TEST_F(AccountLinksTest, ConfirmationOutcomes)
         runTask(routing().setAccountEmail(std::nullopt));
         server.rules(c.rule);
         server.clearLog();
-        ConfirmLoginModel model(app->container(), c.token, c.contact, english);
+        ConfirmLoginModel model(confirmLoginModelDeps(app->container()), c.token, c.contact, english);
         runTask(model.confirm());
         EXPECT_EQ(model.state().status, c.status);
         EXPECT_EQ(model.state().message.text, c.message);
@@ -95,7 +95,7 @@ TEST_F(AccountLinksTest, ConfirmationOutcomes)
 
 TEST_F(AccountLinksTest, ResetChecksBeforeSending)
 {
-    ResetPasswordModel model(app->container(), english);
+    ResetPasswordModel model(resetPasswordModelDeps(app->container()), english);
     runTask(model.sendLink(QStringLiteral("   ")));
     EXPECT_EQ(model.state().error.key, "familyEnterEmail");
     runTask(model.reset(QString(), QStringLiteral("  "), QStringLiteral("abcd")));
@@ -128,7 +128,7 @@ TEST_F(AccountLinksTest, ANewPasswordIsKeptOnlyForThisSlotsAccount)
         SCOPED_TRACE(c.fieldEmail.toStdString());
         runTask(routing().setAccountEmail(c.slotEmail));
         runTask(routing().setAccountPassword(QStringLiteral("old")));
-        ResetPasswordModel model(app->container(), english);
+        ResetPasswordModel model(resetPasswordModelDeps(app->container()), english);
         QStringList snacks;
         int closes = 0;
         model.setSnackSink([&snacks](const ShownText& text) { snacks.append(text.key); });
@@ -149,7 +149,7 @@ TEST_F(AccountLinksTest, AFailedResetKeepsTheStoredPassword)
 {
     runTask(routing().setAccountPassword(QStringLiteral("old")));
     server.rules({{"POST /auth/reset", {{"status", 400}, {"body", {{"detail", "Code expired"}}}}}});
-    ResetPasswordModel model(app->container(), english);
+    ResetPasswordModel model(resetPasswordModelDeps(app->container()), english);
     runTask(model.reset(QString(), QStringLiteral("code"), QStringLiteral("abcd")));
     EXPECT_EQ(model.state().error.text, "Code expired");
     EXPECT_FALSE(model.state().busy);

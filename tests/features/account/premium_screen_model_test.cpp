@@ -7,7 +7,7 @@
 #include "core/storage/routing_repository.h"
 #include "core/util/json_qstring.h"
 #include "features/account/credential_check.h"
-#include "features/account/premium_screen_model.h"
+#include "features/account/premium_screen.h"
 #include "features/account/random_password.h"
 #include "features/providers/active_slot_id_notifier.h"
 #include "features/providers/app_container.h"
@@ -54,7 +54,7 @@ protected:
         container().answerDeviceStatus(BillingDevice{42, QStringLiteral("active"), std::nullopt});
         // The record comes from the test, never from the server.
         container().answerAccount(clientId, std::nullopt);
-        model = std::make_unique<PremiumScreenModel>(container(), dialogs, english, kFallback);
+        model = std::make_unique<PremiumScreenModel>(premiumScreenModelDeps(container()), dialogs, english, kFallback);
         model->setSnackSink([this](const ShownText& text) { snacks.append(text.keyOrText()); });
     }
 

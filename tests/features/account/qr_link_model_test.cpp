@@ -4,7 +4,7 @@
 // the request.
 #include "core/storage/routing_repository.h"
 #include "core/util/json_qstring.h"
-#include "features/account/qr_link_model.h"
+#include "features/account/qr_link_screen.h"
 #include "features/servers/still_frame_source.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/features/account/account_server_stage.h"
@@ -80,8 +80,8 @@ protected:
     {
         auto scanner = std::make_unique<StillFrameSource>();
         stills = scanner.get();
-        auto model = std::make_unique<QrLinkModel>(mode, app->container(), dialogs, std::move(scanner), app->timers,
-                                                   english(), QrLinkModel::Intervals{10, 20});
+        auto model = std::make_unique<QrLinkModel>(mode, qrLinkModelDeps(app->container()), dialogs, std::move(scanner),
+                                                   app->timers, english(), QrLinkModel::Intervals{10, 20});
         model->setSnackSink([this](const ShownText& text) { snacks.append(text.keyOrText()); });
         model->setCloseSink([this](std::optional<AppLoginResult> result) {
             closed = true;

@@ -13,7 +13,7 @@
 #include "core/vpn/vpn_owned_by_other_account.h"
 #include "core/vpn/vpn_permission_denied.h"
 #include "features/home/home_fixture_sections.h"
-#include "features/home/home_view_model.h"
+#include "features/home/home_screen.h"
 #include "features/providers/active_slot_id_notifier.h"
 #include "features/providers/app_container.h"
 #include "l10n/app_localizations.h"
@@ -67,7 +67,7 @@ protected:
             events << QStringLiteral("disconnect busy=%1").arg(container().vpnBusy().state());
             co_return;
         };
-        return std::make_unique<HomeViewModel>(container(), texts, questions, std::move(hooks));
+        return std::make_unique<HomeViewModel>(homeViewModelDeps(container()), texts, questions, std::move(hooks));
     }
 };
 
@@ -221,7 +221,7 @@ TEST_F(HomeViewModelTest, BusyIsClearedEvenWhenTheSnackBarFails)
         co_return;
     };
     hooks.vpn.disconnect = []() -> QCoro::Task<void> { co_return; };
-    HomeViewModel view(container(), texts, questions, std::move(hooks));
+    HomeViewModel view(homeViewModelDeps(container()), texts, questions, std::move(hooks));
     EXPECT_THROW(waitForTask(view.connect()), std::runtime_error);
     EXPECT_FALSE(container().vpnBusy().state());
 }
@@ -258,7 +258,7 @@ TEST_F(HomeViewModelTest, UpdateAnswersAndDismissal)
         questions.progressShown = 0;
         HomeViewModel::Hooks hooks;
         hooks.showSnackBar = [this](const QString& text) { snacks << text; };
-        HomeViewModel view(container(), texts, questions, std::move(hooks));
+        HomeViewModel view(homeViewModelDeps(container()), texts, questions, std::move(hooks));
         EXPECT_EQ(view.state().updateBanner, texts.updateAvailable("3.1.0"));
         waitForTask(view.startUpdate());
         EXPECT_EQ(snacks, c.snack.isEmpty() ? QStringList() : QStringList{c.snack});

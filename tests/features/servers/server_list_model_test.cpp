@@ -14,7 +14,7 @@
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_status_notifier.h"
 #include "features/providers/app_container.h"
-#include "features/servers/server_list_model.h"
+#include "features/servers/server_list_screen.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/fake_runner.h"
 #include "tests/support/qt_printers.h"
@@ -89,7 +89,7 @@ TEST_F(ServerListModelTest, GroupsSortByCodeUnitAfterTheUngroupedServers)
     addServers({"a", "b", "c", "d", "e", "f", "g"});
     mark({}, {}, {{"b", "beta"}, {"c", " Alpha "}, {"d", "alpha"}, {"e", "   "}, {"ghost", "Ghosts"}, {"f", "beta"}},
          {});
-    ServerListModel model(container, en);
+    ServerListModel model(serverListModelDeps(container), en);
     ASSERT_EQ(model.state().sections.size(), 1);
     const ServerSectionView& foreign = model.state().sections[0];
     EXPECT_EQ(foreign.title, en.serversForeignSection());
@@ -107,7 +107,7 @@ TEST_F(ServerListModelTest, GroupsSortByCodeUnitAfterTheUngroupedServers)
 TEST_F(ServerListModelTest, RussianSectionOnlyWhenItHasServers)
 {
     addServers({"a", "b"});
-    ServerListModel model(container, en);
+    ServerListModel model(serverListModelDeps(container), en);
     ASSERT_EQ(model.state().sections.size(), 1);
     EXPECT_EQ(model.state().sections[0].accent, ServerSectionView::Accent::primary);
 
@@ -127,7 +127,7 @@ TEST_F(ServerListModelTest, RussianSectionOnlyWhenItHasServers)
 
 TEST_F(ServerListModelTest, EmptyListHasNoSections)
 {
-    ServerListModel model(container, en);
+    ServerListModel model(serverListModelDeps(container), en);
     EXPECT_TRUE(model.state().empty);
     EXPECT_TRUE(model.state().sections.isEmpty());
     addServers({"a"});
@@ -142,7 +142,7 @@ TEST_F(ServerListModelTest, TilesOfManagedOwnAndPlainServers)
                                          "Endpoint = wg.example.com:51820\n"),
                           QStringLiteral("WG"))));
     mark({"managed", "both"}, {}, {}, {"own", "both"});
-    ServerListModel model(container, en);
+    ServerListModel model(serverListModelDeps(container), en);
     const auto plain = model.tile("plain").value();
     EXPECT_EQ(plain.subtitle, "plain.example.com:443 • VLESS");
     EXPECT_EQ(plain.iconWord, "vless");
@@ -179,7 +179,7 @@ TEST_F(ServerListModelTest, OnlyAYesDeletesAndOnlyTheServerRecord)
     addServers({"a", "b"});
     mark({}, {"a"}, {{"a", "G"}}, {"a"});
     runTask(container.defaultServerId().set(QStringLiteral("a")));
-    ServerListModel model(container, en);
+    ServerListModel model(serverListModelDeps(container), en);
     struct Case {
         const char* answer;
         bool deleted;
@@ -210,7 +210,7 @@ TEST_F(ServerListModelTest, ConnectStoresTheDefaultAndConnectsFresh)
     runner.script("startVpn", FakeRunnerAnswer::reply({}));
     runner.script("getStatus", FakeRunnerAnswer::reply("disconnected"));
     runner.script("appLog", FakeRunnerAnswer::reply({}));
-    ServerListModel model(container, en);
+    ServerListModel model(serverListModelDeps(container), en);
     EXPECT_EQ(runTask(model.connectTo(QStringLiteral("a"))), std::nullopt);
     EXPECT_EQ(container.defaultServerId().state(), "a");
     EXPECT_EQ(app.services().routing().getDefaultServerId(), "a");
@@ -221,7 +221,7 @@ TEST_F(ServerListModelTest, ConnectFailuresBecomeSnackTexts)
 {
     addServers({"a"});
     runner.script("appLog", FakeRunnerAnswer::reply({}));
-    ServerListModel model(container, en);
+    ServerListModel model(serverListModelDeps(container), en);
     // The runner refuses the VPN permission.
     runner.script("prepare", FakeRunnerAnswer::reply(false));
     EXPECT_EQ(runTask(model.connectTo(QStringLiteral("a"))), "Could not connect");

@@ -8,7 +8,7 @@
 #include "core/vpn/servers_notifier.h"
 #include "features/providers/app_container.h"
 #include "features/servers/add_server_model.h"
-#include "features/servers/edit_server_model.h"
+#include "features/servers/edit_server_screen.h"
 #include "features/servers/server_form_model.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/qt_printers.h"
@@ -149,15 +149,15 @@ TEST_F(ServerPagesTest, EditPageShowsNotFoundPresetOrForm)
         copyServerWith(parseServerConfig(kLink), QStringLiteral("preset"), QStringLiteral("Preset NL"))));
     runTask(container.managedServerIds().add(QStringLiteral("preset")));
 
-    EditServerModel absent(container, QStringLiteral("ghost"), en);
+    EditServerModel absent(editServerModelDeps(container), QStringLiteral("ghost"), en);
     EXPECT_EQ(absent.state().body, EditServerView::Body::notFound);
     EXPECT_EQ(absent.state().title, en.serversEditTitle());
 
-    EditServerModel preset(container, QStringLiteral("preset"), en);
+    EditServerModel preset(editServerModelDeps(container), QStringLiteral("preset"), en);
     EXPECT_EQ(preset.state().body, EditServerView::Body::preset);
     EXPECT_EQ(preset.state().title, "Preset NL");
 
-    EditServerModel mine(container, QStringLiteral("mine"), en);
+    EditServerModel mine(editServerModelDeps(container), QStringLiteral("mine"), en);
     EXPECT_EQ(mine.state().body, EditServerView::Body::form);
     ServerFormModel form(en, mine.state().server);
     form.set(&ServerFormValues::name, QStringLiteral("Renamed"));

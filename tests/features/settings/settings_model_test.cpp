@@ -18,8 +18,9 @@
 #include "features/preferences/launch_on_boot_notifier.h"
 #include "features/providers/app_container.h"
 #include "features/security/app_lock_controller.h"
-#include "features/settings/settings_model.h"
+#include "features/settings/settings_screen.h"
 #include "features/tray/buttons_place_notifier.h"
+#include "features/tray/quick_button_notifier.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/fake_runner.h"
 #include "tests/support/run_task.h"
@@ -29,6 +30,9 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <map>
+#include <utility>
 
 namespace orbvane {
 namespace {
@@ -89,7 +93,7 @@ struct ScriptedHandoff {
 
 TEST_F(SettingsModelTest, RowsComeInThePagesOrderWithWideGapsBeforeThreeHeadersAndTheUpdateRow)
 {
-    SettingsModel model(container, en);
+    SettingsModel model(settingsModelDeps(container), en);
     const QStringList expected{
         "sectionApp",    "language",       "theme",         "appLock",          "launchOnBoot", "launchMinimized",
         "trayIcon",      "floatingButton", "buttonsPlace",  "screenshotButton", "photoButton",  "notesButton",
@@ -123,7 +127,7 @@ TEST_F(SettingsModelTest, TheConnectedServerRowShowsOnlyWhileConnectedAndNamesTh
     berlin.uuid = QStringLiteral("11111111-2222-3333-4444-555555555555");
     runTask(container.serverList().add(berlin));
     runTask(container.defaultServerId().set(QStringLiteral("berlin")));
-    SettingsModel model(container, en);
+    SettingsModel model(settingsModelDeps(container), en);
     EXPECT_FALSE(model.state().row("connectedServer"));
 
     reportStatus("connected");
@@ -143,7 +147,7 @@ TEST_F(SettingsModelTest, TheConnectedServerRowShowsOnlyWhileConnectedAndNamesTh
 TEST_F(SettingsModelTest, TheAppLockRowSaysWhetherAPinIsSet)
 {
     runTask(container.appLock().load());
-    SettingsModel model(container, en);
+    SettingsModel model(settingsModelDeps(container), en);
     EXPECT_EQ(model.state().row("appLock")->subtitle, en.privLockNote());
     runTask(container.appLock().setPin(QStringLiteral("2468")));
     EXPECT_EQ(model.state().row("appLock")->subtitle, en.privLockOnHintActive());
@@ -153,9 +157,9 @@ TEST_F(SettingsModelTest, TheAppLockRowSaysWhetherAPinIsSet)
 // a file; with one, nothing is said.
 TEST_F(SettingsModelTest, TheSecretsInAFileLineShowsOnlyWithoutASystemKeychain)
 {
-    EXPECT_FALSE(SettingsModel(container, en).state().row("secretsInFile"));
+    EXPECT_FALSE(SettingsModel(settingsModelDeps(container), en).state().row("secretsInFile"));
     app.core.keychain().standsInForFile = true;
-    SettingsModel model(container, en);
+    SettingsModel model(settingsModelDeps(container), en);
     const SettingsRow* line = model.state().row("secretsInFile");
     ASSERT_NE(line, nullptr);
     EXPECT_EQ(line->title, en.settingsSecretsInFile());
@@ -165,7 +169,7 @@ TEST_F(SettingsModelTest, TheSecretsInAFileLineShowsOnlyWithoutASystemKeychain)
 
 TEST_F(SettingsModelTest, PickersWriteByTheirOwnRules)
 {
-    SettingsModel model(container, en);
+    SettingsModel model(settingsModelDeps(container), en);
     PreferenceStore& prefs = app.services().preferences();
 
     // Ad blocking: the current mode or a dismissal writes nothing.
@@ -217,7 +221,7 @@ TEST_F(SettingsModelTest, ButtonsPlaceLabelsFallBackToBothPlaces)
 TEST_F(SettingsModelTest, TheBootVpnSwitchIsOffAndDisabledUntilItsStateIsKnown)
 {
     runner.script("getBootVpn", FakeRunnerAnswer::error("daemon", "helper not running"));
-    SettingsModel model(container, en);
+    SettingsModel model(settingsModelDeps(container), en);
     const SettingsRow* loading = model.state().row("bootVpn");
     EXPECT_FALSE(loading->checked);
     EXPECT_FALSE(loading->enabled);
@@ -242,7 +246,7 @@ TEST_F(SettingsModelTest, ARefusedBootVpnChangeSaysSoReadsTheStateAgainAndEndsBu
     runTask(container.routing().setVpnOwnerSlot(container.routing().getOrCreateClientId()));
     runner.script("getBootVpn", FakeRunnerAnswer::reply(QStringLiteral("0")));
     runner.script("setBootVpn", FakeRunnerAnswer::error("daemon", "refused"));
-    SettingsModel model(container, en);
+    SettingsModel model(settingsModelDeps(container), en);
     QSignalSpy snacks(&model, &SettingsModel::snack);
     QList<bool> busySeen;
     QObject::connect(&container.bootVpnBusy(), &NotifierBase::changed,
@@ -269,7 +273,7 @@ TEST_F(SettingsModelTest, EnablingBootVpnOverAnotherAccountsTunnelAsksForTheHand
         freshRunner.script("getBootVpn", FakeRunnerAnswer::reply(QStringLiteral("1")));
         freshRunner.script("setBootVpn", FakeRunnerAnswer::reply({}));
         runTask(c.routing().setVpnOwnerSlot(QStringLiteral("other-slot")));
-        SettingsModel model(c, en);
+        SettingsModel model(settingsModelDeps(c), en);
         QSignalSpy snacks(&model, &SettingsModel::snack);
         ScriptedHandoff handoff{c, accept};
         runTask(model.toggleBootVpn(true, handoff.function()));
@@ -286,7 +290,7 @@ TEST_F(SettingsModelTest, TurningBootVpnOffLeavesLaunchAtLoginAlone)
     runTask(container.launchOnBoot().set(true));
     runner.script("setBootVpn", FakeRunnerAnswer::reply({}));
     runner.script("getBootVpn", FakeRunnerAnswer::reply(QStringLiteral("0")));
-    SettingsModel model(container, en);
+    SettingsModel model(settingsModelDeps(container), en);
     runTask(model.toggleBootVpn(false, {}));
     EXPECT_EQ(runner.callsOf("setBootVpn").value(0).argument("enabled"), QVariant(false));
     EXPECT_TRUE(container.launchOnBoot().state());
@@ -303,7 +307,7 @@ TEST_F(SettingsModelTest, AutoConnectNamesTheAccountsItWasTurnedOffFor)
     runTask(repo.setSlotValue(prefkeys::kAutoConnectOnLaunch, bare, true));
     runTask(repo.switchActiveSlot(self));
 
-    SettingsModel model(container, en);
+    SettingsModel model(settingsModelDeps(container), en);
     QSignalSpy snacks(&model, &SettingsModel::snack);
     runTask(model.toggleAutoConnect(true, {}));
     ASSERT_EQ(snacks.size(), 1);
@@ -334,7 +338,7 @@ TEST_F(SettingsModelTest, AutoConnectOffersTheHandoffOnlyWhileAnotherAccountsTun
         {"connected", self, false},
         {"connected", std::nullopt, false},
     };
-    SettingsModel model(container, en);
+    SettingsModel model(settingsModelDeps(container), en);
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.status) + " " + c.owner.value_or("(none)").toStdString());
         reportStatus(c.status);
@@ -348,7 +352,7 @@ TEST_F(SettingsModelTest, AutoConnectOffersTheHandoffOnlyWhileAnotherAccountsTun
 
 TEST_F(SettingsModelTest, SwitchesStoreThroughTheirNotifiers)
 {
-    SettingsModel model(container, en);
+    SettingsModel model(settingsModelDeps(container), en);
     runner.script("reapplyIfActive", FakeRunnerAnswer::reply({}));
     runTask(model.setSwitch("killSwitch", true));
     EXPECT_TRUE(model.state().row("killSwitch")->checked);
@@ -374,9 +378,34 @@ TEST_F(SettingsModelTest, SwitchesStoreThroughTheirNotifiers)
     EXPECT_THROW(runTask(model.setSwitch("noSuchRow", true)), AppError);
 }
 
+// Each quick-button row reads and writes its own kind's switch, and no other.
+TEST_F(SettingsModelTest, EachQuickButtonRowDrivesItsOwnKindsSwitch)
+{
+    using Button = QuickButtonNotifier::Kind;
+    const std::pair<const char*, Button> rows[] = {
+        {"floatingButton", Button::floating}, {"screenshotButton", Button::screenshot},
+        {"photoButton", Button::photo},       {"notesButton", Button::notes},
+        {"voiceButton", Button::voice},       {"textNoteButton", Button::textNote},
+    };
+    SettingsModel model(settingsModelDeps(container), en);
+    for (const auto& [key, kind] : rows) {
+        SCOPED_TRACE(key);
+        std::map<Button, bool> before;
+        for (const auto& [otherKey, other] : rows)
+            before[other] = container.quickButton(other).state();
+        runTask(model.setSwitch(key, !before[kind]));
+        for (const auto& [otherKey, other] : rows) {
+            const bool expected = other == kind ? !before[other] : before[other];
+            EXPECT_EQ(container.quickButton(other).state(), expected) << otherKey;
+            EXPECT_EQ(model.state().row(otherKey)->checked, expected) << otherKey;
+        }
+        runTask(model.setSwitch(key, before[kind]));
+    }
+}
+
 TEST_F(SettingsModelTest, AboutListsTheMakersPagesAndADashForAnUnknownVersion)
 {
-    SettingsModel model(container, en);
+    SettingsModel model(settingsModelDeps(container), en);
     const AboutInfo unknown = runTask(model.about());
     EXPECT_EQ(unknown.name, "Halvora Connect VPN");
     EXPECT_EQ(unknown.version, QStringLiteral("—"));
@@ -395,7 +424,7 @@ TEST_F(SettingsModelTest, AboutListsTheMakersPagesAndADashForAnUnknownVersion)
 
 TEST_F(SettingsModelTest, OnlyHttpsPagesOfTheMakersSiteAreOpened)
 {
-    SettingsModel model(container, en);
+    SettingsModel model(settingsModelDeps(container), en);
     const QString host = MakerSite::host();
     const struct {
         QString url;
