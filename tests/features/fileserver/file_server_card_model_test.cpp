@@ -6,6 +6,7 @@
 #include "core/app/core_services.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/i18n/locale_tag.h"
+#include "features/fileserver/file_server_content.h"
 #include "features/providers/active_slot_id_notifier.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/fake_http_server.h"
@@ -44,7 +45,8 @@ protected:
     }
     std::unique_ptr<FileServerCardModel> open()
     {
-        auto model = std::make_unique<FileServerCardModel>(fixture.container(), texts, fixture.platform());
+        auto model = std::make_unique<FileServerCardModel>(fileServerCardModelDeps(fixture.container()), texts,
+                                                           fixture.platform());
         QObject::connect(model.get(), &FileServerCardModel::snack,
                          [this](const QString& text) { snacks.append(text); });
         return model;
