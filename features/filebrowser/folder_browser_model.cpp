@@ -15,7 +15,7 @@
 #include "features/filebrowser/folder_browser_questions.h"
 #include "features/fileserver/account_sync_actions.h"
 #include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/providers/app_back_handler_slot.h"
 #include "features/shell/reset_tick_notifier.h"
 #include "features/widgets/browser_item_rects.h"
 
@@ -71,23 +71,21 @@ QString folderOpenKindWord(FolderOpenRequest::Kind kind)
     return QStringLiteral("none");
 }
 
-FolderBrowserModel::FolderBrowserModel(AppContainer& container, AppLocalizations texts,
+FolderBrowserModel::FolderBrowserModel(const FolderBrowserModelDeps& deps, AppLocalizations texts,
                                        FolderBrowserQuestions& questions, QObject* parent)
-    : ValueNotifier(FolderBrowserView(), parent), _container(container), _texts(std::move(texts)),
-      _questions(&questions)
+    : ValueNotifier(FolderBrowserView(), parent), _deps(deps), _texts(std::move(texts)), _questions(&questions)
 {
-    _lastSlotId = _container.activeSlotId().state();
+    _lastSlotId = _deps.activeSlotId.state();
     _rootPath = controller().state().config.rootPath;
     _currentPath = _rootPath;
-    _grid = _container.preferences().getBool(kGridViewKey).value_or(true);
-    _lastResetTick = _container.folderBrowserResetTick().state();
-    connect(&_container.activeSlotId(), &NotifierBase::changed, this, [this] {
+    _grid = _deps.preferences.getBool(kGridViewKey).value_or(true);
+    _lastResetTick = _deps.resetTick.state();
+    connect(&_deps.activeSlotId, &NotifierBase::changed, this, [this] {
         bindController();
         onSlotMaybeChanged();
     });
-    connect(&_container.folderBrowserResetTick(), &NotifierBase::changed, this, &FolderBrowserModel::onResetTick);
-    connect(&_container.showHiddenFiles(), &NotifierBase::changed, this,
-            [this] { ErrorReporter::runDetached(reload(true)); });
+    connect(&_deps.resetTick, &NotifierBase::changed, this, &FolderBrowserModel::onResetTick);
+    connect(&_deps.showHiddenFiles, &NotifierBase::changed, this, [this] { ErrorReporter::runDetached(reload(true)); });
     bindController();
     publishView();
 }
@@ -99,7 +97,7 @@ FolderBrowserModel::~FolderBrowserModel()
 
 FileServerController& FolderBrowserModel::controller()
 {
-    return _container.core().activeFileServerCtrl();
+    return _deps.core.activeFileServerCtrl();
 }
 
 void FolderBrowserModel::bindController()
@@ -143,7 +141,7 @@ void FolderBrowserModel::setShown(bool shown)
     if (_shown == shown)
         return;
     _shown = shown;
-    AppBackHandlerSlot& slot = _container.appBackHandler();
+    AppBackHandlerSlot& slot = _deps.backHandler;
     if (shown) {
         slot.handler = BackHandler{this};
         armSyncKick();
@@ -156,15 +154,15 @@ void FolderBrowserModel::setShown(bool shown)
 
 void FolderBrowserModel::armSyncKick()
 {
-    _syncKick = _container.timers().periodic(kSyncKickMs, [this] {
+    _syncKick = _deps.timers.periodic(kSyncKickMs, [this] {
         if (_shown)
-            kickAccountSync(_container, false);
+            kickAccountSync(_deps.core, _deps.activeSlotId, _deps.account, false);
     });
 }
 
 bool FolderBrowserModel::showHidden() const
 {
-    return _container.showHiddenFiles().state();
+    return _deps.showHiddenFiles.state();
 }
 
 bool FolderBrowserModel::atRoot() const
@@ -228,7 +226,7 @@ void FolderBrowserModel::publishView()
 QCoro::Task<void> FolderBrowserModel::reload(bool silent, bool syncForce)
 {
     QPointer<FolderBrowserModel> self(this);
-    kickAccountSync(_container, syncForce);
+    kickAccountSync(_deps.core, _deps.activeSlotId, _deps.account, syncForce);
     if (!silent) {
         _loading = true;
         publishView();
@@ -240,21 +238,21 @@ QCoro::Task<void> FolderBrowserModel::reload(bool silent, bool syncForce)
     QList<FolderEntry> entries;
     QHash<QString, QDateTime> modified;
     if (!path.isEmpty()) {
-        auto future = _container.core().executors().runIo([path, hidden] { return listFolder(path, hidden); });
+        auto future = _deps.core.executors().runIo([path, hidden] { return listFolder(path, hidden); });
         FolderListing listing = co_await future;
         if (!self)
             co_return;
-        ErrorReporter& reporter = _container.errorReporter();
+        ErrorReporter& reporter = _deps.errorReporter;
         if (listing.missing) {
             reporter.note(QStringLiteral("Папка недоступна при перечитывании: ") + path, kPlace);
-        } else if (listing.error && !_container.core().fdExhaustion().noteIf(*listing.error, kPlace)) {
+        } else if (listing.error && !_deps.core.fdExhaustion().noteIf(*listing.error, kPlace)) {
             reporter.note(QStringLiteral("Не удалось прочитать папку ") + path + QStringLiteral(": ") + *listing.error,
                           kPlace);
         }
         entries = std::move(listing.entries);
         // Pictures are read again when their file changed: the times come
         // with the listing, off the event loop.
-        auto timing = _container.core().executors().runIo([entries] { return pictureTimes(entries); });
+        auto timing = _deps.core.executors().runIo([entries] { return pictureTimes(entries); });
         modified = co_await timing;
         if (!self)
             co_return;
@@ -312,7 +310,7 @@ void FolderBrowserModel::watchDir()
     _watcher = std::make_unique<QFileSystemWatcher>();
     if (_watcher->addPath(_currentPath)) {
         connect(_watcher.get(), &QFileSystemWatcher::directoryChanged, this, [this] {
-            _debounce = _container.timers().oneShot(kDebounceMs, [this] { ErrorReporter::runDetached(reload(true)); });
+            _debounce = _deps.timers.oneShot(kDebounceMs, [this] { ErrorReporter::runDetached(reload(true)); });
         });
     }
     startPolling(_currentPath);
@@ -321,7 +319,7 @@ void FolderBrowserModel::watchDir()
 void FolderBrowserModel::startPolling(const QString& path)
 {
     _lastSignature = computeSignature(path);
-    _poll = _container.timers().periodic(kPollMs, [this, path] {
+    _poll = _deps.timers.periodic(kPollMs, [this, path] {
         if (_pollBusy || _watchedPath != path)
             return;
         _pollBusy = true;
@@ -333,7 +331,7 @@ QCoro::Task<void> FolderBrowserModel::pollDir(QString path)
 {
     QPointer<FolderBrowserModel> self(this);
     const bool hidden = showHidden();
-    auto future = _container.core().executors().runIo([path, hidden] { return folderSignature(path, hidden); });
+    auto future = _deps.core.executors().runIo([path, hidden] { return folderSignature(path, hidden); });
     const QString signature = co_await future;
     if (!self)
         co_return;
@@ -356,7 +354,7 @@ QCoro::Task<void> FolderBrowserModel::measureListing(quint64 generation)
     }
     if (entries.isEmpty())
         co_return;
-    auto future = _container.core().executors().runIo([entries] {
+    auto future = _deps.core.executors().runIo([entries] {
         QHash<QString, std::optional<qint64>> measures;
         for (const FolderEntry& entry : entries)
             measures.insert(entry.path, measureEntry(entry));
@@ -500,7 +498,7 @@ QCoro::Task<bool> FolderBrowserModel::deleteFromPager(QString path)
 
 void FolderBrowserModel::onSlotMaybeChanged()
 {
-    const QString slotId = _container.activeSlotId().state();
+    const QString slotId = _deps.activeSlotId.state();
     const QString root = controller().state().config.rootPath;
     if (slotId == _lastSlotId && (root.isEmpty() || root == _rootPath))
         return;
@@ -520,7 +518,7 @@ QCoro::Task<void> FolderBrowserModel::onSlotChanged()
 
 void FolderBrowserModel::onResetTick()
 {
-    const int tick = _container.folderBrowserResetTick().state();
+    const int tick = _deps.resetTick.state();
     if (tick == _lastResetTick)
         return;
     _lastResetTick = tick;

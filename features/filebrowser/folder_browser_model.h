@@ -3,6 +3,7 @@
 #include "core/files/folder_entry.h"
 #include "core/util/value_notifier.h"
 #include "features/filebrowser/folder_browser_view.h"
+#include "features/fileserver/file_server_panel_deps.h"
 #include "l10n/app_localizations.h"
 
 #include <QCoroTask>
@@ -21,11 +22,46 @@ class QFileSystemWatcher;
 
 namespace orbvane {
 
-class AppContainer;
-struct ClipboardEntry;
+class ActiveSlotIdNotifier;
+class ClipboardPasteQueue;
+class Clock;
+class CoreServices;
+class ErrorReporter;
 class FileServerController;
+class FlagNotifier;
 class FolderBrowserQuestions;
+class Platform;
+class PreferenceStore;
+class ResetTickNotifier;
+class RoutingRepository;
 class TimerHandle;
+class TimerSource;
+struct AppBackHandlerSlot;
+struct ClipboardEntry;
+
+// What the file manager's model reads and drives.
+struct FolderBrowserModelDeps {
+    // The slots' file servers, the executors and the HTTP client.
+    CoreServices& core;
+    ActiveSlotIdNotifier& activeSlotId;
+    // Each slot's account record, for the sync kicks.
+    SlotAccountLookup account;
+    // The stored view choice ("fb_grid_view").
+    PreferenceStore& preferences;
+    // The paste formats.
+    RoutingRepository& routing;
+    // Advanced when the file manager's tab is chosen: back to the root.
+    ResetTickNotifier& resetTick;
+    FlagNotifier& showHiddenFiles;
+    // The shell's Back handler, taken while shown.
+    AppBackHandlerSlot& backHandler;
+    TimerSource& timers;
+    Clock& clock;
+    ErrorReporter& errorReporter;
+    Platform& platform;
+    // The app's one queue of clipboard pastes.
+    ClipboardPasteQueue& pasteQueue;
+};
 
 // The logic of the file manager over the active slot's shared folder: one
 // folder at a time, kept current by a watch of that folder (a quiet reload
@@ -47,7 +83,7 @@ public:
     static constexpr int kDeadZone = 24;
     static inline const QString kPlace = QStringLiteral("FolderBrowserScreen._reload");
 
-    FolderBrowserModel(AppContainer& container, AppLocalizations texts, FolderBrowserQuestions& questions,
+    FolderBrowserModel(const FolderBrowserModelDeps& deps, AppLocalizations texts, FolderBrowserQuestions& questions,
                        QObject* parent = nullptr);
     ~FolderBrowserModel() override;
 
@@ -196,7 +232,7 @@ private:
     QCoro::Task<void> deleteSelected();
     void shareSelected();
 
-    AppContainer& _container;
+    FolderBrowserModelDeps _deps;
     AppLocalizations _texts;
     FolderBrowserQuestions* _questions;
 

@@ -1,5 +1,6 @@
 #include "core/app/core_services.h"
 #include "core/capture/clipboard_entries.h"
+#include "core/capture/clipboard_paste_queue.h"
 #include "core/capture/mht_image_fetcher.h"
 #include "core/concurrency/executors.h"
 #include "core/diagnostics/error_reporter.h"
@@ -12,7 +13,6 @@
 #include "core/storage/routing_repository.h"
 #include "features/filebrowser/folder_browser_model.h"
 #include "features/filebrowser/folder_browser_questions.h"
-#include "features/providers/app_container.h"
 #include "features/screens/platform.h"
 #include "features/screens/platform_clipboard_access.h"
 #include "l10n/app_localizations.h"
@@ -240,7 +240,7 @@ void FolderBrowserModel::toggleView()
 {
     _grid = !_grid;
     publishView();
-    ErrorReporter::runDetached(_container.preferences().setBool(kGridViewKey, _grid));
+    ErrorReporter::runDetached(_deps.preferences.setBool(kGridViewKey, _grid));
 }
 
 QCoro::Task<void> FolderBrowserModel::newFolder()
@@ -264,7 +264,7 @@ void FolderBrowserModel::openCurrentDirInOs()
 {
     if (_rootPath.isEmpty())
         return;
-    if (!_container.platform().openUrl(QUrl::fromLocalFile(_currentPath)))
+    if (!_deps.platform.openUrl(QUrl::fromLocalFile(_currentPath)))
         _questions->snack(_texts.fbOpenFailed());
 }
 
@@ -293,7 +293,7 @@ void FolderBrowserModel::createDesktopShortcut()
 
 void FolderBrowserModel::openInSystem(const FolderEntry& entry)
 {
-    Platform& platform = _container.platform();
+    Platform& platform = _deps.platform;
     // An executable or a script handed to the desktop would run; its folder
     // is shown instead, with it selected.
     const bool opened = isRunnableFile(entry.path) ? platform.revealInFileManager(entry.path)
@@ -356,7 +356,7 @@ QCoro::Task<void> FolderBrowserModel::moveEntry(FolderEntry entry)
 
 void FolderBrowserModel::copyEntry(const FolderEntry& entry)
 {
-    _container.platform().setClipboardUrls({QUrl::fromLocalFile(entry.path)});
+    _deps.platform.setClipboardUrls({QUrl::fromLocalFile(entry.path)});
     _questions->snack(_texts.fbCopied(1));
 }
 
@@ -424,7 +424,7 @@ QCoro::Task<void> FolderBrowserModel::showSize(FolderEntry entry)
 {
     QPointer<FolderBrowserModel> self(this);
     _questions->showInfo(entry.name(), _texts.fbSizeCalculating());
-    auto future = _container.core().executors().runIo([entry] { return computeSize(entry); });
+    auto future = _deps.core.executors().runIo([entry] { return computeSize(entry); });
     const FolderSize size = co_await future;
     if (!self)
         co_return;
@@ -467,7 +467,7 @@ QCoro::Task<void> FolderBrowserModel::transferSelected(bool move)
     if (!self || !dest)
         co_return;
     const QString target = *dest;
-    auto future = _container.core().executors().runIo(
+    auto future = _deps.core.executors().runIo(
         [paths, target, move, root] { return transferEntries(paths, target, move, root); });
     const TransferResult result = co_await future;
     if (!self)
@@ -534,7 +534,7 @@ void FolderBrowserModel::shareSelected()
         _questions->snack(_texts.fbNothingToShare());
         return;
     }
-    _container.platform().revealInFileManager(files.first());
+    _deps.platform.revealInFileManager(files.first());
 }
 
 void FolderBrowserModel::copySelectedToClipboard()
@@ -542,7 +542,7 @@ void FolderBrowserModel::copySelectedToClipboard()
     const QStringList paths = _selected;
     if (paths.isEmpty())
         return;
-    PlatformClipboardAccess clipboard(_container.platform());
+    PlatformClipboardAccess clipboard(_deps.platform);
     copyFilesToClipboard(clipboard, paths);
     _questions->snack(_texts.fbCopied(int(paths.size())));
 }
@@ -550,7 +550,7 @@ void FolderBrowserModel::copySelectedToClipboard()
 QCoro::Task<int> FolderBrowserModel::pasteHere()
 {
     QPointer<FolderBrowserModel> self(this);
-    auto queued = _container.clipboardPasteQueue().run([self]() -> QCoro::Task<int> {
+    auto queued = _deps.pasteQueue.run([self]() -> QCoro::Task<int> {
         if (!self)
             co_return 0;
         auto pasting = self->pasteHereNow();
@@ -564,15 +564,15 @@ QCoro::Task<int> FolderBrowserModel::pasteHereNow()
     if (_rootPath.isEmpty() || inTrash())
         co_return 0;
     QPointer<FolderBrowserModel> self(this);
-    CoreServices& core = _container.core();
+    CoreServices& core = _deps.core;
     auto fetcher = std::make_shared<MhtImageFetcher>(core.http(), core.executors());
-    ClipboardReadOptions options{.imageFormat = _container.routing().pasteImageFormat(),
-                                 .textFormat = _container.routing().pasteTextFormat(),
+    ClipboardReadOptions options{.imageFormat = _deps.routing.pasteImageFormat(),
+                                 .textFormat = _deps.routing.pasteTextFormat(),
                                  .buildArchive = [fetcher](QString html, std::optional<QString> source) {
                                      return fetcher->buildMht(std::move(html), std::move(source));
                                  }};
-    PlatformClipboardAccess clipboard(_container.platform());
-    auto reading = readClipboardEntries(clipboard, _container.clock(), std::move(options));
+    PlatformClipboardAccess clipboard(_deps.platform);
+    auto reading = readClipboardEntries(clipboard, _deps.clock, std::move(options));
     const QList<ClipboardEntry> entries = co_await std::move(reading);
     if (!self)
         co_return 0;
@@ -615,8 +615,7 @@ QCoro::Task<int> FolderBrowserModel::storeHere(QList<ClipboardEntry> entries)
     if (entries.isEmpty())
         co_return 0;
     const QString folder = _currentPath;
-    auto writing =
-        _container.core().executors().runIo([entries, folder] { return writeClipboardEntries(entries, folder); });
+    auto writing = _deps.core.executors().runIo([entries, folder] { return writeClipboardEntries(entries, folder); });
     co_return co_await writing;
 }
 

@@ -90,7 +90,7 @@ QCoro::Task<void> pushFolderPage(PageStack& pages, QWidget* page)
 
 FolderBrowserScreen::FolderBrowserScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent)
     : Screen(context, parent), _kitQuestions(std::make_unique<KitFolderBrowserQuestions>(context, *this)),
-      _model(context.container, context.texts, *_kitQuestions),
+      _model(folderBrowserModelDeps(context.container), context.texts, *_kitQuestions),
       _thumbnails(std::make_unique<ThumbnailCache>(context.container.core().executors())),
       _pdfThumbnails(new PdfThumbnailer(context.container.core().executors(), this))
 {
@@ -817,6 +817,23 @@ void FolderBrowserScreen::openRequest(const FolderOpenRequest& request)
     case FolderOpenRequest::Kind::none:
         break;
     }
+}
+
+FolderBrowserModelDeps folderBrowserModelDeps(AppContainer& container)
+{
+    return {.core = container.core(),
+            .activeSlotId = container.activeSlotId(),
+            .account = slotAccountLookup(container),
+            .preferences = container.preferences(),
+            .routing = container.routing(),
+            .resetTick = container.folderBrowserResetTick(),
+            .showHiddenFiles = container.showHiddenFiles(),
+            .backHandler = container.appBackHandler(),
+            .timers = container.timers(),
+            .clock = container.clock(),
+            .errorReporter = container.errorReporter(),
+            .platform = container.platform(),
+            .pasteQueue = container.clipboardPasteQueue()};
 }
 
 } // namespace orbvane

@@ -16,6 +16,7 @@ class QWheelEvent;
 namespace orbvane {
 
 class AppBar;
+class AppContainer;
 class BandOverlay;
 class BrowserItemModel;
 class AppButton;
@@ -34,6 +35,9 @@ class ShareLinksPanel;
 class TrashTile;
 class ThumbnailCache;
 struct RouteMatch;
+
+// The file manager model's services, from the container.
+FolderBrowserModelDeps folderBrowserModelDeps(AppContainer& container);
 
 // The page of "/folder-browser": the file manager over the active slot's
 // shared folder. It binds a FolderBrowserModel to the kit: the normal or the

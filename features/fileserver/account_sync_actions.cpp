@@ -36,16 +36,17 @@ QCoro::Task<void> confirmResetSync(QWidget* screen, AppContainer& container, con
         snackHost->showMessage(done);
 }
 
-void kickAccountSync(AppContainer& container, bool force)
+void kickAccountSync(CoreServices& core, ActiveSlotIdNotifier& activeSlotId, const SlotAccountLookup& account,
+                     bool force)
 {
-    const QString slotId = container.activeSlotId().state();
-    const auto& loaded = container.account(slotId).state();
+    const QString slotId = activeSlotId.state();
+    const auto& loaded = account(slotId).state();
     if (!loaded.hasValue() || !*loaded.value())
         return;
     QStringList keys;
     for (const auto& device : (*loaded.value())->devices)
         keys.append(QStringLiteral("d") + QString::number(device.deviceId));
-    auto* controller = container.core().fileServerController(slotId);
+    auto* controller = core.fileServerController(slotId);
     if (!controller)
         return;
     QPointer<FileServerController> target(controller);

@@ -1,13 +1,17 @@
 #pragma once
 
+#include "features/fileserver/file_server_panel_deps.h"
+
 #include <QCoroTask>
 
 class QWidget;
 
 namespace orbvane {
 
+class ActiveSlotIdNotifier;
 class AppContainer;
 class AppLocalizations;
+class CoreServices;
 class SnackBarHost;
 
 // Asks before resetting the active slot's sync index; on yes resets it and,
@@ -19,6 +23,7 @@ QCoro::Task<void> confirmResetSync(QWidget* screen, AppContainer& container, con
 // A sync pass of the active slot with its account's devices, started after
 // the current updates settle and not waited for. Before the account has
 // loaded it does nothing (it does not wait for the load).
-void kickAccountSync(AppContainer& container, bool force = false);
+void kickAccountSync(CoreServices& core, ActiveSlotIdNotifier& activeSlotId, const SlotAccountLookup& account,
+                     bool force = false);
 
 } // namespace orbvane

@@ -5,7 +5,7 @@
 #include "core/fileserver/apply_account_to_file_server.h"
 #include "core/fileserver/file_server_controller.h"
 #include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/providers/future_provider.h"
 
 #include <algorithm>
 
@@ -49,14 +49,14 @@ std::optional<AccountVerdict> accountVerdictOf(const AsyncValue<std::optional<Bi
     return AccountVerdict::ok;
 }
 
-void syncFileServerFromAccount(AppContainer& container)
+void syncFileServerFromAccount(CoreServices& core, ActiveSlotIdNotifier& activeSlotId, const SlotAccountLookup& account)
 {
-    const QString slotId = container.activeSlotId().state();
-    const auto& value = container.account(slotId).state();
+    const QString slotId = activeSlotId.state();
+    const auto& value = account(slotId).state();
     const std::optional<AccountVerdict> verdict = accountVerdictOf(value);
     if (!verdict)
         return;
-    auto* controller = container.core().fileServerController(slotId);
+    auto* controller = core.fileServerController(slotId);
     if (!controller)
         return;
     switch (*verdict) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/network/billing_account.h"
+#include "features/fileserver/file_server_panel_deps.h"
 #include "features/providers/async_value.h"
 
 #include <QString>
@@ -9,7 +10,8 @@
 
 namespace orbvane {
 
-class AppContainer;
+class ActiveSlotIdNotifier;
+class CoreServices;
 
 // What the account server says of this device for a slot's file server:
 // `ok` (apply the account), `disowned` (the account no longer lists this
@@ -30,6 +32,7 @@ std::optional<AccountVerdict> accountVerdictOf(const AsyncValue<std::optional<Bi
 // `ok` applies it, `disowned` switches remote access off and says so,
 // `unreachable` notes the account as unavailable. Nothing while the account
 // loads. Does not wait for the work it starts.
-void syncFileServerFromAccount(AppContainer& container);
+void syncFileServerFromAccount(CoreServices& core, ActiveSlotIdNotifier& activeSlotId,
+                               const SlotAccountLookup& account);
 
 } // namespace orbvane

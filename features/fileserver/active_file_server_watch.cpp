@@ -3,14 +3,13 @@
 #include "core/app/core_services.h"
 #include "core/fileserver/file_server_controller.h"
 #include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
 
 namespace orbvane {
 
-ActiveFileServerWatch::ActiveFileServerWatch(AppContainer& container, QObject* parent)
-    : QObject(parent), _container(container)
+ActiveFileServerWatch::ActiveFileServerWatch(CoreServices& core, ActiveSlotIdNotifier& activeSlotId, QObject* parent)
+    : QObject(parent), _core(core), _activeSlotId(activeSlotId)
 {
-    connect(&_container.activeSlotId(), &NotifierBase::changed, this, [this] {
+    connect(&_activeSlotId, &NotifierBase::changed, this, [this] {
         bind();
         emit changed();
     });
@@ -19,7 +18,7 @@ ActiveFileServerWatch::ActiveFileServerWatch(AppContainer& container, QObject* p
 
 FileServerController& ActiveFileServerWatch::controller() const
 {
-    return _container.core().activeFileServerCtrl();
+    return _core.activeFileServerCtrl();
 }
 
 const FileServerState& ActiveFileServerWatch::state() const
@@ -29,7 +28,7 @@ const FileServerState& ActiveFileServerWatch::state() const
 
 QString ActiveFileServerWatch::slotId() const
 {
-    return _container.activeSlotId().state();
+    return _activeSlotId.state();
 }
 
 void ActiveFileServerWatch::bind()

@@ -6,7 +6,8 @@
 
 namespace orbvane {
 
-class AppContainer;
+class ActiveSlotIdNotifier;
+class CoreServices;
 class FileServerController;
 struct FileServerState;
 
@@ -16,7 +17,7 @@ struct FileServerState;
 class ActiveFileServerWatch : public QObject {
     Q_OBJECT
 public:
-    explicit ActiveFileServerWatch(AppContainer& container, QObject* parent = nullptr);
+    ActiveFileServerWatch(CoreServices& core, ActiveSlotIdNotifier& activeSlotId, QObject* parent = nullptr);
 
     FileServerController& controller() const;
     const FileServerState& state() const;
@@ -29,7 +30,8 @@ signals:
 private:
     void bind();
 
-    AppContainer& _container;
+    CoreServices& _core;
+    ActiveSlotIdNotifier& _activeSlotId;
     QPointer<FileServerController> _bound;
     QMetaObject::Connection _connection;
 };

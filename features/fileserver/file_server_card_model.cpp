@@ -8,38 +8,30 @@
 #include "features/fileserver/panel_formats.h"
 #include "features/fileserver/relay_picker_model.h"
 #include "features/preferences/remote_access_auto_start_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/providers/future_provider.h"
 #include "features/screens/platform.h"
+#include "features/tray/quick_button_notifier.h"
 
 #include <QPointer>
 
 namespace orbvane {
-namespace {
-
-QuickButtonNotifier& remoteFloating(AppContainer& container)
-{
-    return container.quickButton(QuickButtonNotifier::Kind::remoteFloating);
-}
-
-} // namespace
-
-FileServerCardModel::FileServerCardModel(AppContainer& container, AppLocalizations texts, Platform& platform,
-                                         QObject* parent)
-    : ValueNotifier(FileServerCardView(), parent), _container(container), _watch(container), _texts(std::move(texts)),
-      _platform(platform)
+FileServerCardModel::FileServerCardModel(const FileServerCardModelDeps& deps, AppLocalizations texts,
+                                         Platform& platform, QObject* parent)
+    : ValueNotifier(FileServerCardView(), parent), _deps(deps), _watch(deps.core, deps.activeSlotId),
+      _texts(std::move(texts)), _platform(platform)
 {
     const FileServerConfig& config = _watch.state().config;
     _username = config.username;
     _password = config.password;
     _port = QString::number(config.port);
     connect(&_watch, &ActiveFileServerWatch::changed, this, &FileServerCardModel::publishView);
-    connect(&_container.activeAccount(), &NotifierBase::changed, this, [this] {
-        syncFileServerFromAccount(_container);
+    connect(&_deps.activeAccount, &NotifierBase::changed, this, [this] {
+        syncFileServerFromAccount(_deps.core, _deps.activeSlotId, _deps.account);
         publishView();
     });
-    connect(&remoteFloating(_container), &NotifierBase::changed, this, &FileServerCardModel::publishView);
-    connect(&_container.remoteAccessAutoStart(), &NotifierBase::changed, this, &FileServerCardModel::publishView);
-    syncFileServerFromAccount(_container);
+    connect(&_deps.remoteFloating, &NotifierBase::changed, this, &FileServerCardModel::publishView);
+    connect(&_deps.remoteAccessAutoStart, &NotifierBase::changed, this, &FileServerCardModel::publishView);
+    syncFileServerFromAccount(_deps.core, _deps.activeSlotId, _deps.account);
     publishView();
 }
 
@@ -53,10 +45,10 @@ QCoro::Task<void> FileServerCardModel::firstFrame()
         co_return;
     auto sharing = controller->syncFolderShares();
     co_await std::move(sharing);
-    // The card (and the container it reads) may have gone meanwhile.
+    // The card (and the services it reads) may have gone meanwhile.
     if (!self || !controller)
         co_return;
-    auto relaying = RelayPickerModel::storeAccountRelays(_container.billing(), controller);
+    auto relaying = RelayPickerModel::storeAccountRelays(_deps.billing, controller);
     co_await std::move(relaying);
     if (self && controller && controller->passwordPushPending()) {
         auto pushing = pushPassword(controller->state().config.password);
@@ -82,7 +74,7 @@ QCoro::Task<void> FileServerCardModel::setRemote(bool on)
 
 QCoro::Task<void> FileServerCardModel::setAutoStart(bool on)
 {
-    auto setting = _container.remoteAccessAutoStart().set(on);
+    auto setting = _deps.remoteAccessAutoStart.set(on);
     co_await std::move(setting);
 }
 
@@ -94,7 +86,7 @@ QCoro::Task<void> FileServerCardModel::setAutoOff(int minutes)
 
 QCoro::Task<void> FileServerCardModel::toggleFloatingButton()
 {
-    auto toggling = remoteFloating(_container).toggle();
+    auto toggling = _deps.remoteFloating.toggle();
     co_await std::move(toggling);
 }
 
@@ -135,7 +127,7 @@ QCoro::Task<bool> FileServerCardModel::pushPassword(QString password)
     QPointer<FileServerController> controller(&_watch.controller());
     bool pushed = false;
     try {
-        auto sending = _container.billing().updateFsSettings(_watch.slotId(), password);
+        auto sending = _deps.billing.updateFsSettings(_watch.slotId(), password);
         co_await std::move(sending);
         pushed = true;
     } catch (const std::exception&) {
@@ -146,7 +138,7 @@ QCoro::Task<bool> FileServerCardModel::pushPassword(QString password)
         co_await std::move(marking);
     }
     if (pushed)
-        _container.invalidateActiveAccount();
+        _deps.invalidateActiveAccount();
     co_return pushed;
 }
 
@@ -207,16 +199,16 @@ QCoro::Task<void> FileServerCardModel::renameCurrentDevice(std::optional<QString
     QPointer<FileServerCardModel> self(this);
     const QString wanted = name.value_or(QString()).trimmed().left(panels::kDeviceNameMaxLength);
     const std::optional<qint64> deviceId = state().deviceId;
-    const auto device = currentAccountDevice(_container.activeAccount().state().value().value_or(std::nullopt));
+    const auto device = currentAccountDevice(_deps.activeAccount.state().value().value_or(std::nullopt));
     const QString current = device ? device->name.value_or(QString()).trimmed() : QString();
     if (!deviceId || wanted.isEmpty() || wanted == current)
         co_return;
     try {
-        auto renaming = _container.billing().renameDevice(_watch.slotId(), *deviceId, wanted);
+        auto renaming = _deps.billing.renameDevice(_watch.slotId(), *deviceId, wanted);
         co_await std::move(renaming);
         if (!self)
             co_return;
-        _container.invalidateActiveAccount();
+        _deps.invalidateActiveAccount();
         emit snack(_texts.fsSaved());
     } catch (const std::exception& error) {
         if (self)
@@ -236,7 +228,7 @@ void FileServerCardModel::publishView()
     const FileServerState& server = _watch.state();
     const FileServerConfig& config = server.config;
     FileServerCardView view;
-    view.floatingButton = remoteFloating(_container).state();
+    view.floatingButton = _deps.remoteFloating.state();
     view.running = server.running;
     view.access = server.running;
     view.accessEnabled = server.running || (!config.rootPath.isEmpty() && !config.password.isEmpty());
@@ -246,9 +238,9 @@ void FileServerCardModel::publishView()
     view.remoteEnabled = server.running;
     view.remoteOpacity = !server.running ? 0.4 : config.remoteEnabled ? 1.0 : 0.6;
     view.remoteSubtitle = remoteSubtitle(_texts, server);
-    view.autoStart = _container.remoteAccessAutoStart().state();
+    view.autoStart = _deps.remoteAccessAutoStart.state();
     view.autoOff = panels::autoOffValue(config.remoteAutoOffMinutes);
-    const auto& account = _container.activeAccount().state();
+    const auto& account = _deps.activeAccount.state();
     if (const auto device = currentAccountDevice(account.value().value_or(std::nullopt))) {
         const QString name = device->name.value_or(QString()).trimmed();
         view.deviceName = name.isEmpty() ? _texts.fsDeviceNoName() : name;

@@ -2,18 +2,42 @@
 
 #include "core/util/value_notifier.h"
 #include "features/fileserver/active_file_server_watch.h"
+#include "features/fileserver/file_server_panel_deps.h"
 #include "l10n/app_localizations.h"
 
 #include <QCoroTask>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace orbvane {
 
-class AppContainer;
+class ActiveSlotIdNotifier;
+class BillingApiService;
+class CoreServices;
 class Platform;
+class QuickButtonNotifier;
+class RemoteAccessAutoStartNotifier;
 struct BillingAccountDevice;
+
+// What the "My folder" card reads and drives: the active slot's file
+// server, its account (read, followed, renamed in, told the password), the
+// launch option and the folder's floating button.
+struct FileServerCardModelDeps {
+    CoreServices& core;
+    ActiveSlotIdNotifier& activeSlotId;
+    BillingApiService& billing;
+    // The active slot's account record; follows activeSlotId.
+    FutureProvider<std::optional<BillingAccount>>& activeAccount;
+    SlotAccountLookup account;
+    // After the account record may have changed: its next user fetches it
+    // again (the active slot's record in both providers).
+    std::function<void()> invalidateActiveAccount;
+    RemoteAccessAutoStartNotifier& remoteAccessAutoStart;
+    // The active slot's switch of the folder's floating button.
+    QuickButtonNotifier& remoteFloating;
+};
 
 // What the "My folder" card shows, already in the catalogue's words.
 struct FileServerCardView {
@@ -63,7 +87,8 @@ struct FileServerCardView {
 class FileServerCardModel : public ValueNotifier<FileServerCardView> {
     Q_OBJECT
 public:
-    FileServerCardModel(AppContainer& container, AppLocalizations texts, Platform& platform, QObject* parent = nullptr);
+    FileServerCardModel(const FileServerCardModelDeps& deps, AppLocalizations texts, Platform& platform,
+                        QObject* parent = nullptr);
 
     // After the first frame: the default folder, the shares' agents, the
     // account's relay list, and a password push still owed to the account.
@@ -97,7 +122,7 @@ private:
     // Sends the password to the account; false when that failed.
     QCoro::Task<bool> pushPassword(QString password);
 
-    AppContainer& _container;
+    FileServerCardModelDeps _deps;
     ActiveFileServerWatch _watch;
     AppLocalizations _texts;
     Platform& _platform;

@@ -6,6 +6,7 @@
 #include "features/fileserver/panel_formats.h"
 #include "features/fileserver/relay_picker_sheet.h"
 #include "features/fileserver/retired_widget.h"
+#include "features/providers/app_container.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_banner.h"
 #include "features/widgets/app_button.h"
@@ -50,7 +51,8 @@ AppCard* cardAround(QWidget* child, QWidget* parent)
 } // namespace
 
 FileServerContent::FileServerContent(const ScreenContext& context, QWidget* parent)
-    : QWidget(parent), _context(context), _model(context.container, context.texts, context.platform)
+    : QWidget(parent), _context(context),
+      _model(fileServerCardModelDeps(context.container), context.texts, context.platform)
 {
     setObjectName(QStringLiteral("fileServerContent"));
     const AppLocalizations& texts = context.texts;
@@ -304,6 +306,18 @@ void FileServerContent::showConnection(const FileServerCardView& view)
         connect(relay, &ListTile::clicked, this, &FileServerContent::openRelays);
         _connectionColumn->addWidget(cardAround(relay, _connection));
     }
+}
+
+FileServerCardModelDeps fileServerCardModelDeps(AppContainer& container)
+{
+    return {.core = container.core(),
+            .activeSlotId = container.activeSlotId(),
+            .billing = container.billing(),
+            .activeAccount = container.activeAccount(),
+            .account = slotAccountLookup(container),
+            .invalidateActiveAccount = [&container] { container.invalidateActiveAccount(); },
+            .remoteAccessAutoStart = container.remoteAccessAutoStart(),
+            .remoteFloating = container.quickButton(QuickButtonNotifier::Kind::remoteFloating)};
 }
 
 } // namespace orbvane

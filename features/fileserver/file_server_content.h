@@ -10,12 +10,16 @@ class QVBoxLayout;
 namespace orbvane {
 
 class AppButton;
+class AppContainer;
 class AppDropDown;
 class AppIconButton;
 class AppTextField;
 class ListTile;
 class SwitchTile;
 struct ScreenContext;
+
+// The card model's services, from the container.
+FileServerCardModelDeps fileServerCardModelDeps(AppContainer& container);
 
 // The "My folder" card: binds a FileServerCardModel to the kit. The
 // connection section is rebuilt when its addresses change; the fields keep

@@ -8,8 +8,8 @@
 
 namespace orbvane {
 
-IgnoreRulesModel::IgnoreRulesModel(AppContainer& container, AppLocalizations texts, QObject* parent)
-    : ValueNotifier(IgnoreRulesView(), parent), _watch(container), _texts(std::move(texts))
+IgnoreRulesModel::IgnoreRulesModel(const FileServerPanelDeps& deps, AppLocalizations texts, QObject* parent)
+    : ValueNotifier(IgnoreRulesView(), parent), _watch(deps.core, deps.activeSlotId), _texts(std::move(texts))
 {
     publishView();
 }

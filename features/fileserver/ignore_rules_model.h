@@ -2,13 +2,12 @@
 
 #include "core/util/value_notifier.h"
 #include "features/fileserver/active_file_server_watch.h"
+#include "features/fileserver/file_server_panel_deps.h"
 #include "l10n/app_localizations.h"
 
 #include <QCoroTask>
 
 namespace orbvane {
-
-class AppContainer;
 
 // What the ignore-rules page shows.
 struct IgnoreRulesView {
@@ -32,7 +31,7 @@ struct IgnoreRulesView {
 class IgnoreRulesModel : public ValueNotifier<IgnoreRulesView> {
     Q_OBJECT
 public:
-    IgnoreRulesModel(AppContainer& container, AppLocalizations texts, QObject* parent = nullptr);
+    IgnoreRulesModel(const FileServerPanelDeps& deps, AppLocalizations texts, QObject* parent = nullptr);
 
     // ROOT, then ".stignore", with one "/" between them.
     static QString rulesPath(const QString& root);

@@ -32,7 +32,8 @@ constexpr int kSaveMargin = 16;
 } // namespace
 
 IgnoreRulesScreen::IgnoreRulesScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent)
-    : Screen(context, parent), _model(context.container, context.texts), _pages(new QStackedWidget(this)),
+    : Screen(context, parent), _model(fileServerPanelDeps(context.container), context.texts),
+      _pages(new QStackedWidget(this)),
       _noFolder(new ToneLabel(context.texts.fsIgnoreRulesNoFolder(), TextRole::BodyLarge, ToneLabel::Tone::Hint)),
       _editorPage(new QWidget),
       _unreadable(new ToneLabel(context.texts.fsIgnoreRulesUnreadable(), TextRole::BodyMedium, ToneLabel::Tone::Error)),

@@ -2,14 +2,14 @@
 
 #include "core/fileserver/file_server_controller.h"
 #include "core/network/billing_api_service.h"
-#include "features/providers/app_container.h"
 
 #include <QPointer>
 
 namespace orbvane {
 
-RelayPickerModel::RelayPickerModel(AppContainer& container, AppLocalizations texts, QObject* parent)
-    : ValueNotifier(RelayPickerView(), parent), _container(container), _watch(container), _texts(std::move(texts))
+RelayPickerModel::RelayPickerModel(const RelayPickerModelDeps& deps, AppLocalizations texts, QObject* parent)
+    : ValueNotifier(RelayPickerView(), parent), _deps(deps), _watch(deps.core, deps.activeSlotId),
+      _texts(std::move(texts))
 {
     connect(&_watch, &ActiveFileServerWatch::changed, this, &RelayPickerModel::publishView);
     publishView();
@@ -18,7 +18,7 @@ RelayPickerModel::RelayPickerModel(AppContainer& container, AppLocalizations tex
 QCoro::Task<void> RelayPickerModel::refreshRelays()
 {
     QPointer<RelayPickerModel> self(this);
-    auto refreshing = storeAccountRelays(_container.billing(), &_watch.controller());
+    auto refreshing = storeAccountRelays(_deps.billing, &_watch.controller());
     co_await std::move(refreshing);
     if (self)
         publishView();
@@ -70,7 +70,7 @@ QCoro::Task<void> RelayPickerModel::choose(QString host)
 QCoro::Task<void> RelayPickerModel::pushToServer(QString host)
 {
     try {
-        auto sending = _container.billing().updateFsSettings(_watch.slotId(), std::nullopt, host);
+        auto sending = _deps.billing.updateFsSettings(_watch.slotId(), std::nullopt, host);
         co_await std::move(sending);
     } catch (const std::exception&) {
         // The local choice stands.

@@ -10,9 +10,18 @@
 
 namespace orbvane {
 
-class AppContainer;
+class ActiveSlotIdNotifier;
 class BillingApiService;
+class CoreServices;
 class FileServerController;
+
+// What the relay picker reads and drives: the active slot's file server
+// and the account server that hears of the choice.
+struct RelayPickerModelDeps {
+    CoreServices& core;
+    ActiveSlotIdNotifier& activeSlotId;
+    BillingApiService& billing;
+};
 
 // What the relay picker shows: the relays in the controller's order and
 // the checked one ("" when it is not in the list).
@@ -32,7 +41,7 @@ struct RelayPickerView {
 class RelayPickerModel : public ValueNotifier<RelayPickerView> {
     Q_OBJECT
 public:
-    RelayPickerModel(AppContainer& container, AppLocalizations texts, QObject* parent = nullptr);
+    RelayPickerModel(const RelayPickerModelDeps& deps, AppLocalizations texts, QObject* parent = nullptr);
 
     // When the sheet opens: the account's relay list replaces the stored
     // one when it has any; every failure leaves the stored list.
@@ -52,7 +61,7 @@ private:
     QCoro::Task<void> pushToServer(QString host);
     void finish(const QString& host);
 
-    AppContainer& _container;
+    RelayPickerModelDeps _deps;
     ActiveFileServerWatch _watch;
     AppLocalizations _texts;
     bool _detecting = false;

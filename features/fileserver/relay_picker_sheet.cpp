@@ -1,6 +1,7 @@
 #include "features/fileserver/relay_picker_sheet.h"
 
 #include "core/diagnostics/error_reporter.h"
+#include "features/providers/app_container.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_divider.h"
 #include "features/widgets/app_icons.h"
@@ -17,7 +18,7 @@
 namespace orbvane {
 
 RelayPickerSheet::RelayPickerSheet(const ScreenContext& context, QWidget* parent)
-    : QWidget(parent), _context(context), _model(context.container, context.texts),
+    : QWidget(parent), _context(context), _model(relayPickerModelDeps(context.container), context.texts),
       _auto(new ListTile(context.texts.fsServerAuto(), context.texts.fsServerAutoDesc(), this)), _list(new QVBoxLayout)
 {
     setObjectName(QStringLiteral("relayPicker"));
@@ -90,6 +91,11 @@ QCoro::Task<void> openServerPicker(const ScreenContext& context, QWidget* anchor
     });
     auto showing = ModalOverlay::openUntilClosed(sheet);
     co_await std::move(showing);
+}
+
+RelayPickerModelDeps relayPickerModelDeps(AppContainer& container)
+{
+    return {.core = container.core(), .activeSlotId = container.activeSlotId(), .billing = container.billing()};
 }
 
 } // namespace orbvane

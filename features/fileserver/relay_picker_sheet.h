@@ -10,8 +10,12 @@ class QVBoxLayout;
 
 namespace orbvane {
 
+class AppContainer;
 class ListTile;
 struct ScreenContext;
+
+// The relay picker model's services, from the container.
+RelayPickerModelDeps relayPickerModelDeps(AppContainer& container);
 
 // The body of the access-server picker: the automatic row, then one radio
 // row per relay. It asks the account for the relay list as it opens; its

@@ -5,6 +5,7 @@
 #include "features/fileserver/retired_widget.h"
 #include "features/fileserver/spinning_sync_icon.h"
 #include "features/fileserver/trash_tile.h"
+#include "features/providers/app_container.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/alert_dialog.h"
 #include "features/widgets/app_button.h"
@@ -26,7 +27,7 @@ namespace orbvane {
 
 RemoteFolderAccessBlock::RemoteFolderAccessBlock(const ScreenContext& context, QWidget* parent)
     : QWidget(parent), _context(context), _questions(this, context.texts),
-      _model(context.container, context.texts, _questions)
+      _model(remoteFolderAccessModelDeps(context.container), context.texts, _questions)
 {
     setObjectName(QStringLiteral("remoteFolderAccess"));
     setMaximumWidth(kMaxWidth);
@@ -191,6 +192,14 @@ void RemoteFolderAccessBlock::showSyncErrors()
                                               .action = texts.premiumClose()});
     dialog->cancelButton()->hide();
     dialog->open();
+}
+
+RemoteFolderAccessModelDeps remoteFolderAccessModelDeps(AppContainer& container)
+{
+    return {.core = container.core(),
+            .activeSlotId = container.activeSlotId(),
+            .activeAccount = container.activeAccount(),
+            .account = slotAccountLookup(container)};
 }
 
 } // namespace orbvane

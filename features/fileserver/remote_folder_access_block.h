@@ -11,11 +11,15 @@ class QVBoxLayout;
 namespace orbvane {
 
 class AppButton;
+class AppContainer;
 class AppIconButton;
 class LinearProgress;
 class SwitchTile;
 class TrashTile;
 struct ScreenContext;
+
+// The remote-access model's services, from the container.
+RemoteFolderAccessModelDeps remoteFolderAccessModelDeps(AppContainer& container);
 
 // The card about remote access to the active slot's folder, at most 420
 // wide: open or close access (with the password change and the help), the

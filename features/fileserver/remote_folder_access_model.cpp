@@ -5,7 +5,7 @@
 #include "features/fileserver/account_verdict.h"
 #include "features/fileserver/panel_questions.h"
 #include "features/fileserver/sync_info_text.h"
-#include "features/providers/app_container.h"
+#include "features/providers/future_provider.h"
 
 #include <QPointer>
 
@@ -22,17 +22,17 @@ bool deviceLeftOut(SyncInfoKind kind)
 
 } // namespace
 
-RemoteFolderAccessModel::RemoteFolderAccessModel(AppContainer& container, AppLocalizations texts,
+RemoteFolderAccessModel::RemoteFolderAccessModel(const RemoteFolderAccessModelDeps& deps, AppLocalizations texts,
                                                  PanelQuestions& questions, QObject* parent)
-    : ValueNotifier(RemoteFolderAccessView(), parent), _container(container), _watch(container),
+    : ValueNotifier(RemoteFolderAccessView(), parent), _deps(deps), _watch(deps.core, deps.activeSlotId),
       _texts(std::move(texts)), _questions(questions)
 {
     connect(&_watch, &ActiveFileServerWatch::changed, this, &RemoteFolderAccessModel::publishView);
-    connect(&_container.activeAccount(), &NotifierBase::changed, this, [this] {
-        syncFileServerFromAccount(_container);
+    connect(&_deps.activeAccount, &NotifierBase::changed, this, [this] {
+        syncFileServerFromAccount(_deps.core, _deps.activeSlotId, _deps.account);
         publishView();
     });
-    syncFileServerFromAccount(_container);
+    syncFileServerFromAccount(_deps.core, _deps.activeSlotId, _deps.account);
     publishView();
 }
 
@@ -73,7 +73,7 @@ QCoro::Task<void> RemoteFolderAccessModel::setSync(bool on)
     auto setting = _watch.controller().setSyncEnabled(on);
     co_await std::move(setting);
     if (on && self)
-        kickAccountSync(_container, true);
+        kickAccountSync(_deps.core, _deps.activeSlotId, _deps.account, true);
 }
 
 QCoro::Task<void> RemoteFolderAccessModel::rescanAll()
@@ -131,7 +131,7 @@ void RemoteFolderAccessModel::publishView()
     const FileServerState& server = _watch.state();
     const bool remoteOn = server.config.remoteEnabled;
     if (server.running && remoteOn && server.syncEnabled)
-        kickAccountSync(_container, false);
+        kickAccountSync(_deps.core, _deps.activeSlotId, _deps.account, false);
     RemoteFolderAccessView view;
     view.running = server.running;
     view.internet = remoteOn;

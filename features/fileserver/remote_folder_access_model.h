@@ -2,6 +2,7 @@
 
 #include "core/util/value_notifier.h"
 #include "features/fileserver/active_file_server_watch.h"
+#include "features/fileserver/file_server_panel_deps.h"
 #include "l10n/app_localizations.h"
 
 #include <QCoroTask>
@@ -12,8 +13,19 @@
 
 namespace orbvane {
 
-class AppContainer;
+class ActiveSlotIdNotifier;
+class CoreServices;
 class PanelQuestions;
+
+// What the remote-access block reads and drives: the active slot's file
+// server, and its account, which the server follows and syncs with.
+struct RemoteFolderAccessModelDeps {
+    CoreServices& core;
+    ActiveSlotIdNotifier& activeSlotId;
+    // The active slot's account record; follows activeSlotId.
+    FutureProvider<std::optional<BillingAccount>>& activeAccount;
+    SlotAccountLookup account;
+};
 
 // The sync row's subtitle: progress while a pass runs, else the last
 // outcome (with the error and rescan buttons when it left errors), else
@@ -75,7 +87,7 @@ class RemoteFolderAccessModel : public ValueNotifier<RemoteFolderAccessView> {
 public:
     static constexpr qint64 kSmallSyncBytes = 256 * 1024;
 
-    RemoteFolderAccessModel(AppContainer& container, AppLocalizations texts, PanelQuestions& questions,
+    RemoteFolderAccessModel(const RemoteFolderAccessModelDeps& deps, AppLocalizations texts, PanelQuestions& questions,
                             QObject* parent = nullptr);
 
     // The stopped server: a default folder when it has none, then started.
@@ -96,7 +108,7 @@ signals:
 private:
     void publishView();
 
-    AppContainer& _container;
+    RemoteFolderAccessModelDeps _deps;
     ActiveFileServerWatch _watch;
     AppLocalizations _texts;
     PanelQuestions& _questions;

@@ -4,6 +4,7 @@
 #include "features/fileserver/active_file_server_watch.h"
 #include "features/fileserver/retired_widget.h"
 #include "features/fileserver/share_link_view.h"
+#include "features/providers/app_container.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_card.h"
 #include "features/widgets/app_icons.h"
@@ -14,7 +15,8 @@
 namespace orbvane {
 
 ShareLinksPanel::ShareLinksPanel(const ScreenContext& context, QWidget* parent)
-    : QWidget(parent), _context(context), _watch(new ActiveFileServerWatch(context.container, this))
+    : QWidget(parent), _context(context),
+      _watch(new ActiveFileServerWatch(context.container.core(), context.container.activeSlotId(), this))
 {
     setObjectName(QStringLiteral("shareLinksPanel"));
     auto* outer = new QVBoxLayout(this);

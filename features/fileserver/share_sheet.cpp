@@ -24,7 +24,7 @@ namespace orbvane {
 
 ShareSheet::ShareSheet(const ScreenContext& context, const QString& path, QWidget* parent)
     : QWidget(parent), _context(context), _questions(this, context.texts),
-      _model(context.container, context.texts, _questions, path), _column(new QVBoxLayout(this))
+      _model(fileServerPanelDeps(context.container), context.texts, _questions, path), _column(new QVBoxLayout(this))
 {
     setObjectName(QStringLiteral("shareSheet"));
     _column->setContentsMargins(16, 8, 16, 16);

@@ -20,10 +20,10 @@ ShareLinkRow rowOf(const AppLocalizations& texts, const FileServerState& state, 
 
 } // namespace
 
-ShareSheetModel::ShareSheetModel(AppContainer& container, AppLocalizations texts, PanelQuestions& questions,
+ShareSheetModel::ShareSheetModel(const FileServerPanelDeps& deps, AppLocalizations texts, PanelQuestions& questions,
                                  QString path, QObject* parent)
-    : ValueNotifier(ShareSheetView(), parent), _watch(container), _texts(std::move(texts)), _questions(questions),
-      _path(std::move(path))
+    : ValueNotifier(ShareSheetView(), parent), _watch(deps.core, deps.activeSlotId), _texts(std::move(texts)),
+      _questions(questions), _path(std::move(path))
 {
     connect(&_watch, &ActiveFileServerWatch::changed, this, &ShareSheetModel::publishView);
     publishView();

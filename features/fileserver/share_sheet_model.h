@@ -2,6 +2,7 @@
 
 #include "core/util/value_notifier.h"
 #include "features/fileserver/active_file_server_watch.h"
+#include "features/fileserver/file_server_panel_deps.h"
 #include "l10n/app_localizations.h"
 
 #include <QCoroTask>
@@ -11,7 +12,6 @@
 
 namespace orbvane {
 
-class AppContainer;
 class PanelQuestions;
 struct FolderShare;
 
@@ -52,7 +52,7 @@ struct ShareSheetView {
 class ShareSheetModel : public ValueNotifier<ShareSheetView> {
     Q_OBJECT
 public:
-    ShareSheetModel(AppContainer& container, AppLocalizations texts, PanelQuestions& questions, QString path,
+    ShareSheetModel(const FileServerPanelDeps& deps, AppLocalizations texts, PanelQuestions& questions, QString path,
                     QObject* parent = nullptr);
 
     // Every open link of STATE sorted by sub-path, or those below SUBPATH

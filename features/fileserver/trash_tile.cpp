@@ -18,7 +18,8 @@
 namespace orbvane {
 
 TrashTile::TrashTile(const ScreenContext& context, QWidget* parent)
-    : QWidget(parent), _questions(this, context.texts), _model(context.container, context.texts, _questions),
+    : QWidget(parent), _questions(this, context.texts),
+      _model(fileServerPanelDeps(context.container), context.texts, _questions),
       _size(new ToneLabel(QString(), TextRole::BodySmall, ToneLabel::Tone::Hint, this)),
       _retention(new AppDropDown(this)),
       _empty(new AppIconButton(AppIcons::icon(AppIcons::Name::ClearAll), context.texts.fsTrashEmpty(), this))

@@ -9,9 +9,10 @@
 
 namespace orbvane {
 
-TrashTileModel::TrashTileModel(AppContainer& container, AppLocalizations texts, PanelQuestions& questions,
+TrashTileModel::TrashTileModel(const FileServerPanelDeps& deps, AppLocalizations texts, PanelQuestions& questions,
                                QObject* parent)
-    : ValueNotifier(TrashTileView(), parent), _watch(container), _texts(std::move(texts)), _questions(questions)
+    : ValueNotifier(TrashTileView(), parent), _watch(deps.core, deps.activeSlotId), _texts(std::move(texts)),
+      _questions(questions)
 {
     connect(&_watch, &ActiveFileServerWatch::changed, this, &TrashTileModel::publishView);
     publishView();

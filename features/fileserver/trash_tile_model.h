@@ -2,6 +2,7 @@
 
 #include "core/util/value_notifier.h"
 #include "features/fileserver/active_file_server_watch.h"
+#include "features/fileserver/file_server_panel_deps.h"
 #include "l10n/app_localizations.h"
 
 #include <QCoroTask>
@@ -9,7 +10,6 @@
 
 namespace orbvane {
 
-class AppContainer;
 class FileServerController;
 class PanelQuestions;
 
@@ -29,7 +29,7 @@ struct TrashTileView {
 class TrashTileModel : public ValueNotifier<TrashTileView> {
     Q_OBJECT
 public:
-    TrashTileModel(AppContainer& container, AppLocalizations texts, PanelQuestions& questions,
+    TrashTileModel(const FileServerPanelDeps& deps, AppLocalizations texts, PanelQuestions& questions,
                    QObject* parent = nullptr);
 
     // After the tile's first frame: one measurement of the trash.

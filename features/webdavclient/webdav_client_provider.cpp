@@ -40,7 +40,7 @@ WebDavClientController& WebDavClientProvider::controller()
 QList<WebDavConnection> WebDavClientProvider::shown()
 {
     if (!_fileServer) {
-        _fileServer = std::make_unique<ActiveFileServerWatch>(_container);
+        _fileServer = std::make_unique<ActiveFileServerWatch>(_container.core(), _container.activeSlotId());
         connect(_fileServer.get(), &ActiveFileServerWatch::changed, this, &WebDavClientProvider::changed);
     }
     return shownWebDavConnections(controller().state(), _fileServer->state());

@@ -3,11 +3,11 @@
 #include "core/fileserver/file_server_controller.h"
 #include "core/util/app_error.h"
 #include "core/util/json_qstring.h"
-#include "features/fileserver/file_server_card_model.h"
+#include "features/fileserver/file_server_content.h"
 #include "features/fileserver/ignore_rules_model.h"
 #include "features/fileserver/panel_formats.h"
-#include "features/fileserver/relay_picker_model.h"
-#include "features/fileserver/remote_folder_access_model.h"
+#include "features/fileserver/relay_picker_sheet.h"
+#include "features/fileserver/remote_folder_access_block.h"
 #include "features/fileserver/share_sheet_model.h"
 #include "features/fileserver/trash_tile_model.h"
 #include "features/providers/app_container.h"
@@ -114,7 +114,8 @@ protected:
 
 class CardPanel : public Panel {
 public:
-    CardPanel(ToolApp& app, ScriptedPanelQuestions&) : _model(app.container(), app.texts(), app.container().platform())
+    CardPanel(ToolApp& app, ScriptedPanelQuestions&)
+        : _model(fileServerCardModelDeps(app.container()), app.texts(), app.container().platform())
     {
         followSnacks(_model);
     }
@@ -170,7 +171,8 @@ private:
 
 class RemotePanel : public Panel {
 public:
-    RemotePanel(ToolApp& app, ScriptedPanelQuestions& questions) : _model(app.container(), app.texts(), questions)
+    RemotePanel(ToolApp& app, ScriptedPanelQuestions& questions)
+        : _model(remoteFolderAccessModelDeps(app.container()), app.texts(), questions)
     {
         followSnacks(_model);
     }
@@ -218,7 +220,8 @@ private:
 
 class TrashPanel : public Panel {
 public:
-    TrashPanel(ToolApp& app, ScriptedPanelQuestions& questions) : _model(app.container(), app.texts(), questions)
+    TrashPanel(ToolApp& app, ScriptedPanelQuestions& questions)
+        : _model(fileServerPanelDeps(app.container()), app.texts(), questions)
     {
         _model.firstFrame();
     }
@@ -244,7 +247,10 @@ private:
 
 class RelaysPanel : public Panel {
 public:
-    RelaysPanel(ToolApp& app, ScriptedPanelQuestions&) : _model(app.container(), app.texts()) { followSnacks(_model); }
+    RelaysPanel(ToolApp& app, ScriptedPanelQuestions&) : _model(relayPickerModelDeps(app.container()), app.texts())
+    {
+        followSnacks(_model);
+    }
     std::optional<QCoro::Task<void>> opening() override { return _model.refreshRelays(); }
     void addExtra(Json& extra) const override { extra["closed"] = _model.state().closed; }
     Json state() const override
@@ -267,7 +273,7 @@ private:
 
 class IgnorePanel : public Panel {
 public:
-    IgnorePanel(ToolApp& app, ScriptedPanelQuestions&) : _model(app.container(), app.texts())
+    IgnorePanel(ToolApp& app, ScriptedPanelQuestions&) : _model(fileServerPanelDeps(app.container()), app.texts())
     {
         followSnacks(_model);
         _model.load();
@@ -303,7 +309,7 @@ private:
 class SharePanel : public Panel {
 public:
     SharePanel(ToolApp& app, ScriptedPanelQuestions& questions, const QString& path)
-        : _model(app.container(), app.texts(), questions, path)
+        : _model(fileServerPanelDeps(app.container()), app.texts(), questions, path)
     {
         followSnacks(_model);
     }

@@ -10,6 +10,7 @@
 #include "core/fileserver/file_server_controller.h"
 #include "core/i18n/locale_tag.h"
 #include "core/vpn/flag_notifier.h"
+#include "features/filebrowser/folder_browser_screen.h"
 #include "features/providers/app_container.h"
 #include "features/shell/reset_tick_notifier.h"
 #include "features/widgets/browser_item_rects.h"
@@ -68,7 +69,7 @@ protected:
 
     std::unique_ptr<FolderBrowserModel> open()
     {
-        auto model = std::make_unique<FolderBrowserModel>(fixture.container(), texts, dialogs);
+        auto model = std::make_unique<FolderBrowserModel>(folderBrowserModelDeps(fixture.container()), texts, dialogs);
         runTask(model->init());
         return model;
     }

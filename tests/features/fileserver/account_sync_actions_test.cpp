@@ -63,12 +63,12 @@ protected:
 
 TEST_F(AccountSyncActionsTest, KickBeforeTheAccountLoadedDoesNothingAfterItSyncsTheAccountsDevices)
 {
-    kickAccountSync(container);
+    kickAccountSync(container.core(), container.activeSlotId(), slotAccountLookup(container));
     QCoreApplication::processEvents();
     EXPECT_TRUE(askedPeers().isEmpty()) << "no account yet: nothing asked, nothing waited for";
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return container.account(slot).state().hasValue(); }, 30000));
-    kickAccountSync(container, true);
+    kickAccountSync(container.core(), container.activeSlotId(), slotAccountLookup(container), true);
     EXPECT_TRUE(askedPeers().isEmpty()) << "not before the current updates settle";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !askedPeers().isEmpty(); }, 30000));
     EXPECT_EQ(askedPeers(), QStringList({"d7", "d42"}));

@@ -6,6 +6,7 @@
 #include "core/app/core_services.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/i18n/locale_tag.h"
+#include "features/fileserver/file_server_content.h"
 #include "features/providers/active_slot_id_notifier.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/fake_http_server.h"
@@ -16,6 +17,7 @@
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -44,7 +46,8 @@ protected:
     }
     std::unique_ptr<FileServerCardModel> open()
     {
-        auto model = std::make_unique<FileServerCardModel>(fixture.container(), texts, fixture.platform());
+        auto model = std::make_unique<FileServerCardModel>(fileServerCardModelDeps(fixture.container()), texts,
+                                                           fixture.platform());
         QObject::connect(model.get(), &FileServerCardModel::snack,
                          [this](const QString& text) { snacks.append(text); });
         return model;
@@ -232,6 +235,31 @@ TEST_F(FileServerCardModelTest, RenamingToTheSameNameOrBlanksSendsNothing)
         runTask(model->renameCurrentDevice(name));
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(snacks.isEmpty());
+}
+
+TEST_F(FileServerCardModelTest, ARenamedDeviceShowsTheNameTheAccountGivesNext)
+{
+    // The card follows the active slot's record and, after a rename, has
+    // both the slot's and the active record fetched again: the new name
+    // shows only when both are.
+    const QByteArray account = "/app/account/" + fixture.container().activeSlotId().state().toUtf8();
+    const auto record = [](const char* name) {
+        const QString body = QStringLiteral(R"({"client_id": "x", "email": "ann@example.org", "devices": [
+            {"device_id": 42, "name": "%1", "ip": "10.0.0.3", "status": "active", "is_current": true,
+             "created_at": "2026-01-01T00:00:00Z"}]})");
+        return test::FakeHttpReply{.body = body.arg(QLatin1String(name)).toUtf8()};
+    };
+    server.on("GET", account, record("Desk"));
+    auto model = open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->state().deviceName == QStringLiteral("Desk"); }, 30000));
+
+    server.on("PATCH", account + "/devices/42",
+              test::FakeHttpReply{.body = R"({"device_id": 42, "name": "Work", "ip": "10.0.0.3", "status": "active",
+                                               "created_at": "2026-01-01T00:00:00Z"})"});
+    server.on("GET", account, record("Work"));
+    runTask(model->renameCurrentDevice(QStringLiteral("Work")));
+    EXPECT_EQ(snacks.value(0), QStringLiteral("Saved"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->state().deviceName == QStringLiteral("Work"); }, 30000));
 }
 
 } // namespace

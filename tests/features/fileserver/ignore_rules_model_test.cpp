@@ -43,7 +43,7 @@ protected:
     std::unique_ptr<IgnoreRulesModel> open(const QString& slotRoot)
     {
         runTask(fixture.services().activeFileServerCtrl().setRoot(slotRoot));
-        auto model = std::make_unique<IgnoreRulesModel>(fixture.container(), texts);
+        auto model = std::make_unique<IgnoreRulesModel>(fileServerPanelDeps(fixture.container()), texts);
         QObject::connect(model.get(), &IgnoreRulesModel::snack, [this](const QString& text) { snacks.append(text); });
         model->load();
         return model;

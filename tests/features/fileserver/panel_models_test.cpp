@@ -8,6 +8,7 @@
 #include "core/app/core_services.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/i18n/locale_tag.h"
+#include "features/fileserver/remote_folder_access_block.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/doubles/recording_panel_questions.h"
 #include "tests/support/run_task.h"
@@ -52,7 +53,7 @@ protected:
 
 TEST_F(PanelModelsTest, TheStoppedBlockShowsOnlyOpenAndTheStoredInternetSwitch)
 {
-    RemoteFolderAccessModel model(fixture.container(), texts, questions);
+    RemoteFolderAccessModel model(remoteFolderAccessModelDeps(fixture.container()), texts, questions);
     show([](FileServerState& s) {
         s.config.remoteEnabled = true;
         s.lanUrls = {QStringLiteral("http://192.168.1.5:8080/")};
@@ -71,7 +72,7 @@ TEST_F(PanelModelsTest, TheStoppedBlockShowsOnlyOpenAndTheStoredInternetSwitch)
 
 TEST_F(PanelModelsTest, TheRunningBlocksAddressCards)
 {
-    RemoteFolderAccessModel model(fixture.container(), texts, questions);
+    RemoteFolderAccessModel model(remoteFolderAccessModelDeps(fixture.container()), texts, questions);
     show([](FileServerState& s) {
         s.running = true;
         s.lanUrls = {QStringLiteral("http://192.168.1.5:8080/"), QStringLiteral("http://10.0.0.2:8080/")};
@@ -152,7 +153,7 @@ TEST_F(PanelModelsTest, SyncSubtitleTable)
 // a switch the user turned off is not described by the last pass's outcome.
 TEST_F(PanelModelsTest, TheSyncSwitchAndItsLineTellTheSameState)
 {
-    RemoteFolderAccessModel model(fixture.container(), texts, questions);
+    RemoteFolderAccessModel model(remoteFolderAccessModelDeps(fixture.container()), texts, questions);
     const struct {
         const char* name;
         bool enabled;
@@ -186,7 +187,7 @@ TEST_F(PanelModelsTest, TheSyncSwitchAndItsLineTellTheSameState)
 
 TEST_F(PanelModelsTest, ChangingThePasswordAsksFirst)
 {
-    RemoteFolderAccessModel model(fixture.container(), texts, questions);
+    RemoteFolderAccessModel model(remoteFolderAccessModelDeps(fixture.container()), texts, questions);
     QStringList snacks;
     QObject::connect(&model, &RemoteFolderAccessModel::snack, [&](const QString& text) { snacks.append(text); });
     const QString before = controller().state().config.password;
@@ -209,7 +210,7 @@ TEST_F(PanelModelsTest, ChangingThePasswordAsksFirst)
 TEST_F(PanelModelsTest, TrashTileShowsTheSizeAndEmptiesOnlyAfterAYes)
 {
     dir.write(QStringLiteral("root/Корзина/old.txt"), QByteArray(1536, 'x'));
-    TrashTileModel model(fixture.container(), texts, questions);
+    TrashTileModel model(fileServerPanelDeps(fixture.container()), texts, questions);
     runTask(controller().refreshTrashSize());
     EXPECT_EQ(model.state().sizeText, QStringLiteral("In trash: 1.5 КБ"));
     EXPECT_TRUE(model.state().emptyEnabled);
@@ -230,7 +231,7 @@ TEST_F(PanelModelsTest, TrashTileShowsTheSizeAndEmptiesOnlyAfterAYes)
 TEST_F(PanelModelsTest, ARetentionOutsideTheChoicesShowsThreeAndStaysStored)
 {
     runTask(controller().setTrashRetentionDays(7));
-    TrashTileModel model(fixture.container(), texts, questions);
+    TrashTileModel model(fileServerPanelDeps(fixture.container()), texts, questions);
     EXPECT_EQ(model.state().retention, 3);
     EXPECT_EQ(controller().trashRetentionDays(), 7);
     runTask(model.setRetention(30));
@@ -242,7 +243,7 @@ TEST_F(PanelModelsTest, ARetentionOutsideTheChoicesShowsThreeAndStaysStored)
 
 TEST_F(PanelModelsTest, TheRootsSheetHasTheServersSwitchEvenWithoutALink)
 {
-    ShareSheetModel model(fixture.container(), texts, questions, root() + QStringLiteral("//"));
+    ShareSheetModel model(fileServerPanelDeps(fixture.container()), texts, questions, root() + QStringLiteral("//"));
     EXPECT_EQ(model.state().header, QStringLiteral("My folder"));
     EXPECT_EQ(model.state().readOnly, false);
     EXPECT_TRUE(model.state().openButton);
@@ -254,7 +255,7 @@ TEST_F(PanelModelsTest, TheRootsSheetHasTheServersSwitchEvenWithoutALink)
 TEST_F(PanelModelsTest, OpeningRefreshingAndClosingASubFoldersLink)
 {
     QDir().mkpath(root() + QStringLiteral("/a/x"));
-    ShareSheetModel model(fixture.container(), texts, questions, root() + QStringLiteral("/a"));
+    ShareSheetModel model(fileServerPanelDeps(fixture.container()), texts, questions, root() + QStringLiteral("/a"));
     EXPECT_FALSE(model.state().readOnly);
     EXPECT_EQ(model.state().hint, texts.fsLinkNotShared());
     runTask(model.openLink());
@@ -282,7 +283,8 @@ TEST_F(PanelModelsTest, OpeningRefreshingAndClosingASubFoldersLink)
 
 TEST_F(PanelModelsTest, AFolderOutsideTheRootGetsNoLinkAndTheErrorSnack)
 {
-    ShareSheetModel model(fixture.container(), texts, questions, dir.filePath(QStringLiteral("elsewhere")));
+    ShareSheetModel model(fileServerPanelDeps(fixture.container()), texts, questions,
+                          dir.filePath(QStringLiteral("elsewhere")));
     QStringList snacks;
     QObject::connect(&model, &ShareSheetModel::snack, [&](const QString& text) { snacks.append(text); });
     runTask(model.openLink());
