@@ -1,12 +1,23 @@
-// A list of 10,000 rows: the kit's list (AppListView: a QListView over a
-// RowListModel, drawn by ListTileDelegate) against the same rows in a plain
-// QListWidget. Time to the first paint, a scroll from top to bottom
-// painting every quarter of a screen (rows of the same height in both), and
-// the heap each list takes per row beyond the rows themselves. Runs on the offscreen platform unless one is set.
+// A list of 10,000 rows: the kit's lists against the same rows in a plain
+// QListWidget, scrolled from top to bottom painting every quarter of a
+// screen (rows of the same height in both). Two cases: a page's list (an
+// AppListView over a RowListModel, drawn by ListTileDelegate) and the file
+// manager's list (BrowserItemModel, drawn by its row delegate).
 //
-//   orbvane-bench-list-view [--rows N] [--runs N]
+// The machine is shared, so one timing says little: each round builds and
+// scrolls the kit's list and the plain one back to back (in turns, the
+// kit's first in even rounds), each scroll is timed in CPU time of the
+// process (what painting costs, not how long others held the processor),
+// and the figure is the median over the rounds of each round's ratio, with
+// its spread. Time to the first paint and the heap each list takes per row
+// beyond the rows themselves are medians too. Runs on the offscreen
+// platform unless one is set.
+//
+//   orbvane-bench-list-view [--rows N] [--rounds N]
+#include "features/filebrowser/folder_row_delegate.h"
 #include "features/widgets/app_icons.h"
 #include "features/widgets/app_list_view.h"
+#include "features/widgets/browser_item_model.h"
 #include "features/widgets/row_list_model.h"
 #include "theme/theme_scope.h"
 
@@ -17,11 +28,13 @@
 #include <QVBoxLayout>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <vector>
 
 using namespace orbvane;
 
@@ -46,10 +59,36 @@ QList<FileRow> makeRows(int count)
     return rows;
 }
 
+// The same rows as the file manager lists them: a name, its size as the
+// second line and the entry menu at the end.
+QList<BrowserItem> makeItems(const QList<FileRow>& rows)
+{
+    QList<BrowserItem> items;
+    items.reserve(rows.size());
+    for (const FileRow& row : rows) {
+        BrowserItem item;
+        item.key = QStringLiteral("/files/") + row.name;
+        item.title = row.name;
+        item.subtitle = row.size;
+        item.icon = AppIcons::Name::Pdf;
+        item.trailingIcon = AppIcons::Name::MoreVert;
+        item.measured = true;
+        items.append(item);
+    }
+    return items;
+}
+
 qint64 heapBytes()
 {
     malloc_trim(0);
     return static_cast<qint64>(mallinfo2().uordblks);
+}
+
+double cpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
 }
 
 // Counts the paints of a widget.
@@ -66,9 +105,10 @@ protected:
     }
 };
 
-struct Figures {
+struct Sample {
     double firstPaintMs = 0;
-    double scrollMs = 0;
+    double scrollCpuMs = 0;
+    double scrollWallMs = 0;
     int scrollFrames = 0;
     double bytesPerRow = 0;
 };
@@ -80,9 +120,11 @@ struct Stage {
     QVBoxLayout* layout = new QVBoxLayout(&window);
 };
 
-Figures measure(const std::function<QAbstractItemView*(QWidget* parent)>& build, int rowCount)
+using Build = std::function<QAbstractItemView*(QWidget* parent)>;
+
+Sample measure(const Build& build, int rowCount)
 {
-    Figures figures;
+    Sample sample;
     auto stage = std::make_unique<Stage>();
     stage->window.resize(420, 800);
     QApplication::processEvents();
@@ -95,26 +137,83 @@ Figures measure(const std::function<QAbstractItemView*(QWidget* parent)>& build,
     stage->window.show();
     while (watch.paints == 0)
         QApplication::processEvents();
-    figures.firstPaintMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    figures.bytesPerRow = static_cast<double>(heapBytes() - before) / rowCount;
+    sample.firstPaintMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    sample.bytesPerRow = static_cast<double>(heapBytes() - before) / rowCount;
 
     QScrollBar* bar = view->verticalScrollBar();
     const int step = std::max(1, view->viewport()->height() / 4);
     clock.restart();
+    const double cpuStart = cpuMs();
     for (int value = 0; value <= bar->maximum(); value += step) {
         bar->setValue(value);
         view->viewport()->repaint();
-        ++figures.scrollFrames;
+        ++sample.scrollFrames;
     }
-    figures.scrollMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-    return figures;
+    sample.scrollCpuMs = cpuMs() - cpuStart;
+    sample.scrollWallMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    return sample;
 }
 
-void keepBest(Figures& best, const Figures& next)
+double median(std::vector<double> values)
 {
-    best.firstPaintMs = std::min(best.firstPaintMs, next.firstPaintMs);
-    best.scrollMs = std::min(best.scrollMs, next.scrollMs);
-    best.bytesPerRow = std::min(best.bytesPerRow, next.bytesPerRow);
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// One kit list against the plain list, round after round.
+struct Case {
+    const char* name;
+    Build kit;
+    std::vector<Sample> kitSamples;
+    std::vector<Sample> plainSamples;
+    std::vector<double> ratios;
+};
+
+void runRound(Case& entry, const Build& plain, int rowCount, bool kitFirst)
+{
+    Sample kit;
+    Sample other;
+    if (kitFirst) {
+        kit = measure(entry.kit, rowCount);
+        other = measure(plain, rowCount);
+    } else {
+        other = measure(plain, rowCount);
+        kit = measure(entry.kit, rowCount);
+    }
+    entry.kitSamples.push_back(kit);
+    entry.plainSamples.push_back(other);
+    entry.ratios.push_back(kit.scrollCpuMs / other.scrollCpuMs);
+}
+
+template <typename Field>
+double medianOf(const std::vector<Sample>& samples, Field field)
+{
+    std::vector<double> values;
+    for (const Sample& sample : samples)
+        values.push_back(sample.*field);
+    return median(values);
+}
+
+void report(const Case& entry)
+{
+    const auto [low, high] = std::minmax_element(entry.ratios.begin(), entry.ratios.end());
+    const double kitCpu = medianOf(entry.kitSamples, &Sample::scrollCpuMs);
+    const double plainCpu = medianOf(entry.plainSamples, &Sample::scrollCpuMs);
+    const int frames = entry.kitSamples.front().scrollFrames;
+    std::printf("%s\n", entry.name);
+    std::printf("  scroll end to end, CPU (ms)   %9.1f  %11.1f  %5.2f  (%.2f to %.2f)  (target <= 1)\n", kitCpu,
+                plainCpu, median(entry.ratios), *low, *high);
+    std::printf("  scroll end to end, wall (ms)  %9.1f  %11.1f\n", medianOf(entry.kitSamples, &Sample::scrollWallMs),
+                medianOf(entry.plainSamples, &Sample::scrollWallMs));
+    std::printf("  per frame, %5d frames (ms)   %9.3f  %11.3f\n", frames, kitCpu / frames,
+                plainCpu / entry.plainSamples.front().scrollFrames);
+    const double kitFirst = medianOf(entry.kitSamples, &Sample::firstPaintMs);
+    const double plainFirst = medianOf(entry.plainSamples, &Sample::firstPaintMs);
+    std::printf("  first paint, wall (ms)        %9.1f  %11.1f  %5.2f  (target < 2)\n", kitFirst, plainFirst,
+                kitFirst / plainFirst);
+    std::printf("  heap per row (bytes)          %9.0f  %11.0f         (target < 1024)\n",
+                medianOf(entry.kitSamples, &Sample::bytesPerRow), medianOf(entry.plainSamples, &Sample::bytesPerRow));
 }
 
 } // namespace
@@ -125,22 +224,23 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     int rowCount = 10000;
-    int runs = 5;
+    int rounds = 9;
     const QStringList args = app.arguments().mid(1);
     for (qsizetype i = 0; i < args.size(); ++i) {
         if (args[i] == "--rows" && i + 1 < args.size())
-            rowCount = args[++i].toInt();
-        else if (args[i] == "--runs" && i + 1 < args.size())
-            runs = std::max(1, args[++i].toInt());
+            rowCount = std::max(1, args[++i].toInt());
+        else if (args[i] == "--rounds" && i + 1 < args.size())
+            rounds = std::max(1, args[++i].toInt());
         else {
-            std::fprintf(stderr, "usage: orbvane-bench-list-view [--rows N] [--runs N]\n");
+            std::fprintf(stderr, "usage: orbvane-bench-list-view [--rows N] [--rounds N]\n");
             return 2;
         }
     }
     const QList<FileRow> rows = makeRows(rowCount);
+    const QList<BrowserItem> items = makeItems(rows);
     const QIcon fileIcon = AppIcons::icon(AppIcons::Name::Pdf);
 
-    const auto kitList = [&](QWidget* parent) -> QAbstractItemView* {
+    const Build rowList = [&](QWidget* parent) -> QAbstractItemView* {
         auto* view = new AppListView(QStringLiteral("Files"), parent);
         auto* model = new RowListModel<FileRow>([](const FileRow& row) { return row.name; },
                                                 [](const FileRow& row, int role) -> QVariant {
@@ -162,14 +262,15 @@ int main(int argc, char** argv)
         view->setModel(model);
         return view;
     };
-    // The same list on an opaque viewport: the page no longer shows
-    // through, so Qt repaints only the list, as QListWidget's own.
-    const auto opaqueKitList = [&](QWidget* parent) -> QAbstractItemView* {
-        QAbstractItemView* view = kitList(parent);
-        view->viewport()->setAutoFillBackground(true);
+    const Build fileList = [&](QWidget* parent) -> QAbstractItemView* {
+        auto* view = new AppListView(QStringLiteral("Files"), parent);
+        view->setDelegates(new FolderRowDelegate(view), nullptr);
+        auto* model = new BrowserItemModel(view);
+        model->setItems(items);
+        view->setModel(model, model->selection());
         return view;
     };
-    const auto plainList = [&](QWidget* parent) -> QAbstractItemView* {
+    const Build plainList = [&](QWidget* parent) -> QAbstractItemView* {
         auto* view = new QListWidget(parent);
         // Scrolled by pixels, as the kit's list is, so both take the same steps.
         view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -183,24 +284,18 @@ int main(int argc, char** argv)
         return view;
     };
 
-    // Interleaved, best of each: a busy machine slows every list alike.
-    Figures kit = measure(kitList, rowCount);
-    Figures opaque = measure(opaqueKitList, rowCount);
-    Figures plain = measure(plainList, rowCount);
-    for (int i = 1; i < runs; ++i) {
-        keepBest(kit, measure(kitList, rowCount));
-        keepBest(opaque, measure(opaqueKitList, rowCount));
-        keepBest(plain, measure(plainList, rowCount));
+    std::vector<Case> cases{{"rows (RowListModel, ListTileDelegate)", rowList, {}, {}, {}},
+                            {"files (BrowserItemModel, FolderRowDelegate)", fileList, {}, {}, {}}};
+    // Warm both up once (fonts, glyph caches, icon pixmaps) outside the figures.
+    measure(rowList, rowCount);
+    measure(plainList, rowCount);
+    for (int round = 0; round < rounds; ++round) {
+        for (Case& entry : cases)
+            runRound(entry, plainList, rowCount, round % 2 == 0);
     }
-    std::printf("%d rows of 72 px, best of %d runs   kit list  kit, opaque  QListWidget  kit/plain\n", rowCount, runs);
-    std::printf("first paint (ms)                  %9.1f  %11.1f  %11.1f  %9.2f  (target < 2)\n", kit.firstPaintMs,
-                opaque.firstPaintMs, plain.firstPaintMs, kit.firstPaintMs / plain.firstPaintMs);
-    std::printf("scroll end to end (ms)            %9.1f  %11.1f  %11.1f  %9.2f  (target <= 1)\n", kit.scrollMs,
-                opaque.scrollMs, plain.scrollMs, kit.scrollMs / plain.scrollMs);
-    std::printf("  per frame, %5d frames (ms)     %9.3f  %11.3f  %11.3f\n", kit.scrollFrames,
-                kit.scrollMs / kit.scrollFrames, opaque.scrollMs / opaque.scrollFrames,
-                plain.scrollMs / plain.scrollFrames);
-    std::printf("heap per row (bytes)              %9.0f  %11.0f  %11.0f             (target < 1024)\n",
-                kit.bytesPerRow, opaque.bytesPerRow, plain.bytesPerRow);
+    std::printf("%d rows of 72 px, median of %d rounds        kit list  QListWidget  kit/plain (spread)\n", rowCount,
+                rounds);
+    for (const Case& entry : cases)
+        report(entry);
     return 0;
 }

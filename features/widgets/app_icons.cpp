@@ -214,6 +214,20 @@ void paintGlyph(QPainter& painter, const QRectF& rect, AppIcons::Name name)
     painter.drawText(rect, Qt::AlignCenter, QString(QChar(rowOf(name).glyph)));
 }
 
+// A tinted icon in the pixmap cache: looked up for every icon of every row
+// a list paints, so it is built without text or allocation.
+struct TintedIconKey {
+    AppIcons::Name name;
+    int size = 0;
+    QRgb color = 0;
+    qreal ratio = 1.0;
+    friend bool operator==(const TintedIconKey&, const TintedIconKey&) = default;
+    friend size_t qHash(const TintedIconKey& key, size_t seed = 0)
+    {
+        return qHashMulti(seed, static_cast<int>(key.name), key.size, key.color, key.ratio);
+    }
+};
+
 QPixmap drawn(AppIcons::Name name, QSize size, qreal ratio)
 {
     QPixmap result(size * ratio);
@@ -261,12 +275,8 @@ QIcon AppIcons::icon(Name name)
 QPixmap AppIcons::pixmap(Name name, int size, const QColor& color, qreal ratio)
 {
     // Costs in bytes; the cache drops the least recently used beyond its bound.
-    static QCache<QString, QPixmap> cache(kCacheBytes);
-    const QString key = QStringLiteral("%1:%2:%3:%4")
-                            .arg(static_cast<int>(name))
-                            .arg(size)
-                            .arg(color.rgba(), 8, 16, QLatin1Char('0'))
-                            .arg(ratio);
+    static QCache<TintedIconKey, QPixmap> cache(kCacheBytes);
+    const TintedIconKey key{name, size, color.rgba(), ratio};
     if (const QPixmap* cached = cache.object(key))
         return *cached;
     auto* tinted = new QPixmap(drawn(name, QSize(size, size), ratio));

@@ -23,14 +23,11 @@ constexpr int kThumbnailRadius = 8;
 // rows, each with a title, a subtitle and a trailing text.
 constexpr qsizetype kMaxLaidOutLines = 2048;
 
-int textHeight(const QFont& font, const QString& text, int width, ListTilePainter::TextFlow flow)
+// The height of TEXT wrapped in WIDTH: the font's line when it takes one.
+int wrappedHeight(const QFont& font, const QString& text, int width)
 {
-    // One line is the font's height in both flows, so text that fits lays
-    // out alike in a widget and in a list row; only wrapped text that
-    // takes more lines is measured (a list row never is: it costs a text
-    // layout per row).
     const QFontMetrics metrics(font);
-    if (flow == ListTilePainter::TextFlow::Elide || text.isEmpty())
+    if (text.isEmpty())
         return metrics.height();
     const QRect wrapped = metrics.boundingRect(QRect(0, 0, std::max(1, width), INT_MAX / 2), Qt::TextWordWrap, text);
     // Against the same text on one line: a script drawn in a fallback font
@@ -57,7 +54,9 @@ void drawText(QPainter& painter, const QRect& rect, const QString& text, Qt::Lay
 
 ListTilePainter::ListTilePainter(const AppTheme& theme)
     : _theme(theme), _titleFont(theme.font(TextRole::BodyLarge)), _subtitleFont(theme.font(TextRole::BodyMedium)),
-      _trailingFont(theme.font(TextRole::LabelMedium)), _sectionHeaderFont(theme.font(TextRole::TitleSmall))
+      _trailingFont(theme.font(TextRole::LabelMedium)), _sectionHeaderFont(theme.font(TextRole::TitleSmall)),
+      _titleLineHeight(QFontMetrics(_titleFont).height()), _subtitleLineHeight(QFontMetrics(_subtitleFont).height()),
+      _trailingLineHeight(QFontMetrics(_trailingFont).height())
 {
 }
 
@@ -93,16 +92,21 @@ ListTileParts ListTilePainter::parts(const ListTileContent& content, int tileWid
     } else if (hasIcon(content.trailingIcon)) {
         parts.trailing = QSize(ListTileGeometry::kIconSize, ListTileGeometry::kIconSize);
     } else if (!content.trailingText.isEmpty()) {
-        const QFontMetrics metrics(trailingFont());
         // Short by intent (a size, a count, a time); never more than a
         // third of the row.
-        const int width = std::min(metrics.horizontalAdvance(content.trailingText), tileWidth / 3);
-        parts.trailing = QSize(width, metrics.height());
+        const int width = std::min(trailingTextWidth(content.trailingText), tileWidth / 3);
+        parts.trailing = QSize(width, _trailingLineHeight);
     }
+    // One line is the font's height in both flows, so text that fits lays
+    // out alike in a widget and in a list row; only wrapped text that takes
+    // more lines is measured (a list row never is: it costs a text layout
+    // per row).
     const int width = ListTileGeometry::textWidth(tileWidth, parts);
-    parts.titleHeight = textHeight(titleFont(), content.title, width, flow);
-    if (parts.hasSubtitle)
-        parts.subtitleHeight = textHeight(subtitleFont(), content.subtitle, width, flow);
+    parts.titleHeight = flow == TextFlow::Elide ? _titleLineHeight : wrappedHeight(titleFont(), content.title, width);
+    if (parts.hasSubtitle) {
+        parts.subtitleHeight =
+            flow == TextFlow::Elide ? _subtitleLineHeight : wrappedHeight(subtitleFont(), content.subtitle, width);
+    }
     return parts;
 }
 
@@ -226,21 +230,54 @@ void ListTilePainter::drawElided(QPainter& painter, const QRect& rect, const QSt
     if (line == _lines.constEnd()) {
         if (_lines.size() >= kMaxLaidOutLines)
             _lines.clear();
-        const QFontMetrics metrics(font);
-        QStaticText laidOut(isName ? FileNameText::elided(text, metrics, rect.width())
-                                   : metrics.elidedText(text, Qt::ElideRight, rect.width()));
-        laidOut.setTextFormat(Qt::PlainText);
-        QTextOption option(QStyle::visualAlignment(direction, Qt::AlignLeft));
-        option.setTextDirection(direction);
-        option.setWrapMode(QTextOption::NoWrap);
-        laidOut.setTextOption(option);
-        laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
-        laidOut.prepare(QTransform(), font);
-        line = _lines.insert(key, laidOut);
+        line = _lines.insert(key, elidedLine(text, font, rect.width(), direction, isName));
     }
     const int width = qCeil(line->size().width());
     const int x = direction == Qt::RightToLeft ? rect.right() + 1 - width : rect.left();
     painter.drawStaticText(QPoint(x, rect.top()), *line);
+}
+
+QStaticText ListTilePainter::elidedLine(const QString& text, const QFont& font, int width,
+                                        Qt::LayoutDirection direction, bool isName)
+{
+    // Most lines fit. A laid-out line is at least as wide as its advance
+    // (an overhanging last letter only widens it), so a whole line that
+    // fits needs no cut and the text is shaped once, not measured first;
+    // trailing spaces are not in a line's width and take the measured way.
+    // A line that only just fits by its advance keeps the layout too.
+    const QString whole = isName ? FileNameText::isolated(text) : text;
+    QStaticText line = laidOutLine(whole, font, direction);
+    if (line.size().width() <= width && !text.isEmpty() && !text.back().isSpace())
+        return line;
+    const QFontMetrics metrics(font);
+    const QString shown =
+        isName ? FileNameText::elided(text, metrics, width) : metrics.elidedText(text, Qt::ElideRight, width);
+    return shown == whole ? line : laidOutLine(shown, font, direction);
+}
+
+QStaticText ListTilePainter::laidOutLine(const QString& text, const QFont& font, Qt::LayoutDirection direction)
+{
+    QStaticText line(text);
+    line.setTextFormat(Qt::PlainText);
+    QTextOption option(QStyle::visualAlignment(direction, Qt::AlignLeft));
+    option.setTextDirection(direction);
+    option.setWrapMode(QTextOption::NoWrap);
+    line.setTextOption(option);
+    line.setPerformanceHint(QStaticText::AggressiveCaching);
+    line.prepare(QTransform(), font);
+    return line;
+}
+
+int ListTilePainter::trailingTextWidth(const QString& text) const
+{
+    auto found = _trailingWidths.constFind(text);
+    if (found == _trailingWidths.constEnd()) {
+        if (_trailingWidths.size() >= kMaxLaidOutLines)
+            _trailingWidths.clear();
+        // Rounded up: a width rounded down would cut the text it measures.
+        found = _trailingWidths.insert(text, qCeil(QFontMetricsF(_trailingFont).horizontalAdvance(text)));
+    }
+    return *found;
 }
 
 void ListTilePainter::paintSectionHeader(QPainter& painter, const QRect& tile, const QString& label,

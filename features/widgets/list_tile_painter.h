@@ -94,6 +94,13 @@ private:
     void drawElided(QPainter& painter, const QRect& rect, const QString& text, Qt::LayoutDirection direction,
                     bool isName = false) const;
 
+    // TEXT on one line of WIDTH in FONT, cut at its end when it does not fit.
+    static QStaticText elidedLine(const QString& text, const QFont& font, int width, Qt::LayoutDirection direction,
+                                  bool isName);
+    static QStaticText laidOutLine(const QString& text, const QFont& font, Qt::LayoutDirection direction);
+    // The width a trailing TEXT takes, measured once per text.
+    int trailingTextWidth(const QString& text) const;
+
     // One line of text as a list row draws it, laid out once: a list that
     // scrolls draws the same few rows again and again.
     struct ElidedKey {
@@ -114,7 +121,12 @@ private:
     QFont _subtitleFont;
     QFont _trailingFont;
     QFont _sectionHeaderFont;
+    // One line's height in each font, measured once.
+    int _titleLineHeight;
+    int _subtitleLineHeight;
+    int _trailingLineHeight;
     mutable QHash<ElidedKey, QStaticText> _lines;
+    mutable QHash<QString, int> _trailingWidths;
 };
 
 } // namespace orbvane

@@ -1,8 +1,10 @@
 #include "core/concurrency/executors.h"
 #include "features/widgets/app_icons.h"
 #include "features/widgets/app_list_view.h"
+#include "features/widgets/file_name_text.h"
 #include "features/widgets/list_tile.h"
 #include "features/widgets/list_tile_delegate.h"
+#include "features/widgets/list_tile_painter.h"
 #include "features/widgets/thumbnail_cache.h"
 #include "tests/features/widgets/list_rows.h"
 #include "tests/support/screens/kit_stage.h"
@@ -13,10 +15,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontMetricsF>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QStyleOptionViewItem>
 #include <QTest>
+#include <QtMath>
 
 #include <memory>
 #include <ostream>
@@ -301,4 +306,85 @@ TEST(ListTileDelegate, ShowsTheThumbnailOnceTheCacheHasLoadedIt)
     EXPECT_TRUE(QTest::qWaitFor([&] { return counter.paints > paintsBefore; }, 20000));
     EXPECT_EQ(centre(), QColor(Qt::red));
     EXPECT_EQ(ready.count(), 1);
+}
+
+namespace {
+
+// CONTENT as a list row draws it in a tile WIDTH wide, on a blank image.
+QImage paintedRow(const ListTilePainter& tiles, const ListTileContent& content, int width,
+                  Qt::LayoutDirection direction)
+{
+    const ListTileParts parts = tiles.parts(content, width, ListTilePainter::TextFlow::Elide);
+    const ListTileGeometry geometry = ListTileGeometry::compute(QRect(0, 0, width, 72), parts, direction);
+    QImage image(width, 72, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    tiles.paint(painter, geometry, content, ListTileState(), direction, ListTilePainter::TextFlow::Elide);
+    return image;
+}
+
+} // namespace
+
+// A row's title is cut exactly where the font's metrics cut it (a file
+// name by FileNameText's rule): whole when it fits, however closely, and
+// cut when trailing spaces or more letters overflow. Checked against the
+// same row showing the already cut text, at widths around the text's own.
+TEST(ListTilePainter, CutsTitlesExactlyWhereTheMetricsCutThem)
+{
+    const ListTilePainter tiles(AppTheme::light());
+    const QFontMetricsF advances(tiles.titleFont());
+    const QFontMetrics metrics(tiles.titleFont());
+    const struct {
+        const char* name;
+        QString title;
+        bool isName;
+        Qt::LayoutDirection direction;
+    } cases[] = {
+        {"Latin", QStringLiteral("Document 00012.pdf"), false, Qt::LeftToRight},
+        {"a last letter that overhangs", QStringLiteral("Staff of"), false, Qt::LeftToRight},
+        {"trailing spaces", QStringLiteral("Report   "), false, Qt::LeftToRight},
+        {"Arabic", QStringLiteral("الخوادم المفضلة"), false, Qt::RightToLeft},
+        {"a file name right to left", QStringLiteral("report-2026-final.pdf"), true, Qt::RightToLeft},
+    };
+    for (const auto& c : cases) {
+        const int textStart = 16 + 24 + 16;
+        const int own = qCeil(advances.horizontalAdvance(c.title));
+        for (int titleWidth = own - 12; titleWidth <= own + 3; ++titleWidth) {
+            SCOPED_TRACE(testing::Message() << c.name << " in " << titleWidth << " px");
+            ListTileContent whole;
+            whole.leadingIcon = QVariant::fromValue(AppIcons::Name::File);
+            whole.title = c.title;
+            whole.titleIsName = c.isName;
+            const int width = textStart + titleWidth + 16;
+            const ListTileParts parts = tiles.parts(whole, width, ListTilePainter::TextFlow::Elide);
+            ASSERT_EQ(ListTileGeometry::textWidth(width, parts), titleWidth);
+            ListTileContent cut = whole;
+            if (c.isName) {
+                // Already isolated and cut: the row shows it as it is.
+                cut.title = FileNameText::elided(c.title, metrics, titleWidth);
+                cut.titleIsName = false;
+            } else {
+                cut.title = metrics.elidedText(c.title, Qt::ElideRight, titleWidth);
+            }
+            EXPECT_EQ(differingPixels(paintedRow(tiles, whole, width, c.direction),
+                                      paintedRow(tiles, cut, width, c.direction)),
+                      0);
+        }
+    }
+}
+
+// A trailing text (a size, a count) takes its whole width, rounded up: a
+// size is never cut to "123 …" by a fraction of a pixel.
+TEST(ListTilePainter, TrailingTextsKeepTheirWholeWidth)
+{
+    const ListTilePainter tiles(AppTheme::light());
+    const QFontMetricsF advances(tiles.trailingFont());
+    for (int size = 12; size < 1200; size += 37) {
+        ListTileContent content;
+        content.title = QStringLiteral("Document.pdf");
+        content.trailingText = QStringLiteral("%1 KB").arg(size);
+        SCOPED_TRACE(content.trailingText.toStdString());
+        const ListTileParts parts = tiles.parts(content, 400, ListTilePainter::TextFlow::Elide);
+        EXPECT_GE(parts.trailing.width(), advances.horizontalAdvance(content.trailingText));
+    }
 }
