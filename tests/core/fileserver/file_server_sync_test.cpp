@@ -613,6 +613,13 @@ TEST_F(FileServerSyncTest, ADrippingDeviceIsEndedOnceItStopsMakingProgress)
     bridge("d2", quick);
     bridge("d3", dripping);
     auto passing = ctrl->syncWithDevices({"d2", "d3"}, true);
+    // The clock moves only once the quick device's probe is over: on a busy
+    // machine its answer may still be on the way when the first period ends.
+    const auto probesRunning = [&] {
+        const auto delays = timers.pendingDelays();
+        return std::count(delays.begin(), delays.end(), SyncOrchestrator::kProbeBudgetMs);
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dripping.dripped > 0 && probesRunning() == 1; }, 20000));
     for (int period = 0; period < 2 && !dripping.dripEnded; ++period) {
         const int before = dripping.dripped;
         ASSERT_TRUE(QTest::qWaitFor([&] { return dripping.dripped > before + 2 || dripping.dripEnded; }, 20000));
