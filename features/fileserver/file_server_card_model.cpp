@@ -10,6 +10,7 @@
 #include "features/preferences/remote_access_auto_start_notifier.h"
 #include "features/providers/app_container.h"
 #include "features/screens/platform.h"
+#include "features/widgets/file_name_text.h"
 
 #include <QPointer>
 
@@ -198,7 +199,7 @@ QCoro::Task<void> FileServerCardModel::pickFolder()
         co_await std::move(setting);
     } catch (const FolderRootConflict& conflict) {
         if (self)
-            emit snack(_texts.fsFolderTakenByOtherAccount(conflict.otherRoot()));
+            emit snack(_texts.fsFolderTakenByOtherAccount(FileNameText::isolatedPath(conflict.otherRoot())));
     }
 }
 
