@@ -15,6 +15,7 @@
 #include "features/filebrowser/folder_browser_questions.h"
 #include "features/screens/platform.h"
 #include "features/screens/platform_clipboard_access.h"
+#include "features/widgets/file_name_text.h"
 #include "l10n/app_localizations.h"
 
 #include <QDir>
@@ -363,8 +364,8 @@ void FolderBrowserModel::copyEntry(const FolderEntry& entry)
 QCoro::Task<void> FolderBrowserModel::deleteEntry(FolderEntry entry)
 {
     QPointer<FolderBrowserModel> self(this);
-    const QString text =
-        entry.isDir() ? _texts.fbDeleteFolderConfirm(entry.name()) : _texts.serversDeleteConfirm(entry.name());
+    const QString text = entry.isDir() ? _texts.fbDeleteFolderConfirm(FileNameText::isolated(entry.name()))
+                                       : _texts.serversDeleteConfirm(FileNameText::isolated(entry.name()));
     auto asking = _questions->confirm(text, _texts.fbDelete());
     const bool yes = co_await std::move(asking);
     if (!yes || !self)
@@ -410,7 +411,8 @@ QCoro::Task<void> FolderBrowserModel::restore(FolderEntry entry)
 QCoro::Task<void> FolderBrowserModel::deleteForever(FolderEntry entry)
 {
     QPointer<FolderBrowserModel> self(this);
-    auto asking = _questions->confirm(_texts.fbDeleteForeverConfirm(entry.name()), _texts.fbDeleteForever());
+    auto asking = _questions->confirm(_texts.fbDeleteForeverConfirm(FileNameText::isolated(entry.name())),
+                                      _texts.fbDeleteForever());
     const bool yes = co_await std::move(asking);
     if (!yes || !self)
         co_return;

@@ -58,6 +58,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimerEvent>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -76,9 +77,6 @@ constexpr int kFolderGridGap = FolderTileDelegate::kGap;
 constexpr int kFolderLongPressMs = 500;
 // Three notches of a wheel.
 constexpr int kFolderPullToRefresh = 3 * QWheelEvent::DefaultDeltasPerStep;
-// Below this width the bar's "Open folder" shows its icon alone, so the
-// title keeps some room.
-constexpr int kFolderWideBar = 640;
 
 QCoro::Task<void> pushFolderPage(PageStack& pages, QWidget* page)
 {
@@ -229,20 +227,27 @@ void FolderBrowserScreen::buildBars()
     auto* desktop =
         new AppIconButton(AppIcons::icon(AppIcons::Name::OpenExternal), texts.fbCreateDesktopShortcut(), _bar);
     connect(desktop, &QAbstractButton::clicked, &_model, &FolderBrowserModel::createDesktopShortcut);
+    // "Open folder" in words in a wide bar, its icon alone in a narrow one,
+    // where the title keeps some room.
     auto* openFolder =
         new AppButton(AppButton::Kind::Text, AppIcons::icon(AppIcons::Name::FolderOpen), texts.fbOpenFolder(), _bar);
     openFolder->setAccessibleName(texts.fbOpenFolder());
     openFolder->setToolTip(texts.fbOpenFolder());
-    _openFolder = openFolder;
+    auto* openFolderIcon = new AppIconButton(AppIcons::icon(AppIcons::Name::FolderOpen), texts.fbOpenFolder(), _bar);
     connect(openFolder, &QAbstractButton::clicked, &_model, &FolderBrowserModel::openCurrentDirInOs);
+    connect(openFolderIcon, &QAbstractButton::clicked, &_model, &FolderBrowserModel::openCurrentDirInOs);
     auto* shareLink = new AppIconButton(AppIcons::icon(AppIcons::Name::Link), texts.fsLinkShareFolder(), _bar);
     connect(shareLink, &QAbstractButton::clicked, this,
             [this] { _model.questions().openShareSheet(_model.state().currentPath); });
-    _rootActions = {newFolder, desktop, openFolder, shareLink};
-    for (QWidget* action : std::as_const(_rootActions))
-        _bar->addAction(action);
+    _rootActions = {newFolder, desktop, openFolder, openFolderIcon, shareLink};
+    _bar->addAction(newFolder);
+    _bar->addAction(desktop);
+    _bar->addAction(openFolder, AppBar::Room::wide);
+    _bar->addAction(openFolderIcon, AppBar::Room::narrow);
+    _bar->addAction(shareLink);
     // The switch of the remote-access floating button, in the primary
-    // colour while it is on.
+    // colour while it is on. In a narrow bar the title keeps its room: the
+    // switch stays on the home screen's bar and in the quick settings.
     QuickButtonNotifier& floating = context().container.quickButton(QuickButtonNotifier::Kind::remoteFloating);
     _floatingSwitch =
         new AppIconButton(AppIcons::icon(AppIcons::Name::BubbleChart), texts.fsFloatingButtonTooltip(), _bar);
@@ -256,7 +261,7 @@ void FolderBrowserScreen::buildBars()
     });
     connect(&floating, &NotifierBase::changed, _floatingSwitch,
             [this, &floating] { _floatingSwitch->setChecked(floating.state()); });
-    _bar->addAction(_floatingSwitch);
+    _bar->addAction(_floatingSwitch, AppBar::Room::wide);
     _bar->addAction(new AccountMenuButton(context(), _bar));
 
     _selectionBar->showBackButton(texts.premiumCancel());
@@ -342,16 +347,17 @@ void FolderBrowserScreen::applyGrid()
         return;
     // Columns of at most the tile width plus its gap, filling the viewport
     // exactly, so no column is pushed to the next row.
-    // The room a vertical scroll bar takes is kept free before it shows: the
-    // grid's rows then never shrink the viewport under the columns.
+    // The list lays its grid out in the viewport's widest width less the
+    // style's scroll-bar extent, whether the bar shows or not (it may be
+    // wider than the themed bar): the columns fill that width.
     const QScrollBar* bar = _list->verticalScrollBar();
-    const int barRoom = bar->isVisible() ? 0 : bar->sizeHint().width();
+    const int barRoom = _list->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
     // The tiles' height: kFolderGridRows rows in the listing's height once
     // the panels over it are scrolled away.
     const int listing = _page->height() - kFolderGridGap;
     const int rowsWidth = int((listing / kFolderGridRows - kFolderGridGap) * FolderTileDelegate::kAspect);
     const int largest = std::clamp(rowsWidth, kFolderGridMinColumn, kFolderGridMaxColumn);
-    const int width = qMax(largest, _list->viewport()->width() - barRoom - 1);
+    const int width = qMax(largest, _list->maximumViewportSize().width() - barRoom - 1);
     const int step = largest + kFolderGridGap;
     const int columns = qMax(1, (width + step - 1) / step);
     const int cell = width / columns;
@@ -366,10 +372,6 @@ void FolderBrowserScreen::resizeEvent(QResizeEvent* event)
     showPanels();
     applyGrid();
     _band->setGeometry(_list->viewport()->rect());
-    _openFolder->setText(width() >= kFolderWideBar ? context().texts.fbOpenFolder() : QString());
-    // In a narrow window the title keeps its room: the floating button's
-    // switch stays on the home screen's bar and in the quick settings.
-    _floatingSwitch->setVisible(width() >= kFolderWideBar);
 }
 
 void FolderBrowserScreen::showPanels()

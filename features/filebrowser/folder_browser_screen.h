@@ -114,7 +114,6 @@ private:
     AppBar* _bar;
     AppBar* _selectionBar;
     AppIconButton* _viewSwitch;
-    AppButton* _openFolder = nullptr;
     AppIconButton* _floatingSwitch = nullptr;
     AppButton* _panelsSwitch = nullptr;
     // Whether the user showed or folded the panels; none: as they fit.

@@ -11,6 +11,7 @@
 #include "features/providers/future_provider.h"
 #include "features/screens/platform.h"
 #include "features/tray/quick_button_notifier.h"
+#include "features/widgets/file_name_text.h"
 
 #include <QPointer>
 
@@ -190,7 +191,7 @@ QCoro::Task<void> FileServerCardModel::pickFolder()
         co_await std::move(setting);
     } catch (const FolderRootConflict& conflict) {
         if (self)
-            emit snack(_texts.fsFolderTakenByOtherAccount(conflict.otherRoot()));
+            emit snack(_texts.fsFolderTakenByOtherAccount(FileNameText::isolatedPath(conflict.otherRoot())));
     }
 }
 

@@ -16,6 +16,7 @@
 #include "features/widgets/app_icons.h"
 #include "features/widgets/app_text_field.h"
 #include "features/widgets/directional_icon.h"
+#include "features/widgets/file_name_text.h"
 #include "features/widgets/heading_label.h"
 #include "features/widgets/list_tile.h"
 #include "features/widgets/section_header.h"
@@ -250,7 +251,12 @@ void FileServerContent::showState()
     _device->setSubtitle(view.deviceName.value_or(QString()));
     _error->setVisible(view.error.has_value());
     _error->setText(view.error.value_or(QString()));
-    _folder->setText(view.rootPath.isEmpty() ? _context.texts.fsNoFolder() : view.rootPath);
+    if (view.rootPath.isEmpty()) {
+        _folder->setText(_context.texts.fsNoFolder());
+        _folder->setAccessibleName(QString());
+    } else {
+        FileNameText::setLabelPath(*_folder, view.rootPath);
+    }
     if (_password->text() != view.password)
         _password->setText(view.password);
     if (_password->isObscured() != view.passwordHidden)

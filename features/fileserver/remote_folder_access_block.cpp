@@ -49,6 +49,10 @@ RemoteFolderAccessBlock::RemoteFolderAccessBlock(const ScreenContext& context, Q
     auto* close = new AppButton(AppButton::Kind::Outlined, AppIcons::icon(AppIcons::Name::Block),
                                 texts.homeFolderClose(), _runningRow);
     close->setObjectName(QStringLiteral("folderCloseAccess"));
+    // It takes the row's room beside its two icons and no more: a label
+    // longer than that (larger type, a long translation) is cut with an
+    // ellipsis rather than widening the window.
+    close->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     connect(close, &QAbstractButton::clicked, this, [this] { ErrorReporter::runDetached(_model.closeAccess()); });
     top->addWidget(close, 1);
     auto* password = new AppIconButton(AppIcons::icon(AppIcons::Name::Key), texts.fsChangePassword(), _runningRow);

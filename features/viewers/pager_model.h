@@ -3,6 +3,7 @@
 #include "core/storage/app_preferences.h"
 #include "core/util/value_notifier.h"
 #include "features/viewers/photo_fit.h"
+#include "features/widgets/file_name_text.h"
 #include "l10n/app_localizations.h"
 
 #include <QCoro/QCoroTask>
@@ -125,7 +126,7 @@ public:
         View view = this->state();
         if ((view.*Items).isEmpty() || view.closed || view.deleteQuestion)
             return;
-        view.deleteQuestion = _texts.fbDeleteConfirm(view.title);
+        view.deleteQuestion = _texts.fbDeleteConfirm(FileNameText::isolated(view.title));
         this->publish(std::move(view));
     }
 

@@ -6,6 +6,7 @@
 #include "features/webdavclient/remote_size_model.h"
 #include "features/webdavclient/webdav_browse_model.h"
 #include "features/webdavclient/webdav_browse_questions.h"
+#include "features/widgets/file_name_text.h"
 
 #include <QUrl>
 
@@ -83,9 +84,9 @@ QCoro::Task<void> WebDavBrowseOperations::deleteEntries(QList<WebDavEntry> entri
     if (entries.size() > 1)
         question = texts.fbDeleteSelectedConfirm(int(entries.size()));
     else if (entries.first().isDir)
-        question = texts.fbDeleteFolderConfirm(entries.first().name);
+        question = texts.fbDeleteFolderConfirm(FileNameText::isolated(entries.first().name));
     else
-        question = texts.fbDeleteConfirm(entries.first().name);
+        question = texts.fbDeleteConfirm(FileNameText::isolated(entries.first().name));
     auto asking = _dialogs.confirm(question, texts.wcDelete());
     const bool yes = co_await std::move(asking);
     if (!yes || !self)

@@ -82,14 +82,43 @@ void AppBar::setSubtitle(const QString& subtitle)
 void AppBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    fitActions();
     if (_subtitle != nullptr)
         _subtitle->setText(
             _subtitle->fontMetrics().elidedText(_subtitleText, Qt::ElideRight, qMax(0, _subtitle->width())));
 }
 
-void AppBar::addAction(QWidget* action)
+void AppBar::addAction(QWidget* action, Room room)
 {
     _actions->addWidget(action);
+    if (room == Room::any)
+        return;
+    _roomed.append({action, room});
+    fitActions();
+}
+
+void AppBar::fitActions()
+{
+    const bool wide = width() >= kWideWidth;
+    for (const RoomedAction& roomed : std::as_const(_roomed))
+        roomed.action->setVisible(wide == (roomed.room == Room::wide));
+}
+
+QSize AppBar::minimumSizeHint() const
+{
+    QSize least = QWidget::minimumSizeHint();
+    if (width() < kWideWidth)
+        return least;
+    // Each action with the gap before it, a wide one out and a narrow one in.
+    const int gap = _actions->spacing();
+    for (const RoomedAction& roomed : _roomed) {
+        const int room = roomed.action->minimumSizeHint().width() + gap;
+        if (roomed.room == Room::wide && !roomed.action->isHidden())
+            least.rwidth() -= room;
+        else if (roomed.room == Room::narrow && roomed.action->isHidden())
+            least.rwidth() += room;
+    }
+    return least;
 }
 
 } // namespace orbvane

@@ -16,6 +16,13 @@ class HeadingLabel;
 class AppBar : public QWidget {
     Q_OBJECT
 public:
+    // From this width up the bar is wide: the title keeps its room beside
+    // actions that a narrow bar leaves out or shows shorter.
+    static constexpr int kWideWidth = 640;
+    // Where an action shows: in any bar, only in a wide one, or only in a
+    // narrow one (an icon alone standing in for a wide bar's labelled button).
+    enum class Room { any, wide, narrow };
+
     explicit AppBar(const QString& title, QWidget* parent = nullptr);
 
     void setTitle(const QString& title);
@@ -31,7 +38,13 @@ public:
     void setSubtitle(const QString& subtitle);
     QString subtitle() const { return _subtitleText; }
     // Adds an action (an icon button, a text button...) after the others.
-    void addAction(QWidget* action);
+    // The bar shows or hides an action of a wide or narrow bar as its width
+    // changes.
+    void addAction(QWidget* action, Room room = Room::any);
+
+    // The narrow bar's, whatever the bar's width now: a window can then
+    // narrow at once past the actions only a wide bar shows.
+    QSize minimumSizeHint() const override;
 
 signals:
     void backRequested();
@@ -40,6 +53,12 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    struct RoomedAction {
+        QWidget* action;
+        Room room;
+    };
+    void fitActions();
+
     QHBoxLayout* _layout;
     AppIconButton* _back = nullptr;
     bool _leadingCloses = false;
@@ -48,6 +67,7 @@ private:
     QString _subtitleText;
     QHBoxLayout* _actions;
     QVBoxLayout* _titles;
+    QList<RoomedAction> _roomed;
 };
 
 } // namespace orbvane

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -37,6 +38,9 @@ BottomSheet::BottomSheet(QWidget* anchor, QWidget* content)
     _scroll->setWidget(_content);
     _content->setAutoFillBackground(false);
     _scroll->installEventFilter(this);
+    // Content that changes its rows (a model that answers later) resizes
+    // the sheet.
+    _content->installEventFilter(this);
     // Rows carried away from a resting pointer by the scroll drop their
     // hover tint (pointerIsOver), drawn again here.
     connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, _content, qOverload<>(&QWidget::update));
@@ -49,6 +53,8 @@ QWidget* BottomSheet::initialFocus() const
 
 bool BottomSheet::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == _content && event->type() == QEvent::LayoutRequest && isVisible())
+        layoutPanel();
     // The scroll area would take the arrows to scroll by a line: they move
     // between the sheet's rows first, and scroll only past the last one.
     if (watched == _scroll && event->type() == QEvent::KeyPress &&
@@ -86,15 +92,46 @@ QRect BottomSheet::restingRect() const
         return {(width() - w) / 2, height() - h, w, h};
     }
     const int cap = qRound(height() * _maxHeightFraction);
-    // The scroll area never squeezes the content below its minimum, so the
+    const int wanted = handleBand + contentHeight(w) + bottomInset;
+    const int h = std::min(wanted, cap);
+    return {(width() - w) / 2, height() - h, w, h};
+}
+
+const QLayout* BottomSheet::heightForWidthLayout() const
+{
+    const QLayout* layout = _content->layout();
+    return layout != nullptr && layout->hasHeightForWidth() ? layout : nullptr;
+}
+
+int BottomSheet::contentHeight(int width) const
+{
+    // Rows laid out for the width (wrapping text, tiles): as tall as the
+    // layout makes them at this width. Their minimum size hint adds up their
+    // heights at their own natural widths, taller than they are here.
+    if (const QLayout* layout = heightForWidthLayout())
+        return std::max(layout->totalHeightForWidth(width), layout->totalMinimumHeightForWidth(width));
+    // The scroll area never squeezes other content below its minimum, so the
     // sheet is at least that tall: a text that runs taller than its width
     // asks for (a script with a tall fallback font) must not scroll.
     const int least = _content->minimumSizeHint().expandedTo(_content->minimumSize()).height();
-    const int natural = _content->hasHeightForWidth() ? _content->heightForWidth(w) : _content->sizeHint().height();
-    const int contentHeight = std::max(natural, least);
-    const int wanted = handleBand + contentHeight + bottomInset;
-    const int h = std::min(wanted, cap);
-    return {(width() - w) / 2, height() - h, w, h};
+    const int natural = _content->hasHeightForWidth() ? _content->heightForWidth(width) : _content->sizeHint().height();
+    return std::max(natural, least);
+}
+
+void BottomSheet::holdContentHeight()
+{
+    if (heightForWidthLayout() == nullptr)
+        return;
+    // The scroll area keeps the content at least at its minimum height; it
+    // is the height at the width the content gets, so a content that fits
+    // shows no scroll bar and no gaps between its rows.
+    const QSize room = _scroll->maximumViewportSize();
+    int width = room.width();
+    if (contentHeight(width) > room.height())
+        width -= _scroll->verticalScrollBar()->sizeHint().width();
+    const int least = contentHeight(width);
+    if (_content->minimumHeight() != least)
+        _content->setMinimumHeight(least);
 }
 
 QRect BottomSheet::panelRect() const
@@ -108,6 +145,7 @@ void BottomSheet::layoutPanel()
 {
     const QRect panel = panelRect();
     _scroll->setGeometry(panel.adjusted(0, handleBand, 0, -bottomInset));
+    holdContentHeight();
     update();
 }
 

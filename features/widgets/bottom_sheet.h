@@ -5,6 +5,7 @@
 #include <optional>
 #include <utility>
 
+class QLayout;
 class QScrollArea;
 
 namespace orbvane {
@@ -57,6 +58,10 @@ protected:
 
 private:
     QRect restingRect() const;
+    // The content's layout when its height follows its width, else none.
+    const QLayout* heightForWidthLayout() const;
+    int contentHeight(int width) const;
+    void holdContentHeight();
 
     QWidget* _content;
     QScrollArea* _scroll;

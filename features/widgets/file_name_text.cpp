@@ -7,10 +7,22 @@
 namespace orbvane {
 namespace {
 
+constexpr QChar kLeftToRightIsolate(0x2066);
 constexpr QChar kFirstStrongIsolate(0x2068);
 constexpr QChar kPopDirectionalIsolate(0x2069);
 constexpr QChar kLeftToRightMark(0x200E);
 constexpr QChar kRightToLeftMark(0x200F);
+
+// ISOLATED as LABEL's plain text. A label takes its text's direction from
+// the first strong letter outside isolates, and there is none: a mark of
+// the label's own direction leads.
+void setIsolatedLabelText(QLabel& label, const QString& isolated, const QString& spoken)
+{
+    label.setTextFormat(Qt::PlainText);
+    const QChar mark = label.layoutDirection() == Qt::RightToLeft ? kRightToLeftMark : kLeftToRightMark;
+    label.setText(mark + isolated);
+    label.setAccessibleName(spoken);
+}
 
 } // namespace
 
@@ -28,15 +40,19 @@ QString FileNameText::elided(const QString& name, const QFontMetrics& metrics, i
     return isolated(metrics.elidedText(name, Qt::ElideRight, width));
 }
 
+QString FileNameText::isolatedPath(const QString& path)
+{
+    return kLeftToRightIsolate + path + kPopDirectionalIsolate;
+}
+
 void FileNameText::setLabelText(QLabel& label, const QString& name)
 {
-    label.setTextFormat(Qt::PlainText);
-    // A label takes its text's direction from the first strong letter
-    // outside isolates, and there is none: a mark of the label's own
-    // direction leads.
-    const QChar mark = label.layoutDirection() == Qt::RightToLeft ? kRightToLeftMark : kLeftToRightMark;
-    label.setText(mark + isolated(name));
-    label.setAccessibleName(name);
+    setIsolatedLabelText(label, isolated(name), name);
+}
+
+void FileNameText::setLabelPath(QLabel& label, const QString& path)
+{
+    setIsolatedLabelText(label, isolatedPath(path), path);
 }
 
 QStringList FileNameText::wrapped(const QString& name, const QFont& font, int width, int lines)

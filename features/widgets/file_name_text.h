@@ -17,7 +17,13 @@ namespace orbvane {
 // after the last letter shown.
 class FileNameText {
 public:
+    // NAME isolated: the form a name takes wherever it goes, a line of its
+    // own or a sentence of the catalogue ("Delete “NAME”?"), whose words
+    // then keep their order and direction around it.
     static QString isolated(const QString& name);
+    // PATH isolated left to right: its folders read from the root on,
+    // whatever their script ("/home/me/تقارير/2026" keeps its order).
+    static QString isolatedPath(const QString& path);
     // NAME on one line of WIDTH.
     static QString elided(const QString& name, const QFontMetrics& metrics, int width);
     // NAME on at most LINES lines of WIDTH, broken between words or else
@@ -26,6 +32,9 @@ public:
     // NAME, isolated, as LABEL's text, which lines up with the label's
     // layout direction. A screen reader gets the bare name.
     static void setLabelText(QLabel& label, const QString& name);
+    // PATH, isolated as above, as LABEL's text; a screen reader gets the
+    // bare path.
+    static void setLabelPath(QLabel& label, const QString& path);
 };
 
 } // namespace orbvane

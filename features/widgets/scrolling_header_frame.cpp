@@ -42,9 +42,10 @@ QSize ScrollingHeaderFrame::sizeHint() const
 
 QSize ScrollingHeaderFrame::minimumSizeHint() const
 {
-    // The header scrolls away, so it asks for no height of its own.
-    return {std::max(_header->minimumSizeHint().width(), _body->minimumSizeHint().width()),
-            _body->minimumSizeHint().height()};
+    // The header scrolls away, so it asks for no height of its own; folded
+    // away, it asks for no width either.
+    const int header = _header->isHidden() ? 0 : _header->minimumSizeHint().width();
+    return {std::max(header, _body->minimumSizeHint().width()), _body->minimumSizeHint().height()};
 }
 
 void ScrollingHeaderFrame::scrollPage(int pixels)

@@ -48,16 +48,10 @@ QStringList outsideTheWindow(QWidget& window)
     return outside;
 }
 
-// The file manager still holds the window at 447 px with the desktop's
-// font 1.5 times larger; what sets its minimum width is not found yet.
-const QStringList kStillTooWide{QStringLiteral("/folder-browser")};
-
 class EveryRouteInLargerText : public ::testing::TestWithParam<AppRoute> {};
 
 TEST_P(EveryRouteInLargerText, FitsANarrowWindowAcross)
 {
-    if (kStillTooWide.contains(GetParam().pattern))
-        GTEST_SKIP() << "laid out anew elsewhere";
     const QFont desktop = QApplication::font();
     const auto restore = qScopeGuard([desktop] { QApplication::setFont(desktop); });
     QFont larger = desktop;

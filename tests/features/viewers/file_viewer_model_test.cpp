@@ -151,7 +151,7 @@ TEST_F(FileViewerModelTest, DeleteRules)
 {
     const auto model = makeModel(paths({"1.jpg", "2.jpg", "3.jpg"}), 1);
     model->requestDelete();
-    EXPECT_EQ(model->state().deleteQuestion, QStringLiteral("Delete “2.jpg”?"));
+    EXPECT_EQ(model->state().deleteQuestion, QStringLiteral("Delete “\u20682.jpg\u2069”?"));
     runTask(model->answerDelete(false));
     EXPECT_TRUE(deleted.isEmpty());
     EXPECT_EQ(model->state().files.size(), 3);

@@ -2,6 +2,7 @@
 // arrows, the neighbours precached, keys, the delete of the current item,
 // the stored fit, and how the proxy's start (or failure) sets the addresses.
 #include "features/webdavclient/media_gallery_model.h"
+#include "features/widgets/file_name_text.h"
 
 #include "core/i18n/locale_tag.h"
 #include "core/storage/app_preferences.h"
@@ -275,7 +276,7 @@ TEST_F(MediaGalleryModelTest, TheQuestionNamesTheItemAndNoStopsIt)
     auto model = started({photo("a.jpg"), photo("b.jpg")}, 0);
     EXPECT_TRUE(model->key(Qt::Key_F8, false));
     ASSERT_TRUE(model->state().deleteQuestion.has_value());
-    EXPECT_EQ(*model->state().deleteQuestion, texts().fbDeleteConfirm(QStringLiteral("a.jpg")));
+    EXPECT_EQ(*model->state().deleteQuestion, texts().fbDeleteConfirm(FileNameText::isolated(QStringLiteral("a.jpg"))));
     runTask(model->answerDelete(false));
     EXPECT_FALSE(model->state().deleteQuestion.has_value());
     EXPECT_TRUE(deleted.isEmpty());

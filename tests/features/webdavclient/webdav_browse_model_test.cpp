@@ -4,6 +4,7 @@
 #include "core/webdav/webdav_server.h"
 #include "features/webdavclient/webdav_browse_model.h"
 #include "features/widgets/browser_item_rects.h"
+#include "features/widgets/file_name_text.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/doubles/recording_webdav_browse_questions.h"
 #include "tests/support/fake_http_server.h"
@@ -413,7 +414,7 @@ TEST_F(WebDavBrowseModelTest, EntryMenuActsOnTheRowUnderThePointerOnly)
     EXPECT_FALSE(QFile::exists(root + "/data.bin"));
     EXPECT_TRUE(QFile::exists(root + "/a.jpg"));
     EXPECT_TRUE(QFile::exists(root + "/b.txt"));
-    EXPECT_EQ(dialogs.questions, QStringList{texts.fbDeleteConfirm("data.bin")});
+    EXPECT_EQ(dialogs.questions, QStringList{texts.fbDeleteConfirm(FileNameText::isolated("data.bin"))});
 }
 
 } // namespace

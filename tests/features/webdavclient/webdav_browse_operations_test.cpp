@@ -6,6 +6,7 @@
 #include "features/webdavclient/remote_size_model.h"
 #include "features/webdavclient/webdav_browse_model.h"
 #include "features/webdavclient/webdav_browse_operations.h"
+#include "features/widgets/file_name_text.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/doubles/recording_webdav_browse_questions.h"
 #include "tests/support/fake_http_server.h"
@@ -238,10 +239,10 @@ TEST_F(WebDavBrowseOperationsTest, DeleteAsksByKindAndCountsMissingAsDone)
         QStringList snacks;
     };
     const QList<Case> cases{
-        {"one file", {"b.txt"}, true, texts.fbDeleteConfirm("b.txt"), 1, {}},
-        {"one folder", {"tree"}, true, texts.fbDeleteFolderConfirm("tree"), 1, {}},
+        {"one file", {"b.txt"}, true, texts.fbDeleteConfirm(FileNameText::isolated("b.txt")), 1, {}},
+        {"one folder", {"tree"}, true, texts.fbDeleteFolderConfirm(FileNameText::isolated("tree")), 1, {}},
         {"several", {"empty", "a.txt"}, true, texts.fbDeleteSelectedConfirm(2), 2, {}},
-        {"cancelled", {"b.txt"}, false, texts.fbDeleteConfirm("b.txt"), 0, {}},
+        {"cancelled", {"b.txt"}, false, texts.fbDeleteConfirm(FileNameText::isolated("b.txt")), 0, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -152,6 +152,36 @@ TEST(ButtonRow, StacksWhenTheLabelsNoLongerFitSideBySide)
     EXPECT_LT(row->minimumSizeHint().width(), sideBySide);
 }
 
+// A wide bar shows its wide actions and a narrow one their short stand-ins;
+// a bar that is wide now still asks only for the narrow bar's width, so a
+// window can narrow past the wide actions at once.
+TEST(AppBar, WideActionsShowOnlyInAWideBarAndAskNoMinimumWidth)
+{
+    KitStage stage(AppTheme::light(), QSize(AppBar::kWideWidth + 100, 300));
+    auto* bar = new AppBar(QStringLiteral("My folder"), &stage.page());
+    bar->addAction(new AppIconButton(AppIcons::icon(AppIcons::Name::Link), QStringLiteral("Share")));
+    auto* labelled = new AppButton(AppButton::Kind::Text, AppIcons::icon(AppIcons::Name::FolderOpen),
+                                   QStringLiteral("Open folder in the file manager"));
+    auto* icon = new AppIconButton(AppIcons::icon(AppIcons::Name::FolderOpen), QStringLiteral("Open folder"));
+    auto* extra = new AppIconButton(AppIcons::icon(AppIcons::Name::BubbleChart), QStringLiteral("Floating button"));
+    bar->addAction(labelled, AppBar::Room::wide);
+    bar->addAction(icon, AppBar::Room::narrow);
+    bar->addAction(extra, AppBar::Room::wide);
+    bar->show();
+    bar->resize(AppBar::kWideWidth - 40, bar->height());
+    QApplication::processEvents();
+    const int narrowMinimum = bar->minimumSizeHint().width();
+    for (const int width : {AppBar::kWideWidth + 40, AppBar::kWideWidth - 40}) {
+        bar->resize(width, bar->height());
+        QApplication::processEvents();
+        const bool wide = width >= AppBar::kWideWidth;
+        EXPECT_EQ(labelled->isVisible(), wide) << width;
+        EXPECT_EQ(extra->isVisible(), wide) << width;
+        EXPECT_EQ(icon->isVisible(), !wide) << width;
+        EXPECT_EQ(bar->minimumSizeHint().width(), narrowMinimum) << width;
+    }
+}
+
 // --- tiles and switch -----------------------------------------------------
 
 TEST(SwitchTile, FlipsOnATapAnywhereAndReportsOnlyUserChanges)

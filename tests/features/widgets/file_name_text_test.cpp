@@ -1,6 +1,7 @@
 // File names keep their own direction in a line of either direction: not
 // reordered, cut at their logical end, starting where the line starts.
 #include "features/widgets/file_name_text.h"
+#include "l10n/app_localizations_lookup.h"
 
 #include <QFontMetrics>
 #include <QGuiApplication>
@@ -8,6 +9,8 @@
 #include <QPainter>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace orbvane {
 namespace {
@@ -108,6 +111,48 @@ TEST(FileNameText, ANameThatFitsIsOnlyIsolated)
     EXPECT_EQ(FileNameText::elided(name, metrics, 1000), QChar(0x2068) + name + QChar(0x2069));
     EXPECT_EQ(FileNameText::wrapped(name, QGuiApplication::font(), 1000, 2),
               QStringList{QChar(0x2068) + name + QChar(0x2069)});
+}
+
+// A name inside a sentence of the catalogue: the name is isolated where it
+// stands, so a Latin name in an Arabic question and an Arabic name in an
+// English one keep their own order, and the sentence keeps its language's
+// direction; a path is isolated left to right whatever its folders' script.
+TEST(FileNameText, ANameInASentenceIsIsolatedWhereItStands)
+{
+    struct Case {
+        const char* language;
+        std::function<QString(const AppLocalizations&, const QString&)> sentence;
+        QString name;
+        QString isolated;
+    };
+    const QString latin = QStringLiteral("quarterly-report-2026-final.pdf");
+    const QString arabic = QStringLiteral("مخطط المشروع.txt");
+    const QString path = QStringLiteral("/home/me/تقارير/2026");
+    const auto deleteFile = [](const AppLocalizations& texts, const QString& name) {
+        return texts.fbDeleteConfirm(FileNameText::isolated(name));
+    };
+    const auto deleteFolder = [](const AppLocalizations& texts, const QString& name) {
+        return texts.fbDeleteFolderConfirm(FileNameText::isolated(name));
+    };
+    const auto takenFolder = [](const AppLocalizations& texts, const QString& folder) {
+        return texts.fsFolderTakenByOtherAccount(FileNameText::isolatedPath(folder));
+    };
+    const QList<Case> cases{
+        {"ar", deleteFile, latin, QChar(0x2068) + latin + QChar(0x2069)},
+        {"ar", deleteFolder, QStringLiteral("Documents"), QStringLiteral("\u2068Documents\u2069")},
+        {"en", deleteFile, arabic, QChar(0x2068) + arabic + QChar(0x2069)},
+        {"ar", takenFolder, path, QChar(0x2066) + path + QChar(0x2069)},
+        {"en", takenFolder, path, QChar(0x2066) + path + QChar(0x2069)},
+    };
+    for (const Case& c : cases) {
+        const QString language = QString::fromLatin1(c.language);
+        const AppLocalizations texts = lookupAppLocalizations(LocaleTag::parse(language));
+        const QString sentence = c.sentence(texts, c.name);
+        SCOPED_TRACE(sentence.toStdString());
+        EXPECT_EQ(sentence.count(c.isolated), 1);
+        EXPECT_EQ(sentence.count(c.name), 1) << "the name only once, whole";
+        EXPECT_EQ(sentence.isRightToLeft(), language == QLatin1String("ar"));
+    }
 }
 
 } // namespace

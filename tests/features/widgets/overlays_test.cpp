@@ -5,6 +5,7 @@
 #include "features/widgets/dialog_card.h"
 #include "features/widgets/qr_code_view.h"
 #include "features/widgets/qr_dialog.h"
+#include "features/widgets/switch_tile.h"
 #include "features/widgets/tv_key.h"
 #include "features/widgets/tv_keyboard_screen.h"
 #include "l10n/app_localizations.h"
@@ -202,6 +203,44 @@ TEST(BottomSheet, IsAtLeastAsTallAsItsContentsMinimum)
     auto* scroll = qobject_cast<QScrollArea*>(content->parentWidget()->parentWidget());
     ASSERT_NE(scroll, nullptr);
     EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+    sheet->finish(QVariant());
+    runTask(std::move(closed));
+}
+
+// Rows whose height follows their width (a switch with a long wrapping
+// line, wrapping text) ask, at their own natural widths, for more than they
+// take in the sheet: the sheet is as tall as the rows laid out at its width,
+// shows no scroll bar and leaves no gaps between them; rows added later grow
+// it.
+TEST(BottomSheet, FitsRowsThatWrapWithoutScrollingOrGaps)
+{
+    KitStage stage(AppTheme::light(), QSize(400, 800));
+    auto* content = new QWidget;
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(16, 8, 16, 16);
+    column->setSpacing(8);
+    const QString line =
+        QStringLiteral("Others can open and download files, but cannot modify, upload or delete them.");
+    auto* tile = new SwitchTile(QStringLiteral("View only"), line);
+    column->addWidget(tile);
+    auto* note = new QLabel(line + QLatin1Char(' ') + line);
+    note->setWordWrap(true);
+    column->addWidget(note);
+    auto closed = BottomSheet::present(&stage.page(), content);
+    auto* sheet = openOverlay<BottomSheet>(stage);
+    ASSERT_NE(sheet, nullptr);
+    auto* scroll = qobject_cast<QScrollArea*>(content->parentWidget()->parentWidget());
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_GT(content->minimumSizeHint().height(), column->totalHeightForWidth(content->width()))
+        << "the rows ask for more than they take";
+    for (int rows = 1; rows <= 2; ++rows) {
+        QApplication::processEvents();
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << rows;
+        EXPECT_EQ(content->height(), column->totalHeightForWidth(content->width())) << rows;
+        EXPECT_EQ(sheet->panelRect().height(), 36 + content->height() + 16) << rows;
+        EXPECT_EQ(note->y(), tile->geometry().bottom() + 1 + 8) << rows;
+        column->addWidget(new SwitchTile(QStringLiteral("Sync"), line));
+    }
     sheet->finish(QVariant());
     runTask(std::move(closed));
 }

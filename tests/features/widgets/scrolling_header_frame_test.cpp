@@ -4,6 +4,7 @@
 #include "tests/support/screens/kit_stage.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
@@ -138,6 +139,20 @@ TEST_F(ScrollingHeaderFrameTest, AHeaderThatChangesHeightIsPlacedAgain)
     header->hide();
     QCoreApplication::processEvents();
     EXPECT_EQ(list->geometry(), frame->rect());
+}
+
+// The frame asks for the header's width only while the header shows: a
+// folded header (a wide panel at larger type) leaves a narrow window narrow.
+TEST_F(ScrollingHeaderFrameTest, AFoldedHeaderAsksForNoWidth)
+{
+    auto* row = new QHBoxLayout(header);
+    auto* wide = new QWidget;
+    wide->setMinimumWidth(700);
+    row->addWidget(wide);
+    wide->show();
+    EXPECT_GE(frame->minimumSizeHint().width(), 700);
+    header->hide();
+    EXPECT_EQ(frame->minimumSizeHint().width(), list->minimumSizeHint().width());
 }
 
 } // namespace
