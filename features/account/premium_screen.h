@@ -12,7 +12,6 @@
 class QAbstractButton;
 class QBoxLayout;
 class QLabel;
-class QScrollArea;
 class QWidget;
 
 namespace orbvane {
@@ -20,6 +19,7 @@ namespace orbvane {
 class AppButton;
 class AppIconButton;
 struct RouteMatch;
+class ScrollPage;
 class ToneLabel;
 class KitAccountQuestions;
 
@@ -99,7 +99,9 @@ private:
 
     std::unique_ptr<KitAccountQuestions> _dialogs;
     std::unique_ptr<PremiumScreenModel> _model;
-    QScrollArea* _scroll;
+    ScrollPage* _page = nullptr;
+    // The page on show in the page's column, none before the first.
+    QWidget* _content = nullptr;
     // The kind of page on show, none before the first.
     std::optional<PremiumView::Content> _shownContent;
     Bound _bound;
