@@ -16,6 +16,7 @@
 #include "features/widgets/button_row.h"
 #include "features/widgets/circular_progress.h"
 #include "features/widgets/heading_label.h"
+#include "features/widgets/scroll_page.h"
 #include "features/widgets/snack_bar_host.h"
 #include "features/widgets/tone_label.h"
 #include "theme/theme_scope.h"
@@ -79,13 +80,14 @@ PremiumScreenModelDeps premiumScreenModelDeps(AppContainer& container)
 PremiumScreen::PremiumScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent)
     : Screen(context, parent), _dialogs(std::make_unique<KitAccountQuestions>(this, context)),
       _model(std::make_unique<PremiumScreenModel>(premiumScreenModelDeps(context.container), *_dialogs, context.texts,
-                                                  accountSiteFallbackPage())),
-      _scroll(new QScrollArea(this))
+                                                  accountSiteFallbackPage()))
 {
     setObjectName(QStringLiteral("page:") + match.route->pattern);
     setWindowTitle(context.texts.premiumTitle());
-    auto* layout = premiumColumn(this, 0, 0);
-    auto* bar = new AppBar(context.texts.premiumTitle(), this);
+    // The content keeps a readable width in a wide window.
+    _page = new ScrollPage(context.texts.premiumTitle(), {.maxWidth = kPremiumMaxWidth}, this);
+    _page->scrollArea()->setObjectName(QStringLiteral("premiumScroll"));
+    AppBar* bar = _page->bar();
     bar->setObjectName(QStringLiteral("pageAppBar"));
     // The desktop's pull-to-refresh.
     auto* reload = new AppIconButton(AppIcons::icon(AppIcons::Name::Refresh), context.texts.premiumRetry());
@@ -93,12 +95,6 @@ PremiumScreen::PremiumScreen(const ScreenContext& context, const RouteMatch& mat
     connect(reload, &AppIconButton::clicked, this, [this] { _model->refresh(); });
     bar->addAction(reload);
     bar->addAction(new AccountMenuButton(context, bar));
-    layout->addWidget(bar);
-    _scroll->setObjectName(QStringLiteral("premiumScroll"));
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    layout->addWidget(_scroll, 1);
     _model->setSnackSink([this](const ShownText& text) { this->context().snackBars.showMessage(text.text); });
     connect(_model.get(), &NotifierBase::changed, this, &PremiumScreen::showState);
     showState();
@@ -168,19 +164,12 @@ void PremiumScreen::showState()
             content = buildAccount();
             break;
         }
-        // The content keeps a readable width in a wide window.
-        auto* frame = new QWidget;
-        auto* row = new QHBoxLayout(frame);
-        row->setContentsMargins(0, 0, 0, 0);
-        row->addStretch(1);
-        content->setMaximumWidth(kPremiumMaxWidth);
-        row->addWidget(content, 100);
-        row->addStretch(1);
-        const int scrolled = _scroll->verticalScrollBar() ? _scroll->verticalScrollBar()->value() : 0;
-        delete _scroll->takeWidget();
-        _scroll->setWidget(frame);
-        if (_scroll->verticalScrollBar())
-            _scroll->verticalScrollBar()->setValue(scrolled);
+        QScrollBar* scrollBar = _page->scrollArea()->verticalScrollBar();
+        const int scrolled = scrollBar->value();
+        delete _content;
+        _content = content;
+        _page->column()->addWidget(content);
+        scrollBar->setValue(scrolled);
     }
     bind(view);
 }

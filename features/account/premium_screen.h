@@ -12,7 +12,6 @@
 class QAbstractButton;
 class QBoxLayout;
 class QLabel;
-class QScrollArea;
 class QWidget;
 
 namespace orbvane {
@@ -21,6 +20,7 @@ class AppButton;
 class AppContainer;
 class AppIconButton;
 struct RouteMatch;
+class ScrollPage;
 class ToneLabel;
 class KitAccountQuestions;
 
@@ -103,7 +103,9 @@ private:
 
     std::unique_ptr<KitAccountQuestions> _dialogs;
     std::unique_ptr<PremiumScreenModel> _model;
-    QScrollArea* _scroll;
+    ScrollPage* _page = nullptr;
+    // The page on show in the page's column, none before the first.
+    QWidget* _content = nullptr;
     // The kind of page on show, none before the first.
     std::optional<PremiumView::Content> _shownContent;
     Bound _bound;

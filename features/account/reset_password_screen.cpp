@@ -11,17 +11,19 @@
 #include "features/widgets/app_icons.h"
 #include "features/widgets/app_text_field.h"
 #include "features/widgets/kit_texts.h"
+#include "features/widgets/scroll_page.h"
 #include "features/widgets/snack_bar_host.h"
 #include "features/widgets/tone_label.h"
 
 #include <QLineEdit>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace orbvane {
 namespace {
 
-constexpr int kResetMaxWidth = 560;
+constexpr int kResetColumnWidth = 528;
+// From the window's edge to the text.
+constexpr int kResetPadding = 25;
 
 } // namespace
 
@@ -37,25 +39,13 @@ ResetPasswordScreen::ResetPasswordScreen(const ScreenContext& context, const Rou
     const AppLocalizations& texts = context.texts;
     setObjectName(QStringLiteral("page:") + match.route->pattern);
     setWindowTitle(texts.familyResetTitle());
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    auto* bar = new AppBar(texts.familyResetTitle(), this);
-    bar->setObjectName(QStringLiteral("pageAppBar"));
-    layout->addWidget(bar);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* frame = new QWidget;
-    auto* row = new QHBoxLayout(frame);
-    row->addStretch(1);
-    auto* page = new QWidget;
-    page->setMaximumWidth(kResetMaxWidth);
-    row->addWidget(page, 100);
-    row->addStretch(1);
-    auto* list = new QVBoxLayout(page);
-    list->setContentsMargins(16, 16, 16, 16);
-    list->setSpacing(12);
+    auto* page = new ScrollPage(texts.familyResetTitle(),
+                                {.maxWidth = kResetColumnWidth,
+                                 .padding = QMargins(kResetPadding, kResetPadding, kResetPadding, kResetPadding),
+                                 .spacing = 12},
+                                this);
+    page->bar()->setObjectName(QStringLiteral("pageAppBar"));
+    QVBoxLayout* list = page->column();
 
     list->addWidget(new ToneLabel(texts.familyResetStep1(), TextRole::BodyMedium));
     _email = new AppTextField(texts.familyAccountEmail());
@@ -93,8 +83,6 @@ ResetPasswordScreen::ResetPasswordScreen(const ScreenContext& context, const Rou
     list->addWidget(_error);
     list->addWidget(new ToneLabel(texts.familyResetNote(), TextRole::BodySmall, ToneLabel::Tone::Hint));
     list->addStretch(1);
-    scroll->setWidget(frame);
-    layout->addWidget(scroll, 1);
 
     connect(_send, &AppButton::clicked, this, [this] { ErrorReporter::runDetached(_model->sendLink(_email->text())); });
     connect(_change, &AppButton::clicked, this,

@@ -13,6 +13,7 @@
 #include "features/widgets/app_icons.h"
 #include "features/widgets/app_search_field.h"
 #include "features/widgets/kit_texts.h"
+#include "features/widgets/scroll_page.h"
 #include "l10n/app_localizations.h"
 
 #include <QEvent>
@@ -48,11 +49,11 @@ RoutingScreen::RoutingScreen(const ScreenContext& context, QWidget* parent)
     const AppLocalizations& texts = context.texts;
     setObjectName(QStringLiteral("page:/routing"));
     setWindowTitle(texts.routingTitle());
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-
-    auto* bar = new AppBar(texts.routingTitle(), this);
+    // The field and the list keep to a readable column, centred in wide
+    // windows; the list scrolls under the field.
+    auto* page = new ScrollPage(texts.routingTitle(),
+                                {.body = ScrollPage::Body::filled, .maxWidth = kRoutingMaxColumnWidth}, this);
+    AppBar* bar = page->bar();
     bar->setObjectName(QStringLiteral("pageAppBar"));
     auto* split = new AppIconButton(AppIcons::icon(AppIcons::Name::SplitArrow), texts.routingSimpleSplitTunnel(), bar);
     split->setObjectName(QStringLiteral("routingSplitTunnel"));
@@ -65,22 +66,11 @@ RoutingScreen::RoutingScreen(const ScreenContext& context, QWidget* parent)
     connect(_eye, &AppIconButton::clicked, this, [this] { ErrorReporter::runDetached(_model.toggleIncludeSystem()); });
     bar->addAction(_eye);
     bar->addAction(new AccountMenuButton(context, bar));
-    page->addWidget(bar);
 
     _search = new AppSearchField(texts.routingSearchHint(), KitTexts::of(texts.localeName()).clear, this);
     _search->setObjectName(QStringLiteral("routingSearch"));
-    // The field and the list keep to a readable column, centred in wide
-    // windows.
-    auto* column = new QWidget(this);
-    column->setMaximumWidth(kRoutingMaxColumnWidth);
-    auto* columnLayout = new QVBoxLayout(column);
-    columnLayout->setContentsMargins(0, 0, 0, 0);
-    columnLayout->setSpacing(0);
-    auto* centring = new QHBoxLayout;
-    centring->addStretch(0);
-    centring->addWidget(column, 1);
-    centring->addStretch(0);
-    page->addLayout(centring, 1);
+    QWidget* column = page->columnWidget();
+    QVBoxLayout* columnLayout = page->column();
     auto* searchHolder = new QWidget(column);
     auto* searchLayout = new QVBoxLayout(searchHolder);
     searchLayout->setContentsMargins(kRoutingPagePadding, 0, kRoutingPagePadding, 8);

@@ -23,6 +23,7 @@
 #include "features/widgets/app_switch.h"
 #include "features/widgets/bottom_sheet.h"
 #include "features/widgets/list_tile.h"
+#include "features/widgets/scroll_page.h"
 #include "features/widgets/themed_icon.h"
 #include "l10n/app_localizations.h"
 #include "theme/theme_scope.h"
@@ -125,17 +126,17 @@ SplitTunnelScreen::SplitTunnelScreen(const ScreenContext& context, QWidget* pare
     const AppLocalizations& texts = context.texts;
     setObjectName(QStringLiteral("page:/split-tunneling"));
     setWindowTitle(texts.miscSplitTunnelTitle());
-    auto* page = new QVBoxLayout(this);
-    page->setContentsMargins(0, 0, 0, 0);
-    page->setSpacing(0);
-    auto* bar = new AppBar(texts.miscSplitTunnelTitle(), this);
-    bar->setObjectName(QStringLiteral("pageAppBar"));
-    page->addWidget(bar);
-
-    auto* inner = new QWidget(this);
-    auto* innerLayout = new QVBoxLayout(inner);
-    innerLayout->setContentsMargins(0, 0, 0, 0);
-    innerLayout->setSpacing(12);
+    // The readable column, centred in wide windows; the list of apps
+    // scrolls inside it.
+    auto* page = new ScrollPage(texts.miscSplitTunnelTitle(),
+                                {.body = ScrollPage::Body::filled,
+                                 .maxWidth = kSplitMaxColumnWidth,
+                                 .padding = QMargins(kSplitPagePadding, 0, kSplitPagePadding, kSplitPagePadding),
+                                 .spacing = 12},
+                                this);
+    page->bar()->setObjectName(QStringLiteral("pageAppBar"));
+    QWidget* inner = page->columnWidget();
+    QVBoxLayout* innerLayout = page->column();
     innerLayout->addWidget(buildToggle());
     _body = new QStackedWidget(inner);
     _disabled = buildDisabledState();
@@ -143,14 +144,6 @@ SplitTunnelScreen::SplitTunnelScreen(const ScreenContext& context, QWidget* pare
     _body->addWidget(_disabled);
     _body->addWidget(_enabled);
     innerLayout->addWidget(_body, 1);
-    auto* centring = new QHBoxLayout;
-    centring->setContentsMargins(kSplitPagePadding, 0, kSplitPagePadding, kSplitPagePadding);
-    centring->addStretch(0);
-    // The readable column, centred in wide windows.
-    inner->setMaximumWidth(kSplitMaxColumnWidth);
-    centring->addWidget(inner, 1);
-    centring->addStretch(0);
-    page->addLayout(centring, 1);
 
     connect(&_model, &NotifierBase::changed, this, &SplitTunnelScreen::showState);
     showState();

@@ -4,7 +4,6 @@
 #include "features/providers/app_container.h"
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"
-#include "features/servers/page_column.h"
 #include "features/servers/server_form_widget.h"
 #include "features/widgets/app_bar.h"
 #include "features/widgets/app_button.h"
@@ -12,6 +11,7 @@
 #include "features/widgets/app_icons.h"
 #include "features/widgets/app_text_field.h"
 #include "features/widgets/heading_label.h"
+#include "features/widgets/scroll_page.h"
 #include "features/widgets/segmented_selector.h"
 #include "features/widgets/snack_bar_host.h"
 #include "l10n/app_localizations.h"
@@ -48,16 +48,13 @@ AddServerScreen::AddServerScreen(const ScreenContext& context, const RouteMatch&
     Q_UNUSED(match);
     setObjectName(QStringLiteral("addServer"));
     const AppLocalizations& texts = context.texts;
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(new AppBar(texts.serversAddTitle(), this));
+    // The tabs fill a readable column, centred in a wide window; each tab
+    // scrolls inside it.
+    auto* page = new ScrollPage(texts.serversAddTitle(), {.body = ScrollPage::Body::filled}, this);
     _tabs = new SegmentedSelector({texts.serversTabManual(), texts.serversTabImport()}, this);
     _tabs->setObjectName(QStringLiteral("addServerTabs"));
-    auto* content = new QWidget(this);
-    auto* contentColumn = new QVBoxLayout(content);
-    contentColumn->setContentsMargins(0, 0, 0, 0);
-    contentColumn->setSpacing(0);
+    QWidget* content = page->columnWidget();
+    QVBoxLayout* contentColumn = page->column();
     auto* tabRow = new QVBoxLayout;
     tabRow->setContentsMargins(16, 0, 16, 8);
     tabRow->addWidget(_tabs);
@@ -66,7 +63,6 @@ AddServerScreen::AddServerScreen(const ScreenContext& context, const RouteMatch&
     _pages->addWidget(scrollingTab(manualTab(), _pages));
     _pages->addWidget(scrollingTab(importTab(), _pages));
     contentColumn->addWidget(_pages, 1);
-    column->addWidget(pageColumn(content, this), 1);
     connect(_tabs, &SegmentedSelector::selectionChanged, _pages, &QStackedWidget::setCurrentIndex);
     connect(&_model, &NotifierBase::changed, this, &AddServerScreen::showState);
     showState();

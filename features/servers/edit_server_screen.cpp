@@ -5,13 +5,13 @@
 #include "features/router/route_match.h"
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"
-#include "features/servers/page_column.h"
 #include "features/servers/server_form_model.h"
 #include "features/servers/server_form_widget.h"
 #include "features/widgets/app_bar.h"
 #include "features/widgets/app_icon_button.h"
 #include "features/widgets/app_icons.h"
 #include "features/widgets/confirm_dialog.h"
+#include "features/widgets/scroll_page.h"
 #include "features/widgets/snack_bar_host.h"
 #include "l10n/app_localizations.h"
 #include "theme/theme_scope.h"
@@ -49,18 +49,17 @@ EditServerScreen::EditServerScreen(const ScreenContext& context, const RouteMatc
       _model(editServerModelDeps(context.container), match.pathParameters.value(QStringLiteral("id")), context.texts)
 {
     setObjectName(QStringLiteral("editServer"));
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    _bar = new AppBar(_model.state().title, this);
+    // The form fills a readable column, centred in a wide window, and
+    // scrolls inside it.
+    auto* page = new ScrollPage(_model.state().title, {.body = ScrollPage::Body::filled}, this);
+    _bar = page->bar();
     _delete = new AppIconButton(AppIcons::icon(AppIcons::Name::Delete), context.texts.serversDelete(), _bar);
     _delete->setObjectName(QStringLiteral("serverDelete"));
     _bar->addAction(_delete);
-    column->addWidget(_bar);
     _body = new QStackedWidget(this);
     _notFound = notice(context.texts.serversNotFound(), false);
     _body->addWidget(_notFound);
-    column->addWidget(pageColumn(_body, this), 1);
+    page->column()->addWidget(_body, 1);
     connect(_delete, &AppIconButton::clicked, this, &EditServerScreen::confirmDelete);
     connect(&_model, &NotifierBase::changed, this, &EditServerScreen::showState);
     showState();

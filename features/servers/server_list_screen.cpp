@@ -5,7 +5,6 @@
 #include "features/providers/app_container.h"
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"
-#include "features/servers/page_column.h"
 #include "features/servers/server_list_delegate.h"
 #include "features/widgets/app_bar.h"
 #include "features/widgets/app_button.h"
@@ -14,6 +13,7 @@
 #include "features/widgets/confirm_dialog.h"
 #include "features/widgets/list_tile_geometry.h"
 #include "features/widgets/row_list_model.h"
+#include "features/widgets/scroll_page.h"
 #include "features/widgets/snack_bar_host.h"
 #include "l10n/app_localizations.h"
 #include "theme/theme_scope.h"
@@ -159,12 +159,10 @@ ServerListScreen::ServerListScreen(const ScreenContext& context, const RouteMatc
     Q_UNUSED(match);
     setObjectName(QStringLiteral("serverList"));
     const AppLocalizations& texts = context.texts;
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* bar = new AppBar(texts.servers(), this);
+    // The list fills a readable column, centred in a wide window.
+    auto* page = new ScrollPage(texts.servers(), {.body = ScrollPage::Body::filled}, this);
+    AppBar* bar = page->bar();
     bar->addAction(new AccountMenuButton(context, bar));
-    column->addWidget(bar);
 
     _body = new QStackedWidget(this);
     _body->addWidget(serverEmptyState(texts, _body));
@@ -176,7 +174,7 @@ ServerListScreen::ServerListScreen(const ScreenContext& context, const RouteMatc
     _list->setModel(_rows);
     _list->viewport()->installEventFilter(this);
     _body->addWidget(_list);
-    column->addWidget(pageColumn(_body, this), 1);
+    page->column()->addWidget(_body, 1);
 
     _add = new AppButton(AppButton::Kind::Filled, AppIcons::icon(AppIcons::Name::Add), texts.serversAdd(), this);
     _add->setObjectName(QStringLiteral("serverAdd"));

@@ -12,6 +12,7 @@
 #include "features/widgets/circular_progress.h"
 #include "features/widgets/directional_icon.h"
 #include "features/widgets/list_tile.h"
+#include "features/widgets/scroll_page.h"
 #include "features/widgets/snack_bar_host.h"
 #include "features/widgets/tone_label.h"
 #include "l10n/app_localizations.h"
@@ -45,16 +46,15 @@ ArchiveBrowserScreen::ArchiveBrowserScreen(const ScreenContext& context, const Q
     : Screen(context, parent),
       _model(std::make_unique<ArchiveBrowserModel>(path, name, context.container.viewers().extractFolder(),
                                                    context.container.core().executors(), context.texts)),
-      _bar(new AppBar(name, this)), _pages(new QStackedWidget(this)),
+      _pages(new QStackedWidget(this)),
       _message(new ToneLabel(QString(), TextRole::BodyLarge, ToneLabel::Tone::Hint, this)), _list(new QWidget),
       _rows(new QVBoxLayout(_list))
 {
     setWindowTitle(name);
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(_bar);
-    column->addWidget(_pages, 1);
+    // The rows take the page's width.
+    auto* page = new ScrollPage(name, {.body = ScrollPage::Body::filled, .maxWidth = QWIDGETSIZE_MAX}, this);
+    _bar = page->bar();
+    page->column()->addWidget(_pages, 1);
 
     auto* loading = new QWidget(_pages);
     auto* loadingColumn = new QVBoxLayout(loading);

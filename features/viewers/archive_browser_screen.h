@@ -38,7 +38,7 @@ private:
     void openEntry(const QString& entry);
 
     std::unique_ptr<ArchiveBrowserModel> _model;
-    AppBar* _bar;
+    AppBar* _bar = nullptr;
     QStackedWidget* _pages;
     ToneLabel* _message;
     QWidget* _list;

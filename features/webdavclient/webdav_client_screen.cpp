@@ -31,6 +31,7 @@
 #include "features/widgets/list_tile.h"
 #include "features/widgets/list_tile_painter.h"
 #include "features/widgets/qr_dialog.h"
+#include "features/widgets/scroll_page.h"
 #include "features/widgets/snack_bar_host.h"
 #include "theme/theme_scope.h"
 
@@ -124,13 +125,12 @@ WebDavClientScreen::WebDavClientScreen(const ScreenContext& context, const Route
     setObjectName(QStringLiteral("page:") + match.route->pattern);
     const AppLocalizations& texts = context.texts;
     setWindowTitle(texts.wcTitle());
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
-    auto* bar = new AppBar(texts.wcTitle(), this);
+    // The cards take the page's width; while there are none, the page
+    // shows what it waits for or that there are none yet.
+    auto* page = new ScrollPage(texts.wcTitle(), {.body = ScrollPage::Body::filled, .maxWidth = QWIDGETSIZE_MAX}, this);
+    AppBar* bar = page->bar();
     bar->setObjectName(QStringLiteral("pageAppBar"));
     bar->addAction(new AccountMenuButton(context, bar));
-    column->addWidget(bar);
 
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("wcList"));
@@ -143,7 +143,7 @@ WebDavClientScreen::WebDavClientScreen(const ScreenContext& context, const Route
     scroll->setWidget(_cards);
     _body = new AsyncValueView(scroll, texts, this);
     _body->setEmptyState(AppIcons::Name::Cloud, texts.wcEmpty(), texts.wcEmptyHint());
-    column->addWidget(_body, 1);
+    page->column()->addWidget(_body, 1);
 
     _add->setObjectName(QStringLiteral("wcAdd"));
     _add->setAccessibleName(texts.wcAdd());

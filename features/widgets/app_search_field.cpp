@@ -41,6 +41,10 @@ AppSearchField::AppSearchField(const QString& hint, const QString& clearLabel, Q
     _clear->setObjectName(QStringLiteral("searchClear"));
     _clear->hide();
     layout->addWidget(_clear, 0, Qt::AlignVCenter);
+    // A compound control: the field takes Tab and hands the focus to its
+    // line, so a reordering of the focus chain moves both together (see
+    // the text field).
+    setFocusPolicy(Qt::TabFocus);
     setFocusProxy(_edit);
     setAccessibleLabel(hint);
     connect(_edit, &QLineEdit::textChanged, this, [this](const QString& text) {

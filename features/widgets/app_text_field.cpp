@@ -109,6 +109,13 @@ AppTextField::AppTextField(const QString& label, Lines lines, QWidget* parent)
     clearEditorBackground(*edit);
     edit->setAccessibleName(label);
     edit->installEventFilter(this);
+    // A compound control, as Qt's own spin box is: the field is the Tab
+    // stop and hands the focus to its editor. Taking Tab itself lets a
+    // reordering of the focus chain (QWidget::setTabOrder ignores widgets
+    // that take no focus) move it together with its editor and buttons;
+    // left behind, it stays a stop where it was first placed and Tab goes
+    // back into the page from there.
+    setFocusPolicy(Qt::TabFocus);
     setFocusProxy(edit);
     setAccessibleName(label);
     placeLines();

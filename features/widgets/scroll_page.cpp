@@ -22,12 +22,14 @@ ScrollPage::ScrollPage(const QString& title, Layout layout, QWidget* parent) : Q
     _bar = new AppBar(title, this);
     page->addWidget(_bar);
 
-    _scroll = new QScrollArea(this);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setWidgetResizable(true);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->viewport()->setAutoFillBackground(false);
-    auto* content = new QWidget;
+    if (layout.body == Body::scrolled) {
+        _scroll = new QScrollArea(this);
+        _scroll->setFrameShape(QFrame::NoFrame);
+        _scroll->setWidgetResizable(true);
+        _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        _scroll->viewport()->setAutoFillBackground(false);
+    }
+    auto* content = new QWidget(_scroll ? nullptr : this);
     content->setAutoFillBackground(false);
     if (layout.heightForWidth)
         content->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
@@ -41,8 +43,12 @@ ScrollPage::ScrollPage(const QString& title, Layout layout, QWidget* parent) : Q
     centring->addStretch(0);
     centring->addWidget(_columnWidget, 1);
     centring->addStretch(0);
-    _scroll->setWidget(content);
-    page->addWidget(_scroll, 1);
+    if (_scroll) {
+        _scroll->setWidget(content);
+        page->addWidget(_scroll, 1);
+    } else {
+        page->addWidget(content, 1);
+    }
 }
 
 } // namespace orbvane

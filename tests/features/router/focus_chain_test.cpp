@@ -78,13 +78,6 @@ TabWalk walkWithTab(test::ScreenStage& stage, QWidget& view)
     return walk;
 }
 
-// Pages whose Tab still goes round short of their start: a text or search
-// field of the kit hands its focus to its line (a focus proxy), and Qt
-// 6.4's Tab stops at the field where the shell's reordering left it,
-// behind the bottom bar, and goes back into the page from there.
-const QStringList kTabStillLoops{QStringLiteral("/quick-settings"), QStringLiteral("/servers/add"),
-                                 QStringLiteral("/reset-password"), QStringLiteral("/mock-location")};
-
 class EveryRoute : public ::testing::TestWithParam<AppRoute> {
 protected:
     RootView& open(const QString& location)
@@ -113,8 +106,6 @@ TEST_P(EveryRoute, TabReachesEveryControlOnceAndEachStopHasAName)
     }
     EXPECT_TRUE(unnamed.isEmpty()) << "unnamed stops: " << unnamed.join(", ").toStdString();
 
-    if (kTabStillLoops.contains(GetParam().pattern))
-        return;
     ASSERT_FALSE(walk.stops.isEmpty());
     EXPECT_EQ(walk.repeated, walk.stops.first())
         << "Tab went round " << (walk.repeated ? describe(walk.repeated) : QStringLiteral("nowhere")).toStdString()

@@ -1,6 +1,6 @@
-// The kit's scrolling page: it fills the screen that holds it, its app bar
-// has the title, and its column keeps the padding and the width cap and is
-// centred in a wide window.
+// The kit's page: it fills the screen that holds it, its app bar has the
+// title, and its column keeps the padding and the width cap and is centred
+// in a wide window; a filled page's column takes the height under the bar.
 #include "features/widgets/app_bar.h"
 #include "features/widgets/scroll_page.h"
 
@@ -50,6 +50,33 @@ TEST(ScrollPage, FillsItsScreenAndCentresTheCappedColumn)
         const int right = viewport - column->x() - column->width();
         EXPECT_GE(left, 16);
         EXPECT_LE(std::abs(left - right), 1);
+    }
+}
+
+// A page whose list scrolls itself: no scroll area around the column,
+// which reaches from under the bar to the bottom padding, whatever the
+// height of what it holds.
+TEST(ScrollPage, AFilledPageGivesItsColumnTheHeightUnderTheBar)
+{
+    for (const int width : {400, 1200}) {
+        SCOPED_TRACE(width);
+        QWidget screen;
+        screen.resize(width, 600);
+        auto* page = new ScrollPage(
+            QStringLiteral("Servers"),
+            {.body = ScrollPage::Body::filled, .maxWidth = 640, .padding = QMargins(16, 0, 16, 16)}, &screen);
+        page->column()->addWidget(new QLabel(QStringLiteral("row"), page->columnWidget()), 1);
+        screen.show();
+        QApplication::processEvents();
+
+        EXPECT_EQ(page->scrollArea(), nullptr);
+        EXPECT_EQ(page->geometry(), screen.rect());
+        const QWidget* column = page->columnWidget();
+        const QPoint top = column->mapTo(page, QPoint(0, 0));
+        EXPECT_EQ(top.y(), page->bar()->geometry().bottom() + 1);
+        EXPECT_EQ(top.y() + column->height(), 600 - 16);
+        EXPECT_EQ(column->width(), std::min(640, width - 32));
+        EXPECT_LE(std::abs(top.x() - (width - top.x() - column->width())), 1);
     }
 }
 
