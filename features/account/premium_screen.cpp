@@ -4,7 +4,7 @@
 #include "features/account/account_menu_button.h"
 #include "features/account/account_site.h"
 #include "features/account/kit_account_questions.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/router/route_match.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_bar.h"

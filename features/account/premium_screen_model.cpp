@@ -1,5 +1,6 @@
 #include "features/account/premium_screen_model.h"
 
+#include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/app/login_qr.h"
 #include "core/fileserver/file_server_controller.h"
@@ -13,8 +14,7 @@
 #include "core/vpn/vpn_platform_channel.h"
 #include "features/account/failure_text.h"
 #include "features/account/random_password.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/platform.h"
 
 namespace orbvane {

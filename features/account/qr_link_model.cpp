@@ -11,7 +11,7 @@
 #include "core/util/timer_source.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "features/account/failure_text.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/servers/qr_code_reader.h"
 #include "features/servers/qr_frame_source.h"
 

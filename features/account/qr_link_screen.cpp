@@ -3,7 +3,7 @@
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "features/account/kit_account_questions.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/screen_context.h"
 #include "features/servers/camera_frame_source.h"

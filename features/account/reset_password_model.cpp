@@ -3,7 +3,7 @@
 #include "core/network/billing_api_service.h"
 #include "core/storage/routing_repository.h"
 #include "features/account/failure_text.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 
 #include <QPointer>
 

@@ -10,8 +10,8 @@
 #include "features/capture/qt_audio_recorder.h"
 #include "features/capture/qt_clipboard_access.h"
 #include "features/capture/screen_capture_pages.h"
+#include "features/container/app_container.h"
 #include "features/filebrowser/share_pick_folder_screen.h"
-#include "features/providers/app_container.h"
 
 namespace orbvane {
 namespace {

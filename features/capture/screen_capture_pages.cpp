@@ -7,7 +7,7 @@
 #include "features/capture/text_note_editor_screen.h"
 #include "features/capture/voice_recorder_dialog.h"
 #include "features/capture/web_link_dialog.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_bar.h"

@@ -1,10 +1,10 @@
 #include "features/fileserver/account_sync_actions.h"
 
+#include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/fileserver/file_server_controller.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/widgets/alert_dialog.h"
 #include "features/widgets/snack_bar_host.h"
 #include "l10n/app_localizations.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/network/billing_account.h"
-#include "features/providers/async_value.h"
+#include "core/util/async_value.h"
 
 #include <QString>
 

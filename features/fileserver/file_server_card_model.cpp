@@ -4,11 +4,11 @@
 #include "core/fileserver/folder_root_conflict.h"
 #include "core/network/billing_api_service.h"
 #include "core/relay/relay_host_table.h"
+#include "features/container/app_container.h"
 #include "features/fileserver/account_verdict.h"
 #include "features/fileserver/panel_formats.h"
 #include "features/fileserver/relay_picker_model.h"
 #include "features/preferences/remote_access_auto_start_notifier.h"
-#include "features/providers/app_container.h"
 #include "features/screens/platform.h"
 
 #include <QPointer>

@@ -2,7 +2,7 @@
 
 #include "core/fileserver/file_server_controller.h"
 #include "core/network/billing_api_service.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 
 #include <QPointer>
 

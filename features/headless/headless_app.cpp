@@ -3,7 +3,7 @@
 #include "core/app/capture_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/storage/preference_store.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 
 namespace orbvane {
 

@@ -8,7 +8,7 @@
 #include "core/storage/routing_repository.h"
 #include "core/util/log_categories.h"
 #include "core/vpn/vpn_controller.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "l10n/app_localizations_lookup.h"
 
 #include <QList>

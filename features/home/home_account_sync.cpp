@@ -20,14 +20,14 @@
 #include "core/routing/server_groups_notifier.h"
 #include "core/routing/whitelist_server_ids_notifier.h"
 #include "core/storage/routing_repository.h"
+#include "core/util/ignoring_failure.h"
 #include "core/util/log_categories.h"
 #include "core/vpn/server_config_parser.h"
 #include "core/vpn/server_ids.h"
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "core/vpn/wireguard_conf.h"
-#include "features/providers/app_container.h"
-#include "features/providers/ignoring_failure.h"
+#include "features/container/app_container.h"
 
 #include <algorithm>
 

@@ -1,14 +1,14 @@
 #include "features/home/home_fixture_sections.h"
 
+#include "core/app/active_slot_id_notifier.h"
 #include "core/network/update_check_notifier.h"
 #include "core/routing/home_lan_subnets_notifier.h"
 #include "core/routing/home_route_server_id_notifier.h"
 #include "core/storage/routing_repository.h"
 #include "core/storage/self_server_repository.h"
 #include "core/util/format_error.h"
+#include "features/container/app_container.h"
 #include "features/home/system_message_notifier.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
 #include "features/screens/fixture_scope.h"
 #include "features/screens/screen_fixture.h"
 

@@ -1,5 +1,6 @@
 #include "features/home/home_session.h"
 
+#include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/fileserver/file_server_controller.h"
@@ -9,6 +10,7 @@
 #include "core/routing/default_server_notifier.h"
 #include "core/routing/ru_apps_bypass_notifier.h"
 #include "core/storage/routing_repository.h"
+#include "core/util/ignoring_failure.h"
 #include "core/util/log_categories.h"
 #include "core/util/provider_listener_safety.h"
 #include "core/vpn/flag_notifier.h"
@@ -22,13 +24,11 @@
 #include "core/vpn/vpn_permission_denied.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "core/vpn/vpn_status_notifier.h"
+#include "features/container/app_container.h"
 #include "features/home/home_intake.h"
 #include "features/home/home_probes.h"
 #include "features/preferences/auto_connect_on_launch_notifier.h"
 #include "features/preferences/launch_on_boot_notifier.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
-#include "features/providers/ignoring_failure.h"
 
 #include <QGuiApplication>
 #include <QScopeGuard>

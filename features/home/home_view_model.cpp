@@ -1,5 +1,6 @@
 #include "features/home/home_view_model.h"
 
+#include "core/app/active_slot_id_notifier.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/network/update_check_notifier.h"
 #include "core/routing/default_server_notifier.h"
@@ -18,11 +19,10 @@
 #include "core/vpn/vpn_permission_denied.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "core/vpn/vpn_status_notifier.h"
+#include "features/container/app_container.h"
 #include "features/home/home_questions.h"
 #include "features/home/system_message_notifier.h"
 #include "features/home/vpn_handoff.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
 #include "l10n/app_localizations.h"
 
 #include <QPointer>

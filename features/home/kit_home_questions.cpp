@@ -1,6 +1,6 @@
 #include "features/home/kit_home_questions.h"
 
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/screen_context.h"
 #include "features/update/update_progress_dialog.h"
 #include "features/widgets/alert_dialog.h"

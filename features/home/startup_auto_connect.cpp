@@ -12,7 +12,7 @@
 #include "core/vpn/vpn_permission_denied.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "core/vpn/vpn_status_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 
 #include <QScopeGuard>
 

@@ -1,8 +1,8 @@
 #include "features/home/vpn_handoff.h"
 
 #include "core/storage/routing_repository.h"
+#include "features/container/app_container.h"
 #include "features/home/kit_home_questions.h"
-#include "features/providers/app_container.h"
 #include "features/screens/screen_context.h"
 
 namespace orbvane {

@@ -2,11 +2,11 @@
 
 #include "core/diagnostics/error_reporter.h"
 #include "core/util/format_error.h"
+#include "features/container/app_container.h"
 #include "features/mocklocation/active_mock_notifier.h"
 #include "features/mocklocation/dev_setup_card.h"
 #include "features/mocklocation/mock_favorites_notifier.h"
 #include "features/mocklocation/mock_place_card.h"
-#include "features/providers/app_container.h"
 #include "features/router/route_match.h"
 #include "features/screens/fixture_scope.h"
 #include "features/screens/focus_on_open.h"

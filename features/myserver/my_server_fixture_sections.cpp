@@ -7,9 +7,9 @@
 #include "core/storage/preference_store.h"
 #include "core/storage/self_server_repository.h"
 #include "core/util/format_error.h"
+#include "features/container/app_container.h"
 #include "features/myserver/fixture_vless_server_port.h"
 #include "features/myserver/fixture_wg_server_port.h"
-#include "features/providers/app_container.h"
 #include "features/screens/fixture_scope.h"
 #include "features/screens/screen_fixture.h"
 

@@ -20,11 +20,11 @@
 #include "core/vpn/vpn_no_servers_in_scope.h"
 #include "core/vpn/vpn_owned_by_other_account.h"
 #include "core/vpn/vpn_status_notifier.h"
+#include "features/container/app_container.h"
 #include "features/myserver/manual_server_dialog_model.h"
 #include "features/myserver/my_server_preference_keys.h"
 #include "features/myserver/my_server_rules.h"
 #include "features/myserver/vless_server_port.h"
-#include "features/providers/app_container.h"
 #include "features/screens/platform.h"
 
 #include <QPointer>

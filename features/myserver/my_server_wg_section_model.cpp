@@ -4,10 +4,10 @@
 #include "core/selfserver/own_server_values.h"
 #include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
+#include "features/container/app_container.h"
 #include "features/myserver/my_server_preference_keys.h"
 #include "features/myserver/my_server_rules.h"
 #include "features/myserver/wg_server_port.h"
-#include "features/providers/app_container.h"
 #include "features/screens/platform.h"
 
 #include <QPointer>

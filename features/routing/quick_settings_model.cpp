@@ -1,6 +1,6 @@
 #include "features/routing/quick_settings_model.h"
 
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 
 namespace orbvane {
 namespace {

@@ -2,9 +2,9 @@
 
 #include "core/diagnostics/error_reporter.h"
 #include "features/account/account_menu_button.h"
+#include "features/container/app_container.h"
 #include "features/fileserver/account_sync_actions.h"
 #include "features/fileserver/file_server_content.h"
-#include "features/providers/app_container.h"
 #include "features/routing/routing_quick_controls.h"
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"

@@ -6,7 +6,7 @@
 #include "core/vpn/server_ids.h"
 #include "core/vpn/server_liveness_notifier.h"
 #include "core/vpn/vpn_controller.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 
 namespace orbvane {
 namespace {

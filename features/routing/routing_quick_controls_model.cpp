@@ -13,7 +13,7 @@
 #include "core/vpn/server_liveness_notifier.h"
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_owned_by_other_account.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/ru_list_summary.h"
 #include "theme/app_theme.h"
 

@@ -2,7 +2,7 @@
 
 #include "core/diagnostics/error_reporter.h"
 #include "features/account/account_menu_button.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/app_list_state_view.h"
 #include "features/routing/routing_app_row.h"
 #include "features/screens/focus_on_open.h"

@@ -4,7 +4,7 @@
 #include "core/routing/routing_rules_notifier.h"
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_controller.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/installed_apps_loader.h"
 #include "features/routing/routing_screen_memory.h"
 

@@ -1,7 +1,7 @@
 #include "features/routing/ru_apps_sheet.h"
 
 #include "core/diagnostics/error_reporter.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/arrow_focus_filter.h"
 #include "features/routing/ru_sheet_parts.h"
 #include "features/screens/screen_context.h"

@@ -4,7 +4,7 @@
 #include "core/routing/ru_route_target_notifier.h"
 #include "core/vpn/server_ids.h"
 #include "core/vpn/vpn_platform_channel.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 
 #include <QPointer>
 

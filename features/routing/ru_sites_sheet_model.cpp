@@ -2,7 +2,7 @@
 
 #include "core/routing/ru_domains_notifier.h"
 #include "core/routing/ru_wide_domains_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 
 #include <QPointer>
 #include <QRegularExpression>

@@ -5,7 +5,7 @@
 #include "core/routing/routing_rules_notifier.h"
 #include "core/routing/split_tunnel_notifier.h"
 #include "core/util/format_error.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/app_icon_binding.h"
 #include "features/routing/app_picker_sheet.h"
 #include "features/routing/icon_disc.h"

@@ -1,5 +1,6 @@
 #include "features/screens/core_fixture_sections.h"
 
+#include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/models/account_slot.h"
@@ -16,8 +17,7 @@
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_state.h"
 #include "core/vpn/vpn_status_notifier.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/fixture_runner.h"
 #include "features/screens/fixture_scope.h"
 #include "features/servers/server_marks_fixture.h"

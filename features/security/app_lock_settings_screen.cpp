@@ -4,7 +4,7 @@
 #include "core/diagnostics/error_reporter.h"
 #include "core/storage/keychain.h"
 #include "core/util/format_error.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/router/route_match.h"
 #include "features/screens/fixture_scope.h"
 #include "features/screens/screen_context.h"

@@ -1,7 +1,7 @@
 #include "features/servers/add_server_screen.h"
 
 #include "core/diagnostics/error_reporter.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"
 #include "features/servers/page_column.h"

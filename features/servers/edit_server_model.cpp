@@ -2,7 +2,7 @@
 
 #include "core/routing/managed_server_ids_notifier.h"
 #include "core/vpn/servers_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/servers/server_form_model.h"
 
 #include <QPointer>

@@ -8,7 +8,7 @@
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_controller.h"
 #include "core/vpn/vpn_owned_by_other_account.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/servers/server_kind_look.h"
 
 #include <QMap>

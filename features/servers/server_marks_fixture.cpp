@@ -9,7 +9,7 @@
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
 #include "core/util/format_error.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/fixture_scope.h"
 
 namespace orbvane {

@@ -1,8 +1,8 @@
 #include "features/settings/language_picker.h"
 
 #include "core/i18n/app_locales.h"
+#include "features/container/app_container.h"
 #include "features/preferences/app_locale_notifier.h"
-#include "features/providers/app_container.h"
 #include "features/screens/screen_context.h"
 #include "features/settings/settings_choice_sheet.h"
 

@@ -1,7 +1,7 @@
 #include "features/settings/logs_screen.h"
 
 #include "core/diagnostics/error_reporter.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/screen_context.h"
 #include "features/settings/log_lines_model.h"
 #include "features/widgets/app_bar.h"

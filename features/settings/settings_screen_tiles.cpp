@@ -3,7 +3,7 @@
 // formats, the repair and the update row.
 #include "core/diagnostics/error_reporter.h"
 #include "core/vpn/vpn_platform_channel.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/screen_context.h"
 #include "features/settings/settings_choice_sheet.h"
 #include "features/settings/settings_screen.h"

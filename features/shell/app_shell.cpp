@@ -1,10 +1,10 @@
 #include "features/shell/app_shell.h"
 
 #include "core/util/clock.h"
+#include "core/util/ignoring_failure.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "core/vpn/vpn_status_notifier.h"
-#include "features/providers/app_container.h"
-#include "features/providers/ignoring_failure.h"
+#include "features/container/app_container.h"
 #include "features/router/app_router.h"
 #include "features/router/placeholder_page.h"
 #include "features/screens/page_stack.h"

@@ -1,11 +1,11 @@
 #include "features/webdavclient/webdav_client_provider.h"
 
+#include "core/app/active_slot_id_notifier.h"
 #include "core/fileserver/file_server_state.h"
 #include "core/webdavclient/webdav_client_controller.h"
 #include "core/webdavclient/webdav_shown_list.h"
+#include "features/container/app_container.h"
 #include "features/fileserver/active_file_server_watch.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
 
 namespace orbvane {
 

@@ -29,7 +29,7 @@
 #include "features/account/qr_link_model.h"
 #include "features/account/random_password.h"
 #include "features/account/reset_password_model.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/servers/still_frame_source.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/doubles/recording_account_questions.h"

@@ -11,9 +11,9 @@
 //   "selected delforever" (after "answer yes") run the trash actions.
 #include "core/files/folder_names.h"
 #include "core/vpn/flag_notifier.h"
+#include "features/container/app_container.h"
 #include "features/filebrowser/folder_browser_screen.h"
 #include "features/filebrowser/kit_folder_browser_questions.h"
-#include "features/providers/app_container.h"
 #include "features/screens/platform.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/reset_tick_notifier.h"

@@ -10,7 +10,7 @@
 #include "core/models/app_route_rule.h"
 #include "core/routing/routing_rules_notifier.h"
 #include "core/util/json_qstring.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/routing_screen_memory.h"
 #include "features/routing/routing_screen_model.h"
 #include "l10n/app_localizations_lookup.h"

@@ -24,7 +24,7 @@
 #include "core/routing/ru_route_target_notifier.h"
 #include "core/util/json_qstring.h"
 #include "core/vpn/server_liveness_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/routing_quick_controls_model.h"
 #include "features/routing/ru_apps_sheet_model.h"
 #include "features/routing/ru_sites_sheet_model.h"

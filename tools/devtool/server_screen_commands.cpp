@@ -21,7 +21,7 @@
 #include "core/util/qt_timer_source.h"
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_status_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/servers/add_server_model.h"
 #include "features/servers/edit_server_model.h"
 #include "features/servers/qr_code_reader.h"

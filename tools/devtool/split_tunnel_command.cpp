@@ -16,7 +16,7 @@
 #include "core/i18n/locale_tag.h"
 #include "core/routing/split_tunnel_notifier.h"
 #include "core/util/json_qstring.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/app_picker_model.h"
 #include "features/routing/split_tunnel_screen_model.h"
 #include "l10n/app_localizations_lookup.h"

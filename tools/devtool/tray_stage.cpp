@@ -11,7 +11,7 @@
 #include "core/util/app_error.h"
 #include "core/util/json_variant.h"
 #include "core/vpn/vpn_platform_channel.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/snack_bar_host.h"

@@ -9,7 +9,7 @@
 //                                          {"key", "location", "focused"}
 //                                          after each
 #include "core/util/json_qstring.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/router/app_router.h"
 #include "features/screens/screen_reader.h"
 #include "features/shell/root_view.h"

@@ -1,6 +1,7 @@
 // The account menu of the app bars: its entries, switching (also to the
 // active slot), adding, and removing the active slot against the account
 // stand-in, with the busy flag cleared on every way out.
+#include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/models/account_slot.h"
@@ -8,8 +9,7 @@
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
 #include "features/account/account_menu_model.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/features/account/account_server_stage.h"

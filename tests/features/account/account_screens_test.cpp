@@ -6,7 +6,7 @@
 #include "features/account/kit_account_questions.h"
 #include "features/account/premium_screen.h"
 #include "features/account/reset_password_screen.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/root_view.h"
 #include "features/widgets/app_button.h"

@@ -2,6 +2,7 @@
 // rules of each flow, what a sign-in writes, the known e-mail switch, the
 // checks of the sign-in and creation dialogs, renaming, deleting, signing
 // out and the generated password.
+#include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/network/billing_api_exception.h"
 #include "core/storage/routing_repository.h"
@@ -9,8 +10,7 @@
 #include "features/account/credential_check.h"
 #include "features/account/premium_screen_model.h"
 #include "features/account/random_password.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/features/account/account_server_stage.h"
 #include "tests/support/doubles/recording_account_questions.h"

@@ -8,7 +8,7 @@
 #include "features/capture/app_capture_services.h"
 #include "features/capture/capture_pages.h"
 #include "features/capture/screen_capture_pages.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/root_view.h"
 #include "tests/support/qt_printers.h"

@@ -10,7 +10,7 @@
 #include "core/fileserver/file_server_controller.h"
 #include "core/i18n/locale_tag.h"
 #include "core/vpn/flag_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/shell/reset_tick_notifier.h"
 #include "features/widgets/browser_item_rects.h"
 #include "l10n/app_localizations_lookup.h"

@@ -10,7 +10,7 @@
 #include "core/storage/preference_keys.h"
 #include "core/storage/routing_repository.h"
 #include "core/util/manual_timer_source.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/widgets/alert_dialog.h"
 #include "features/widgets/app_button.h"
 #include "features/widgets/snack_bar_host.h"

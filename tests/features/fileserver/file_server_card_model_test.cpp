@@ -3,10 +3,10 @@
 // the account did not take), the shown choices and the addresses.
 #include "features/fileserver/file_server_card_model.h"
 
+#include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/i18n/locale_tag.h"
-#include "features/providers/active_slot_id_notifier.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/run_task.h"

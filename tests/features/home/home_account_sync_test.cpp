@@ -17,8 +17,8 @@
 #include "core/util/wait_for_task.h"
 #include "core/vpn/server_config_parser.h"
 #include "core/vpn/servers_notifier.h"
+#include "features/container/app_container.h"
 #include "features/home/home_account_sync.h"
-#include "features/providers/app_container.h"
 
 #include <gtest/gtest.h>
 

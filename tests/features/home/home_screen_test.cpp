@@ -2,8 +2,8 @@
 // connecting, the hand-over dialog and the account menu.
 #include "core/storage/routing_repository.h"
 #include "features/account/account_menu_button.h"
+#include "features/container/app_container.h"
 #include "features/home/home_screen.h"
-#include "features/providers/app_container.h"
 #include "features/shell/root_view.h"
 #include "features/widgets/alert_dialog.h"
 #include "features/widgets/app_button.h"

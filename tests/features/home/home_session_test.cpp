@@ -10,8 +10,8 @@
 #include "core/util/wait_for_task.h"
 #include "core/vpn/flag_notifier.h"
 #include "core/vpn/vpn_controller.h"
+#include "features/container/app_container.h"
 #include "features/preferences/launch_on_boot_notifier.h"
-#include "features/providers/app_container.h"
 
 #include <gtest/gtest.h>
 

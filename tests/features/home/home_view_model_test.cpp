@@ -1,6 +1,7 @@
 // The home screen's view-model over the app's container: what it derives
 // from the tunnel, the owner, the slots and the servers, the connect
 // sequence with every failure, the cancel, Back and the cards' actions.
+#include "core/app/active_slot_id_notifier.h"
 #include "core/models/account_slot.h"
 #include "core/network/update_check_notifier.h"
 #include "core/storage/preference_keys.h"
@@ -12,10 +13,9 @@
 #include "core/vpn/vpn_no_servers_in_scope.h"
 #include "core/vpn/vpn_owned_by_other_account.h"
 #include "core/vpn/vpn_permission_denied.h"
+#include "features/container/app_container.h"
 #include "features/home/home_fixture_sections.h"
 #include "features/home/home_view_model.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/features/home/home_harness.h"

@@ -1,12 +1,12 @@
 // The intake of what waits in the runner: shared files and text, and a
 // pending overlay action with its slot.
+#include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/storage/preference_keys.h"
 #include "core/storage/routing_repository.h"
+#include "features/container/app_container.h"
 #include "features/home/runner_intake.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
 #include "features/router/app_router.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"

@@ -5,10 +5,10 @@
 
 #include "core/vpn/flag_notifier.h"
 #include "core/vpn/vpn_controller.h"
+#include "features/container/app_container.h"
 #include "features/home/home_session_service.h"
 #include "features/home/startup_auto_connect.h"
 #include "features/preferences/auto_connect_on_launch_notifier.h"
-#include "features/providers/app_container.h"
 
 #include <gtest/gtest.h>
 

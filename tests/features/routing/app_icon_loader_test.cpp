@@ -2,7 +2,7 @@
 // the placeholder (a null image) otherwise, and an answer for a package the
 // loader no longer follows dropped.
 #include "core/vpn/vpn_platform_channel.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/app_icon_loader.h"
 #include "tests/support/fake_runner.h"
 #include "tests/support/run_task.h"

@@ -3,7 +3,7 @@
 // dialog cancelled, and the sites sheet's add button.
 #include "core/routing/default_server_notifier.h"
 #include "core/routing/ru_domains_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/quick_settings_screen.h"
 #include "features/routing/routing_quick_controls.h"
 #include "features/routing/ru_sites_sheet.h"

@@ -15,7 +15,7 @@
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_owned_by_other_account.h"
 #include "core/vpn/vpn_status_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/quick_settings_model.h"
 #include "features/routing/routing_pick_steps.h"
 #include "features/routing/routing_quick_controls_model.h"

@@ -4,7 +4,7 @@
 #include "core/routing/routing_rules_notifier.h"
 #include "core/routing/split_tunnel_notifier.h"
 #include "core/util/json_qstring.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/app_picker_sheet.h"
 #include "features/routing/routing_app_row.h"
 #include "features/routing/routing_screen.h"

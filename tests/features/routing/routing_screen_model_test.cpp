@@ -7,7 +7,7 @@
 #include "core/vpn/server_config_parser.h"
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_status_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/routing_screen_model.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/features/routing/routing_test_apps.h"

@@ -6,7 +6,7 @@
 #include "core/routing/split_tunnel_config.h"
 #include "core/vpn/installed_app.h"
 #include "core/vpn/vpn_status_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "tests/support/fake_runner.h"
 #include "tests/support/run_task.h"
 

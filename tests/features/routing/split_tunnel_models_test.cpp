@@ -5,7 +5,7 @@
 #include "core/routing/default_server_notifier.h"
 #include "core/routing/split_tunnel_notifier.h"
 #include "core/vpn/vpn_status_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/app_picker_model.h"
 #include "features/routing/split_tunnel_screen_model.h"
 #include "l10n/app_localizations_lookup.h"

@@ -1,5 +1,5 @@
 #include "core/storage/routing_repository.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/router/app_router.h"
 #include "features/screens/page_stack.h"
 #include "features/shell/app_shell.h"

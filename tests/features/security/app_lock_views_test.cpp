@@ -5,7 +5,7 @@
 #include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
 #include "core/util/manual_timer_source.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/security/app_lock_controller.h"
 #include "features/security/app_lock_gate.h"
 #include "features/security/app_lock_screen.h"

@@ -13,7 +13,7 @@
 #include "core/vpn/server_config_parser.h"
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_status_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/servers/server_list_model.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/fake_runner.h"

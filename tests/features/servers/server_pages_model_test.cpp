@@ -6,7 +6,7 @@
 #include "core/util/format_error.h"
 #include "core/vpn/server_config_parser.h"
 #include "core/vpn/servers_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/servers/add_server_model.h"
 #include "features/servers/edit_server_model.h"
 #include "features/servers/server_form_model.h"

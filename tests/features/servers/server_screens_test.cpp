@@ -1,6 +1,6 @@
 // The server pages on a stage: each shows its model's view, and the QR
 // page pops with what it read. Pictures land in build/screenshots/screens.
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/screen_context.h"
 #include "features/servers/add_server_screen.h"

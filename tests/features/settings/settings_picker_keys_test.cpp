@@ -2,7 +2,7 @@
 // row, so Return right after opening keeps what was chosen; the arrow keys
 // move between rows and Return, Enter and Space pick the focused one.
 #include "core/routing/ad_block_mode.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/screen_reader.h"
 #include "features/settings/settings_screen.h"
 #include "features/shell/root_view.h"

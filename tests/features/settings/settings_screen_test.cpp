@@ -3,7 +3,7 @@
 // switch that moves only once stored, the pickers' sheets and the About
 // dialog, and the logs page's actions.
 #include "core/routing/kill_switch_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/screen_reader.h"
 #include "features/settings/about_dialog.h"
 #include "features/settings/logs_screen.h"

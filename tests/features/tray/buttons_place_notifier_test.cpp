@@ -2,7 +2,7 @@
 // folder-launcher switch is on.
 #include "core/storage/preference_keys.h"
 #include "core/storage/routing_repository.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/tray/buttons_place_notifier.h"
 #include "features/tray/folder_launcher_button_notifier.h"
 #include "tests/support/qt_printers.h"

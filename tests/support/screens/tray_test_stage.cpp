@@ -1,12 +1,12 @@
 #include "tests/support/screens/tray_test_stage.h"
 
+#include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/models/account_slot.h"
 #include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
 #include "core/util/json_variant.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/run_task.h"
 

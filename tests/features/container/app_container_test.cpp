@@ -9,7 +9,7 @@
 #include "core/storage/routing_repository.h"
 #include "core/util/manual_timer_source.h"
 #include "core/vpn/vpn_platform_channel.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "tests/support/core_services_fixture.h"
 #include "tests/support/fake_runner.h"
 #include "tests/support/run_task.h"

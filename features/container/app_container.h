@@ -28,11 +28,11 @@
 #include "core/capture/clipboard_paste_queue.h"
 #include "core/network/billing_account.h"
 #include "core/network/billing_device.h"
-#include "features/providers/app_back_handler_slot.h"
-#include "features/providers/future_provider.h"
-#include "features/providers/provider_family.h"
+#include "core/util/future_provider.h"
+#include "core/util/provider_family.h"
 #include "features/routing/routing_screen_memory.h"
 #include "features/screens/platform.h"
+#include "features/shell/app_back_handler_slot.h"
 #include "features/tray/quick_button_notifier.h"
 
 #include <QHash>
