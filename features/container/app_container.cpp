@@ -1,372 +1,193 @@
 #include "features/container/app_container.h"
 
-#include "core/capture/capture_temp_folder.h"
-#include "features/viewers/viewer_image_cache.h"
-#include "features/webdavclient/webdav_client_provider.h"
-
-#include "core/app/account_lookup.h"
+#include "core/app/account_records.h"
 #include "core/app/active_slot_id_notifier.h"
+#include "core/app/capture_state.h"
 #include "core/app/core_graph.h"
 #include "core/app/core_services.h"
-#include "core/app/device_status_lookup.h"
-#include "core/app/unavailable_capture_services.h"
-#include "core/i18n/app_locales.h"
-#include "core/network/billing_api_service.h"
 #include "core/network/update_service_options.h"
-#include "core/storage/preference_keys.h"
-#include "core/storage/preference_store.h"
-#include "core/storage/routing_repository.h"
-#include "core/vpn/flag_notifier.h"
-#include "core/vpn/vpn_platform_channel.h"
+#include "features/filebrowser/file_manager_state.h"
 #include "features/home/home_session_service.h"
 #include "features/home/system_message_notifier.h"
-#include "features/mocklocation/active_mock_notifier.h"
-#include "features/mocklocation/geocoding_service.h"
-#include "features/mocklocation/mock_favorites_notifier.h"
-#include "features/mocklocation/mock_location_controller.h"
-#include "features/myserver/controller_vless_server_port.h"
-#include "features/myserver/controller_wg_server_port.h"
-#include "features/preferences/app_locale_notifier.h"
-#include "features/preferences/app_theme_mode_notifier.h"
-#include "features/preferences/auto_connect_on_launch_notifier.h"
-#include "features/preferences/launch_minimized_notifier.h"
-#include "features/preferences/launch_on_boot_notifier.h"
-#include "features/preferences/remote_access_auto_start_notifier.h"
-#include "features/preferences/show_notification_notifier.h"
-#include "features/router/app_router.h"
-#include "features/router/deep_link_receiver.h"
+#include "features/home/vpn_action_flags.h"
+#include "features/mocklocation/mock_location_services.h"
+#include "features/myserver/own_server_ports.h"
+#include "features/preferences/app_preference_notifiers.h"
 #include "features/screens/qt_platform.h"
-#include "features/security/app_biometrics_channel.h"
-#include "features/security/app_lock_controller.h"
-#include "features/shell/reset_tick_notifier.h"
-#include "features/shell/window_appearance_sync.h"
-#include "features/tray/buttons_place_notifier.h"
-#include "features/tray/folder_launcher_button_notifier.h"
+#include "features/security/security_services.h"
+#include "features/shell/shell_services.h"
+#include "features/tray/quick_button_notifiers.h"
+#include "features/webdavclient/webdav_client_provider.h"
 
 namespace orbvane {
 
-namespace {
+// The container's members, declared in the order of construction: later
+// members use earlier ones, and go first.
+struct AppContainer::Impl {
+    Impl(CoreServices& core, ChannelMessenger& messenger, TimerSource& timers);
 
-// In the order of QuickButtonNotifier::Kind.
-constexpr QuickButtonNotifier::Kind kQuickButtonKinds[] = {
-    QuickButtonNotifier::Kind::textNote,       QuickButtonNotifier::Kind::voice,
-    QuickButtonNotifier::Kind::notes,          QuickButtonNotifier::Kind::photo,
-    QuickButtonNotifier::Kind::screenshot,     QuickButtonNotifier::Kind::floating,
-    QuickButtonNotifier::Kind::remoteFloating,
+    std::unique_ptr<Platform> platform;
+    // The core objects over the runner's channel; everything below may use them.
+    std::unique_ptr<CoreGraph> graph;
+    VpnActionFlags vpnFlags;
+    ShellServices shell;
+    SecurityServices security;
+    AppBackHandlerSlot appBackHandler;
+    FileManagerState fileManager;
+    AccountRecords accounts;
+    std::unique_ptr<SystemMessageNotifier> systemMessage;
+    bool runsForegroundSession = true;
+    // Built in the constructor's body, after the members below it.
+    std::unique_ptr<QuickButtonNotifiers> quickButtons;
+    std::unique_ptr<CaptureState> captureState;
+    AppPreferenceNotifiers preferenceNotifiers;
+    MockLocationServices mockLocationServices;
+    OwnServerPorts ownServerPorts;
+    RoutingScreenMemory routingScreenMemory;
+    ClipboardPasteQueue clipboardPasteQueue;
+    // Made on first use.
+    std::unique_ptr<WebDavClientProvider> webDavClient;
+    // Last: it uses nearly everything above, and goes first. Built by the
+    // container once the rest is in place.
+    std::unique_ptr<HomeSessionService> homeSession;
 };
 
-QCoro::Task<std::optional<BillingAccount>> answeredAccount(std::optional<BillingAccount> record)
+AppContainer::Impl::Impl(CoreServices& core, ChannelMessenger& messenger, TimerSource& timers)
+    : platform(std::make_unique<QtPlatform>()),
+      graph(std::make_unique<CoreGraph>(
+          core, messenger, timers, CoreGraph::Options{.vpn = {}, .update = UpdateServiceOptions::fromEnvironment()})),
+      shell(messenger), security(messenger, core.keychain(), core.preferences(), core.clock()),
+      fileManager(core.executors()), accounts(core.billing(), core.routing(), graph->vpnChannel()),
+      systemMessage(std::make_unique<SystemMessageNotifier>(core.billing())),
+      preferenceNotifiers(core.routing(), core.billing(), graph->vpnChannel(), accounts.activeSlotId()),
+      mockLocationServices(graph->vpnChannel(), core.routing(), core.http(), timers,
+                           GeocodingOptions::fromEnvironment()),
+      ownServerPorts(graph->selfServer(), graph->selfServerWg())
 {
-    co_return record;
+    fileManager.loadShowHiddenFiles(core.preferences());
+    QObject::connect(&accounts.activeSlotId(), &NotifierBase::changed, &accounts.activeAccount(),
+                     [account = &accounts.activeAccount()] { account->invalidate(); });
+    QObject::connect(&accounts.activeSlotId(), &NotifierBase::changed, &accounts.deviceStatus(),
+                     [device = &accounts.deviceStatus()] { device->invalidate(); });
+    quickButtons = std::make_unique<QuickButtonNotifiers>(core.routing(), graph->vpnChannel(), accounts.activeSlotId());
+    captureState = std::make_unique<CaptureState>(core.clock());
 }
-
-QCoro::Task<std::optional<BillingDevice>> answeredDevice(std::optional<BillingDevice> record)
-{
-    co_return record;
-}
-
-} // namespace
 
 AppContainer::AppContainer(CoreServices& core, ChannelMessenger& messenger, ErrorReporter& reporter,
                            TimerSource& timers)
     : _core(core), _messenger(messenger), _reporter(reporter), _timers(timers),
-      _platform(std::make_unique<QtPlatform>()),
-      _graph(std::make_unique<CoreGraph>(
-          core, messenger, timers, CoreGraph::Options{.vpn = {}, .update = UpdateServiceOptions::fromEnvironment()})),
-      _vpnBusy(std::make_unique<FlagNotifier>()), _vpnStartupAutoconnectPending(std::make_unique<FlagNotifier>()),
-      _vpnStartupAutoconnectSucceeded(std::make_unique<FlagNotifier>()), _router(std::make_unique<AppRouter>()),
-      _deepLinks(std::make_unique<DeepLinkReceiver>(messenger, *_router)),
-      _windowAppearance(std::make_unique<WindowAppearanceSync>(messenger)),
-      _biometrics(std::make_unique<AppBiometricsChannel>(messenger)),
-      _appLock(std::make_unique<AppLockController>(core.keychain(), core.preferences(), core.clock(), *_biometrics)),
-      _folderBrowserResetTick(std::make_unique<ResetTickNotifier>()),
-      _viewers(std::make_unique<ViewerServices>(core.executors())), _showHiddenFiles(std::make_unique<FlagNotifier>()),
-      _activeSlotId(std::make_unique<ActiveSlotIdNotifier>(core.routing())),
-      _accounts([this, &billing = core.billing()](const QString& clientId) {
-          return std::make_unique<AccountProvider>([this, &billing, clientId] {
-              const auto answered = _answeredAccounts.constFind(clientId);
-              return answered == _answeredAccounts.cend() ? lookupAccount(billing, clientId)
-                                                          : answeredAccount(*answered);
-          });
-      }),
-      _activeAccount(std::make_unique<AccountProvider>([this] { return account(_activeSlotId->state()).future(); })),
-      _deviceStatus(std::make_unique<DeviceStatusProvider>([this, &core, channel = &_graph->vpnChannel()] {
-          return _answeredDevice ? answeredDevice(*_answeredDevice)
-                                 : lookupDeviceStatus(core.billing(), core.routing(), *channel);
-      })),
-      _systemMessage(std::make_unique<SystemMessageNotifier>(core.billing())),
-      _appThemeMode(std::make_unique<AppThemeModeNotifier>(core.routing())),
-      _appLocale(std::make_unique<AppLocaleNotifier>(core.routing(), core.billing())),
-      _showNotification(std::make_unique<ShowNotificationNotifier>(core.routing(), vpnChannel())),
-      _launchMinimized(std::make_unique<LaunchMinimizedNotifier>(core.routing(), vpnChannel())),
-      _launchOnBoot(std::make_unique<LaunchOnBootNotifier>(core.routing(), vpnChannel())),
-      _autoConnectOnLaunch(std::make_unique<AutoConnectOnLaunchNotifier>(core.routing(), *_activeSlotId)),
-      _remoteAccessAutoStart(std::make_unique<RemoteAccessAutoStartNotifier>(core.routing(), *_activeSlotId)),
-      _activeMock(std::make_unique<ActiveMockNotifier>(core.routing())),
-      _mockFavorites(std::make_unique<MockFavoritesNotifier>(core.routing())),
-      _mockLocation(std::make_unique<MockLocationController>(vpnChannel(), core.routing(), *_activeMock)),
-      _geocoding(std::make_unique<GeocodingService>(core.http(), timers, GeocodingOptions::fromEnvironment())),
-      _vlessPort(std::make_unique<ControllerVlessServerPort>(_graph->selfServer())),
-      _wgPort(std::make_unique<ControllerWgServerPort>(_graph->selfServerWg()))
+      _impl(std::make_unique<Impl>(core, messenger, timers))
 {
-    _showHiddenFiles->set(core.preferences().value(prefkeys::kShowHiddenFiles));
-    QObject::connect(_activeSlotId.get(), &NotifierBase::changed, _activeAccount.get(),
-                     [account = _activeAccount.get()] { account->invalidate(); });
-    QObject::connect(_activeSlotId.get(), &NotifierBase::changed, _deviceStatus.get(),
-                     [device = _deviceStatus.get()] { device->invalidate(); });
-    for (const auto kind : kQuickButtonKinds) {
-        auto& notifier = _quickButtons.at(static_cast<std::size_t>(kind));
-        notifier = std::make_unique<QuickButtonNotifier>(kind, core.routing(), vpnChannel(), AppLocales::system());
-        QObject::connect(_activeSlotId.get(), &NotifierBase::changed, notifier.get(),
-                         [button = notifier.get()] { button->reload(); });
-    }
-    _folderLauncherButton = std::make_unique<FolderLauncherButtonNotifier>(core.routing(), vpnChannel());
-    QObject::connect(_activeSlotId.get(), &NotifierBase::changed, _folderLauncherButton.get(),
-                     [button = _folderLauncherButton.get()] { button->reload(); });
-    _buttonsPlace = std::make_unique<ButtonsPlaceNotifier>(
-        core.routing(), vpnChannel(), quickButton(QuickButtonNotifier::Kind::floating), *_folderLauncherButton);
-    _captureTemp = std::make_unique<CaptureTempFolder>(core.clock());
-    _capture = std::make_unique<UnavailableCaptureServices>();
-    _homeSession = std::make_unique<HomeSessionService>(*this);
+    _impl->homeSession = std::make_unique<HomeSessionService>(*this);
 }
 
 AppContainer::~AppContainer() = default;
 
+CoreGraph& AppContainer::graph()
+{
+    return *_impl->graph;
+}
+
+Platform& AppContainer::platform()
+{
+    return *_impl->platform;
+}
+
+void AppContainer::setPlatform(std::unique_ptr<Platform> platform)
+{
+    _impl->platform = std::move(platform);
+}
+
+VpnActionFlags& AppContainer::vpnFlags()
+{
+    return _impl->vpnFlags;
+}
+
+ShellServices& AppContainer::shell()
+{
+    return _impl->shell;
+}
+
+SecurityServices& AppContainer::security()
+{
+    return _impl->security;
+}
+
+AppBackHandlerSlot& AppContainer::appBackHandler()
+{
+    return _impl->appBackHandler;
+}
+
+FileManagerState& AppContainer::fileManager()
+{
+    return _impl->fileManager;
+}
+
+AccountRecords& AppContainer::accounts()
+{
+    return _impl->accounts;
+}
+
+SystemMessageNotifier& AppContainer::systemMessage()
+{
+    return *_impl->systemMessage;
+}
+
+QuickButtonNotifiers& AppContainer::quickButtons()
+{
+    return *_impl->quickButtons;
+}
+
+CaptureState& AppContainer::captureState()
+{
+    return *_impl->captureState;
+}
+
+AppPreferenceNotifiers& AppContainer::preferenceNotifiers()
+{
+    return _impl->preferenceNotifiers;
+}
+
+MockLocationServices& AppContainer::mockLocationServices()
+{
+    return _impl->mockLocationServices;
+}
+
+OwnServerPorts& AppContainer::ownServerPorts()
+{
+    return _impl->ownServerPorts;
+}
+
+RoutingScreenMemory& AppContainer::routingScreenMemory()
+{
+    return _impl->routingScreenMemory;
+}
+
+ClipboardPasteQueue& AppContainer::clipboardPasteQueue()
+{
+    return _impl->clipboardPasteQueue;
+}
+
 WebDavClientProvider& AppContainer::webDavClient()
 {
-    if (!_webDavClient)
-        _webDavClient = std::make_unique<WebDavClientProvider>(*this);
-    return *_webDavClient;
+    if (!_impl->webDavClient)
+        _impl->webDavClient = std::make_unique<WebDavClientProvider>(*this);
+    return *_impl->webDavClient;
 }
 
-void AppContainer::setCaptureServices(std::unique_ptr<CaptureServices> capture)
+HomeSessionService& AppContainer::homeSession()
 {
-    _capture = std::move(capture);
+    return *_impl->homeSession;
 }
 
-void AppContainer::setVlessServerPort(std::unique_ptr<VlessServerPort> port)
+bool AppContainer::runsForegroundSession() const
 {
-    _vlessPort = std::move(port);
+    return _impl->runsForegroundSession;
 }
 
-void AppContainer::setWgServerPort(std::unique_ptr<WgServerPort> port)
+void AppContainer::setRunsForegroundSession(bool runs)
 {
-    _wgPort = std::move(port);
-}
-
-void AppContainer::invalidateActiveAccount()
-{
-    _accounts.invalidate(_activeSlotId->state());
-    _activeAccount->invalidate();
-}
-
-void AppContainer::answerDeviceStatus(std::optional<BillingDevice> record)
-{
-    _answeredDevice = std::move(record);
-    _deviceStatus->invalidate();
-}
-
-void AppContainer::answerAccount(const QString& clientId, std::optional<BillingAccount> record)
-{
-    _answeredAccounts.insert(clientId, std::move(record));
-    _accounts.invalidate(clientId);
-    if (clientId == _activeSlotId->state())
-        _activeAccount->invalidate();
-}
-
-VpnPlatformChannel& AppContainer::vpnChannel()
-{
-    return _graph->vpnChannel();
-}
-
-RoutingRulesNotifier& AppContainer::routingRules()
-{
-    return _graph->routingRules();
-}
-
-DefaultServerNotifier& AppContainer::defaultServerId()
-{
-    return _graph->defaultServerId();
-}
-
-KillSwitchNotifier& AppContainer::killSwitch()
-{
-    return _graph->killSwitch();
-}
-
-RuRouteTargetNotifier& AppContainer::ruRouteTarget()
-{
-    return _graph->ruRouteTarget();
-}
-
-RuDomainsNotifier& AppContainer::ruDomains()
-{
-    return _graph->ruDomains();
-}
-
-ForceTunnelNotifier& AppContainer::forceTunnel()
-{
-    return _graph->forceTunnel();
-}
-
-RuWideDomainsNotifier& AppContainer::ruWideDomains()
-{
-    return _graph->ruWideDomains();
-}
-
-RuAppsBypassNotifier& AppContainer::ruAppsBypass()
-{
-    return _graph->ruAppsBypass();
-}
-
-AdBlockModeNotifier& AppContainer::adBlockMode()
-{
-    return _graph->adBlockMode();
-}
-
-SplitTunnelNotifier& AppContainer::splitTunnel()
-{
-    return _graph->splitTunnel();
-}
-
-ManagedServerIdsNotifier& AppContainer::managedServerIds()
-{
-    return _graph->managedServerIds();
-}
-
-RuServerIdsNotifier& AppContainer::ruServerIds()
-{
-    return _graph->ruServerIds();
-}
-
-NonForeignServerIdsNotifier& AppContainer::nonForeignServerIds()
-{
-    return _graph->nonForeignServerIds();
-}
-
-WhitelistServerIdsNotifier& AppContainer::whitelistServerIds()
-{
-    return _graph->whitelistServerIds();
-}
-
-ProxyServerIdsNotifier& AppContainer::proxyServerIds()
-{
-    return _graph->proxyServerIds();
-}
-
-ServerGroupsNotifier& AppContainer::serverGroups()
-{
-    return _graph->serverGroups();
-}
-
-BootVpnNotifier& AppContainer::bootVpn()
-{
-    return _graph->bootVpn();
-}
-
-BootVpnBusyNotifier& AppContainer::bootVpnBusy()
-{
-    return _graph->bootVpnBusy();
-}
-
-AlwaysOnEnabledNotifier& AppContainer::alwaysOnEnabled()
-{
-    return _graph->alwaysOnEnabled();
-}
-
-VpnStatusNotifier& AppContainer::vpnStatus()
-{
-    return _graph->vpnStatus();
-}
-
-VpnController& AppContainer::vpnController()
-{
-    return _graph->vpnController();
-}
-
-SlotAutostartService& AppContainer::slotAutostart()
-{
-    return _graph->slotAutostart();
-}
-
-UpdateCheckNotifier& AppContainer::updateCheck()
-{
-    return _graph->updateCheck();
-}
-
-UpdateRecheckService& AppContainer::updateRecheck()
-{
-    return _graph->updateRecheck();
-}
-
-SelfServerController& AppContainer::selfServer()
-{
-    return _graph->selfServer();
-}
-
-SelfServerWgController& AppContainer::selfServerWg()
-{
-    return _graph->selfServerWg();
-}
-
-PreferenceStore& AppContainer::preferences()
-{
-    return _core.preferences();
-}
-
-Keychain& AppContainer::keychain()
-{
-    return _core.keychain();
-}
-
-Clock& AppContainer::clock()
-{
-    return _core.clock();
-}
-
-RoutingRepository& AppContainer::routing()
-{
-    return _core.routing();
-}
-
-ServerRepository& AppContainer::servers()
-{
-    return _core.servers();
-}
-
-BillingApiService& AppContainer::billing()
-{
-    return _core.billing();
-}
-
-ServersNotifier& AppContainer::serverList()
-{
-    return _core.serverList();
-}
-
-MyServerIdsNotifier& AppContainer::myServerIds()
-{
-    return _core.myServerIds();
-}
-
-HomeLanSubnetsNotifier& AppContainer::homeLanSubnets()
-{
-    return _core.homeLanSubnets();
-}
-
-HomeLanProbesNotifier& AppContainer::homeLanProbes()
-{
-    return _core.homeLanProbes();
-}
-
-HomeRouteServerIdNotifier& AppContainer::homeRouteServerId()
-{
-    return _core.homeRouteServerId();
-}
-
-InternetRouteServerIdsNotifier& AppContainer::internetRouteServerIds()
-{
-    return _core.internetRouteServerIds();
+    _impl->runsForegroundSession = runs;
 }
 
 } // namespace orbvane
