@@ -1,5 +1,6 @@
 #include "features/account/account_menu_model.h"
 
+#include "core/app/account_records.h"
 #include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
@@ -31,12 +32,12 @@ auto busyUntilEnd(QPointer<AccountMenuModel> model, const std::function<void(boo
 
 AccountMenuModel::AccountMenuModel(AppContainer& app, const AppLocalizations& texts, Hooks hooks, QObject* parent)
     : ValueNotifier<AccountMenuView>(AccountMenuView{}, parent), _app(app), _texts(texts), _hooks(std::move(hooks)),
-      _start(app.routing(), {[&app](const QString&) { app.activeSlotId().invalidate(); }, [] {},
-                             [&app] { app.invalidateActiveAccount(); }, [&app] { app.deviceStatus().invalidate(); },
-                             [this] { rebuild(); }})
+      _start(app.core().routing(), {[&app](const QString&) { app.accounts().activeSlotId().invalidate(); }, [] {},
+                                    [&app] { app.accounts().invalidateActiveAccount(); },
+                                    [&app] { app.accounts().deviceStatus().invalidate(); }, [this] { rebuild(); }})
 {
-    QObject::connect(&app.activeSlotId(), &NotifierBase::changed, this, &AccountMenuModel::rebuild);
-    QObject::connect(&app.activeAccount(), &NotifierBase::changed, this,
+    QObject::connect(&app.accounts().activeSlotId(), &NotifierBase::changed, this, &AccountMenuModel::rebuild);
+    QObject::connect(&app.accounts().activeAccount(), &NotifierBase::changed, this,
                      [this] { ErrorReporter::runDetached(syncEmail()); });
     rebuild();
 }
@@ -64,7 +65,7 @@ QList<AccountMenuEntry> AccountMenuModel::entriesOf(const QList<AccountSlot>& sl
 
 void AccountMenuModel::rebuild()
 {
-    RoutingRepository& routing = _app.routing();
+    RoutingRepository& routing = _app.core().routing();
     publish({_busy, entriesOf(routing.listAccountSlots(), routing.getOrCreateClientId(), _texts)});
 }
 
@@ -97,12 +98,12 @@ QCoro::Task<void> AccountMenuModel::switchTo(QString clientId)
 {
     QPointer<AccountMenuModel> self(this);
     const auto done = busyUntilEnd(self, [this](bool busy) { setBusy(busy); });
-    RoutingRepository& routing = _app.routing();
+    RoutingRepository& routing = _app.core().routing();
     if (clientId != routing.getOrCreateClientId()) {
         auto switching = routing.switchActiveSlot(clientId);
         co_await std::move(switching);
     }
-    _app.activeSlotId().invalidate();
+    _app.accounts().activeSlotId().invalidate();
     if (self)
         invalidate();
     auto ensuring = ensureSlotServerUp(routing.getOrCreateClientId());
@@ -119,7 +120,7 @@ QCoro::Task<void> AccountMenuModel::ensureSlotServerUp(QString clientId)
             auto starting = server->start();
             co_await std::move(starting);
         }
-        if (!_app.routing().getRemoteAccessAutoStartForSlot(clientId))
+        if (!_app.core().routing().getRemoteAccessAutoStartForSlot(clientId))
             co_return;
         if (server->state().running && !server->state().config.remoteEnabled) {
             auto enabling = server->setRemoteEnabled(true);
@@ -136,14 +137,14 @@ QCoro::Task<void> AccountMenuModel::add()
     const auto done = busyUntilEnd(self, [this](bool busy) { setBusy(busy); });
     auto adding = _app.core().addAccountSlot();
     co_await std::move(adding);
-    _app.activeSlotId().invalidate();
+    _app.accounts().activeSlotId().invalidate();
     if (self)
         invalidate();
 }
 
 QCoro::Task<void> AccountMenuModel::removeCurrent()
 {
-    RoutingRepository& routing = _app.routing();
+    RoutingRepository& routing = _app.core().routing();
     // Checked here, not only by the menu: the legacy slot and the last slot
     // are never removed, whatever asked for it.
     const auto removable = [&routing](const QString& clientId) {
@@ -167,7 +168,7 @@ QCoro::Task<void> AccountMenuModel::removeCurrent()
         const QString request = QStringLiteral("DELETE /app/account/%1/devices/%2").arg(clientId).arg(*deviceId);
         bool deleted = false;
         try {
-            auto deleting = _app.billing().deleteDevice(clientId, *deviceId);
+            auto deleting = _app.core().billing().deleteDevice(clientId, *deviceId);
             co_await std::move(deleting);
             deleted = true;
         } catch (const std::exception& error) {
@@ -178,7 +179,7 @@ QCoro::Task<void> AccountMenuModel::removeCurrent()
     }
     auto removing = _app.core().removeAccountSlot(clientId);
     co_await std::move(removing);
-    _app.activeSlotId().invalidate();
+    _app.accounts().activeSlotId().invalidate();
     if (self)
         invalidate();
 }
@@ -191,14 +192,14 @@ QCoro::Task<bool> AccountMenuModel::afterFirstFrame()
 
 QCoro::Task<void> AccountMenuModel::syncEmail()
 {
-    const AsyncValue<std::optional<BillingAccount>>& account = _app.activeAccount().state();
+    const AsyncValue<std::optional<BillingAccount>>& account = _app.accounts().activeAccount().state();
     if (account.isLoading() || !account.value() || !*account.value())
         co_return;
     const QString email = (*account.value())->email;
     if (email.isEmpty())
         co_return;
-    RoutingRepository& routing = _app.routing();
-    const QString slotId = _app.activeSlotId().state();
+    RoutingRepository& routing = _app.core().routing();
+    const QString slotId = _app.accounts().activeSlotId().state();
     bool differs = false;
     for (const AccountSlot& slot : routing.listAccountSlots()) {
         if (slot.clientId == slotId)

@@ -1,5 +1,7 @@
 #include "features/account/confirm_login_model.h"
 
+#include "core/app/account_records.h"
+#include "core/app/core_services.h"
 #include "core/network/billing_api_service.h"
 #include "core/storage/routing_repository.h"
 #include "features/account/failure_text.h"
@@ -29,9 +31,9 @@ QCoro::Task<void> ConfirmLoginModel::confirm()
     try {
         ShownText message;
         if (_contactChange) {
-            auto confirming = _container.billing().confirmContactChange(*_token);
+            auto confirming = _container.core().billing().confirmContactChange(*_token);
             const ContactChangeResult result = co_await confirming;
-            _container.invalidateActiveAccount();
+            _container.accounts().invalidateActiveAccount();
             if (result.applied) {
                 message =
                     keyed("familyEmailChanged", _texts.familyEmailChanged(result.contactEmail.value_or(QString())));
@@ -41,14 +43,14 @@ QCoro::Task<void> ConfirmLoginModel::confirm()
                 message = keyed("familyConfirmedNeedOther", _texts.familyConfirmedNeedOther(other));
             }
         } else {
-            auto confirming = _container.billing().confirmLogin(*_token);
+            auto confirming = _container.core().billing().confirmLogin(*_token);
             const std::optional<QString> email = co_await confirming;
             if (email) {
-                auto storing = _container.routing().setAccountEmail(*email);
+                auto storing = _container.core().routing().setAccountEmail(*email);
                 co_await storing;
             }
-            _container.invalidateActiveAccount();
-            _container.deviceStatus().invalidate();
+            _container.accounts().invalidateActiveAccount();
+            _container.accounts().deviceStatus().invalidate();
             message = keyed("familyLoginConfirmed", _texts.familyLoginConfirmed(email.value_or(QString())));
         }
         if (self)

@@ -1,6 +1,8 @@
 #include "features/account/premium_screen_model.h"
 
+#include "core/app/account_records.h"
 #include "core/app/active_slot_id_notifier.h"
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/app/login_qr.h"
 #include "core/fileserver/file_server_controller.h"
@@ -24,8 +26,8 @@ PremiumScreenModel::PremiumScreenModel(AppContainer& container, AccountQuestions
     : ValueNotifier<PremiumView>(PremiumView(), parent), _container(container), _dialogs(dialogs),
       _texts(std::move(texts)), _fallbackPage(std::move(fallbackPage))
 {
-    connect(&_container.activeAccount(), &NotifierBase::changed, this, [this] { show(); });
-    connect(&_container.deviceStatus(), &NotifierBase::changed, this, [this] { show(); });
+    connect(&_container.accounts().activeAccount(), &NotifierBase::changed, this, [this] { show(); });
+    connect(&_container.accounts().deviceStatus(), &NotifierBase::changed, this, [this] { show(); });
     show();
 }
 
@@ -39,7 +41,7 @@ QCoro::Task<void> PremiumScreenModel::start()
         co_return;
     bool tv = false;
     try {
-        auto asking = _container.vpnChannel().isTv();
+        auto asking = _container.graph().vpnChannel().isTv();
         tv = co_await asking;
     } catch (const std::exception&) {
         tv = false;
@@ -52,14 +54,14 @@ QCoro::Task<void> PremiumScreenModel::start()
 
 void PremiumScreenModel::refresh()
 {
-    _container.invalidateActiveAccount();
-    _container.deviceStatus().invalidate();
+    _container.accounts().invalidateActiveAccount();
+    _container.accounts().deviceStatus().invalidate();
     show();
 }
 
 QCoro::Task<QString> PremiumScreenModel::storedPassword()
 {
-    auto reading = _container.routing().getAccountPassword();
+    auto reading = _container.core().routing().getAccountPassword();
     co_return (co_await reading).value_or(QString());
 }
 
@@ -72,7 +74,7 @@ void PremiumScreenModel::copy(const QString& text)
 QCoro::Task<void> PremiumScreenModel::reloadPassword()
 {
     QPointer<PremiumScreenModel> self(this);
-    auto reading = _container.routing().getAccountPassword();
+    auto reading = _container.core().routing().getAccountPassword();
     std::optional<QString> password = co_await reading;
     if (!self)
         co_return;
@@ -95,11 +97,11 @@ PremiumView PremiumScreenModel::view() const
     view.error = _error;
     view.isTv = _isTv;
     view.hasStoredPassword = _password.has_value();
-    const auto& device = _container.deviceStatus().state();
+    const auto& device = _container.accounts().deviceStatus().state();
     if (device.value() && *device.value())
         view.deviceId = (*device.value())->deviceId;
 
-    const auto& account = _container.activeAccount().state();
+    const auto& account = _container.accounts().activeAccount().state();
     if (!account.hasValue()) {
         view.content = account.hasError() ? PremiumView::Content::error : PremiumView::Content::loading;
         return view;
@@ -139,7 +141,7 @@ QString PremiumScreenModel::deviceName(const BillingAccountDevice& device) const
 
 std::optional<BillingAccountDevice> PremiumScreenModel::device(qint64 deviceId) const
 {
-    const auto& account = _container.activeAccount().state();
+    const auto& account = _container.accounts().activeAccount().state();
     if (!account.value() || !*account.value())
         return std::nullopt;
     for (const BillingAccountDevice& item : (*account.value())->devices) {
@@ -171,7 +173,7 @@ void PremiumScreenModel::snack(const ShownText& text)
 
 QString PremiumScreenModel::clientId()
 {
-    return _container.routing().getOrCreateClientId();
+    return _container.core().routing().getOrCreateClientId();
 }
 
 ShownText PremiumScreenModel::errorText(const AppLocalizations& texts, std::exception_ptr failure)
@@ -199,11 +201,11 @@ bool PremiumScreenModel::isBoundToOtherAccount(const BillingApiException& error)
 QCoro::Task<void> PremiumScreenModel::showLoginQr()
 {
     QPointer<PremiumScreenModel> self(this);
-    const auto& account = _container.activeAccount().state();
+    const auto& account = _container.accounts().activeAccount().state();
     if (!account.value() || !*account.value())
         co_return;
     const QString login = loginOf((*account.value())->email);
-    auto reading = _container.routing().getAccountPassword();
+    auto reading = _container.core().routing().getAccountPassword();
     QString password = (co_await reading).value_or(QString());
     if (!self)
         co_return;
@@ -216,9 +218,9 @@ QCoro::Task<void> PremiumScreenModel::showLoginQr()
             const QString chosen = answer->trimmed();
             setBusy(true);
             try {
-                auto setting = _container.billing().setPassword(clientId(), chosen);
+                auto setting = _container.core().billing().setPassword(clientId(), chosen);
                 co_await setting;
-                auto storing = _container.routing().setAccountPassword(chosen);
+                auto storing = _container.core().routing().setAccountPassword(chosen);
                 co_await storing;
                 password = chosen;
                 if (self) {
@@ -255,7 +257,7 @@ QCoro::Task<void> PremiumScreenModel::setEmail()
     const QString email = answer->trimmed();
     setBusy(true);
     try {
-        auto sending = _container.billing().setContactEmail(clientId(), email);
+        auto sending = _container.core().billing().setContactEmail(clientId(), email);
         co_await sending;
         if (self)
             snack(keyed("premiumConfirmEmailSent", _texts.premiumConfirmEmailSent(email)));
@@ -272,9 +274,9 @@ QCoro::Task<void> PremiumScreenModel::emailCredentials()
     QPointer<PremiumScreenModel> self(this);
     setBusy(true);
     try {
-        auto reading = _container.routing().getAccountPassword();
+        auto reading = _container.core().routing().getAccountPassword();
         const QString password = (co_await reading).value_or(QString());
-        auto sending = _container.billing().emailCredentials(clientId(), password);
+        auto sending = _container.core().billing().emailCredentials(clientId(), password);
         const bool sent = co_await sending;
         if (self)
             snack(sent ? keyed("premiumCredsSent", _texts.premiumCredsSent())
@@ -296,7 +298,7 @@ QCoro::Task<void> PremiumScreenModel::openCabinet()
     QPointer<PremiumScreenModel> self(this);
     QUrl address = _fallbackPage;
     try {
-        auto asking = _container.billing().cabinetLoginUrl(clientId());
+        auto asking = _container.core().billing().cabinetLoginUrl(clientId());
         const QUrl oneTime(co_await asking, QUrl::StrictMode);
         if (oneTime.isValid() &&
             (oneTime.scheme() == QLatin1String("https") || oneTime.scheme() == QLatin1String("http")))
@@ -313,12 +315,12 @@ QCoro::Task<void> PremiumScreenModel::openCabinet()
 QCoro::Task<bool> PremiumScreenModel::switchedToKnownSlot(QString email)
 {
     QPointer<PremiumScreenModel> self(this);
-    auto switching = _container.routing().switchToExistingAccountSlot(email);
+    auto switching = _container.core().routing().switchToExistingAccountSlot(email);
     const std::optional<QString> slot = co_await switching;
     if (!slot)
         co_return false;
     _container.core().reconcileSlots();
-    _container.activeSlotId().invalidate();
+    _container.accounts().activeSlotId().invalidate();
     if (self) {
         refresh();
         snack(keyed("premiumAccountAlreadyAdded", _texts.premiumAccountAlreadyAdded()));
@@ -359,9 +361,9 @@ QCoro::Task<void> PremiumScreenModel::loginAsOther(std::optional<QString> initia
                 setBusy(false);
             co_return;
         }
-        auto signingIn = _container.billing().appLogin(clientId(), credentials->login, credentials->password);
+        auto signingIn = _container.core().billing().appLogin(clientId(), credentials->login, credentials->password);
         const AppLoginResult result = co_await signingIn;
-        RoutingRepository& routing = _container.routing();
+        RoutingRepository& routing = _container.core().routing();
         auto email = routing.setAccountEmail(result.accountEmail);
         co_await email;
         auto join = _container.core().activeFileServerCtrl().markAccountJoin();
@@ -370,7 +372,7 @@ QCoro::Task<void> PremiumScreenModel::loginAsOther(std::optional<QString> initia
         co_await password;
         auto tokens = routing.setTokens(result.accessToken, result.refreshToken);
         co_await tokens;
-        auto config = _container.vpnController().refreshConfigAfterLogin();
+        auto config = _container.graph().vpnController().refreshConfigAfterLogin();
         co_await config;
         if (self) {
             _password = credentials->password.isEmpty() ? std::nullopt : std::optional(credentials->password);
@@ -409,9 +411,9 @@ QCoro::Task<void> PremiumScreenModel::linkByCode()
     setBusy(true);
     std::optional<QString> boundMessage;
     try {
-        auto linking = _container.billing().linkIdentityByCode(clientId(), answer->trimmed());
+        auto linking = _container.core().billing().linkIdentityByCode(clientId(), answer->trimmed());
         const LinkIdentityResult result = co_await linking;
-        RoutingRepository& routing = _container.routing();
+        RoutingRepository& routing = _container.core().routing();
         auto email = routing.setAccountEmail(result.accountEmail);
         co_await email;
         auto join = _container.core().activeFileServerCtrl().markAccountJoin();
@@ -420,7 +422,7 @@ QCoro::Task<void> PremiumScreenModel::linkByCode()
         if (!co_await known) {
             auto tokens = routing.setTokens(result.accessToken, result.refreshToken);
             co_await tokens;
-            auto config = _container.vpnController().refreshConfigAfterLogin();
+            auto config = _container.graph().vpnController().refreshConfigAfterLogin();
             co_await config;
             if (self) {
                 refresh();
@@ -450,7 +452,7 @@ QCoro::Task<void> PremiumScreenModel::createAccount()
     QPointer<PremiumScreenModel> self(this);
     QString suggestion;
     try {
-        auto suggesting = _container.billing().suggestLogin();
+        auto suggesting = _container.core().billing().suggestLogin();
         suggestion = co_await suggesting;
     } catch (...) {
         suggestion.clear();
@@ -464,9 +466,10 @@ QCoro::Task<void> PremiumScreenModel::createAccount()
     setBusy(true);
     std::optional<QString> boundMessage;
     try {
-        auto creating = _container.billing().createAccount(clientId(), credentials->password, credentials->login);
+        auto creating =
+            _container.core().billing().createAccount(clientId(), credentials->password, credentials->login);
         const LinkIdentityResult result = co_await creating;
-        RoutingRepository& routing = _container.routing();
+        RoutingRepository& routing = _container.core().routing();
         auto email = routing.setAccountEmail(result.accountEmail);
         co_await email;
         auto tokens = routing.setTokens(result.accessToken, result.refreshToken);
@@ -518,14 +521,14 @@ QCoro::Task<void> PremiumScreenModel::applyLogin(AppLoginResult result)
         if (!self)
             co_return;
         setBusy(true);
-        RoutingRepository& routing = _container.routing();
+        RoutingRepository& routing = _container.core().routing();
         auto email = routing.setAccountEmail(result.accountEmail);
         co_await email;
         auto join = _container.core().activeFileServerCtrl().markAccountJoin();
         co_await join;
         auto tokens = routing.setTokens(result.accessToken, result.refreshToken);
         co_await tokens;
-        auto config = _container.vpnController().refreshConfigAfterLogin();
+        auto config = _container.graph().vpnController().refreshConfigAfterLogin();
         co_await config;
         if (self) {
             refresh();
@@ -559,7 +562,7 @@ QCoro::Task<void> PremiumScreenModel::recoverBoundAccount()
     QPointer<PremiumScreenModel> self(this);
     setBusy(true);
     try {
-        auto recovering = _container.billing().recoverBound(clientId());
+        auto recovering = _container.core().billing().recoverBound(clientId());
         const RecoverBoundResult result = co_await recovering;
         if (!self)
             co_return;
@@ -596,7 +599,7 @@ QCoro::Task<void> PremiumScreenModel::renameDevice(qint64 deviceId)
         co_return;
     setBusy(true);
     try {
-        auto renaming = _container.billing().renameDevice(clientId(), deviceId, name);
+        auto renaming = _container.core().billing().renameDevice(clientId(), deviceId, name);
         co_await renaming;
         if (self)
             refresh();
@@ -621,7 +624,7 @@ QCoro::Task<void> PremiumScreenModel::deleteDevice(qint64 deviceId)
         co_return;
     setBusy(true);
     try {
-        auto deleting = _container.billing().deleteDevice(clientId(), deviceId);
+        auto deleting = _container.core().billing().deleteDevice(clientId(), deviceId);
         co_await deleting;
         if (self)
             refresh();
@@ -642,7 +645,7 @@ QCoro::Task<void> PremiumScreenModel::deleteDevice(qint64 deviceId)
 
 QCoro::Task<void> PremiumScreenModel::forgetCredentials()
 {
-    RoutingRepository& routing = _container.routing();
+    RoutingRepository& routing = _container.core().routing();
     auto email = routing.setAccountEmail(std::nullopt);
     co_await email;
     auto password = routing.setAccountPassword(std::nullopt);
@@ -665,7 +668,7 @@ QCoro::Task<void> PremiumScreenModel::deleteCurrentDevice(qint64 deviceId)
         co_return;
     setBusy(true);
     try {
-        auto deleting = _container.billing().deleteDevice(clientId(), deviceId);
+        auto deleting = _container.core().billing().deleteDevice(clientId(), deviceId);
         co_await deleting;
         auto forgetting = forgetCredentials();
         co_await forgetting;
@@ -692,7 +695,7 @@ QCoro::Task<void> PremiumScreenModel::logout()
         co_return;
     setBusy(true);
     try {
-        auto leaving = _container.billing().logout(clientId());
+        auto leaving = _container.core().billing().logout(clientId());
         co_await leaving;
         auto forgetting = forgetCredentials();
         co_await forgetting;
@@ -724,7 +727,7 @@ QCoro::Task<void> PremiumScreenModel::deleteAccount()
     }
     bool openCabinetPage = false;
     try {
-        auto deleting = _container.billing().deleteAccount(clientId());
+        auto deleting = _container.core().billing().deleteAccount(clientId());
         co_await deleting;
         auto forgetting = forgetCredentials();
         co_await forgetting;

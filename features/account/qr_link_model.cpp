@@ -1,5 +1,6 @@
 #include "features/account/qr_link_model.h"
 
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/app/device_name.h"
 #include "core/app/login_qr.h"
@@ -67,17 +68,17 @@ QCoro::Task<void> QrLinkModel::newCode()
     _view.error = {};
     show();
     try {
-        const QString clientId = _container.routing().getOrCreateClientId();
+        const QString clientId = _container.core().routing().getOrCreateClientId();
         AppLinkCode code;
         if (_view.mode == QrLinkMode::addDevice) {
-            auto offering = _container.billing().linkOffer(clientId);
+            auto offering = _container.core().billing().linkOffer(clientId);
             code = co_await offering;
         } else {
             auto naming = deviceName(clientId);
             const QString name = co_await naming;
             if (!self)
                 co_return;
-            auto requesting = _container.billing().linkRequest(clientId, name);
+            auto requesting = _container.core().billing().linkRequest(clientId, name);
             code = co_await requesting;
         }
         if (!self || _closed)
@@ -125,7 +126,7 @@ QCoro::Task<void> QrLinkModel::pollOnce()
         co_return;
     const AppLinkCode code = *_code;
     try {
-        auto polling = _container.billing().linkPoll(code.code, code.secret);
+        auto polling = _container.core().billing().linkPoll(code.code, code.secret);
         const AppLinkPoll answer = co_await polling;
         if (!self || _closed)
             co_return;
@@ -276,7 +277,7 @@ ShownText QrLinkModel::codeError(const AppLocalizations& texts, const QString& m
 QCoro::Task<QString> QrLinkModel::deviceName(QString clientId)
 {
     try {
-        auto asking = _container.vpnChannel().getSystemUserName();
+        auto asking = _container.graph().vpnChannel().getSystemUserName();
         const std::optional<QString> user = co_await asking;
         co_return pickDeviceName(clientId, user);
     } catch (...) {
@@ -288,10 +289,10 @@ QCoro::Task<void> QrLinkModel::claimScanned(QString code)
 {
     QPointer<QrLinkModel> self(this);
     try {
-        const QString clientId = _container.routing().getOrCreateClientId();
+        const QString clientId = _container.core().routing().getOrCreateClientId();
         auto naming = deviceName(clientId);
         const QString name = co_await naming;
-        auto claiming = _container.billing().linkClaim(clientId, code, name);
+        auto claiming = _container.core().billing().linkClaim(clientId, code, name);
         const AppLoginResult result = co_await claiming;
         if (self)
             closeWith(result);
@@ -311,7 +312,7 @@ QCoro::Task<void> QrLinkModel::approveScanned(QString code)
 {
     QPointer<QrLinkModel> self(this);
     try {
-        auto asking = _container.billing().linkInfo(code);
+        auto asking = _container.core().billing().linkInfo(code);
         const AppLinkInfo info = co_await asking;
         if (!self)
             co_return;
@@ -331,16 +332,16 @@ QCoro::Task<void> QrLinkModel::approveScanned(QString code)
         if (!self)
             co_return;
         if (approved != true) {
-            auto rejecting = _container.billing().linkReject(code);
+            auto rejecting = _container.core().billing().linkReject(code);
             co_await rejecting;
             if (self)
                 startScanner();
             co_return;
         }
-        const QString clientId = _container.routing().getOrCreateClientId();
+        const QString clientId = _container.core().routing().getOrCreateClientId();
         auto naming = deviceName(clientId);
         const QString name = co_await naming;
-        auto approving = _container.billing().linkApprove(clientId, code, name);
+        auto approving = _container.core().billing().linkApprove(clientId, code, name);
         const QString other = co_await approving;
         if (!self)
             co_return;
@@ -368,8 +369,8 @@ QCoro::Task<void> QrLinkModel::loginByCredentials(QString login, QString passwor
         co_return;
     }
     try {
-        const QString clientId = _container.routing().getOrCreateClientId();
-        auto signingIn = _container.billing().appLogin(clientId, login, password);
+        const QString clientId = _container.core().routing().getOrCreateClientId();
+        auto signingIn = _container.core().billing().appLogin(clientId, login, password);
         const AppLoginResult result = co_await signingIn;
         if (self)
             closeWith(result);

@@ -1,5 +1,6 @@
 #include "features/account/reset_password_model.h"
 
+#include "core/app/core_services.h"
 #include "core/network/billing_api_service.h"
 #include "core/storage/routing_repository.h"
 #include "features/account/failure_text.h"
@@ -16,7 +17,7 @@ ResetPasswordModel::ResetPasswordModel(AppContainer& container, AppLocalizations
 
 QString ResetPasswordModel::initialEmail()
 {
-    return _container.routing().getAccountEmail().value_or(QString());
+    return _container.core().routing().getAccountEmail().value_or(QString());
 }
 
 void ResetPasswordModel::begin()
@@ -37,7 +38,7 @@ QCoro::Task<void> ResetPasswordModel::sendLink(QString email)
     begin();
     ResetPasswordView next{false, {}, {}};
     try {
-        auto sending = _container.billing().forgotPassword(trimmed);
+        auto sending = _container.core().billing().forgotPassword(trimmed);
         co_await sending;
         next.info = keyed("familyResetEmailSent", _texts.familyResetEmailSent());
     } catch (...) {
@@ -66,12 +67,12 @@ QCoro::Task<void> ResetPasswordModel::reset(QString email, QString code, QString
     begin();
     ResetPasswordView next{false, {}, {}};
     try {
-        auto resetting = _container.billing().resetPassword(newPassword, token);
+        auto resetting = _container.core().billing().resetPassword(newPassword, token);
         co_await resetting;
         // Only this slot's own account keeps the new password here.
-        const QString slotEmail = _container.routing().getAccountEmail().value_or(QString()).trimmed();
+        const QString slotEmail = _container.core().routing().getAccountEmail().value_or(QString()).trimmed();
         if (slotEmail.isEmpty() || slotEmail.compare(email.trimmed(), Qt::CaseInsensitive) == 0) {
-            auto storing = _container.routing().setAccountPassword(newPassword);
+            auto storing = _container.core().routing().setAccountPassword(newPassword);
             co_await storing;
         }
         if (self) {

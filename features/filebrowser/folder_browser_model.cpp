@@ -1,5 +1,6 @@
 #include "features/filebrowser/folder_browser_model.h"
 
+#include "core/app/account_records.h"
 #include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/concurrency/executors.h"
@@ -14,6 +15,7 @@
 #include "core/util/timer_source.h"
 #include "core/vpn/flag_notifier.h"
 #include "features/container/app_container.h"
+#include "features/filebrowser/file_manager_state.h"
 #include "features/filebrowser/folder_browser_questions.h"
 #include "features/fileserver/account_sync_actions.h"
 #include "features/shell/reset_tick_notifier.h"
@@ -76,17 +78,18 @@ FolderBrowserModel::FolderBrowserModel(AppContainer& container, AppLocalizations
     : ValueNotifier(FolderBrowserView(), parent), _container(container), _texts(std::move(texts)),
       _questions(&questions)
 {
-    _lastSlotId = _container.activeSlotId().state();
+    _lastSlotId = _container.accounts().activeSlotId().state();
     _rootPath = controller().state().config.rootPath;
     _currentPath = _rootPath;
-    _grid = _container.preferences().getBool(kGridViewKey).value_or(true);
-    _lastResetTick = _container.folderBrowserResetTick().state();
-    connect(&_container.activeSlotId(), &NotifierBase::changed, this, [this] {
+    _grid = _container.core().preferences().getBool(kGridViewKey).value_or(true);
+    _lastResetTick = _container.fileManager().folderBrowserResetTick().state();
+    connect(&_container.accounts().activeSlotId(), &NotifierBase::changed, this, [this] {
         bindController();
         onSlotMaybeChanged();
     });
-    connect(&_container.folderBrowserResetTick(), &NotifierBase::changed, this, &FolderBrowserModel::onResetTick);
-    connect(&_container.showHiddenFiles(), &NotifierBase::changed, this,
+    connect(&_container.fileManager().folderBrowserResetTick(), &NotifierBase::changed, this,
+            &FolderBrowserModel::onResetTick);
+    connect(&_container.fileManager().showHiddenFiles(), &NotifierBase::changed, this,
             [this] { ErrorReporter::runDetached(reload(true)); });
     bindController();
     publishView();
@@ -164,7 +167,7 @@ void FolderBrowserModel::armSyncKick()
 
 bool FolderBrowserModel::showHidden() const
 {
-    return _container.showHiddenFiles().state();
+    return _container.fileManager().showHiddenFiles().state();
 }
 
 bool FolderBrowserModel::atRoot() const
@@ -500,7 +503,7 @@ QCoro::Task<bool> FolderBrowserModel::deleteFromPager(QString path)
 
 void FolderBrowserModel::onSlotMaybeChanged()
 {
-    const QString slotId = _container.activeSlotId().state();
+    const QString slotId = _container.accounts().activeSlotId().state();
     const QString root = controller().state().config.rootPath;
     if (slotId == _lastSlotId && (root.isEmpty() || root == _rootPath))
         return;
@@ -520,7 +523,7 @@ QCoro::Task<void> FolderBrowserModel::onSlotChanged()
 
 void FolderBrowserModel::onResetTick()
 {
-    const int tick = _container.folderBrowserResetTick().state();
+    const int tick = _container.fileManager().folderBrowserResetTick().state();
     if (tick == _lastResetTick)
         return;
     _lastResetTick = tick;

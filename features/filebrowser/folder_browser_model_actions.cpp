@@ -240,7 +240,7 @@ void FolderBrowserModel::toggleView()
 {
     _grid = !_grid;
     publishView();
-    ErrorReporter::runDetached(_container.preferences().setBool(kGridViewKey, _grid));
+    ErrorReporter::runDetached(_container.core().preferences().setBool(kGridViewKey, _grid));
 }
 
 QCoro::Task<void> FolderBrowserModel::newFolder()
@@ -566,13 +566,13 @@ QCoro::Task<int> FolderBrowserModel::pasteHereNow()
     QPointer<FolderBrowserModel> self(this);
     CoreServices& core = _container.core();
     auto fetcher = std::make_shared<MhtImageFetcher>(core.http(), core.executors());
-    ClipboardReadOptions options{.imageFormat = _container.routing().pasteImageFormat(),
-                                 .textFormat = _container.routing().pasteTextFormat(),
+    ClipboardReadOptions options{.imageFormat = _container.core().routing().pasteImageFormat(),
+                                 .textFormat = _container.core().routing().pasteTextFormat(),
                                  .buildArchive = [fetcher](QString html, std::optional<QString> source) {
                                      return fetcher->buildMht(std::move(html), std::move(source));
                                  }};
     PlatformClipboardAccess clipboard(_container.platform());
-    auto reading = readClipboardEntries(clipboard, _container.clock(), std::move(options));
+    auto reading = readClipboardEntries(clipboard, _container.core().clock(), std::move(options));
     const QList<ClipboardEntry> entries = co_await std::move(reading);
     if (!self)
         co_return 0;

@@ -9,6 +9,7 @@
 #include "features/capture/folder_capture_actions.h"
 #include "features/capture/screen_capture_pages.h"
 #include "features/container/app_container.h"
+#include "features/filebrowser/file_manager_state.h"
 #include "features/filebrowser/folder_browser_items.h"
 #include "features/filebrowser/folder_row_delegate.h"
 #include "features/filebrowser/folder_tile_delegate.h"
@@ -26,6 +27,7 @@
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"
 #include "features/tray/quick_button_notifier.h"
+#include "features/tray/quick_button_notifiers.h"
 #include "features/viewers/audio_player_sheet.h"
 #include "features/viewers/viewer_launcher.h"
 #include "features/widgets/alert_dialog.h"
@@ -194,7 +196,7 @@ FolderBrowserScreen::FolderBrowserScreen(const ScreenContext& context, const Rou
     strip->addWidget(_add);
     _capturePages = std::make_unique<ScreenCapturePages>(context, this);
     _capture = std::make_unique<FolderCaptureActions>(
-        context.platform, *_capturePages, context.container.core().executors(), context.container.clock(),
+        context.platform, *_capturePages, context.container.core().executors(), context.container.core().clock(),
         context.texts,
         FolderCaptureActions::Folder{.currentDir = [this] { return _model.state().currentPath; },
                                      .reload = [this](bool syncForce) { return _model.reload(false, syncForce); },
@@ -243,7 +245,8 @@ void FolderBrowserScreen::buildBars()
         _bar->addAction(action);
     // The switch of the remote-access floating button, in the primary
     // colour while it is on.
-    QuickButtonNotifier& floating = context().container.quickButton(QuickButtonNotifier::Kind::remoteFloating);
+    QuickButtonNotifier& floating =
+        context().container.quickButtons().quickButton(QuickButtonNotifier::Kind::remoteFloating);
     _floatingSwitch =
         new AppIconButton(AppIcons::icon(AppIcons::Name::BubbleChart), texts.fsFloatingButtonTooltip(), _bar);
     _floatingSwitch->setObjectName(QStringLiteral("folderFloatingSwitch"));
@@ -777,10 +780,11 @@ void FolderBrowserScreen::dragEntryOut(int index)
 void FolderBrowserScreen::openPickerPreview(const QString& sub)
 {
     const QString root = _model.state().rootPath;
-    auto* page = new SharePickFolderScreen(context(), {.rootFolder = root,
-                                                       .itemCount = _pickerPreview.count,
-                                                       .includeHidden = context().container.showHiddenFiles().state(),
-                                                       .confirmText = _pickerPreview.confirmText});
+    auto* page = new SharePickFolderScreen(
+        context(), {.rootFolder = root,
+                    .itemCount = _pickerPreview.count,
+                    .includeHidden = context().container.fileManager().showHiddenFiles().state(),
+                    .confirmText = _pickerPreview.confirmText});
     ErrorReporter::runDetached([](QCoro::Task<std::optional<QVariant>> pushing) -> QCoro::Task<void> {
         co_await std::move(pushing);
     }(context().pages.push(page)));

@@ -1,5 +1,6 @@
 #include "features/fileserver/account_sync_actions.h"
 
+#include "core/app/account_records.h"
 #include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
@@ -27,7 +28,7 @@ QCoro::Task<void> confirmResetSync(QWidget* screen, AppContainer& container, con
     if (!co_await std::move(asking))
         co_return;
     const QString done = texts.fsResetSyncDone();
-    auto* controller = container.core().fileServerController(container.activeSlotId().state());
+    auto* controller = container.core().fileServerController(container.accounts().activeSlotId().state());
     if (!controller)
         co_return;
     auto resetting = controller->resetSyncIndex();
@@ -38,8 +39,8 @@ QCoro::Task<void> confirmResetSync(QWidget* screen, AppContainer& container, con
 
 void kickAccountSync(AppContainer& container, bool force)
 {
-    const QString slotId = container.activeSlotId().state();
-    const auto& loaded = container.account(slotId).state();
+    const QString slotId = container.accounts().activeSlotId().state();
+    const auto& loaded = container.accounts().account(slotId).state();
     if (!loaded.hasValue() || !*loaded.value())
         return;
     QStringList keys;

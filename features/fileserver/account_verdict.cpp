@@ -1,5 +1,6 @@
 #include "features/fileserver/account_verdict.h"
 
+#include "core/app/account_records.h"
 #include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
@@ -51,8 +52,8 @@ std::optional<AccountVerdict> accountVerdictOf(const AsyncValue<std::optional<Bi
 
 void syncFileServerFromAccount(AppContainer& container)
 {
-    const QString slotId = container.activeSlotId().state();
-    const auto& value = container.account(slotId).state();
+    const QString slotId = container.accounts().activeSlotId().state();
+    const auto& value = container.accounts().account(slotId).state();
     const std::optional<AccountVerdict> verdict = accountVerdictOf(value);
     if (!verdict)
         return;

@@ -1,5 +1,6 @@
 #include "features/fileserver/active_file_server_watch.h"
 
+#include "core/app/account_records.h"
 #include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/fileserver/file_server_controller.h"
@@ -10,7 +11,7 @@ namespace orbvane {
 ActiveFileServerWatch::ActiveFileServerWatch(AppContainer& container, QObject* parent)
     : QObject(parent), _container(container)
 {
-    connect(&_container.activeSlotId(), &NotifierBase::changed, this, [this] {
+    connect(&_container.accounts().activeSlotId(), &NotifierBase::changed, this, [this] {
         bind();
         emit changed();
     });
@@ -29,7 +30,7 @@ const FileServerState& ActiveFileServerWatch::state() const
 
 QString ActiveFileServerWatch::slotId() const
 {
-    return _container.activeSlotId().state();
+    return _container.accounts().activeSlotId().state();
 }
 
 void ActiveFileServerWatch::bind()

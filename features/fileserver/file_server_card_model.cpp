@@ -1,5 +1,7 @@
 #include "features/fileserver/file_server_card_model.h"
 
+#include "core/app/account_records.h"
+#include "core/app/core_services.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/fileserver/folder_root_conflict.h"
 #include "core/network/billing_api_service.h"
@@ -8,8 +10,10 @@
 #include "features/fileserver/account_verdict.h"
 #include "features/fileserver/panel_formats.h"
 #include "features/fileserver/relay_picker_model.h"
+#include "features/preferences/app_preference_notifiers.h"
 #include "features/preferences/remote_access_auto_start_notifier.h"
 #include "features/screens/platform.h"
+#include "features/tray/quick_button_notifiers.h"
 
 #include <QPointer>
 
@@ -18,7 +22,7 @@ namespace {
 
 QuickButtonNotifier& remoteFloating(AppContainer& container)
 {
-    return container.quickButton(QuickButtonNotifier::Kind::remoteFloating);
+    return container.quickButtons().quickButton(QuickButtonNotifier::Kind::remoteFloating);
 }
 
 } // namespace
@@ -33,12 +37,13 @@ FileServerCardModel::FileServerCardModel(AppContainer& container, AppLocalizatio
     _password = config.password;
     _port = QString::number(config.port);
     connect(&_watch, &ActiveFileServerWatch::changed, this, &FileServerCardModel::publishView);
-    connect(&_container.activeAccount(), &NotifierBase::changed, this, [this] {
+    connect(&_container.accounts().activeAccount(), &NotifierBase::changed, this, [this] {
         syncFileServerFromAccount(_container);
         publishView();
     });
     connect(&remoteFloating(_container), &NotifierBase::changed, this, &FileServerCardModel::publishView);
-    connect(&_container.remoteAccessAutoStart(), &NotifierBase::changed, this, &FileServerCardModel::publishView);
+    connect(&_container.preferenceNotifiers().remoteAccessAutoStart(), &NotifierBase::changed, this,
+            &FileServerCardModel::publishView);
     syncFileServerFromAccount(_container);
     publishView();
 }
@@ -56,7 +61,7 @@ QCoro::Task<void> FileServerCardModel::firstFrame()
     // The card (and the container it reads) may have gone meanwhile.
     if (!self || !controller)
         co_return;
-    auto relaying = RelayPickerModel::storeAccountRelays(_container.billing(), controller);
+    auto relaying = RelayPickerModel::storeAccountRelays(_container.core().billing(), controller);
     co_await std::move(relaying);
     if (self && controller && controller->passwordPushPending()) {
         auto pushing = pushPassword(controller->state().config.password);
@@ -82,7 +87,7 @@ QCoro::Task<void> FileServerCardModel::setRemote(bool on)
 
 QCoro::Task<void> FileServerCardModel::setAutoStart(bool on)
 {
-    auto setting = _container.remoteAccessAutoStart().set(on);
+    auto setting = _container.preferenceNotifiers().remoteAccessAutoStart().set(on);
     co_await std::move(setting);
 }
 
@@ -135,7 +140,7 @@ QCoro::Task<bool> FileServerCardModel::pushPassword(QString password)
     QPointer<FileServerController> controller(&_watch.controller());
     bool pushed = false;
     try {
-        auto sending = _container.billing().updateFsSettings(_watch.slotId(), password);
+        auto sending = _container.core().billing().updateFsSettings(_watch.slotId(), password);
         co_await std::move(sending);
         pushed = true;
     } catch (const std::exception&) {
@@ -146,7 +151,7 @@ QCoro::Task<bool> FileServerCardModel::pushPassword(QString password)
         co_await std::move(marking);
     }
     if (pushed)
-        _container.invalidateActiveAccount();
+        _container.accounts().invalidateActiveAccount();
     co_return pushed;
 }
 
@@ -207,16 +212,17 @@ QCoro::Task<void> FileServerCardModel::renameCurrentDevice(std::optional<QString
     QPointer<FileServerCardModel> self(this);
     const QString wanted = name.value_or(QString()).trimmed().left(panels::kDeviceNameMaxLength);
     const std::optional<qint64> deviceId = state().deviceId;
-    const auto device = currentAccountDevice(_container.activeAccount().state().value().value_or(std::nullopt));
+    const auto device =
+        currentAccountDevice(_container.accounts().activeAccount().state().value().value_or(std::nullopt));
     const QString current = device ? device->name.value_or(QString()).trimmed() : QString();
     if (!deviceId || wanted.isEmpty() || wanted == current)
         co_return;
     try {
-        auto renaming = _container.billing().renameDevice(_watch.slotId(), *deviceId, wanted);
+        auto renaming = _container.core().billing().renameDevice(_watch.slotId(), *deviceId, wanted);
         co_await std::move(renaming);
         if (!self)
             co_return;
-        _container.invalidateActiveAccount();
+        _container.accounts().invalidateActiveAccount();
         emit snack(_texts.fsSaved());
     } catch (const std::exception& error) {
         if (self)
@@ -246,9 +252,9 @@ void FileServerCardModel::publishView()
     view.remoteEnabled = server.running;
     view.remoteOpacity = !server.running ? 0.4 : config.remoteEnabled ? 1.0 : 0.6;
     view.remoteSubtitle = remoteSubtitle(_texts, server);
-    view.autoStart = _container.remoteAccessAutoStart().state();
+    view.autoStart = _container.preferenceNotifiers().remoteAccessAutoStart().state();
     view.autoOff = panels::autoOffValue(config.remoteAutoOffMinutes);
-    const auto& account = _container.activeAccount().state();
+    const auto& account = _container.accounts().activeAccount().state();
     if (const auto device = currentAccountDevice(account.value().value_or(std::nullopt))) {
         const QString name = device->name.value_or(QString()).trimmed();
         view.deviceName = name.isEmpty() ? _texts.fsDeviceNoName() : name;

@@ -1,5 +1,6 @@
 #include "features/fileserver/relay_picker_model.h"
 
+#include "core/app/core_services.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/network/billing_api_service.h"
 #include "features/container/app_container.h"
@@ -18,7 +19,7 @@ RelayPickerModel::RelayPickerModel(AppContainer& container, AppLocalizations tex
 QCoro::Task<void> RelayPickerModel::refreshRelays()
 {
     QPointer<RelayPickerModel> self(this);
-    auto refreshing = storeAccountRelays(_container.billing(), &_watch.controller());
+    auto refreshing = storeAccountRelays(_container.core().billing(), &_watch.controller());
     co_await std::move(refreshing);
     if (self)
         publishView();
@@ -70,7 +71,7 @@ QCoro::Task<void> RelayPickerModel::choose(QString host)
 QCoro::Task<void> RelayPickerModel::pushToServer(QString host)
 {
     try {
-        auto sending = _container.billing().updateFsSettings(_watch.slotId(), std::nullopt, host);
+        auto sending = _container.core().billing().updateFsSettings(_watch.slotId(), std::nullopt, host);
         co_await std::move(sending);
     } catch (const std::exception&) {
         // The local choice stands.

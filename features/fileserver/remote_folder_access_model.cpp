@@ -1,5 +1,6 @@
 #include "features/fileserver/remote_folder_access_model.h"
 
+#include "core/app/account_records.h"
 #include "core/fileserver/file_server_controller.h"
 #include "features/container/app_container.h"
 #include "features/fileserver/account_sync_actions.h"
@@ -28,7 +29,7 @@ RemoteFolderAccessModel::RemoteFolderAccessModel(AppContainer& container, AppLoc
       _texts(std::move(texts)), _questions(questions)
 {
     connect(&_watch, &ActiveFileServerWatch::changed, this, &RemoteFolderAccessModel::publishView);
-    connect(&_container.activeAccount(), &NotifierBase::changed, this, [this] {
+    connect(&_container.accounts().activeAccount(), &NotifierBase::changed, this, [this] {
         syncFileServerFromAccount(_container);
         publishView();
     });

@@ -399,7 +399,8 @@ bool HomeScreen::open(const QString& name)
     if (name == QLatin1String("accounts"))
         return _accounts->openMenu() != nullptr;
     if (name == QLatin1String("handoff")) {
-        const QString owner = context().container.routing().getVpnOwnerSlot().value_or(QStringLiteral("other-account"));
+        const QString owner =
+            context().container.core().routing().getVpnOwnerSlot().value_or(QStringLiteral("other-account"));
         ErrorReporter::runDetached([](const ScreenContext* screen, QString owner) -> QCoro::Task<void> {
             auto asking = confirmAndHandoffVpn(*screen, std::move(owner));
             co_await std::move(asking);

@@ -1,5 +1,6 @@
 #include "features/home/home_session_service.h"
 
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/util/log_categories.h"
 #include "core/vpn/vpn_controller.h"
@@ -67,7 +68,7 @@ void HomeSessionService::start()
 {
     if (_session)
         return;
-    VpnController& controller = _app.vpnController();
+    VpnController& controller = _app.graph().vpnController();
     _probes = std::make_unique<NetworkHomeProbes>(_app.core().http(), controller.probes(), controller.pinger());
     const std::shared_ptr<AttachedHomeView> view = _view;
     _intake = std::make_unique<RunnerIntake>(

@@ -1,6 +1,9 @@
 #include "features/home/home_view_model.h"
 
+#include "core/app/account_records.h"
 #include "core/app/active_slot_id_notifier.h"
+#include "core/app/core_graph.h"
+#include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/network/update_check_notifier.h"
 #include "core/routing/default_server_notifier.h"
@@ -22,7 +25,9 @@
 #include "features/container/app_container.h"
 #include "features/home/home_questions.h"
 #include "features/home/system_message_notifier.h"
+#include "features/home/vpn_action_flags.h"
 #include "features/home/vpn_handoff.h"
+#include "features/tray/quick_button_notifiers.h"
 #include "l10n/app_localizations.h"
 
 #include <QPointer>
@@ -40,7 +45,7 @@ QString errorText(const std::exception& error)
 
 QuickButtonNotifier& floatingButton(AppContainer& app)
 {
-    return app.quickButton(QuickButtonNotifier::Kind::floating);
+    return app.quickButtons().quickButton(QuickButtonNotifier::Kind::floating);
 }
 
 } // namespace
@@ -51,11 +56,12 @@ HomeViewModel::HomeViewModel(AppContainer& app, const AppLocalizations& texts, H
       _hooks(std::move(hooks))
 {
     if (_hooks.vpn.empty())
-        _hooks.vpn = VpnOperations::of(app.vpnController());
-    const QList<NotifierBase*> watched{&app.vpnStatus(),      &app.serverList(),    &app.defaultServerId(),
-                                       &app.activeSlotId(),   &floatingButton(app), &app.vpnBusy(),
-                                       &app.activeAccount(),  &app.updateCheck(),   &app.homeRouteServerId(),
-                                       &app.homeLanSubnets(), &app.systemMessage()};
+        _hooks.vpn = VpnOperations::of(app.graph().vpnController());
+    const QList<NotifierBase*> watched{
+        &app.graph().vpnStatus(),        &app.core().serverList(),   &app.graph().defaultServerId(),
+        &app.accounts().activeSlotId(),  &floatingButton(app),       &app.vpnFlags().vpnBusy(),
+        &app.accounts().activeAccount(), &app.graph().updateCheck(), &app.core().homeRouteServerId(),
+        &app.core().homeLanSubnets(),    &app.systemMessage()};
     for (NotifierBase* notifier : watched)
         QObject::connect(notifier, &NotifierBase::changed, this, &HomeViewModel::rebuild);
     rebuild();
@@ -63,12 +69,12 @@ HomeViewModel::HomeViewModel(AppContainer& app, const AppLocalizations& texts, H
 
 void HomeViewModel::rebuild()
 {
-    const std::optional<VpnState> status = _app.vpnStatus().state();
-    const std::optional<QString> owner = _app.routing().getVpnOwnerSlot();
-    const QString activeSlot = _app.activeSlotId().state();
-    const ServerList& servers = _app.serverList().state();
-    const std::optional<QString>& defaultId = _app.defaultServerId().state();
-    const AsyncValue<std::optional<BillingAccount>>& account = _app.activeAccount().state();
+    const std::optional<VpnState> status = _app.graph().vpnStatus().state();
+    const std::optional<QString> owner = _app.core().routing().getVpnOwnerSlot();
+    const QString activeSlot = _app.accounts().activeSlotId().state();
+    const ServerList& servers = _app.core().serverList().state();
+    const std::optional<QString>& defaultId = _app.graph().defaultServerId().state();
+    const AsyncValue<std::optional<BillingAccount>>& account = _app.accounts().activeAccount().state();
     const std::optional<BillingAccount> record =
         account.isLoading() || !account.value() ? std::nullopt : *account.value();
     const bool otherSlot = ownedByOtherSlot(owner, activeSlot);
@@ -81,23 +87,24 @@ void HomeViewModel::rebuild()
     const std::optional<Server> selected = selectedServerOf(servers, defaultId);
     if (selected)
         view.selectedId = serverId(*selected);
-    view.connect = ConnectButtonModel(view.status.shown, servers, selected, view.automatic, _app.vpnBusy().state());
+    view.connect =
+        ConnectButtonModel(view.status.shown, servers, selected, view.automatic, _app.vpnFlags().vpnBusy().state());
     view.connectLabel = _texts.message(view.connect.labelKey(), {});
     if (!view.connect.hintKey().isEmpty())
         view.hintText = _texts.message(view.connect.hintKey(), {});
-    const std::optional<QString> name = accountStatusName(_app.routing().listAccountSlots(), view.status, owner,
+    const std::optional<QString> name = accountStatusName(_app.core().routing().listAccountSlots(), view.status, owner,
                                                           activeSlot, record ? record->email : QString());
     if (name)
         view.accountLine = _texts.homeConnectedAsAccount(*name);
     view.refresh = refreshShown(servers, status, otherSlot);
     view.refreshBusy = _refreshBusy;
-    view.dualRoute = dualRouteOf(
-        {status, otherSlot, _app.homeRouteServerId().state(), _app.homeLanSubnets().state(), defaultId, servers},
-        _texts);
-    view.admin = adminServerText(
-        {record && record->isAdmin, status, otherSlot, _app.vpnController().activeOutboundId(), defaultId, servers},
-        _texts);
-    view.updateBanner = updateBannerText(_app.updateCheck().state(), _updateDismissed, _texts);
+    view.dualRoute = dualRouteOf({status, otherSlot, _app.core().homeRouteServerId().state(),
+                                  _app.core().homeLanSubnets().state(), defaultId, servers},
+                                 _texts);
+    view.admin = adminServerText({record && record->isAdmin, status, otherSlot,
+                                  _app.graph().vpnController().activeOutboundId(), defaultId, servers},
+                                 _texts);
+    view.updateBanner = updateBannerText(_app.graph().updateCheck().state(), _updateDismissed, _texts);
     view.systemCard = systemCardText(_app.systemMessage().state());
     view.remoteFolder = remoteFolderShown(status);
     view.floating = floatingButton(_app).state();
@@ -116,7 +123,7 @@ QCoro::Task<void> HomeViewModel::connect()
     QPointer<HomeViewModel> self(this);
     const AppLocalizations& texts = _texts;
     const Hooks hooks = _hooks;
-    FlagNotifier& busy = _app.vpnBusy();
+    FlagNotifier& busy = _app.vpnFlags().vpnBusy();
     // Cleared on every way out, also when showing the snack bar throws.
     const auto clearBusy = qScopeGuard([&busy] { busy.set(false); });
     busy.set(true);
@@ -142,7 +149,7 @@ QCoro::Task<void> HomeViewModel::connect()
         HomeQuestions* questions = &_questions;
         try {
             auto handing = handoffVpn(
-                _app.routing().listAccountSlots(), *owner,
+                _app.core().routing().listAccountSlots(), *owner,
                 [questions](QString name) { return questions->confirmHandoff(std::move(name)); }, hooks.vpn);
             co_await std::move(handing);
         } catch (const VpnPermissionDenied&) {
@@ -165,7 +172,7 @@ QCoro::Task<void> HomeViewModel::disconnect()
 
 void HomeViewModel::cancelConnecting()
 {
-    _app.vpnBusy().set(false);
+    _app.vpnFlags().vpnBusy().set(false);
     ErrorReporter::runDetached(_hooks.vpn.disconnect());
 }
 
@@ -178,7 +185,7 @@ QCoro::Task<void> HomeViewModel::repair()
     rebuild();
     bool repaired = false;
     try {
-        auto repairing = _app.vpnController().repairConnection();
+        auto repairing = _app.graph().vpnController().repairConnection();
         repaired = co_await std::move(repairing);
     } catch (const std::exception& error) {
         qCInfo(lcApp, "repair failed: %s", error.what());
@@ -196,7 +203,7 @@ QCoro::Task<void> HomeViewModel::rotate()
         co_return;
     QPointer<HomeViewModel> self(this);
     show(_texts.homeSearchingServer());
-    auto rotating = rotateDefaultServer(_app.vpnController(), _app.serverList());
+    auto rotating = rotateDefaultServer(_app.graph().vpnController(), _app.core().serverList());
     const QString text = co_await std::move(rotating);
     if (!self)
         co_return;
@@ -207,12 +214,12 @@ QCoro::Task<void> HomeViewModel::rotate()
 
 QCoro::Task<void> HomeViewModel::startUpdate()
 {
-    const UpdateCheck check = _app.updateCheck().state();
+    const UpdateCheck check = _app.graph().updateCheck().state();
     if (!check.info)
         co_return;
     QPointer<HomeViewModel> self(this);
     const UpdateInfo& info = *check.info;
-    auto starting = _app.vpnChannel().downloadAndInstall(info.url, info.versionName, info.size, info.sha256);
+    auto starting = _app.graph().vpnChannel().downloadAndInstall(info.url, info.versionName, info.size, info.sha256);
     const QString answer = co_await std::move(starting);
     if (!self)
         co_return;
@@ -244,7 +251,7 @@ bool HomeViewModel::handleBack()
 {
     if (state().backAllowed)
         return false;
-    ErrorReporter::runDetached(_app.vpnChannel().moveToBackground());
+    ErrorReporter::runDetached(_app.graph().vpnChannel().moveToBackground());
     return true;
 }
 

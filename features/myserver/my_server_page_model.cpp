@@ -1,5 +1,7 @@
 #include "features/myserver/my_server_page_model.h"
 
+#include "core/app/core_graph.h"
+#include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/models/server.h"
 #include "core/routing/default_server_notifier.h"
@@ -24,6 +26,7 @@
 #include "features/myserver/manual_server_dialog_model.h"
 #include "features/myserver/my_server_preference_keys.h"
 #include "features/myserver/my_server_rules.h"
+#include "features/myserver/own_server_ports.h"
 #include "features/myserver/vless_server_port.h"
 #include "features/screens/platform.h"
 
@@ -81,15 +84,16 @@ FormPrompt oneFieldPrompt(QString name, QString title, FormField field, QString 
 MyServerPageModel::MyServerPageModel(AppContainer& container, AppLocalizations texts,
                                      std::shared_ptr<MyServerQuestions> dialogs, QObject* parent)
     : ValueNotifier<MyServerPageView>(MyServerPageView(), parent), _container(container),
-      _server(container.vlessServerPort()), _texts(std::move(texts)), _dialogs(std::move(dialogs))
+      _server(container.ownServerPorts().vlessServerPort()), _texts(std::move(texts)), _dialogs(std::move(dialogs))
 {
-    PreferenceStore& store = container.preferences();
+    PreferenceStore& store = container.core().preferences();
     _openClient = store.value(prefkeys::kMyServerOpenClient);
     _openVless = store.value(prefkeys::kMyServerOpenVless);
     QList<NotifierBase*> watched = _server.watched();
-    watched << &container.serverList() << &container.myServerIds() << &container.defaultServerId()
-            << &container.homeRouteServerId() << &container.internetRouteServerIds() << &container.homeLanSubnets()
-            << &container.homeLanProbes() << &container.vpnStatus();
+    watched << &container.core().serverList() << &container.core().myServerIds() << &container.graph().defaultServerId()
+            << &container.core().homeRouteServerId() << &container.core().internetRouteServerIds()
+            << &container.core().homeLanSubnets() << &container.core().homeLanProbes()
+            << &container.graph().vpnStatus();
     for (NotifierBase* notifier : watched)
         connect(notifier, &NotifierBase::changed, this, &MyServerPageModel::rebuild);
     rebuild();
@@ -114,14 +118,14 @@ void MyServerPageModel::setAvailableWidth(int width)
 void MyServerPageModel::setClientOpen(bool open)
 {
     _openClient = open;
-    ErrorReporter::runDetached(writeGroupFlag(_container.preferences(), prefkeys::kMyServerOpenClient, open));
+    ErrorReporter::runDetached(writeGroupFlag(_container.core().preferences(), prefkeys::kMyServerOpenClient, open));
     rebuild();
 }
 
 void MyServerPageModel::setVlessOpen(bool open)
 {
     _openVless = open;
-    ErrorReporter::runDetached(writeGroupFlag(_container.preferences(), prefkeys::kMyServerOpenVless, open));
+    ErrorReporter::runDetached(writeGroupFlag(_container.core().preferences(), prefkeys::kMyServerOpenVless, open));
     rebuild();
 }
 
@@ -189,9 +193,9 @@ void MyServerPageModel::fillServerCards(MyServerPageView& view) const
 
 QStringList MyServerPageModel::ownServerIds() const
 {
-    const QStringList marked = _container.myServerIds().state();
+    const QStringList marked = _container.core().myServerIds().state();
     QStringList ids;
-    for (const Server& server : _container.serverList().state()) {
+    for (const Server& server : _container.core().serverList().state()) {
         if (marked.contains(serverId(server)))
             ids.append(serverId(server));
     }
@@ -200,20 +204,20 @@ QStringList MyServerPageModel::ownServerIds() const
 
 bool MyServerPageModel::vpnUp() const
 {
-    return VpnStatusNotifier::isUp(_container.vpnStatus().state());
+    return VpnStatusNotifier::isUp(_container.graph().vpnStatus().state());
 }
 
 void MyServerPageModel::fillClient(MyServerPageView& view) const
 {
     const QStringList ownIds = ownServerIds();
-    const std::optional<QString> defaultId = _container.defaultServerId().state();
-    const std::optional<QString> homeRoute = _container.homeRouteServerId().state();
-    const QStringList internetIds = _container.internetRouteServerIds().state();
-    const ServerIdEntries subnets = _container.homeLanSubnets().state();
+    const std::optional<QString> defaultId = _container.graph().defaultServerId().state();
+    const std::optional<QString> homeRoute = _container.core().homeRouteServerId().state();
+    const QStringList internetIds = _container.core().internetRouteServerIds().state();
+    const ServerIdEntries subnets = _container.core().homeLanSubnets().state();
     const QString exitName = currentExitName();
 
     view.clientEmpty = ownIds.isEmpty();
-    for (const Server& server : _container.serverList().state()) {
+    for (const Server& server : _container.core().serverList().state()) {
         const QString& id = serverId(server);
         if (!ownIds.contains(id))
             continue;
@@ -252,7 +256,7 @@ void MyServerPageModel::fillClient(MyServerPageView& view) const
 
 QString MyServerPageModel::serverNameOf(const QString& id) const
 {
-    for (const Server& server : _container.serverList().state()) {
+    for (const Server& server : _container.core().serverList().state()) {
         if (serverId(server) == id)
             return serverName(server);
     }
@@ -261,7 +265,7 @@ QString MyServerPageModel::serverNameOf(const QString& id) const
 
 QString MyServerPageModel::currentExitName() const
 {
-    const std::optional<QString> defaultId = _container.defaultServerId().state();
+    const std::optional<QString> defaultId = _container.graph().defaultServerId().state();
     if (defaultId == QLatin1String(kDirectServerId))
         return _texts.myServerExitDirect();
     if (!defaultId || isAutoOrGroupServerId(defaultId))
@@ -429,17 +433,17 @@ QCoro::Task<void> MyServerPageModel::applyWithoutOwnServer()
 {
     AppContainer& container = _container;
     VlessServerPort& server = _server;
-    RoutingRepository& routing = container.routing();
+    RoutingRepository& routing = container.core().routing();
     const std::optional<QString> owner = routing.getVpnOwnerSlot();
     if (vpnUp() && (!owner || *owner == routing.getOrCreateClientId())) {
-        auto disconnecting = container.vpnController().disconnect();
+        auto disconnecting = container.graph().vpnController().disconnect();
         co_await std::move(disconnecting);
     }
-    auto setting = container.defaultServerId().set(QString::fromLatin1(kWithoutOwnServer));
+    auto setting = container.graph().defaultServerId().set(QString::fromLatin1(kWithoutOwnServer));
     co_await std::move(setting);
     auto clearing = server.clearHomeRoute();
     co_await std::move(clearing);
-    container.vpnController().notifyManualServerPick();
+    container.graph().vpnController().notifyManualServerPick();
 }
 
 QCoro::Task<void> MyServerPageModel::pressConnect()
@@ -475,7 +479,7 @@ void MyServerPageModel::showConnectFailure(const std::exception_ptr& failure)
 QCoro::Task<void> MyServerPageModel::connectWithoutOwnServer()
 {
     QPointer<MyServerPageModel> self(this);
-    VpnController& vpn = _container.vpnController();
+    VpnController& vpn = _container.graph().vpnController();
     std::exception_ptr failure;
     try {
         auto applying = applyWithoutOwnServer();
@@ -524,13 +528,13 @@ QCoro::Task<void> MyServerPageModel::disconnectOwnServer(QString id)
 {
     AppContainer& container = _container;
     const QStringList ownIds = ownServerIds();
-    auto disconnecting = container.vpnController().disconnect();
+    auto disconnecting = container.graph().vpnController().disconnect();
     co_await std::move(disconnecting);
-    if (container.defaultServerId().state() != id || !ownIds.contains(id))
+    if (container.graph().defaultServerId().state() != id || !ownIds.contains(id))
         co_return;
-    auto setting = container.defaultServerId().set(QString::fromLatin1(kWithoutOwnServer));
+    auto setting = container.graph().defaultServerId().set(QString::fromLatin1(kWithoutOwnServer));
     co_await std::move(setting);
-    container.vpnController().notifyManualServerPick();
+    container.graph().vpnController().notifyManualServerPick();
 }
 
 // --- the own servers' tiles -----------------------------------------------------------
@@ -556,13 +560,13 @@ QCoro::Task<void> MyServerPageModel::pickInternetExit()
     std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     ChoiceSheet sheet;
     sheet.heading = _texts.myServerInternetExit();
-    sheet.selected = _container.defaultServerId().state().value_or(QString::fromLatin1(kWithoutOwnServer));
+    sheet.selected = _container.graph().defaultServerId().state().value_or(QString::fromLatin1(kWithoutOwnServer));
     sheet.entries.append(
         {QString::fromLatin1(kDirectServerId), _texts.myServerExitDirect(), _texts.myServerExitDirectDesc(), false});
     sheet.entries.append({QString::fromLatin1(kWithoutOwnServer), _texts.homeServerAuto(), QString(), false});
-    const QStringList mine = _container.myServerIds().state();
+    const QStringList mine = _container.core().myServerIds().state();
     bool first = true;
-    for (const Server& server : _container.serverList().state()) {
+    for (const Server& server : _container.core().serverList().state()) {
         if (mine.contains(serverId(server)))
             continue;
         sheet.entries.append({serverId(server), serverName(server), serverAddressText(server), first});
@@ -581,10 +585,11 @@ QCoro::Task<void> MyServerPageModel::connectAfterExitChange(QString exit)
     QPointer<MyServerPageModel> self(this);
     AppContainer& container = _container;
     try {
-        auto setting = container.defaultServerId().set(exit);
+        auto setting = container.graph().defaultServerId().set(exit);
         co_await std::move(setting);
-        container.vpnController().notifyManualServerPick();
-        auto connecting = container.vpnController().connect(VpnController::ConnectOptions{.freshConfig = false});
+        container.graph().vpnController().notifyManualServerPick();
+        auto connecting =
+            container.graph().vpnController().connect(VpnController::ConnectOptions{.freshConfig = false});
         co_await std::move(connecting);
     } catch (const std::exception&) {
         if (self)
@@ -604,9 +609,9 @@ QCoro::Task<void> MyServerPageModel::editLanSubnet(QString id)
     prompt.note = texts.myServerLanHelp();
     prompt.save = texts.serversSave();
     prompt.fields = {{QStringLiteral("myServerLanSubnetField"), texts.myServerLanSubnet(),
-                      entryForServer(_container.homeLanSubnets().state(), id), texts.myServerLanSubnetHint()},
+                      entryForServer(_container.core().homeLanSubnets().state(), id), texts.myServerLanSubnetHint()},
                      {QStringLiteral("myServerLanProbeField"), texts.serversFieldAddress(),
-                      entryForServer(_container.homeLanProbes().state(), id), texts.myServerLanProbeHint()}};
+                      entryForServer(_container.core().homeLanProbes().state(), id), texts.myServerLanProbeHint()}};
     // The controller refuses these too; here the dialog stays open on them.
     prompt.check = [hints = QStringList{texts.myServerLanSubnetHint(), texts.myServerLanProbeHint()}](
                        const QStringList& values) -> std::optional<FormRefusal> {

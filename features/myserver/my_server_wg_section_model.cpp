@@ -1,5 +1,6 @@
 #include "features/myserver/my_server_wg_section_model.h"
 
+#include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/selfserver/own_server_values.h"
 #include "core/storage/preference_keys.h"
@@ -7,6 +8,7 @@
 #include "features/container/app_container.h"
 #include "features/myserver/my_server_preference_keys.h"
 #include "features/myserver/my_server_rules.h"
+#include "features/myserver/own_server_ports.h"
 #include "features/myserver/wg_server_port.h"
 #include "features/screens/platform.h"
 
@@ -61,8 +63,8 @@ FormPrompt deviceNamePrompt(QString name, QString title, QString initial, const 
 MyServerWgSectionModel::MyServerWgSectionModel(AppContainer& container, AppLocalizations texts,
                                                std::shared_ptr<MyServerQuestions> dialogs, QObject* parent)
     : ValueNotifier<MyServerWgSectionView>(MyServerWgSectionView(), parent), _container(container),
-      _server(container.wgServerPort()), _texts(std::move(texts)), _dialogs(std::move(dialogs)),
-      _expanded(container.preferences().value(prefkeys::kMyServerOpenWg))
+      _server(container.ownServerPorts().wgServerPort()), _texts(std::move(texts)), _dialogs(std::move(dialogs)),
+      _expanded(container.core().preferences().value(prefkeys::kMyServerOpenWg))
 {
     for (NotifierBase* notifier : _server.watched())
         connect(notifier, &NotifierBase::changed, this, &MyServerWgSectionModel::rebuild);
@@ -92,7 +94,7 @@ void MyServerWgSectionModel::setOpen(bool open)
 {
     _expanded = open;
     _toggled = true;
-    ErrorReporter::runDetached(writeWgOpen(_container.preferences(), open));
+    ErrorReporter::runDetached(writeWgOpen(_container.core().preferences(), open));
     rebuild();
 }
 

@@ -1,6 +1,7 @@
 #include "features/routing/quick_settings_model.h"
 
 #include "features/container/app_container.h"
+#include "features/tray/quick_button_notifiers.h"
 
 namespace orbvane {
 namespace {
@@ -19,7 +20,8 @@ QuickSettingsModel::QuickSettingsModel(AppContainer& container, AppLocalizations
     : ValueNotifier<QuickSettingsView>({}, parent), _container(container), _texts(std::move(texts))
 {
     for (Kind kind : switchKinds())
-        connect(&container.quickButton(kind), &NotifierBase::changed, this, &QuickSettingsModel::rebuild);
+        connect(&container.quickButtons().quickButton(kind), &NotifierBase::changed, this,
+                &QuickSettingsModel::rebuild);
     rebuild();
 }
 
@@ -32,7 +34,7 @@ const QList<QuickButtonNotifier::Kind>& QuickSettingsModel::switchKinds()
 void QuickSettingsModel::rebuild()
 {
     const AppLocalizations& t = _texts;
-    auto on = [this](Kind kind) { return _container.quickButton(kind).state(); };
+    auto on = [this](Kind kind) { return _container.quickButtons().quickButton(kind).state(); };
     QuickSettingsView view;
     view.title = t.quickSettingsTitle();
     view.rows = {
@@ -55,7 +57,7 @@ void QuickSettingsModel::rebuild()
 
 QCoro::Task<void> QuickSettingsModel::setButton(QuickButtonNotifier::Kind kind, bool on)
 {
-    auto storing = _container.quickButton(kind).set(on);
+    auto storing = _container.quickButtons().quickButton(kind).set(on);
     co_await std::move(storing);
 }
 

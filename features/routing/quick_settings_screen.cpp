@@ -8,6 +8,7 @@
 #include "features/routing/routing_quick_controls.h"
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"
+#include "features/tray/quick_button_notifier.h"
 #include "features/widgets/app_bar.h"
 #include "features/widgets/app_divider.h"
 #include "features/widgets/app_icons.h"

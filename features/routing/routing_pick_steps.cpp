@@ -1,5 +1,6 @@
 #include "features/routing/routing_pick_steps.h"
 
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/routing/default_server_notifier.h"
 #include "core/routing/ru_route_target_notifier.h"
@@ -26,30 +27,30 @@ QCoro::Task<void> ContainerPickSteps::markAlive(QString serverId)
 
 QCoro::Task<void> ContainerPickSteps::storeDefaultServer(std::optional<QString> id)
 {
-    auto storing = _container.defaultServerId().set(id);
+    auto storing = _container.graph().defaultServerId().set(id);
     co_await std::move(storing);
 }
 
 QCoro::Task<void> ContainerPickSteps::storeRuTarget(QString id)
 {
-    auto storing = _container.ruRouteTarget().set(id);
+    auto storing = _container.graph().ruRouteTarget().set(id);
     co_await std::move(storing);
 }
 
 void ContainerPickSteps::notifyManualServerPick()
 {
-    _container.vpnController().notifyManualServerPick();
+    _container.graph().vpnController().notifyManualServerPick();
 }
 
 QCoro::Task<void> ContainerPickSteps::repairIfActive()
 {
-    auto repairing = _container.vpnController().repairIfActive();
+    auto repairing = _container.graph().vpnController().repairIfActive();
     co_await std::move(repairing);
 }
 
 QCoro::Task<void> ContainerPickSteps::reapplyIfActive()
 {
-    auto reapplying = _container.vpnController().reapplyIfActive();
+    auto reapplying = _container.graph().vpnController().reapplyIfActive();
     co_await std::move(reapplying);
 }
 

@@ -1,5 +1,7 @@
 #include "features/routing/routing_quick_controls_model.h"
 
+#include "core/app/account_records.h"
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/routing/default_server_notifier.h"
@@ -36,7 +38,7 @@ T readOr(const Notifier& notifier, T otherwise)
 
 bool isAdminView(AppContainer& container)
 {
-    const auto& account = container.activeAccount().state();
+    const auto& account = container.accounts().activeAccount().state();
     return !account.hasError() && account.value() && *account.value() && (*account.value())->isAdmin;
 }
 
@@ -74,20 +76,14 @@ RoutingQuickControlsModel::RoutingQuickControlsModel(AppContainer& container, Ap
                                                      std::unique_ptr<RoutingPickSteps> steps, QObject* parent)
     : ValueNotifier<RoutingQuickControlsView>({}, parent), _container(container), _texts(std::move(texts)),
       _steps(steps ? std::move(steps) : std::make_unique<ContainerPickSteps>(container)),
-      _installedApps(makeRuAppsInstalledList(container.vpnChannel()))
+      _installedApps(makeRuAppsInstalledList(container.graph().vpnChannel()))
 {
-    const QList<NotifierBase*> watched{&container.serverList(),
-                                       &container.defaultServerId(),
-                                       &container.ruRouteTarget(),
-                                       &container.ruServerIds(),
-                                       &container.nonForeignServerIds(),
-                                       &container.serverGroups(),
-                                       &container.core().serverLiveness(),
-                                       &container.activeAccount(),
-                                       &container.whitelistServerIds(),
-                                       &container.ruAppsBypass(),
-                                       &container.ruDomains(),
-                                       _installedApps.get()};
+    const QList<NotifierBase*> watched{&container.core().serverList(),           &container.graph().defaultServerId(),
+                                       &container.graph().ruRouteTarget(),       &container.graph().ruServerIds(),
+                                       &container.graph().nonForeignServerIds(), &container.graph().serverGroups(),
+                                       &container.core().serverLiveness(),       &container.accounts().activeAccount(),
+                                       &container.graph().whitelistServerIds(),  &container.graph().ruAppsBypass(),
+                                       &container.graph().ruDomains(),           _installedApps.get()};
     for (NotifierBase* notifier : watched)
         connect(notifier, &NotifierBase::changed, this, &RoutingQuickControlsModel::rebuild);
     rebuild();
@@ -99,17 +95,17 @@ void RoutingQuickControlsModel::rebuild()
 {
     AppContainer& c = _container;
     ServerPickerInput main;
-    main.servers = readOr(c.serverList(), ServerList());
+    main.servers = readOr(c.core().serverList(), ServerList());
     main.deadIds = QSet<QString>(c.core().serverLiveness().state().begin(), c.core().serverLiveness().state().end());
     main.adminView = isAdminView(c);
-    main.ruIds = readOr(c.ruServerIds(), QSet<QString>());
-    main.groups = readOr(c.serverGroups(), QMap<QString, QString>());
+    main.ruIds = readOr(c.graph().ruServerIds(), QSet<QString>());
+    main.groups = readOr(c.graph().serverGroups(), QMap<QString, QString>());
 
     ServerPickerInput ru = main;
-    main.selectedId = readOr(c.defaultServerId(), std::optional<QString>());
+    main.selectedId = readOr(c.graph().defaultServerId(), std::optional<QString>());
     main.showWhitelistSection = true;
-    main.whitelistIds = readOr(c.whitelistServerIds(), QSet<QString>());
-    ru.selectedId = readOr(c.ruRouteTarget(), QString());
+    main.whitelistIds = readOr(c.graph().whitelistServerIds(), QSet<QString>());
+    ru.selectedId = readOr(c.graph().ruRouteTarget(), QString());
     ru.accent = AppTheme::russianRoutingColor;
 
     RoutingQuickControlsView view;
@@ -117,8 +113,9 @@ void RoutingQuickControlsModel::rebuild()
     view.ruLabel = ServerPickerModel(ru, _texts).buttonLabel();
     view.main = std::move(main);
     view.ru = std::move(ru);
-    view.appsSummary = ruAppsSummary(readOr(c.ruAppsBypass(), QStringList()), _installedApps->state().value(), _texts);
-    view.sitesSummary = ruSitesSummary(readOr(c.ruDomains(), QStringList()), _texts);
+    view.appsSummary =
+        ruAppsSummary(readOr(c.graph().ruAppsBypass(), QStringList()), _installedApps->state().value(), _texts);
+    view.sitesSummary = ruSitesSummary(readOr(c.graph().ruDomains(), QStringList()), _texts);
     publish(std::move(view));
 }
 

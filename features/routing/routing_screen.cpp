@@ -1,5 +1,6 @@
 #include "features/routing/routing_screen.h"
 
+#include "core/app/core_graph.h"
 #include "core/diagnostics/error_reporter.h"
 #include "features/account/account_menu_button.h"
 #include "features/container/app_container.h"
@@ -185,7 +186,7 @@ void RoutingScreen::growRows()
     const int madeBottom = _rowWidgets.isEmpty() ? 0 : _rowWidgets.last()->geometry().bottom();
     if (!_rowWidgets.isEmpty() && madeBottom > shownBottom)
         return;
-    VpnPlatformChannel& channel = context().container.vpnChannel();
+    VpnPlatformChannel& channel = context().container.graph().vpnChannel();
     const qsizetype end = std::min(_rows.size(), _rowWidgets.size() + kRoutingRowBatch);
     for (qsizetype i = _rowWidgets.size(); i < end; ++i) {
         auto* row = new RoutingAppRowWidget(channel, _rows[i]);

@@ -1,5 +1,7 @@
 #include "features/routing/routing_screen_model.h"
 
+#include "core/app/core_graph.h"
+#include "core/app/core_services.h"
 #include "core/models/server.h"
 #include "core/routing/routing_rules_notifier.h"
 #include "core/vpn/servers_notifier.h"
@@ -34,11 +36,11 @@ ServerList routableServers(ServersNotifier& servers)
 
 RoutingScreenModel::RoutingScreenModel(AppContainer& container, AppLocalizations texts, QObject* parent)
     : ValueNotifier({}, parent), _container(container), _texts(std::move(texts)),
-      _memory(container.routingScreenMemory()), _apps(new InstalledAppsLoader(container.vpnChannel(), this))
+      _memory(container.routingScreenMemory()), _apps(new InstalledAppsLoader(container.graph().vpnChannel(), this))
 {
     connect(_apps, &NotifierBase::changed, this, &RoutingScreenModel::rebuild);
-    connect(&container.routingRules(), &NotifierBase::changed, this, &RoutingScreenModel::rebuild);
-    connect(&container.serverList(), &NotifierBase::changed, this, &RoutingScreenModel::rebuild);
+    connect(&container.graph().routingRules(), &NotifierBase::changed, this, &RoutingScreenModel::rebuild);
+    connect(&container.core().serverList(), &NotifierBase::changed, this, &RoutingScreenModel::rebuild);
     rebuild();
 }
 
@@ -87,7 +89,7 @@ QCoro::Task<void> RoutingScreenModel::choose(QString packageName, qint64 uid, st
     // Only the container from here: the page may close while this runs.
     AppContainer& container = _container;
     if (*value == kDefaultChoice) {
-        auto removing = container.routingRules().remove(packageName);
+        auto removing = container.graph().routingRules().remove(packageName);
         co_await std::move(removing);
     } else {
         AppRouteRule rule{.packageName = packageName, .uid = uid};
@@ -99,10 +101,10 @@ QCoro::Task<void> RoutingScreenModel::choose(QString packageName, qint64 uid, st
             rule.target = RouteTarget::server;
             rule.serverId = value->mid(kServerChoicePrefix.size());
         }
-        auto storing = container.routingRules().upsert(std::move(rule));
+        auto storing = container.graph().routingRules().upsert(std::move(rule));
         co_await std::move(storing);
     }
-    auto reapplying = container.vpnController().reapplyIfActive();
+    auto reapplying = container.graph().vpnController().reapplyIfActive();
     co_await std::move(reapplying);
 }
 
@@ -131,7 +133,7 @@ void RoutingScreenModel::rebuild()
         if (InstalledAppsLoader::matches(app, lowerQuery))
             shown.append(app);
     }
-    const QList<AppRouteRule>& rules = _container.routingRules().state();
+    const QList<AppRouteRule>& rules = _container.graph().routingRules().state();
     QSet<QString> pinned;
     for (const AppRouteRule& rule : rules) {
         if (rule.target == RouteTarget::direct || rule.target == RouteTarget::block)
@@ -148,7 +150,7 @@ void RoutingScreenModel::rebuild()
     QList<RoutingChoice> items{{kDefaultChoice, _texts.routingMain()},
                                {kDirectChoice, _texts.routingDirect()},
                                {kBlockChoice, _texts.routingBlock()}};
-    for (const Server& server : routableServers(_container.serverList()))
+    for (const Server& server : routableServers(_container.core().serverList()))
         items.append({kServerChoicePrefix + serverId(server), serverName(server)});
 
     for (const InstalledApp& app : shown) {

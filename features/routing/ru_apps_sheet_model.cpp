@@ -1,5 +1,6 @@
 #include "features/routing/ru_apps_sheet_model.h"
 
+#include "core/app/core_graph.h"
 #include "core/routing/ru_apps_bypass_notifier.h"
 #include "core/routing/ru_route_target_notifier.h"
 #include "core/vpn/server_ids.h"
@@ -25,8 +26,8 @@ RuAppsSheetModel::RuAppsSheetModel(AppContainer& container, RuAppsInstalledList&
                                    QObject* parent)
     : ValueNotifier<RuAppsSheetView>({}, parent), _container(container), _installed(installed), _texts(std::move(texts))
 {
-    connect(&container.ruAppsBypass(), &NotifierBase::changed, this, &RuAppsSheetModel::rebuild);
-    connect(&container.ruRouteTarget(), &NotifierBase::changed, this, &RuAppsSheetModel::rebuild);
+    connect(&container.graph().ruAppsBypass(), &NotifierBase::changed, this, &RuAppsSheetModel::rebuild);
+    connect(&container.graph().ruRouteTarget(), &NotifierBase::changed, this, &RuAppsSheetModel::rebuild);
     connect(&installed, &NotifierBase::changed, this, &RuAppsSheetModel::rebuild);
     rebuild();
 }
@@ -37,8 +38,8 @@ void RuAppsSheetModel::rebuild()
     QString target = QLatin1String(kDirectServerId);
     QStringList checked;
     try {
-        target = _container.ruRouteTarget().state();
-        checked = _container.ruAppsBypass().state();
+        target = _container.graph().ruRouteTarget().state();
+        checked = _container.graph().ruAppsBypass().state();
     } catch (const std::exception&) {
         // An unreadable stored list shows nothing checked until it is stored again.
     }
@@ -79,7 +80,7 @@ void RuAppsSheetModel::setSearch(const QString& text)
 
 QCoro::Task<void> RuAppsSheetModel::toggle(InstalledApp app, bool wasChecked)
 {
-    RuAppsBypassNotifier& list = _container.ruAppsBypass();
+    RuAppsBypassNotifier& list = _container.graph().ruAppsBypass();
     if (wasChecked) {
         auto removing = list.removeApp(app.packageName);
         co_await std::move(removing);
@@ -96,7 +97,7 @@ QCoro::Task<void> RuAppsSheetModel::pickFromDisk()
 
 QCoro::Task<void> RuAppsSheetModel::pickInto(QPointer<RuAppsSheetModel> self, AppContainer& container)
 {
-    auto picking = container.vpnChannel().pickAppFromDisk();
+    auto picking = container.graph().vpnChannel().pickAppFromDisk();
     const std::optional<InstalledApp> app = co_await std::move(picking);
     if (!self || !app)
         co_return;
@@ -106,7 +107,7 @@ QCoro::Task<void> RuAppsSheetModel::pickInto(QPointer<RuAppsSheetModel> self, Ap
         self->_picked.prepend(*app);
         self->rebuild();
     }
-    auto adding = container.ruAppsBypass().addApp(app->packageName, app->uid);
+    auto adding = container.graph().ruAppsBypass().addApp(app->packageName, app->uid);
     co_await std::move(adding);
 }
 
@@ -122,7 +123,7 @@ RuAppsSheetModel::recomputeFor(QPointer<RuAppsSheetModel> self, AppContainer& co
     self->rebuild();
     int found = -1;
     try {
-        auto computing = container.ruAppsBypass().recompute();
+        auto computing = container.graph().ruAppsBypass().recompute();
         found = co_await std::move(computing);
     } catch (...) {
         // The button must not stay busy; the failure goes on to the view.

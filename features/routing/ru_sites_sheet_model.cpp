@@ -1,5 +1,6 @@
 #include "features/routing/ru_sites_sheet_model.h"
 
+#include "core/app/core_graph.h"
 #include "core/routing/ru_domains_notifier.h"
 #include "core/routing/ru_wide_domains_notifier.h"
 #include "features/container/app_container.h"
@@ -14,8 +15,8 @@ namespace orbvane {
 RuSitesSheetModel::RuSitesSheetModel(AppContainer& container, AppLocalizations texts, QObject* parent)
     : ValueNotifier<RuSitesSheetView>({}, parent), _container(container), _texts(std::move(texts))
 {
-    connect(&container.ruDomains(), &NotifierBase::changed, this, &RuSitesSheetModel::rebuild);
-    connect(&container.ruWideDomains(), &NotifierBase::changed, this, &RuSitesSheetModel::rebuild);
+    connect(&container.graph().ruDomains(), &NotifierBase::changed, this, &RuSitesSheetModel::rebuild);
+    connect(&container.graph().ruWideDomains(), &NotifierBase::changed, this, &RuSitesSheetModel::rebuild);
     rebuild();
 }
 
@@ -33,8 +34,8 @@ void RuSitesSheetModel::rebuild()
     RuSitesSheetView view;
     QStringList domains;
     try {
-        domains = _container.ruDomains().state();
-        view.wholeZones = _container.ruWideDomains().state();
+        domains = _container.graph().ruDomains().state();
+        view.wholeZones = _container.graph().ruWideDomains().state();
     } catch (const std::exception&) {
         // An unreadable stored list shows as empty until it is stored again.
     }
@@ -69,7 +70,7 @@ QCoro::Task<std::optional<QString>> RuSitesSheetModel::add()
     if (!domain)
         co_return _texts.routingInvalidDomain();
     QPointer<RuSitesSheetModel> self(this);
-    auto adding = _container.ruDomains().addDomain(*domain);
+    auto adding = _container.graph().ruDomains().addDomain(*domain);
     co_await std::move(adding);
     if (self)
         self->setField(QString());
@@ -78,13 +79,13 @@ QCoro::Task<std::optional<QString>> RuSitesSheetModel::add()
 
 QCoro::Task<void> RuSitesSheetModel::remove(QString domain)
 {
-    auto removing = _container.ruDomains().removeDomain(domain);
+    auto removing = _container.graph().ruDomains().removeDomain(domain);
     co_await std::move(removing);
 }
 
 QCoro::Task<void> RuSitesSheetModel::setWholeZones(bool on)
 {
-    auto storing = _container.ruWideDomains().set(on);
+    auto storing = _container.graph().ruWideDomains().set(on);
     co_await std::move(storing);
 }
 

@@ -1,5 +1,7 @@
 #include "features/servers/edit_server_model.h"
 
+#include "core/app/core_graph.h"
+#include "core/app/core_services.h"
 #include "core/routing/managed_server_ids_notifier.h"
 #include "core/vpn/servers_notifier.h"
 #include "features/container/app_container.h"
@@ -12,8 +14,8 @@ namespace orbvane {
 EditServerModel::EditServerModel(AppContainer& container, QString id, AppLocalizations texts, QObject* parent)
     : ValueNotifier(View(), parent), _container(container), _id(std::move(id)), _texts(std::move(texts))
 {
-    connect(&container.serverList(), &NotifierBase::changed, this, &EditServerModel::rebuild);
-    connect(&container.managedServerIds(), &NotifierBase::changed, this, &EditServerModel::rebuild);
+    connect(&container.core().serverList(), &NotifierBase::changed, this, &EditServerModel::rebuild);
+    connect(&container.graph().managedServerIds(), &NotifierBase::changed, this, &EditServerModel::rebuild);
     rebuild();
 }
 
@@ -21,7 +23,7 @@ void EditServerModel::rebuild()
 {
     View view;
     view.busy = state().busy;
-    for (const Server& server : _container.serverList().state()) {
+    for (const Server& server : _container.core().serverList().state()) {
         if (serverId(server) == _id) {
             view.server = server;
             break;
@@ -29,7 +31,7 @@ void EditServerModel::rebuild()
     }
     if (!view.server) {
         view.title = _texts.serversEditTitle();
-    } else if (_container.managedServerIds().state().contains(_id)) {
+    } else if (_container.graph().managedServerIds().state().contains(_id)) {
         view.body = View::Body::preset;
         view.title = serverName(*view.server);
     } else {
@@ -49,7 +51,7 @@ void EditServerModel::setBusy(bool busy)
 QCoro::Task<std::optional<QString>> EditServerModel::save(ServerFormModel& form)
 {
     QPointer<EditServerModel> self(this);
-    auto& servers = _container.serverList();
+    auto& servers = _container.core().serverList();
     const ServerFormModel::Build built = form.build();
     if (!built.server)
         co_return built.snack;
@@ -64,7 +66,7 @@ QCoro::Task<std::optional<QString>> EditServerModel::save(ServerFormModel& form)
 QCoro::Task<bool> EditServerModel::deleteServer(Confirm confirm)
 {
     QPointer<EditServerModel> self(this);
-    auto& servers = _container.serverList();
+    auto& servers = _container.core().serverList();
     const QString id = _id;
     const QString name = state().server ? serverName(*state().server) : _id;
     auto asking = confirm(_texts.serversDeleteConfirm(name));

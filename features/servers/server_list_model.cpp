@@ -1,5 +1,7 @@
 #include "features/servers/server_list_model.h"
 
+#include "core/app/core_graph.h"
+#include "core/app/core_services.h"
 #include "core/routing/default_server_notifier.h"
 #include "core/routing/managed_server_ids_notifier.h"
 #include "core/routing/my_server_ids_notifier.h"
@@ -98,17 +100,17 @@ ServerListModel::ServerListModel(AppContainer& container, AppLocalizations texts
     : ValueNotifier(View(), parent), _container(container), _texts(std::move(texts))
 {
     for (NotifierBase* source : std::initializer_list<NotifierBase*>{
-             &container.serverList(), &container.managedServerIds(), &container.ruServerIds(),
-             &container.serverGroups(), &container.myServerIds()})
+             &container.core().serverList(), &container.graph().managedServerIds(), &container.graph().ruServerIds(),
+             &container.graph().serverGroups(), &container.core().myServerIds()})
         connect(source, &NotifierBase::changed, this, &ServerListModel::rebuild);
     rebuild();
 }
 
 void ServerListModel::rebuild()
 {
-    const ServerList& servers = _container.serverList().state();
-    const ServerMarks marks{_container.managedServerIds().state(), _container.ruServerIds().state(),
-                            _container.serverGroups().state(), _container.myServerIds().state()};
+    const ServerList& servers = _container.core().serverList().state();
+    const ServerMarks marks{_container.graph().managedServerIds().state(), _container.graph().ruServerIds().state(),
+                            _container.graph().serverGroups().state(), _container.core().myServerIds().state()};
     QList<const Server*> foreign;
     QList<const Server*> russian;
     for (const Server& server : servers)
@@ -150,9 +152,9 @@ QCoro::Task<std::optional<QString>> ServerListModel::connectTo(QString id)
     // The container outlives every page; the model may not.
     AppContainer& container = _container;
     const AppLocalizations texts = _texts;
-    auto storing = container.defaultServerId().set(id);
+    auto storing = container.graph().defaultServerId().set(id);
     co_await std::move(storing);
-    VpnController& controller = container.vpnController();
+    VpnController& controller = container.graph().vpnController();
     controller.notifyManualServerPick();
     try {
         VpnController::ConnectOptions options;
@@ -169,7 +171,7 @@ QCoro::Task<std::optional<QString>> ServerListModel::connectTo(QString id)
 
 QCoro::Task<bool> ServerListModel::deleteServer(QString id, Confirm confirm)
 {
-    ServersNotifier& servers = _container.serverList();
+    ServersNotifier& servers = _container.core().serverList();
     auto asking = confirm(deleteTitle(id));
     if (!co_await std::move(asking))
         co_return false;

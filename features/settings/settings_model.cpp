@@ -1,5 +1,6 @@
 #include "features/settings/settings_model.h"
 
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/network/maker_site.h"
@@ -20,7 +21,9 @@
 #include "core/vpn/vpn_platform_channel.h"
 #include "core/vpn/vpn_status_notifier.h"
 #include "features/container/app_container.h"
+#include "features/filebrowser/file_manager_state.h"
 #include "features/preferences/app_locale_notifier.h"
+#include "features/preferences/app_preference_notifiers.h"
 #include "features/preferences/app_theme_mode_notifier.h"
 #include "features/preferences/auto_connect_on_launch_notifier.h"
 #include "features/preferences/launch_minimized_notifier.h"
@@ -28,8 +31,10 @@
 #include "features/preferences/remote_access_auto_start_notifier.h"
 #include "features/preferences/show_notification_notifier.h"
 #include "features/security/app_lock_controller.h"
+#include "features/security/security_services.h"
 #include "features/settings/language_picker.h"
 #include "features/tray/buttons_place_notifier.h"
+#include "features/tray/quick_button_notifiers.h"
 
 #include <QPointer>
 
@@ -92,7 +97,7 @@ const QHash<QString, Button>& buttonSwitches()
 QCoro::Task<void> refreshBootVpnOf(AppContainer& container)
 {
     try {
-        auto reading = container.bootVpn().refresh();
+        auto reading = container.graph().bootVpn().refresh();
         co_await std::move(reading);
     } catch (const std::exception&) {
         co_return;
@@ -114,28 +119,28 @@ SettingsModel::SettingsModel(AppContainer& container, AppLocalizations texts, QO
     : ValueNotifier<SettingsView>({}, parent), _container(container), _texts(std::move(texts))
 {
     const QList<NotifierBase*> watched{
-        &container.killSwitch(),
-        &container.adBlockMode(),
-        &container.launchOnBoot(),
-        &container.launchMinimized(),
-        &container.autoConnectOnLaunch(),
-        &container.bootVpn(),
-        &container.bootVpnBusy(),
-        &container.showNotification(),
-        &container.appLocale(),
-        &container.appThemeMode(),
-        &container.appLock(),
-        &container.buttonsPlace(),
-        &container.ruWideDomains(),
-        &container.remoteAccessAutoStart(),
-        &container.showHiddenFiles(),
-        &container.vpnStatus(),
-        &container.serverList(),
+        &container.graph().killSwitch(),
+        &container.graph().adBlockMode(),
+        &container.preferenceNotifiers().launchOnBoot(),
+        &container.preferenceNotifiers().launchMinimized(),
+        &container.preferenceNotifiers().autoConnectOnLaunch(),
+        &container.graph().bootVpn(),
+        &container.graph().bootVpnBusy(),
+        &container.preferenceNotifiers().showNotification(),
+        &container.preferenceNotifiers().appLocale(),
+        &container.preferenceNotifiers().appThemeMode(),
+        &container.security().appLock(),
+        &container.quickButtons().buttonsPlace(),
+        &container.graph().ruWideDomains(),
+        &container.preferenceNotifiers().remoteAccessAutoStart(),
+        &container.fileManager().showHiddenFiles(),
+        &container.graph().vpnStatus(),
+        &container.core().serverList(),
     };
     for (NotifierBase* notifier : watched)
         connect(notifier, &NotifierBase::changed, this, &SettingsModel::rebuild);
     for (Button kind : buttonSwitches())
-        connect(&container.quickButton(kind), &NotifierBase::changed, this, &SettingsModel::rebuild);
+        connect(&container.quickButtons().quickButton(kind), &NotifierBase::changed, this, &SettingsModel::rebuild);
     rebuild();
 }
 
@@ -194,12 +199,12 @@ QString SettingsModel::adBlockDescription(AdBlockMode mode)
 QString SettingsModel::connectedServerText() const
 {
     static const QString none = QStringLiteral("—");
-    const std::optional<QString> id = _container.vpnController().activeOutboundId();
+    const std::optional<QString> id = _container.graph().vpnController().activeOutboundId();
     if (!id)
         return none;
     ServerList servers;
     try {
-        servers = _container.serverList().state();
+        servers = _container.core().serverList().state();
     } catch (const std::exception&) {
         return none;
     }
@@ -214,35 +219,38 @@ void SettingsModel::rebuild()
 {
     const AppLocalizations& t = _texts;
     AppContainer& c = _container;
-    RoutingRepository& repo = c.routing();
-    auto button = [&c](Button kind) { return c.quickButton(kind).state(); };
-    const std::optional<BootVpnStatus> boot = c.bootVpn().state();
-    const bool bootFailed = c.bootVpn().error() != nullptr;
+    RoutingRepository& repo = c.core().routing();
+    auto button = [&c](Button kind) { return c.quickButtons().quickButton(kind).state(); };
+    const std::optional<BootVpnStatus> boot = c.graph().bootVpn().state();
+    const bool bootFailed = c.graph().bootVpn().error() != nullptr;
 
     SettingsView view;
     view.title = t.settingsTitle();
     view.pasteImageFormat = repo.pasteImageFormat();
     view.pasteTextFormat = repo.pasteTextFormat();
     QList<Row>& rows = view.rows;
-    if (c.vpnStatus().state() == VpnState::connected)
+    if (c.graph().vpnStatus().state() == VpnState::connected)
         rows.append(Row{QStringLiteral("connectedServer"), Kind::tile, t.connectedServer(), connectedServerText()});
     rows.append(header(QStringLiteral("sectionApp"), t.sectionApp()));
-    rows.append(link(QStringLiteral("language"), t.language(), LanguagePicker::label(t, c.appLocale().state())));
-    rows.append(link(QStringLiteral("theme"), t.theme(), themeLabel(t, c.appThemeMode().state())));
+    rows.append(link(QStringLiteral("language"), t.language(),
+                     LanguagePicker::label(t, c.preferenceNotifiers().appLocale().state())));
+    rows.append(
+        link(QStringLiteral("theme"), t.theme(), themeLabel(t, c.preferenceNotifiers().appThemeMode().state())));
     rows.append(link(QStringLiteral("appLock"), t.privLockCaption(),
-                     c.appLock().hasPin() ? t.privLockOnHintActive() : t.privLockNote()));
+                     c.security().appLock().hasPin() ? t.privLockOnHintActive() : t.privLockNote()));
     // Said once, here: without a system keychain the secrets sit in a file.
-    if (c.keychain().keepsItemsInFile())
+    if (c.core().keychain().keepsItemsInFile())
         rows.append(link(QStringLiteral("secretsInFile"), t.settingsSecretsInFile(), {}));
-    rows.append(
-        toggle(QStringLiteral("launchOnBoot"), t.launchOnBoot(), t.launchOnBootDesc(), c.launchOnBoot().state()));
+    rows.append(toggle(QStringLiteral("launchOnBoot"), t.launchOnBoot(), t.launchOnBootDesc(),
+                       c.preferenceNotifiers().launchOnBoot().state()));
     rows.append(toggle(QStringLiteral("launchMinimized"), t.launchMinimized(), t.launchMinimizedDesc(),
-                       c.launchMinimized().state()));
-    rows.append(
-        toggle(QStringLiteral("trayIcon"), t.trayTitleMacos(), t.trayDescMacos(), c.showNotification().state()));
+                       c.preferenceNotifiers().launchMinimized().state()));
+    rows.append(toggle(QStringLiteral("trayIcon"), t.trayTitleMacos(), t.trayDescMacos(),
+                       c.preferenceNotifiers().showNotification().state()));
     rows.append(toggle(QStringLiteral("floatingButton"), t.floatingButton(), t.floatingButtonDescDesktop(),
                        button(Button::floating)));
-    rows.append(link(QStringLiteral("buttonsPlace"), t.buttonsPlace(), buttonsPlaceLabel(t, c.buttonsPlace().state())));
+    rows.append(link(QStringLiteral("buttonsPlace"), t.buttonsPlace(),
+                     buttonsPlaceLabel(t, c.quickButtons().buttonsPlace().state())));
     rows.append(toggle(QStringLiteral("screenshotButton"), t.qsScreenshotButton(), t.qsScreenshotButtonDesc(),
                        button(Button::screenshot)));
     rows.append(toggle(QStringLiteral("photoButton"), t.qsPhotoButton(), t.qsPhotoButtonDesc(), button(Button::photo)));
@@ -262,26 +270,26 @@ void SettingsModel::rebuild()
     rows.append(tile(QStringLiteral("pasteFormat")));
     rows.append(header(QStringLiteral("sectionVpn"), t.sectionVpn(), true));
     rows.append(toggle(QStringLiteral("killSwitch"), QStringLiteral("Kill switch"), t.killSwitchDesc(),
-                       c.killSwitch().state()));
-    rows.append(
-        toggle(QStringLiteral("autoConnect"), t.autoConnect(), t.autoConnectDesc(), c.autoConnectOnLaunch().state()));
+                       c.graph().killSwitch().state()));
+    rows.append(toggle(QStringLiteral("autoConnect"), t.autoConnect(), t.autoConnectDesc(),
+                       c.preferenceNotifiers().autoConnectOnLaunch().state()));
     Row bootRow = toggle(QStringLiteral("bootVpn"), t.bootVpn(), bootFailed ? t.bootVpnFailed() : t.bootVpnDesc(),
                          boot && boot->enabled);
-    bootRow.enabled = !c.bootVpnBusy().state() && boot.has_value();
+    bootRow.enabled = !c.graph().bootVpnBusy().state() && boot.has_value();
     rows.append(bootRow);
     rows.append(link(QStringLiteral("routes"), t.routes(), t.routesDesc()));
     rows.append(link(QStringLiteral("split"), t.split(), t.splitDesc()));
     rows.append(Row{QStringLiteral("routingControls"), Kind::routingControls});
-    rows.append(
-        toggle(QStringLiteral("ruWideDomains"), t.ruWideDomains(), t.ruWideDomainsDesc(), c.ruWideDomains().state()));
-    rows.append(link(QStringLiteral("adBlock"), t.adBlock(), adBlockName(c.adBlockMode().state())));
+    rows.append(toggle(QStringLiteral("ruWideDomains"), t.ruWideDomains(), t.ruWideDomainsDesc(),
+                       c.graph().ruWideDomains().state()));
+    rows.append(link(QStringLiteral("adBlock"), t.adBlock(), adBlockName(c.graph().adBlockMode().state())));
     rows.append(link(QStringLiteral("servers"), t.servers(), t.serversDesc()));
     rows.append(tile(QStringLiteral("repair")));
     rows.append(header(QStringLiteral("sectionFiles"), t.sectionFiles(), true));
     rows.append(toggle(QStringLiteral("remoteAccessAutoStart"), t.remoteAccessAutoStart(),
-                       t.remoteAccessAutoStartDesc(), c.remoteAccessAutoStart().state()));
-    rows.append(
-        toggle(QStringLiteral("showHidden"), t.fbShowHidden(), t.fbShowHiddenDesc(), c.showHiddenFiles().state()));
+                       t.remoteAccessAutoStartDesc(), c.preferenceNotifiers().remoteAccessAutoStart().state()));
+    rows.append(toggle(QStringLiteral("showHidden"), t.fbShowHidden(), t.fbShowHiddenDesc(),
+                       c.fileManager().showHiddenFiles().state()));
     rows.append(link(QStringLiteral("ignoreRules"), t.fsIgnoreRules(), t.fsIgnoreRulesDesc()));
     rows.append(link(QStringLiteral("resetSync"), t.fsResetSync(), t.fsResetSyncDesc()));
     rows.append(tile(QStringLiteral("update"), true));
@@ -295,43 +303,43 @@ QCoro::Task<void> SettingsModel::setSwitch(QString key, bool on)
 {
     QPointer<SettingsModel> self(this);
     AppContainer& c = _container;
-    RoutingRepository& repo = c.routing();
+    RoutingRepository& repo = c.core().routing();
     if (const auto button = buttonSwitches().find(key); button != buttonSwitches().end()) {
-        auto storing = c.quickButton(*button).set(on);
+        auto storing = c.quickButtons().quickButton(*button).set(on);
         co_await std::move(storing);
     } else if (key == QLatin1String("launchOnBoot")) {
-        auto storing = c.launchOnBoot().set(on);
+        auto storing = c.preferenceNotifiers().launchOnBoot().set(on);
         co_await std::move(storing);
     } else if (key == QLatin1String("launchMinimized")) {
-        auto storing = c.launchMinimized().set(on);
+        auto storing = c.preferenceNotifiers().launchMinimized().set(on);
         co_await std::move(storing);
     } else if (key == QLatin1String("trayIcon")) {
-        auto storing = c.showNotification().set(on);
+        auto storing = c.preferenceNotifiers().showNotification().set(on);
         co_await std::move(storing);
     } else if (key == QLatin1String("killSwitch")) {
-        auto storing = c.killSwitch().set(on);
+        auto storing = c.graph().killSwitch().set(on);
         co_await std::move(storing);
     } else if (key == QLatin1String("ruWideDomains")) {
-        auto storing = c.ruWideDomains().set(on);
+        auto storing = c.graph().ruWideDomains().set(on);
         co_await std::move(storing);
-        auto reapplying = c.vpnController().reapplyIfActive();
+        auto reapplying = c.graph().vpnController().reapplyIfActive();
         co_await std::move(reapplying);
     } else if (key == QLatin1String("remoteAccessAutoStart")) {
-        auto storing = c.remoteAccessAutoStart().set(on);
+        auto storing = c.preferenceNotifiers().remoteAccessAutoStart().set(on);
         co_await std::move(storing);
     } else if (key == QLatin1String("showHidden")) {
         // The file browser follows at once; the write runs on its own.
-        c.showHiddenFiles().set(on);
-        ErrorReporter::runDetached(c.preferences().setValue(prefkeys::kShowHiddenFiles, on));
+        c.fileManager().showHiddenFiles().set(on);
+        ErrorReporter::runDetached(c.core().preferences().setValue(prefkeys::kShowHiddenFiles, on));
     } else if (key == QLatin1String("autoUpdate")) {
         auto storing = repo.setAutoUpdateEnabled(on);
         co_await std::move(storing);
-        auto telling = c.vpnChannel().scheduleAutoUpdate(on);
+        auto telling = c.graph().vpnChannel().scheduleAutoUpdate(on);
         co_await std::move(telling);
     } else if (key == QLatin1String("betaChannel")) {
         auto storing = repo.setBetaChannel(on);
         co_await std::move(storing);
-        auto telling = c.vpnChannel().setBetaChannel(on);
+        auto telling = c.graph().vpnChannel().setBetaChannel(on);
         co_await std::move(telling);
     } else if (key == QLatin1String("pasteAsFile")) {
         auto storing = repo.setPasteAsFileEnabled(on);
@@ -349,7 +357,7 @@ QCoro::Task<void> SettingsModel::setPasteImageFormat(QString format)
     if (format.isEmpty())
         co_return;
     QPointer<SettingsModel> self(this);
-    auto storing = _container.routing().setPasteImageFormat(format);
+    auto storing = _container.core().routing().setPasteImageFormat(format);
     co_await std::move(storing);
     if (self)
         self->rebuild();
@@ -360,7 +368,7 @@ QCoro::Task<void> SettingsModel::setPasteTextFormat(QString format)
     if (format.isEmpty())
         co_return;
     QPointer<SettingsModel> self(this);
-    auto storing = _container.routing().setPasteTextFormat(format);
+    auto storing = _container.core().routing().setPasteTextFormat(format);
     co_await std::move(storing);
     if (self)
         self->rebuild();
@@ -382,7 +390,7 @@ const QList<AdBlockMode>& SettingsModel::adBlockModes()
 SettingsChoices SettingsModel::themeChoices() const
 {
     SettingsChoices choices;
-    const ThemeMode current = _container.appThemeMode().state();
+    const ThemeMode current = _container.preferenceNotifiers().appThemeMode().state();
     for (ThemeMode mode : themeModes())
         choices.rows.append({themeLabel(_texts, mode), {}, mode == current});
     return choices;
@@ -391,7 +399,7 @@ SettingsChoices SettingsModel::themeChoices() const
 SettingsChoices SettingsModel::buttonsPlaceChoices() const
 {
     SettingsChoices choices;
-    const QString current = _container.buttonsPlace().state();
+    const QString current = _container.quickButtons().buttonsPlace().state();
     for (const char* place : {"float", "tray", "both"}) {
         const QString name = QString::fromLatin1(place);
         choices.rows.append({buttonsPlaceLabel(_texts, name), {}, name == current});
@@ -405,7 +413,7 @@ SettingsChoices SettingsModel::adBlockChoices() const
     SettingsChoices choices;
     choices.heading = _texts.adBlock();
     choices.explanation = _texts.adBlockSheetDesc();
-    const AdBlockMode current = _container.adBlockMode().state();
+    const AdBlockMode current = _container.graph().adBlockMode().state();
     for (AdBlockMode mode : adBlockModes())
         choices.rows.append({adBlockName(mode), adBlockDescription(mode), mode == current});
     return choices;
@@ -415,7 +423,7 @@ QCoro::Task<bool> SettingsModel::pickTheme(std::optional<int> index)
 {
     if (!index || *index < 0 || *index >= themeModes().size())
         co_return false;
-    auto storing = _container.appThemeMode().set(themeModes()[*index]);
+    auto storing = _container.preferenceNotifiers().appThemeMode().set(themeModes()[*index]);
     co_await std::move(storing);
     co_return true;
 }
@@ -425,17 +433,17 @@ QCoro::Task<bool> SettingsModel::pickButtonsPlace(std::optional<int> index)
     static const QStringList places{QStringLiteral("float"), QStringLiteral("tray"), QStringLiteral("both")};
     if (!index || *index < 0 || *index >= places.size())
         co_return false;
-    auto storing = _container.buttonsPlace().set(places[*index]);
+    auto storing = _container.quickButtons().buttonsPlace().set(places[*index]);
     co_await std::move(storing);
     co_return true;
 }
 
 QCoro::Task<bool> SettingsModel::pickAdBlock(std::optional<int> index)
 {
-    const AdBlockMode current = _container.adBlockMode().state();
+    const AdBlockMode current = _container.graph().adBlockMode().state();
     if (!index || *index < 0 || *index >= adBlockModes().size() || adBlockModes()[*index] == current)
         co_return false;
-    auto storing = _container.adBlockMode().set(adBlockModes()[*index]);
+    auto storing = _container.graph().adBlockMode().set(adBlockModes()[*index]);
     co_await std::move(storing);
     co_return true;
 }
@@ -450,12 +458,12 @@ QCoro::Task<void> SettingsModel::toggleBootVpn(bool on, Handoff handoff)
     QPointer<SettingsModel> self(this);
     AppContainer& c = _container;
     const AppLocalizations texts = _texts;
-    c.bootVpnBusy().set(true);
+    c.graph().bootVpnBusy().set(true);
     bool failed = false;
     try {
         std::optional<QString> owner;
         try {
-            auto setting = c.vpnController().setBootVpnEnabled(on);
+            auto setting = c.graph().vpnController().setBootVpnEnabled(on);
             co_await std::move(setting);
         } catch (const VpnOwnedByOtherAccount& owned) {
             owner = owned.ownerSlot();
@@ -464,13 +472,13 @@ QCoro::Task<void> SettingsModel::toggleBootVpn(bool on, Handoff handoff)
         if (owner && self && handoff) {
             auto asking = handoff(*owner);
             if (co_await std::move(asking)) {
-                auto again = c.vpnController().setBootVpnEnabled(on);
+                auto again = c.graph().vpnController().setBootVpnEnabled(on);
                 co_await std::move(again);
                 stored = true;
             }
         }
         if (stored && on) {
-            auto login = c.launchOnBoot().set(true);
+            auto login = c.preferenceNotifiers().launchOnBoot().set(true);
             co_await std::move(login);
         }
     } catch (const std::exception&) {
@@ -483,7 +491,7 @@ QCoro::Task<void> SettingsModel::toggleBootVpn(bool on, Handoff handoff)
         if (self)
             emit self->snack(texts.bootVpnFailed());
     }
-    c.bootVpnBusy().set(false);
+    c.graph().bootVpnBusy().set(false);
 }
 
 QCoro::Task<void> SettingsModel::toggleAutoConnect(bool on, Handoff handoff)
@@ -491,19 +499,19 @@ QCoro::Task<void> SettingsModel::toggleAutoConnect(bool on, Handoff handoff)
     QPointer<SettingsModel> self(this);
     AppContainer& c = _container;
     if (!on) {
-        auto clearing = c.autoConnectOnLaunch().set();
+        auto clearing = c.preferenceNotifiers().autoConnectOnLaunch().set();
         co_await std::move(clearing);
         co_return;
     }
-    auto enabling = c.autoConnectOnLaunch().enableExclusive();
+    auto enabling = c.preferenceNotifiers().autoConnectOnLaunch().enableExclusive();
     const QStringList others = co_await std::move(enabling);
     if (!self)
         co_return;
     if (!others.isEmpty())
         emit snack(_texts.autoConnectExclusiveWarn(others.join(QStringLiteral(", "))));
-    const QString clientId = c.routing().getOrCreateClientId();
-    const std::optional<QString> owner = c.routing().getVpnOwnerSlot();
-    const std::optional<VpnState> state = c.vpnStatus().state();
+    const QString clientId = c.core().routing().getOrCreateClientId();
+    const std::optional<QString> owner = c.core().routing().getVpnOwnerSlot();
+    const std::optional<VpnState> state = c.graph().vpnStatus().state();
     const bool running = state == VpnState::connected || state == VpnState::connecting || state == VpnState::paused;
     if (!running || !owner || owner->isEmpty() || *owner == clientId || !handoff)
         co_return;
@@ -517,7 +525,7 @@ QCoro::Task<void> SettingsModel::toggleAutoConnect(bool on, Handoff handoff)
 
 QCoro::Task<AboutInfo> SettingsModel::about()
 {
-    auto asking = _container.vpnChannel().appVersion();
+    auto asking = _container.graph().vpnChannel().appVersion();
     const AppVersionInfo version = co_await std::move(asking);
     const AppLocalizations& t = _texts;
     AboutInfo info;

@@ -1,5 +1,7 @@
 #include "features/settings/settings_screen.h"
 
+#include "core/app/core_graph.h"
+#include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/storage/routing_repository.h"
 #include "core/vpn/vpn_controller.h"
@@ -135,10 +137,10 @@ const QList<SettingsScreen::OpenRow>& SettingsScreen::openRows()
 
 SettingsScreen::SettingsScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent)
     : Screen(context, parent), _model(context.container, context.texts),
-      _camera(context.container.routing(), &CameraTileModel::systemCameras, context.texts),
-      _battery(context.container.vpnChannel(), context.container.timers(), context.texts),
-      _oem(context.container.vpnChannel()),
-      _repair([&controller = context.container.vpnController()] { return controller.repairConnection(); },
+      _camera(context.container.core().routing(), &CameraTileModel::systemCameras, context.texts),
+      _battery(context.container.graph().vpnChannel(), context.container.timers(), context.texts),
+      _oem(context.container.graph().vpnChannel()),
+      _repair([&controller = context.container.graph().vpnController()] { return controller.repairConnection(); },
               context.texts)
 {
     Q_UNUSED(match);

@@ -1,6 +1,7 @@
 // The settings page's rows with state of their own: the connected server,
 // the default camera, the battery saver, the firmware advice, the paste
 // formats, the repair and the update row.
+#include "core/app/core_graph.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "features/container/app_container.h"
@@ -99,7 +100,7 @@ QWidget* SettingsScreen::makeOemTile()
     bodyColumn->addWidget(battery);
     body->hide();
     column->addWidget(body);
-    VpnPlatformChannel& channel = context().container.vpnChannel();
+    VpnPlatformChannel& channel = context().container.graph().vpnChannel();
     connect(head, &ListTile::clicked, body, [body] { body->setVisible(body->isHidden()); });
     connect(autostart, &ListTile::clicked, this,
             [&channel] { ErrorReporter::runDetached(channel.openAutostartSettings()); });

@@ -1,6 +1,8 @@
 #include "features/webdavclient/webdav_client_provider.h"
 
+#include "core/app/account_records.h"
 #include "core/app/active_slot_id_notifier.h"
+#include "core/app/core_services.h"
 #include "core/fileserver/file_server_state.h"
 #include "core/webdavclient/webdav_client_controller.h"
 #include "core/webdavclient/webdav_shown_list.h"
@@ -12,7 +14,7 @@ namespace orbvane {
 WebDavClientProvider::WebDavClientProvider(AppContainer& container, QObject* parent)
     : QObject(parent), _container(container)
 {
-    connect(&container.activeSlotId(), &NotifierBase::changed, this, [this] {
+    connect(&container.accounts().activeSlotId(), &NotifierBase::changed, this, [this] {
         dropController();
         emit changed();
     });
@@ -30,8 +32,9 @@ void WebDavClientProvider::dropController()
 WebDavClientController& WebDavClientProvider::controller()
 {
     if (!_controller) {
-        _controller = std::make_unique<WebDavClientController>(_container.preferences(), _container.keychain(),
-                                                               _container.billing(), _container.routing());
+        _controller =
+            std::make_unique<WebDavClientController>(_container.core().preferences(), _container.core().keychain(),
+                                                     _container.core().billing(), _container.core().routing());
         _controllerChanged = connect(_controller.get(), &NotifierBase::changed, this, &WebDavClientProvider::changed);
     }
     return *_controller;

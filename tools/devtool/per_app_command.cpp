@@ -6,6 +6,7 @@
 //   per-app set PKG VALUE --uid N --fake-runner F [--calls C]
 //       the choice made as the page makes it; prints the stored rules
 // F is the fake runner's script; C gets the runner's calls as JSON lines.
+#include "core/app/core_graph.h"
 #include "core/i18n/locale_tag.h"
 #include "core/models/app_route_rule.h"
 #include "core/routing/routing_rules_notifier.h"
@@ -91,7 +92,7 @@ int set(DevtoolContext& ctx, const QStringList& words)
     RoutingScreenModel model(app.container(), lookupAppLocalizations(LocaleTag::parse(u"en")));
     ctx.wait(model.choose(args.words().at(0), uid, args.words().at(1)));
     Json rules = Json::array();
-    for (const AppRouteRule& rule : app.container().routingRules().state())
+    for (const AppRouteRule& rule : app.container().graph().routingRules().state())
         rules.push_back(rule.toJson());
     ctx.out() << QString::fromStdString(rules.dump()) << "\n";
     app.writeCalls(args.value("--calls"));

@@ -11,6 +11,7 @@
 #include "core/i18n/locale_tag.h"
 #include "core/vpn/flag_notifier.h"
 #include "features/container/app_container.h"
+#include "features/filebrowser/file_manager_state.h"
 #include "features/shell/reset_tick_notifier.h"
 #include "features/widgets/browser_item_rects.h"
 #include "l10n/app_localizations_lookup.h"
@@ -113,7 +114,7 @@ TEST_F(FolderBrowserModelTest, ListsTheRootSortedWithItsBlocks)
     EXPECT_EQ(view.sections, (QStringList{"remote-access", "share-links"}));
     EXPECT_TRUE(view.rows.last().trashIcon);
 
-    fixture.container().showHiddenFiles().set(true);
+    fixture.container().fileManager().showHiddenFiles().set(true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->state().rows.size() == 5; }, kWaitMs));
 }
 
@@ -213,7 +214,7 @@ TEST_F(FolderBrowserModelTest, BackUpAndTheResetTick)
     EXPECT_TRUE(back.handler());
     EXPECT_EQ(model->state().currentPath, at(QStringLiteral("sub")));
 
-    fixture.container().folderBrowserResetTick().advance();
+    fixture.container().fileManager().folderBrowserResetTick().advance();
     EXPECT_EQ(model->state().currentPath, root());
 
     model->setShown(false);
@@ -685,7 +686,7 @@ TEST_F(FolderBrowserPasteTest, CopyAndMoveAskThePickerWithTheHiddenSetting)
 {
     const QString a = dir.write(QStringLiteral("root/a.txt"), "a");
     runTask(model->reload());
-    fixture.container().showHiddenFiles().set(true);
+    fixture.container().fileManager().showHiddenFiles().set(true);
     model->select({a});
     runTask(model->runSelectionAction(FolderCommand::move));
     ASSERT_EQ(dialogs.picks.size(), 1);

@@ -3,6 +3,7 @@
 #include "features/fileserver/account_sync_actions.h"
 
 #include "channel/in_process_messenger.h"
+#include "core/app/account_records.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/fileserver/file_server_controller.h"
@@ -67,7 +68,7 @@ TEST_F(AccountSyncActionsTest, KickBeforeTheAccountLoadedDoesNothingAfterItSyncs
     QCoreApplication::processEvents();
     EXPECT_TRUE(askedPeers().isEmpty()) << "no account yet: nothing asked, nothing waited for";
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return container.account(slot).state().hasValue(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return container.accounts().account(slot).state().hasValue(); }, 30000));
     kickAccountSync(container, true);
     EXPECT_TRUE(askedPeers().isEmpty()) << "not before the current updates settle";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !askedPeers().isEmpty(); }, 30000));

@@ -3,6 +3,7 @@
 // the account did not take), the shown choices and the addresses.
 #include "features/fileserver/file_server_card_model.h"
 
+#include "core/app/account_records.h"
 #include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/fileserver/file_server_controller.h"
@@ -40,7 +41,7 @@ protected:
     FileServerController& controller() { return fixture.services().activeFileServerCtrl(); }
     QByteArray settingsPath()
     {
-        return "/app/account/" + fixture.container().activeSlotId().state().toUtf8() + "/fs-settings";
+        return "/app/account/" + fixture.container().accounts().activeSlotId().state().toUtf8() + "/fs-settings";
     }
     std::unique_ptr<FileServerCardModel> open()
     {
@@ -222,8 +223,8 @@ TEST_F(FileServerCardModelTest, RenamingToTheSameNameOrBlanksSendsNothing)
     self.isCurrent = true;
     self.name = QStringLiteral("Desk");
     record.devices = {self};
-    fixture.container().answerAccount(fixture.container().activeSlotId().state(), record);
-    runTask(fixture.container().activeAccount().future());
+    fixture.container().accounts().answerAccount(fixture.container().accounts().activeSlotId().state(), record);
+    runTask(fixture.container().accounts().activeAccount().future());
     test::settle();
     auto model = open();
     ASSERT_EQ(model->state().deviceName, QStringLiteral("Desk"));
