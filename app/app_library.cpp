@@ -2,6 +2,8 @@
 
 #include "channel/channel_messenger.h"
 #include "core/app/app_restarter.h"
+#include "core/app/capture_state.h"
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/diagnostics/fd_exhaustion_recorder.h"
@@ -12,14 +14,15 @@
 #include "core/selfserver/self_server_wg_controller.h"
 #include "core/storage/keychain_factory.h"
 #include "core/util/clock.h"
+#include "core/util/ignoring_failure.h"
 #include "core/util/log_categories.h"
 #include "core/util/qt_timer_source.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "features/capture/app_capture_services.h"
+#include "features/container/app_container.h"
 #include "features/home/startup_auto_connect.h"
-#include "features/providers/app_container.h"
-#include "features/providers/ignoring_failure.h"
 #include "features/security/app_lock_controller.h"
+#include "features/security/security_services.h"
 #include "features/shell/root_view.h"
 #include "features/viewers/media_kit.h"
 
@@ -53,12 +56,12 @@ void initMediaKit()
 void autostartOwnProxyServer(AppContainer& container)
 {
     ErrorReporter::runDetached(
-        ignoringFailure(container.selfServer().autostartIfEnabled(), QStringLiteral("own server autostart")));
+        ignoringFailure(container.graph().selfServer().autostartIfEnabled(), QStringLiteral("own server autostart")));
 }
 
 void autostartOwnWireGuardServer(AppContainer& container)
 {
-    ErrorReporter::runDetached(ignoringFailure(container.selfServerWg().autostartIfEnabled(),
+    ErrorReporter::runDetached(ignoringFailure(container.graph().selfServerWg().autostartIfEnabled(),
                                                QStringLiteral("own WireGuard server autostart")));
 }
 
@@ -75,17 +78,17 @@ QCoro::Task<void> sweepRootlessIndexes(QString stateDir)
 QCoro::Task<void> startBackgroundWork(AppContainer* container, StartupAutoConnect* autoConnect,
                                       std::weak_ptr<const int> alive)
 {
-    auto loading = container->appLock().load();
+    auto loading = container->security().appLock().load();
     co_await std::move(loading);
     // The library may have closed while the lock loaded.
     if (alive.expired())
         co_return;
     autoConnect->start();
     ErrorReporter::runDetached(
-        ignoringFailure(container->slotAutostart().ensureStarted(), QStringLiteral("slot autostart")));
+        ignoringFailure(container->graph().slotAutostart().ensureStarted(), QStringLiteral("slot autostart")));
     autostartOwnProxyServer(*container);
     autostartOwnWireGuardServer(*container);
-    container->updateRecheck().start();
+    container->graph().updateRecheck().start();
 }
 
 } // namespace
@@ -124,7 +127,7 @@ AppLibrary::AppLibrary(ChannelMessenger& messenger, AppLibraryOptions options)
     _d->container->setRunsForegroundSession(options.homeSession);
     // The overlay and tray buttons and the intake of shared items capture
     // with the desktop's camera, microphone, clipboard and ffmpeg.
-    _d->container->setCaptureServices(
+    _d->container->captureState().setCaptureServices(
         std::make_unique<AppCaptureServices>(*_d->container, AppCaptureServices::desktop()));
     _d->startupAutoConnect = std::make_unique<StartupAutoConnect>(*_d->container);
     // The container's home session starts on the loop's first turn, before

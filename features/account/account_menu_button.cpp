@@ -1,7 +1,9 @@
 #include "features/account/account_menu_button.h"
 
+#include "core/app/account_records.h"
+#include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/alert_dialog.h"
 #include "features/widgets/app_menu.h"
@@ -15,12 +17,12 @@ namespace orbvane {
 AccountMenuModelDeps accountMenuModelDeps(AppContainer& container)
 {
     return {.core = container.core(),
-            .routing = container.routing(),
-            .billing = container.billing(),
-            .activeSlotId = container.activeSlotId(),
-            .activeAccount = container.activeAccount(),
-            .deviceStatus = container.deviceStatus(),
-            .invalidateActiveAccount = [&container] { container.invalidateActiveAccount(); }};
+            .routing = container.core().routing(),
+            .billing = container.core().billing(),
+            .activeSlotId = container.accounts().activeSlotId(),
+            .activeAccount = container.accounts().activeAccount(),
+            .deviceStatus = container.accounts().deviceStatus(),
+            .invalidateActiveAccount = [&container] { container.accounts().invalidateActiveAccount(); }};
 }
 
 AccountMenuButton::AccountMenuButton(const ScreenContext& context, QWidget* parent)

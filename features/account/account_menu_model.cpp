@@ -1,13 +1,13 @@
 #include "features/account/account_menu_model.h"
 
+#include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/network/billing_api_service.h"
 #include "core/storage/routing_repository.h"
+#include "core/util/future_provider.h"
 #include "core/util/log_categories.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/future_provider.h"
 #include "l10n/app_localizations.h"
 
 #include <QPointer>

@@ -2,8 +2,8 @@
 
 #include "core/network/billing_api_service.h"
 #include "core/storage/routing_repository.h"
+#include "core/util/future_provider.h"
 #include "features/account/failure_text.h"
-#include "features/providers/future_provider.h"
 
 #include <QPointer>
 

@@ -1,7 +1,9 @@
 #include "features/account/confirm_login_screen.h"
 
+#include "core/app/account_records.h"
+#include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/router/app_router.h"
 #include "features/router/route_match.h"
 #include "features/screens/screen_context.h"
@@ -24,10 +26,10 @@ constexpr int kConfirmIconSize = 72;
 
 ConfirmLoginModelDeps confirmLoginModelDeps(AppContainer& container)
 {
-    return {.billing = container.billing(),
-            .routing = container.routing(),
-            .deviceStatus = container.deviceStatus(),
-            .invalidateActiveAccount = [&container] { container.invalidateActiveAccount(); }};
+    return {.billing = container.core().billing(),
+            .routing = container.core().routing(),
+            .deviceStatus = container.accounts().deviceStatus(),
+            .invalidateActiveAccount = [&container] { container.accounts().invalidateActiveAccount(); }};
 }
 
 ConfirmLoginScreen::ConfirmLoginScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent)

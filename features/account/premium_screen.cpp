@@ -1,10 +1,13 @@
 #include "features/account/premium_screen.h"
 
+#include "core/app/account_records.h"
+#include "core/app/core_graph.h"
+#include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "features/account/account_menu_button.h"
 #include "features/account/account_site.h"
 #include "features/account/kit_account_questions.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/router/route_match.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_bar.h"
@@ -66,15 +69,15 @@ AppButton* premiumButton(AppButton::Kind kind, AppIcons::Name icon, const QStrin
 PremiumScreenModelDeps premiumScreenModelDeps(AppContainer& container)
 {
     return {.core = container.core(),
-            .routing = container.routing(),
-            .billing = container.billing(),
-            .vpn = container.vpnController(),
-            .vpnChannel = container.vpnChannel(),
-            .activeSlotId = container.activeSlotId(),
-            .activeAccount = container.activeAccount(),
-            .deviceStatus = container.deviceStatus(),
+            .routing = container.core().routing(),
+            .billing = container.core().billing(),
+            .vpn = container.graph().vpnController(),
+            .vpnChannel = container.graph().vpnChannel(),
+            .activeSlotId = container.accounts().activeSlotId(),
+            .activeAccount = container.accounts().activeAccount(),
+            .deviceStatus = container.accounts().deviceStatus(),
             .platform = container.platform(),
-            .invalidateActiveAccount = [&container] { container.invalidateActiveAccount(); }};
+            .invalidateActiveAccount = [&container] { container.accounts().invalidateActiveAccount(); }};
 }
 
 PremiumScreen::PremiumScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent)

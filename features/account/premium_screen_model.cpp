@@ -1,11 +1,13 @@
 #include "features/account/premium_screen_model.h"
 
+#include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/app/login_qr.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/network/billing_api_exception.h"
 #include "core/network/billing_api_service.h"
 #include "core/storage/routing_repository.h"
+#include "core/util/future_provider.h"
 #include "core/vpn/vpn_controller.h"
 #include "core/vpn/vpn_helper_missing.h"
 #include "core/vpn/vpn_owned_by_other_account.h"
@@ -13,8 +15,6 @@
 #include "core/vpn/vpn_platform_channel.h"
 #include "features/account/failure_text.h"
 #include "features/account/random_password.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/future_provider.h"
 #include "features/screens/platform.h"
 
 namespace orbvane {

@@ -1,9 +1,10 @@
 #include "features/account/qr_link_screen.h"
 
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "features/account/kit_account_questions.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/screen_context.h"
 #include "features/servers/camera_frame_source.h"
@@ -28,9 +29,9 @@ namespace orbvane {
 
 QrLinkModelDeps qrLinkModelDeps(AppContainer& container)
 {
-    return {.routing = container.routing(),
-            .billing = container.billing(),
-            .vpnChannel = container.vpnChannel(),
+    return {.routing = container.core().routing(),
+            .billing = container.core().billing(),
+            .vpnChannel = container.graph().vpnChannel(),
             .executors = container.core().executors()};
 }
 

@@ -1,7 +1,8 @@
 #include "features/account/reset_password_screen.h"
 
+#include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/router/route_match.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/screen_context.h"
@@ -29,7 +30,7 @@ constexpr int kResetPadding = 25;
 
 ResetPasswordModelDeps resetPasswordModelDeps(AppContainer& container)
 {
-    return {.routing = container.routing(), .billing = container.billing()};
+    return {.routing = container.core().routing(), .billing = container.core().billing()};
 }
 
 ResetPasswordScreen::ResetPasswordScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent)

@@ -1,5 +1,6 @@
 #include "features/capture/app_capture_services.h"
 
+#include "core/app/capture_state.h"
 #include "core/app/core_services.h"
 #include "core/capture/clipboard_access.h"
 #include "core/capture/clipboard_entries.h"
@@ -10,8 +11,8 @@
 #include "features/capture/qt_audio_recorder.h"
 #include "features/capture/qt_clipboard_access.h"
 #include "features/capture/screen_capture_pages.h"
+#include "features/container/app_container.h"
 #include "features/filebrowser/share_pick_folder_screen.h"
-#include "features/providers/app_container.h"
 
 namespace orbvane {
 namespace {
@@ -40,9 +41,9 @@ AppCaptureServices::Devices AppCaptureServices::desktop()
 
 AppCaptureServices::AppCaptureServices(AppContainer& app, Devices devices)
     : _app(app), _devices(std::move(devices)),
-      _voice(_devices.microphone, app.captureTemp(), app.clock(), app.core().executors()),
-      _screen(_devices.ffmpeg, app.clock()),
-      _photos([this] { return cameraPage(); }, app.clock(), app.core().executors())
+      _voice(_devices.microphone, app.captureState().captureTemp(), app.core().clock(), app.core().executors()),
+      _screen(_devices.ffmpeg, app.core().clock()),
+      _photos([this] { return cameraPage(); }, app.core().clock(), app.core().executors())
 {
 }
 
@@ -60,7 +61,7 @@ QCoro::Task<std::optional<TextNote>> AppCaptureServices::composeTextNote(const S
 QCoro::Task<int> AppCaptureServices::saveClipboardToNotes(QString root, QString imageFormat, QString textFormat)
 {
     ClipboardAccess& clipboard = *_devices.clipboard;
-    Clock& clock = _app.clock();
+    Clock& clock = _app.core().clock();
     CoreServices& core = _app.core();
     // Queued: a paste started while another one still downloads a page's
     // images waits for it, so the notes keep the order they were pasted in.

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "core/app/capture_services.h"
+#include "core/app/unavailable_capture_services.h"
 #include "core/capture/audio_recorder.h"
 #include "core/capture/clipboard_access.h"
 #include "core/capture/clipboard_paste_queue.h"
 #include "core/capture/photo_capture.h"
 #include "core/capture/screen_recorder.h"
 #include "core/capture/voice_note_recorder.h"
-#include "features/providers/unavailable_capture_services.h"
 
 #include <functional>
 #include <memory>

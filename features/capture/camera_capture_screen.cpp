@@ -4,7 +4,7 @@
 #include "features/capture/camera_device.h"
 #include "features/capture/camera_preview.h"
 #include "features/capture/shutter_button.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_bar.h"

@@ -1,5 +1,7 @@
 #include "features/capture/screen_capture_pages.h"
 
+#include "core/app/capture_state.h"
+#include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "features/capture/camera_capture_screen.h"
 #include "features/capture/qt_audio_recorder.h"
@@ -7,7 +9,7 @@
 #include "features/capture/text_note_editor_screen.h"
 #include "features/capture/voice_recorder_dialog.h"
 #include "features/capture/web_link_dialog.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_bar.h"
@@ -30,7 +32,7 @@ void takeBackArrow(PageStack& pages, Page* page, Leave leave)
 } // namespace
 
 ScreenCapturePages::ScreenCapturePages(const ScreenContext& context, QWidget* anchor)
-    : _context(context), _anchor(anchor), _temp(context.container.captureTemp())
+    : _context(context), _anchor(anchor), _temp(context.container.captureState().captureTemp())
 {
 }
 
@@ -58,7 +60,7 @@ QCoro::Task<std::optional<QString>> ScreenCapturePages::recordVoiceToTemp()
 
 QCoro::Task<std::optional<TextNote>> ScreenCapturePages::composeTextNote()
 {
-    auto* page = new TextNoteEditorScreen(_context, _context.container.clock());
+    auto* page = new TextNoteEditorScreen(_context, _context.container.core().clock());
     auto pushing = _context.pages.push(page);
     takeBackArrow(_context.pages, page, [](TextNoteEditorScreen* p) { ErrorReporter::runDetached(p->requestLeave()); });
     page->setFocus();

@@ -14,7 +14,7 @@ class CaptureTempFolder;
 // The capture pages as a screen shows them: the camera and the text-note
 // editor pushed on the page stack, the voice recorder and the web-link
 // dialog over ANCHOR (none without one). Temporary captures go to the
-// run's private folder (AppContainer::captureTemp()), which outlives the
+// run's private folder (CaptureState::captureTemp()), which outlives the
 // screen, so a capture copied late still finds its file.
 class ScreenCapturePages : public CapturePages {
 public:

@@ -1,5 +1,6 @@
 #include "features/filebrowser/folder_browser_model.h"
 
+#include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/concurrency/executors.h"
 #include "core/diagnostics/error_reporter.h"
@@ -14,8 +15,7 @@
 #include "core/vpn/flag_notifier.h"
 #include "features/filebrowser/folder_browser_questions.h"
 #include "features/fileserver/account_sync_actions.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_back_handler_slot.h"
+#include "features/shell/app_back_handler_slot.h"
 #include "features/shell/reset_tick_notifier.h"
 #include "features/widgets/browser_item_rects.h"
 

@@ -1,5 +1,6 @@
 #include "features/filebrowser/folder_browser_screen.h"
 
+#include "core/app/account_records.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/files/folder_names.h"
@@ -8,6 +9,8 @@
 #include "features/capture/capture_sheet.h"
 #include "features/capture/folder_capture_actions.h"
 #include "features/capture/screen_capture_pages.h"
+#include "features/container/app_container.h"
+#include "features/filebrowser/file_manager_state.h"
 #include "features/filebrowser/folder_browser_items.h"
 #include "features/filebrowser/folder_row_delegate.h"
 #include "features/filebrowser/folder_tile_delegate.h"
@@ -20,12 +23,12 @@
 #include "features/fileserver/share_links_panel.h"
 #include "features/fileserver/share_sheet.h"
 #include "features/fileserver/trash_tile.h"
-#include "features/providers/app_container.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/platform.h"
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"
 #include "features/tray/quick_button_notifier.h"
+#include "features/tray/quick_button_notifiers.h"
 #include "features/viewers/audio_player_sheet.h"
 #include "features/viewers/viewer_launcher.h"
 #include "features/widgets/alert_dialog.h"
@@ -192,7 +195,7 @@ FolderBrowserScreen::FolderBrowserScreen(const ScreenContext& context, const Rou
     strip->addWidget(_add);
     _capturePages = std::make_unique<ScreenCapturePages>(context, this);
     _capture = std::make_unique<FolderCaptureActions>(
-        context.platform, *_capturePages, context.container.core().executors(), context.container.clock(),
+        context.platform, *_capturePages, context.container.core().executors(), context.container.core().clock(),
         context.texts,
         FolderCaptureActions::Folder{.currentDir = [this] { return _model.state().currentPath; },
                                      .reload = [this](bool syncForce) { return _model.reload(false, syncForce); },
@@ -248,7 +251,8 @@ void FolderBrowserScreen::buildBars()
     // The switch of the remote-access floating button, in the primary
     // colour while it is on. In a narrow bar the title keeps its room: the
     // switch stays on the home screen's bar and in the quick settings.
-    QuickButtonNotifier& floating = context().container.quickButton(QuickButtonNotifier::Kind::remoteFloating);
+    QuickButtonNotifier& floating =
+        context().container.quickButtons().quickButton(QuickButtonNotifier::Kind::remoteFloating);
     _floatingSwitch =
         new AppIconButton(AppIcons::icon(AppIcons::Name::BubbleChart), texts.fsFloatingButtonTooltip(), _bar);
     _floatingSwitch->setObjectName(QStringLiteral("folderFloatingSwitch"));
@@ -779,10 +783,11 @@ void FolderBrowserScreen::dragEntryOut(int index)
 void FolderBrowserScreen::openPickerPreview(const QString& sub)
 {
     const QString root = _model.state().rootPath;
-    auto* page = new SharePickFolderScreen(context(), {.rootFolder = root,
-                                                       .itemCount = _pickerPreview.count,
-                                                       .includeHidden = context().container.showHiddenFiles().state(),
-                                                       .confirmText = _pickerPreview.confirmText});
+    auto* page = new SharePickFolderScreen(
+        context(), {.rootFolder = root,
+                    .itemCount = _pickerPreview.count,
+                    .includeHidden = context().container.fileManager().showHiddenFiles().state(),
+                    .confirmText = _pickerPreview.confirmText});
     ErrorReporter::runDetached([](QCoro::Task<std::optional<QVariant>> pushing) -> QCoro::Task<void> {
         co_await std::move(pushing);
     }(context().pages.push(page)));
@@ -824,15 +829,15 @@ void FolderBrowserScreen::openRequest(const FolderOpenRequest& request)
 FolderBrowserModelDeps folderBrowserModelDeps(AppContainer& container)
 {
     return {.core = container.core(),
-            .activeSlotId = container.activeSlotId(),
+            .activeSlotId = container.accounts().activeSlotId(),
             .account = slotAccountLookup(container),
-            .preferences = container.preferences(),
-            .routing = container.routing(),
-            .resetTick = container.folderBrowserResetTick(),
-            .showHiddenFiles = container.showHiddenFiles(),
+            .preferences = container.core().preferences(),
+            .routing = container.core().routing(),
+            .resetTick = container.fileManager().folderBrowserResetTick(),
+            .showHiddenFiles = container.fileManager().showHiddenFiles(),
             .backHandler = container.appBackHandler(),
             .timers = container.timers(),
-            .clock = container.clock(),
+            .clock = container.core().clock(),
             .errorReporter = container.errorReporter(),
             .platform = container.platform(),
             .pasteQueue = container.clipboardPasteQueue()};

@@ -1,10 +1,11 @@
 #include "features/fileserver/account_sync_actions.h"
 
+#include "core/app/account_records.h"
+#include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/fileserver/file_server_controller.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/widgets/alert_dialog.h"
 #include "features/widgets/snack_bar_host.h"
 #include "l10n/app_localizations.h"
@@ -27,7 +28,7 @@ QCoro::Task<void> confirmResetSync(QWidget* screen, AppContainer& container, con
     if (!co_await std::move(asking))
         co_return;
     const QString done = texts.fsResetSyncDone();
-    auto* controller = container.core().fileServerController(container.activeSlotId().state());
+    auto* controller = container.core().fileServerController(container.accounts().activeSlotId().state());
     if (!controller)
         co_return;
     auto resetting = controller->resetSyncIndex();

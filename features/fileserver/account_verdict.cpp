@@ -1,11 +1,11 @@
 #include "features/fileserver/account_verdict.h"
 
+#include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/fileserver/apply_account_to_file_server.h"
 #include "core/fileserver/file_server_controller.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/future_provider.h"
+#include "core/util/future_provider.h"
 
 #include <algorithm>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "core/network/billing_account.h"
+#include "core/util/async_value.h"
 #include "features/fileserver/file_server_panel_deps.h"
-#include "features/providers/async_value.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "features/fileserver/active_file_server_watch.h"
 
+#include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/fileserver/file_server_controller.h"
-#include "features/providers/active_slot_id_notifier.h"
 
 namespace orbvane {
 

@@ -1,13 +1,17 @@
 #include "features/fileserver/file_server_content.h"
 
+#include "core/app/account_records.h"
+#include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
+#include "features/container/app_container.h"
 #include "features/filebrowser/name_prompt_dialog.h"
 #include "features/fileserver/address_list.h"
 #include "features/fileserver/panel_formats.h"
 #include "features/fileserver/relay_picker_sheet.h"
 #include "features/fileserver/retired_widget.h"
-#include "features/providers/app_container.h"
+#include "features/preferences/app_preference_notifiers.h"
 #include "features/screens/screen_context.h"
+#include "features/tray/quick_button_notifiers.h"
 #include "features/widgets/app_banner.h"
 #include "features/widgets/app_button.h"
 #include "features/widgets/app_card.h"
@@ -317,13 +321,13 @@ void FileServerContent::showConnection(const FileServerCardView& view)
 FileServerCardModelDeps fileServerCardModelDeps(AppContainer& container)
 {
     return {.core = container.core(),
-            .activeSlotId = container.activeSlotId(),
-            .billing = container.billing(),
-            .activeAccount = container.activeAccount(),
+            .activeSlotId = container.accounts().activeSlotId(),
+            .billing = container.core().billing(),
+            .activeAccount = container.accounts().activeAccount(),
             .account = slotAccountLookup(container),
-            .invalidateActiveAccount = [&container] { container.invalidateActiveAccount(); },
-            .remoteAccessAutoStart = container.remoteAccessAutoStart(),
-            .remoteFloating = container.quickButton(QuickButtonNotifier::Kind::remoteFloating)};
+            .invalidateActiveAccount = [&container] { container.accounts().invalidateActiveAccount(); },
+            .remoteAccessAutoStart = container.preferenceNotifiers().remoteAccessAutoStart(),
+            .remoteFloating = container.quickButtons().quickButton(QuickButtonNotifier::Kind::remoteFloating)};
 }
 
 } // namespace orbvane

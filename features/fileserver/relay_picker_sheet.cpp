@@ -1,7 +1,9 @@
 #include "features/fileserver/relay_picker_sheet.h"
 
+#include "core/app/account_records.h"
+#include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_divider.h"
 #include "features/widgets/app_icons.h"
@@ -95,7 +97,9 @@ QCoro::Task<void> openServerPicker(const ScreenContext& context, QWidget* anchor
 
 RelayPickerModelDeps relayPickerModelDeps(AppContainer& container)
 {
-    return {.core = container.core(), .activeSlotId = container.activeSlotId(), .billing = container.billing()};
+    return {.core = container.core(),
+            .activeSlotId = container.accounts().activeSlotId(),
+            .billing = container.core().billing()};
 }
 
 } // namespace orbvane

@@ -1,11 +1,12 @@
 #include "features/fileserver/remote_folder_access_block.h"
 
+#include "core/app/account_records.h"
 #include "core/diagnostics/error_reporter.h"
+#include "features/container/app_container.h"
 #include "features/fileserver/address_list.h"
 #include "features/fileserver/retired_widget.h"
 #include "features/fileserver/spinning_sync_icon.h"
 #include "features/fileserver/trash_tile.h"
-#include "features/providers/app_container.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/alert_dialog.h"
 #include "features/widgets/app_button.h"
@@ -201,8 +202,8 @@ void RemoteFolderAccessBlock::showSyncErrors()
 RemoteFolderAccessModelDeps remoteFolderAccessModelDeps(AppContainer& container)
 {
     return {.core = container.core(),
-            .activeSlotId = container.activeSlotId(),
-            .activeAccount = container.activeAccount(),
+            .activeSlotId = container.accounts().activeSlotId(),
+            .activeAccount = container.accounts().activeAccount(),
             .account = slotAccountLookup(container)};
 }
 

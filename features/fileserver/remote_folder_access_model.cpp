@@ -1,11 +1,11 @@
 #include "features/fileserver/remote_folder_access_model.h"
 
 #include "core/fileserver/file_server_controller.h"
+#include "core/util/future_provider.h"
 #include "features/fileserver/account_sync_actions.h"
 #include "features/fileserver/account_verdict.h"
 #include "features/fileserver/panel_questions.h"
 #include "features/fileserver/sync_info_text.h"
-#include "features/providers/future_provider.h"
 
 #include <QPointer>
 

@@ -1,10 +1,11 @@
 #include "features/fileserver/share_links_panel.h"
 
+#include "core/app/account_records.h"
 #include "core/fileserver/file_server_state.h"
+#include "features/container/app_container.h"
 #include "features/fileserver/active_file_server_watch.h"
 #include "features/fileserver/retired_widget.h"
 #include "features/fileserver/share_link_view.h"
-#include "features/providers/app_container.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_card.h"
 #include "features/widgets/app_icons.h"
@@ -16,7 +17,7 @@ namespace orbvane {
 
 ShareLinksPanel::ShareLinksPanel(const ScreenContext& context, QWidget* parent)
     : QWidget(parent), _context(context),
-      _watch(new ActiveFileServerWatch(context.container.core(), context.container.activeSlotId(), this))
+      _watch(new ActiveFileServerWatch(context.container.core(), context.container.accounts().activeSlotId(), this))
 {
     setObjectName(QStringLiteral("shareLinksPanel"));
     auto* outer = new QVBoxLayout(this);

@@ -1,9 +1,10 @@
 #include "features/headless/headless_app.h"
 
 #include "core/app/capture_services.h"
+#include "core/app/capture_state.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/storage/preference_store.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 
 namespace orbvane {
 
@@ -17,7 +18,7 @@ HeadlessApp::HeadlessApp(ChannelMessenger& host, const HeadlessOptions& options)
     // A headless entry does one thing; the home session is the app's.
     _container->setRunsForegroundSession(false);
     if (options.capture)
-        _container->setCaptureServices(options.capture());
+        _container->captureState().setCaptureServices(options.capture());
 }
 
 HeadlessApp::~HeadlessApp() = default;

@@ -2,13 +2,16 @@
 
 #include "channel/method_channel.h"
 #include "core/app/capture_services.h"
+#include "core/app/capture_state.h"
+#include "core/app/core_graph.h"
+#include "core/app/core_services.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/i18n/app_locales.h"
 #include "core/models/account_slot.h"
 #include "core/storage/routing_repository.h"
 #include "core/util/log_categories.h"
 #include "core/vpn/vpn_controller.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "l10n/app_localizations_lookup.h"
 
 #include <QList>
@@ -76,7 +79,7 @@ QCoro::Task<void> overlayActionMain(ChannelMessenger& host, HeadlessOptions opti
     std::optional<QString> failure;
     try {
         HeadlessApp app(host, options);
-        VpnController& controller = app.container().vpnController();
+        VpnController& controller = app.container().graph().vpnController();
         if (action == QLatin1String("repair")) {
             options.hooks.operation(QStringLiteral("repairConnection"));
             auto repairing = controller.repairConnection();
@@ -104,7 +107,7 @@ QCoro::Task<std::unique_ptr<HeadlessApp>> remoteAutoStartMain(ChannelMessenger& 
     std::optional<QString> failure;
     try {
         auto app = std::make_unique<HeadlessApp>(host, options);
-        RoutingRepository& routing = app->container().routing();
+        RoutingRepository& routing = app->container().core().routing();
         QStringList flagged;
         for (const AccountSlot& slot : routing.listAccountSlots()) {
             if (routing.getRemoteAccessAutoStartForSlot(slot.clientId))
@@ -145,7 +148,7 @@ QCoro::Task<void> notesPasteMain(ChannelMessenger& host, HeadlessOptions options
     std::optional<QString> failure;
     try {
         HeadlessApp app(host, options);
-        RoutingRepository& routing = app.container().routing();
+        RoutingRepository& routing = app.container().core().routing();
         const AppLocalizations l = lookupAppLocalizationsWithoutView(
             routing.getAppLocale(), AppLocales::system().value_or(LocaleTag::parse(u"en")));
         for (;;) {
@@ -161,8 +164,8 @@ QCoro::Task<void> notesPasteMain(ChannelMessenger& host, HeadlessOptions options
             if (root.isEmpty()) {
                 message = l.fsNoFolder();
             } else {
-                auto pasting = app.container().capture().saveClipboardToNotes(root, routing.pasteImageFormat(),
-                                                                              routing.pasteTextFormat());
+                auto pasting = app.container().captureState().capture().saveClipboardToNotes(
+                    root, routing.pasteImageFormat(), routing.pasteTextFormat());
                 saved = co_await std::move(pasting);
                 message = saved > 0 ? l.fbPasted(int(saved)) : l.fbClipboardEmpty();
                 if (saved > 0)

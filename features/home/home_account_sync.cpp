@@ -1,5 +1,7 @@
 #include "features/home/home_account_sync.h"
 
+#include "core/app/account_records.h"
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/app/device_name.h"
 #include "core/diagnostics/error_reporter.h"
@@ -20,14 +22,14 @@
 #include "core/routing/server_groups_notifier.h"
 #include "core/routing/whitelist_server_ids_notifier.h"
 #include "core/storage/routing_repository.h"
+#include "core/util/ignoring_failure.h"
 #include "core/util/log_categories.h"
 #include "core/vpn/server_config_parser.h"
 #include "core/vpn/server_ids.h"
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "core/vpn/wireguard_conf.h"
-#include "features/providers/app_container.h"
-#include "features/providers/ignoring_failure.h"
+#include "features/container/app_container.h"
 
 #include <algorithm>
 
@@ -102,7 +104,7 @@ QCoro::Task<void> HomeAccountSync::syncManagedServers()
 QCoro::Task<void> HomeAccountSync::syncServers()
 {
     try {
-        auto fetching = _app.billing().getServers();
+        auto fetching = _app.core().billing().getServers();
         const QList<AppServer> entries = co_await std::move(fetching);
         QSet<QString> seen;
         for (const AppServer& entry : entries) {
@@ -128,7 +130,7 @@ QCoro::Task<void> HomeAccountSync::syncServerEntry(AppServer entry, QSet<QString
     seen->insert(localId);
     auto flags = syncEntryFlags(entry, localId);
     co_await std::move(flags);
-    if (entry.perDevice && entry.kind == kWgProvisionKind && findServer(_app.serverList().state(), localId))
+    if (entry.perDevice && entry.kind == kWgProvisionKind && findServer(_app.core().serverList().state(), localId))
         co_return; // a provisioned node is never provisioned again
     auto texting = entryConfigText(entry, localId);
     const QString text = co_await std::move(texting);
@@ -140,15 +142,15 @@ QCoro::Task<void> HomeAccountSync::syncServerEntry(AppServer entry, QSet<QString
 
 QCoro::Task<void> HomeAccountSync::syncEntryFlags(AppServer entry, QString localId)
 {
-    auto grouping = _app.serverGroups().set(localId, entry.group.trimmed());
+    auto grouping = _app.graph().serverGroups().set(localId, entry.group.trimmed());
     co_await std::move(grouping);
-    auto whitelist = keepMembership(&_app.whitelistServerIds(), localId, entry.isWhitelist);
+    auto whitelist = keepMembership(&_app.graph().whitelistServerIds(), localId, entry.isWhitelist);
     co_await std::move(whitelist);
-    auto proxy = keepMembership(&_app.proxyServerIds(), localId, entry.isProxy);
+    auto proxy = keepMembership(&_app.graph().proxyServerIds(), localId, entry.isProxy);
     co_await std::move(proxy);
-    auto russian = keepMembership(&_app.ruServerIds(), localId, isRussianEntry(entry));
+    auto russian = keepMembership(&_app.graph().ruServerIds(), localId, isRussianEntry(entry));
     co_await std::move(russian);
-    auto nonForeign = keepMembership(&_app.nonForeignServerIds(), localId, isNonForeignEntry(entry));
+    auto nonForeign = keepMembership(&_app.graph().nonForeignServerIds(), localId, isNonForeignEntry(entry));
     co_await std::move(nonForeign);
 }
 
@@ -156,11 +158,12 @@ QCoro::Task<QString> HomeAccountSync::entryConfigText(AppServer entry, QString l
 {
     const QString listed = entry.config.trimmed();
     const bool provision = entry.perDevice && (!isNonForeignEntry(entry) || entry.kind == kWgProvisionKind ||
-                                               _app.defaultServerId().state() == localId);
+                                               _app.graph().defaultServerId().state() == localId);
     QString text = listed;
     if (provision) {
         try {
-            auto provisioning = _app.billing().provisionDeviceOnNode(_app.routing().getOrCreateClientId(), entry.id);
+            auto provisioning =
+                _app.core().billing().provisionDeviceOnNode(_app.core().routing().getOrCreateClientId(), entry.id);
             text = (co_await std::move(provisioning)).trimmed();
         } catch (const std::exception& error) {
             qCInfo(lcApp, "node %lld not provisioned, its listed configuration is used: %s", entry.id, error.what());
@@ -178,11 +181,11 @@ QCoro::Task<void> HomeAccountSync::takeEntryServer(AppServer entry, QString loca
     } catch (const std::exception& error) {
         qCInfo(lcApp, "%s: configuration not read: %s", qPrintable(localId), error.what());
     }
-    const std::optional<Server> existing = findServer(_app.serverList().state(), localId);
+    const std::optional<Server> existing = findServer(_app.core().serverList().state(), localId);
     if (parsed && (std::holds_alternative<Hysteria2Server>(*parsed) || std::holds_alternative<TuicServer>(*parsed))) {
         // Hysteria2 and TUIC are never taken from the account.
         if (existing) {
-            auto removing = _app.serverList().remove(localId);
+            auto removing = _app.core().serverList().remove(localId);
             co_await std::move(removing);
         }
         co_return;
@@ -191,12 +194,12 @@ QCoro::Task<void> HomeAccountSync::takeEntryServer(AppServer entry, QString loca
         if (!parsed)
             co_return;
         try {
-            auto adding = _app.serverList().add(*parsed);
+            auto adding = _app.core().serverList().add(*parsed);
             co_await std::move(adding);
-            auto managing = _app.managedServerIds().add(localId);
+            auto managing = _app.graph().managedServerIds().add(localId);
             co_await std::move(managing);
-            if (isForeignEntry(entry) && !_app.defaultServerId().state()) {
-                auto defaulting = _app.defaultServerId().set(QString::fromLatin1(kAutoForeignServerId));
+            if (isForeignEntry(entry) && !_app.graph().defaultServerId().state()) {
+                auto defaulting = _app.graph().defaultServerId().set(QString::fromLatin1(kAutoForeignServerId));
                 co_await std::move(defaulting);
             }
         } catch (const std::exception& error) {
@@ -206,9 +209,9 @@ QCoro::Task<void> HomeAccountSync::takeEntryServer(AppServer entry, QString loca
     }
     if (!parsed || *parsed == *existing)
         co_return;
-    auto removing = _app.serverList().remove(localId);
+    auto removing = _app.core().serverList().remove(localId);
     co_await std::move(removing);
-    auto adding = _app.serverList().add(*parsed);
+    auto adding = _app.core().serverList().add(*parsed);
     co_await std::move(adding);
 }
 
@@ -220,12 +223,12 @@ QCoro::Task<void> HomeAccountSync::groupOwnWireGuardServers(QList<AppServer> ent
         co_return;
     const QString group = provisioned->group.trimmed();
     QStringList own;
-    for (const QString& id : _app.managedServerIds().state())
+    for (const QString& id : _app.graph().managedServerIds().state())
         if (!id.startsWith(QLatin1String(kManagedServerIdPrefix)))
             own.append(id);
     own.sort();
     for (const QString& id : own) {
-        auto grouping = _app.serverGroups().set(id, group);
+        auto grouping = _app.graph().serverGroups().set(id, group);
         co_await std::move(grouping);
     }
 }
@@ -234,20 +237,20 @@ QCoro::Task<void> HomeAccountSync::removeUnlisted(QSet<QString> seen)
 {
     // A copy: the set changes while the loop runs.
     QStringList gone;
-    for (const QString& id : _app.managedServerIds().state())
+    for (const QString& id : _app.graph().managedServerIds().state())
         if (id.startsWith(QLatin1String(kManagedServerIdPrefix)) && !seen.contains(id))
             gone.append(id);
     gone.sort();
     for (const QString& id : gone) {
-        auto removing = _app.serverList().remove(id);
+        auto removing = _app.core().serverList().remove(id);
         co_await std::move(removing);
-        auto unmanaging = _app.managedServerIds().remove(id);
+        auto unmanaging = _app.graph().managedServerIds().remove(id);
         co_await std::move(unmanaging);
-        auto unRussian = _app.ruServerIds().remove(id);
+        auto unRussian = _app.graph().ruServerIds().remove(id);
         co_await std::move(unRussian);
-        auto unNonForeign = _app.nonForeignServerIds().remove(id);
+        auto unNonForeign = _app.graph().nonForeignServerIds().remove(id);
         co_await std::move(unNonForeign);
-        auto ungrouping = _app.serverGroups().set(id, QString());
+        auto ungrouping = _app.graph().serverGroups().set(id, QString());
         co_await std::move(ungrouping);
     }
 }
@@ -255,21 +258,22 @@ QCoro::Task<void> HomeAccountSync::removeUnlisted(QSet<QString> seen)
 QCoro::Task<void> HomeAccountSync::checkSelection()
 {
     QSet<QString> ids;
-    for (const Server& server : _app.serverList().state())
+    for (const Server& server : _app.core().serverList().state())
         ids.insert(serverId(server));
-    if (!isUnavailableManagedSelection(_app.defaultServerId().state(), ids, _app.serverGroups().state()))
+    if (!isUnavailableManagedSelection(_app.graph().defaultServerId().state(), ids,
+                                       _app.graph().serverGroups().state()))
         co_return;
-    auto defaulting = _app.defaultServerId().set(QString::fromLatin1(kAutoForeignServerId));
+    auto defaulting = _app.graph().defaultServerId().set(QString::fromLatin1(kAutoForeignServerId));
     co_await std::move(defaulting);
 }
 
 QCoro::Task<void> HomeAccountSync::syncRuDomains()
 {
     try {
-        auto fetching = _app.billing().getRuDomains();
+        auto fetching = _app.core().billing().getRuDomains();
         QStringList domains = co_await std::move(fetching);
         // An empty answer clears the stored list.
-        auto storing = _app.ruDomains().setServerList(std::move(domains));
+        auto storing = _app.graph().ruDomains().setServerList(std::move(domains));
         co_await std::move(storing);
     } catch (const std::exception& error) {
         qCInfo(lcApp, "Russian domains not synced: %s", error.what());
@@ -279,11 +283,11 @@ QCoro::Task<void> HomeAccountSync::syncRuDomains()
 QCoro::Task<void> HomeAccountSync::syncForceTunnel()
 {
     try {
-        auto fetching = _app.billing().getForceTunnel();
+        auto fetching = _app.core().billing().getForceTunnel();
         QStringList entries = co_await std::move(fetching);
         if (entries.isEmpty())
             co_return;
-        auto storing = _app.forceTunnel().setServerList(std::move(entries));
+        auto storing = _app.graph().forceTunnel().setServerList(std::move(entries));
         co_await std::move(storing);
     } catch (const std::exception& error) {
         qCInfo(lcApp, "forced tunnel not synced: %s", error.what());
@@ -293,7 +297,7 @@ QCoro::Task<void> HomeAccountSync::syncForceTunnel()
 QCoro::Task<void> HomeAccountSync::syncRelays()
 {
     try {
-        auto fetching = _app.billing().getFsRelays();
+        auto fetching = _app.core().billing().getFsRelays();
         QList<FsRelay> relays = co_await std::move(fetching);
         if (relays.isEmpty())
             co_return;
@@ -311,12 +315,12 @@ QCoro::Task<void> HomeAccountSync::maybeRegisterDevice()
     if (_registerTried)
         co_return;
     _registerTried = true;
-    if (_app.routing().getAmsterdamProvisioned())
+    if (_app.core().routing().getAmsterdamProvisioned())
         co_return;
-    const QString clientId = _app.routing().getOrCreateClientId();
-    auto fingerprinting = _app.vpnChannel().deviceFingerprint();
+    const QString clientId = _app.core().routing().getOrCreateClientId();
+    auto fingerprinting = _app.graph().vpnChannel().deviceFingerprint();
     const std::optional<QString> fingerprint = co_await std::move(fingerprinting);
-    auto naming = _app.vpnChannel().getSystemUserName();
+    auto naming = _app.graph().vpnChannel().getSystemUserName();
     const std::optional<QString> userName = co_await std::move(naming);
     try {
         auto registering = registerDevice(clientId, fingerprint, userName);
@@ -330,26 +334,26 @@ QCoro::Task<void> HomeAccountSync::maybeRegisterDevice()
 QCoro::Task<void> HomeAccountSync::registerDevice(QString clientId, std::optional<QString> fingerprint,
                                                   std::optional<QString> userName)
 {
-    RoutingRepository& routing = _app.routing();
+    RoutingRepository& routing = _app.core().routing();
     const bool secondary = routing.isLegacySlot(clientId) ? routing.listAccountSlots().size() > 1 : true;
-    auto registering = _app.billing().registerDevice(clientId, fingerprint, pickDeviceName(clientId, userName),
-                                                     secondary, QString::fromLatin1(kRegisterPlatform));
+    auto registering = _app.core().billing().registerDevice(clientId, fingerprint, pickDeviceName(clientId, userName),
+                                                            secondary, QString::fromLatin1(kRegisterPlatform));
     const BillingDevice device = co_await std::move(registering);
     auto storing = routing.setDeviceId(device.deviceId);
     co_await std::move(storing);
     _registeredDeviceId = device.deviceId;
     // The device status reads the record now registered instead of
     // registering the device a second time.
-    _app.deviceStatus().invalidate();
+    _app.accounts().deviceStatus().invalidate();
     const QString config = device.config.value_or(QString()).trimmed();
     if (!config.isEmpty()) {
         const Server server = parseWireGuardConf(config, QString::fromLatin1(kDeviceServerName));
-        auto adding = _app.serverList().add(server);
+        auto adding = _app.core().serverList().add(server);
         co_await std::move(adding);
-        auto managing = _app.managedServerIds().add(serverId(server));
+        auto managing = _app.graph().managedServerIds().add(serverId(server));
         co_await std::move(managing);
-        if (!_app.defaultServerId().state()) {
-            auto defaulting = _app.defaultServerId().set(QString::fromLatin1(kAutoForeignServerId));
+        if (!_app.graph().defaultServerId().state()) {
+            auto defaulting = _app.graph().defaultServerId().set(QString::fromLatin1(kAutoForeignServerId));
             co_await std::move(defaulting);
         }
     }
@@ -360,7 +364,7 @@ QCoro::Task<void> HomeAccountSync::registerDevice(QString clientId, std::optiona
 QCoro::Task<void> HomeAccountSync::maybeFixLocalDeviceName()
 {
     try {
-        auto loading = _app.activeAccount().future();
+        auto loading = _app.accounts().activeAccount().future();
         const std::optional<BillingAccount> account = co_await std::move(loading);
         if (!account)
             co_return;
@@ -371,14 +375,14 @@ QCoro::Task<void> HomeAccountSync::maybeFixLocalDeviceName()
         const QString name = current->name.value_or(QString()).trimmed();
         if (!name.isEmpty() && !isAutoDeviceName(name))
             co_return; // chosen by the user
-        const QString clientId = _app.routing().getOrCreateClientId();
-        auto naming = _app.vpnChannel().getSystemUserName();
+        const QString clientId = _app.core().routing().getOrCreateClientId();
+        auto naming = _app.graph().vpnChannel().getSystemUserName();
         const QString wanted = pickDeviceName(clientId, co_await std::move(naming));
         if (isAutoDeviceName(wanted) || wanted == name)
             co_return;
-        auto renaming = _app.billing().renameDevice(clientId, current->deviceId, wanted);
+        auto renaming = _app.core().billing().renameDevice(clientId, current->deviceId, wanted);
         co_await std::move(renaming);
-        _app.invalidateActiveAccount();
+        _app.accounts().invalidateActiveAccount();
     } catch (const std::exception& error) {
         qCInfo(lcApp, "device name not corrected: %s", error.what());
     }
@@ -388,14 +392,14 @@ QCoro::Task<void> HomeAccountSync::maybeFixLocalDeviceName()
 
 QCoro::Task<void> HomeAccountSync::syncNonActiveSlotAccounts(std::function<bool()> mounted)
 {
-    const QString active = _app.routing().getOrCreateClientId();
-    for (const AccountSlot& slot : _app.routing().listAccountSlots()) {
+    const QString active = _app.core().routing().getOrCreateClientId();
+    for (const AccountSlot& slot : _app.core().routing().listAccountSlots()) {
         if (!mounted())
             co_return;
         if (slot.clientId == active)
             continue;
         try {
-            auto fetching = _app.billing().getAccount(slot.clientId);
+            auto fetching = _app.core().billing().getAccount(slot.clientId);
             const BillingAccount account = co_await std::move(fetching);
             FileServerController* controller = _app.core().fileServerController(slot.clientId);
             if (!mounted() || account.email.isEmpty() || !controller)
@@ -421,17 +425,17 @@ QCoro::Task<void> HomeAccountSync::applyAccountAndSync(BillingAccount account, F
 QCoro::Task<void> HomeAccountSync::maybeNotifySystemMessage()
 {
     try {
-        auto fetching = _app.billing().fetchSystemMessage();
+        auto fetching = _app.core().billing().fetchSystemMessage();
         const SystemMessage message = co_await std::move(fetching);
         if (!message.show() || !message.id)
             co_return;
-        if (*message.id == _app.routing().getNotifiedSystemMessageId())
+        if (*message.id == _app.core().routing().getNotifiedSystemMessageId())
             co_return;
         // Stored first: each message is notified at most once, even when
         // sending fails.
-        auto storing = _app.routing().setNotifiedSystemMessageId(*message.id);
+        auto storing = _app.core().routing().setNotifiedSystemMessageId(*message.id);
         co_await std::move(storing);
-        auto notifying = _app.vpnChannel().notifySystemMessage(message.text);
+        auto notifying = _app.graph().vpnChannel().notifySystemMessage(message.text);
         co_await std::move(notifying);
     } catch (const std::exception& error) {
         qCInfo(lcApp, "system message not notified: %s", error.what());

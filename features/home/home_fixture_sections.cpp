@@ -1,14 +1,17 @@
 #include "features/home/home_fixture_sections.h"
 
+#include "core/app/account_records.h"
+#include "core/app/active_slot_id_notifier.h"
+#include "core/app/core_graph.h"
+#include "core/app/core_services.h"
 #include "core/network/update_check_notifier.h"
 #include "core/routing/home_lan_subnets_notifier.h"
 #include "core/routing/home_route_server_id_notifier.h"
 #include "core/storage/routing_repository.h"
 #include "core/storage/self_server_repository.h"
 #include "core/util/format_error.h"
+#include "features/container/app_container.h"
 #include "features/home/system_message_notifier.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
 #include "features/screens/fixture_scope.h"
 #include "features/screens/screen_fixture.h"
 
@@ -29,7 +32,7 @@ QCoro::Task<void> seedOwner(FixtureScope& scope, Json value)
     std::optional<QString> owner;
     if (!value.is_null())
         owner = textOf(value, "owner");
-    auto storing = scope.container->routing().setVpnOwnerSlot(owner);
+    auto storing = scope.container->core().routing().setVpnOwnerSlot(owner);
     co_await std::move(storing);
 }
 
@@ -42,7 +45,7 @@ QCoro::Task<void> seedHomeRoute(FixtureScope& scope, Json value)
     const QString server = value.is_string() ? textOf(value, "homeRoute")
                                              : textOf(value.value("server", Json()), "homeRoute's \"server\"");
     AppContainer& container = *scope.container;
-    SelfServerRepository repository(container.preferences(), container.keychain());
+    SelfServerRepository repository(container.core().preferences(), container.core().keychain());
     auto routing = repository.setHomeRouteServerId(server);
     co_await std::move(routing);
     if (value.is_object()) {
@@ -50,8 +53,8 @@ QCoro::Task<void> seedHomeRoute(FixtureScope& scope, Json value)
         auto network = repository.setLanSubnet(server, subnet);
         co_await std::move(network);
     }
-    container.homeRouteServerId().reload();
-    container.homeLanSubnets().reload();
+    container.core().homeRouteServerId().reload();
+    container.core().homeLanSubnets().reload();
 }
 
 QCoro::Task<void> seedAdmin(FixtureScope& scope, Json value)
@@ -64,7 +67,7 @@ QCoro::Task<void> seedAdmin(FixtureScope& scope, Json value)
 
 QCoro::Task<void> seedUpdate(FixtureScope& scope, Json value)
 {
-    scope.container->updateCheck().answer(fixtureUpdateCheck(textOf(value, "update")));
+    scope.container->graph().updateCheck().answer(fixtureUpdateCheck(textOf(value, "update")));
     co_return;
 }
 
@@ -102,7 +105,7 @@ QCoro::Task<void> answerAdmin(AppContainer& app, bool admin)
 {
     std::optional<BillingAccount> record;
     try {
-        auto loading = app.activeAccount().future();
+        auto loading = app.accounts().activeAccount().future();
         record = co_await std::move(loading);
     } catch (const std::exception&) {
         // No record yet: the administrator gets one of its own.
@@ -110,7 +113,7 @@ QCoro::Task<void> answerAdmin(AppContainer& app, bool admin)
     if (!record)
         record = BillingAccount{};
     record->isAdmin = admin;
-    app.answerAccount(app.activeSlotId().state(), record);
+    app.accounts().answerAccount(app.accounts().activeSlotId().state(), record);
 }
 
 void registerHomeFixtureSections()

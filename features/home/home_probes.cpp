@@ -4,10 +4,10 @@
 #include "core/net/http_client.h"
 #include "core/net/http_client_request.h"
 #include "core/net/http_client_response.h"
+#include "core/util/ignoring_failure.h"
 #include "core/util/log_categories.h"
 #include "core/vpn/server_pinger.h"
 #include "core/vpn/tunnel_probes.h"
-#include "features/providers/ignoring_failure.h"
 
 namespace orbvane {
 

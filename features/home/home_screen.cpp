@@ -1,20 +1,24 @@
 #include "features/home/home_screen.h"
 
+#include "core/app/account_records.h"
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/storage/routing_repository.h"
 #include "features/account/account_menu_button.h"
+#include "features/container/app_container.h"
 #include "features/home/home_fixture_sections.h"
 #include "features/home/home_remote_folder_section.h"
 #include "features/home/home_session_service.h"
 #include "features/home/home_status_icon.h"
 #include "features/home/kit_home_questions.h"
 #include "features/home/system_message_notifier.h"
+#include "features/home/vpn_action_flags.h"
 #include "features/home/vpn_handoff.h"
-#include "features/providers/app_container.h"
 #include "features/screens/focus_on_open.h"
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"
+#include "features/tray/quick_button_notifiers.h"
 #include "features/update/update_progress_dialog.h"
 #include "features/widgets/app_bar.h"
 #include "features/widgets/app_button.h"
@@ -99,20 +103,20 @@ const bool kHomeSectionsRegistered = [] {
 
 HomeViewModelDeps homeViewModelDeps(AppContainer& container)
 {
-    return {.vpn = container.vpnController(),
-            .vpnStatus = container.vpnStatus(),
-            .vpnBusy = container.vpnBusy(),
-            .vpnChannel = container.vpnChannel(),
-            .routing = container.routing(),
-            .servers = container.serverList(),
-            .defaultServerId = container.defaultServerId(),
-            .activeSlotId = container.activeSlotId(),
-            .activeAccount = container.activeAccount(),
-            .updateCheck = container.updateCheck(),
+    return {.vpn = container.graph().vpnController(),
+            .vpnStatus = container.graph().vpnStatus(),
+            .vpnBusy = container.vpnFlags().vpnBusy(),
+            .vpnChannel = container.graph().vpnChannel(),
+            .routing = container.core().routing(),
+            .servers = container.core().serverList(),
+            .defaultServerId = container.graph().defaultServerId(),
+            .activeSlotId = container.accounts().activeSlotId(),
+            .activeAccount = container.accounts().activeAccount(),
+            .updateCheck = container.graph().updateCheck(),
             .systemMessage = container.systemMessage(),
-            .homeRouteServerId = container.homeRouteServerId(),
-            .homeLanSubnets = container.homeLanSubnets(),
-            .floatingButton = container.quickButton(QuickButtonNotifier::Kind::floating)};
+            .homeRouteServerId = container.core().homeRouteServerId(),
+            .homeLanSubnets = container.core().homeLanSubnets(),
+            .floatingButton = container.quickButtons().quickButton(QuickButtonNotifier::Kind::floating)};
 }
 
 HomeScreen::HomeScreen(const ScreenContext& context, const RouteMatch&, QWidget* parent) : Screen(context, parent)
@@ -418,7 +422,8 @@ bool HomeScreen::open(const QString& name)
     if (name == QLatin1String("accounts"))
         return _accounts->openMenu() != nullptr;
     if (name == QLatin1String("handoff")) {
-        const QString owner = context().container.routing().getVpnOwnerSlot().value_or(QStringLiteral("other-account"));
+        const QString owner =
+            context().container.core().routing().getVpnOwnerSlot().value_or(QStringLiteral("other-account"));
         ErrorReporter::runDetached([](const ScreenContext* screen, QString owner) -> QCoro::Task<void> {
             auto asking = confirmAndHandoffVpn(*screen, std::move(owner));
             co_await std::move(asking);

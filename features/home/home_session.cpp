@@ -1,5 +1,8 @@
 #include "features/home/home_session.h"
 
+#include "core/app/account_records.h"
+#include "core/app/active_slot_id_notifier.h"
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/fileserver/file_server_controller.h"
@@ -9,6 +12,7 @@
 #include "core/routing/default_server_notifier.h"
 #include "core/routing/ru_apps_bypass_notifier.h"
 #include "core/storage/routing_repository.h"
+#include "core/util/ignoring_failure.h"
 #include "core/util/log_categories.h"
 #include "core/util/provider_listener_safety.h"
 #include "core/vpn/flag_notifier.h"
@@ -22,13 +26,14 @@
 #include "core/vpn/vpn_permission_denied.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "core/vpn/vpn_status_notifier.h"
+#include "features/container/app_container.h"
 #include "features/home/home_intake.h"
 #include "features/home/home_probes.h"
+#include "features/home/vpn_action_flags.h"
+#include "features/preferences/app_preference_notifiers.h"
 #include "features/preferences/auto_connect_on_launch_notifier.h"
 #include "features/preferences/launch_on_boot_notifier.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
-#include "features/providers/ignoring_failure.h"
+#include "features/tray/quick_button_notifiers.h"
 
 #include <QGuiApplication>
 #include <QScopeGuard>
@@ -89,7 +94,7 @@ std::shared_ptr<HomeSession> HomeSession::create(AppContainer& app, HomeProbes& 
 
 HomeSession::HomeSession(AppContainer& app, HomeProbes& probes, Hooks hooks)
     : _app(app), _probes(probes), _hooks(std::move(hooks)), _accountSync(app), _listeners(std::make_unique<QObject>()),
-      _seenStatus(app.vpnStatus().state()), _seenDefault(app.defaultServerId().state())
+      _seenStatus(app.graph().vpnStatus().state()), _seenDefault(app.graph().defaultServerId().state())
 {
     if (!_hooks.intake) {
         _defaultIntake = std::make_unique<HomeIntake>();
@@ -106,13 +111,14 @@ void HomeSession::install()
 {
     // Measured pings reach the account server; the hook outlives the
     // session on purpose (pings measured elsewhere are reported too).
-    _app.vpnController().pinger().setOnServerPingsMeasured([&billing = _app.billing()](QMap<QString, qint64> pings) {
-        QList<std::pair<QString, qint64>> entries;
-        for (auto it = pings.cbegin(); it != pings.cend(); ++it)
-            entries.append({it.key(), it.value()});
-        ErrorReporter::runDetached(
-            ignoringFailure(billing.reportServerPings(std::move(entries)), QStringLiteral("ping report")));
-    });
+    _app.graph().vpnController().pinger().setOnServerPingsMeasured(
+        [&billing = _app.core().billing()](QMap<QString, qint64> pings) {
+            QList<std::pair<QString, qint64>> entries;
+            for (auto it = pings.cbegin(); it != pings.cend(); ++it)
+                entries.append({it.key(), it.value()});
+            ErrorReporter::runDetached(
+                ignoringFailure(billing.reportServerPings(std::move(entries)), QStringLiteral("ping report")));
+        });
     const std::weak_ptr<HomeSession> weak = weak_from_this();
     _syncTimer = _app.timers().periodic(kSessionTickMs, [weak] {
         if (const auto self = weak.lock())
@@ -128,16 +134,16 @@ void HomeSession::install()
                              if (const auto self = weak.lock())
                                  self->applicationStateChanged(state);
                          });
-    QObject::connect(&_app.vpnStatus(), &NotifierBase::changed, _listeners.get(), [this, weak] {
+    QObject::connect(&_app.graph().vpnStatus(), &NotifierBase::changed, _listeners.get(), [this, weak] {
         const std::optional<VpnState> previous = _seenStatus;
-        _seenStatus = _app.vpnStatus().state();
+        _seenStatus = _app.graph().vpnStatus().state();
         ProviderListenerSafety::afterProviderFlush(_listeners.get(), [weak, previous, current = _seenStatus] {
             if (const auto self = weak.lock())
                 self->statusChanged(previous, current);
         });
     });
-    QObject::connect(&_app.defaultServerId(), &NotifierBase::changed, _listeners.get(), [this, weak] {
-        const std::optional<QString> current = _app.defaultServerId().state();
+    QObject::connect(&_app.graph().defaultServerId(), &NotifierBase::changed, _listeners.get(), [this, weak] {
+        const std::optional<QString> current = _app.graph().defaultServerId().state();
         const bool changedValue = current != _seenDefault;
         _seenDefault = current;
         ProviderListenerSafety::afterProviderFlush(_listeners.get(), [weak, changedValue, hasValue = bool(current)] {
@@ -174,7 +180,7 @@ void HomeSession::launch(QCoro::Task<void> task, const char* what)
 
 bool HomeSession::connected() const
 {
-    return _app.vpnStatus().state() == VpnState::connected;
+    return _app.graph().vpnStatus().state() == VpnState::connected;
 }
 
 void HomeSession::tellOperation(const QString& operation, const QVariantMap& arguments) const
@@ -237,8 +243,8 @@ QCoro::Task<void> HomeSession::runFirstFrame()
 
 QCoro::Task<void> HomeSession::pushAppSettings()
 {
-    RoutingRepository& routing = _app.routing();
-    VpnPlatformChannel& channel = _app.vpnChannel();
+    RoutingRepository& routing = _app.core().routing();
+    VpnPlatformChannel& channel = _app.graph().vpnChannel();
     // The setters never fail; a runner without the method changes nothing.
     auto notification = channel.setShowNotification(routing.getShowNotification());
     co_await std::move(notification);
@@ -286,7 +292,7 @@ void HomeSession::resume()
 {
     launch(_accountSync.syncManagedServers(), "managed servers");
     probeServerPings();
-    const qint64 now = _app.clock().nowMs();
+    const qint64 now = _app.core().clock().nowMs();
     if (!_acSucceeded && _acDone && (!_acRearmedAt || now - *_acRearmedAt > kRearmIntervalMs)) {
         _acRearmedAt = now;
         _acDone = false;
@@ -295,8 +301,8 @@ void HomeSession::resume()
     launch(reconcileVpnOnResume(), "reconcile");
     kickSlotAutostart();
     launch(_app.core().activeFileServerCtrl().syncFolderShares(), "folder shares");
-    if (_app.routing().isAutoUpdateEnabled())
-        launch(ignoringFailure(_app.updateCheck().refresh(), QStringLiteral("update check")), "update check");
+    if (_app.core().routing().isAutoUpdateEnabled())
+        launch(ignoringFailure(_app.graph().updateCheck().refresh(), QStringLiteral("update check")), "update check");
     syncOverlays();
     launch(_hooks.intake->consumeOverlayAction(), "overlay action");
     launch(_hooks.intake->consumeSharedItems(), "shared items");
@@ -306,13 +312,13 @@ void HomeSession::resume()
 void HomeSession::syncOverlays()
 {
     for (const auto kind : kOverlayOrder)
-        launch(_app.quickButton(kind).syncOverlay(), "floating button");
+        launch(_app.quickButtons().quickButton(kind).syncOverlay(), "floating button");
 }
 
 void HomeSession::kickSlotAutostart()
 {
     if (_mounted)
-        launch(_app.slotAutostart().kick(), "slot autostart");
+        launch(_app.graph().slotAutostart().kick(), "slot autostart");
 }
 
 // --- small session operations ---------------------------------------------------
@@ -320,21 +326,21 @@ void HomeSession::kickSlotAutostart()
 QCoro::Task<void> HomeSession::reconcileVpnOnResume()
 {
     const auto keep = shared_from_this();
-    if (!_mounted || _app.vpnStartupAutoconnectPending().state())
+    if (!_mounted || _app.vpnFlags().vpnStartupAutoconnectPending().state())
         co_return;
     VpnState channelStatus = VpnState::disconnected;
     try {
-        auto asking = _app.vpnChannel().getStatus();
+        auto asking = _app.graph().vpnChannel().getStatus();
         channelStatus = co_await std::move(asking);
     } catch (const std::exception& error) {
         qCInfo(lcApp, "status not known on resume: %s", error.what());
-        channelStatus = _app.vpnStatus().state().value_or(VpnState::disconnected);
+        channelStatus = _app.graph().vpnStatus().state().value_or(VpnState::disconnected);
     }
     if (!_mounted)
         co_return;
     VpnState fresh = channelStatus;
     try {
-        auto refreshing = withinTimer(_app.vpnChannel().getStatus(), kStatusRefreshLimitMs, &_app.timers());
+        auto refreshing = withinTimer(_app.graph().vpnChannel().getStatus(), kStatusRefreshLimitMs, &_app.timers());
         fresh = (co_await std::move(refreshing)).value_or(channelStatus);
     } catch (const std::exception&) {
         fresh = channelStatus;
@@ -342,16 +348,16 @@ QCoro::Task<void> HomeSession::reconcileVpnOnResume()
     if (!_mounted)
         co_return;
     if (fresh == VpnState::disconnected || fresh == VpnState::error) {
-        bool userStopped = _app.vpnController().userStoppedThisRun;
+        bool userStopped = _app.graph().vpnController().userStoppedThisRun;
         if (!userStopped) {
-            auto asking = _app.vpnChannel().isUserStopped();
+            auto asking = _app.graph().vpnChannel().isUserStopped();
             userStopped = co_await std::move(asking);
         }
-        if (_app.routing().getAutoConnectOnLaunch() && !userStopped) {
+        if (_app.core().routing().getAutoConnectOnLaunch() && !userStopped) {
             _acDone = false;
             _acSucceeded = false;
             _acAttempt = 0;
-            _app.vpnStartupAutoconnectSucceeded().set(false);
+            _app.vpnFlags().vpnStartupAutoconnectSucceeded().set(false);
         }
     }
     auto connecting = maybeAutoConnect(fresh);
@@ -363,7 +369,7 @@ void HomeSession::probeServerPings()
     if (connected())
         return;
     ServerList managed;
-    for (const Server& server : _app.serverList().state())
+    for (const Server& server : _app.core().serverList().state())
         if (serverId(server).startsWith(QLatin1String(kManagedServerIdPrefix)))
             managed.append(server);
     if (!managed.isEmpty())
@@ -374,8 +380,8 @@ void HomeSession::maybeSyncFolders()
 {
     if (!_mounted)
         return;
-    const QString clientId = _app.activeSlotId().state();
-    const auto& record = _app.account(clientId).state();
+    const QString clientId = _app.accounts().activeSlotId().state();
+    const auto& record = _app.accounts().account(clientId).state();
     if (!record.value() || !*record.value())
         return;
     FileServerController* controller = _app.core().fileServerController(clientId);
@@ -387,31 +393,31 @@ void HomeSession::maybeSyncFolders()
 QCoro::Task<void> HomeSession::seedRuBypassApps()
 {
     const auto keep = shared_from_this();
-    const QStringList before = _app.ruAppsBypass().state();
+    const QStringList before = _app.graph().ruAppsBypass().state();
     const QSet<QString> old(before.begin(), before.end());
-    auto recomputing = _app.ruAppsBypass().recompute();
+    auto recomputing = _app.graph().ruAppsBypass().recompute();
     if (co_await std::move(recomputing) < 0 || !_mounted)
         co_return;
-    const QStringList after = _app.ruAppsBypass().state();
+    const QStringList after = _app.graph().ruAppsBypass().state();
     const QSet<QString> now(after.begin(), after.end());
     if (old == now)
         co_return;
     tellOperation(QStringLiteral("reapplyIfActive"));
-    auto reapplying = _app.vpnController().reapplyIfActive();
+    auto reapplying = _app.graph().vpnController().reapplyIfActive();
     co_await std::move(reapplying);
 }
 
 QCoro::Task<void> HomeSession::seedAutostartAfterFirstConnect()
 {
     const auto keep = shared_from_this();
-    RoutingRepository& routing = _app.routing();
+    RoutingRepository& routing = _app.core().routing();
     if (routing.getAutostartSeeded())
         co_return;
     auto seeding = routing.setAutostartSeeded();
     co_await std::move(seeding);
-    if (!_mounted || _app.launchOnBoot().state())
+    if (!_mounted || _app.preferenceNotifiers().launchOnBoot().state())
         co_return;
-    auto switching = _app.launchOnBoot().set(true);
+    auto switching = _app.preferenceNotifiers().launchOnBoot().set(true);
     co_await std::move(switching);
 }
 
@@ -419,16 +425,16 @@ QCoro::Task<void> HomeSession::seedAutostartAfterFirstConnect()
 
 QCoro::Task<void> HomeSession::acLog(QString message)
 {
-    auto logging = _app.vpnChannel().appLog(kAutoConnectTag, std::move(message));
+    auto logging = _app.graph().vpnChannel().appLog(kAutoConnectTag, std::move(message));
     co_await std::move(logging);
 }
 
 QCoro::Task<void> HomeSession::maybeAutoConnect(std::optional<VpnState> statusOverride)
 {
     const auto keep = shared_from_this();
-    if (_app.vpnStartupAutoconnectPending().state() || _acDone || _acRunning)
+    if (_app.vpnFlags().vpnStartupAutoconnectPending().state() || _acDone || _acRunning)
         co_return;
-    if (!_app.autoConnectOnLaunch().state()) {
+    if (!_app.preferenceNotifiers().autoConnectOnLaunch().state()) {
         auto logging = acLog(QStringLiteral("gate: тумблер «Автоподключение» выключен"));
         co_await std::move(logging);
         co_return;
@@ -476,16 +482,16 @@ QCoro::Task<void> HomeSession::maybeAutoConnect(std::optional<VpnState> statusOv
 // Gates 4 to 14; their failures reach maybeAutoConnect().
 QCoro::Task<void> HomeSession::autoConnectGates(std::optional<VpnState> statusOverride)
 {
-    VpnPlatformChannel& channel = _app.vpnChannel();
-    RoutingRepository& routing = _app.routing();
-    if (_app.vpnStartupAutoconnectSucceeded().state()) {
+    VpnPlatformChannel& channel = _app.graph().vpnChannel();
+    RoutingRepository& routing = _app.core().routing();
+    if (_app.vpnFlags().vpnStartupAutoconnectSucceeded().state()) {
         auto asking = channel.getStatus();
         if (isUpOrPaused(co_await std::move(asking))) {
             _acSucceeded = true;
             _acDone = true;
             co_return;
         }
-        _app.vpnStartupAutoconnectSucceeded().set(false);
+        _app.vpnFlags().vpnStartupAutoconnectSucceeded().set(false);
     }
     auto askingBoot = channel.getBootVpn();
     if ((co_await std::move(askingBoot)).enabled) {
@@ -498,7 +504,7 @@ QCoro::Task<void> HomeSession::autoConnectGates(std::optional<VpnState> statusOv
     bool manualStop = co_await std::move(askingStopped);
     if (!manualStop)
         manualStop = routing.getManualStop();
-    if (_app.vpnController().userStoppedThisRun) {
+    if (_app.graph().vpnController().userStoppedThisRun) {
         auto logging = acLog(QStringLiteral("gate: «Отключить» нажато в ЭТОМ запуске — не поднимаем"));
         co_await std::move(logging);
         co_return;
@@ -510,7 +516,7 @@ QCoro::Task<void> HomeSession::autoConnectGates(std::optional<VpnState> statusOv
     }
     if (!_mounted)
         co_return;
-    const std::optional<QString> defaultId = _app.defaultServerId().state();
+    const std::optional<QString> defaultId = _app.graph().defaultServerId().state();
     if (!defaultId) {
         auto logging = acLog(QStringLiteral("gate: сервер ещё не выбран (defaultId=null) — ретрай позже"));
         co_await std::move(logging);
@@ -518,7 +524,7 @@ QCoro::Task<void> HomeSession::autoConnectGates(std::optional<VpnState> statusOv
     }
     const QString clientId = routing.getOrCreateClientId();
     const std::optional<QString> owner = routing.getVpnOwnerSlot();
-    const std::optional<VpnState> status = statusOverride ? statusOverride : _app.vpnStatus().state();
+    const std::optional<VpnState> status = statusOverride ? statusOverride : _app.graph().vpnStatus().state();
     auto entering = acLog(QStringLiteral("вход: status=%1 active=%2 owner=%3 default=%4 manualStop=%5")
                               .arg(stateText(status), clientId, optionalText(owner), *defaultId, flagText(manualStop)));
     co_await std::move(entering);
@@ -542,7 +548,7 @@ QCoro::Task<void> HomeSession::autoConnectGates(std::optional<VpnState> statusOv
     VpnController::ConnectOptions options;
     options.freshConfig = true;
     options.userInitiated = true;
-    auto connecting = _app.vpnController().connect(options);
+    auto connecting = _app.graph().vpnController().connect(options);
     co_await std::move(connecting);
     auto logging = acLog(QStringLiteral("итог: старт туннеля инициирован — латчим успех"));
     co_await std::move(logging);
@@ -571,7 +577,7 @@ QCoro::Task<void> HomeSession::scheduleHealthProbe()
     const auto keep = shared_from_this();
     if (_probeSettling || _healthProbeRunning)
         co_return;
-    if (!isAutoOrGroupServerId(_app.defaultServerId().state()))
+    if (!isAutoOrGroupServerId(_app.graph().defaultServerId().state()))
         co_return;
     _healthProbeRunning = true;
     const auto ended = qScopeGuard([this] {
@@ -603,7 +609,7 @@ QCoro::Task<void> HomeSession::runHealthProbe()
     }
     auto probing = tunnelHealthy();
     if (co_await std::move(probing)) {
-        VpnController& controller = _app.vpnController();
+        VpnController& controller = _app.graph().vpnController();
         if (const std::optional<QString> active = controller.activeOutboundId()) {
             launch(_app.core().serverLiveness().mark(*active, false), "liveness");
             launch(rememberNetworkTransport(*active), "network transport");
@@ -636,9 +642,9 @@ QCoro::Task<bool> HomeSession::tunnelHealthy()
 
 QCoro::Task<void> HomeSession::healUnhealthyTunnel()
 {
-    if (_connectedSince && _app.clock().nowMs() - *_connectedSince < kConnectedGuardMs)
+    if (_connectedSince && _app.core().clock().nowMs() - *_connectedSince < kConnectedGuardMs)
         co_return; // the tunnel has only just come up
-    VpnController& controller = _app.vpnController();
+    VpnController& controller = _app.graph().vpnController();
     auto whitelisting = controller.maybeSwitchToWhitelist();
     if (co_await std::move(whitelisting)) {
         if (_mounted)
@@ -661,7 +667,7 @@ QCoro::Task<void> HomeSession::healUnhealthyTunnel()
 QCoro::Task<bool> HomeSession::probeAndSwitchAlt()
 {
     const auto keep = shared_from_this();
-    VpnController& controller = _app.vpnController();
+    VpnController& controller = _app.graph().vpnController();
     if (_altProbing || controller.altProbeIds.isEmpty())
         co_return false;
     _altProbing = true;
@@ -686,12 +692,12 @@ QCoro::Task<bool> HomeSession::probeAndSwitchAlt()
 // Within the default's group for a group default.
 QCoro::Task<bool> HomeSession::reconnectAvoidingLastPick()
 {
-    const std::optional<QString> defaultId = _app.defaultServerId().state();
+    const std::optional<QString> defaultId = _app.graph().defaultServerId().state();
     const std::optional<QString> group = isGroupServerId(defaultId) ? groupOfServerId(defaultId) : std::nullopt;
-    const std::optional<QString> avoid = _app.vpnController().lastAutoId;
+    const std::optional<QString> avoid = _app.graph().vpnController().lastAutoId;
     tellOperation(QStringLiteral("reconnectAvoiding"), {{QStringLiteral("avoid"), optionalVariant(avoid)},
                                                         {QStringLiteral("group"), optionalVariant(group)}});
-    auto reconnecting = _app.vpnController().reconnectAvoiding(avoid, group);
+    auto reconnecting = _app.graph().vpnController().reconnectAvoiding(avoid, group);
     co_return co_await std::move(reconnecting);
 }
 
@@ -703,11 +709,11 @@ void HomeSession::showHealNotice(const QString& key)
 
 QCoro::Task<void> HomeSession::rememberNetworkTransport(QString serverId)
 {
-    auto asking = _app.vpnChannel().getNetworkKey();
+    auto asking = _app.graph().vpnChannel().getNetworkKey();
     const std::optional<QString> network = co_await std::move(asking);
     if (!network)
         co_return;
-    auto storing = _app.routing().setNetworkTransport(*network, serverId);
+    auto storing = _app.core().routing().setNetworkTransport(*network, serverId);
     co_await std::move(storing);
 }
 
@@ -720,7 +726,7 @@ void HomeSession::statusChanged(std::optional<VpnState> previous, std::optional<
         _reconnectAttempt = 0;
         _reconnectTimer.reset();
         if (previous != VpnState::connected)
-            _connectedSince = _app.clock().nowMs();
+            _connectedSince = _app.core().clock().nowMs();
         launch(scheduleHealthProbe(), "health probe");
         launch(seedAutostartAfterFirstConnect(), "launch at login");
         break;
@@ -743,7 +749,7 @@ void HomeSession::defaultServerChanged(bool changedValue, bool hasValue)
     if (changedValue) {
         _healthFailures = 0;
         _reconnectAttempt = 0;
-        _app.vpnController().resetAutoAttempt();
+        _app.graph().vpnController().resetAutoAttempt();
         _reconnectTimer.reset();
     }
     if (hasValue)
@@ -754,9 +760,9 @@ void HomeSession::scheduleReconnect()
 {
     if (_reconnectTimer && _reconnectTimer->isActive())
         return;
-    if (_app.vpnController().suppressReconnect)
+    if (_app.graph().vpnController().suppressReconnect)
         return; // stopped: before the first connect and after every disconnect
-    if (_app.defaultServerId().state() == QLatin1String(kDirectServerId))
+    if (_app.graph().defaultServerId().state() == QLatin1String(kDirectServerId))
         return;
     const int index = std::clamp(_reconnectAttempt, 0, int(std::size(kReconnectSeconds)) - 1);
     ++_reconnectAttempt;
@@ -769,14 +775,14 @@ void HomeSession::scheduleReconnect()
 QCoro::Task<void> HomeSession::reconnectNow()
 {
     const auto keep = shared_from_this();
-    const std::optional<VpnState> status = _app.vpnStatus().state();
-    if (!_mounted || (status && isUpOrPaused(*status)) || _app.vpnController().suppressReconnect)
+    const std::optional<VpnState> status = _app.graph().vpnStatus().state();
+    if (!_mounted || (status && isUpOrPaused(*status)) || _app.graph().vpnController().suppressReconnect)
         co_return;
-    auto asking = _app.vpnChannel().isUserStopped();
+    auto asking = _app.graph().vpnChannel().isUserStopped();
     if (co_await std::move(asking) || !_mounted)
         co_return;
-    VpnController& controller = _app.vpnController();
-    const std::optional<QString> defaultId = _app.defaultServerId().state();
+    VpnController& controller = _app.graph().vpnController();
+    const std::optional<QString> defaultId = _app.graph().defaultServerId().state();
     try {
         if (isAutoOrGroupServerId(defaultId)) {
             auto reconnecting = reconnectAvoidingLastPick();

@@ -1,13 +1,14 @@
 #include "features/home/home_session_service.h"
 
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/util/log_categories.h"
 #include "core/vpn/vpn_controller.h"
+#include "features/container/app_container.h"
 #include "features/home/home_probes.h"
 #include "features/home/home_session.h"
 #include "features/home/runner_intake.h"
 #include "features/home/vpn_handoff.h"
-#include "features/providers/app_container.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/snack_bar_host.h"
 #include "l10n/app_localizations.h"
@@ -67,7 +68,7 @@ void HomeSessionService::start()
 {
     if (_session)
         return;
-    VpnController& controller = _app.vpnController();
+    VpnController& controller = _app.graph().vpnController();
     _probes = std::make_unique<NetworkHomeProbes>(_app.core().http(), controller.probes(), controller.pinger());
     const std::shared_ptr<AttachedHomeView> view = _view;
     _intake = std::make_unique<RunnerIntake>(

@@ -1,11 +1,13 @@
 #include "features/home/home_view_model.h"
 
+#include "core/app/active_slot_id_notifier.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/network/update_check_notifier.h"
 #include "core/routing/default_server_notifier.h"
 #include "core/routing/home_lan_subnets_notifier.h"
 #include "core/routing/home_route_server_id_notifier.h"
 #include "core/storage/routing_repository.h"
+#include "core/util/future_provider.h"
 #include "core/util/log_categories.h"
 #include "core/vpn/flag_notifier.h"
 #include "core/vpn/rotate_default_server.h"
@@ -21,8 +23,6 @@
 #include "features/home/home_questions.h"
 #include "features/home/system_message_notifier.h"
 #include "features/home/vpn_handoff.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/future_provider.h"
 #include "features/tray/quick_button_notifier.h"
 #include "l10n/app_localizations.h"
 

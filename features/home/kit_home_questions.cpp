@@ -1,6 +1,7 @@
 #include "features/home/kit_home_questions.h"
 
-#include "features/providers/app_container.h"
+#include "core/app/core_graph.h"
+#include "features/container/app_container.h"
 #include "features/screens/screen_context.h"
 #include "features/update/update_progress_dialog.h"
 #include "features/widgets/alert_dialog.h"
@@ -28,8 +29,8 @@ QCoro::Task<void> KitHomeQuestions::showUpdateProgress()
 {
     if (!_page)
         co_return;
-    auto showing = orbvane::showUpdateProgress(_page, _context.container.vpnChannel(), _context.container.timers(),
-                                               _context.texts);
+    auto showing = orbvane::showUpdateProgress(_page, _context.container.graph().vpnChannel(),
+                                               _context.container.timers(), _context.texts);
     co_await std::move(showing);
 }
 

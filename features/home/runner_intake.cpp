@@ -1,23 +1,28 @@
 #include "features/home/runner_intake.h"
 
+#include "core/app/account_records.h"
+#include "core/app/active_slot_id_notifier.h"
 #include "core/app/capture_services.h"
+#include "core/app/capture_state.h"
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/storage/routing_repository.h"
+#include "core/util/ignoring_failure.h"
 #include "core/util/log_categories.h"
 #include "core/vpn/flag_notifier.h"
 #include "core/vpn/rotate_default_server.h"
 #include "core/vpn/vpn_controller.h"
 #include "core/vpn/vpn_owned_by_other_account.h"
 #include "core/vpn/vpn_platform_channel.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
-#include "features/providers/ignoring_failure.h"
+#include "features/container/app_container.h"
+#include "features/filebrowser/file_manager_state.h"
 #include "features/router/app_router.h"
 #include "features/screens/screen_context.h"
 #include "features/tray/overlay_actions.h"
 #include "features/tray/quick_button_notifier.h"
+#include "features/tray/quick_button_notifiers.h"
 #include "features/tray/remote_access_toggle.h"
 #include "features/widgets/snack_bar_host.h"
 
@@ -109,7 +114,7 @@ QCoro::Task<int> RunnerIntake::importCopies(QStringList files, std::optional<QSt
 
 QCoro::Task<void> RunnerIntake::consumeSharedItems()
 {
-    auto consuming = _app.vpnChannel().consumePendingSharedItems();
+    auto consuming = _app.graph().vpnChannel().consumePendingSharedItems();
     const SharedItems items = co_await std::move(consuming);
     if (!_screen || !_screen() || (items.files.isEmpty() && items.text.isEmpty()))
         co_return;
@@ -128,7 +133,8 @@ QCoro::Task<void> RunnerIntake::consumeSharedItems()
             co_return;
         if (!root.isEmpty()) {
             const int count = int(items.files.size()) + (items.text.isEmpty() ? 0 : 1);
-            auto picking = _app.capture().pickShareFolder(screen, root, count, _app.showHiddenFiles().state());
+            auto picking = _app.captureState().capture().pickShareFolder(screen, root, count,
+                                                                         _app.fileManager().showHiddenFiles().state());
             std::optional<QString> picked;
             try {
                 picked = co_await std::move(picking);
@@ -139,12 +145,12 @@ QCoro::Task<void> RunnerIntake::consumeSharedItems()
             if (!_screen())
                 co_return;
             if (!picked) {
-                auto returning =
-                    ignoringFailure(_app.vpnChannel().returnToPreviousApp(), QStringLiteral("return after the picker"));
+                auto returning = ignoringFailure(_app.graph().vpnChannel().returnToPreviousApp(),
+                                                 QStringLiteral("return after the picker"));
                 co_await std::move(returning);
                 co_return;
             }
-            auto remembering = _app.routing().setLastShareDir(*picked);
+            auto remembering = _app.core().routing().setLastShareDir(*picked);
             co_await std::move(remembering);
             folder = *picked;
         }
@@ -185,10 +191,11 @@ QCoro::Task<void> RunnerIntake::consumeSharedItems()
         co_return;
     }
     _hooks.notice(key, QStringLiteral("runner"));
-    auto toasting = ignoringFailure(_app.vpnChannel().showNativeToast(text), QStringLiteral("shared items toast"));
+    auto toasting =
+        ignoringFailure(_app.graph().vpnChannel().showNativeToast(text), QStringLiteral("shared items toast"));
     co_await std::move(toasting);
     auto returning =
-        ignoringFailure(_app.vpnChannel().returnToPreviousApp(), QStringLiteral("return after shared items"));
+        ignoringFailure(_app.graph().vpnChannel().returnToPreviousApp(), QStringLiteral("return after shared items"));
     co_await std::move(returning);
 }
 
@@ -196,11 +203,11 @@ QCoro::Task<void> RunnerIntake::consumeSharedItems()
 
 QCoro::Task<void> RunnerIntake::consumeOverlayAction()
 {
-    auto consuming = _app.vpnChannel().consumePendingOverlayAction();
+    auto consuming = _app.graph().vpnChannel().consumePendingOverlayAction();
     const std::optional<QString> pending = co_await std::move(consuming);
     if (!pending || !_screen || !_screen())
         co_return;
-    auto asking = _app.vpnChannel().consumeOverlayOpenedApp();
+    auto asking = _app.graph().vpnChannel().consumeOverlayOpenedApp();
     const bool openedApp = co_await std::move(asking);
     if (!_screen())
         co_return;
@@ -214,8 +221,8 @@ QCoro::Task<void> RunnerIntake::consumeOverlayAction()
         qCInfo(lcApp, "overlay action %s failed: %s", qPrintable(run.action), error.what());
     }
     if (run.openedApp && !run.keepInFront && !run.ended) {
-        auto returning =
-            ignoringFailure(_app.vpnChannel().returnToPreviousApp(), QStringLiteral("return after an overlay action"));
+        auto returning = ignoringFailure(_app.graph().vpnChannel().returnToPreviousApp(),
+                                         QStringLiteral("return after an overlay action"));
         co_await std::move(returning);
     }
 }
@@ -233,7 +240,7 @@ void RunnerIntake::report(Run& run, const QString& key, const QString& text)
     }
     _hooks.notice(key, QStringLiteral("runner"));
     ErrorReporter::runDetached(
-        ignoringFailure(_app.vpnChannel().showNativeToast(text), QStringLiteral("overlay action toast")));
+        ignoringFailure(_app.graph().vpnChannel().showNativeToast(text), QStringLiteral("overlay action toast")));
 }
 
 QCoro::Task<void> RunnerIntake::runAction(Run& run)
@@ -260,7 +267,7 @@ QCoro::Task<void> RunnerIntake::runAction(Run& run)
         co_await std::move(changing);
     } else if (action == QLatin1String("repair")) {
         _hooks.operation(QStringLiteral("repairConnection"));
-        auto repairing = _app.vpnController().repairConnection();
+        auto repairing = _app.graph().vpnController().repairConnection();
         const bool repaired = co_await std::move(repairing);
         const AppLocalizations l = OverlayActions(_app, _screen, false).texts();
         if (repaired)
@@ -330,7 +337,7 @@ QCoro::Task<void> RunnerIntake::changeServer(Run& run)
         }
     }
     _hooks.operation(QStringLiteral("rotateToNextForeignServer"));
-    auto rotating = rotateDefaultServer(_app.vpnController(), _app.serverList());
+    auto rotating = rotateDefaultServer(_app.graph().vpnController(), _app.core().serverList());
     const QString status = co_await std::move(rotating);
     const ScreenContext* screen = _screen();
     if (screen && !run.openedApp)
@@ -340,19 +347,19 @@ QCoro::Task<void> RunnerIntake::changeServer(Run& run)
 
 QCoro::Task<void> RunnerIntake::connect(Run& run)
 {
-    RoutingRepository& routing = _app.routing();
+    RoutingRepository& routing = _app.core().routing();
     if (!run.slot.isEmpty() && run.slot != routing.getOrCreateClientId()) {
         _hooks.operation(QStringLiteral("switchActiveSlot"), {{"clientId", run.slot}});
         auto switching = routing.switchActiveSlot(run.slot);
         co_await std::move(switching);
-        _app.activeSlotId().invalidate();
+        _app.accounts().activeSlotId().invalidate();
     }
     std::optional<QString> owner;
     try {
         _hooks.operation(QStringLiteral("connect"), {{"freshConfig", true}});
         VpnController::ConnectOptions options;
         options.freshConfig = true;
-        auto connecting = _app.vpnController().connect(options);
+        auto connecting = _app.graph().vpnController().connect(options);
         co_await std::move(connecting);
     } catch (const VpnOwnedByOtherAccount& conflict) {
         owner = conflict.ownerSlot();
@@ -372,7 +379,7 @@ QCoro::Task<void> RunnerIntake::connect(Run& run)
 QCoro::Task<void> RunnerIntake::fileServerToggle(Run& run, bool remote)
 {
     goTo(QStringLiteral("/quick-settings"));
-    const QString slot = run.slot.isEmpty() ? _app.routing().getOrCreateClientId() : run.slot;
+    const QString slot = run.slot.isEmpty() ? _app.core().routing().getOrCreateClientId() : run.slot;
     FileServerController* server = _app.core().fileServerController(slot);
     if (!server)
         co_return;
@@ -385,7 +392,7 @@ QCoro::Task<void> RunnerIntake::fileServerToggle(Run& run, bool remote)
         auto toggling = server->toggle();
         co_await std::move(toggling);
     }
-    auto syncing = _app.quickButton(QuickButtonNotifier::Kind::remoteFloating).syncOverlay();
+    auto syncing = _app.quickButtons().quickButton(QuickButtonNotifier::Kind::remoteFloating).syncOverlay();
     co_await std::move(syncing);
     if (!remote)
         report(run, server->state().running ? QStringLiteral("fsAccessOn") : QStringLiteral("fsAccessOff"),

@@ -1,5 +1,7 @@
 #include "features/home/startup_auto_connect.h"
 
+#include "core/app/core_graph.h"
+#include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/routing/default_server_notifier.h"
 #include "core/storage/preference_keys.h"
@@ -12,7 +14,8 @@
 #include "core/vpn/vpn_permission_denied.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "core/vpn/vpn_status_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
+#include "features/home/vpn_action_flags.h"
 
 #include <QScopeGuard>
 
@@ -36,16 +39,16 @@ QCoro::Task<VpnState> firstStatus(VpnStatusNotifier* status)
 
 bool StartupAutoConnect::arm()
 {
-    if (!_app.routing().getAutoConnectOnLaunch())
+    if (!_app.core().routing().getAutoConnectOnLaunch())
         return false;
-    _app.vpnStartupAutoconnectPending().set(true);
+    _app.vpnFlags().vpnStartupAutoconnectPending().set(true);
     return true;
 }
 
 bool StartupAutoConnect::start()
 {
     if (!arm()) {
-        _app.vpnStartupAutoconnectPending().set(false);
+        _app.vpnFlags().vpnStartupAutoconnectPending().set(false);
         return false;
     }
     ErrorReporter::runDetached(run());
@@ -54,23 +57,23 @@ bool StartupAutoConnect::start()
 
 QCoro::Task<void> StartupAutoConnect::log(QString message)
 {
-    auto logging = _app.vpnChannel().appLog(QStringLiteral("AutoConnect"), std::move(message));
+    auto logging = _app.graph().vpnChannel().appLog(QStringLiteral("AutoConnect"), std::move(message));
     co_await std::move(logging);
 }
 
 QCoro::Task<void> StartupAutoConnect::run()
 {
-    FlagNotifier* pending = &_app.vpnStartupAutoconnectPending();
+    FlagNotifier* pending = &_app.vpnFlags().vpnStartupAutoconnectPending();
     const auto cleared = qScopeGuard([pending] { pending->set(false); });
     bool bootManaged = false;
     try {
-        auto asking = _app.vpnChannel().getBootVpn();
+        auto asking = _app.graph().vpnChannel().getBootVpn();
         bootManaged = (co_await std::move(asking)).enabled;
     } catch (const std::exception&) {
         bootManaged = false;
     }
     if (bootManaged) {
-        _app.vpnStartupAutoconnectSucceeded().set(true);
+        _app.vpnFlags().vpnStartupAutoconnectSucceeded().set(true);
         auto logging = log(QStringLiteral("startup: системная boot-служба уже управляет VPN"));
         co_await std::move(logging);
         co_return;
@@ -105,28 +108,28 @@ QCoro::Task<void> StartupAutoConnect::attempts()
 bool StartupAutoConnect::autoConnectStillOn()
 {
     // Read from the store itself: the switch may have changed meanwhile.
-    RoutingRepository& routing = _app.routing();
+    RoutingRepository& routing = _app.core().routing();
     const QString key =
         routing.scopedKeyFor(QString::fromLatin1(prefkeys::kAutoConnectOnLaunch.name), routing.getOrCreateClientId());
-    return _app.preferences().getBool(key).value_or(false);
+    return _app.core().preferences().getBool(key).value_or(false);
 }
 
 QCoro::Task<StartupAutoConnect::Outcome> StartupAutoConnect::attempt(int index, bool* attempted)
 {
-    if (!autoConnectStillOn() || _app.vpnController().userStoppedThisRun)
+    if (!autoConnectStillOn() || _app.graph().vpnController().userStoppedThisRun)
         co_return Outcome::finished;
     if (*attempted) {
-        auto asking = _app.vpnChannel().isUserStopped();
+        auto asking = _app.graph().vpnChannel().isUserStopped();
         if (co_await std::move(asking))
             co_return Outcome::finished;
     }
     std::optional<VpnState> state;
     try {
         if (index == 0) {
-            auto first = withinTimer(firstStatus(&_app.vpnStatus()), kFirstStatusLimitMs, &_app.timers());
+            auto first = withinTimer(firstStatus(&_app.graph().vpnStatus()), kFirstStatusLimitMs, &_app.timers());
             state = co_await std::move(first);
         } else {
-            auto asking = _app.vpnChannel().getStatus();
+            auto asking = _app.graph().vpnChannel().getStatus();
             state = co_await std::move(asking);
         }
     } catch (const std::exception&) {
@@ -134,17 +137,17 @@ QCoro::Task<StartupAutoConnect::Outcome> StartupAutoConnect::attempt(int index, 
     }
     if (!state) {
         try {
-            auto asking = _app.vpnChannel().getStatus();
+            auto asking = _app.graph().vpnChannel().getStatus();
             state = co_await std::move(asking);
         } catch (const std::exception&) {
             state = VpnState::disconnected;
         }
     }
     if (isUpOrPausedState(*state)) {
-        _app.vpnStartupAutoconnectSucceeded().set(true);
+        _app.vpnFlags().vpnStartupAutoconnectSucceeded().set(true);
         co_return Outcome::finished;
     }
-    if (!_app.defaultServerId().state()) {
+    if (!_app.graph().defaultServerId().state()) {
         auto logging = log(QStringLiteral("startup: defaultServerId=null; повторю проверку без UI"));
         co_await std::move(logging);
         co_return Outcome::nextAttempt;
@@ -162,13 +165,13 @@ QCoro::Task<StartupAutoConnect::Outcome> StartupAutoConnect::connectAndPoll(bool
         VpnController::ConnectOptions options;
         options.freshConfig = true;
         options.userInitiated = false;
-        auto connecting = _app.vpnController().connect(options);
+        auto connecting = _app.graph().vpnController().connect(options);
         co_await std::move(connecting);
         // From here on a failure still counts as an attempt made.
         *attempted = true;
         auto polling = pollUntilUp();
         if (co_await std::move(polling)) {
-            _app.vpnStartupAutoconnectSucceeded().set(true);
+            _app.vpnFlags().vpnStartupAutoconnectSucceeded().set(true);
             co_return Outcome::finished;
         }
         auto logging = log(QStringLiteral("startup: VPN не подтвердил connecting; повторю попытку"));
@@ -203,7 +206,7 @@ QCoro::Task<bool> StartupAutoConnect::pollUntilUp()
     for (int poll = 0; poll < kStatusPolls; ++poll) {
         auto waiting = timerDelay(&_app.timers(), kStatusPollMs);
         co_await std::move(waiting);
-        auto asking = _app.vpnChannel().getStatus();
+        auto asking = _app.graph().vpnChannel().getStatus();
         if (isUpOrPausedState(co_await std::move(asking)))
             co_return true;
     }

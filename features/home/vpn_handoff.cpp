@@ -1,8 +1,10 @@
 #include "features/home/vpn_handoff.h"
 
+#include "core/app/core_graph.h"
+#include "core/app/core_services.h"
 #include "core/storage/routing_repository.h"
+#include "features/container/app_container.h"
 #include "features/home/kit_home_questions.h"
-#include "features/providers/app_container.h"
 #include "features/screens/screen_context.h"
 
 namespace orbvane {
@@ -29,8 +31,8 @@ QString handoffOwnerName(const QList<AccountSlot>& slotList, const QString& owne
 
 QCoro::Task<bool> handoffVpn(AppContainer& app, QString ownerClientId, HandoffQuestion ask)
 {
-    return handoffVpn(app.routing().listAccountSlots(), std::move(ownerClientId), std::move(ask),
-                      VpnOperations::of(app.vpnController()));
+    return handoffVpn(app.core().routing().listAccountSlots(), std::move(ownerClientId), std::move(ask),
+                      VpnOperations::of(app.graph().vpnController()));
 }
 
 QCoro::Task<bool> handoffVpn(QList<AccountSlot> slotList, QString ownerClientId, HandoffQuestion ask,

@@ -2,11 +2,12 @@
 
 #include "core/diagnostics/error_reporter.h"
 #include "core/util/format_error.h"
+#include "features/container/app_container.h"
 #include "features/mocklocation/active_mock_notifier.h"
 #include "features/mocklocation/dev_setup_card.h"
 #include "features/mocklocation/mock_favorites_notifier.h"
+#include "features/mocklocation/mock_location_services.h"
 #include "features/mocklocation/mock_place_card.h"
-#include "features/providers/app_container.h"
 #include "features/router/route_match.h"
 #include "features/screens/fixture_scope.h"
 #include "features/screens/focus_on_open.h"
@@ -79,13 +80,13 @@ QCoro::Task<void> seedMockLocation(FixtureScope& scope, nlohmann::ordered_json v
             std::optional<MockLocation> active;
             if (!item.is_null())
                 active = fixturePlace(item, "active");
-            auto setting = container.activeMock().set(active);
+            auto setting = container.mockLocationServices().activeMock().set(active);
             co_await std::move(setting);
         } else if (key == "favorites") {
             if (!item.is_array())
                 throw FormatError(QStringLiteral("mockLocation favorites is not a list"));
             for (const auto& favorite : item) {
-                auto adding = container.mockFavorites().add(fixturePlace(favorite, "favorite"));
+                auto adding = container.mockLocationServices().mockFavorites().add(fixturePlace(favorite, "favorite"));
                 co_await std::move(adding);
             }
         } else {
@@ -107,8 +108,10 @@ const bool kMockLocationSectionRegistered = [] {
 } // namespace
 
 MockLocationScreen::MockLocationScreen(const ScreenContext& context, QWidget* parent)
-    : Screen(context, parent), _model(context.container.mockLocation(), context.container.geocoding(),
-                                      context.container.activeMock(), context.container.mockFavorites(), context.texts)
+    : Screen(context, parent), _model(context.container.mockLocationServices().mockLocation(),
+                                      context.container.mockLocationServices().geocoding(),
+                                      context.container.mockLocationServices().activeMock(),
+                                      context.container.mockLocationServices().mockFavorites(), context.texts)
 {
     const AppLocalizations& texts = context.texts;
     const AppTheme& theme = ThemeScope::of(this);

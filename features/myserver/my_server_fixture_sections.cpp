@@ -1,5 +1,7 @@
 #include "features/myserver/my_server_fixture_sections.h"
 
+#include "core/app/core_graph.h"
+#include "core/app/core_services.h"
 #include "core/routing/home_lan_subnets_notifier.h"
 #include "core/routing/internet_route_server_ids_notifier.h"
 #include "core/routing/my_server_ids_notifier.h"
@@ -7,9 +9,10 @@
 #include "core/storage/preference_store.h"
 #include "core/storage/self_server_repository.h"
 #include "core/util/format_error.h"
+#include "features/container/app_container.h"
 #include "features/myserver/fixture_vless_server_port.h"
 #include "features/myserver/fixture_wg_server_port.h"
-#include "features/providers/app_container.h"
+#include "features/myserver/own_server_ports.h"
 #include "features/screens/fixture_scope.h"
 #include "features/screens/screen_fixture.h"
 
@@ -150,19 +153,19 @@ QCoro::Task<void> seedWgAutostart(FixtureScope& scope, MyServerJson value)
 QCoro::Task<void> seedMyServerIds(FixtureScope& scope, MyServerJson value)
 {
     AppContainer& container = myServerContainerOf(scope);
-    auto storing = container.preferences().setValue(prefkeys::kSelfServerMyServerIds,
-                                                    fixtureIdsOf(value, QStringLiteral("myServerIds")));
+    auto storing = container.core().preferences().setValue(prefkeys::kSelfServerMyServerIds,
+                                                           fixtureIdsOf(value, QStringLiteral("myServerIds")));
     co_await std::move(storing);
-    container.myServerIds().reload();
+    container.core().myServerIds().reload();
 }
 
 QCoro::Task<void> seedInternetRoute(FixtureScope& scope, MyServerJson value)
 {
     AppContainer& container = myServerContainerOf(scope);
-    auto storing = container.preferences().setValue(prefkeys::kSelfServerInternetRouteIds,
-                                                    fixtureIdsOf(value, QStringLiteral("internetRoute")));
+    auto storing = container.core().preferences().setValue(prefkeys::kSelfServerInternetRouteIds,
+                                                           fixtureIdsOf(value, QStringLiteral("internetRoute")));
     co_await std::move(storing);
-    container.internetRouteServerIds().reload();
+    container.core().internetRouteServerIds().reload();
 }
 
 QCoro::Task<void> seedLanSubnets(FixtureScope& scope, MyServerJson value)
@@ -170,37 +173,37 @@ QCoro::Task<void> seedLanSubnets(FixtureScope& scope, MyServerJson value)
     AppContainer& container = myServerContainerOf(scope);
     if (!value.is_object())
         throw FormatError(QStringLiteral("lanSubnets is not an object of server id to subnet"));
-    SelfServerRepository repository(container.preferences(), container.keychain());
+    SelfServerRepository repository(container.core().preferences(), container.core().keychain());
     for (const auto& [id, subnet] : value.items()) {
         auto storing = repository.setLanSubnet(
             QString::fromStdString(id),
             fixtureTextAt(subnet, QStringLiteral("the subnet of %1").arg(QString::fromStdString(id))));
         co_await std::move(storing);
     }
-    container.homeLanSubnets().reload();
+    container.core().homeLanSubnets().reload();
 }
 
 } // namespace
 
 FixtureVlessServerPort& vlessStandIn(AppContainer& container)
 {
-    if (auto* port = dynamic_cast<FixtureVlessServerPort*>(&container.vlessServerPort()))
+    if (auto* port = dynamic_cast<FixtureVlessServerPort*>(&container.ownServerPorts().vlessServerPort()))
         return *port;
-    auto port = std::make_unique<FixtureVlessServerPort>(container.selfServer());
+    auto port = std::make_unique<FixtureVlessServerPort>(container.graph().selfServer());
     FixtureVlessServerPort& held = *port;
-    held.setAutostartFlag(container.vlessServerPort().autostart());
-    container.setVlessServerPort(std::move(port));
+    held.setAutostartFlag(container.ownServerPorts().vlessServerPort().autostart());
+    container.ownServerPorts().setVlessServerPort(std::move(port));
     return held;
 }
 
 FixtureWgServerPort& wgStandIn(AppContainer& container)
 {
-    if (auto* port = dynamic_cast<FixtureWgServerPort*>(&container.wgServerPort()))
+    if (auto* port = dynamic_cast<FixtureWgServerPort*>(&container.ownServerPorts().wgServerPort()))
         return *port;
     auto port = std::make_unique<FixtureWgServerPort>();
     FixtureWgServerPort& held = *port;
-    held.setAutostartFlag(container.wgServerPort().autostart());
-    container.setWgServerPort(std::move(port));
+    held.setAutostartFlag(container.ownServerPorts().wgServerPort().autostart());
+    container.ownServerPorts().setWgServerPort(std::move(port));
     return held;
 }
 

@@ -1,15 +1,18 @@
 #include "features/myserver/my_server_screen.h"
 
+#include "core/app/core_graph.h"
+#include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "features/account/account_menu_button.h"
+#include "features/container/app_container.h"
 #include "features/myserver/collapsible_card.h"
 #include "features/myserver/kit_my_server_questions.h"
 #include "features/myserver/my_server_fixture_sections.h"
 #include "features/myserver/my_server_page_model.h"
 #include "features/myserver/my_server_wg_section.h"
 #include "features/myserver/my_server_widgets.h"
+#include "features/myserver/own_server_ports.h"
 #include "features/myserver/own_server_power_card.h"
-#include "features/providers/app_container.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_bar.h"
 #include "features/widgets/app_button.h"
@@ -65,18 +68,18 @@ ToneLabel* myServerCardTitle(const QString& text, QWidget* parent)
 
 MyServerPageModelDeps myServerPageModelDeps(AppContainer& container)
 {
-    return {.vlessServer = container.vlessServerPort(),
-            .serverList = container.serverList(),
-            .myServerIds = container.myServerIds(),
-            .defaultServerId = container.defaultServerId(),
-            .homeRouteServerId = container.homeRouteServerId(),
-            .internetRouteServerIds = container.internetRouteServerIds(),
-            .homeLanSubnets = container.homeLanSubnets(),
-            .homeLanProbes = container.homeLanProbes(),
-            .routing = container.routing(),
-            .vpnStatus = container.vpnStatus(),
-            .vpn = container.vpnController(),
-            .preferences = container.preferences(),
+    return {.vlessServer = container.ownServerPorts().vlessServerPort(),
+            .serverList = container.core().serverList(),
+            .myServerIds = container.core().myServerIds(),
+            .defaultServerId = container.graph().defaultServerId(),
+            .homeRouteServerId = container.core().homeRouteServerId(),
+            .internetRouteServerIds = container.core().internetRouteServerIds(),
+            .homeLanSubnets = container.core().homeLanSubnets(),
+            .homeLanProbes = container.core().homeLanProbes(),
+            .routing = container.core().routing(),
+            .vpnStatus = container.graph().vpnStatus(),
+            .vpn = container.graph().vpnController(),
+            .preferences = container.core().preferences(),
             .platform = container.platform()};
 }
 

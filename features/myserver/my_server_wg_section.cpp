@@ -1,9 +1,11 @@
 #include "features/myserver/my_server_wg_section.h"
 
+#include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
+#include "features/container/app_container.h"
 #include "features/myserver/my_server_widgets.h"
+#include "features/myserver/own_server_ports.h"
 #include "features/myserver/own_server_power_card.h"
-#include "features/providers/app_container.h"
 #include "features/screens/screen_context.h"
 #include "features/widgets/app_button.h"
 #include "features/widgets/app_card.h"
@@ -25,8 +27,8 @@ namespace orbvane {
 MyServerWgSectionModelDeps myServerWgSectionModelDeps(AppContainer& container)
 {
     return {
-        .wgServer = container.wgServerPort(),
-        .preferences = container.preferences(),
+        .wgServer = container.ownServerPorts().wgServerPort(),
+        .preferences = container.core().preferences(),
         .platform = container.platform(),
     };
 }

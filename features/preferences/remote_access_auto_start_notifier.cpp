@@ -1,7 +1,7 @@
 #include "features/preferences/remote_access_auto_start_notifier.h"
 
+#include "core/app/active_slot_id_notifier.h"
 #include "core/storage/routing_repository.h"
-#include "features/providers/active_slot_id_notifier.h"
 
 namespace orbvane {
 

@@ -2,12 +2,14 @@
 
 #include "core/diagnostics/error_reporter.h"
 #include "features/account/account_menu_button.h"
+#include "features/container/app_container.h"
 #include "features/fileserver/account_sync_actions.h"
 #include "features/fileserver/file_server_content.h"
-#include "features/providers/app_container.h"
 #include "features/routing/routing_quick_controls.h"
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"
+#include "features/tray/quick_button_notifier.h"
+#include "features/tray/quick_button_notifiers.h"
 #include "features/widgets/app_bar.h"
 #include "features/widgets/app_divider.h"
 #include "features/widgets/app_icons.h"
@@ -61,11 +63,11 @@ QWidget* divider(QWidget* parent)
 QuickSettingsModelDeps quickSettingsModelDeps(AppContainer& container)
 {
     return {
-        .screenshotButton = container.quickButton(Kind::screenshot),
-        .photoButton = container.quickButton(Kind::photo),
-        .notesButton = container.quickButton(Kind::notes),
-        .voiceButton = container.quickButton(Kind::voice),
-        .textNoteButton = container.quickButton(Kind::textNote),
+        .screenshotButton = container.quickButtons().quickButton(Kind::screenshot),
+        .photoButton = container.quickButtons().quickButton(Kind::photo),
+        .notesButton = container.quickButtons().quickButton(Kind::notes),
+        .voiceButton = container.quickButtons().quickButton(Kind::voice),
+        .textNoteButton = container.quickButtons().quickButton(Kind::textNote),
     };
 }
 

@@ -1,8 +1,10 @@
 #include "features/routing/routing_quick_controls.h"
 
+#include "core/app/account_records.h"
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/plane_section.h"
 #include "features/routing/routing_drop_button.h"
 #include "features/routing/ru_apps_sheet.h"
@@ -30,19 +32,19 @@ constexpr double kListSheetHeight = 0.75;
 
 RoutingQuickControlsModelDeps routingQuickControlsModelDeps(AppContainer& container)
 {
-    return {.serverList = container.serverList(),
-            .defaultServerId = container.defaultServerId(),
-            .ruRouteTarget = container.ruRouteTarget(),
-            .ruServerIds = container.ruServerIds(),
-            .nonForeignServerIds = container.nonForeignServerIds(),
-            .serverGroups = container.serverGroups(),
+    return {.serverList = container.core().serverList(),
+            .defaultServerId = container.graph().defaultServerId(),
+            .ruRouteTarget = container.graph().ruRouteTarget(),
+            .ruServerIds = container.graph().ruServerIds(),
+            .nonForeignServerIds = container.graph().nonForeignServerIds(),
+            .serverGroups = container.graph().serverGroups(),
             .serverLiveness = container.core().serverLiveness(),
-            .whitelistServerIds = container.whitelistServerIds(),
-            .ruAppsBypass = container.ruAppsBypass(),
-            .ruDomains = container.ruDomains(),
-            .activeAccount = container.activeAccount(),
-            .vpnChannel = container.vpnChannel(),
-            .vpn = container.vpnController(),
+            .whitelistServerIds = container.graph().whitelistServerIds(),
+            .ruAppsBypass = container.graph().ruAppsBypass(),
+            .ruDomains = container.graph().ruDomains(),
+            .activeAccount = container.accounts().activeAccount(),
+            .vpnChannel = container.graph().vpnChannel(),
+            .vpn = container.graph().vpnController(),
             .errorReporter = container.errorReporter()};
 }
 

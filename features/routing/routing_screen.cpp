@@ -1,8 +1,10 @@
 #include "features/routing/routing_screen.h"
 
+#include "core/app/core_graph.h"
+#include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "features/account/account_menu_button.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/app_list_state_view.h"
 #include "features/routing/routing_app_row.h"
 #include "features/screens/focus_on_open.h"
@@ -36,10 +38,10 @@ constexpr int kRoutingMaxColumnWidth = 840;
 
 RoutingScreenModelDeps routingScreenModelDeps(AppContainer& container)
 {
-    return {.vpnChannel = container.vpnChannel(),
-            .routingRules = container.routingRules(),
-            .serverList = container.serverList(),
-            .vpn = container.vpnController(),
+    return {.vpnChannel = container.graph().vpnChannel(),
+            .routingRules = container.graph().routingRules(),
+            .serverList = container.core().serverList(),
+            .vpn = container.graph().vpnController(),
             .memory = container.routingScreenMemory()};
 }
 
@@ -184,7 +186,7 @@ void RoutingScreen::growRows()
     const int madeBottom = _rowWidgets.isEmpty() ? 0 : _rowWidgets.last()->geometry().bottom();
     if (!_rowWidgets.isEmpty() && madeBottom > shownBottom)
         return;
-    VpnPlatformChannel& channel = context().container.vpnChannel();
+    VpnPlatformChannel& channel = context().container.graph().vpnChannel();
     const qsizetype end = std::min(_rows.size(), _rowWidgets.size() + kRoutingRowBatch);
     for (qsizetype i = _rowWidgets.size(); i < end; ++i) {
         auto* row = new RoutingAppRowWidget(channel, _rows[i]);

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/util/future_provider.h"
 #include "core/vpn/installed_app.h"
-#include "features/providers/future_provider.h"
 
 #include <QList>
 

@@ -1,7 +1,8 @@
 #include "features/routing/ru_apps_sheet.h"
 
+#include "core/app/core_graph.h"
 #include "core/diagnostics/error_reporter.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/arrow_focus_filter.h"
 #include "features/routing/ru_sheet_parts.h"
 #include "features/screens/screen_context.h"
@@ -28,9 +29,9 @@ constexpr int kAppsGap = 12;
 
 RuAppsSheetModelDeps ruAppsSheetModelDeps(AppContainer& container)
 {
-    return {.ruAppsBypass = container.ruAppsBypass(),
-            .ruRouteTarget = container.ruRouteTarget(),
-            .vpnChannel = container.vpnChannel()};
+    return {.ruAppsBypass = container.graph().ruAppsBypass(),
+            .ruRouteTarget = container.graph().ruRouteTarget(),
+            .vpnChannel = container.graph().vpnChannel()};
 }
 
 RuAppsSheet::RuAppsSheet(const ScreenContext& context, RuAppsInstalledList& installed, QWidget* parent)

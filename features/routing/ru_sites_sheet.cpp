@@ -1,7 +1,8 @@
 #include "features/routing/ru_sites_sheet.h"
 
+#include "core/app/core_graph.h"
 #include "core/diagnostics/error_reporter.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/arrow_focus_filter.h"
 #include "features/routing/ru_sheet_parts.h"
 #include "features/screens/screen_context.h"
@@ -31,7 +32,7 @@ constexpr int kSitesGap = 12;
 
 RuSitesSheetModelDeps ruSitesSheetModelDeps(AppContainer& container)
 {
-    return {.ruDomains = container.ruDomains(), .ruWideDomains = container.ruWideDomains()};
+    return {.ruDomains = container.graph().ruDomains(), .ruWideDomains = container.graph().ruWideDomains()};
 }
 
 RuSitesSheet::RuSitesSheet(const ScreenContext& context, QWidget* parent)

@@ -1,11 +1,12 @@
 #include "features/routing/split_tunnel_screen.h"
 
+#include "core/app/core_graph.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/models/app_route_rule.h"
 #include "core/routing/routing_rules_notifier.h"
 #include "core/routing/split_tunnel_notifier.h"
 #include "core/util/format_error.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/app_icon_binding.h"
 #include "features/routing/app_picker_sheet.h"
 #include "features/routing/icon_disc.h"
@@ -90,12 +91,12 @@ QCoro::Task<void> seedPerAppRouting(FixtureScope& scope, Json value)
             if (!item.is_array())
                 throw FormatError(QStringLiteral("perAppRouting rules is not a list"));
             for (const Json& rule : item) {
-                auto storing = container.routingRules().upsert(perAppRecord<AppRouteRule>(rule, "rule"));
+                auto storing = container.graph().routingRules().upsert(perAppRecord<AppRouteRule>(rule, "rule"));
                 co_await std::move(storing);
             }
         } else if (key == "splitTunnel") {
             const auto config = perAppRecord<SplitTunnelConfig>(item, "splitTunnel");
-            SplitTunnelNotifier& split = container.splitTunnel();
+            SplitTunnelNotifier& split = container.graph().splitTunnel();
             auto enabling = split.setEnabled(config.enabled);
             co_await std::move(enabling);
             auto moding = split.setMode(config.mode);
@@ -121,7 +122,7 @@ const bool kPerAppRoutingSectionRegistered = [] {
 } // namespace
 
 SplitTunnelScreen::SplitTunnelScreen(const ScreenContext& context, QWidget* parent)
-    : Screen(context, parent), _model(context.container.splitTunnel(), context.texts)
+    : Screen(context, parent), _model(context.container.graph().splitTunnel(), context.texts)
 {
     const AppLocalizations& texts = context.texts;
     setObjectName(QStringLiteral("page:/split-tunneling"));
@@ -323,7 +324,7 @@ void SplitTunnelScreen::showPackages(const QStringList& packages)
         delete item;
     }
     const AppLocalizations& texts = context().texts;
-    VpnPlatformChannel& channel = context().container.vpnChannel();
+    VpnPlatformChannel& channel = context().container.graph().vpnChannel();
     for (qsizetype i = 0; i < packages.size(); ++i) {
         const QString package = packages.at(i);
         auto* tile = new ListTile(package, QString(), _packagesList);
@@ -352,8 +353,9 @@ bool SplitTunnelScreen::open(const QString& name)
 QCoro::Task<void> SplitTunnelScreen::showAppPicker()
 {
     QPointer<SplitTunnelScreen> self(this);
-    SplitTunnelNotifier& notifier = context().container.splitTunnel();
-    auto* content = new AppPickerSheet(context().container.vpnChannel(), _model.state().packages, context().texts);
+    SplitTunnelNotifier& notifier = context().container.graph().splitTunnel();
+    auto* content =
+        new AppPickerSheet(context().container.graph().vpnChannel(), _model.state().packages, context().texts);
     auto* sheet = new BottomSheet(this, content);
     sheet->setHeightFraction(kPickerHeight);
     sheet->setDragRange(kPickerMinHeight, kPickerMaxHeight);

@@ -1,5 +1,8 @@
 #include "features/screens/core_fixture_sections.h"
 
+#include "core/app/account_records.h"
+#include "core/app/active_slot_id_notifier.h"
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/models/account_slot.h"
@@ -16,8 +19,7 @@
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_state.h"
 #include "core/vpn/vpn_status_notifier.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/fixture_runner.h"
 #include "features/screens/fixture_scope.h"
 #include "features/servers/server_marks_fixture.h"
@@ -153,7 +155,7 @@ QCoro::Task<void> seedSlots(FixtureScope& scope, Json value)
     co_await std::move(activating);
     scope.core.reconcileSlots();
     if (scope.container)
-        scope.container->activeSlotId().invalidate();
+        scope.container->accounts().activeSlotId().invalidate();
 }
 
 // --- "servers": [link or {"id", "link"}] -------------------------------------
@@ -187,8 +189,8 @@ QCoro::Task<void> seedDefault(FixtureScope& scope, Json value)
 {
     const auto id = optionalText(value, QStringLiteral("the value"));
     // Through the container's notifier once it exists, so it shows the id.
-    auto setting =
-        scope.container ? scope.container->defaultServerId().set(id) : scope.core.routing().setDefaultServerId(id);
+    auto setting = scope.container ? scope.container->graph().defaultServerId().set(id)
+                                   : scope.core.routing().setDefaultServerId(id);
     co_await std::move(setting);
 }
 
@@ -320,7 +322,7 @@ QCoro::Task<void> seedAccount(FixtureScope& scope, Json value)
     if (!value.is_null())
         record = BillingAccount::fromJson(value);
     AppContainer& container = *scope.container;
-    container.answerAccount(container.activeSlotId().state(), std::move(record));
+    container.accounts().answerAccount(container.accounts().activeSlotId().state(), std::move(record));
     co_return;
 }
 
@@ -331,7 +333,7 @@ QCoro::Task<void> seedDeviceStatus(FixtureScope& scope, Json value)
     std::optional<BillingDevice> record;
     if (!value.is_null())
         record = BillingDevice::fromJson(value);
-    scope.container->answerDeviceStatus(std::move(record));
+    scope.container->accounts().answerDeviceStatus(std::move(record));
     co_return;
 }
 
@@ -356,7 +358,7 @@ QCoro::Task<void> seedVpnStatus(FixtureScope& scope, Json value)
                               .arg(word, enumNames(VpnState::disconnected).join(QStringLiteral(", "))));
     auto pushing = runnerOf(scope).pushStatus(word);
     co_await std::move(pushing);
-    VpnStatusNotifier& status = scope.container->vpnStatus();
+    VpnStatusNotifier& status = scope.container->graph().vpnStatus();
     const VpnState expected = vpnStateFromWord(word);
     while (status.state() != expected) {
         auto next = qCoro(&status, &NotifierBase::changed, kStatusLimit);

@@ -4,7 +4,7 @@
 #include "core/diagnostics/error_reporter.h"
 #include "core/storage/keychain.h"
 #include "core/util/format_error.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/router/route_match.h"
 #include "features/screens/fixture_scope.h"
 #include "features/screens/screen_context.h"
@@ -13,6 +13,7 @@
 #include "features/security/current_pin_dialog.h"
 #include "features/security/new_pin_dialog.h"
 #include "features/security/pin_record.h"
+#include "features/security/security_services.h"
 #include "features/widgets/app_bar.h"
 #include "features/widgets/app_divider.h"
 #include "features/widgets/app_drop_down.h"
@@ -62,7 +63,7 @@ ORBVANE_FIXTURE_SECTION("appLock", FixturePhase::services, seedAppLock);
 } // namespace
 
 AppLockSettingsScreen::AppLockSettingsScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent)
-    : Screen(context, parent), _model(context.container.appLock(), context.texts),
+    : Screen(context, parent), _model(context.container.security().appLock(), context.texts),
       _lockSwitch(new SwitchTile(_model.state().lockSwitch)), _pinRows(new QWidget),
       _changePin(new ListTile(_model.state().changePin)), _timeout(new ListTile(_model.state().timeoutTitle)),
       _timeoutChoice(new AppDropDown), _biometricsRow(new QWidget),

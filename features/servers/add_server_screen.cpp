@@ -1,7 +1,8 @@
 #include "features/servers/add_server_screen.h"
 
+#include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"
 #include "features/servers/server_form_widget.h"
@@ -42,7 +43,7 @@ QScrollArea* scrollingTab(QWidget* content, QWidget* parent)
 } // namespace
 
 AddServerScreen::AddServerScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent)
-    : Screen(context, parent), _model(context.container.serverList(), context.platform, context.texts),
+    : Screen(context, parent), _model(context.container.core().serverList(), context.platform, context.texts),
       _form(context.texts, std::nullopt)
 {
     Q_UNUSED(match);

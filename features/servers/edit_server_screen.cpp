@@ -1,7 +1,9 @@
 #include "features/servers/edit_server_screen.h"
 
+#include "core/app/core_graph.h"
+#include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/router/route_match.h"
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"
@@ -41,7 +43,7 @@ QLabel* centredNotice(const QString& text, const QFont& font, QWidget* parent)
 
 EditServerModelDeps editServerModelDeps(AppContainer& container)
 {
-    return {.servers = container.serverList(), .managedServerIds = container.managedServerIds()};
+    return {.servers = container.core().serverList(), .managedServerIds = container.graph().managedServerIds()};
 }
 
 EditServerScreen::EditServerScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent)

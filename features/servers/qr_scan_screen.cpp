@@ -1,7 +1,7 @@
 #include "features/servers/qr_scan_screen.h"
 
 #include "core/app/core_services.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/screen_context.h"
 #include "features/servers/camera_frame_source.h"

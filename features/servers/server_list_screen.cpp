@@ -1,8 +1,10 @@
 #include "features/servers/server_list_screen.h"
 
+#include "core/app/core_graph.h"
+#include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "features/account/account_menu_button.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"
 #include "features/servers/server_list_delegate.h"
@@ -144,13 +146,13 @@ QWidget* serverEmptyState(const AppLocalizations& texts, QWidget* parent)
 
 ServerListModelDeps serverListModelDeps(AppContainer& container)
 {
-    return {.servers = container.serverList(),
-            .managedServerIds = container.managedServerIds(),
-            .ruServerIds = container.ruServerIds(),
-            .serverGroups = container.serverGroups(),
-            .myServerIds = container.myServerIds(),
-            .defaultServerId = container.defaultServerId(),
-            .vpn = container.vpnController()};
+    return {.servers = container.core().serverList(),
+            .managedServerIds = container.graph().managedServerIds(),
+            .ruServerIds = container.graph().ruServerIds(),
+            .serverGroups = container.graph().serverGroups(),
+            .myServerIds = container.core().myServerIds(),
+            .defaultServerId = container.graph().defaultServerId(),
+            .vpn = container.graph().vpnController()};
 }
 
 ServerListScreen::ServerListScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent)

@@ -1,5 +1,6 @@
 #include "features/servers/server_marks_fixture.h"
 
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/routing/managed_server_ids_notifier.h"
 #include "core/routing/my_server_ids_notifier.h"
@@ -9,7 +10,7 @@
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
 #include "core/util/format_error.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/fixture_scope.h"
 
 namespace orbvane {
@@ -64,10 +65,10 @@ QCoro::Task<void> seedServerMarks(FixtureScope& scope, nlohmann::ordered_json ma
     }
     // Seeded once the container exists, so its notifiers show the marks.
     if (AppContainer* container = scope.container) {
-        container->managedServerIds().rebuild();
-        container->ruServerIds().rebuild();
-        container->serverGroups().rebuild();
-        container->myServerIds().reload();
+        container->graph().managedServerIds().rebuild();
+        container->graph().ruServerIds().rebuild();
+        container->graph().serverGroups().rebuild();
+        container->core().myServerIds().reload();
     }
 }
 

@@ -1,8 +1,9 @@
 #include "features/settings/language_picker.h"
 
 #include "core/i18n/app_locales.h"
+#include "features/container/app_container.h"
 #include "features/preferences/app_locale_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/preferences/app_preference_notifiers.h"
 #include "features/screens/screen_context.h"
 #include "features/settings/settings_choice_sheet.h"
 
@@ -42,14 +43,14 @@ QList<LanguagePicker::Row> LanguagePicker::rows(const AppLocalizations& texts, c
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the container outlives every page
 QCoro::Task<void> LanguagePicker::choose(AppContainer& container, std::optional<QString> code)
 {
-    auto storing = container.appLocale().set(std::move(code));
+    auto storing = container.preferenceNotifiers().appLocale().set(std::move(code));
     co_await std::move(storing);
 }
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-reference-coroutine-parameters): the screen context outlives its screens
 QCoro::Task<void> LanguagePicker::show(const ScreenContext& context, QWidget* anchor)
 {
-    const QList<Row> offered = rows(context.texts, context.container.appLocale().state(),
+    const QList<Row> offered = rows(context.texts, context.container.preferenceNotifiers().appLocale().state(),
                                     AppLocales::system().value_or(LocaleTag(QStringLiteral("en"))));
     SettingsChoices choices;
     choices.heading = context.texts.language();

@@ -1,7 +1,8 @@
 #include "features/settings/logs_screen.h"
 
+#include "core/app/core_graph.h"
 #include "core/diagnostics/error_reporter.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/screen_context.h"
 #include "features/settings/log_lines_model.h"
 #include "features/widgets/app_bar.h"
@@ -40,7 +41,7 @@ QWidget* centred(QWidget* child, int padding, Qt::Alignment alignment = Qt::Alig
 } // namespace
 
 LogsScreen::LogsScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent)
-    : Screen(context, parent), _model(context.container.vpnChannel()),
+    : Screen(context, parent), _model(context.container.graph().vpnChannel()),
       _refresh(new AppIconButton(AppIcons::icon(AppIcons::Name::Refresh), context.texts.miscRefresh())),
       _copy(new AppIconButton(AppIcons::icon(AppIcons::Name::Copy), context.texts.miscCopy())),
       _clear(new AppIconButton(AppIcons::icon(AppIcons::Name::Delete), context.texts.miscClear())),

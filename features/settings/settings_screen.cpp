@@ -1,19 +1,25 @@
 #include "features/settings/settings_screen.h"
 
+#include "core/app/core_graph.h"
+#include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/storage/routing_repository.h"
 #include "core/vpn/vpn_controller.h"
 #include "features/account/account_menu_button.h"
+#include "features/container/app_container.h"
+#include "features/filebrowser/file_manager_state.h"
 #include "features/fileserver/account_sync_actions.h"
 #include "features/home/vpn_handoff.h"
-#include "features/providers/app_container.h"
+#include "features/preferences/app_preference_notifiers.h"
 #include "features/routing/routing_quick_controls.h"
 #include "features/screens/route_page.h"
 #include "features/screens/screen_context.h"
+#include "features/security/security_services.h"
 #include "features/settings/about_dialog.h"
 #include "features/settings/language_picker.h"
 #include "features/settings/settings_choice_sheet.h"
 #include "features/settings/update_tile.h"
+#include "features/tray/quick_button_notifiers.h"
 #include "features/widgets/app_bar.h"
 #include "features/widgets/app_divider.h"
 #include "features/widgets/app_drop_down.h"
@@ -46,35 +52,35 @@ constexpr int kWideGap = 24;
 SettingsModelDeps settingsModelDeps(AppContainer& container)
 {
     using Button = QuickButtonNotifier::Kind;
-    return {.routing = container.routing(),
-            .preferences = container.preferences(),
-            .keychain = container.keychain(),
+    return {.routing = container.core().routing(),
+            .preferences = container.core().preferences(),
+            .keychain = container.core().keychain(),
             .platform = container.platform(),
-            .appLocale = container.appLocale(),
-            .appThemeMode = container.appThemeMode(),
-            .appLock = container.appLock(),
-            .launchOnBoot = container.launchOnBoot(),
-            .launchMinimized = container.launchMinimized(),
-            .showNotification = container.showNotification(),
-            .floatingButton = container.quickButton(Button::floating),
-            .screenshotButton = container.quickButton(Button::screenshot),
-            .photoButton = container.quickButton(Button::photo),
-            .notesButton = container.quickButton(Button::notes),
-            .voiceButton = container.quickButton(Button::voice),
-            .textNoteButton = container.quickButton(Button::textNote),
-            .buttonsPlace = container.buttonsPlace(),
-            .vpn = container.vpnController(),
-            .vpnStatus = container.vpnStatus(),
-            .vpnChannel = container.vpnChannel(),
-            .servers = container.serverList(),
-            .killSwitch = container.killSwitch(),
-            .autoConnectOnLaunch = container.autoConnectOnLaunch(),
-            .bootVpn = container.bootVpn(),
-            .bootVpnBusy = container.bootVpnBusy(),
-            .ruWideDomains = container.ruWideDomains(),
-            .adBlockMode = container.adBlockMode(),
-            .remoteAccessAutoStart = container.remoteAccessAutoStart(),
-            .showHiddenFiles = container.showHiddenFiles()};
+            .appLocale = container.preferenceNotifiers().appLocale(),
+            .appThemeMode = container.preferenceNotifiers().appThemeMode(),
+            .appLock = container.security().appLock(),
+            .launchOnBoot = container.preferenceNotifiers().launchOnBoot(),
+            .launchMinimized = container.preferenceNotifiers().launchMinimized(),
+            .showNotification = container.preferenceNotifiers().showNotification(),
+            .floatingButton = container.quickButtons().quickButton(Button::floating),
+            .screenshotButton = container.quickButtons().quickButton(Button::screenshot),
+            .photoButton = container.quickButtons().quickButton(Button::photo),
+            .notesButton = container.quickButtons().quickButton(Button::notes),
+            .voiceButton = container.quickButtons().quickButton(Button::voice),
+            .textNoteButton = container.quickButtons().quickButton(Button::textNote),
+            .buttonsPlace = container.quickButtons().buttonsPlace(),
+            .vpn = container.graph().vpnController(),
+            .vpnStatus = container.graph().vpnStatus(),
+            .vpnChannel = container.graph().vpnChannel(),
+            .servers = container.core().serverList(),
+            .killSwitch = container.graph().killSwitch(),
+            .autoConnectOnLaunch = container.preferenceNotifiers().autoConnectOnLaunch(),
+            .bootVpn = container.graph().bootVpn(),
+            .bootVpnBusy = container.graph().bootVpnBusy(),
+            .ruWideDomains = container.graph().ruWideDomains(),
+            .adBlockMode = container.graph().adBlockMode(),
+            .remoteAccessAutoStart = container.preferenceNotifiers().remoteAccessAutoStart(),
+            .showHiddenFiles = container.fileManager().showHiddenFiles()};
 }
 
 // One row per entry the page draws from the model's rows: its key, its
@@ -169,10 +175,10 @@ const QList<SettingsScreen::OpenRow>& SettingsScreen::openRows()
 
 SettingsScreen::SettingsScreen(const ScreenContext& context, const RouteMatch& match, QWidget* parent)
     : Screen(context, parent), _model(settingsModelDeps(context.container), context.texts),
-      _camera(context.container.routing(), &CameraTileModel::systemCameras, context.texts),
-      _battery(context.container.vpnChannel(), context.container.timers(), context.texts),
-      _oem(context.container.vpnChannel()),
-      _repair([&controller = context.container.vpnController()] { return controller.repairConnection(); },
+      _camera(context.container.core().routing(), &CameraTileModel::systemCameras, context.texts),
+      _battery(context.container.graph().vpnChannel(), context.container.timers(), context.texts),
+      _oem(context.container.graph().vpnChannel()),
+      _repair([&controller = context.container.graph().vpnController()] { return controller.repairConnection(); },
               context.texts)
 {
     Q_UNUSED(match);

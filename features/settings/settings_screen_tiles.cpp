@@ -1,9 +1,10 @@
 // The settings page's rows with state of their own: the connected server,
 // the default camera, the battery saver, the firmware advice, the paste
 // formats, the repair and the update row.
+#include "core/app/core_graph.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/vpn/vpn_platform_channel.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/screen_context.h"
 #include "features/settings/settings_choice_sheet.h"
 #include "features/settings/settings_screen.h"
@@ -99,7 +100,7 @@ QWidget* SettingsScreen::makeOemTile()
     bodyColumn->addWidget(battery);
     body->hide();
     column->addWidget(body);
-    VpnPlatformChannel& channel = context().container.vpnChannel();
+    VpnPlatformChannel& channel = context().container.graph().vpnChannel();
     connect(head, &ListTile::clicked, body, [body] { body->setVisible(body->isHidden()); });
     connect(autostart, &ListTile::clicked, this,
             [&channel] { ErrorReporter::runDetached(channel.openAutostartSettings()); });

@@ -1,9 +1,10 @@
 #include "features/settings/update_tile.h"
 
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/storage/routing_repository.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/screen_context.h"
 #include "features/update/update_progress_dialog.h"
 #include "features/widgets/app_button.h"
@@ -34,7 +35,7 @@ void showBusy(ListTile* tile, bool busy)
 UpdateTile::UpdateTile(const ScreenContext& context, QWidget* parent)
     : QWidget(parent), _context(context),
       _updates(context.container.core().http(), UpdateServiceOptions::fromEnvironment()),
-      _model(context.container.vpnChannel(), context.container.routing(), _updates, context.texts),
+      _model(context.container.graph().vpnChannel(), context.container.core().routing(), _updates, context.texts),
       _tile(new ListTile(context.texts.checkUpdates(), QString(), this)),
       _install(new AppButton(AppButton::Kind::Filled, AppIcons::icon(AppIcons::Name::Download), QString(), this))
 {
@@ -82,8 +83,8 @@ void UpdateTile::install()
             co_return;
         const ScreenContext& context = self->_context;
         if (outcome.started) {
-            auto showing =
-                showUpdateProgress(self, context.container.vpnChannel(), context.container.timers(), context.texts);
+            auto showing = showUpdateProgress(self, context.container.graph().vpnChannel(), context.container.timers(),
+                                              context.texts);
             co_await std::move(showing);
         } else if (!outcome.snack.isEmpty()) {
             context.snackBars.showMessage(outcome.snack);

@@ -1,14 +1,18 @@
 #include "features/shell/app_shell.h"
 
+#include "core/app/core_graph.h"
+#include "core/app/core_services.h"
 #include "core/util/clock.h"
+#include "core/util/ignoring_failure.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "core/vpn/vpn_status_notifier.h"
-#include "features/providers/app_container.h"
-#include "features/providers/ignoring_failure.h"
+#include "features/container/app_container.h"
+#include "features/filebrowser/file_manager_state.h"
 #include "features/router/app_router.h"
 #include "features/router/placeholder_page.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/screen_context.h"
+#include "features/shell/shell_services.h"
 #include "features/widgets/app_bottom_bar.h"
 #include "features/widgets/app_icons.h"
 #include "features/widgets/arrow_focus_nav.h"
@@ -79,17 +83,18 @@ bool contains(const QWidget* outer, const QWidget* inner)
 
 AppShell::AppShell(AppContainer& container, const AppLocalizations& texts, ThemeScope& theme, QWidget* parent)
     : QWidget(parent), _container(container), _texts(texts),
-      _model(container.router(), container.folderBrowserResetTick(), container.appBackHandler(),
+      _model(container.shell().router(), container.fileManager().folderBrowserResetTick(), container.appBackHandler(),
              ShellModel::Hooks{
                  .closeOverlays =
                      [this] {
                          closeOverlays();
                          _pages->popToDestination();
                      },
-                 .vpnState = [&container] { return container.vpnStatus().state(); },
+                 .vpnState = [&container] { return container.graph().vpnStatus().state(); },
                  .moveToBackground =
                      [&container] {
-                         ignoringFailure(container.vpnChannel().moveToBackground(), QStringLiteral("moveToBackground"));
+                         ignoringFailure(container.graph().vpnChannel().moveToBackground(),
+                                         QStringLiteral("moveToBackground"));
                      },
                  .closeWindow = [this] { window()->close(); },
              }),
@@ -118,7 +123,7 @@ AppShell::AppShell(AppContainer& container, const AppLocalizations& texts, Theme
     _pages = new PageStack(*_stack, KitTexts::of(texts.localeName()).back, this);
     _snackBars = new SnackBarHost(*_content, container.timers());
     _context = std::make_unique<ScreenContext>(
-        ScreenContext{container, texts, theme, *_snackBars, container.router(), *_pages, container.platform()});
+        ScreenContext{container, texts, theme, *_snackBars, container.shell().router(), *_pages, container.platform()});
     connect(_pages, &PageStack::changed, this, &AppShell::showTitle);
     _row->addWidget(_rail);
     _row->addWidget(_divider);
@@ -133,7 +138,7 @@ AppShell::AppShell(AppContainer& container, const AppLocalizations& texts, Theme
         connect(view, &NavigationView::destinationSelected, this,
                 [this](int index) { _model.goTo(_destinations.value(index).path); });
     }
-    connect(&container.router(), &AppRouter::locationChanged, this, &AppShell::showLocation);
+    connect(&container.shell().router(), &AppRouter::locationChanged, this, &AppShell::showLocation);
     _content->installEventFilter(this);
     showLocation();
     applyLayout(width());
@@ -237,7 +242,7 @@ void AppShell::showLocation()
 {
     // Whatever was pushed over the old destination goes with it.
     _pages->popToDestination();
-    const RouteMatch& match = _container.router().match();
+    const RouteMatch& match = _container.shell().router().match();
     QWidget* page = match.route->factory ? match.route->factory(*_context, match) : nullptr;
     if (!page)
         page = new PlaceholderPage(*_context, match);
@@ -325,11 +330,11 @@ bool AppShell::eventFilter(QObject* watched, QEvent* event)
     if (watched == _content && _layout == Layout::bottomBar) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-            _swipe.start(_container.clock().nowMs(), static_cast<QMouseEvent*>(event)->position());
+            _swipe.start(_container.core().clock().nowMs(), static_cast<QMouseEvent*>(event)->position());
             break;
         case QEvent::MouseMove:
             if (static_cast<QMouseEvent*>(event)->buttons() != Qt::NoButton)
-                _swipe.move(_container.clock().nowMs(), static_cast<QMouseEvent*>(event)->position());
+                _swipe.move(_container.core().clock().nowMs(), static_cast<QMouseEvent*>(event)->position());
             break;
         case QEvent::MouseButtonRelease:
             swipeEnded(static_cast<QMouseEvent*>(event)->position());
@@ -343,7 +348,7 @@ bool AppShell::eventFilter(QObject* watched, QEvent* event)
 
 void AppShell::swipeEnded(QPointF end)
 {
-    const std::optional<double> velocity = _swipe.end(_container.clock().nowMs(), end);
+    const std::optional<double> velocity = _swipe.end(_container.core().clock().nowMs(), end);
     const QPointF moved = _swipe.distance();
     _swipe = {};
     if (!velocity || std::abs(moved.x()) < kMinSwipeDistance || std::abs(moved.x()) < std::abs(moved.y()))
@@ -351,7 +356,7 @@ void AppShell::swipeEnded(QPointF end)
     // A rightward swipe reads as a positive velocity in either direction
     // of layout, as the toolkit's drag velocity does. Only the speed at the
     // end counts: a slow drag that stops before the lift goes nowhere.
-    const int selected = ShellModel::selectedIndex(_container.router().match().path, _destinations);
+    const int selected = ShellModel::selectedIndex(_container.shell().router().match().path, _destinations);
     if (const auto target = ShellModel::swipeTarget(selected, velocity, _destinations))
         _model.goTo(*target);
 }

@@ -1,20 +1,24 @@
 #include "features/shell/root_view.h"
 
+#include "core/app/account_records.h"
+#include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/fileserver/apply_account_to_file_server.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/i18n/app_locales.h"
 #include "core/util/provider_listener_safety.h"
+#include "features/container/app_container.h"
 #include "features/data_notice/data_collection_gate.h"
 #include "features/diagnostics/ui_self_heal_scope.h"
 #include "features/preferences/app_locale_notifier.h"
+#include "features/preferences/app_preference_notifiers.h"
 #include "features/preferences/app_theme_mode_notifier.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
 #include "features/security/app_lock_gate.h"
+#include "features/security/security_services.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/pass_through_view.h"
+#include "features/shell/shell_services.h"
 #include "features/shell/window_appearance_sync.h"
 #include "features/tray/tray_bridge.h"
 #include "features/widgets/app_tool_tip.h"
@@ -61,8 +65,9 @@ AppTheme themeFor(ThemeMode mode)
 } // namespace
 
 RootView::RootView(AppContainer& container, QWidget* parent)
-    : QWidget(parent), _container(container), _theme(new ThemeScope(*this, themeFor(container.appThemeMode().state()))),
-      _language(windowLanguage(container.appLocale().state())),
+    : QWidget(parent), _container(container),
+      _theme(new ThemeScope(*this, themeFor(container.preferenceNotifiers().appThemeMode().state()))),
+      _language(windowLanguage(container.preferenceNotifiers().appLocale().state())),
       _texts(lookupAppLocalizations(LocaleTag::parse(_language)))
 {
     setObjectName(QStringLiteral("rootView"));
@@ -73,12 +78,12 @@ RootView::RootView(AppContainer& container, QWidget* parent)
     new ScrollBarStyle(*this);
     new AppToolTip(*this);
     new ScrollAreaFocus(*this);
-    container.windowAppearance().sync(_theme->target().isDark());
+    container.shell().windowAppearance().sync(_theme->target().isDark());
     connect(_theme, &ThemeScope::brightnessChanged, this,
-            [&container](bool dark) { container.windowAppearance().sync(dark); });
-    connect(&container.appThemeMode(), &NotifierBase::changed, this, &RootView::applyThemeMode);
-    connect(&container.appLocale(), &NotifierBase::changed, this, &RootView::applyLanguage);
-    connect(&container.activeAccount(), &NotifierBase::changed, this, &RootView::adoptAccount);
+            [&container](bool dark) { container.shell().windowAppearance().sync(dark); });
+    connect(&container.preferenceNotifiers().appThemeMode(), &NotifierBase::changed, this, &RootView::applyThemeMode);
+    connect(&container.preferenceNotifiers().appLocale(), &NotifierBase::changed, this, &RootView::applyLanguage);
+    connect(&container.accounts().activeAccount(), &NotifierBase::changed, this, &RootView::adoptAccount);
     buildChain();
     // Made once, outside the chain a language change builds again: calls in
     // flight keep their bridge.
@@ -95,12 +100,12 @@ AppShell* RootView::shell() const
 
 void RootView::applyThemeMode()
 {
-    _theme->setTheme(themeFor(_container.appThemeMode().state()));
+    _theme->setTheme(themeFor(_container.preferenceNotifiers().appThemeMode().state()));
 }
 
 void RootView::applyLanguage()
 {
-    const QString language = windowLanguage(_container.appLocale().state());
+    const QString language = windowLanguage(_container.preferenceNotifiers().appLocale().state());
     if (language == _language)
         return;
     _language = language;
@@ -127,10 +132,10 @@ void RootView::buildChain()
 
 QWidget* RootView::buildPage()
 {
-    auto* appLock = new AppLockGate(_container.appLock(), _container.timers(), _texts);
+    auto* appLock = new AppLockGate(_container.security().appLock(), _container.timers(), _texts);
     auto* background = new GreenBackground(appLock);
     appLock->setContent(background);
-    _gate = new DataCollectionGate(_container.routing(), _container.platform(), _texts, background);
+    _gate = new DataCollectionGate(_container.core().routing(), _container.platform(), _texts, background);
     background->setContent(_gate);
     auto* floatingButtons = new PassThroughView(QStringLiteral("floatingButtonOverlay"), _gate);
     _gate->setContent(floatingButtons);
@@ -165,23 +170,24 @@ QCoro::Task<void> RootView::editWithKeyboard(QPointer<QLineEdit> field, AppLocal
 void RootView::adoptAccount()
 {
     // Reading the state also starts the first fetch of the record.
-    const auto& account = _container.activeAccount().state();
+    const auto& account = _container.accounts().activeAccount().state();
     if (!account.hasValue())
         return;
-    ProviderListenerSafety::afterProviderFlush(this, [this, slotId = _container.activeSlotId().state(),
-                                                      record = *account.value()] {
-        ErrorReporter::runDetached(_container.appLocale().adoptFromServer(record ? record->uiLocale : std::nullopt));
-        if (!record)
-            return;
-        auto* fileServer = _container.core().fileServerController(slotId);
-        if (!fileServer)
-            return;
-        ErrorReporter::runDetached(applyAccountToFileServer(*record, *fileServer));
-        QStringList devices;
-        for (const auto& device : record->devices)
-            devices.append(QStringLiteral("d") + QString::number(device.deviceId));
-        ErrorReporter::runDetached(fileServer->syncWithDevices(devices));
-    });
+    ProviderListenerSafety::afterProviderFlush(
+        this, [this, slotId = _container.accounts().activeSlotId().state(), record = *account.value()] {
+            ErrorReporter::runDetached(
+                _container.preferenceNotifiers().appLocale().adoptFromServer(record ? record->uiLocale : std::nullopt));
+            if (!record)
+                return;
+            auto* fileServer = _container.core().fileServerController(slotId);
+            if (!fileServer)
+                return;
+            ErrorReporter::runDetached(applyAccountToFileServer(*record, *fileServer));
+            QStringList devices;
+            for (const auto& device : record->devices)
+                devices.append(QStringLiteral("d") + QString::number(device.deviceId));
+            ErrorReporter::runDetached(fileServer->syncWithDevices(devices));
+        });
 }
 
 } // namespace orbvane

@@ -1,7 +1,7 @@
 #include "features/shell/shell_model.h"
 
-#include "features/providers/app_back_handler_slot.h"
 #include "features/router/app_router.h"
+#include "features/shell/app_back_handler_slot.h"
 #include "features/shell/reset_tick_notifier.h"
 #include "l10n/app_localizations.h"
 

@@ -1,7 +1,7 @@
 #include "features/shell/window_appearance_sync.h"
 
 #include "core/diagnostics/error_reporter.h"
-#include "features/providers/ignoring_failure.h"
+#include "core/util/ignoring_failure.h"
 
 #include <QVariantMap>
 

@@ -1,6 +1,8 @@
 #include "features/tray/overlay_actions.h"
 
 #include "core/app/capture_services.h"
+#include "core/app/capture_state.h"
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/fileserver/file_server_controller.h"
@@ -8,10 +10,10 @@
 #include "core/models/account_slot.h"
 #include "core/storage/routing_repository.h"
 #include "core/util/app_error.h"
+#include "core/util/ignoring_failure.h"
 #include "core/util/log_categories.h"
 #include "core/vpn/vpn_platform_channel.h"
-#include "features/providers/app_container.h"
-#include "features/providers/ignoring_failure.h"
+#include "features/container/app_container.h"
 #include "features/screens/screen_context.h"
 #include "features/tray/unique_dest.h"
 #include "features/widgets/snack_bar_host.h"
@@ -29,7 +31,7 @@ OverlayActions::OverlayActions(AppContainer& app, ShellLookup shell, bool backgr
 
 QString OverlayActions::slotOf(const QString& slot) const
 {
-    return slot.isEmpty() ? _app.routing().getOrCreateClientId() : slot;
+    return slot.isEmpty() ? _app.core().routing().getOrCreateClientId() : slot;
 }
 
 QString OverlayActions::rootOf(const QString& slot) const
@@ -67,12 +69,12 @@ void OverlayActions::notify(const QString& key, const QString& text) const
         return;
     }
     _hooks.notice(key, QStringLiteral("runner"));
-    ErrorReporter::runDetached(_app.vpnChannel().notifySystemMessage(text));
+    ErrorReporter::runDetached(_app.graph().vpnChannel().notifySystemMessage(text));
 }
 
 AppLocalizations OverlayActions::texts() const
 {
-    return lookupAppLocalizationsWithoutView(_app.routing().getAppLocale(),
+    return lookupAppLocalizationsWithoutView(_app.core().routing().getAppLocale(),
                                              AppLocales::system().value_or(LocaleTag::parse(u"en")));
 }
 
@@ -109,7 +111,7 @@ QCoro::Task<bool> OverlayActions::textNote(QString slot)
         const ScreenContext* shell = _shell ? _shell() : nullptr;
         if (!shell)
             co_return false;
-        auto composing = _app.capture().composeTextNote(shell);
+        auto composing = _app.captureState().capture().composeTextNote(shell);
         const std::optional<TextNote> note = co_await std::move(composing);
         if (!note)
             co_return false;
@@ -128,7 +130,7 @@ QCoro::Task<bool> OverlayActions::textNote(QString slot)
 QCoro::Task<bool> OverlayActions::voiceToggle(QString slot)
 {
     const AppLocalizations l = texts();
-    CaptureServices& capture = _app.capture();
+    CaptureServices& capture = _app.captureState().capture();
     try {
         slot = slotOf(slot);
         if (!capture.voiceRecording()) {
@@ -146,7 +148,7 @@ QCoro::Task<bool> OverlayActions::voiceToggle(QString slot)
                 else
                     notify(QStringLiteral("voiceFailed"), l.voiceFailed());
             }
-            auto telling = ignoringFailure(_app.vpnChannel().setVoiceRecording(slot, capture.voiceRecording()),
+            auto telling = ignoringFailure(_app.graph().vpnChannel().setVoiceRecording(slot, capture.voiceRecording()),
                                            QStringLiteral("voice recording state"));
             co_await std::move(telling);
             co_return capture.voiceRecording();
@@ -157,8 +159,8 @@ QCoro::Task<bool> OverlayActions::voiceToggle(QString slot)
         _hooks.operation(QStringLiteral("voiceStop"), {{"clientId", slot}});
         auto saving = capture.stopAndSaveVoice(rootOf(slot));
         const std::optional<QString> saved = co_await std::move(saving);
-        auto telling =
-            ignoringFailure(_app.vpnChannel().setVoiceRecording(slot, false), QStringLiteral("voice recording state"));
+        auto telling = ignoringFailure(_app.graph().vpnChannel().setVoiceRecording(slot, false),
+                                       QStringLiteral("voice recording state"));
         co_await std::move(telling);
         if (saved) {
             notify(QStringLiteral("voiceSaved"), l.voiceSaved());
@@ -184,8 +186,9 @@ QCoro::Task<void> OverlayActions::clipboardToNotes(QString slot)
             notify(QStringLiteral("fsNoFolder"), l.fsNoFolder());
             co_return;
         }
-        RoutingRepository& routing = _app.routing();
-        auto saving = _app.capture().saveClipboardToNotes(root, routing.pasteImageFormat(), routing.pasteTextFormat());
+        RoutingRepository& routing = _app.core().routing();
+        auto saving = _app.captureState().capture().saveClipboardToNotes(root, routing.pasteImageFormat(),
+                                                                         routing.pasteTextFormat());
         const int count = co_await std::move(saving);
         if (count < 1) {
             notify(QStringLiteral("fbClipboardEmpty"), l.fbClipboardEmpty());
@@ -210,7 +213,7 @@ QCoro::Task<void> OverlayActions::screenshot(QString slot)
             notify(QStringLiteral("fsNoFolder"), l.fsNoFolder());
             co_return;
         }
-        auto capturing = _app.capture().captureScreenshot(root);
+        auto capturing = _app.captureState().capture().captureScreenshot(root);
         if (co_await std::move(capturing)) {
             notify(QStringLiteral("screenshotSaved"), l.screenshotSaved());
             wakeSync(slot);
@@ -224,7 +227,7 @@ QCoro::Task<void> OverlayActions::screenshot(QString slot)
 
 QString OverlayActions::slotHolding(const QString& path, const QString& fallback) const
 {
-    for (const AccountSlot& candidate : _app.routing().listAccountSlots()) {
+    for (const AccountSlot& candidate : _app.core().routing().listAccountSlots()) {
         const QString root = rootOf(candidate.clientId);
         if (!root.isEmpty() && path.startsWith(root + QLatin1Char('/')))
             return candidate.clientId;
@@ -235,7 +238,7 @@ QString OverlayActions::slotHolding(const QString& path, const QString& fallback
 QCoro::Task<bool> OverlayActions::recordToggle(QString slot)
 {
     const AppLocalizations l = texts();
-    CaptureServices& capture = _app.capture();
+    CaptureServices& capture = _app.captureState().capture();
     try {
         slot = slotOf(slot);
         if (capture.screenRecording()) {
@@ -278,7 +281,7 @@ QCoro::Task<std::optional<int>> OverlayActions::photos(QString slot)
     const ScreenContext* shell = _shell ? _shell() : nullptr;
     if (!shell)
         co_return 0;
-    auto shooting = _app.capture().shootPhotos(shell, root);
+    auto shooting = _app.captureState().capture().shootPhotos(shell, root);
     const int count = co_await std::move(shooting);
     if (count > 0) {
         wakeSync(slot);

@@ -2,26 +2,30 @@
 
 #include "channel/method_channel.h"
 #include "channel/platform_exception.h"
+#include "core/app/account_records.h"
+#include "core/app/active_slot_id_notifier.h"
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/app/slot_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/storage/routing_repository.h"
 #include "core/util/app_error.h"
+#include "core/util/ignoring_failure.h"
 #include "core/util/log_categories.h"
 #include "core/util/provider_listener_safety.h"
 #include "core/vpn/vpn_controller.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "core/vpn/vpn_status_notifier.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
-#include "features/providers/ignoring_failure.h"
+#include "features/container/app_container.h"
 #include "features/router/app_router.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/screen_context.h"
 #include "features/security/app_lock_controller.h"
+#include "features/security/security_services.h"
 #include "features/tray/overlay_actions.h"
 #include "features/tray/quick_button_notifier.h"
+#include "features/tray/quick_button_notifiers.h"
 #include "features/tray/remote_access_toggle.h"
 
 #include <QApplication>
@@ -62,7 +66,7 @@ bool isUpOrPaused(const std::optional<VpnState>& state)
 // The slot's controller; the active slot's for an empty slot.
 FileServerController& fileServerOf(AppContainer& app, const QString& slot)
 {
-    const QString id = slot.isEmpty() ? app.routing().getOrCreateClientId() : slot;
+    const QString id = slot.isEmpty() ? app.core().routing().getOrCreateClientId() : slot;
     FileServerController* controller = app.core().fileServerController(id);
     if (!controller)
         throw AppError(QStringLiteral("no account slot %1").arg(id));
@@ -131,19 +135,19 @@ void TrayBridge::start()
     MethodChannel(QLatin1String(kTrayChannel), _app.messenger()).setMethodCallHandler(handler);
     MethodChannel(QLatin1String(VpnPlatformChannel::kMethodChannel), _app.messenger()).setMethodCallHandler(handler);
 
-    connect(&_app.activeSlotId(), &NotifierBase::changed, this, [this] {
+    connect(&_app.accounts().activeSlotId(), &NotifierBase::changed, this, [this] {
         ProviderListenerSafety::afterProviderFlush(this, [this] {
             followActiveFileServer();
             pushVpnOwnership();
             pushTraySlots();
         });
     });
-    connect(&_app.vpnStatus(), &NotifierBase::changed, this, [this] {
+    connect(&_app.graph().vpnStatus(), &NotifierBase::changed, this, [this] {
         ProviderListenerSafety::afterProviderFlush(this, [this] {
             pushVpnOwnership();
             pushTraySlots();
             ErrorReporter::runDetached(
-                ignoringFailure(_app.quickButton(QuickButtonNotifier::Kind::floating).syncOverlay(),
+                ignoringFailure(_app.quickButtons().quickButton(QuickButtonNotifier::Kind::floating).syncOverlay(),
                                 QStringLiteral("VPN buttons after a status change")));
         });
     });
@@ -155,7 +159,7 @@ void TrayBridge::start()
 void TrayBridge::followActiveFileServer()
 {
     disconnect(_fileServerWatch);
-    FileServerController* controller = madeFileServerOf(_app, _app.routing().getOrCreateClientId());
+    FileServerController* controller = madeFileServerOf(_app, _app.core().routing().getOrCreateClientId());
     if (!controller)
         return;
     _fileServerWatch = connect(controller, &NotifierBase::changed, this, [this] {
@@ -236,7 +240,7 @@ QCoro::Task<QVariant> TrayBridge::changeServer(QVariant /*arguments*/)
 {
     try {
         _hooks.operation(QStringLiteral("rotateToNextForeignServer"));
-        auto rotating = _app.vpnController().rotateToNextForeignServer();
+        auto rotating = _app.graph().vpnController().rotateToNextForeignServer();
         co_await std::move(rotating);
     } catch (const std::exception& error) {
         logSwallowed("changeServer", error);
@@ -248,7 +252,7 @@ QCoro::Task<QVariant> TrayBridge::repair(QVariant /*arguments*/)
 {
     try {
         _hooks.operation(QStringLiteral("repairConnection"));
-        auto repairing = _app.vpnController().repairConnection();
+        auto repairing = _app.graph().vpnController().repairConnection();
         co_await std::move(repairing);
     } catch (const std::exception& error) {
         logSwallowed("repair", error);
@@ -334,7 +338,7 @@ QCoro::Task<QVariant> TrayBridge::overlayAction(QVariant arguments)
         const bool openedApp = openedAppOf(arguments);
         const auto kindIs = [&action](const char* kind) { return action.startsWith(QLatin1String(kind)); };
         if (kindIs("notes_paste") || kindIs("voice_toggle") || kindIs("text_note") || kindIs("photo_"))
-            ErrorReporter::runDetached(ignoringFailure(_app.vpnChannel().consumePendingOverlayAction(),
+            ErrorReporter::runDetached(ignoringFailure(_app.graph().vpnChannel().consumePendingOverlayAction(),
                                                        QStringLiteral("clearing the pending overlay action")));
         const qsizetype split = action.indexOf(QLatin1String("::"));
         const QString slot = split >= 1 ? action.mid(split + 2) : QString();
@@ -395,24 +399,24 @@ QCoro::Task<void> TrayBridge::photoSteps(QString slot, bool openedApp, bool from
 void TrayBridge::lockApp()
 {
     _hooks.operation(QStringLiteral("lock"));
-    _app.appLock().lock();
+    _app.security().appLock().lock();
 }
 
 QCoro::Task<void> TrayBridge::makeActive(QString slot)
 {
-    RoutingRepository& routing = _app.routing();
+    RoutingRepository& routing = _app.core().routing();
     if (slot.isEmpty() || slot == routing.getOrCreateClientId())
         co_return;
     _hooks.operation(QStringLiteral("switchActiveSlot"), {{"clientId", slot}});
     auto switching = routing.switchActiveSlot(slot);
     co_await std::move(switching);
-    _app.activeSlotId().invalidate();
+    _app.accounts().activeSlotId().invalidate();
 }
 
 QCoro::Task<void> TrayBridge::toggleVpn()
 {
-    VpnController& controller = _app.vpnController();
-    if (isUpOrPaused(_app.vpnStatus().state())) {
+    VpnController& controller = _app.graph().vpnController();
+    if (isUpOrPaused(_app.graph().vpnStatus().state())) {
         if (vpnOwnedByOther())
             co_return;
         _hooks.operation(QStringLiteral("disconnect"));
@@ -433,8 +437,8 @@ QCoro::Task<void> TrayBridge::toggleVpn()
 
 bool TrayBridge::vpnOwnedByOther() const
 {
-    const std::optional<QString> owner = _app.routing().getVpnOwnerSlot();
-    return owner && !owner->isEmpty() && *owner != _app.routing().getOrCreateClientId();
+    const std::optional<QString> owner = _app.core().routing().getVpnOwnerSlot();
+    return owner && !owner->isEmpty() && *owner != _app.core().routing().getOrCreateClientId();
 }
 
 void TrayBridge::goToFolder()
@@ -460,7 +464,7 @@ void TrayBridge::forceRedraw()
 
 QCoro::Task<void> TrayBridge::refreshSlotButtons()
 {
-    auto syncing = _app.quickButton(QuickButtonNotifier::Kind::remoteFloating).syncOverlay();
+    auto syncing = _app.quickButtons().quickButton(QuickButtonNotifier::Kind::remoteFloating).syncOverlay();
     co_await std::move(syncing);
     pushTraySlots();
 }
@@ -468,13 +472,13 @@ QCoro::Task<void> TrayBridge::refreshSlotButtons()
 void TrayBridge::returnToPreviousApp(bool openedApp)
 {
     if (openedApp)
-        ErrorReporter::runDetached(
-            ignoringFailure(_app.vpnChannel().returnToPreviousApp(), QStringLiteral("return to the previous app")));
+        ErrorReporter::runDetached(ignoringFailure(_app.graph().vpnChannel().returnToPreviousApp(),
+                                                   QStringLiteral("return to the previous app")));
 }
 
 void TrayBridge::pushTraySlots()
 {
-    RoutingRepository& routing = _app.routing();
+    RoutingRepository& routing = _app.core().routing();
     const QString active = routing.getOrCreateClientId();
     QVariantList slotList = routing.tallowickTraySlots();
     // A controller made since the last look is followed from now on.
@@ -493,11 +497,11 @@ void TrayBridge::pushTraySlots()
             entry = fields;
         }
     }
-    const std::optional<VpnState> status = _app.vpnStatus().state();
+    const std::optional<VpnState> status = _app.graph().vpnStatus().state();
     const QString statusName = status ? enumNames(*status).at(int(*status)) : QStringLiteral("disconnected");
     ErrorReporter::runDetached(
-        ignoringFailure(_app.vpnChannel().setTallowickTray(routing.tallowickTrayAllowed(), slotList,
-                                                           routing.accountCount(), statusName),
+        ignoringFailure(_app.graph().vpnChannel().setTallowickTray(routing.tallowickTrayAllowed(), slotList,
+                                                                   routing.accountCount(), statusName),
                         QStringLiteral("sibling tray state")));
 }
 

@@ -2,7 +2,8 @@
 
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
+#include "features/filebrowser/file_manager_state.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/screen_context.h"
 #include "features/viewers/archive_browser_model.h"
@@ -44,7 +45,8 @@ QCoro::Task<void> openArchiveEntry(QPointer<ArchiveBrowserScreen> screen, Screen
 ArchiveBrowserScreen::ArchiveBrowserScreen(const ScreenContext& context, const QString& path, const QString& name,
                                            QWidget* parent)
     : Screen(context, parent),
-      _model(std::make_unique<ArchiveBrowserModel>(path, name, context.container.viewers().extractFolder(),
+      _model(std::make_unique<ArchiveBrowserModel>(path, name,
+                                                   context.container.fileManager().viewers().extractFolder(),
                                                    context.container.core().executors(), context.texts)),
       _pages(new QStackedWidget(this)),
       _message(new ToneLabel(QString(), TextRole::BodyLarge, ToneLabel::Tone::Hint, this)), _list(new QWidget),

@@ -3,7 +3,8 @@
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/storage/routing_repository.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
+#include "features/filebrowser/file_manager_state.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/screen_context.h"
 #include "features/screens/screen_fixture.h"
@@ -22,9 +23,10 @@ namespace orbvane {
 FileViewerScreen::FileViewerScreen(const ScreenContext& context, QStringList files, int index,
                                    FileViewerModel::DeleteFn onDelete, QWidget* parent)
     : ViewerPagerScreen(context, parent),
-      _model(std::make_unique<FileViewerModel>(
-          std::move(files), index, std::move(onDelete), context.container.core().routing(), context.texts,
-          [&images = context.container.viewers().images()](const QString& path) { images.precache(path); })),
+      _model(std::make_unique<FileViewerModel>(std::move(files), index, std::move(onDelete),
+                                               context.container.core().routing(), context.texts,
+                                               [&images = context.container.fileManager().viewers().images()](
+                                                   const QString& path) { images.precache(path); })),
       _share(new AppIconButton(AppIcons::icon(AppIcons::Name::Share), context.texts.fbShare(), this)),
       _delete(new AppIconButton(AppIcons::icon(AppIcons::Name::Delete), context.texts.fbDelete(), this))
 {

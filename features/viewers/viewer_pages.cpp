@@ -4,10 +4,11 @@
 #include "core/concurrency/executors.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/files/file_kinds.h"
+#include "features/container/app_container.h"
+#include "features/filebrowser/file_manager_state.h"
 #include "features/filebrowser/html_doc_view.h"
 #include "features/filebrowser/linkified_text.h"
 #include "features/filebrowser/text_file_view.h"
-#include "features/providers/app_container.h"
 #include "features/screens/platform.h"
 #include "features/screens/screen_context.h"
 #include "features/viewers/html_doc_loader.h"
@@ -65,7 +66,7 @@ private:
 QCoro::Task<void> loadPhoto(QPointer<SwapPage> page, QPointer<ZoomableCanvas> canvas, ScreenContext context,
                             QString path, PhotoFit fit)
 {
-    ViewerServices& viewers = context.container.viewers();
+    ViewerServices& viewers = context.container.fileManager().viewers();
     QImage image = viewers.images().cached(path);
     // A small photo decodes at once (it shows on the first paint); a large
     // one off the event loop.
@@ -87,7 +88,7 @@ QCoro::Task<void> loadPhoto(QPointer<SwapPage> page, QPointer<ZoomableCanvas> ca
 QCoro::Task<void> loadVector(QPointer<SwapPage> page, QPointer<ZoomableCanvas> canvas, ScreenContext context,
                              QString path)
 {
-    auto drawing = drawSvgFileWithin(context.container.viewers().executors(), path);
+    auto drawing = drawSvgFileWithin(context.container.fileManager().viewers().executors(), path);
     const QImage picture = co_await std::move(drawing);
     if (!page || !canvas)
         co_return;
@@ -235,8 +236,8 @@ ViewerPlayPage::ViewerPlayPage(const ScreenContext& context, const QString& path
     column->addStretch(1);
     if (video) {
         _posterPending = true;
-        ErrorReporter::runDetached(loadPoster(
-            this, context.container.viewers().posters().videoThumbBytes(QFileInfo(path).absoluteFilePath())));
+        ErrorReporter::runDetached(loadPoster(this, context.container.fileManager().viewers().posters().videoThumbBytes(
+                                                        QFileInfo(path).absoluteFilePath())));
     }
 }
 

@@ -3,7 +3,7 @@
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/webdav/webdav_server.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/screen_context.h"
 #include "features/webdavclient/media_gallery_pages.h"
 #include "features/webdavclient/webdav_media_viewer.h"

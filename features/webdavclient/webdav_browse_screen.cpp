@@ -7,8 +7,8 @@
 #include "core/util/private_temp_folder.h"
 #include "features/capture/capture_sheet.h"
 #include "features/capture/screen_capture_pages.h"
+#include "features/container/app_container.h"
 #include "features/filebrowser/name_prompt_dialog.h"
-#include "features/providers/app_container.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/platform.h"
 #include "features/screens/platform_clipboard_access.h"
@@ -153,22 +153,22 @@ WebDavBrowseScreen::WebDavBrowseScreen(const ScreenContext& context, WebDavConne
     _transferDialogs = std::make_unique<WidgetTransferDialogs>(context, *this);
     AppContainer& container = context.container;
     auto fetcher = std::make_shared<MhtImageFetcher>(core.http(), core.executors());
-    _transfers = std::make_unique<WebDavBrowseTransfers>(
-        WebDavBrowseTransfers::Deps{.model = *_model,
-                                    .platform = context.platform,
-                                    .clipboard = *_clipboard,
-                                    .pages = *_capturePages,
-                                    .dialogs = *_transferDialogs,
-                                    .pastes = container.clipboardPasteQueue(),
-                                    .clock = container.clock(),
-                                    .texts = context.texts,
-                                    .temp = temp,
-                                    .imageFormat = [&container] { return container.routing().pasteImageFormat(); },
-                                    .textFormat = [&container] { return container.routing().pasteTextFormat(); },
-                                    .buildArchive =
-                                        [fetcher](QString html, std::optional<QString> source) {
-                                            return fetcher->buildMht(std::move(html), std::move(source));
-                                        }});
+    _transfers = std::make_unique<WebDavBrowseTransfers>(WebDavBrowseTransfers::Deps{
+        .model = *_model,
+        .platform = context.platform,
+        .clipboard = *_clipboard,
+        .pages = *_capturePages,
+        .dialogs = *_transferDialogs,
+        .pastes = container.clipboardPasteQueue(),
+        .clock = container.core().clock(),
+        .texts = context.texts,
+        .temp = temp,
+        .imageFormat = [&container] { return container.core().routing().pasteImageFormat(); },
+        .textFormat = [&container] { return container.core().routing().pasteTextFormat(); },
+        .buildArchive =
+            [fetcher](QString html, std::optional<QString> source) {
+                return fetcher->buildMht(std::move(html), std::move(source));
+            }});
     // The sheet's "New folder" row runs the browser's own new-folder prompt.
     connect(_transfers.get(), &WebDavBrowseTransfers::newFolderRequested, this,
             [this] { ErrorReporter::runDetached(_model->runEmptyAreaMenu(RemoteCommand::newFolder)); });

@@ -1,18 +1,20 @@
 #include "features/webdavclient/webdav_client_provider.h"
 
+#include "core/app/account_records.h"
+#include "core/app/active_slot_id_notifier.h"
+#include "core/app/core_services.h"
 #include "core/fileserver/file_server_state.h"
 #include "core/webdavclient/webdav_client_controller.h"
 #include "core/webdavclient/webdav_shown_list.h"
+#include "features/container/app_container.h"
 #include "features/fileserver/active_file_server_watch.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
 
 namespace orbvane {
 
 WebDavClientProvider::WebDavClientProvider(AppContainer& container, QObject* parent)
     : QObject(parent), _container(container)
 {
-    connect(&container.activeSlotId(), &NotifierBase::changed, this, [this] {
+    connect(&container.accounts().activeSlotId(), &NotifierBase::changed, this, [this] {
         dropController();
         emit changed();
     });
@@ -30,8 +32,9 @@ void WebDavClientProvider::dropController()
 WebDavClientController& WebDavClientProvider::controller()
 {
     if (!_controller) {
-        _controller = std::make_unique<WebDavClientController>(_container.preferences(), _container.keychain(),
-                                                               _container.billing(), _container.routing());
+        _controller =
+            std::make_unique<WebDavClientController>(_container.core().preferences(), _container.core().keychain(),
+                                                     _container.core().billing(), _container.core().routing());
         _controllerChanged = connect(_controller.get(), &NotifierBase::changed, this, &WebDavClientProvider::changed);
     }
     return *_controller;
@@ -40,7 +43,7 @@ WebDavClientController& WebDavClientProvider::controller()
 QList<WebDavConnection> WebDavClientProvider::shown()
 {
     if (!_fileServer) {
-        _fileServer = std::make_unique<ActiveFileServerWatch>(_container.core(), _container.activeSlotId());
+        _fileServer = std::make_unique<ActiveFileServerWatch>(_container.core(), _container.accounts().activeSlotId());
         connect(_fileServer.get(), &ActiveFileServerWatch::changed, this, &WebDavClientProvider::changed);
     }
     return shownWebDavConnections(controller().state(), _fileServer->state());

@@ -7,7 +7,7 @@
 #include "core/util/format_error.h"
 #include "core/webdavclient/webdav_client_controller.h"
 #include "features/account/account_menu_button.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/router/route_match.h"
 #include "features/screens/fixture_scope.h"
 #include "features/screens/page_stack.h"

@@ -3,7 +3,7 @@
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/storage/routing_repository.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/screen_context.h"
 #include "features/viewers/zoomable_canvas.h"

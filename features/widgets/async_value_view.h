@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/providers/async_value.h"
+#include "core/util/async_value.h"
 #include "features/widgets/app_icons.h"
 
 #include <QString>

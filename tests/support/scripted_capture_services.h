@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/providers/unavailable_capture_services.h"
+#include "core/app/unavailable_capture_services.h"
 
 #include <QStringList>
 

@@ -13,6 +13,7 @@
 // the options. Passwords are never printed: "password" only says whether
 // the slot stores one.
 #include "channel/in_process_messenger.h"
+#include "core/app/account_records.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/network/billing_api_exception.h"
@@ -29,7 +30,7 @@
 #include "features/account/qr_link_screen.h"
 #include "features/account/random_password.h"
 #include "features/account/reset_password_screen.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/servers/still_frame_source.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/doubles/recording_account_questions.h"
@@ -101,12 +102,12 @@ public:
     void load(DevtoolContext& ctx)
     {
         try {
-            ctx.wait(_container->activeAccount().future());
+            ctx.wait(_container->accounts().activeAccount().future());
         } catch (const std::exception&) {
             // The view shows the failure.
         }
         try {
-            ctx.wait(_container->deviceStatus().future());
+            ctx.wait(_container->accounts().deviceStatus().future());
         } catch (const std::exception&) {
             // Without a device status the view has no device id.
         }
@@ -286,7 +287,7 @@ int accountCommand(DevtoolContext& ctx, const QStringList& words)
     }
     ctx.wait(runAction(model, dialogs, app.texts(), action, args.words().mid(1), args));
     ctx.flush();
-    RoutingRepository& routing = app.container().routing();
+    RoutingRepository& routing = app.container().core().routing();
     const std::optional<test::RecordingAccountQuestions::Shown> dialog = dialogs.lastShown();
     const std::optional<QString> password = ctx.wait(routing.getAccountPassword());
     const std::optional<QString> access = ctx.wait(routing.getAccessToken());
@@ -519,7 +520,7 @@ int accountMenuCommand(DevtoolContext& ctx, const QStringList& words)
     }
     ctx.flush();
     Json slotList = Json::array();
-    RoutingRepository& routing = app.container().routing();
+    RoutingRepository& routing = app.container().core().routing();
     for (const AccountSlot& slot : routing.listAccountSlots())
         slotList.push_back(slot.toJson());
     print(ctx, {{"slots", slotList},

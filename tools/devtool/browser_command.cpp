@@ -11,9 +11,10 @@
 //   "selected delforever" (after "answer yes") run the trash actions.
 #include "core/files/folder_names.h"
 #include "core/vpn/flag_notifier.h"
+#include "features/container/app_container.h"
+#include "features/filebrowser/file_manager_state.h"
 #include "features/filebrowser/folder_browser_screen.h"
 #include "features/filebrowser/kit_folder_browser_questions.h"
-#include "features/providers/app_container.h"
 #include "features/screens/platform.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/reset_tick_notifier.h"
@@ -306,7 +307,7 @@ std::optional<Json> Driver::run(const QStringList& words, const QString& line)
     } else if (command == QLatin1String("reload")) {
         _ctx.wait(_model.reload());
     } else if (command == QLatin1String("reset-tick")) {
-        _session.container().folderBrowserResetTick().advance();
+        _session.container().fileManager().folderBrowserResetTick().advance();
     } else if (command == QLatin1String("wait")) {
         QTest::qWait(words.value(1).toInt());
     } else if (command == QLatin1String("menu")) {
@@ -391,7 +392,7 @@ int drive(DevtoolContext& ctx, const QStringList& words)
     FolderBrowserModel& model = screen->model();
     ScreenSession::waitForListing(model);
     if (args.flag("--show-hidden"))
-        session.container().showHiddenFiles().set(true);
+        session.container().fileManager().showHiddenFiles().set(true);
     if (args.flag("--list") && model.state().grid)
         model.toggleView();
     if (args.has("--dir"))

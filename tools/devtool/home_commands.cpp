@@ -10,6 +10,7 @@
 // waits on the runner or the network.
 #include "channel/channel_messenger.h"
 #include "channel/in_process_messenger.h"
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/models/server.h"
@@ -33,13 +34,14 @@
 #include "core/vpn/flag_notifier.h"
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_platform_channel.h"
+#include "features/container/app_container.h"
 #include "features/home/home_fixture_sections.h"
 #include "features/home/home_probes.h"
 #include "features/home/home_screen.h"
 #include "features/home/home_session.h"
 #include "features/home/startup_auto_connect.h"
 #include "features/home/system_message_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/home/vpn_action_flags.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/doubles/recording_home_questions.h"
 #include "tests/support/fake_runner.h"
@@ -389,7 +391,7 @@ int session(DevtoolContext& ctx, const QStringList& words)
         else if (event == QLatin1String("dispose"))
             home->dispose();
         else if (event.startsWith(QLatin1String("default=")))
-            ErrorReporter::runDetached(container.defaultServerId().set(
+            ErrorReporter::runDetached(container.graph().defaultServerId().set(
                 event.mid(8) == QLatin1String("none") ? std::nullopt : std::optional<QString>(event.mid(8))));
         else
             applyStatusEvent(app, event);
@@ -417,24 +419,24 @@ int sync(DevtoolContext& ctx, const QStringList& words)
     waitForTask(accountSync.syncManagedServers());
     app.settle();
     Json servers = Json::array();
-    for (const Server& server : container.serverList().state())
+    for (const Server& server : container.core().serverList().state())
         servers.push_back({{"id", serverId(server).toStdString()},
                            {"name", serverName(server).toStdString()},
                            {"protocol", serverRuntimeType(server).toStdString()}});
     Json groups = Json::object();
-    const QMap<QString, QString>& groupMap = container.serverGroups().state();
+    const QMap<QString, QString>& groupMap = container.graph().serverGroups().state();
     for (auto it = groupMap.cbegin(); it != groupMap.cend(); ++it)
         groups[it.key().toStdString()] = it.value().toStdString();
     app.printLast(Json{{"servers", servers},
-                       {"managed", sortedIds(container.managedServerIds().state())},
-                       {"ru", sortedIds(container.ruServerIds().state())},
-                       {"nonForeign", sortedIds(container.nonForeignServerIds().state())},
-                       {"whitelist", sortedIds(container.whitelistServerIds().state())},
-                       {"proxy", sortedIds(container.proxyServerIds().state())},
+                       {"managed", sortedIds(container.graph().managedServerIds().state())},
+                       {"ru", sortedIds(container.graph().ruServerIds().state())},
+                       {"nonForeign", sortedIds(container.graph().nonForeignServerIds().state())},
+                       {"whitelist", sortedIds(container.graph().whitelistServerIds().state())},
+                       {"proxy", sortedIds(container.graph().proxyServerIds().state())},
                        {"groups", groups},
-                       {"default", optionalJson(container.defaultServerId().state())},
-                       {"ruDomains", textList(container.ruDomains().state())},
-                       {"forceTunnel", textList(container.forceTunnel().state())}},
+                       {"default", optionalJson(container.graph().defaultServerId().state())},
+                       {"ruDomains", textList(container.graph().ruDomains().state())},
+                       {"forceTunnel", textList(container.graph().forceTunnel().state())}},
                   ctx);
     return 0;
 }
@@ -448,7 +450,7 @@ int registerDevice(DevtoolContext& ctx, const QStringList& words)
     waitForTask(accountSync.maybeRegisterDevice());
     app.settle();
     const std::optional<qint64> device = accountSync.registeredDeviceId();
-    app.printLast(Json{{"registered", app.container().routing().getAmsterdamProvisioned()},
+    app.printLast(Json{{"registered", app.container().core().routing().getAmsterdamProvisioned()},
                        {"deviceId", device ? Json(*device) : Json()}},
                   ctx);
     return 0;
@@ -462,7 +464,7 @@ int systemMessage(DevtoolContext& ctx, const QStringList& words)
     HomeAccountSync accountSync(app.container());
     waitForTask(accountSync.maybeNotifySystemMessage());
     app.settle();
-    app.printLast(Json{{"notifiedId", app.container().routing().getNotifiedSystemMessageId()}}, ctx);
+    app.printLast(Json{{"notifiedId", app.container().core().routing().getNotifiedSystemMessageId()}}, ctx);
     return 0;
 }
 
@@ -510,14 +512,14 @@ int model(DevtoolContext& ctx, const QStringList& words)
         app.settle();
     }
     if (args.has("--owner"))
-        waitForTask(container.routing().setVpnOwnerSlot(args.value("--owner")));
+        waitForTask(container.core().routing().setVpnOwnerSlot(args.value("--owner")));
     if (args.has("--busy"))
-        container.vpnBusy().set(true);
+        container.vpnFlags().vpnBusy().set(true);
     if (args.has("--admin"))
         waitForTask(answerAdmin(container, true));
     try {
         if (args.has("--update"))
-            container.updateCheck().answer(fixtureUpdateCheck(args.value("--update")));
+            container.graph().updateCheck().answer(fixtureUpdateCheck(args.value("--update")));
     } catch (const AppError& error) {
         throw UsageError(QStringLiteral("--update: %1").arg(error.message()));
     }
@@ -565,8 +567,8 @@ int startupCommand(DevtoolContext& ctx, const QStringList& words)
     StartupAutoConnect autoConnect(container);
     autoConnect.start();
     app.runUntil(until, events, [&](const QString& event) { applyStatusEvent(app, event); });
-    app.printLast(Json{{"pending", container.vpnStartupAutoconnectPending().state()},
-                       {"succeeded", container.vpnStartupAutoconnectSucceeded().state()},
+    app.printLast(Json{{"pending", container.vpnFlags().vpnStartupAutoconnectPending().state()},
+                       {"succeeded", container.vpnFlags().vpnStartupAutoconnectSucceeded().state()},
                        {"t", app.clock().nowMs()}},
                   ctx);
     return 0;

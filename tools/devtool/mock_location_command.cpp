@@ -19,12 +19,13 @@
 #include "core/i18n/locale_tag.h"
 #include "core/net/http_client.h"
 #include "core/util/json_qstring.h"
+#include "features/container/app_container.h"
 #include "features/mocklocation/active_mock_notifier.h"
 #include "features/mocklocation/geocoding_service.h"
 #include "features/mocklocation/mock_favorites_notifier.h"
 #include "features/mocklocation/mock_location_controller.h"
 #include "features/mocklocation/mock_location_screen_model.h"
-#include "features/providers/app_container.h"
+#include "features/mocklocation/mock_location_services.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
@@ -94,8 +95,9 @@ int start(DevtoolContext& ctx, const Args& words)
         throw UsageError(kUsage);
     const MockLocation place = placeFrom(words.words()[0], words.words()[1], words.words()[2]);
     ScriptedApp app(ctx, words.value("--fake-runner"));
-    const bool started = ctx.wait(app.container().mockLocation().start(place));
-    print(ctx, Json{{"started", started}, {"active", placeJson(app.container().activeMock().state())}});
+    const bool started = ctx.wait(app.container().mockLocationServices().mockLocation().start(place));
+    print(ctx, Json{{"started", started},
+                    {"active", placeJson(app.container().mockLocationServices().activeMock().state())}});
     app.writeCalls(words.value("--calls"));
     ctx.flush();
     return 0;
@@ -106,8 +108,8 @@ int stop(DevtoolContext& ctx, const Args& words)
     if (!words.words().isEmpty())
         throw UsageError(kUsage);
     ScriptedApp app(ctx, words.value("--fake-runner"));
-    ctx.wait(app.container().mockLocation().stop());
-    print(ctx, Json{{"active", placeJson(app.container().activeMock().state())}});
+    ctx.wait(app.container().mockLocationServices().mockLocation().stop());
+    print(ctx, Json{{"active", placeJson(app.container().mockLocationServices().activeMock().state())}});
     ctx.flush();
     return 0;
 }
@@ -117,8 +119,9 @@ int reconcile(DevtoolContext& ctx, const Args& words)
     if (!words.words().isEmpty())
         throw UsageError(kUsage);
     ScriptedApp app(ctx, words.value("--fake-runner"));
-    const bool running = ctx.wait(app.container().mockLocation().reconcile());
-    print(ctx, Json{{"running", running}, {"active", placeJson(app.container().activeMock().state())}});
+    const bool running = ctx.wait(app.container().mockLocationServices().mockLocation().reconcile());
+    print(ctx, Json{{"running", running},
+                    {"active", placeJson(app.container().mockLocationServices().activeMock().state())}});
     ctx.flush();
     return 0;
 }
@@ -205,9 +208,10 @@ int screen(DevtoolContext& ctx, const Args& words)
     std::optional<GeocodingService> atBase;
     if (!words.value("--base").isEmpty())
         atBase.emplace(geocodingAt(http, app.timers(), words.value("--base")));
-    MockLocationScreenModel model(container.mockLocation(), atBase ? *atBase : container.geocoding(),
-                                  container.activeMock(), container.mockFavorites(),
-                                  lookupAppLocalizations(LocaleTag::parse(u"en")));
+    MockLocationScreenModel model(
+        container.mockLocationServices().mockLocation(),
+        atBase ? *atBase : container.mockLocationServices().geocoding(), container.mockLocationServices().activeMock(),
+        container.mockLocationServices().mockFavorites(), lookupAppLocalizations(LocaleTag::parse(u"en")));
     QStringList snacks;
     QObject::connect(&model, &MockLocationScreenModel::snackRequested, &model,
                      [&snacks](const QString& text) { snacks.append(text); });

@@ -6,11 +6,12 @@
 //   per-app set PKG VALUE --uid N --fake-runner F [--calls C]
 //       the choice made as the page makes it; prints the stored rules
 // F is the fake runner's script; C gets the runner's calls as JSON lines.
+#include "core/app/core_graph.h"
 #include "core/i18n/locale_tag.h"
 #include "core/models/app_route_rule.h"
 #include "core/routing/routing_rules_notifier.h"
 #include "core/util/json_qstring.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/routing_screen.h"
 #include "features/routing/routing_screen_memory.h"
 #include "features/routing/routing_screen_model.h"
@@ -92,7 +93,7 @@ int set(DevtoolContext& ctx, const QStringList& words)
     RoutingScreenModel model(routingScreenModelDeps(app.container()), lookupAppLocalizations(LocaleTag::parse(u"en")));
     ctx.wait(model.choose(args.words().at(0), uid, args.words().at(1)));
     Json rules = Json::array();
-    for (const AppRouteRule& rule : app.container().routingRules().state())
+    for (const AppRouteRule& rule : app.container().graph().routingRules().state())
         rules.push_back(rule.toJson());
     ctx.out() << QString::fromStdString(rules.dump()) << "\n";
     app.writeCalls(args.value("--calls"));

@@ -18,13 +18,14 @@
 //   ru-lists close apps|sites --fake-runner F [--calls C]
 //                                                {"snack"}
 // F is the fake runner's script; C gets the runner's calls as JSON lines.
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/routing/default_server_notifier.h"
 #include "core/routing/ru_apps_bypass_notifier.h"
 #include "core/routing/ru_route_target_notifier.h"
 #include "core/util/json_qstring.h"
 #include "core/vpn/server_liveness_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/routing_quick_controls.h"
 #include "features/routing/routing_quick_controls_model.h"
 #include "features/routing/ru_apps_sheet.h"
@@ -146,9 +147,9 @@ int pickerCommand(DevtoolContext& ctx, const QStringList& words)
         if (snack)
             ctx.err() << *snack << "\n";
         AppContainer& container = app.container();
-        const std::optional<QString> stored = container.defaultServerId().state();
+        const std::optional<QString> stored = container.graph().defaultServerId().state();
         print(ctx, {{"defaultServer", stored ? Json(*stored) : Json()},
-                    {"ruTarget", container.ruRouteTarget().state()},
+                    {"ruTarget", container.graph().ruRouteTarget().state()},
                     {"dead", listJson(container.core().serverLiveness().state())}});
         app.writeCalls(args.value("--calls"));
         ctx.wait(app.core().flush());
@@ -224,7 +225,8 @@ int sites(DevtoolContext& ctx, const Args& args)
 int apps(DevtoolContext& ctx, const Args& args)
 {
     ToolApp app(ctx, args.required("--fake-runner", kListsSyntax.usageText()), std::nullopt);
-    const std::unique_ptr<RuAppsInstalledList> installed = makeRuAppsInstalledList(app.container().vpnChannel());
+    const std::unique_ptr<RuAppsInstalledList> installed =
+        makeRuAppsInstalledList(app.container().graph().vpnChannel());
     RuAppsSheetModel model(ruAppsSheetModelDeps(app.container()), *installed, app.texts());
     awaitInstalled(ctx, *installed);
     for (qint64 i = args.number("--pick", 0); i > 0; --i)
@@ -241,11 +243,12 @@ int toggle(DevtoolContext& ctx, const Args& args)
         throw kListsSyntax.usageError();
     const bool wasChecked = flagValue(args.required("--was-checked", kListsSyntax.usageText()));
     ToolApp app(ctx, args.required("--fake-runner", kListsSyntax.usageText()), std::nullopt);
-    const std::unique_ptr<RuAppsInstalledList> installed = makeRuAppsInstalledList(app.container().vpnChannel());
+    const std::unique_ptr<RuAppsInstalledList> installed =
+        makeRuAppsInstalledList(app.container().graph().vpnChannel());
     RuAppsSheetModel model(ruAppsSheetModelDeps(app.container()), *installed, app.texts());
     const InstalledApp picked{args.words()[1], args.words()[1], args.number("--uid", 0)};
     ctx.wait(model.toggle(picked, wasChecked));
-    const QStringList list = app.container().ruAppsBypass().state();
+    const QStringList list = app.container().graph().ruAppsBypass().state();
     print(ctx, {{"checked", list.contains(picked.packageName)}, {"apps", listJson(list)}});
     ctx.wait(app.core().flush());
     return 0;
@@ -257,7 +260,8 @@ int recompute(DevtoolContext& ctx, const Args& args)
     if (const auto bases = args.optional("--api-bases"))
         billing = ScreenOptions::parseApiBases(*bases);
     ToolApp app(ctx, args.required("--fake-runner", kListsSyntax.usageText()), std::nullopt, billing);
-    const std::unique_ptr<RuAppsInstalledList> installed = makeRuAppsInstalledList(app.container().vpnChannel());
+    const std::unique_ptr<RuAppsInstalledList> installed =
+        makeRuAppsInstalledList(app.container().graph().vpnChannel());
     RuAppsSheetModel model(ruAppsSheetModelDeps(app.container()), *installed, app.texts());
     const std::optional<RuAppsRecomputeOutcome> outcome = ctx.wait(model.recompute());
     print(ctx, {{"result", outcome ? outcome->found : -1}, {"snack", outcome ? Json(outcome->snack) : Json()}});

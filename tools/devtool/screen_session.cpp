@@ -1,5 +1,6 @@
 #include "tools/devtool/screen_session.h"
 
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/files/folder_names.h"
@@ -11,8 +12,8 @@
 #include "core/util/json_qstring.h"
 #include "core/util/json_variant.h"
 #include "core/webdav/webdav_server.h"
+#include "features/container/app_container.h"
 #include "features/filebrowser/folder_browser_screen.h"
-#include "features/providers/app_container.h"
 #include "features/router/app_router.h"
 #include "features/screens/first_vpn_status.h"
 #include "features/screens/fixture_scope.h"
@@ -21,8 +22,10 @@
 #include "features/screens/screen_context.h"
 #include "features/screens/shared_pages.h"
 #include "features/security/app_lock_controller.h"
+#include "features/security/security_services.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/root_view.h"
+#include "features/shell/shell_services.h"
 #include "features/webdavclient/webdav_browse_model.h"
 #include "features/webdavclient/webdav_browse_screen.h"
 #include "features/widgets/how_it_works_dialog.h"
@@ -121,9 +124,9 @@ ScreenSession::ScreenSession(DevtoolContext& ctx, ScreenOptions options)
     _services = std::make_unique<CoreServices>(servicesOptions(_home.path(), _options, ctx.fixedNowMs));
     seed(fixture);
     if (!_options.fakeRunnerFile.isEmpty() &&
-        !ctx.wait(firstVpnStatus(_container->vpnStatus(), std::chrono::milliseconds(kFirstStatusLimit))))
+        !ctx.wait(firstVpnStatus(_container->graph().vpnStatus(), std::chrono::milliseconds(kFirstStatusLimit))))
         throw AppError("the runner gave no VPN status within 10 s");
-    if (!_container->router().go(_options.route))
+    if (!_container->shell().router().go(_options.route))
         throw UsageError(QStringLiteral("no page for the route %1").arg(_options.route).toStdString());
     _view = std::make_unique<RootView>(*_container);
     _view->resize(_options.width, _options.height);
@@ -179,7 +182,7 @@ void ScreenSession::seed(const ScreenFixture& fixture)
 void ScreenSession::seedAppLock()
 {
     // Loaded before the page, as at start-up; a fixture's PIN starts locked.
-    AppLockController& lock = _container->appLock();
+    AppLockController& lock = _container->security().appLock();
     _ctx.wait(lock.load());
     if (!_options.pin)
         return;

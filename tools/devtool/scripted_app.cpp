@@ -4,7 +4,7 @@
 #include "core/util/app_error.h"
 #include "core/util/json_qstring.h"
 #include "core/util/json_variant.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "tools/devtool/calls_file.h"
 #include "tools/devtool/devtool_context.h"
 

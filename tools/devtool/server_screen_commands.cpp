@@ -9,6 +9,7 @@
 //   qr decode FILE | qr detect JSON
 // The same view-models the pages bind, without the pages.
 #include "channel/in_process_messenger.h"
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/concurrency/executors.h"
 #include "core/diagnostics/error_reporter.h"
@@ -21,7 +22,7 @@
 #include "core/util/qt_timer_source.h"
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_status_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/servers/add_server_model.h"
 #include "features/servers/edit_server_screen.h"
 #include "features/servers/qr_code_reader.h"
@@ -127,7 +128,7 @@ int serverListCommand(DevtoolContext& ctx, const QStringList& args)
             app.awaitFirstStatus(ctx);
         ServerListModel model(serverListModelDeps(app.container()), app.texts());
         const std::optional<QString> snack = ctx.wait(model.connectTo(positional[1]));
-        const std::optional<QString> stored = app.container().defaultServerId().state();
+        const std::optional<QString> stored = app.container().graph().defaultServerId().state();
         print(ctx, {{"snack", snack ? Json(*snack) : Json()}, {"defaultServer", stored ? Json(*stored) : Json()}});
         if (words.has("--calls"))
             app.writeCalls(words.value("--calls"));
@@ -157,7 +158,7 @@ int serverListCommand(DevtoolContext& ctx, const QStringList& args)
 
 std::optional<Server> storedServer(AppContainer& container, const QString& id)
 {
-    for (const Server& server : container.serverList().state()) {
+    for (const Server& server : container.core().serverList().state()) {
         if (serverId(server) == id)
             return server;
     }
@@ -223,7 +224,7 @@ int serverFormCommand(DevtoolContext& ctx, const QStringList& args)
         } else {
             ServerFormModel form(app.texts(), std::nullopt);
             applyFields(form, words.value("--fields"));
-            AddServerModel add(app.container().serverList(), app.container().platform(), app.texts());
+            AddServerModel add(app.container().core().serverList(), app.container().platform(), app.texts());
             const AddServerModel::Outcome outcome = ctx.wait(add.saveManual(form));
             snack = outcome.snack;
             stored = outcome.server;
@@ -242,7 +243,7 @@ int serverImportCommand(DevtoolContext& ctx, const QStringList& args)
     if (args.size() != 2)
         throw UsageError(kImportUsage);
     ToolApp app(ctx, QString(), std::nullopt);
-    AddServerModel add(app.container().serverList(), app.container().platform(), app.texts());
+    AddServerModel add(app.container().core().serverList(), app.container().platform(), app.texts());
     if (args[0] == QLatin1String("text")) {
         const AddServerModel::Outcome outcome = ctx.wait(add.importText(args[1]));
         const QString& error = add.state().importError;

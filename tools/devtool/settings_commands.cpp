@@ -15,16 +15,18 @@
 //   settings tiles [--fake-runner F]             {"connectedServer", "battery", "oemShown"}
 // F is the fake runner's script; C gets the runner's calls as JSON lines.
 // The account server is asked only with --api-bases.
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/network/update_service.h"
 #include "core/routing/boot_vpn_busy_notifier.h"
 #include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
 #include "core/vpn/vpn_controller.h"
+#include "features/container/app_container.h"
 #include "features/home/vpn_handoff.h"
+#include "features/preferences/app_preference_notifiers.h"
 #include "features/preferences/auto_connect_on_launch_notifier.h"
 #include "features/preferences/launch_on_boot_notifier.h"
-#include "features/providers/app_container.h"
 #include "features/settings/battery_tile_model.h"
 #include "features/settings/camera_tile_model.h"
 #include "features/settings/oem_helper_model.h"
@@ -184,9 +186,9 @@ int vpnSwitch(DevtoolContext& ctx, const Args& args, bool boot)
         ctx.wait(model.toggleAutoConnect(on, handoff));
     print(ctx, {{"snack", textOrNull(snack)},
                 {"handoffAsked", asked},
-                {"busy", container.bootVpnBusy().state()},
-                {"launchOnBoot", container.launchOnBoot().state()},
-                {"autoConnect", container.autoConnectOnLaunch().state()}});
+                {"busy", container.graph().bootVpnBusy().state()},
+                {"launchOnBoot", container.preferenceNotifiers().launchOnBoot().state()},
+                {"autoConnect", container.preferenceNotifiers().autoConnectOnLaunch().state()}});
     app.writeCalls(args.value("--calls"));
     ctx.wait(app.core().flush());
     return 0;
@@ -212,7 +214,7 @@ int update(DevtoolContext& ctx, const Args& args)
     ToolApp app(ctx, args.value("--fake-runner"), args.optional("--lang"));
     AppContainer& container = app.container();
     UpdateService updates(app.core().http(), options);
-    UpdateTileModel model(container.vpnChannel(), container.routing(), updates, app.texts());
+    UpdateTileModel model(container.graph().vpnChannel(), container.core().routing(), updates, app.texts());
     ctx.wait(model.loadCurrent());
     ctx.wait(model.check());
     QString snack;
@@ -228,7 +230,7 @@ int repair(DevtoolContext& ctx, const Args& args)
 {
     ToolApp app(ctx, args.value("--fake-runner"), args.optional("--lang"), billingOf(args));
     app.awaitFirstStatus(ctx);
-    VpnController& controller = app.container().vpnController();
+    VpnController& controller = app.container().graph().vpnController();
     RepairTileModel model([&controller] { return controller.repairConnection(); }, app.texts());
     const QString snack = ctx.wait(model.repair());
     print(ctx, {{"snack", textOrNull(snack)}, {"busy", model.busy()}});
@@ -270,7 +272,7 @@ int camera(DevtoolContext& ctx, const Args& args)
     const QList<CameraChoice> cameras = camerasFrom(list);
     ToolApp app(ctx, QString(), args.optional("--lang"));
     CameraTileModel model(
-        app.container().routing(), [cameras] { return cameras; }, app.texts());
+        app.container().core().routing(), [cameras] { return cameras; }, app.texts());
     model.ensureCameras();
     std::optional<int> chosen;
     if (args.flag("--system")) {
@@ -290,7 +292,7 @@ int camera(DevtoolContext& ctx, const Args& args)
         rows.push_back({{"label", choices.rows[i].label},
                         {"value", model.valueAt(int(i))},
                         {"selected", choices.rows[i].selected}});
-    const QString stored = app.container().routing().getDefaultCameraName();
+    const QString stored = app.container().core().routing().getDefaultCameraName();
     print(ctx, {{"subtitle", model.state().subtitle},
                 {"choices", rows},
                 {"note", textOrNull(choices.note)},
@@ -305,8 +307,8 @@ int tiles(DevtoolContext& ctx, const Args& args)
     app.awaitFirstStatus(ctx);
     AppContainer& container = app.container();
     SettingsModel model(settingsModelDeps(container), app.texts());
-    BatteryTileModel battery(container.vpnChannel(), container.timers(), app.texts());
-    OemHelperModel oem(container.vpnChannel());
+    BatteryTileModel battery(container.graph().vpnChannel(), container.timers(), app.texts());
+    OemHelperModel oem(container.graph().vpnChannel());
     ctx.wait(battery.loadOem());
     ctx.wait(battery.refresh());
     ctx.wait(oem.load());

@@ -6,11 +6,13 @@
 //   logs copy [--fake-runner F]                  {"clipboard", "snack"}
 //   logs clear [--fake-runner F] [--calls C]     as logs show, after the read that follows
 //   logs level LINE                              the line's level letter, a plain line
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/i18n/app_locales.h"
 #include "core/util/json_qstring.h"
+#include "features/container/app_container.h"
 #include "features/preferences/app_locale_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/preferences/app_preference_notifiers.h"
 #include "features/settings/language_picker.h"
 #include "features/settings/logs_model.h"
 #include "tools/devtool/args.h"
@@ -59,13 +61,13 @@ int languageCommand(DevtoolContext& ctx, const QStringList& words)
     ToolApp app(ctx, QString(), args.optional("--lang"));
     AppContainer& container = app.container();
     if (verb == QLatin1String("label") && args.words().size() == 1) {
-        ctx.out() << LanguagePicker::label(app.texts(), container.appLocale().state()) << "\n";
+        ctx.out() << LanguagePicker::label(app.texts(), container.preferenceNotifiers().appLocale().state()) << "\n";
         return 0;
     }
     if (verb == QLatin1String("rows") && args.words().size() == 1) {
         Json rows = Json::array();
         for (const LanguagePicker::Row& row :
-             LanguagePicker::rows(app.texts(), container.appLocale().state(), systemLocale(args)))
+             LanguagePicker::rows(app.texts(), container.preferenceNotifiers().appLocale().state(), systemLocale(args)))
             rows.push_back(
                 {{"code", row.code ? Json(*row.code) : Json()}, {"label", row.label}, {"selected", row.selected}});
         print(ctx, rows);
@@ -75,7 +77,7 @@ int languageCommand(DevtoolContext& ctx, const QStringList& words)
         const QString code = args.words()[1];
         const std::optional<QString> choice = code == QLatin1String("system") ? std::nullopt : std::optional(code);
         ctx.wait(LanguagePicker::choose(container, choice));
-        const std::optional<QString> stored = container.appLocale().state();
+        const std::optional<QString> stored = container.preferenceNotifiers().appLocale().state();
         print(ctx,
               {{"stored", stored ? Json(*stored) : Json()}, {"label", LanguagePicker::label(app.texts(), stored)}});
         ctx.wait(app.core().flush());
@@ -107,7 +109,7 @@ int logsCommand(DevtoolContext& ctx, const QStringList& words)
     if (args.words().size() != 1)
         throw kLogsSyntax.usageError();
     ToolApp app(ctx, args.value("--fake-runner"), args.optional("--lang"));
-    LogsModel model(app.container().vpnChannel());
+    LogsModel model(app.container().graph().vpnChannel());
     if (verb == QLatin1String("show")) {
         ctx.wait(model.refresh());
         printLogs(ctx, model, app.texts());

@@ -13,10 +13,11 @@
 //       header, "rows": [{"packageName", "appName", "checked"}], "empty": the
 //       empty row or null, "error": the failure row or null, "stored": the
 //       packages stored afterwards}
+#include "core/app/core_graph.h"
 #include "core/i18n/locale_tag.h"
 #include "core/routing/split_tunnel_notifier.h"
 #include "core/util/json_qstring.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/app_picker_model.h"
 #include "features/routing/split_tunnel_screen_model.h"
 #include "l10n/app_localizations_lookup.h"
@@ -87,7 +88,7 @@ int show(DevtoolContext& ctx, const QStringList& words)
     SplitTunnelNotifier* notifier = nullptr;
     if (args.has("--fake-runner")) {
         app.emplace(ctx, args.value("--fake-runner"));
-        notifier = &app->container().splitTunnel();
+        notifier = &app->container().graph().splitTunnel();
     } else {
         notifier = &stored.emplace(ctx.routing());
     }
@@ -123,7 +124,7 @@ int change(DevtoolContext& ctx, const QString& verb, const QStringList& words)
         throw UsageError(kUsage);
     args.requireMarked(QStringLiteral("split-tunnel %1").arg(verb));
     ScriptedApp app(ctx, args.value("--fake-runner"));
-    SplitTunnelScreenModel model(app.container().splitTunnel(), english());
+    SplitTunnelScreenModel model(app.container().graph().splitTunnel(), english());
     if (verb == QLatin1String("enable"))
         ctx.wait(model.setEnabled(flagWord(rest.first())));
     else if (verb == QLatin1String("mode"))
@@ -179,8 +180,8 @@ int picker(DevtoolContext& ctx, const QStringList& words)
             throw UsageError("--done or --dismiss comes last");
     }
     ScriptedApp app(ctx, args.value("--fake-runner"));
-    SplitTunnelNotifier& notifier = app.container().splitTunnel();
-    AppPickerModel model(app.container().vpnChannel(), notifier.state().packages, english());
+    SplitTunnelNotifier& notifier = app.container().graph().splitTunnel();
+    AppPickerModel model(app.container().graph().vpnChannel(), notifier.state().packages, english());
     ctx.wait(model.load());
     for (const auto& [step, value] : steps) {
         if (step == QLatin1String("--search"))

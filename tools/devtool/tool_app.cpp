@@ -1,13 +1,15 @@
 #include "tools/devtool/tool_app.h"
 
+#include "core/app/account_records.h"
+#include "core/app/active_slot_id_notifier.h"
+#include "core/app/core_graph.h"
 #include "core/i18n/locale_tag.h"
 #include "core/storage/keychain_factory.h"
 #include "core/storage/preference_store.h"
 #include "core/util/clock.h"
 #include "core/util/json_variant.h"
 #include "core/vpn/vpn_status_notifier.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/screens/recording_platform.h"
 #include "tools/devtool/calls_file.h"
@@ -63,7 +65,7 @@ ToolApp::ToolApp(DevtoolContext& ctx, const QString& fakeRunner, const std::opti
     _container->setRunsForegroundSession(false);
     // No account record is asked for: the screens' logic here runs without
     // an account, and nothing is left in flight when the tool ends.
-    _container->answerAccount(_container->activeSlotId().state(), std::nullopt);
+    _container->accounts().answerAccount(_container->accounts().activeSlotId().state(), std::nullopt);
 }
 
 ToolApp::~ToolApp()
@@ -73,7 +75,7 @@ ToolApp::~ToolApp()
 
 void ToolApp::awaitFirstStatus(DevtoolContext& ctx)
 {
-    for (int waited = 0; !_container->vpnStatus().state() && waited < 3000; waited += 20)
+    for (int waited = 0; !_container->graph().vpnStatus().state() && waited < 3000; waited += 20)
         ctx.wait(pause(20));
 }
 

@@ -8,14 +8,16 @@
 // and last {"reply":VALUE} or {"error":{"code","message"}}.
 #include "channel/in_process_messenger.h"
 #include "channel/platform_exception.h"
+#include "core/app/capture_state.h"
 #include "core/storage/keychain_factory.h"
 #include "core/storage/preference_store.h"
 #include "core/util/app_error.h"
 #include "core/util/json_variant.h"
+#include "features/container/app_container.h"
 #include "features/headless/headless_entries.h"
 #include "features/home/runner_intake.h"
-#include "features/providers/app_container.h"
 #include "features/tray/buttons_place_notifier.h"
+#include "features/tray/quick_button_notifiers.h"
 #include "features/tray/tray_bridge.h"
 #include "features/tray/unique_dest.h"
 #include "tests/support/fake_runner.h"
@@ -144,7 +146,8 @@ int trayShared(DevtoolContext& ctx, const QStringList& words)
     TrayStage stage(ctx, args.value("--fake-runner"), QString(), QString());
     if (args.has("--pick") || args.flag("--pick-cancel")) {
         const Json pick = args.has("--pick") ? Json(args.value("--pick").toStdString()) : Json();
-        stage.container().setCaptureServices(std::make_unique<test::ScriptedCaptureServices>(Json{{"pick", pick}}));
+        stage.container().captureState().setCaptureServices(
+            std::make_unique<test::ScriptedCaptureServices>(Json{{"pick", pick}}));
     }
     RunnerIntake intake(stage.container(), stage.shellLookup(), stage.hooks());
     stage.startPrinting();
@@ -171,7 +174,7 @@ int buttonsPlace(DevtoolContext& ctx, const QStringList& words)
         throw kPlaceSyntax.usageError();
     TrayStage stage(ctx, args.value("--fake-runner"), QString(), QString());
     stage.startPrinting();
-    ctx.wait(stage.container().buttonsPlace().set(args.words().at(1)));
+    ctx.wait(stage.container().quickButtons().buttonsPlace().set(args.words().at(1)));
     stage.settle();
     return 0;
 }

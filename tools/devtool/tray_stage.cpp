@@ -1,6 +1,7 @@
 #include "tools/devtool/tray_stage.h"
 
 #include "channel/channel_messenger.h"
+#include "core/app/capture_state.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/i18n/app_locales.h"
@@ -11,9 +12,10 @@
 #include "core/util/app_error.h"
 #include "core/util/json_variant.h"
 #include "core/vpn/vpn_platform_channel.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/screen_context.h"
+#include "features/shell/shell_services.h"
 #include "features/widgets/snack_bar_host.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/scripted_capture_services.h"
@@ -77,7 +79,7 @@ TrayStage::TrayStage(DevtoolContext& ctx, const QString& runnerScript, const QSt
     _container = std::make_unique<AppContainer>(*_core, *_appEnd, *_reporter, _timers);
     _container->setRunsForegroundSession(false);
     if (capture)
-        _container->setCaptureServices(std::move(capture));
+        _container->captureState().setCaptureServices(std::move(capture));
     _hooks.onOperation = [this](const QString& name, const QVariantMap& arguments) {
         Json line{{"op", name.toStdString()}};
         for (auto it = arguments.cbegin(); it != arguments.cend(); ++it)
@@ -92,8 +94,8 @@ TrayStage::TrayStage(DevtoolContext& ctx, const QString& runnerScript, const QSt
     _pages = std::make_unique<PageStack>(*_stack, QStringLiteral("Back"));
     _texts = std::make_unique<AppLocalizations>(lookupAppLocalizationsWithoutView(
         _core->routing().getAppLocale(), AppLocales::system().value_or(LocaleTag::parse(u"en"))));
-    _screen = std::make_unique<ScreenContext>(ScreenContext{*_container, *_texts, *_theme, *_snackBars,
-                                                            _container->router(), *_pages, _container->platform()});
+    _screen = std::make_unique<ScreenContext>(ScreenContext{
+        *_container, *_texts, *_theme, *_snackBars, _container->shell().router(), *_pages, _container->platform()});
     settle();
 }
 

@@ -9,10 +9,11 @@
 //                                          {"key", "location", "focused"}
 //                                          after each
 #include "core/util/json_qstring.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/router/app_router.h"
 #include "features/screens/screen_reader.h"
 #include "features/shell/root_view.h"
+#include "features/shell/shell_services.h"
 #include "tools/devtool/args.h"
 #include "tools/devtool/command_registry.h"
 #include "tools/devtool/devtool_context.h"
@@ -95,7 +96,7 @@ int keys(DevtoolContext& ctx, const QStringList& args)
         ScreenSession::settle();
         nlohmann::ordered_json line;
         line["key"] = options.words.at(i);
-        line["location"] = session.container().router().location();
+        line["location"] = session.container().shell().router().location();
         line["focused"] = focusedName();
         ctx.out() << QString::fromStdString(line.dump()) << "\n";
     }

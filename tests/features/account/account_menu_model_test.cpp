@@ -1,6 +1,8 @@
 // The account menu of the app bars: its entries, switching (also to the
 // active slot), adding, and removing the active slot against the account
 // stand-in, with the busy flag cleared on every way out.
+#include "core/app/account_records.h"
+#include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/models/account_slot.h"
@@ -8,8 +10,7 @@
 #include "core/storage/preference_store.h"
 #include "core/storage/routing_repository.h"
 #include "features/account/account_menu_button.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/features/account/account_server_stage.h"
@@ -51,7 +52,7 @@ protected:
         runTask(store.setString(prefkeys::kAccountsList.name, AccountSlot::encodeList(list)));
         runTask(store.setString(prefkeys::kAccountsActive.name, active));
         app->services().reconcileSlots();
-        container().activeSlotId().invalidate();
+        container().accounts().activeSlotId().invalidate();
     }
 
     std::unique_ptr<AccountMenuModel> menu(std::optional<bool> answer = true)
@@ -119,7 +120,7 @@ TEST_F(AccountMenuModelTest, SwitchingOffersRemovalAndTheActiveSlotStartsItsServ
 
     runTask(model->choose("W"));
     EXPECT_EQ(routing().getOrCreateClientId(), "W");
-    EXPECT_EQ(container().activeSlotId().state(), "W");
+    EXPECT_EQ(container().accounts().activeSlotId().state(), "W");
     EXPECT_TRUE(values(*model).contains(AccountMenuModel::kRemoveValue));
     EXPECT_FALSE(model->state().busy);
 
@@ -132,7 +133,7 @@ TEST_F(AccountMenuModelTest, SwitchingOffersRemovalAndTheActiveSlotStartsItsServ
     runTask(server->setCredentials(QStringLiteral("anna"), QStringLiteral("secret-1")));
     runTask(server->setPort(test::freeLoopbackPort()));
     int refreshed = 0;
-    QObject::connect(&container().activeSlotId(), &NotifierBase::changed, [&refreshed] { ++refreshed; });
+    QObject::connect(&container().accounts().activeSlotId(), &NotifierBase::changed, [&refreshed] { ++refreshed; });
     runTask(model->choose("W"));
     EXPECT_EQ(routing().getOrCreateClientId(), "W");
     EXPECT_GE(refreshed, 1);
@@ -145,7 +146,7 @@ TEST_F(AccountMenuModelTest, AnUnknownIdLeavesTheActiveSlot)
     storeSlots({{"L", "anna@example.org", ""}, {"W", "bob@example.org", ""}}, "L");
     const auto model = menu();
     runTask(model->choose("nobody"));
-    EXPECT_EQ(container().activeSlotId().state(), "L");
+    EXPECT_EQ(container().accounts().activeSlotId().state(), "L");
     EXPECT_FALSE(model->state().busy);
 }
 
@@ -156,7 +157,7 @@ TEST_F(AccountMenuModelTest, AddingMakesAFreshSlotActive)
     runTask(model->choose(AccountMenuModel::kAddValue));
     const QList<AccountSlot> slotList = routing().listAccountSlots();
     ASSERT_EQ(slotList.size(), 2);
-    EXPECT_EQ(container().activeSlotId().state(), slotList[1].clientId);
+    EXPECT_EQ(container().accounts().activeSlotId().state(), slotList[1].clientId);
     EXPECT_EQ(values(*model).size(), 4);
 }
 
@@ -173,7 +174,7 @@ TEST_F(AccountMenuModelTest, RemovalGoesOnWhenTheDeviceCannotBeDeleted)
     EXPECT_EQ(requests, QStringList{"DELETE /app/account/W/devices/7 failed"});
     EXPECT_TRUE(server.requestLines().contains("DELETE /app/account/W/devices/7"));
     ASSERT_EQ(routing().listAccountSlots().size(), 1);
-    EXPECT_EQ(container().activeSlotId().state(), "L");
+    EXPECT_EQ(container().accounts().activeSlotId().state(), "L");
     EXPECT_FALSE(model->state().busy);
 }
 
@@ -209,13 +210,13 @@ TEST_F(AccountMenuModelTest, TheRecordsEmailIsStoredOnTheSlotUnlessAnotherSlotHo
 {
     storeSlots({{"L", "anna@example.org", ""}, {"W", "", ""}}, "W");
     const auto model = menu();
-    container().answerAccount("W", accountWithEmail("bob@example.org"));
-    runTask(container().activeAccount().future());
+    container().accounts().answerAccount("W", accountWithEmail("bob@example.org"));
+    runTask(container().accounts().activeAccount().future());
     runTask(model->syncEmail());
     EXPECT_EQ(routing().listAccountSlots()[1].email, "bob@example.org");
 
-    container().answerAccount("W", accountWithEmail("anna@example.org"));
-    runTask(container().activeAccount().future());
+    container().accounts().answerAccount("W", accountWithEmail("anna@example.org"));
+    runTask(container().accounts().activeAccount().future());
     runTask(model->syncEmail());
     EXPECT_EQ(routing().listAccountSlots()[1].email, "bob@example.org");
 }

@@ -1,12 +1,13 @@
 // The account pages offscreen: what "/premium" shows with an account and
 // without one, the confirmation page without a token, and the reset page's
 // code from the link.
+#include "core/app/account_records.h"
 #include "core/util/json_qstring.h"
 #include "features/account/confirm_login_screen.h"
 #include "features/account/kit_account_questions.h"
 #include "features/account/premium_screen.h"
 #include "features/account/reset_password_screen.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/root_view.h"
 #include "features/widgets/app_button.h"
@@ -139,8 +140,8 @@ TEST(AccountScreens, PremiumKeepsTheFocusedControlAcrossStateChanges)
     int changes = 0;
     QObject::connect(&screen->model(), &NotifierBase::changed, screen, [&changes] { ++changes; });
     const auto reloaded = [&] {
-        return changes >= 2 && !stage.container().activeAccount().state().isLoading() &&
-               !stage.container().deviceStatus().state().isLoading();
+        return changes >= 2 && !stage.container().accounts().activeAccount().state().isLoading() &&
+               !stage.container().accounts().deviceStatus().state().isLoading();
     };
     const auto passwordShown = [&] { return stage.shows(QStringLiteral("Xk7pQm2Rt9aB")); };
     struct Case {

@@ -2,6 +2,8 @@
 // rules of each flow, what a sign-in writes, the known e-mail switch, the
 // checks of the sign-in and creation dialogs, renaming, deleting, signing
 // out and the generated password.
+#include "core/app/account_records.h"
+#include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/network/billing_api_exception.h"
 #include "core/storage/routing_repository.h"
@@ -9,8 +11,7 @@
 #include "features/account/credential_check.h"
 #include "features/account/premium_screen.h"
 #include "features/account/random_password.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/features/account/account_server_stage.h"
 #include "tests/support/doubles/recording_account_questions.h"
@@ -51,9 +52,9 @@ protected:
         ASSERT_TRUE(server.started());
         app = std::make_unique<test::AppContainerFixture>(0, server.options());
         clientId = routing().getOrCreateClientId();
-        container().answerDeviceStatus(BillingDevice{42, QStringLiteral("active"), std::nullopt});
+        container().accounts().answerDeviceStatus(BillingDevice{42, QStringLiteral("active"), std::nullopt});
         // The record comes from the test, never from the server.
-        container().answerAccount(clientId, std::nullopt);
+        container().accounts().answerAccount(clientId, std::nullopt);
         model = std::make_unique<PremiumScreenModel>(premiumScreenModelDeps(container()), dialogs, english, kFallback);
         model->setSnackSink([this](const ShownText& text) { snacks.append(text.keyOrText()); });
     }
@@ -62,7 +63,10 @@ protected:
     RoutingRepository& routing() { return app->services().routing(); }
     QString accountPath(const QString& rest = {}) const { return QStringLiteral("/app/account/") + clientId + rest; }
     std::string rule(const QString& method, const QString& path) const { return (method + u' ' + path).toStdString(); }
-    void showAccount(const Json& record) { container().answerAccount(clientId, BillingAccount::fromJson(record)); }
+    void showAccount(const Json& record)
+    {
+        container().accounts().answerAccount(clientId, BillingAccount::fromJson(record));
+    }
     std::optional<QString> password() { return runTask(routing().getAccountPassword()); }
     bool hasTokens()
     {
@@ -194,14 +198,14 @@ TEST_F(PremiumModelTest, AKnownEmailSwitchesSlotsWithoutAskingTheServer)
     const QString other = runTask(routing().addAccountSlot());
     runTask(routing().updateSlotMeta(other, QStringLiteral("Anna@X.org")));
     runTask(routing().switchActiveSlot(original));
-    container().activeSlotId().invalidate();
+    container().accounts().activeSlotId().invalidate();
     // The current slot is the first (legacy) one, so it stays listed.
     server.rules({{"POST /app/login", {{"body", loginAnswer("anna@x.org")}}}});
     dialogs.script().credentials = Credentials{QStringLiteral("anna@x.org"), QStringLiteral("pw")};
     runTask(model->loginAsOther());
     EXPECT_TRUE(server.requestLines().filter(QStringLiteral("/app/login")).isEmpty());
     EXPECT_EQ(routing().getOrCreateClientId(), other);
-    EXPECT_EQ(container().activeSlotId().state(), other);
+    EXPECT_EQ(container().accounts().activeSlotId().state(), other);
     EXPECT_EQ(snacks.value(0), "premiumAccountAlreadyAdded");
     EXPECT_FALSE(model->state().busy);
 }
@@ -265,7 +269,7 @@ TEST_F(PremiumModelTest, ABlankCodeOrContactEmailSendsNothing)
 TEST_F(PremiumModelTest, LoginOnlyQrMakesNoRequest)
 {
     showAccount({{"email", "anna@x.org@y"}, {"devices", Json::array()}});
-    runTask(container().activeAccount().future());
+    runTask(container().accounts().activeAccount().future());
     for (const bool dismiss : {false, true}) {
         dialogs.script() = {};
         dialogs.script().dismiss = dismiss;
@@ -281,7 +285,7 @@ TEST_F(PremiumModelTest, LoginOnlyQrMakesNoRequest)
 TEST_F(PremiumModelTest, ASetQrPasswordGoesToTheServerThenThisDevice)
 {
     showAccount({{"email", "anna"}, {"devices", Json::array()}});
-    runTask(container().activeAccount().future());
+    runTask(container().accounts().activeAccount().future());
     server.rules({{rule("POST", accountPath("/password")), {{"body", Json::object()}}}});
     dialogs.script().answer = QStringLiteral(" s3cret ");
     runTask(model->showLoginQr());
@@ -323,7 +327,7 @@ protected:
                         {"is_current", true},
                         {"status", "blocked"}},
                        {{"device_id", 2}, {"created_at", "2026-03-01T10:00:00Z"}, {"ip", "10.0.0.2"}}}}});
-        runTask(container().activeAccount().future());
+        runTask(container().accounts().activeAccount().future());
         runTask(routing().setAccountEmail(QStringLiteral("anna@x.org")));
         runTask(routing().setAccountPassword(QStringLiteral("pw")));
         runTask(routing().setTokens(QStringLiteral("a"), QStringLiteral("r")));

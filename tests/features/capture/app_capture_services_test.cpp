@@ -2,13 +2,14 @@
 // the tray and the intake get from the container. Notes, voice, photos,
 // screen recordings and pastes land in the root's notes folder; temporary
 // captures stay in the container's private folder for the whole run.
+#include "core/app/capture_state.h"
 #include "core/capture/capture_names.h"
 #include "core/capture/capture_temp_folder.h"
 #include "core/capture/clipboard_access.h"
 #include "features/capture/app_capture_services.h"
 #include "features/capture/capture_pages.h"
 #include "features/capture/screen_capture_pages.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/root_view.h"
 #include "tests/support/qt_printers.h"
@@ -130,7 +131,7 @@ TEST_F(AppCaptureServicesTest, NotesAndPhotosOpenTheirPagesOverTheCallersScreen)
     EXPECT_THROW(runTask(capture->composeTextNote(nullptr)), CaptureUnavailable);
 
     // Two pictures from the camera, taken into the run's private folder.
-    CaptureTempFolder& temp = stage.container().captureTemp();
+    CaptureTempFolder& temp = stage.container().captureState().captureTemp();
     for (const char* ext : {"jpg", "mp4"}) {
         const QString path = temp.newFile(QLatin1String(ext));
         QFile file(path);
@@ -154,7 +155,7 @@ TEST_F(AppCaptureServicesTest, VoiceRecordsIntoTheRunsPrivateFolderAndSavesIntoN
     EXPECT_EQ(capture->voiceRecordingSlot(), QStringLiteral("slot-a"));
     EXPECT_EQ(capture->voiceLastError(), QString());
     // The microphone writes into the container's folder, mode 0700.
-    const QString folder = stage.container().captureTemp().path();
+    const QString folder = stage.container().captureState().captureTemp().path();
     EXPECT_EQ(QFileInfo(bench.recordedTo).path(), folder);
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(folder).constData(), &info), 0);
@@ -218,14 +219,14 @@ TEST_F(AppCaptureServicesTest, ThePrivateFolderOutlivesTheScreensAndGoesWithTheC
     EXPECT_TRUE(QFileInfo::exists(first));
     ScreenCapturePages again(screen(), nullptr);
     EXPECT_EQ(again.temp().path(), QFileInfo(first).path());
-    EXPECT_EQ(&again.temp(), &stage.container().captureTemp());
+    EXPECT_EQ(&again.temp(), &stage.container().captureState().captureTemp());
 
     QString otherFolder;
     {
         test::AppContainerFixture other;
-        otherFolder = other.container().captureTemp().path();
-        EXPECT_NE(otherFolder, stage.container().captureTemp().path()) << "one folder per run";
-        EXPECT_FALSE(other.container().captureTemp().newFile(QStringLiteral("m4a")).isEmpty());
+        otherFolder = other.container().captureState().captureTemp().path();
+        EXPECT_NE(otherFolder, stage.container().captureState().captureTemp().path()) << "one folder per run";
+        EXPECT_FALSE(other.container().captureState().captureTemp().newFile(QStringLiteral("m4a")).isEmpty());
     }
     EXPECT_FALSE(QFileInfo::exists(otherFolder)) << "the folder goes with its container";
 }

@@ -10,8 +10,9 @@
 #include "core/fileserver/file_server_controller.h"
 #include "core/i18n/locale_tag.h"
 #include "core/vpn/flag_notifier.h"
+#include "features/container/app_container.h"
+#include "features/filebrowser/file_manager_state.h"
 #include "features/filebrowser/folder_browser_screen.h"
-#include "features/providers/app_container.h"
 #include "features/shell/reset_tick_notifier.h"
 #include "features/widgets/browser_item_rects.h"
 #include "l10n/app_localizations_lookup.h"
@@ -114,7 +115,7 @@ TEST_F(FolderBrowserModelTest, ListsTheRootSortedWithItsBlocks)
     EXPECT_EQ(view.sections, (QStringList{"remote-access", "share-links"}));
     EXPECT_TRUE(view.rows.last().trashIcon);
 
-    fixture.container().showHiddenFiles().set(true);
+    fixture.container().fileManager().showHiddenFiles().set(true);
     EXPECT_TRUE(QTest::qWaitFor([&] { return model->state().rows.size() == 5; }, kWaitMs));
 }
 
@@ -214,7 +215,7 @@ TEST_F(FolderBrowserModelTest, BackUpAndTheResetTick)
     EXPECT_TRUE(back.handler());
     EXPECT_EQ(model->state().currentPath, at(QStringLiteral("sub")));
 
-    fixture.container().folderBrowserResetTick().advance();
+    fixture.container().fileManager().folderBrowserResetTick().advance();
     EXPECT_EQ(model->state().currentPath, root());
 
     model->setShown(false);
@@ -686,7 +687,7 @@ TEST_F(FolderBrowserPasteTest, CopyAndMoveAskThePickerWithTheHiddenSetting)
 {
     const QString a = dir.write(QStringLiteral("root/a.txt"), "a");
     runTask(model->reload());
-    fixture.container().showHiddenFiles().set(true);
+    fixture.container().fileManager().showHiddenFiles().set(true);
     model->select({a});
     runTask(model->runSelectionAction(FolderCommand::move));
     ASSERT_EQ(dialogs.picks.size(), 1);

@@ -3,6 +3,7 @@
 #include "features/fileserver/account_sync_actions.h"
 
 #include "channel/in_process_messenger.h"
+#include "core/app/account_records.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/fileserver/file_server_controller.h"
@@ -10,7 +11,7 @@
 #include "core/storage/preference_keys.h"
 #include "core/storage/routing_repository.h"
 #include "core/util/manual_timer_source.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/widgets/alert_dialog.h"
 #include "features/widgets/app_button.h"
 #include "features/widgets/snack_bar_host.h"
@@ -63,12 +64,12 @@ protected:
 
 TEST_F(AccountSyncActionsTest, KickBeforeTheAccountLoadedDoesNothingAfterItSyncsTheAccountsDevices)
 {
-    kickAccountSync(container.core(), container.activeSlotId(), slotAccountLookup(container));
+    kickAccountSync(container.core(), container.accounts().activeSlotId(), slotAccountLookup(container));
     QCoreApplication::processEvents();
     EXPECT_TRUE(askedPeers().isEmpty()) << "no account yet: nothing asked, nothing waited for";
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return container.account(slot).state().hasValue(); }, 30000));
-    kickAccountSync(container.core(), container.activeSlotId(), slotAccountLookup(container), true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return container.accounts().account(slot).state().hasValue(); }, 30000));
+    kickAccountSync(container.core(), container.accounts().activeSlotId(), slotAccountLookup(container), true);
     EXPECT_TRUE(askedPeers().isEmpty()) << "not before the current updates settle";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !askedPeers().isEmpty(); }, 30000));
     EXPECT_EQ(askedPeers(), QStringList({"d7", "d42"}));

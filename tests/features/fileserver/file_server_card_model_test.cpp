@@ -3,11 +3,12 @@
 // the account did not take), the shown choices and the addresses.
 #include "features/fileserver/file_server_card_model.h"
 
+#include "core/app/account_records.h"
+#include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/i18n/locale_tag.h"
 #include "features/fileserver/file_server_content.h"
-#include "features/providers/active_slot_id_notifier.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/run_task.h"
@@ -42,7 +43,7 @@ protected:
     FileServerController& controller() { return fixture.services().activeFileServerCtrl(); }
     QByteArray settingsPath()
     {
-        return "/app/account/" + fixture.container().activeSlotId().state().toUtf8() + "/fs-settings";
+        return "/app/account/" + fixture.container().accounts().activeSlotId().state().toUtf8() + "/fs-settings";
     }
     std::unique_ptr<FileServerCardModel> open()
     {
@@ -225,8 +226,8 @@ TEST_F(FileServerCardModelTest, RenamingToTheSameNameOrBlanksSendsNothing)
     self.isCurrent = true;
     self.name = QStringLiteral("Desk");
     record.devices = {self};
-    fixture.container().answerAccount(fixture.container().activeSlotId().state(), record);
-    runTask(fixture.container().activeAccount().future());
+    fixture.container().accounts().answerAccount(fixture.container().accounts().activeSlotId().state(), record);
+    runTask(fixture.container().accounts().activeAccount().future());
     test::settle();
     auto model = open();
     ASSERT_EQ(model->state().deviceName, QStringLiteral("Desk"));
@@ -242,7 +243,7 @@ TEST_F(FileServerCardModelTest, ARenamedDeviceShowsTheNameTheAccountGivesNext)
     // The card follows the active slot's record and, after a rename, has
     // both the slot's and the active record fetched again: the new name
     // shows only when both are.
-    const QByteArray account = "/app/account/" + fixture.container().activeSlotId().state().toUtf8();
+    const QByteArray account = "/app/account/" + fixture.container().accounts().activeSlotId().state().toUtf8();
     const auto record = [](const char* name) {
         const QString body = QStringLiteral(R"({"client_id": "x", "email": "ann@example.org", "devices": [
             {"device_id": 42, "name": "%1", "ip": "10.0.0.3", "status": "active", "is_current": true,

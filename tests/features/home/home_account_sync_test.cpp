@@ -5,6 +5,9 @@
 
 #include "tests/support/qt_printers.h"
 
+#include "core/app/account_records.h"
+#include "core/app/core_graph.h"
+#include "core/app/core_services.h"
 #include "core/routing/default_server_notifier.h"
 #include "core/routing/force_tunnel_notifier.h"
 #include "core/routing/managed_server_ids_notifier.h"
@@ -17,8 +20,8 @@
 #include "core/util/wait_for_task.h"
 #include "core/vpn/server_config_parser.h"
 #include "core/vpn/servers_notifier.h"
+#include "features/container/app_container.h"
 #include "features/home/home_account_sync.h"
-#include "features/providers/app_container.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +46,7 @@ QStringList sorted(const QSet<QString>& ids)
 QStringList serverIds(AppContainer& app)
 {
     QStringList ids;
-    for (const Server& server : app.serverList().state())
+    for (const Server& server : app.core().serverList().state())
         ids.append(serverId(server));
     return ids;
 }
@@ -86,16 +89,16 @@ TEST_F(HomeAccountSyncTest, SortsEntriesIntoTheSetsAndNeverTakesHysteria2)
     sync();
     AppContainer& app = home.container();
     EXPECT_EQ(serverIds(app), (QStringList{"managed-1", "managed-2", "managed-4"}));
-    EXPECT_EQ(sorted(app.ruServerIds().state()), QStringList{"managed-1"});
-    EXPECT_EQ(sorted(app.nonForeignServerIds().state()), QStringList{"managed-4"});
-    EXPECT_EQ(app.serverGroups().state().value("managed-2"), "EU");
-    EXPECT_EQ(app.defaultServerId().state(), "__auto_foreign__") << "the first foreign server, no default yet";
-    EXPECT_TRUE(app.ruDomains().state().contains("ya.ru"));
-    EXPECT_TRUE(app.forceTunnel().state().contains("x.com"));
+    EXPECT_EQ(sorted(app.graph().ruServerIds().state()), QStringList{"managed-1"});
+    EXPECT_EQ(sorted(app.graph().nonForeignServerIds().state()), QStringList{"managed-4"});
+    EXPECT_EQ(app.graph().serverGroups().state().value("managed-2"), "EU");
+    EXPECT_EQ(app.graph().defaultServerId().state(), "__auto_foreign__") << "the first foreign server, no default yet";
+    EXPECT_TRUE(app.graph().ruDomains().state().contains("ya.ru"));
+    EXPECT_TRUE(app.graph().forceTunnel().state().contains("x.com"));
 
     // The account stops listing the default and lists a Hysteria2 link in
     // place of a server we had; empty domain and forced-tunnel answers.
-    waitForTask(app.defaultServerId().set(QStringLiteral("managed-4")));
+    waitForTask(app.graph().defaultServerId().set(QStringLiteral("managed-4")));
     home.account.on("GET", "/app/servers",
                     json(R"([{"id":1,"name":"RU","kind":"config_ru","config":")" + kVless + R"("},
                               {"id":2,"name":"NL","config":")" +
@@ -104,11 +107,11 @@ TEST_F(HomeAccountSyncTest, SortsEntriesIntoTheSetsAndNeverTakesHysteria2)
     home.account.on("GET", "/app/force-tunnel", json("[]"));
     sync();
     EXPECT_EQ(serverIds(app), QStringList{"managed-1"});
-    EXPECT_EQ(sorted(app.managedServerIds().state()), (QStringList{"managed-1", "managed-2"}))
+    EXPECT_EQ(sorted(app.graph().managedServerIds().state()), (QStringList{"managed-1", "managed-2"}))
         << "a Hysteria2 replacement removes the server only";
-    EXPECT_EQ(app.defaultServerId().state(), "__auto_foreign__") << "the vanished default";
-    EXPECT_FALSE(app.ruDomains().state().contains("ya.ru")) << "an empty answer clears";
-    EXPECT_TRUE(app.forceTunnel().state().contains("x.com")) << "an empty answer keeps";
+    EXPECT_EQ(app.graph().defaultServerId().state(), "__auto_foreign__") << "the vanished default";
+    EXPECT_FALSE(app.graph().ruDomains().state().contains("ya.ru")) << "an empty answer clears";
+    EXPECT_TRUE(app.graph().forceTunnel().state().contains("x.com")) << "an empty answer keeps";
 }
 
 TEST_F(HomeAccountSyncTest, AProvisionedNodeIsNotProvisionedAgainButItsFlagsFollow)
@@ -119,7 +122,7 @@ TEST_F(HomeAccountSyncTest, AProvisionedNodeIsNotProvisionedAgainButItsFlagsFoll
                          kVless + R"("},
                               {"id":8,"name":"Local","per_device":true,"config":")" +
                          kVless + R"("}])"));
-    const QByteArray clientId = home.container().routing().getOrCreateClientId().toUtf8();
+    const QByteArray clientId = home.container().core().routing().getOrCreateClientId().toUtf8();
     home.account.on("POST", "/app/devices/" + clientId + "/node/7/provision",
                     json(R"({"config":")" + kVless + R"("})"));
     sync();
@@ -130,8 +133,8 @@ TEST_F(HomeAccountSyncTest, AProvisionedNodeIsNotProvisionedAgainButItsFlagsFoll
                          R"("is_foreign":true,"is_whitelist":true}])"));
     sync();
     EXPECT_EQ(requestsTo(home.account, "POST", "/app/devices/"), provisioned);
-    EXPECT_EQ(home.container().serverGroups().state().value("managed-7"), "Other");
-    EXPECT_TRUE(home.container().whitelistServerIds().state().contains("managed-7"));
+    EXPECT_EQ(home.container().graph().serverGroups().state().value("managed-7"), "Other");
+    EXPECT_TRUE(home.container().graph().whitelistServerIds().state().contains("managed-7"));
 }
 
 TEST_F(HomeAccountSyncTest, RegistersOncePerRunAndTriesAgainNextRun)
@@ -141,18 +144,18 @@ TEST_F(HomeAccountSyncTest, RegistersOncePerRunAndTriesAgainNextRun)
     waitForTask(firstRun.maybeRegisterDevice());
     waitForTask(firstRun.maybeRegisterDevice());
     EXPECT_EQ(requestsTo(home.account, "POST", "/app/devices"), 1);
-    EXPECT_FALSE(home.container().routing().getAmsterdamProvisioned());
+    EXPECT_FALSE(home.container().core().routing().getAmsterdamProvisioned());
 
     home.account.on("POST", "/app/devices",
                     json(R"({"device_id":42,"client_id":"c","ip":"10.0.0.1","public_key":"k","status":"active"})"));
-    const QString clientId = home.container().routing().getOrCreateClientId();
+    const QString clientId = home.container().core().routing().getOrCreateClientId();
     home.account.on("GET", QByteArray("/app/devices/") + clientId.toUtf8(),
                     json(R"({"device_id":42,"client_id":"c","ip":"10.0.0.1","public_key":"k","status":"active"})"));
     HomeAccountSync nextRun(home.container());
     waitForTask(nextRun.maybeRegisterDevice());
-    EXPECT_TRUE(home.container().routing().getAmsterdamProvisioned());
-    EXPECT_EQ(home.container().routing().getDeviceId(), 42);
-    const auto record = waitForTask(home.container().deviceStatus().future());
+    EXPECT_TRUE(home.container().core().routing().getAmsterdamProvisioned());
+    EXPECT_EQ(home.container().core().routing().getDeviceId(), 42);
+    const auto record = waitForTask(home.container().accounts().deviceStatus().future());
     ASSERT_TRUE(record);
     EXPECT_EQ(record->deviceId, 42);
     EXPECT_EQ(requestsTo(home.account, "POST", "/app/devices"), 2) << "the device status posts nothing more";
@@ -174,7 +177,7 @@ TEST_F(HomeAccountSyncTest, ASystemMessageIsNotifiedOncePerId)
     waitForTask(accountSync.maybeNotifySystemMessage());
     waitForTask(accountSync.maybeNotifySystemMessage());
     EXPECT_EQ(home.runner->callsOf("notifySystemMessage").size(), 1);
-    EXPECT_EQ(home.container().routing().getNotifiedSystemMessageId(), 5) << "stored although sending failed";
+    EXPECT_EQ(home.container().core().routing().getNotifiedSystemMessageId(), 5) << "stored although sending failed";
 }
 
 } // namespace

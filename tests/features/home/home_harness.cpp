@@ -2,6 +2,7 @@
 
 #include "tests/support/qt_printers.h"
 
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/net/http_client.h"
 #include "core/routing/default_server_notifier.h"
@@ -11,6 +12,7 @@
 #include "core/vpn/server_config_parser.h"
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_status_notifier.h"
+#include "features/preferences/app_preference_notifiers.h"
 #include "features/preferences/auto_connect_on_launch_notifier.h"
 
 #include <QCoreApplication>
@@ -120,7 +122,7 @@ void HomeHarness::pushStatus(const QString& word)
     runner->pushStatus(word);
     for (int waited = 0; waited < 5000; waited += 2) {
         pump();
-        const auto state = container().vpnStatus().state();
+        const auto state = container().graph().vpnStatus().state();
         if (state && enumNames(*state).at(int(*state)) == word)
             break;
         QTest::qWait(2);
@@ -150,22 +152,22 @@ void HomeHarness::storeDefaultServer(const QString& id)
 {
     const Server server = parseServerConfig(
         QStringLiteral("vless://b831381d-6324-4d53-ad4f-8cda48b30811@vl.example.com:443?encryption=none#NL"));
-    waitForTask(container().serverList().add(copyServerWith(server, id, QStringLiteral("NL"))));
+    waitForTask(container().core().serverList().add(copyServerWith(server, id, QStringLiteral("NL"))));
     setDefault(id);
 }
 
 void HomeHarness::setDefault(std::optional<QString> id)
 {
-    waitForTask(container().defaultServerId().set(std::move(id)));
+    waitForTask(container().graph().defaultServerId().set(std::move(id)));
     pump();
 }
 
 void HomeHarness::setAutoConnect(bool on)
 {
     if (on)
-        waitForTask(container().autoConnectOnLaunch().enableExclusive());
+        waitForTask(container().preferenceNotifiers().autoConnectOnLaunch().enableExclusive());
     else
-        waitForTask(container().autoConnectOnLaunch().set());
+        waitForTask(container().preferenceNotifiers().autoConnectOnLaunch().set());
 }
 
 } // namespace orbvane::test

@@ -1,9 +1,10 @@
 // The home page as shown: the column's order, the connect button while
 // connecting, the hand-over dialog and the account menu.
+#include "core/app/core_services.h"
 #include "core/storage/routing_repository.h"
 #include "features/account/account_menu_button.h"
+#include "features/container/app_container.h"
 #include "features/home/home_screen.h"
-#include "features/providers/app_container.h"
 #include "features/shell/root_view.h"
 #include "features/widgets/alert_dialog.h"
 #include "features/widgets/app_button.h"
@@ -153,7 +154,7 @@ TEST(HomeScreenTest, HandOffDialogAsksWithTheOwnersNameAndCancelChangesNothing)
     stage.settle();
     for (const MethodCall& call : stage.runner().calls().mid(callsBefore))
         EXPECT_NE(call.method, "stopVpn");
-    EXPECT_EQ(stage.container().routing().getVpnOwnerSlot(), QString("B"));
+    EXPECT_EQ(stage.container().core().routing().getVpnOwnerSlot(), QString("B"));
 }
 
 TEST(HomeScreenTest, TheAccountMenuListsTheSlotsAndTheirActions)

@@ -5,13 +5,17 @@
 
 #include "tests/support/qt_printers.h"
 
+#include "core/app/core_graph.h"
+#include "core/app/core_services.h"
 #include "core/routing/default_server_notifier.h"
 #include "core/storage/routing_repository.h"
 #include "core/util/wait_for_task.h"
 #include "core/vpn/flag_notifier.h"
 #include "core/vpn/vpn_controller.h"
+#include "features/container/app_container.h"
+#include "features/home/vpn_action_flags.h"
+#include "features/preferences/app_preference_notifiers.h"
 #include "features/preferences/launch_on_boot_notifier.h"
-#include "features/providers/app_container.h"
 
 #include <gtest/gtest.h>
 
@@ -139,7 +143,8 @@ TEST(HomeSessionAutoConnect, EachGateLogsItsLineAndLatchesOnlyWhereItShould)
     const QList<GateCase> cases{
         {"boot VPN", [](HomeHarness& h) { h.runner->script("getBootVpn", FakeRunnerAnswer::reply("1")); },
          "gate: VPN до входа пользователя управляется системной службой", true, false},
-        {"stop pressed in this run", [](HomeHarness& h) { h.container().vpnController().userStoppedThisRun = true; },
+        {"stop pressed in this run",
+         [](HomeHarness& h) { h.container().graph().vpnController().userStoppedThisRun = true; },
          "gate: «Отключить» нажато в ЭТОМ запуске — не поднимаем", false, false},
         {"no default server", [](HomeHarness& h) { h.setDefault(std::nullopt); },
          "gate: сервер ещё не выбран (defaultId=null) — ретрай позже", false, false},
@@ -154,7 +159,7 @@ TEST(HomeSessionAutoConnect, EachGateLogsItsLineAndLatchesOnlyWhereItShould)
          "СДАЁМСЯ: VPN-помощник не установлен (VpnHelperMissing)", true, true},
         {"a stored manual stop from an earlier run",
          [](HomeHarness& h) {
-             waitForTask(h.container().routing().setManualStop(true));
+             waitForTask(h.container().core().routing().setManualStop(true));
              h.runner->script("prepare", FakeRunnerAnswer::reply(true));
              h.runner->script("startVpn", FakeRunnerAnswer::reply(QVariant()));
          },
@@ -199,11 +204,11 @@ TEST(HomeSessionAutoConnect, TwoResumesTenSecondsApartReArmOnce)
     ASSERT_TRUE(home.session->state().acDone);
     // The reconcile step would re-arm on its own; with the pre-UI attempt
     // pending it does nothing, so only the resume's own re-arm shows.
-    home.container().vpnStartupAutoconnectPending().set(true);
+    home.container().vpnFlags().vpnStartupAutoconnectPending().set(true);
     auto relatch = [&home] {
-        home.container().vpnStartupAutoconnectPending().set(false);
+        home.container().vpnFlags().vpnStartupAutoconnectPending().set(false);
         waitForTask(home.session->maybeAutoConnect());
-        home.container().vpnStartupAutoconnectPending().set(true);
+        home.container().vpnFlags().vpnStartupAutoconnectPending().set(true);
     };
     home.session->applicationStateChanged(Qt::ApplicationInactive);
     home.session->applicationStateChanged(Qt::ApplicationActive);
@@ -228,7 +233,7 @@ TEST(HomeSessionAutoConnect, ReconcileDoesNothingWhileThePreUiAttemptIsPending)
     HomeHarness home;
     home.setAutoConnect(true);
     home.storeDefaultServer();
-    home.container().vpnStartupAutoconnectPending().set(true);
+    home.container().vpnFlags().vpnStartupAutoconnectPending().set(true);
     home.start();
     const qsizetype statusQueries = home.runner->callsOf("getStatus").size();
     home.advance(120'000);
@@ -305,7 +310,7 @@ TEST_F(HomeSessionHealth, OnlyOneRunAtATimeEvenWhenARunOutlastsTheTick)
 
 TEST_F(HomeSessionHealth, AWorkingAlternativeIsSwitchedToWithItsNoticeOnlyInTheForeground)
 {
-    home.container().vpnController().altProbeIds = {"alt-1"};
+    home.container().graph().vpnController().altProbeIds = {"alt-1"};
     home.probes.answers["tunnel"] = {false};
     home.probes.answers["alt"] = {true};
     home.session->applicationStateChanged(Qt::ApplicationInactive);
@@ -332,7 +337,7 @@ TEST(HomeSessionReconnect, DropsReconnectAfterTheGrowingDelaysAndNotAfterAUserSt
     HomeHarness home;
     home.storeDefaultServer();
     home.start();
-    home.container().vpnController().suppressReconnect = false;
+    home.container().graph().vpnController().suppressReconnect = false;
     QList<qint64> delays;
     for (int drop = 0; drop < 5; ++drop) {
         const qint64 before = home.app->clock().nowMs();
@@ -344,7 +349,7 @@ TEST(HomeSessionReconnect, DropsReconnectAfterTheGrowingDelaysAndNotAfterAUserSt
     }
     EXPECT_EQ(delays, (QList<qint64>{5, 10, 30, 60, 60}));
 
-    home.container().vpnController().suppressReconnect = true; // a disconnect by the user
+    home.container().graph().vpnController().suppressReconnect = true; // a disconnect by the user
     home.pushStatus("connected");
     home.pushStatus("disconnected");
     const qsizetype connects = home.operationTimes("connect").size();
@@ -357,7 +362,7 @@ TEST(HomeSessionReconnect, DirectModeIsNeverReconnected)
     HomeHarness home;
     home.setDefault(QStringLiteral("__direct__"));
     home.start();
-    home.container().vpnController().suppressReconnect = false;
+    home.container().graph().vpnController().suppressReconnect = false;
     home.pushStatus("error");
     home.advance(120'000);
     EXPECT_TRUE(home.operationTimes("connect").isEmpty());
@@ -371,12 +376,12 @@ TEST(HomeSessionFirstConnect, SwitchesLaunchAtLoginOnOnceAndNeverAgain)
     HomeHarness home;
     home.start();
     home.pushStatus("connected");
-    EXPECT_TRUE(home.container().routing().getLaunchOnBoot());
-    EXPECT_TRUE(home.container().routing().getAutostartSeeded());
-    waitForTask(home.container().launchOnBoot().set(false));
+    EXPECT_TRUE(home.container().core().routing().getLaunchOnBoot());
+    EXPECT_TRUE(home.container().core().routing().getAutostartSeeded());
+    waitForTask(home.container().preferenceNotifiers().launchOnBoot().set(false));
     home.pushStatus("disconnected");
     home.pushStatus("connected");
-    EXPECT_FALSE(home.container().routing().getLaunchOnBoot()) << "the user's choice stays";
+    EXPECT_FALSE(home.container().core().routing().getLaunchOnBoot()) << "the user's choice stays";
 }
 
 } // namespace

@@ -1,6 +1,10 @@
 // The home screen's view-model over the app's container: what it derives
 // from the tunnel, the owner, the slots and the servers, the connect
 // sequence with every failure, the cancel, Back and the cards' actions.
+#include "core/app/account_records.h"
+#include "core/app/active_slot_id_notifier.h"
+#include "core/app/core_graph.h"
+#include "core/app/core_services.h"
 #include "core/models/account_slot.h"
 #include "core/network/update_check_notifier.h"
 #include "core/storage/preference_keys.h"
@@ -12,10 +16,10 @@
 #include "core/vpn/vpn_no_servers_in_scope.h"
 #include "core/vpn/vpn_owned_by_other_account.h"
 #include "core/vpn/vpn_permission_denied.h"
+#include "features/container/app_container.h"
 #include "features/home/home_fixture_sections.h"
 #include "features/home/home_screen.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/home/vpn_action_flags.h"
 #include "l10n/app_localizations.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/features/home/home_harness.h"
@@ -45,7 +49,7 @@ protected:
         waitForTask(store.setString(prefkeys::kLegacyClientId.name, list.first().clientId));
         waitForTask(store.setString(prefkeys::kAccountsList.name, AccountSlot::encodeList(list)));
         waitForTask(store.setString(prefkeys::kAccountsActive.name, active));
-        container().activeSlotId().invalidate();
+        container().accounts().activeSlotId().invalidate();
         home.pump();
     }
 
@@ -54,17 +58,17 @@ protected:
     {
         HomeViewModel::Hooks hooks;
         hooks.showSnackBar = [this](const QString& text) {
-            events << QStringLiteral("snack busy=%1").arg(container().vpnBusy().state());
+            events << QStringLiteral("snack busy=%1").arg(container().vpnFlags().vpnBusy().state());
             snacks << text;
         };
         hooks.vpn.connectFresh = [this, connectFails]() -> QCoro::Task<void> {
-            events << QStringLiteral("connect busy=%1").arg(container().vpnBusy().state());
+            events << QStringLiteral("connect busy=%1").arg(container().vpnFlags().vpnBusy().state());
             if (connectFails)
                 connectFails();
             co_return;
         };
         hooks.vpn.disconnect = [this]() -> QCoro::Task<void> {
-            events << QStringLiteral("disconnect busy=%1").arg(container().vpnBusy().state());
+            events << QStringLiteral("disconnect busy=%1").arg(container().vpnFlags().vpnBusy().state());
             co_return;
         };
         return std::make_unique<HomeViewModel>(homeViewModelDeps(container()), texts, questions, std::move(hooks));
@@ -106,7 +110,7 @@ TEST_F(HomeViewModelTest, ViewFollowsTheTunnelItsOwnerAndTheDefaultServer)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         home.setDefault(c.defaultId);
-        waitForTask(container().routing().setVpnOwnerSlot(c.owner));
+        waitForTask(container().core().routing().setVpnOwnerSlot(c.owner));
         home.pushStatus(QString::fromLatin1(c.status));
         view->rebuild();
         const HomeView& shown = view->state();
@@ -124,7 +128,7 @@ TEST_F(HomeViewModelTest, AnotherAccountsTunnelKeepsTheRemoteFolderButHidesRefre
 {
     storeSlots({{"A", "anna@example.org", ""}, {"B", "bob@example.org", ""}}, "A");
     home.storeDefaultServer(QStringLiteral("nl"));
-    waitForTask(container().routing().setVpnOwnerSlot(QString("B")));
+    waitForTask(container().core().routing().setVpnOwnerSlot(QString("B")));
     home.pushStatus(QStringLiteral("connected"));
     const auto view = model();
     EXPECT_EQ(view->state().look.textKey, "homeStatusConnectedOtherAccount");
@@ -172,7 +176,7 @@ TEST_F(HomeViewModelTest, EachConnectFailureEndsInOneSnackBarAndClearsBusy)
         waitForTask(view->connect());
         EXPECT_EQ(events.first(), "connect busy=1");
         EXPECT_EQ(snacks, c.snack.isEmpty() ? QStringList() : QStringList{c.snack});
-        EXPECT_FALSE(container().vpnBusy().state());
+        EXPECT_FALSE(container().vpnFlags().vpnBusy().state());
     }
 }
 
@@ -193,12 +197,12 @@ TEST_F(HomeViewModelTest, TunnelOfAnotherAccountLeadsToTheHandOffAndItsErrors)
     EXPECT_EQ(questions.handoffsAsked, QStringList{"B"});
     EXPECT_EQ(events, (QStringList{"connect busy=1", "disconnect busy=1", "connect busy=1"}));
     EXPECT_TRUE(snacks.isEmpty());
-    EXPECT_FALSE(container().vpnBusy().state());
+    EXPECT_FALSE(container().vpnFlags().vpnBusy().state());
 
     takeover = [] { throw VpnPermissionDenied(); };
     waitForTask(view->connect());
     EXPECT_EQ(snacks, QStringList{texts.homeVpnPermissionDenied()});
-    EXPECT_FALSE(container().vpnBusy().state());
+    EXPECT_FALSE(container().vpnFlags().vpnBusy().state());
 
     // A no, and a question closed otherwise, change nothing and say nothing.
     for (const std::optional<bool> answer : {std::optional<bool>(false), std::optional<bool>()}) {
@@ -208,7 +212,7 @@ TEST_F(HomeViewModelTest, TunnelOfAnotherAccountLeadsToTheHandOffAndItsErrors)
         waitForTask(view->connect());
         EXPECT_EQ(events, QStringList{"connect busy=1"});
         EXPECT_TRUE(snacks.isEmpty());
-        EXPECT_FALSE(container().vpnBusy().state());
+        EXPECT_FALSE(container().vpnFlags().vpnBusy().state());
     }
 }
 
@@ -223,13 +227,13 @@ TEST_F(HomeViewModelTest, BusyIsClearedEvenWhenTheSnackBarFails)
     hooks.vpn.disconnect = []() -> QCoro::Task<void> { co_return; };
     HomeViewModel view(homeViewModelDeps(container()), texts, questions, std::move(hooks));
     EXPECT_THROW(waitForTask(view.connect()), std::runtime_error);
-    EXPECT_FALSE(container().vpnBusy().state());
+    EXPECT_FALSE(container().vpnFlags().vpnBusy().state());
 }
 
 TEST_F(HomeViewModelTest, CancelClearsBusyBeforeTheDisconnectRuns)
 {
     const auto view = model();
-    container().vpnBusy().set(true);
+    container().vpnFlags().vpnBusy().set(true);
     view->cancelConnecting();
     EXPECT_EQ(events, QStringList{"disconnect busy=0"});
     EXPECT_FALSE(view->state().connect.cancel());
@@ -239,7 +243,7 @@ TEST_F(HomeViewModelTest, CancelClearsBusyBeforeTheDisconnectRuns)
 
 TEST_F(HomeViewModelTest, UpdateAnswersAndDismissal)
 {
-    container().updateCheck().answer(fixtureUpdateCheck(QStringLiteral("3.1.0")));
+    container().graph().updateCheck().answer(fixtureUpdateCheck(QStringLiteral("3.1.0")));
     struct Case {
         const char* answer;
         QString snack;
@@ -268,7 +272,7 @@ TEST_F(HomeViewModelTest, UpdateAnswersAndDismissal)
     view->dismissUpdate();
     EXPECT_FALSE(view->state().updateBanner);
     // A later check does not bring it back while the screen lives.
-    container().updateCheck().answer(fixtureUpdateCheck(QStringLiteral("3.2.0")));
+    container().graph().updateCheck().answer(fixtureUpdateCheck(QStringLiteral("3.2.0")));
     EXPECT_FALSE(view->state().updateBanner);
 }
 

@@ -1,13 +1,15 @@
 // The intake of what waits in the runner: shared files and text, and a
 // pending overlay action with its slot.
+#include "core/app/account_records.h"
+#include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/storage/preference_keys.h"
 #include "core/storage/routing_repository.h"
+#include "features/container/app_container.h"
 #include "features/home/runner_intake.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
 #include "features/router/app_router.h"
+#include "features/shell/shell_services.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screens/tray_test_stage.h"
@@ -130,7 +132,7 @@ TEST_F(RunnerIntakeTest, ConnectForAnotherSlotWhileAThirdOwnsTheTunnelSwitchesTh
     pending("connect::B", true);
     runAction();
     EXPECT_EQ(stage.operations.first(), R"(switchActiveSlot {"clientId":"B"})");
-    EXPECT_EQ(stage.app.container().routing().getOrCreateClientId(), "B");
+    EXPECT_EQ(stage.app.container().core().routing().getOrCreateClientId(), "B");
     EXPECT_EQ(handoffs, QStringList{"C"});
     EXPECT_FALSE(returned()) << "the hand-off needs the user in the app";
 }
@@ -191,7 +193,7 @@ TEST_F(RunnerIntakeSharedTest, TextOnlyWithThePickerCountsOneItem)
     EXPECT_TRUE(capture.calls().contains("pickShareFolder " + stage.folderOf("A") + " 1"));
     EXPECT_TRUE(QFile::exists(stage.folderOf("A") + "/inbox/Поделиться.txt"));
     EXPECT_EQ(stage.notices, QStringList{"homeSharedAddedToFolder@runner"});
-    EXPECT_EQ(stage.app.container().router().location(), "/quick-settings");
+    EXPECT_EQ(stage.app.container().shell().router().location(), "/quick-settings");
     EXPECT_EQ(stage.callsOf("showToast").size(), 1);
     EXPECT_TRUE(returned());
 }
@@ -218,8 +220,8 @@ TEST_F(RunnerIntakeSharedTest, SharedFilesAreCopiedAndTheOriginalsStay)
 
 TEST_F(RunnerIntakeSharedTest, WithoutAFolderTheUserIsAskedToChooseOne)
 {
-    runTask(stage.app.container().routing().switchActiveSlot("C"));
-    stage.app.container().activeSlotId().invalidate();
+    runTask(stage.app.container().core().routing().switchActiveSlot("C"));
+    stage.app.container().accounts().activeSlotId().invalidate();
     shared(false, {original("photo.jpg")}, "");
     EXPECT_EQ(stage.notices, QStringList{"homeSharedSelectFolder@snack"});
     EXPECT_EQ(stage.snackBars().currentMessage(), "Select a file server folder to receive files");

@@ -5,10 +5,11 @@
 
 #include "core/vpn/flag_notifier.h"
 #include "core/vpn/vpn_controller.h"
+#include "features/container/app_container.h"
 #include "features/home/home_session_service.h"
 #include "features/home/startup_auto_connect.h"
+#include "features/home/vpn_action_flags.h"
 #include "features/preferences/auto_connect_on_launch_notifier.h"
-#include "features/providers/app_container.h"
 
 #include <gtest/gtest.h>
 
@@ -31,8 +32,8 @@ protected:
         EXPECT_TRUE(pending());
         home.advance(ms);
     }
-    bool pending() { return home.container().vpnStartupAutoconnectPending().state(); }
-    bool succeeded() { return home.container().vpnStartupAutoconnectSucceeded().state(); }
+    bool pending() { return home.container().vpnFlags().vpnStartupAutoconnectPending().state(); }
+    bool succeeded() { return home.container().vpnFlags().vpnStartupAutoconnectSucceeded().state(); }
     qsizetype startRequests() const { return home.runner->callsOf("startVpn").size(); }
 
     HomeHarness home;

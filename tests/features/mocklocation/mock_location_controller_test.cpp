@@ -7,6 +7,7 @@
 #include "features/mocklocation/active_mock_notifier.h"
 #include "features/mocklocation/mock_favorites_notifier.h"
 #include "features/mocklocation/mock_location_controller.h"
+#include "features/mocklocation/mock_location_services.h"
 #include "tests/features/mocklocation/mock_places.h"
 #include "tests/support/fake_runner.h"
 #include "tests/support/run_task.h"
@@ -48,7 +49,7 @@ protected:
 
 TEST_F(MockLocationStateTest, AFavouriteIsAddedOnlyWhereNoneIsWithinAMillionthOfADegree)
 {
-    MockFavoritesNotifier& favorites = container.mockFavorites();
+    MockFavoritesNotifier& favorites = container.mockLocationServices().mockFavorites();
     runTask(favorites.add({.name = "A", .lat = 55.7558, .lng = 37.6173}));
     runTask(favorites.add({.name = "B", .lat = 55.7558004, .lng = 37.6173}));
     ASSERT_EQ(favorites.state().size(), 1);
@@ -62,7 +63,7 @@ TEST_F(MockLocationStateTest, AFavouriteIsAddedOnlyWhereNoneIsWithinAMillionthOf
 
 TEST_F(MockLocationStateTest, TwoAddsOfOneSpotStartedTogetherKeepOne)
 {
-    MockFavoritesNotifier& favorites = container.mockFavorites();
+    MockFavoritesNotifier& favorites = container.mockLocationServices().mockFavorites();
     auto first = favorites.add({.name = "A", .lat = 1, .lng = 2});
     auto second = favorites.add({.name = "B", .lat = 1, .lng = 2});
     runTask(std::move(first));
@@ -98,7 +99,7 @@ TEST_F(MockLocationStateTest, UnreadableStoredEntriesAreSkipped)
 
 TEST_F(MockLocationStateTest, TheRunningPlaceIsStoredBeforeItIsPublished)
 {
-    ActiveMockNotifier& active = container.activeMock();
+    ActiveMockNotifier& active = container.mockLocationServices().activeMock();
     // What the store held at each publish.
     QList<std::optional<MockLocation>> storedWhenPublished;
     QObject::connect(&active, &NotifierBase::changed, [&] { storedWhenPublished.append(routing.getActiveMock()); });
@@ -125,11 +126,13 @@ TEST_F(MockLocationStateTest, StartStoresThePlaceOnlyWhenThePlatformSaysTrue)
              Case{"a text", FakeRunnerAnswer::reply(QStringLiteral("true")), false},
              Case{"true", FakeRunnerAnswer::reply(true), true},
          }) {
-        runTask(container.activeMock().set(std::nullopt));
+        runTask(container.mockLocationServices().activeMock().set(std::nullopt));
         if (c.answer)
             runner.script("startMockLocation", *c.answer);
-        EXPECT_EQ(runTask(container.mockLocation().start(kMoscow)), c.started) << c.name;
-        EXPECT_EQ(container.activeMock().state(), c.started ? std::optional(kMoscow) : std::nullopt) << c.name;
+        EXPECT_EQ(runTask(container.mockLocationServices().mockLocation().start(kMoscow)), c.started) << c.name;
+        EXPECT_EQ(container.mockLocationServices().activeMock().state(),
+                  c.started ? std::optional(kMoscow) : std::nullopt)
+            << c.name;
         EXPECT_EQ(storedActive(), c.started ? std::optional(kMoscow) : std::nullopt) << c.name;
     }
     const MethodCall call = runner.callsOf("startMockLocation").last();
@@ -141,10 +144,10 @@ TEST_F(MockLocationStateTest, StopForgetsThePlaceWhateverThePlatformSays)
 {
     for (const FakeRunnerAnswer& answer :
          {FakeRunnerAnswer::missing(), FakeRunnerAnswer::error("MOCK", "gone"), FakeRunnerAnswer::reply(QVariant())}) {
-        runTask(container.activeMock().set(kMoscow));
+        runTask(container.mockLocationServices().activeMock().set(kMoscow));
         runner.script("stopMockLocation", answer);
-        runTask(container.mockLocation().stop());
-        EXPECT_FALSE(container.activeMock().state());
+        runTask(container.mockLocationServices().mockLocation().stop());
+        EXPECT_FALSE(container.mockLocationServices().activeMock().state());
         EXPECT_FALSE(storedActive());
     }
     EXPECT_EQ(runner.callsOf("stopMockLocation").size(), 3);
@@ -153,11 +156,11 @@ TEST_F(MockLocationStateTest, StopForgetsThePlaceWhateverThePlatformSays)
 TEST_F(MockLocationStateTest, AvailabilityAndDeveloperSettingsReadFailuresAsFalseAndNothing)
 {
     runner.script("isMockLocationAvailable", FakeRunnerAnswer::error("MOCK", "broken"));
-    EXPECT_FALSE(runTask(container.mockLocation().isAvailable()));
+    EXPECT_FALSE(runTask(container.mockLocationServices().mockLocation().isAvailable()));
     runner.script("isMockLocationAvailable", FakeRunnerAnswer::reply(true));
-    EXPECT_TRUE(runTask(container.mockLocation().isAvailable()));
+    EXPECT_TRUE(runTask(container.mockLocationServices().mockLocation().isAvailable()));
     runner.script("openDevSettings", FakeRunnerAnswer::error("MOCK", "broken"));
-    runTask(container.mockLocation().openDevSettings());
+    runTask(container.mockLocationServices().mockLocation().openDevSettings());
     EXPECT_EQ(runner.callsOf("openDevSettings").size(), 1);
 }
 
@@ -183,11 +186,11 @@ TEST_F(MockLocationStateTest, ReconcileMakesTheStoredAndShownPlaceAgreeWithThePl
              Case{"stored and running, same spot held", kMoscow, movedSlightly, true, true, kMoscow, movedSlightly},
              Case{"stored but stopped", kMoscow, kMoscow, false, false, std::nullopt, std::nullopt},
          }) {
-        runTask(container.activeMock().set(c.held));
+        runTask(container.mockLocationServices().activeMock().set(c.held));
         storeFromOutside(c.stored);
         runner.script("isMockRunning", FakeRunnerAnswer::reply(c.platformRuns));
-        EXPECT_EQ(runTask(container.mockLocation().reconcile()), c.answer) << c.name;
-        EXPECT_EQ(container.activeMock().state(), c.heldAfter) << c.name;
+        EXPECT_EQ(runTask(container.mockLocationServices().mockLocation().reconcile()), c.answer) << c.name;
+        EXPECT_EQ(container.mockLocationServices().activeMock().state(), c.heldAfter) << c.name;
         EXPECT_EQ(storedActive(), c.storedAfter) << c.name;
     }
 }
@@ -196,10 +199,10 @@ TEST_F(MockLocationStateTest, ReconcileClearsAPlaceStoredBehindTheNotifiersBack)
 {
     // The notifier holds nothing, the file names a place, the platform runs
     // nothing: the stale key goes all the same.
-    runTask(container.activeMock().set(std::nullopt));
+    runTask(container.mockLocationServices().activeMock().set(std::nullopt));
     storeFromOutside(kMoscow);
     runner.script("isMockRunning", FakeRunnerAnswer::error("MOCK", "broken"));
-    EXPECT_FALSE(runTask(container.mockLocation().reconcile()));
+    EXPECT_FALSE(runTask(container.mockLocationServices().mockLocation().reconcile()));
     EXPECT_FALSE(storedActive());
 }
 

@@ -6,6 +6,7 @@
 #include "features/mocklocation/geocoding_service.h"
 #include "features/mocklocation/mock_favorites_notifier.h"
 #include "features/mocklocation/mock_location_screen_model.h"
+#include "features/mocklocation/mock_location_services.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/features/mocklocation/mock_places.h"
 #include "tests/support/fake_http_server.h"
@@ -61,7 +62,8 @@ protected:
     {
         AppContainer& container = app.container();
         model = std::make_unique<MockLocationScreenModel>(
-            container.mockLocation(), geocoding, container.activeMock(), container.mockFavorites(),
+            container.mockLocationServices().mockLocation(), geocoding, container.mockLocationServices().activeMock(),
+            container.mockLocationServices().mockFavorites(),
             lookupAppLocalizations(LocaleTag::parse(QString::fromLatin1(language))));
         QObject::connect(model.get(), &MockLocationScreenModel::snackRequested,
                          [this](const QString& text) { snacks.append(text); });
@@ -188,15 +190,16 @@ TEST_F(MockLocationScreenModelTest, OnlyTheFavouriteAtTheRunningSpotIsMarked)
 {
     answerAsARunningProvider();
     AppContainer& container = app.container();
-    runTask(container.mockFavorites().add(kParis));
-    runTask(container.mockFavorites().add(kMoscow));
+    runTask(container.mockLocationServices().mockFavorites().add(kParis));
+    runTask(container.mockLocationServices().mockFavorites().add(kMoscow));
     open();
     runTask(model->startFavorite(1));
     ASSERT_EQ(view().favorites.size(), 2);
     EXPECT_FALSE(view().favorites[0].marked);
     EXPECT_TRUE(view().favorites[1].marked);
     // A place a hair away (renamed by the platform) still marks it.
-    runTask(container.activeMock().set(MockLocation{.name = "Moscow", .lat = 55.7558003, .lng = 37.6173}));
+    runTask(container.mockLocationServices().activeMock().set(
+        MockLocation{.name = "Moscow", .lat = 55.7558003, .lng = 37.6173}));
     EXPECT_TRUE(view().favorites[1].marked);
     runTask(model->startFavorite(0));
     EXPECT_TRUE(view().favorites[0].marked);
@@ -223,7 +226,7 @@ TEST_F(MockLocationScreenModelTest, ComingBackToTheForegroundChecksAgain)
 TEST_F(MockLocationScreenModelTest, WhatEndsAfterThePageClosedChangesOnlyTheOverride)
 {
     answerAsARunningProvider();
-    runTask(app.container().mockFavorites().add(kMoscow));
+    runTask(app.container().mockLocationServices().mockFavorites().add(kMoscow));
     open();
     runner.hold("startMockLocation");
     auto starting = model->startFavorite(0);
@@ -234,12 +237,13 @@ TEST_F(MockLocationScreenModelTest, WhatEndsAfterThePageClosedChangesOnlyTheOver
     runTask(std::move(starting));
     EXPECT_TRUE(snacks.isEmpty());
     // The platform did start: the running place is kept for the next visit.
-    EXPECT_EQ(app.container().activeMock().state(), kMoscow);
+    EXPECT_EQ(app.container().mockLocationServices().activeMock().state(), kMoscow);
 }
 
 TEST_F(MockLocationScreenModelTest, CoordinatesKeepTheirDigitsInEveryLanguage)
 {
-    runTask(app.container().mockFavorites().add(MockLocation{.name = "Sydney", .lat = -33.86882, .lng = 151.20929}));
+    runTask(app.container().mockLocationServices().mockFavorites().add(
+        MockLocation{.name = "Sydney", .lat = -33.86882, .lng = 151.20929}));
     for (const char* language : {"en", "ru", "ar"}) {
         open(language);
         ASSERT_EQ(view().favorites.size(), 1) << language;

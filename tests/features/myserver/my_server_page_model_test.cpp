@@ -1,6 +1,8 @@
 // The my-server page's models over the app's container, with stand-ins for
 // this computer's servers: the groups, the server cards, the dialogs'
 // entries, the connect row and the own servers' tiles, adding devices.
+#include "core/app/core_graph.h"
+#include "core/app/core_services.h"
 #include "core/models/server.h"
 #include "core/routing/default_server_notifier.h"
 #include "core/routing/home_lan_probes_notifier.h"
@@ -16,6 +18,7 @@
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_state.h"
 #include "core/vpn/vpn_status_notifier.h"
+#include "features/container/app_container.h"
 #include "features/myserver/fixture_vless_server_port.h"
 #include "features/myserver/fixture_wg_server_port.h"
 #include "features/myserver/my_server_fixture_sections.h"
@@ -24,7 +27,6 @@
 #include "features/myserver/my_server_screen.h"
 #include "features/myserver/my_server_wg_section.h"
 #include "features/myserver/my_server_wg_section_model.h"
-#include "features/providers/app_container.h"
 #include "features/widgets/qr_code.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/doubles/recording_my_server_questions.h"
@@ -86,23 +88,24 @@ protected:
     void addServer(const QString& id, const QString& name, const QString& host)
     {
         const QString link = QStringLiteral("vless://u-%1@%2:443?security=tls#%3").arg(id, host, name);
-        test::runTask(container.serverList().add(copyServerWith(parseServerConfig(link), id, std::nullopt)));
+        test::runTask(container.core().serverList().add(copyServerWith(parseServerConfig(link), id, std::nullopt)));
     }
     void markOwn(const QStringList& ids)
     {
-        test::runTask(container.preferences().setValue(prefkeys::kSelfServerMyServerIds, ids));
-        container.myServerIds().reload();
+        test::runTask(container.core().preferences().setValue(prefkeys::kSelfServerMyServerIds, ids));
+        container.core().myServerIds().reload();
     }
     void setHomeRoute(const QString& id)
     {
-        SelfServerRepository repository(container.preferences(), container.keychain());
+        SelfServerRepository repository(container.core().preferences(), container.core().keychain());
         test::runTask(repository.setHomeRouteServerId(id));
-        container.homeRouteServerId().reload();
+        container.core().homeRouteServerId().reload();
     }
     void reportStatus(const QString& word)
     {
         runner.pushStatus(word);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return container.vpnStatus().state() == vpnStateFromWord(word); }, 10000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return container.graph().vpnStatus().state() == vpnStateFromWord(word); }, 10000));
     }
     // Two own servers (S, H) and a foreign one (F).
     void threeServers()
@@ -137,7 +140,7 @@ TEST_F(MyServerModelTest, GroupFlagsComeFromTheStoreAndAreWrittenOnEveryToggle)
         {true, false, false, false, true, false, false},
         {std::nullopt, std::nullopt, false, true, true, false, true},
     };
-    PreferenceStore& store = container.preferences();
+    PreferenceStore& store = container.core().preferences();
     for (const auto& c : cases) {
         for (const auto& [key, value] :
              {std::pair{prefkeys::kMyServerOpenClient, c.client}, std::pair{prefkeys::kMyServerOpenVless, c.vless},
@@ -325,10 +328,10 @@ TEST_F(MyServerModelTest, ConnectRowPreselectsAndWords)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        test::runTask(container.defaultServerId().set(c.defaultId));
-        SelfServerRepository repository(container.preferences(), container.keychain());
+        test::runTask(container.graph().defaultServerId().set(c.defaultId));
+        SelfServerRepository repository(container.core().preferences(), container.core().keychain());
         test::runTask(repository.setHomeRouteServerId(c.homeRoute));
-        container.homeRouteServerId().reload();
+        container.core().homeRouteServerId().reload();
         reportStatus(c.connected ? QStringLiteral("connected") : QStringLiteral("disconnected"));
         auto model = page();
         ASSERT_TRUE(model->state().connectRow);
@@ -339,7 +342,7 @@ TEST_F(MyServerModelTest, ConnectRowPreselectsAndWords)
         EXPECT_EQ(row.items.size(), 3);
     }
     // The tiles' exit under a direct default.
-    test::runTask(container.defaultServerId().set(QStringLiteral("__direct__")));
+    test::runTask(container.graph().defaultServerId().set(QStringLiteral("__direct__")));
     auto model = page();
     EXPECT_EQ(model->state().tiles[0].exitRow, en.myServerExitDirect());
 }
@@ -372,13 +375,13 @@ TEST_F(MyServerModelTest, TileActionsMoveUnderTheTitleBelow560)
 TEST_F(MyServerModelTest, PickedServerOnlyChangesTheButton)
 {
     threeServers();
-    test::runTask(container.defaultServerId().set(QStringLiteral("f")));
+    test::runTask(container.graph().defaultServerId().set(QStringLiteral("f")));
     auto model = page();
     EXPECT_EQ(model->state().connectRow->target, kAuto);
     test::runTask(model->selectTarget(QStringLiteral("h")));
     EXPECT_EQ(model->state().connectRow->target, "h");
     EXPECT_EQ(model->state().connectRow->button.key, "myServerConnect");
-    EXPECT_EQ(container.defaultServerId().state(), "f");
+    EXPECT_EQ(container.graph().defaultServerId().state(), "f");
     // A picked server that goes is ignored.
     markOwn({"s"});
     EXPECT_EQ(model->state().connectRow->target, kAuto);
@@ -387,39 +390,39 @@ TEST_F(MyServerModelTest, PickedServerOnlyChangesTheButton)
 TEST_F(MyServerModelTest, DisconnectingOwnDefaultFallsBackToAutomatic)
 {
     threeServers();
-    test::runTask(container.defaultServerId().set(QStringLiteral("s")));
+    test::runTask(container.graph().defaultServerId().set(QStringLiteral("s")));
     reportStatus(QStringLiteral("connected"));
     auto model = page();
     test::runTask(model->pressConnect());
     EXPECT_EQ(runner.callsOf("stopVpn").size(), 1);
-    EXPECT_EQ(container.defaultServerId().state(), kAuto);
+    EXPECT_EQ(container.graph().defaultServerId().state(), kAuto);
 }
 
 TEST_F(MyServerModelTest, DisconnectingTheHomeRouteKeepsDefaultAndRoute)
 {
     threeServers();
-    test::runTask(container.defaultServerId().set(QStringLiteral("f")));
+    test::runTask(container.graph().defaultServerId().set(QStringLiteral("f")));
     setHomeRoute("h");
     reportStatus(QStringLiteral("connected"));
     auto model = page();
     test::runTask(model->pressConnect());
     EXPECT_EQ(runner.callsOf("stopVpn").size(), 1);
-    EXPECT_EQ(container.defaultServerId().state(), "f");
-    EXPECT_EQ(container.homeRouteServerId().state(), "h");
+    EXPECT_EQ(container.graph().defaultServerId().state(), "f");
+    EXPECT_EQ(container.core().homeRouteServerId().state(), "h");
 }
 
 TEST_F(MyServerModelTest, WithoutMyServerLeavesAnotherSlotsTunnelAlone)
 {
     threeServers();
-    test::runTask(container.defaultServerId().set(QStringLiteral("s")));
+    test::runTask(container.graph().defaultServerId().set(QStringLiteral("s")));
     setHomeRoute("h");
     reportStatus(QStringLiteral("connected"));
-    test::runTask(container.routing().setVpnOwnerSlot(QStringLiteral("another-slot")));
+    test::runTask(container.core().routing().setVpnOwnerSlot(QStringLiteral("another-slot")));
     auto model = page();
     test::runTask(model->selectTarget(kAuto));
     EXPECT_TRUE(runner.callsOf("stopVpn").isEmpty());
-    EXPECT_EQ(container.defaultServerId().state(), kAuto);
-    EXPECT_FALSE(container.homeRouteServerId().state());
+    EXPECT_EQ(container.graph().defaultServerId().state(), kAuto);
+    EXPECT_FALSE(container.core().homeRouteServerId().state());
     EXPECT_EQ(model->state().connectRow->target, kAuto);
     EXPECT_TRUE(model->state().connectRow->enabled);
 }
@@ -427,12 +430,12 @@ TEST_F(MyServerModelTest, WithoutMyServerLeavesAnotherSlotsTunnelAlone)
 TEST_F(MyServerModelTest, WithoutMyServerDisconnectsThisSlotsTunnel)
 {
     threeServers();
-    test::runTask(container.defaultServerId().set(QStringLiteral("s")));
+    test::runTask(container.graph().defaultServerId().set(QStringLiteral("s")));
     reportStatus(QStringLiteral("connected"));
     auto model = page();
     test::runTask(model->selectTarget(kAuto));
     EXPECT_EQ(runner.callsOf("stopVpn").size(), 1);
-    EXPECT_EQ(container.defaultServerId().state(), kAuto);
+    EXPECT_EQ(container.graph().defaultServerId().state(), kAuto);
 }
 
 // --- the own servers' tiles ----------------------------------------------------------
@@ -440,11 +443,11 @@ TEST_F(MyServerModelTest, WithoutMyServerDisconnectsThisSlotsTunnel)
 TEST_F(MyServerModelTest, TilesShowSubnetInternetAndExit)
 {
     threeServers();
-    test::runTask(container.defaultServerId().set(QStringLiteral("f")));
+    test::runTask(container.graph().defaultServerId().set(QStringLiteral("f")));
     setHomeRoute("h");
-    SelfServerRepository repository(container.preferences(), container.keychain());
+    SelfServerRepository repository(container.core().preferences(), container.core().keychain());
     test::runTask(repository.setLanSubnet(QStringLiteral("h"), QStringLiteral("192.168.1.0/24")));
-    container.homeLanSubnets().reload();
+    container.core().homeLanSubnets().reload();
     auto model = page();
     ASSERT_EQ(model->state().tiles.size(), 2);
     const MyServerTileView summer = model->state().tiles[0];
@@ -457,8 +460,8 @@ TEST_F(MyServerModelTest, TilesShowSubnetInternetAndExit)
     EXPECT_EQ(home.exitRow, "Frankfurt");
     EXPECT_TRUE(model->state().lanHelp);
 
-    test::runTask(container.preferences().setValue(prefkeys::kSelfServerInternetRouteIds, QStringList{"h"}));
-    container.internetRouteServerIds().reload();
+    test::runTask(container.core().preferences().setValue(prefkeys::kSelfServerInternetRouteIds, QStringList{"h"}));
+    container.core().internetRouteServerIds().reload();
     EXPECT_TRUE(model->state().tiles[1].internetVia);
     EXPECT_FALSE(model->state().tiles[1].exitRow);
 }
@@ -475,19 +478,19 @@ TEST_F(MyServerModelTest, HomeNetworkDialogChecksAndSaves)
     test::runTask(model->editLanSubnet(QStringLiteral("s")));
     ASSERT_EQ(dialogs->refusals.size(), 2);
     EXPECT_EQ(dialogs->refusals[1].field, 1);
-    EXPECT_TRUE(container.homeLanSubnets().state().isEmpty());
+    EXPECT_TRUE(container.core().homeLanSubnets().state().isEmpty());
     EXPECT_TRUE(dialogs->snacks.isEmpty());
 
     dialogs->formAnswers = {QStringList{" 192.168.1.0/24 ", "192.168.1.10:22"}};
     test::runTask(model->editLanSubnet(QStringLiteral("s")));
     EXPECT_EQ(model->state().tiles[0].subnet, "192.168.1.0/24");
-    EXPECT_EQ(container.homeLanProbes().state().size(), 1);
+    EXPECT_EQ(container.core().homeLanProbes().state().size(), 1);
 
     dialogs->formAnswers = {QStringList{"", ""}};
     test::runTask(model->editLanSubnet(QStringLiteral("s")));
     EXPECT_EQ(dialogs->forms.last().fields[0].text, "192.168.1.0/24");
     EXPECT_EQ(model->state().tiles[0].subnet, "—");
-    EXPECT_TRUE(container.homeLanProbes().state().isEmpty());
+    EXPECT_TRUE(container.core().homeLanProbes().state().isEmpty());
     ASSERT_EQ(dialogs->snacks.size(), 2);
     EXPECT_EQ(dialogs->snacks.last().text, en.myServerLanSubnetSaved());
 }

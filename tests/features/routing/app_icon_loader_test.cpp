@@ -1,8 +1,9 @@
 // An application's icon from the runner: decoded when it is a Base64 image,
 // the placeholder (a null image) otherwise, and an answer for a package the
 // loader no longer follows dropped.
+#include "core/app/core_graph.h"
 #include "core/vpn/vpn_platform_channel.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/app_icon_loader.h"
 #include "tests/support/fake_runner.h"
 #include "tests/support/run_task.h"
@@ -35,7 +36,7 @@ class AppIconLoaderTest : public ::testing::Test {
 protected:
     test::AppContainerFixture app;
     test::FakeRunner runner{app.messenger.platformEnd()};
-    AppIconLoader loader{app.container().vpnChannel()};
+    AppIconLoader loader{app.container().graph().vpnChannel()};
 };
 
 TEST_F(AppIconLoaderTest, ABase64AnswerShowsAndAnythingElseLeavesThePlaceholder)

@@ -1,9 +1,10 @@
 // The quick-settings page and the routing block's sheets as the user meets
 // them: what the page reads in order, a dismissed picker, the reset-sync
 // dialog cancelled, and the sites sheet's add button.
+#include "core/app/core_graph.h"
 #include "core/routing/default_server_notifier.h"
 #include "core/routing/ru_domains_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/quick_settings_screen.h"
 #include "features/routing/routing_quick_controls.h"
 #include "features/routing/ru_sites_sheet.h"
@@ -101,14 +102,15 @@ TEST_F(QuickSettingsScreenTest, ADismissedPickerChangesNothingAndAChoiceIsStored
     sheet->finish();
     stage.settle();
     EXPECT_EQ(picked.size(), 0);
-    EXPECT_EQ(stage.container().defaultServerId().state(), std::nullopt);
+    EXPECT_EQ(stage.container().graph().defaultServerId().state(), std::nullopt);
 
     ASSERT_TRUE(page->open(QStringLiteral("picker-main")));
     stage.settle();
     sheet = overlay<BottomSheet>();
     ASSERT_TRUE(sheet);
     sheet->finish(QStringLiteral("__group__:EU"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.container().defaultServerId().state() == "__group__:EU"; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return stage.container().graph().defaultServerId().state() == "__group__:EU"; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return picker->label() == "EU"; }, 10000));
 }
 
@@ -141,7 +143,8 @@ TEST_F(QuickSettingsScreenTest, TheSitesSheetAddsOnlyWhenTheFieldHoldsText)
     sheet->addField()->lineEdit()->setText(QStringLiteral(" Ya.RU "));
     ASSERT_TRUE(sheet->addButton()->isEnabled());
     sheet->addButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.container().ruDomains().state().contains("ya.ru"); }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return stage.container().graph().ruDomains().state().contains("ya.ru"); }, 10000));
     EXPECT_EQ(sheet->addField()->text(), "");
     stage.grab(QStringLiteral("quick-settings-ru-sites"));
 }

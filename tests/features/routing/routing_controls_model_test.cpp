@@ -1,6 +1,7 @@
 // The routing block's logic over the app's container: the order of a
 // pick's steps, what a failed pick leaves, the Russian lists' summaries and
 // sheets, and the quick-settings rows.
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/models/vless_server.h"
 #include "core/routing/default_server_notifier.h"
@@ -15,7 +16,7 @@
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_owned_by_other_account.h"
 #include "core/vpn/vpn_status_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/quick_settings_model.h"
 #include "features/routing/quick_settings_screen.h"
 #include "features/routing/routing_pick_steps.h"
@@ -26,6 +27,7 @@
 #include "features/routing/ru_list_summary.h"
 #include "features/routing/ru_sites_sheet.h"
 #include "features/routing/ru_sites_sheet_model.h"
+#include "features/tray/quick_button_notifiers.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/fake_runner.h"
@@ -110,7 +112,8 @@ protected:
     void reportStatus(const QString& word)
     {
         runner.pushStatus(word);
-        for (int waited = 0; container.vpnStatus().state() != vpnStateFromWord(word) && waited < 5000; waited += 5)
+        for (int waited = 0; container.graph().vpnStatus().state() != vpnStateFromWord(word) && waited < 5000;
+             waited += 5)
             QTest::qWait(5);
     }
     void installed(const QVariantList& apps) { runner.script("getInstalledApps", FakeRunnerAnswer::reply(apps)); }
@@ -174,7 +177,7 @@ TEST_F(RoutingControlsTest, AFailedReconnectIsASnackAndTheChoiceStays)
 
 TEST_F(RoutingControlsTest, PickingRestartsARunningTunnelAndLeavesAStoppedOneAlone)
 {
-    runTask(container.serverList().add(storedServer("berlin", "berlin")));
+    runTask(container.core().serverList().add(storedServer("berlin", "berlin")));
     runTask(container.core().serverLiveness().mark(QStringLiteral("berlin"), true));
     runner.script("prepare", FakeRunnerAnswer::reply(true));
     runner.script("startVpn", FakeRunnerAnswer::reply({}));
@@ -183,7 +186,7 @@ TEST_F(RoutingControlsTest, PickingRestartsARunningTunnelAndLeavesAStoppedOneAlo
     RoutingQuickControlsModel model(routingQuickControlsModelDeps(container), en);
 
     EXPECT_EQ(runTask(model.pick(Picker::main, QStringLiteral("berlin"))), std::nullopt);
-    EXPECT_EQ(container.defaultServerId().state(), "berlin");
+    EXPECT_EQ(container.graph().defaultServerId().state(), "berlin");
     EXPECT_TRUE(container.core().serverLiveness().state().isEmpty()) << "a picked server is no longer dead";
     EXPECT_FALSE(methods().contains("stopVpn"));
     EXPECT_FALSE(methods().contains("startVpn"));
@@ -203,11 +206,11 @@ TEST_F(RoutingControlsTest, TheBlockIsRebuiltWhenAWatchedProviderPublishes)
     RoutingQuickControlsModel model(routingQuickControlsModelDeps(container), en);
     EXPECT_EQ(model.state().mainLabel, "Select country");
     EXPECT_EQ(model.state().ruLabel, "Bypass VPN");
-    runTask(container.defaultServerId().set(QStringLiteral("__auto__")));
+    runTask(container.graph().defaultServerId().set(QStringLiteral("__auto__")));
     EXPECT_EQ(model.state().mainLabel, "Авто (иностранные)");
-    runTask(container.ruRouteTarget().set(QStringLiteral("__group__:EU")));
+    runTask(container.graph().ruRouteTarget().set(QStringLiteral("__group__:EU")));
     EXPECT_EQ(model.state().ruLabel, "EU");
-    runTask(container.ruDomains().addDomain(QStringLiteral("ya.ru")));
+    runTask(container.graph().ruDomains().addDomain(QStringLiteral("ya.ru")));
     EXPECT_EQ(model.state().sitesSummary, "ya.ru");
     EXPECT_EQ(model.state().ru.accent, 0xFF4F8DF7u);
     EXPECT_FALSE(model.state().main.accent);
@@ -242,8 +245,8 @@ TEST(RuListSummary, FirstEntryThenTheCountOfTheOthers)
 TEST_F(RoutingControlsTest, TheAppsSummaryNamesAppsByTheSectionsOwnList)
 {
     installed({installedApp("ru.bank", "Bank", 10)});
-    runTask(container.ruAppsBypass().addApp(QStringLiteral("ru.bank"), 10));
-    runTask(container.ruAppsBypass().addApp(QStringLiteral("ru.gone"), 11));
+    runTask(container.graph().ruAppsBypass().addApp(QStringLiteral("ru.bank"), 10));
+    runTask(container.graph().ruAppsBypass().addApp(QStringLiteral("ru.gone"), 11));
     RoutingQuickControlsModel model(routingQuickControlsModelDeps(container), en);
     EXPECT_EQ(model.state().appsSummary, "ru.bank +1") << "while the list loads, the package name";
     runTask(model.installedApps().future());
@@ -278,7 +281,7 @@ TEST_F(RoutingControlsTest, AddingADomainStoresItOrKeepsTheRefusedText)
     model.setField(QStringLiteral("   "));
     EXPECT_FALSE(model.state().addEnabled) << "only spaces";
     EXPECT_EQ(runTask(model.add()), std::nullopt);
-    EXPECT_TRUE(container.ruDomains().state().isEmpty());
+    EXPECT_TRUE(container.graph().ruDomains().state().isEmpty());
 
     for (const QString& refused :
          {QStringLiteral("пример.рф"), QStringLiteral("https://a.b"), QStringLiteral("a.b/x")}) {
@@ -301,7 +304,7 @@ TEST_F(RoutingControlsTest, TheSitesListSaysWhetherItIsEmptyOrTheSearchFoundNoth
 {
     RuSitesSheetModel model(ruSitesSheetModelDeps(container), en);
     EXPECT_EQ(model.state().emptyText, "List is empty");
-    runTask(container.ruDomains().setServerList({"ya.ru", "vk.com"}));
+    runTask(container.graph().ruDomains().setServerList({"ya.ru", "vk.com"}));
     EXPECT_EQ(model.state().rows, (QStringList{"ya.ru", "vk.com"}));
     model.setSearch(QStringLiteral("VK"));
     EXPECT_EQ(model.state().rows, QStringList{"vk.com"});
@@ -320,12 +323,12 @@ TEST_F(RoutingControlsTest, AnAppPickedFromDiskTwiceIsListedOnceAndAddedBothTime
 {
     installed({installedApp("com.zed", "Zed", 1), installedApp("ru.bank", "Bank", 2)});
     runner.script("pickAppFromDisk", FakeRunnerAnswer::reply(installedApp("ru.taxi", "Taxi", 3)));
-    const auto list = makeRuAppsInstalledList(container.vpnChannel());
+    const auto list = makeRuAppsInstalledList(container.graph().vpnChannel());
     RuAppsSheetModel model(ruAppsSheetModelDeps(container), *list, en);
     EXPECT_EQ(model.state().list, RuAppsSheetView::List::loading);
     runTask(list->future());
     runTask(model.pickFromDisk());
-    runTask(container.ruAppsBypass().removeApp(QStringLiteral("ru.taxi")));
+    runTask(container.graph().ruAppsBypass().removeApp(QStringLiteral("ru.taxi")));
     runTask(model.pickFromDisk());
 
     QStringList names;
@@ -343,10 +346,10 @@ TEST_F(RoutingControlsTest, AnAppPickedFromDiskTwiceIsListedOnceAndAddedBothTime
 TEST_F(RoutingControlsTest, TheExplanationFollowsTheRuTargetAndAFailedListSaysSo)
 {
     runner.script("getInstalledApps", FakeRunnerAnswer::error("BROKEN", "no list"));
-    const auto list = makeRuAppsInstalledList(container.vpnChannel());
+    const auto list = makeRuAppsInstalledList(container.graph().vpnChannel());
     RuAppsSheetModel model(ruAppsSheetModelDeps(container), *list, en);
     EXPECT_EQ(model.state().explanation, en.routingRuAppsDirect());
-    runTask(container.ruRouteTarget().set(QStringLiteral("moscow")));
+    runTask(container.graph().ruRouteTarget().set(QStringLiteral("moscow")));
     EXPECT_EQ(model.state().explanation, en.routingRuAppsFollowsServer());
     EXPECT_THROW(runTask(list->future()), std::exception);
     EXPECT_EQ(model.state().list, RuAppsSheetView::List::failed);
@@ -357,7 +360,7 @@ TEST_F(RoutingControlsTest, RecomputeSaysWhatItFoundAndKeepsTheUsersRemovals)
 {
     accountServer.on("GET", "/app/ru-apps", test::FakeHttpReply{.body = R"([{"package":"ru.bank"}])"});
     installed({installedApp("ru.bank", "Bank", 7), installedApp("com.zed", "Zed", 8)});
-    const auto list = makeRuAppsInstalledList(container.vpnChannel());
+    const auto list = makeRuAppsInstalledList(container.graph().vpnChannel());
     RuAppsSheetModel model(ruAppsSheetModelDeps(container), *list, en);
     runTask(list->future());
 
@@ -439,7 +442,7 @@ TEST_F(RoutingControlsTest, EachSwitchRowFlipsItsOwnButtonAndNoOther)
         expected[kind] = !expected.value(kind);
         runTask(model.setButton(kind, expected.value(kind)));
         EXPECT_EQ(shown(), expected) << name;
-        EXPECT_EQ(container.quickButton(kind).state(), expected.value(kind)) << name;
+        EXPECT_EQ(container.quickButtons().quickButton(kind).state(), expected.value(kind)) << name;
         EXPECT_EQ(runner.callsOf(QuickButtonNotifier::methodOf(kind)).size(), 1) << name;
     }
 }

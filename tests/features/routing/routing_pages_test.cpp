@@ -1,10 +1,11 @@
 // The per-app routing and split-tunnelling pages bind their models: what
 // they show and what their controls do. The logic itself is tested
 // headless in routing_screen_model_test.cpp and split_tunnel_models_test.cpp.
+#include "core/app/core_graph.h"
 #include "core/routing/routing_rules_notifier.h"
 #include "core/routing/split_tunnel_notifier.h"
 #include "core/util/json_qstring.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/app_picker_sheet.h"
 #include "features/routing/routing_app_row.h"
 #include "features/routing/routing_screen.h"
@@ -56,7 +57,8 @@ TEST_F(RoutingPagesTest, TheRoutingPageListsAppsAsPlainTextAndItsEyeAsksForSyste
 {
     stage.seed(test::ScreenStage::Seed().runner("getInstalledApps",
                                                 appsScript({{"zeal", "<b>Zeal</b>", 41}, {"anki", "Anki", 42}})));
-    runTask(stage.container().routingRules().upsert({.packageName = "zeal", .uid = 1, .target = RouteTarget::block}));
+    runTask(stage.container().graph().routingRules().upsert(
+        {.packageName = "zeal", .uid = 1, .target = RouteTarget::block}));
     stage.open("/routing", {.width = 400, .height = 800});
     stage.settle();
     auto* screen = qobject_cast<RoutingScreen*>(stage.screen());
@@ -79,9 +81,10 @@ TEST_F(RoutingPagesTest, TheRoutingPageListsAppsAsPlainTextAndItsEyeAsksForSyste
     EXPECT_TRUE(QTest::qWaitFor([screen] { return screen->rows().size() == 2; }, 30000));
     RoutingAppRowWidget* anki = screen->rows().at(1);
     emit anki->dropDown()->activated(anki->dropDown()->findData("direct"));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return stage.container().routingRules().state().size() == 2; }, 30000));
-    EXPECT_EQ(stage.container().routingRules().state().last().target, RouteTarget::direct);
-    EXPECT_EQ(stage.container().routingRules().state().last().uid, 42);
+    EXPECT_TRUE(
+        QTest::qWaitFor([this] { return stage.container().graph().routingRules().state().size() == 2; }, 30000));
+    EXPECT_EQ(stage.container().graph().routingRules().state().last().target, RouteTarget::direct);
+    EXPECT_EQ(stage.container().graph().routingRules().state().last().uid, 42);
 }
 
 TEST_F(RoutingPagesTest, TheSearchFieldStartsEmptyWhileTheKeptQueryFilters)
@@ -116,7 +119,7 @@ TEST_F(RoutingPagesTest, SplitTunnellingOffOffersEnableThenTheModesEmptyHint)
 TEST_F(RoutingPagesTest, ThePickersDoneStoresItsSelectionAndADismissalKeepsTheList)
 {
     stage.seed(test::ScreenStage::Seed().runner("getInstalledApps", appsScript(test::deskApps())));
-    SplitTunnelNotifier& stored = stage.container().splitTunnel();
+    SplitTunnelNotifier& stored = stage.container().graph().splitTunnel();
     runTask(stored.setEnabled(true));
     runTask(stored.setPackages({"zeal"}));
     stage.open("/split-tunneling", {.width = 400, .height = 800});

@@ -1,13 +1,15 @@
 // The per-app routing page's logic over the app's container and a scripted
 // runner: the order and filter of the list, the drop-down values, what a
 // choice stores and re-applies, and the list request racing the eye.
+#include "core/app/core_graph.h"
+#include "core/app/core_services.h"
 #include "core/models/app_route_rule.h"
 #include "core/routing/default_server_notifier.h"
 #include "core/routing/routing_rules_notifier.h"
 #include "core/vpn/server_config_parser.h"
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_status_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/routing_screen.h"
 #include "features/routing/routing_screen_model.h"
 #include "l10n/app_localizations_lookup.h"
@@ -40,11 +42,11 @@ protected:
     void addServer(const QString& id, const QString& name)
     {
         const QString link = QStringLiteral("vless://u-%1@%1.example.com:443?security=tls#%2").arg(id, name);
-        runTask(container.serverList().add(copyServerWith(parseServerConfig(link), id, std::nullopt)));
+        runTask(container.core().serverList().add(copyServerWith(parseServerConfig(link), id, std::nullopt)));
     }
     void rule(const QString& packageName, RouteTarget target, std::optional<QString> serverId = std::nullopt)
     {
-        runTask(container.routingRules().upsert(
+        runTask(container.graph().routingRules().upsert(
             AppRouteRule{.packageName = packageName, .uid = 1, .target = target, .serverId = std::move(serverId)}));
     }
     // The page opens and its list arrives.
@@ -143,7 +145,7 @@ TEST_F(RoutingScreenModelTest, ARuleForADeletedServerSelectsNothing)
     rule("gimp-2.10", RouteTarget::useDefault);
     open();
     EXPECT_EQ(row("zeal").value, "srv:s2");
-    runTask(container.serverList().remove("s2"));
+    runTask(container.core().serverList().remove("s2"));
     EXPECT_EQ(row("zeal").value, std::nullopt);
     EXPECT_EQ(row("zeal").items.size(), 4);
     // A server rule without an id and a use-default rule read as the main route.
@@ -165,16 +167,16 @@ TEST_F(RoutingScreenModelTest, EveryChoiceWritesThenReappliesARunningTunnelEvenT
     // The value already selected writes and re-applies again.
     runTask(model->choose("zeal", 4101, QStringLiteral("block")));
     EXPECT_EQ(restarts(), 2);
-    EXPECT_EQ(container.routingRules().state(),
+    EXPECT_EQ(container.graph().routingRules().state(),
               (QList<AppRouteRule>{{.packageName = "zeal", .uid = 4101, .target = RouteTarget::block}}));
 
     runTask(model->choose("zeal", 4101, QStringLiteral("srv:s1")));
-    EXPECT_EQ(container.routingRules().state(),
+    EXPECT_EQ(container.graph().routingRules().state(),
               (QList<AppRouteRule>{
                   {.packageName = "zeal", .uid = 4101, .target = RouteTarget::server, .serverId = QString("s1")}}));
     runTask(model->choose("anki", 4102, QStringLiteral("direct")));
     runTask(model->choose("zeal", 4101, QStringLiteral("default")));
-    EXPECT_EQ(container.routingRules().state(),
+    EXPECT_EQ(container.graph().routingRules().state(),
               (QList<AppRouteRule>{{.packageName = "anki", .uid = 4102, .target = RouteTarget::direct}}));
     EXPECT_EQ(restarts(), 5);
     // No value (nothing picked) does nothing.

@@ -2,11 +2,12 @@
 
 // The runner's answers the per-app routing and split-tunnelling tests play:
 // application lists as "getInstalledApps" gives them.
+#include "core/app/core_graph.h"
 #include "core/routing/default_server_notifier.h"
 #include "core/routing/split_tunnel_config.h"
 #include "core/vpn/installed_app.h"
 #include "core/vpn/vpn_status_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "tests/support/fake_runner.h"
 #include "tests/support/run_task.h"
 
@@ -53,12 +54,13 @@ inline const QList<InstalledApp>& deskApps()
 // runner answers the stop and the new start.
 inline void connectScriptedTunnel(AppContainer& container, FakeRunner& runner)
 {
-    runTask(container.defaultServerId().set(QStringLiteral("__direct__")));
+    runTask(container.graph().defaultServerId().set(QStringLiteral("__direct__")));
     runner.script("stopVpn", FakeRunnerAnswer::reply(QVariant()));
     runner.script("prepare", FakeRunnerAnswer::reply(true));
     runner.script("startVpn", FakeRunnerAnswer::reply(true));
     runner.pushStatus(QStringLiteral("connected"));
-    ASSERT_TRUE(QTest::qWaitFor([&container] { return container.vpnStatus().state() == VpnState::connected; }, 10000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&container] { return container.graph().vpnStatus().state() == VpnState::connected; }, 10000));
 }
 
 } // namespace orbvane::test

@@ -2,10 +2,11 @@
 // container and a scripted runner: the page's words for the stored record,
 // that every change re-applies a running tunnel, and what the picker's
 // Done stores.
+#include "core/app/core_graph.h"
 #include "core/routing/default_server_notifier.h"
 #include "core/routing/split_tunnel_notifier.h"
 #include "core/vpn/vpn_status_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/routing/app_picker_model.h"
 #include "features/routing/split_tunnel_screen_model.h"
 #include "l10n/app_localizations_lookup.h"
@@ -32,7 +33,7 @@ protected:
     test::FakeRunner runner{app.messenger.platformEnd()};
     AppLocalizations en = lookupAppLocalizations(LocaleTag::parse(u"en"));
     AppContainer& container = app.container();
-    SplitTunnelNotifier& stored = container.splitTunnel();
+    SplitTunnelNotifier& stored = container.graph().splitTunnel();
 
     void SetUp() override { runner.script("getInstalledApps", appsAnswer(test::deskApps())); }
 
@@ -41,7 +42,7 @@ protected:
     // The picker opened over the stored packages, its list arrived.
     std::unique_ptr<AppPickerModel> openPicker()
     {
-        auto picker = std::make_unique<AppPickerModel>(container.vpnChannel(), stored.state().packages, en);
+        auto picker = std::make_unique<AppPickerModel>(container.graph().vpnChannel(), stored.state().packages, en);
         runTask(picker->load());
         return picker;
     }
@@ -160,7 +161,7 @@ TEST_F(SplitTunnelModelsTest, ThePickersOlderListAnswerNeverReplacesANewerOne)
 {
     runner.script("getInstalledApps",
                   QList<FakeRunnerAnswer>{appsAnswer({{"old", "Old", 1}}, 300ms), appsAnswer(test::deskApps())});
-    AppPickerModel picker(container.vpnChannel(), {}, en);
+    AppPickerModel picker(container.graph().vpnChannel(), {}, en);
     QCoro::Task<void> first = picker.load();
     QCoro::Task<void> second = picker.load();
     runTask(std::move(second));

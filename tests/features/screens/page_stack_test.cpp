@@ -1,9 +1,10 @@
 #include "core/storage/routing_repository.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/router/app_router.h"
 #include "features/screens/page_stack.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/root_view.h"
+#include "features/shell/shell_services.h"
 #include "features/widgets/app_bar.h"
 #include "features/widgets/app_icon_button.h"
 #include "tests/support/run_task.h"
@@ -154,7 +155,7 @@ protected:
     }
 
     AppShell& shell() { return *view->shell(); }
-    AppRouter& router() { return app.container().router(); }
+    AppRouter& router() { return app.container().shell().router(); }
     QString shownTitle() { return shell().topPage()->findChild<AppBar*>()->title(); }
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {

@@ -1,4 +1,7 @@
 #include "channel/in_process_messenger.h"
+#include "core/app/account_records.h"
+#include "core/app/active_slot_id_notifier.h"
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/fileserver/file_server_controller.h"
@@ -15,8 +18,7 @@
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_platform_channel.h"
 #include "core/vpn/vpn_status_notifier.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/core_fixture_sections.h"
 #include "features/screens/first_vpn_status.h"
 #include "features/screens/screen_fixture.h"
@@ -85,7 +87,7 @@ TEST(ScreenStage, EachSectionShowsInTheContainer)
              seed.runner("getStatus", Json{{"value", "paused"}});
          },
          [](ScreenStage& stage) {
-             EXPECT_EQ(waitForTask(stage.container().vpnChannel().getStatus()), VpnState::paused);
+             EXPECT_EQ(waitForTask(stage.container().graph().vpnChannel().getStatus()), VpnState::paused);
          }},
         {"slots", [](auto& seed) { seed.slot("c1", "one@example.com", "Work").slot("c2", "two@example.com"); },
          [](ScreenStage& stage) {
@@ -93,7 +95,7 @@ TEST(ScreenStage, EachSectionShowsInTheContainer)
              ASSERT_EQ(slotList.size(), 2);
              EXPECT_EQ(slotList.at(0).label, QStringLiteral("Work"));
              EXPECT_EQ(slotList.at(1).email, QStringLiteral("two@example.com"));
-             EXPECT_EQ(stage.container().activeSlotId().state(), QStringLiteral("c1"));
+             EXPECT_EQ(stage.container().accounts().activeSlotId().state(), QStringLiteral("c1"));
          }},
         {"servers", [](auto& seed) { seed.server(kLinkA).server(kLinkB, QStringLiteral("b")); },
          [](ScreenStage& stage) {
@@ -104,7 +106,7 @@ TEST(ScreenStage, EachSectionShowsInTheContainer)
          }},
         {"default", [](auto& seed) { seed.server(kLinkB, QStringLiteral("b")).defaultServer(QStringLiteral("b")); },
          [](ScreenStage& stage) {
-             EXPECT_EQ(stage.container().defaultServerId().state(), QStringLiteral("b"));
+             EXPECT_EQ(stage.container().graph().defaultServerId().state(), QStringLiteral("b"));
              EXPECT_EQ(stage.services().routing().getDefaultServerId(), QStringLiteral("b"));
          }},
         {"folder", [](auto& seed) { seed.file("docs/a.txt", QStringLiteral("hello")).file("empty", std::nullopt); },
@@ -135,7 +137,7 @@ TEST(ScreenStage, EachSectionShowsInTheContainer)
              seed.slot("c1", "one@example.com").account(Json{{"email", "one@example.com"}, {"devices", Json::array()}});
          },
          [](ScreenStage& stage) {
-             const auto account = waitForTask(stage.container().activeAccount().future());
+             const auto account = waitForTask(stage.container().accounts().activeAccount().future());
              ASSERT_TRUE(account);
              EXPECT_EQ(account->email, QStringLiteral("one@example.com"));
          }},
@@ -144,7 +146,7 @@ TEST(ScreenStage, EachSectionShowsInTheContainer)
              seed.deviceStatus(Json{{"device_id", 77}, {"client_id", "c1"}, {"ip", "192.0.2.1"}, {"public_key", "k"}});
          },
          [](ScreenStage& stage) {
-             const auto device = waitForTask(stage.container().deviceStatus().future());
+             const auto device = waitForTask(stage.container().accounts().deviceStatus().future());
              ASSERT_TRUE(device);
              EXPECT_EQ(device->deviceId, 77);
          }},
@@ -153,17 +155,17 @@ TEST(ScreenStage, EachSectionShowsInTheContainer)
              EXPECT_EQ(waitForTask(stage.services().routing().getAccountPassword()), QStringLiteral("pw 1"));
          }},
         {"vpnStatus", [](auto& seed) { seed.vpnStatus("connected"); },
-         [](ScreenStage& stage) { EXPECT_EQ(stage.container().vpnStatus().state(), VpnState::connected); }},
+         [](ScreenStage& stage) { EXPECT_EQ(stage.container().graph().vpnStatus().state(), VpnState::connected); }},
         {"serverMarks",
          [](auto& seed) {
              seed.serverMarks(Json{{"managed", {"a"}}, {"russian", {"b"}}, {"groups", {{"a", " "}}}, {"mine", {"c"}}});
          },
          [](ScreenStage& stage) {
              AppContainer& container = stage.container();
-             EXPECT_TRUE(container.managedServerIds().state().contains(QStringLiteral("a")));
-             EXPECT_TRUE(container.ruServerIds().state().contains(QStringLiteral("b")));
-             EXPECT_EQ(container.serverGroups().state().value(QStringLiteral("a")), QStringLiteral(" "));
-             EXPECT_EQ(container.myServerIds().state(), QStringList{QStringLiteral("c")});
+             EXPECT_TRUE(container.graph().managedServerIds().state().contains(QStringLiteral("a")));
+             EXPECT_TRUE(container.graph().ruServerIds().state().contains(QStringLiteral("b")));
+             EXPECT_EQ(container.graph().serverGroups().state().value(QStringLiteral("a")), QStringLiteral(" "));
+             EXPECT_EQ(container.core().myServerIds().state(), QStringList{QStringLiteral("c")});
          }},
     };
     QStringList covered;
@@ -368,16 +370,16 @@ struct ScriptedRun {
 TEST(ScreenStageRunner, WaitsForTheFirstStatusTheScriptGives)
 {
     ScriptedRun run(Json{{"getStatus", Json{{"value", "connected"}, {"delayMs", 200}}}});
-    EXPECT_FALSE(run.container->vpnStatus().state());
-    EXPECT_EQ(waitForTask(firstVpnStatus(run.container->vpnStatus(), 30s)), VpnState::connected);
+    EXPECT_FALSE(run.container->graph().vpnStatus().state());
+    EXPECT_EQ(waitForTask(firstVpnStatus(run.container->graph().vpnStatus(), 30s)), VpnState::connected);
     // Known already: answered at once.
-    EXPECT_EQ(waitForTask(firstVpnStatus(run.container->vpnStatus(), 0ms)), VpnState::connected);
+    EXPECT_EQ(waitForTask(firstVpnStatus(run.container->graph().vpnStatus(), 0ms)), VpnState::connected);
 }
 
 TEST(ScreenStageRunner, GivesNoneUntilTheRunnerAnswers)
 {
     ScriptedRun run(Json{{"getStatus", Json{{"value", "paused"}}}}, QStringLiteral("getStatus"));
-    EXPECT_EQ(waitForTask(firstVpnStatus(run.container->vpnStatus(), 300ms)), std::nullopt);
+    EXPECT_EQ(waitForTask(firstVpnStatus(run.container->graph().vpnStatus(), 300ms)), std::nullopt);
     run.runner.release(QStringLiteral("getStatus"));
-    EXPECT_EQ(waitForTask(firstVpnStatus(run.container->vpnStatus(), 30s)), VpnState::paused);
+    EXPECT_EQ(waitForTask(firstVpnStatus(run.container->graph().vpnStatus(), 30s)), VpnState::paused);
 }

@@ -5,7 +5,7 @@
 #include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
 #include "core/util/manual_timer_source.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/security/app_lock_controller.h"
 #include "features/security/app_lock_gate.h"
 #include "features/security/app_lock_screen.h"
@@ -13,6 +13,7 @@
 #include "features/security/app_lock_settings_screen.h"
 #include "features/security/current_pin_dialog.h"
 #include "features/security/new_pin_dialog.h"
+#include "features/security/security_services.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/root_view.h"
 #include "features/widgets/alert_dialog.h"
@@ -62,7 +63,7 @@ void type(QWidget* target, const QString& text)
 void seedPin(ScreenStage& stage, bool unlocked)
 {
     stage.seed(nlohmann::ordered_json{{"appLock", {{"pin", "1234"}}}});
-    AppLockController& lock = stage.container().appLock();
+    AppLockController& lock = stage.container().security().appLock();
     runTask(lock.load());
     if (unlocked) {
         ASSERT_TRUE(lock.unlockWithPin(QStringLiteral("1234")));
@@ -206,7 +207,7 @@ TEST(AppLockGate, InputInTheOpenAppIsActivityAndGoesThrough)
     auto* field = new QLineEdit(view.shell()->page());
     field->show();
     field->setFocus();
-    AppLockController& lock = stage.container().appLock();
+    AppLockController& lock = stage.container().security().appLock();
 
     stage.clock().advance(30000);
     QTest::keyClick(field, Qt::Key_A);
@@ -226,12 +227,12 @@ TEST(AppLockGate, LockingClosesDialogsOverTheAppAndUnlockingGoesBackToIt)
                                                             QStringLiteral("Cancel"), QStringLiteral("Delete")});
     QApplication::processEvents();
     ASSERT_NE(view.findChild<AlertDialog*>(), nullptr);
-    stage.container().appLock().lock();
+    stage.container().security().appLock().lock();
     EXPECT_FALSE(runTask(std::move(question)));
     AppLockGate& gate = gateOf(view);
     EXPECT_EQ(gate.page(), AppLockGate::Page::locked);
     ASSERT_TRUE(gate.lockScreen()->model().state().title == "The app is locked");
-    EXPECT_TRUE(stage.container().appLock().unlockWithPin(QStringLiteral("1234")));
+    EXPECT_TRUE(stage.container().security().appLock().unlockWithPin(QStringLiteral("1234")));
     EXPECT_EQ(gate.page(), AppLockGate::Page::content);
     EXPECT_TRUE(view.shell()->isVisible());
 }
@@ -288,7 +289,7 @@ TEST(AppLockSettingsScreen, AWrongCurrentPinKeepsTheLockAndSaysSo)
     type(dialog->field()->lineEdit(), QStringLiteral("0000"));
     QTest::keyClick(dialog->field()->lineEdit(), Qt::Key_Return);
     EXPECT_TRUE(QTest::qWaitFor([&] { return stage.shows(QStringLiteral("Wrong PIN")); }, 5000));
-    EXPECT_TRUE(stage.container().appLock().hasPin());
+    EXPECT_TRUE(stage.container().security().appLock().hasPin());
 }
 
 // --- the PIN dialogs ------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The server list's logic over the app's container: sections, groups and
 // tiles from the stored servers and their marks, the delete confirmation
 // and the three outcomes of a connect.
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/routing/default_server_notifier.h"
 #include "core/routing/managed_server_ids_notifier.h"
@@ -13,7 +14,7 @@
 #include "core/vpn/server_config_parser.h"
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_status_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/servers/server_list_screen.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/fake_runner.h"
@@ -47,7 +48,8 @@ protected:
     void addServers(const QStringList& names)
     {
         for (const QString& name : names)
-            runTask(container.serverList().add(copyServerWith(parseServerConfig(link(name)), name, std::nullopt)));
+            runTask(
+                container.core().serverList().add(copyServerWith(parseServerConfig(link(name)), name, std::nullopt)));
     }
     void mark(const QStringList& managed, const QStringList& russian, const QMap<QString, QString>& groups,
               const QStringList& mine)
@@ -62,10 +64,10 @@ protected:
             stored[it.key().toStdString()] = it.value().toStdString();
         runTask(app.services().preferences().setValue(prefkeys::kServerGroups, QString::fromStdString(stored.dump())));
         runTask(app.services().preferences().setValue(prefkeys::kSelfServerMyServerIds, mine));
-        container.managedServerIds().rebuild();
-        container.ruServerIds().rebuild();
-        container.serverGroups().rebuild();
-        container.myServerIds().reload();
+        container.graph().managedServerIds().rebuild();
+        container.graph().ruServerIds().rebuild();
+        container.graph().serverGroups().rebuild();
+        container.core().myServerIds().reload();
     }
     static QStringList ids(const QList<ServerTileView>& tiles)
     {
@@ -77,7 +79,8 @@ protected:
     void reportStatus(const QString& word)
     {
         runner.pushStatus(word);
-        for (int waited = 0; container.vpnStatus().state() != vpnStateFromWord(word) && waited < 5000; waited += 5)
+        for (int waited = 0; container.graph().vpnStatus().state() != vpnStateFromWord(word) && waited < 5000;
+             waited += 5)
             QTest::qWait(5);
     }
 };
@@ -119,7 +122,7 @@ TEST_F(ServerListModelTest, RussianSectionOnlyWhenItHasServers)
     EXPECT_EQ(ids(russian.tiles), (QStringList{"a", "b"}));
 
     runTask(app.services().routing().removeRuServerId("b"));
-    container.ruServerIds().rebuild();
+    container.graph().ruServerIds().rebuild();
     ASSERT_EQ(model.state().sections.size(), 2);
     EXPECT_EQ(ids(model.state().sections[0].tiles), QStringList{"b"});
     EXPECT_EQ(ids(model.state().sections[1].tiles), QStringList{"a"});
@@ -137,7 +140,7 @@ TEST_F(ServerListModelTest, EmptyListHasNoSections)
 TEST_F(ServerListModelTest, TilesOfManagedOwnAndPlainServers)
 {
     addServers({"plain", "managed", "own", "both"});
-    runTask(container.serverList().add(
+    runTask(container.core().serverList().add(
         parseServerConfig(QStringLiteral("[Interface]\nPrivateKey = k\nAddress = 10.0.0.2/32\n[Peer]\nPublicKey = p\n"
                                          "Endpoint = wg.example.com:51820\n"),
                           QStringLiteral("WG"))));
@@ -166,7 +169,7 @@ TEST_F(ServerListModelTest, TilesOfManagedOwnAndPlainServers)
     EXPECT_EQ(both.trailing, ServerTileView::Trailing::play);
     EXPECT_EQ(both.tap, ServerTileView::Tap::connect);
 
-    const ServerList& stored = container.serverList().state();
+    const ServerList& stored = container.core().serverList().state();
     const auto wg = model.tile(serverId(stored.last())).value();
     EXPECT_EQ(wg.subtitle, "wg.example.com:51820 • WireGuard");
     EXPECT_EQ(wg.iconWord, "wireguard");
@@ -178,7 +181,7 @@ TEST_F(ServerListModelTest, OnlyAYesDeletesAndOnlyTheServerRecord)
 {
     addServers({"a", "b"});
     mark({}, {"a"}, {{"a", "G"}}, {"a"});
-    runTask(container.defaultServerId().set(QStringLiteral("a")));
+    runTask(container.graph().defaultServerId().set(QStringLiteral("a")));
     ServerListModel model(serverListModelDeps(container), en);
     struct Case {
         const char* answer;
@@ -194,11 +197,11 @@ TEST_F(ServerListModelTest, OnlyAYesDeletesAndOnlyTheServerRecord)
         EXPECT_EQ(asked, "Delete “a”?");
         EXPECT_EQ(bool(model.tile("a")), !c.deleted) << c.answer;
     }
-    EXPECT_EQ(container.serverList().state().size(), 1);
-    EXPECT_EQ(container.defaultServerId().state(), "a");
+    EXPECT_EQ(container.core().serverList().state().size(), 1);
+    EXPECT_EQ(container.graph().defaultServerId().state(), "a");
     EXPECT_TRUE(app.services().routing().getRuServerIds().contains("a"));
     EXPECT_EQ(app.services().routing().getServerGroups().value("a"), "G");
-    EXPECT_TRUE(container.myServerIds().state().contains("a"));
+    EXPECT_TRUE(container.core().myServerIds().state().contains("a"));
 }
 
 // --- connect ------------------------------------------------------------------------
@@ -212,7 +215,7 @@ TEST_F(ServerListModelTest, ConnectStoresTheDefaultAndConnectsFresh)
     runner.script("appLog", FakeRunnerAnswer::reply({}));
     ServerListModel model(serverListModelDeps(container), en);
     EXPECT_EQ(runTask(model.connectTo(QStringLiteral("a"))), std::nullopt);
-    EXPECT_EQ(container.defaultServerId().state(), "a");
+    EXPECT_EQ(container.graph().defaultServerId().state(), "a");
     EXPECT_EQ(app.services().routing().getDefaultServerId(), "a");
     EXPECT_EQ(runner.callsOf("startVpn").size(), 1);
 }
@@ -230,7 +233,7 @@ TEST_F(ServerListModelTest, ConnectFailuresBecomeSnackTexts)
     runTask(app.services().routing().setVpnOwnerSlot(QStringLiteral("other-slot")));
     reportStatus(QStringLiteral("connected"));
     EXPECT_EQ(runTask(model.connectTo(QStringLiteral("a"))), en.homeVpnBusyOtherAccount());
-    EXPECT_EQ(container.defaultServerId().state(), "a");
+    EXPECT_EQ(container.graph().defaultServerId().state(), "a");
 }
 
 } // namespace

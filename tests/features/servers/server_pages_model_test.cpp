@@ -1,12 +1,13 @@
 // The add and edit pages' logic: text and file imports with their error
 // texts, the manual save, and what the edit page shows per server.
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/routing/managed_server_ids_notifier.h"
 #include "core/storage/routing_repository.h"
 #include "core/util/format_error.h"
 #include "core/vpn/server_config_parser.h"
 #include "core/vpn/servers_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/servers/add_server_model.h"
 #include "features/servers/edit_server_screen.h"
 #include "features/servers/server_form_model.h"
@@ -34,10 +35,10 @@ protected:
     test::AppContainerFixture app;
     AppContainer& container = app.container();
     AppLocalizations en = lookupAppLocalizations(LocaleTag::parse(u"en"));
-    AddServerModel add{container.serverList(), container.platform(), en};
+    AddServerModel add{container.core().serverList(), container.platform(), en};
     test::TempDir folder;
 
-    const ServerList& stored() { return container.serverList().state(); }
+    const ServerList& stored() { return container.core().serverList().state(); }
 };
 
 // --- text import --------------------------------------------------------------------
@@ -144,10 +145,11 @@ TEST_F(ServerPagesTest, ManualSaveStoresOrRefuses)
 
 TEST_F(ServerPagesTest, EditPageShowsNotFoundPresetOrForm)
 {
-    runTask(container.serverList().add(copyServerWith(parseServerConfig(kLink), QStringLiteral("mine"), std::nullopt)));
-    runTask(container.serverList().add(
+    runTask(container.core().serverList().add(
+        copyServerWith(parseServerConfig(kLink), QStringLiteral("mine"), std::nullopt)));
+    runTask(container.core().serverList().add(
         copyServerWith(parseServerConfig(kLink), QStringLiteral("preset"), QStringLiteral("Preset NL"))));
-    runTask(container.managedServerIds().add(QStringLiteral("preset")));
+    runTask(container.graph().managedServerIds().add(QStringLiteral("preset")));
 
     EditServerModel absent(editServerModelDeps(container), QStringLiteral("ghost"), en);
     EXPECT_EQ(absent.state().body, EditServerView::Body::notFound);

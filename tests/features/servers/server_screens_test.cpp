@@ -1,6 +1,7 @@
 // The server pages on a stage: each shows its model's view, and the QR
 // page pops with what it read. Pictures land in build/screenshots/screens.
-#include "features/providers/app_container.h"
+#include "core/app/core_services.h"
+#include "features/container/app_container.h"
 #include "features/screens/page_stack.h"
 #include "features/screens/screen_context.h"
 #include "features/servers/add_server_screen.h"
@@ -79,7 +80,7 @@ TEST(ServerScreens, ImportTabShowsTheParserError)
 
     field->setText(kScreensLink);
     QTest::mouseClick(importButton, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.container().serverList().state().size() == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stage.container().core().serverList().state().size() == 1; }, 20000));
 }
 
 TEST(ServerScreens, QrPagePopsWithTheTextItRead)

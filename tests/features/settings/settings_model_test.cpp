@@ -1,6 +1,7 @@
 // The settings page's logic over the app's container: the rows in order
 // with their gaps, the rows that follow a notifier, the pickers' write
 // rules, the two VPN switches with their hand-off, and About.
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/models/vless_server.h"
 #include "core/network/maker_site.h"
@@ -13,14 +14,18 @@
 #include "core/vpn/flag_notifier.h"
 #include "core/vpn/servers_notifier.h"
 #include "core/vpn/vpn_status_notifier.h"
+#include "features/container/app_container.h"
+#include "features/filebrowser/file_manager_state.h"
+#include "features/preferences/app_preference_notifiers.h"
 #include "features/preferences/app_theme_mode_notifier.h"
 #include "features/preferences/auto_connect_on_launch_notifier.h"
 #include "features/preferences/launch_on_boot_notifier.h"
-#include "features/providers/app_container.h"
 #include "features/security/app_lock_controller.h"
+#include "features/security/security_services.h"
 #include "features/settings/settings_screen.h"
 #include "features/tray/buttons_place_notifier.h"
 #include "features/tray/quick_button_notifier.h"
+#include "features/tray/quick_button_notifiers.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/fake_runner.h"
 #include "tests/support/run_task.h"
@@ -53,7 +58,8 @@ protected:
     {
         runner.script("getStatus", FakeRunnerAnswer::reply(word));
         runner.pushStatus(word);
-        for (int waited = 0; container.vpnStatus().state() != vpnStateFromWord(word) && waited < 5000; waited += 5)
+        for (int waited = 0; container.graph().vpnStatus().state() != vpnStateFromWord(word) && waited < 5000;
+             waited += 5)
             QTest::qWait(5);
     }
 
@@ -84,7 +90,7 @@ struct ScriptedHandoff {
     {
         asked.append(owner);
         if (answer) {
-            auto owning = container.routing().setVpnOwnerSlot(container.routing().getOrCreateClientId());
+            auto owning = container.core().routing().setVpnOwnerSlot(container.core().routing().getOrCreateClientId());
             co_await std::move(owning);
         }
         co_return answer;
@@ -125,8 +131,8 @@ TEST_F(SettingsModelTest, TheConnectedServerRowShowsOnlyWhileConnectedAndNamesTh
     berlin.address = QStringLiteral("berlin.example.com");
     berlin.port = 443;
     berlin.uuid = QStringLiteral("11111111-2222-3333-4444-555555555555");
-    runTask(container.serverList().add(berlin));
-    runTask(container.defaultServerId().set(QStringLiteral("berlin")));
+    runTask(container.core().serverList().add(berlin));
+    runTask(container.graph().defaultServerId().set(QStringLiteral("berlin")));
     SettingsModel model(settingsModelDeps(container), en);
     EXPECT_FALSE(model.state().row("connectedServer"));
 
@@ -137,7 +143,7 @@ TEST_F(SettingsModelTest, TheConnectedServerRowShowsOnlyWhileConnectedAndNamesTh
     EXPECT_EQ(server->subtitle, QStringLiteral("Berlin · VLESS"));
 
     // A server deleted from the list while it carries the tunnel.
-    runTask(container.defaultServerId().set(QStringLiteral("gone")));
+    runTask(container.graph().defaultServerId().set(QStringLiteral("gone")));
     reportStatus("connecting");
     EXPECT_FALSE(model.state().row("connectedServer"));
     reportStatus("connected");
@@ -146,10 +152,10 @@ TEST_F(SettingsModelTest, TheConnectedServerRowShowsOnlyWhileConnectedAndNamesTh
 
 TEST_F(SettingsModelTest, TheAppLockRowSaysWhetherAPinIsSet)
 {
-    runTask(container.appLock().load());
+    runTask(container.security().appLock().load());
     SettingsModel model(settingsModelDeps(container), en);
     EXPECT_EQ(model.state().row("appLock")->subtitle, en.privLockNote());
-    runTask(container.appLock().setPin(QStringLiteral("2468")));
+    runTask(container.security().appLock().setPin(QStringLiteral("2468")));
     EXPECT_EQ(model.state().row("appLock")->subtitle, en.privLockOnHintActive());
 }
 
@@ -177,7 +183,7 @@ TEST_F(SettingsModelTest, PickersWriteByTheirOwnRules)
     EXPECT_FALSE(runTask(model.pickAdBlock(std::nullopt)));
     EXPECT_FALSE(prefs.contains(prefkeys::kAdBlock.bareName()));
     EXPECT_TRUE(runTask(model.pickAdBlock(3)));
-    EXPECT_EQ(container.adBlockMode().state(), AdBlockMode::geosite);
+    EXPECT_EQ(container.graph().adBlockMode().state(), AdBlockMode::geosite);
     EXPECT_EQ(model.state().row("adBlock")->subtitle, QStringLiteral("geosite (полный)"));
     EXPECT_EQ(model.adBlockChoices().rows.value(1).description,
               QStringLiteral("DNS на 94.140.14.14 — лёгкая блокировка"));
@@ -185,9 +191,9 @@ TEST_F(SettingsModelTest, PickersWriteByTheirOwnRules)
     EXPECT_EQ(callsOf("startVpn") + callsOf("stopVpn"), 0);
 
     // Theme and place: the current one is written again.
-    ASSERT_EQ(container.appThemeMode().state(), ThemeMode::system);
+    ASSERT_EQ(container.preferenceNotifiers().appThemeMode().state(), ThemeMode::system);
     int themeWrites = 0;
-    QObject::connect(&container.appThemeMode(), &NotifierBase::changed, [&] { ++themeWrites; });
+    QObject::connect(&container.preferenceNotifiers().appThemeMode(), &NotifierBase::changed, [&] { ++themeWrites; });
     EXPECT_TRUE(runTask(model.pickTheme(0)));
     EXPECT_EQ(themeWrites, 1);
     EXPECT_FALSE(runTask(model.pickTheme(std::nullopt)));
@@ -243,14 +249,14 @@ TEST_F(SettingsModelTest, TheBootVpnSwitchIsOffAndDisabledUntilItsStateIsKnown)
 TEST_F(SettingsModelTest, ARefusedBootVpnChangeSaysSoReadsTheStateAgainAndEndsBusy)
 {
     reportStatus("connected");
-    runTask(container.routing().setVpnOwnerSlot(container.routing().getOrCreateClientId()));
+    runTask(container.core().routing().setVpnOwnerSlot(container.core().routing().getOrCreateClientId()));
     runner.script("getBootVpn", FakeRunnerAnswer::reply(QStringLiteral("0")));
     runner.script("setBootVpn", FakeRunnerAnswer::error("daemon", "refused"));
     SettingsModel model(settingsModelDeps(container), en);
     QSignalSpy snacks(&model, &SettingsModel::snack);
     QList<bool> busySeen;
-    QObject::connect(&container.bootVpnBusy(), &NotifierBase::changed,
-                     [&] { busySeen.append(container.bootVpnBusy().state()); });
+    QObject::connect(&container.graph().bootVpnBusy(), &NotifierBase::changed,
+                     [&] { busySeen.append(container.graph().bootVpnBusy().state()); });
     ScriptedHandoff handoff{container};
     const int readsBefore = callsOf("getBootVpn");
     runTask(model.toggleBootVpn(true, handoff.function()));
@@ -258,7 +264,7 @@ TEST_F(SettingsModelTest, ARefusedBootVpnChangeSaysSoReadsTheStateAgainAndEndsBu
     EXPECT_EQ(snacks[0][0].toString(), en.bootVpnFailed());
     EXPECT_EQ(callsOf("getBootVpn"), readsBefore + 1);
     EXPECT_EQ(busySeen, QList<bool>({true, false}));
-    EXPECT_FALSE(container.launchOnBoot().state());
+    EXPECT_FALSE(container.preferenceNotifiers().launchOnBoot().state());
     EXPECT_TRUE(handoff.asked.isEmpty());
 }
 
@@ -272,33 +278,33 @@ TEST_F(SettingsModelTest, EnablingBootVpnOverAnotherAccountsTunnelAsksForTheHand
         freshRunner.script("getStatus", FakeRunnerAnswer::reply(QStringLiteral("connected")));
         freshRunner.script("getBootVpn", FakeRunnerAnswer::reply(QStringLiteral("1")));
         freshRunner.script("setBootVpn", FakeRunnerAnswer::reply({}));
-        runTask(c.routing().setVpnOwnerSlot(QStringLiteral("other-slot")));
+        runTask(c.core().routing().setVpnOwnerSlot(QStringLiteral("other-slot")));
         SettingsModel model(settingsModelDeps(c), en);
         QSignalSpy snacks(&model, &SettingsModel::snack);
         ScriptedHandoff handoff{c, accept};
         runTask(model.toggleBootVpn(true, handoff.function()));
         EXPECT_EQ(handoff.asked, QStringList({"other-slot"}));
         EXPECT_EQ(snacks.size(), 0);
-        EXPECT_FALSE(c.bootVpnBusy().state());
+        EXPECT_FALSE(c.graph().bootVpnBusy().state());
         EXPECT_EQ(freshRunner.callsOf("setBootVpn").size(), accept ? 1 : 0);
-        EXPECT_EQ(c.launchOnBoot().state(), accept);
+        EXPECT_EQ(c.preferenceNotifiers().launchOnBoot().state(), accept);
     }
 }
 
 TEST_F(SettingsModelTest, TurningBootVpnOffLeavesLaunchAtLoginAlone)
 {
-    runTask(container.launchOnBoot().set(true));
+    runTask(container.preferenceNotifiers().launchOnBoot().set(true));
     runner.script("setBootVpn", FakeRunnerAnswer::reply({}));
     runner.script("getBootVpn", FakeRunnerAnswer::reply(QStringLiteral("0")));
     SettingsModel model(settingsModelDeps(container), en);
     runTask(model.toggleBootVpn(false, {}));
     EXPECT_EQ(runner.callsOf("setBootVpn").value(0).argument("enabled"), QVariant(false));
-    EXPECT_TRUE(container.launchOnBoot().state());
+    EXPECT_TRUE(container.preferenceNotifiers().launchOnBoot().state());
 }
 
 TEST_F(SettingsModelTest, AutoConnectNamesTheAccountsItWasTurnedOffFor)
 {
-    RoutingRepository& repo = container.routing();
+    RoutingRepository& repo = container.core().routing();
     const QString self = repo.getOrCreateClientId();
     const QString mailed = runTask(repo.addAccountSlot());
     runTask(repo.updateSlotMeta(mailed, QStringLiteral("  b@example.com ")));
@@ -312,7 +318,7 @@ TEST_F(SettingsModelTest, AutoConnectNamesTheAccountsItWasTurnedOffFor)
     runTask(model.toggleAutoConnect(true, {}));
     ASSERT_EQ(snacks.size(), 1);
     EXPECT_EQ(snacks[0][0].toString(), en.autoConnectExclusiveWarn(QStringLiteral("b@example.com, ") + bare));
-    EXPECT_TRUE(container.autoConnectOnLaunch().state());
+    EXPECT_TRUE(container.preferenceNotifiers().autoConnectOnLaunch().state());
     EXPECT_FALSE(repo.slotValue(prefkeys::kAutoConnectOnLaunch, mailed));
     EXPECT_FALSE(repo.slotValue(prefkeys::kAutoConnectOnLaunch, bare));
 
@@ -320,12 +326,12 @@ TEST_F(SettingsModelTest, AutoConnectNamesTheAccountsItWasTurnedOffFor)
     runTask(model.toggleAutoConnect(true, {}));
     EXPECT_EQ(snacks.size(), 1);
     runTask(model.toggleAutoConnect(false, {}));
-    EXPECT_FALSE(container.autoConnectOnLaunch().state());
+    EXPECT_FALSE(container.preferenceNotifiers().autoConnectOnLaunch().state());
 }
 
 TEST_F(SettingsModelTest, AutoConnectOffersTheHandoffOnlyWhileAnotherAccountsTunnelRuns)
 {
-    const QString self = container.routing().getOrCreateClientId();
+    const QString self = container.core().routing().getOrCreateClientId();
     const struct {
         const char* status;
         std::optional<QString> owner;
@@ -342,11 +348,11 @@ TEST_F(SettingsModelTest, AutoConnectOffersTheHandoffOnlyWhileAnotherAccountsTun
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.status) + " " + c.owner.value_or("(none)").toStdString());
         reportStatus(c.status);
-        runTask(container.routing().setVpnOwnerSlot(c.owner));
+        runTask(container.core().routing().setVpnOwnerSlot(c.owner));
         ScriptedHandoff handoff{container};
         runTask(model.toggleAutoConnect(true, handoff.function()));
         EXPECT_EQ(!handoff.asked.isEmpty(), c.offered);
-        EXPECT_TRUE(container.autoConnectOnLaunch().state());
+        EXPECT_TRUE(container.preferenceNotifiers().autoConnectOnLaunch().state());
     }
 }
 
@@ -358,7 +364,7 @@ TEST_F(SettingsModelTest, SwitchesStoreThroughTheirNotifiers)
     EXPECT_TRUE(model.state().row("killSwitch")->checked);
 
     runTask(model.setSwitch("showHidden", true));
-    EXPECT_TRUE(container.showHiddenFiles().state());
+    EXPECT_TRUE(container.fileManager().showHiddenFiles().state());
     EXPECT_TRUE(model.state().row("showHidden")->checked);
     test::settle();
     EXPECT_EQ(app.services().preferences().getBool(prefkeys::kShowHiddenFiles.bareName()), true);
@@ -392,11 +398,11 @@ TEST_F(SettingsModelTest, EachQuickButtonRowDrivesItsOwnKindsSwitch)
         SCOPED_TRACE(key);
         std::map<Button, bool> before;
         for (const auto& [otherKey, other] : rows)
-            before[other] = container.quickButton(other).state();
+            before[other] = container.quickButtons().quickButton(other).state();
         runTask(model.setSwitch(key, !before[kind]));
         for (const auto& [otherKey, other] : rows) {
             const bool expected = other == kind ? !before[other] : before[other];
-            EXPECT_EQ(container.quickButton(other).state(), expected) << otherKey;
+            EXPECT_EQ(container.quickButtons().quickButton(other).state(), expected) << otherKey;
             EXPECT_EQ(model.state().row(otherKey)->checked, expected) << otherKey;
         }
         runTask(model.setSwitch(key, before[kind]));

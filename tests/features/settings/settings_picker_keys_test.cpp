@@ -1,8 +1,9 @@
 // The settings pickers from the keyboard: every sheet opens on its current
 // row, so Return right after opening keeps what was chosen; the arrow keys
 // move between rows and Return, Enter and Space pick the focused one.
+#include "core/app/core_graph.h"
 #include "core/routing/ad_block_mode.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/screen_reader.h"
 #include "features/settings/settings_screen.h"
 #include "features/shell/root_view.h"
@@ -82,14 +83,15 @@ TEST_F(SettingsPickerKeysTest, ReturnRightAfterOpeningKeepsTheAdBlockingMode)
     QTest::mouseClick(second, Qt::LeftButton);
     stage.settle();
     // The mode is stored off the event loop.
-    ASSERT_TRUE(QTest::qWaitFor([this] { return stage.container().adBlockMode().state() == AdBlockMode::adguardDns; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return stage.container().graph().adBlockMode().state() == AdBlockMode::adguardDns; }));
     ASSERT_TRUE(page->open("ad-block"));
     stage.settle();
     press(Qt::Key_Return);
     EXPECT_FALSE(sheet());
     QTest::qWait(50);
     stage.settle();
-    EXPECT_EQ(stage.container().adBlockMode().state(), AdBlockMode::adguardDns);
+    EXPECT_EQ(stage.container().graph().adBlockMode().state(), AdBlockMode::adguardDns);
 }
 
 TEST_F(SettingsPickerKeysTest, ArrowsMoveBetweenRowsAndEveryActivationKeyPicks)

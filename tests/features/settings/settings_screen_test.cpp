@@ -2,8 +2,9 @@
 // page reads in order (the connected-server row only while connected), a
 // switch that moves only once stored, the pickers' sheets and the About
 // dialog, and the logs page's actions.
+#include "core/app/core_graph.h"
 #include "core/routing/kill_switch_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/screens/screen_reader.h"
 #include "features/settings/about_dialog.h"
 #include "features/settings/logs_screen.h"
@@ -114,7 +115,7 @@ TEST_F(SettingsScreenTest, ASwitchMovesOnlyOnceItsNotifierStored)
     EXPECT_FALSE(kill->isChecked());
     QTest::mouseClick(kill, Qt::LeftButton);
     stage.settle();
-    EXPECT_TRUE(stage.container().killSwitch().state());
+    EXPECT_TRUE(stage.container().graph().killSwitch().state());
     EXPECT_TRUE(kill->isChecked());
     // The boot VPN switch is off and disabled until the runner answered.
     EXPECT_TRUE(page->switchTile("bootVpn")->isEnabled());

@@ -2,12 +2,14 @@
 // logs page, without widgets: the update row against manifests served on
 // loopback, repair, the default camera, the battery row's timing, the
 // language rows and the log levels.
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/net/http_client.h"
 #include "core/network/update_service.h"
 #include "core/storage/routing_repository.h"
+#include "features/container/app_container.h"
 #include "features/preferences/app_locale_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/preferences/app_preference_notifiers.h"
 #include "features/settings/battery_tile_model.h"
 #include "features/settings/camera_tile_model.h"
 #include "features/settings/language_picker.h"
@@ -60,7 +62,7 @@ protected:
                           {.manifestBase = server.url("/dl/m.json").toString(),
                            .timeout = std::chrono::milliseconds(5000),
                            .allowLoopbackHttp = true}};
-    UpdateTileModel model{container.vpnChannel(), container.routing(), updates, en};
+    UpdateTileModel model{container.graph().vpnChannel(), container.core().routing(), updates, en};
 
     void serve(std::optional<const char*> stable, std::optional<const char*> beta = std::nullopt)
     {
@@ -99,7 +101,7 @@ TEST_F(UpdateTileTest, ACheckEndsInOneOfItsResults)
             installed(*c.installed, 1);
         else
             runner.script("appVersion", FakeRunnerAnswer::missing());
-        runTask(container.routing().setBetaChannel(c.betaChannel));
+        runTask(container.core().routing().setBetaChannel(c.betaChannel));
         // Each case on a server of its own: unread replies stay queued.
         test::FakeHttpServer site;
         site.on("GET", "/dl/m.json",
@@ -109,7 +111,7 @@ TEST_F(UpdateTileTest, ACheckEndsInOneOfItsResults)
         UpdateService reader(app.services().http(), {.manifestBase = site.url("/dl/m.json").toString(),
                                                      .timeout = std::chrono::milliseconds(5000),
                                                      .allowLoopbackHttp = true});
-        UpdateTileModel tile(container.vpnChannel(), container.routing(), reader, en);
+        UpdateTileModel tile(container.graph().vpnChannel(), container.core().routing(), reader, en);
         runTask(tile.loadCurrent());
         runTask(tile.check());
         EXPECT_FALSE(tile.state().checking);
@@ -191,7 +193,7 @@ TEST_F(SettingsTilesTest, TheDefaultCameraRowNamesTheSavedCameraAndStoresAChoice
     const QList<CameraChoice> attached{{"FaceTime HD", CameraChoice::Lens::front},
                                        {"Desk Cam", CameraChoice::Lens::external}};
     CameraTileModel model(
-        container.routing(),
+        container.core().routing(),
         [&] {
             ++asked;
             return attached;
@@ -211,11 +213,11 @@ TEST_F(SettingsTilesTest, TheDefaultCameraRowNamesTheSavedCameraAndStoresAChoice
     EXPECT_TRUE(choices.note.isEmpty());
 
     EXPECT_TRUE(runTask(model.choose(2)));
-    EXPECT_EQ(container.routing().getDefaultCameraName(), "Desk Cam");
+    EXPECT_EQ(container.core().routing().getDefaultCameraName(), "Desk Cam");
     EXPECT_EQ(model.state().subtitle, en.cameraExternal() + " — Desk Cam" + desc);
     EXPECT_TRUE(model.choices().rows[2].selected);
     EXPECT_FALSE(runTask(model.choose(std::nullopt)));
-    EXPECT_EQ(container.routing().getDefaultCameraName(), "Desk Cam");
+    EXPECT_EQ(container.core().routing().getDefaultCameraName(), "Desk Cam");
 
     // The system default removes the saved name.
     EXPECT_TRUE(runTask(model.choose(0)));
@@ -224,10 +226,10 @@ TEST_F(SettingsTilesTest, TheDefaultCameraRowNamesTheSavedCameraAndStoresAChoice
 
 TEST_F(SettingsTilesTest, ACameraNoLongerAttachedIsNamedButNotMarked)
 {
-    runTask(container.routing().setDefaultCameraName("Old USB Cam"));
+    runTask(container.core().routing().setDefaultCameraName("Old USB Cam"));
     for (const bool fails : {false, true}) {
         CameraTileModel model(
-            container.routing(),
+            container.core().routing(),
             [fails]() -> QList<CameraChoice> {
                 if (fails)
                     throw AppError("no multimedia backend");
@@ -248,7 +250,7 @@ TEST_F(SettingsTilesTest, ACameraNoLongerAttachedIsNamedButNotMarked)
 TEST_F(SettingsTilesTest, TheBatteryRowLooksAgainAtOnceAndAfterASecondAndAHalf)
 {
     runner.script("isIgnoringBatteryOptimizations", FakeRunnerAnswer::reply(false));
-    BatteryTileModel model(container.vpnChannel(), app.timers, en);
+    BatteryTileModel model(container.graph().vpnChannel(), app.timers, en);
     EXPECT_EQ(model.state().subtitle, en.batteryLoading());
     runTask(model.refresh());
     EXPECT_EQ(model.state().subtitle, en.batteryOn());
@@ -272,7 +274,7 @@ TEST_F(SettingsTilesTest, TheBatteryRowLooksAgainAtOnceAndAfterASecondAndAHalf)
     // This runner has no answer: the green, untappable state.
     runner.script("isIgnoringBatteryOptimizations", FakeRunnerAnswer::missing());
     runner.script("getOemInfo", FakeRunnerAnswer::reply(QVariantMap{{"aggressive", true}, {"isMiui", true}}));
-    BatteryTileModel plain(container.vpnChannel(), app.timers, en);
+    BatteryTileModel plain(container.graph().vpnChannel(), app.timers, en);
     runTask(plain.refresh());
     EXPECT_EQ(plain.state().look, BatteryTileView::Look::ok);
     runner.script("isIgnoringBatteryOptimizations", FakeRunnerAnswer::reply(false));
@@ -283,7 +285,7 @@ TEST_F(SettingsTilesTest, TheBatteryRowLooksAgainAtOnceAndAfterASecondAndAHalf)
 
 TEST_F(SettingsTilesTest, TheFirmwareRowShowsOnlyWhenTheRunnerCallsTheFirmwareAggressive)
 {
-    OemHelperModel model(container.vpnChannel());
+    OemHelperModel model(container.graph().vpnChannel());
     runTask(model.load());
     EXPECT_FALSE(model.shown());
     runner.script("getOemInfo", FakeRunnerAnswer::reply(QVariantMap{{"aggressive", true}, {"manufacturer", "Xiaomi"}}));
@@ -337,13 +339,13 @@ TEST_F(SettingsTilesTest, LanguageRowsPutTheLikelyChoicesFirstAndSelectByCanonic
 TEST_F(SettingsTilesTest, ChoosingALanguageStoresItEvenWhenAlreadyChosen)
 {
     int published = 0;
-    QObject::connect(&container.appLocale(), &NotifierBase::changed, [&] { ++published; });
+    QObject::connect(&container.preferenceNotifiers().appLocale(), &NotifierBase::changed, [&] { ++published; });
     runTask(LanguagePicker::choose(container, QStringLiteral("de")));
     runTask(LanguagePicker::choose(container, QStringLiteral("de")));
     EXPECT_EQ(published, 2);
-    EXPECT_EQ(container.appLocale().state(), QStringLiteral("de"));
+    EXPECT_EQ(container.preferenceNotifiers().appLocale().state(), QStringLiteral("de"));
     runTask(LanguagePicker::choose(container, std::nullopt));
-    EXPECT_EQ(container.appLocale().state(), std::nullopt);
+    EXPECT_EQ(container.preferenceNotifiers().appLocale().state(), std::nullopt);
 }
 
 // --- logs ----------------------------------------------------------------------------------
@@ -376,7 +378,7 @@ TEST_F(SettingsTilesTest, LogsAreCopiedInTheirOrderAndAClearReadsThemAgain)
     runner.script("getLogs", {FakeRunnerAnswer::reply(QVariantList{"[a] I x", "[a] E boom"}),
                               FakeRunnerAnswer::reply(QVariantList{})});
     runner.script("clearLogs", FakeRunnerAnswer::reply({}));
-    LogsModel model(container.vpnChannel());
+    LogsModel model(container.graph().vpnChannel());
     EXPECT_TRUE(model.state().loading);
     EXPECT_FALSE(model.state().canCopy());
     runTask(model.refresh());
@@ -397,7 +399,7 @@ TEST_F(SettingsTilesTest, AFailingClearSkipsTheReadAndTheLastAnswerWins)
 {
     runner.script("getLogs", FakeRunnerAnswer::reply(QVariantList{"[a] I kept"}));
     runner.script("clearLogs", FakeRunnerAnswer::error("daemon", "not connected"));
-    LogsModel model(container.vpnChannel());
+    LogsModel model(container.graph().vpnChannel());
     runTask(model.refresh());
     EXPECT_THROW(runTask(model.clear()), std::exception);
     EXPECT_EQ(runner.callsOf("getLogs").size(), 1);

@@ -7,16 +7,19 @@
 #include "core/storage/preference_keys.h"
 #include "core/storage/routing_repository.h"
 #include "core/util/manual_timer_source.h"
+#include "features/container/app_container.h"
 #include "features/data_notice/data_collection_gate.h"
 #include "features/diagnostics/ui_self_heal_scope.h"
+#include "features/filebrowser/file_manager_state.h"
 #include "features/preferences/app_locale_notifier.h"
+#include "features/preferences/app_preference_notifiers.h"
 #include "features/preferences/app_theme_mode_notifier.h"
-#include "features/providers/app_container.h"
 #include "features/router/app_router.h"
 #include "features/screens/page_stack.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/reset_tick_notifier.h"
 #include "features/shell/root_view.h"
+#include "features/shell/shell_services.h"
 #include "features/widgets/alert_dialog.h"
 #include "features/widgets/app_bar.h"
 #include "features/widgets/app_bottom_bar.h"
@@ -169,12 +172,12 @@ TEST_F(RootViewTest, ATapOnTheThirdDestinationOpensTheFolderBrowserAndSelectsIts
     EXPECT_EQ(bar->selectedIndex(), 1);
     EXPECT_EQ(pageTitle(), "Halvora Connect");
     QTest::mouseClick(bar->item(2), Qt::LeftButton);
-    EXPECT_EQ(container->router().location(), "/folder-browser");
+    EXPECT_EQ(container->shell().router().location(), "/folder-browser");
     EXPECT_EQ(bar->selectedIndex(), 2);
     EXPECT_EQ(pageTitle(), "My folder");
-    EXPECT_EQ(container->folderBrowserResetTick().state(), 1);
+    EXPECT_EQ(container->fileManager().folderBrowserResetTick().state(), 1);
 
-    container->router().go("/servers/edit/x");
+    container->shell().router().go("/servers/edit/x");
     QCoreApplication::processEvents();
     EXPECT_EQ(bar->selectedIndex(), 6);
     EXPECT_EQ(pageTitle(), "Edit");
@@ -189,7 +192,7 @@ TEST_F(RootViewTest, ChoosingATabClosesAnOpenDialog)
     dialog->open();
     shell().model().goTo(QStringLiteral("/settings"));
     EXPECT_EQ(finished.count(), 1);
-    EXPECT_EQ(container->router().location(), "/settings");
+    EXPECT_EQ(container->shell().router().location(), "/settings");
 }
 
 // A fast horizontal swipe over the page of a narrow window moves one tab
@@ -201,13 +204,13 @@ TEST_F(RootViewTest, SwipesMoveBetweenTabsInANarrowWindow)
     QWidget* page = shell().page();
     QTest::mousePress(page, Qt::LeftButton, {}, QPoint(300, 300));
     QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(100, 310));
-    EXPECT_EQ(container->router().location(), "/folder-browser");
+    EXPECT_EQ(container->shell().router().location(), "/folder-browser");
 
-    container->router().go("/");
+    container->shell().router().go("/");
     page = shell().page();
     QTest::mousePress(page, Qt::LeftButton, {}, QPoint(100, 300));
     QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(300, 300));
-    EXPECT_EQ(container->router().location(), "/");
+    EXPECT_EQ(container->shell().router().location(), "/");
 }
 
 // In a wide window the rail takes the focus first; the arrow towards the
@@ -217,7 +220,7 @@ TEST_F(RootViewTest, ArrowKeysMoveTheFocusBetweenTheRailAndThePage)
     open(1200);
     // A page of one control, pushed over the settings: the arrow back from
     // it reaches the rail.
-    container->router().go("/settings");
+    container->shell().router().go("/settings");
     QCoreApplication::processEvents();
     auto* page = new QWidget;
     auto* row = new QHBoxLayout(page);
@@ -285,7 +288,7 @@ TEST_F(RootViewTest, ASwipeIsJudgedOnItsEndVelocity)
     QTest::mouseMove(page, QPoint(200, 300));
     fixture.clock().advance(30);
     QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(150, 300));
-    EXPECT_EQ(container->router().location(), "/folder-browser");
+    EXPECT_EQ(container->shell().router().location(), "/folder-browser");
 
     // A quick drag that rests before the lift: no swipe, though its average
     // speed is well over the threshold.
@@ -295,7 +298,7 @@ TEST_F(RootViewTest, ASwipeIsJudgedOnItsEndVelocity)
     QTest::mouseMove(page, QPoint(100, 300));
     fixture.clock().advance(300);
     QTest::mouseRelease(page, Qt::LeftButton, {}, QPoint(100, 300));
-    EXPECT_EQ(container->router().location(), "/folder-browser");
+    EXPECT_EQ(container->shell().router().location(), "/folder-browser");
 }
 
 // The remote control's OK key activates the focused control.
@@ -305,7 +308,7 @@ TEST_F(RootViewTest, TheSelectKeyActivatesTheFocusedTab)
     auto* item = shell().findChild<AppBottomBar*>()->item(6);
     item->setFocus();
     QTest::keyClick(item, Qt::Key_Select);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return container->router().location() == "/settings"; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return container->shell().router().location() == "/settings"; }, 5000));
 }
 
 // On a focused text field the OK key brings up the on-screen keyboard; its
@@ -353,10 +356,10 @@ TEST_F(RootViewTest, AThemeFlipSendsTheWindowsBrightnessOnce)
     open();
     EXPECT_TRUE(QTest::qWaitFor([&] { return brightness.size() == 1; }, 5000));
     EXPECT_EQ(brightness, QList<bool>{false});
-    runTask(container->appThemeMode().set(ThemeMode::dark));
+    runTask(container->preferenceNotifiers().appThemeMode().set(ThemeMode::dark));
     EXPECT_TRUE(QTest::qWaitFor([&] { return brightness.size() == 2; }, 5000));
     EXPECT_TRUE(view->themeScope().target().isDark());
-    runTask(container->appThemeMode().set(ThemeMode::dark));
+    runTask(container->preferenceNotifiers().appThemeMode().set(ThemeMode::dark));
     QCoreApplication::processEvents();
     EXPECT_EQ(brightness, (QList<bool>{false, true}));
 }
@@ -375,7 +378,7 @@ TEST_F(RootViewTest, LaysTheWindowOutInTheDirectionOfItsLanguage)
     for (const Case& c : {Case{"ar", Qt::RightToLeft, "الرئيسية"}, Case{"de", Qt::LeftToRight, "Start"},
                           Case{"ar", Qt::RightToLeft, "الرئيسية"}, Case{"ru", Qt::LeftToRight, "Главная"}}) {
         SCOPED_TRACE(c.saved);
-        runTask(container->appLocale().set(QString::fromUtf8(c.saved)));
+        runTask(container->preferenceNotifiers().appLocale().set(QString::fromUtf8(c.saved)));
         QCoreApplication::processEvents();
         EXPECT_EQ(QApplication::layoutDirection(), c.direction);
         EXPECT_EQ(view->layoutDirection(), c.direction);
@@ -406,9 +409,9 @@ TEST_F(RootViewTest, GrabsTheFrameInEachThemeWidthAndScript)
     open(400, 760);
     ASSERT_TRUE(QDir().mkpath(QStringLiteral("screenshots")));
     for (const char* language : {"en", "ru", "ar"}) {
-        runTask(container->appLocale().set(QString::fromUtf8(language)));
+        runTask(container->preferenceNotifiers().appLocale().set(QString::fromUtf8(language)));
         for (const bool dark : {false, true}) {
-            runTask(container->appThemeMode().set(dark ? ThemeMode::dark : ThemeMode::light));
+            runTask(container->preferenceNotifiers().appThemeMode().set(dark ? ThemeMode::dark : ThemeMode::light));
             for (const int width : {400, 1200}) {
                 view->resize(width, width == 400 ? 760 : 800);
                 QCoreApplication::processEvents();
@@ -471,7 +474,7 @@ TEST(RootViewAccount, TheActiveAccountReachesItsSlotsFileServer)
 TEST_F(RootViewTest, BackOnHomeWithTheTunnelDownClosesTheWindowNotTheApplication)
 {
     open();
-    ASSERT_EQ(container->router().location(), "/");
+    ASSERT_EQ(container->shell().router().location(), "/");
     QSignalSpy quitting(qApp, &QCoreApplication::aboutToQuit);
     QMouseEvent back(QEvent::MouseButtonPress, QPointF(10, 10), QPointF(10, 10), Qt::BackButton, Qt::BackButton,
                      Qt::NoModifier);
@@ -479,7 +482,7 @@ TEST_F(RootViewTest, BackOnHomeWithTheTunnelDownClosesTheWindowNotTheApplication
     QCoreApplication::processEvents();
     EXPECT_FALSE(view->isVisible());
     EXPECT_EQ(quitting.count(), 0);
-    EXPECT_EQ(container->router().location(), "/");
+    EXPECT_EQ(container->shell().router().location(), "/");
 }
 
 namespace {
@@ -527,7 +530,7 @@ TEST(RootViewAtRest, NothingTicksUnderTheRootViewWhileNothingIsBusy)
         view.resize(1200, 800);
         view.show();
         test::settle();
-        ASSERT_EQ(container.router().location(), "/");
+        ASSERT_EQ(container.shell().router().location(), "/");
         ASSERT_TRUE(view.findChild<QWidget*>(QStringLiteral("spinningSync")));
         EXPECT_TRUE(QTest::qWaitFor([&] { return ticking(view).isEmpty(); }, 2000))
             << ticking(view).join(", ").toStdString();

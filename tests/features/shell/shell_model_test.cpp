@@ -1,5 +1,5 @@
-#include "features/providers/app_back_handler_slot.h"
 #include "features/router/app_router.h"
+#include "features/shell/app_back_handler_slot.h"
 #include "features/shell/reset_tick_notifier.h"
 #include "features/shell/shell_model.h"
 #include "l10n/app_localizations_lookup.h"

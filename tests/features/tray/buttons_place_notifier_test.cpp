@@ -1,10 +1,12 @@
 // Where the quick buttons live, and the folder buttons of the slots whose
 // folder-launcher switch is on.
+#include "core/app/core_services.h"
 #include "core/storage/preference_keys.h"
 #include "core/storage/routing_repository.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/tray/buttons_place_notifier.h"
 #include "features/tray/folder_launcher_button_notifier.h"
+#include "features/tray/quick_button_notifiers.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
 #include "tests/support/screens/tray_test_stage.h"
@@ -32,7 +34,7 @@ protected:
 
 TEST_F(ButtonsPlaceTest, FolderLauncherSendsTheFlaggedSlotsUnlessTheButtonsLiveInTheTray)
 {
-    FolderLauncherButtonNotifier& launcher = stage.app.container().folderLauncherButton();
+    FolderLauncherButtonNotifier& launcher = stage.app.container().quickButtons().folderLauncherButton();
     runTask(launcher.syncOverlay());
     EXPECT_EQ(last("setFolderLauncherOverlay"),
               (QVariantMap{{"enabled", true},
@@ -61,14 +63,14 @@ TEST_F(ButtonsPlaceTest, EachPlaceStoresAndRepublishesTheButtonsAndTheSiblingTra
         bool tray;
     };
     const Case cases[] = {{"tray", false, false, true}, {"float", true, true, false}, {"both", true, true, true}};
-    ButtonsPlaceNotifier& place = stage.app.container().buttonsPlace();
+    ButtonsPlaceNotifier& place = stage.app.container().quickButtons().buttonsPlace();
     EXPECT_EQ(place.state(), "both") << "the default";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.place);
         const qsizetype before = stage.runner.calls().size();
         runTask(place.set(c.place));
         EXPECT_EQ(place.state(), c.place);
-        EXPECT_EQ(stage.app.container().routing().getButtonsPlace(), c.place);
+        EXPECT_EQ(stage.app.container().core().routing().getButtonsPlace(), c.place);
         QStringList order;
         for (qsizetype i = before; i < stage.runner.calls().size(); ++i)
             order.append(stage.runner.calls().at(i).method);
@@ -82,7 +84,7 @@ TEST_F(ButtonsPlaceTest, EachPlaceStoresAndRepublishesTheButtonsAndTheSiblingTra
         EXPECT_FALSE(tray.contains("vpnStatus"));
     }
     EXPECT_ANY_THROW(runTask(place.set("everywhere")));
-    EXPECT_EQ(stage.app.container().routing().getButtonsPlace(), "both") << "nothing stored";
+    EXPECT_EQ(stage.app.container().core().routing().getButtonsPlace(), "both") << "nothing stored";
 }
 
 } // namespace

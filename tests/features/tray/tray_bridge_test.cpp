@@ -3,14 +3,17 @@
 // calls, and what it pushes to the status-bar item and the sibling tray.
 #include "channel/method_channel.h"
 #include "channel/platform_exception.h"
+#include "core/app/account_records.h"
+#include "core/app/active_slot_id_notifier.h"
 #include "core/app/core_services.h"
 #include "core/fileserver/file_server_controller.h"
 #include "core/storage/preference_keys.h"
 #include "core/storage/routing_repository.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "features/router/app_router.h"
 #include "features/security/app_lock_controller.h"
+#include "features/security/security_services.h"
+#include "features/shell/shell_services.h"
 #include "features/tray/tray_bridge.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/run_task.h"
@@ -90,8 +93,9 @@ TEST_F(TrayBridgeTest, ArgumentsAreAMapWithTextOrATypeErrorReachesTheRunner)
             EXPECT_TRUE(stage.operations.isEmpty()) << stage.operations.join(", ").toStdString();
             continue;
         }
-        EXPECT_EQ(stage.app.container().routing().getOrCreateClientId(), c.switchedTo.isEmpty() ? "B" : c.switchedTo);
-        EXPECT_EQ(stage.app.container().activeSlotId().state(), c.switchedTo.isEmpty() ? "B" : c.switchedTo)
+        EXPECT_EQ(stage.app.container().core().routing().getOrCreateClientId(),
+                  c.switchedTo.isEmpty() ? "B" : c.switchedTo);
+        EXPECT_EQ(stage.app.container().accounts().activeSlotId().state(), c.switchedTo.isEmpty() ? "B" : c.switchedTo)
             << "the active-slot provider is read again";
         EXPECT_TRUE(stage.operations.contains(R"(connect {"freshConfig":true})"));
     }
@@ -162,7 +166,7 @@ TEST_F(TrayBridgeTest, RemoteToggleLeavesTheRelayAloneWhenTheServerDoesNotStart)
 
 TEST_F(TrayBridgeTest, ForceRedrawLocksAnAppWithAPinAndAnswersWhileLocked)
 {
-    AppLockController& lock = stage.app.container().appLock();
+    AppLockController& lock = stage.app.container().security().appLock();
     runTask(lock.load());
     runTask(lock.setPin("2468"));
     ASSERT_FALSE(lock.state().locked);
@@ -185,15 +189,15 @@ TEST_F(TrayBridgeTest, ActivateSlotFolderEndsOnTheFileManagerWithTheStackAtItsFi
 
     EXPECT_TRUE(call("activateSlot", QVariantMap{{"clientId", "C"}, {"target", "folder"}}).isNull());
     EXPECT_EQ(stage.pages().depth(), 0);
-    EXPECT_EQ(stage.app.container().router().location(), "/folder-browser");
-    EXPECT_EQ(stage.app.container().routing().getOrCreateClientId(), "C");
+    EXPECT_EQ(stage.app.container().shell().router().location(), "/folder-browser");
+    EXPECT_EQ(stage.app.container().core().routing().getOrCreateClientId(), "C");
 
     // Without a shown shell only the slot changes.
     stage.screenShown = false;
-    stage.app.container().router().go("/");
+    stage.app.container().shell().router().go("/");
     call("activateSlot", QVariantMap{{"clientId", "B"}, {"target", "folder"}});
-    EXPECT_EQ(stage.app.container().router().location(), "/");
-    EXPECT_EQ(stage.app.container().routing().getOrCreateClientId(), "B");
+    EXPECT_EQ(stage.app.container().shell().router().location(), "/");
+    EXPECT_EQ(stage.app.container().core().routing().getOrCreateClientId(), "B");
     EXPECT_THROW(call("activateSlot", QVariantMap{{"target", qint64(1)}}), PlatformException);
 }
 
@@ -250,22 +254,22 @@ TEST_F(TrayBridgeTest, OwnershipIsSentOnChangeAndAFailedSendIsRepeated)
 
     // The tunnel runs for L; switching to B and to C sends true once.
     owner("L");
-    runTask(stage.app.container().routing().switchActiveSlot("C"));
-    stage.app.container().activeSlotId().invalidate();
+    runTask(stage.app.container().core().routing().switchActiveSlot("C"));
+    stage.app.container().accounts().activeSlotId().invalidate();
     stage.settle();
     status("connected");
     EXPECT_EQ(values(), (QList<bool>{false, true}));
     // Back to the owner: false once.
-    runTask(stage.app.container().routing().switchActiveSlot("L"));
-    stage.app.container().activeSlotId().invalidate();
+    runTask(stage.app.container().core().routing().switchActiveSlot("L"));
+    stage.app.container().accounts().activeSlotId().invalidate();
     stage.settle();
     status("connected");
     EXPECT_EQ(values(), (QList<bool>{false, true, false}));
 
     // A failed send is forgotten, so the next push sends it again.
     stage.runner.script("setVpnOwnedByOther", test::FakeRunnerAnswer::error("busy"));
-    runTask(stage.app.container().routing().switchActiveSlot("B"));
-    stage.app.container().activeSlotId().invalidate();
+    runTask(stage.app.container().core().routing().switchActiveSlot("B"));
+    stage.app.container().accounts().activeSlotId().invalidate();
     stage.settle();
     stage.runner.script("setVpnOwnedByOther", test::FakeRunnerAnswer::reply({}));
     bridge->pushVpnOwnership();

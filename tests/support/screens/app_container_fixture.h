@@ -3,7 +3,7 @@
 #include "channel/in_process_messenger.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/util/manual_timer_source.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "tests/support/core_services_fixture.h"
 #include "tests/support/screens/recording_platform.h"
 

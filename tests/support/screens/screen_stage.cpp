@@ -4,15 +4,17 @@
 #include "core/storage/routing_repository.h"
 #include "core/util/json_qstring.h"
 #include "core/util/wait_for_task.h"
+#include "features/container/app_container.h"
 #include "features/preferences/app_locale_notifier.h"
+#include "features/preferences/app_preference_notifiers.h"
 #include "features/preferences/app_theme_mode_notifier.h"
-#include "features/providers/app_container.h"
 #include "features/router/app_router.h"
 #include "features/screens/fixture_scope.h"
 #include "features/screens/screen.h"
 #include "features/screens/screen_fixture.h"
 #include "features/shell/app_shell.h"
 #include "features/shell/root_view.h"
+#include "features/shell/shell_services.h"
 #include "tests/support/test_paths.h"
 
 #include <QCoreApplication>
@@ -142,10 +144,10 @@ void ScreenStage::seed(const Json& fixture)
 RootView& ScreenStage::open(const QString& route, const Look& look)
 {
     AppContainer& app = container();
-    waitForTask(app.routing().setDataNoticeSeen());
-    waitForTask(app.appThemeMode().set(look.dark ? ThemeMode::dark : ThemeMode::light));
-    waitForTask(app.appLocale().set(look.language));
-    if (!app.router().go(route))
+    waitForTask(app.core().routing().setDataNoticeSeen());
+    waitForTask(app.preferenceNotifiers().appThemeMode().set(look.dark ? ThemeMode::dark : ThemeMode::light));
+    waitForTask(app.preferenceNotifiers().appLocale().set(look.language));
+    if (!app.shell().router().go(route))
         throw std::invalid_argument("no page for the route " + route.toStdString());
     _view.reset();
     _view = std::make_unique<RootView>(app);

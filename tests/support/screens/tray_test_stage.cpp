@@ -1,12 +1,15 @@
 #include "tests/support/screens/tray_test_stage.h"
 
+#include "core/app/account_records.h"
+#include "core/app/active_slot_id_notifier.h"
+#include "core/app/capture_state.h"
 #include "core/app/core_services.h"
 #include "core/models/account_slot.h"
 #include "core/storage/preference_keys.h"
 #include "core/storage/preference_store.h"
 #include "core/util/json_variant.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
+#include "features/shell/shell_services.h"
 #include "l10n/app_localizations_lookup.h"
 #include "tests/support/run_task.h"
 
@@ -52,7 +55,7 @@ void homeWithoutDefaultFolders(ScopedEnv& env, const QString& homeDir, const QSt
 TrayTestStage::TrayTestStage()
     : app(0, unreachable()), _stack(new QStackedWidget(&_window)), _pages(*_stack, QStringLiteral("Back")),
       _texts(lookupAppLocalizations(LocaleTag::parse(u"en"))),
-      _screen{app.container(), _texts, _theme, _snackBars, app.container().router(), _pages, app.platform()}
+      _screen{app.container(), _texts, _theme, _snackBars, app.container().shell().router(), _pages, app.platform()}
 {
 }
 
@@ -91,14 +94,14 @@ void TrayTestStage::useSlots(const QStringList& ids, const QString& active, cons
     }
     homeWithoutDefaultFolders(env, dir.filePath(QStringLiteral("home")), ids);
     app.services().reconcileSlots();
-    app.container().activeSlotId().invalidate();
+    app.container().accounts().activeSlotId().invalidate();
 }
 
 ScriptedCaptureServices& TrayTestStage::capture(const nlohmann::ordered_json& script)
 {
     auto services = std::make_unique<ScriptedCaptureServices>(script);
     ScriptedCaptureServices& kept = *services;
-    app.container().setCaptureServices(std::move(services));
+    app.container().captureState().setCaptureServices(std::move(services));
     return kept;
 }
 

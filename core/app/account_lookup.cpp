@@ -1,4 +1,4 @@
-#include "features/providers/account_lookup.h"
+#include "core/app/account_lookup.h"
 
 #include "core/network/billing_api_exception.h"
 #include "core/network/billing_api_service.h"

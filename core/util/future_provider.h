@@ -1,7 +1,7 @@
 #pragma once
 
+#include "core/util/async_value.h"
 #include "core/util/value_notifier.h"
-#include "features/providers/async_value.h"
 
 #include <QCoroSignal>
 #include <QCoroTask>

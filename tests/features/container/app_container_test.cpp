@@ -1,4 +1,5 @@
 #include "channel/in_process_messenger.h"
+#include "core/app/core_graph.h"
 #include "core/app/core_services.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/routing/kill_switch_notifier.h"
@@ -9,7 +10,7 @@
 #include "core/storage/routing_repository.h"
 #include "core/util/manual_timer_source.h"
 #include "core/vpn/vpn_platform_channel.h"
-#include "features/providers/app_container.h"
+#include "features/container/app_container.h"
 #include "tests/support/core_services_fixture.h"
 #include "tests/support/fake_runner.h"
 #include "tests/support/run_task.h"
@@ -27,17 +28,17 @@ TEST(AppContainer, HandsOutOneSettingsRepositoryOverTheGivenStore)
     auto& store = fixture.services().preferences();
     AppContainer& container = app.container();
 
-    auto& routing = container.routing();
-    EXPECT_EQ(&routing, &container.routing());
+    auto& routing = container.core().routing();
+    EXPECT_EQ(&routing, &container.core().routing());
     EXPECT_EQ(&routing, &fixture.services().routing());
     EXPECT_EQ(&routing.preferences(), &store);
-    EXPECT_EQ(&container.preferences(), &store);
-    EXPECT_EQ(&container.keychain(), &fixture.keychain());
-    EXPECT_EQ(&container.clock(), &fixture.clock());
+    EXPECT_EQ(&container.core().preferences(), &store);
+    EXPECT_EQ(&container.core().keychain(), &fixture.keychain());
+    EXPECT_EQ(&container.core().clock(), &fixture.clock());
     runTask(routing.setLaunchOnBoot(true));
     EXPECT_EQ(store.getBool("orbvane.app.launch_on_boot.v1"), true);
-    EXPECT_EQ(&container.myServerIds(), &container.myServerIds());
-    EXPECT_TRUE(container.myServerIds().state().isEmpty());
+    EXPECT_EQ(&container.core().myServerIds(), &container.core().myServerIds());
+    EXPECT_TRUE(container.core().myServerIds().state().isEmpty());
     fixture.flush();
 }
 
@@ -49,14 +50,14 @@ TEST(AppContainer, HoldsOneChannelOverTheMessengerAndTheRoutingStateOverTheOneRe
     runner.script("getStatus", orbvane::test::FakeRunnerAnswer::reply("connected"));
     AppContainer& container = app.container();
 
-    EXPECT_EQ(&container.vpnChannel(), &container.vpnChannel());
-    EXPECT_EQ(runTask(container.vpnChannel().getStatus()), VpnState::connected);
-    EXPECT_EQ(&container.billing(), &fixture.services().billing());
+    EXPECT_EQ(&container.graph().vpnChannel(), &container.graph().vpnChannel());
+    EXPECT_EQ(runTask(container.graph().vpnChannel().getStatus()), VpnState::connected);
+    EXPECT_EQ(&container.core().billing(), &fixture.services().billing());
 
-    runTask(container.killSwitch().set(true));
+    runTask(container.graph().killSwitch().set(true));
     EXPECT_TRUE(fixture.services().routing().getKillSwitch());
-    runTask(container.ruRouteTarget().set("__direct__"));
+    runTask(container.graph().ruRouteTarget().set("__direct__"));
     EXPECT_EQ(fixture.services().routing().getRuRouteTarget(), "__direct__");
-    EXPECT_TRUE(container.routingRules().state().isEmpty());
+    EXPECT_TRUE(container.graph().routingRules().state().isEmpty());
     fixture.flush();
 }

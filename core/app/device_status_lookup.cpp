@@ -1,4 +1,4 @@
-#include "features/providers/device_status_lookup.h"
+#include "core/app/device_status_lookup.h"
 
 #include "core/app/device_name.h"
 #include "core/network/billing_api_exception.h"

@@ -1,5 +1,5 @@
-#include "features/providers/future_provider.h"
-#include "features/providers/provider_family.h"
+#include "core/util/future_provider.h"
+#include "core/util/provider_family.h"
 #include "tests/support/run_task.h"
 
 #include <gtest/gtest.h>

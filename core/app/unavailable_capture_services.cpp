@@ -1,4 +1,4 @@
-#include "features/providers/unavailable_capture_services.h"
+#include "core/app/unavailable_capture_services.h"
 
 namespace orbvane {
 namespace {

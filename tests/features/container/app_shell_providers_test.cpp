@@ -1,4 +1,9 @@
 #include "channel/in_process_messenger.h"
+#include "core/app/account_lookup.h"
+#include "core/app/account_records.h"
+#include "core/app/active_slot_id_notifier.h"
+#include "core/app/core_graph.h"
+#include "core/app/core_services.h"
 #include "core/app/device_name.h"
 #include "core/diagnostics/error_reporter.h"
 #include "core/network/billing_api_exception.h"
@@ -7,11 +12,13 @@
 #include "core/storage/routing_repository.h"
 #include "core/util/manual_timer_source.h"
 #include "core/vpn/flag_notifier.h"
+#include "features/container/app_container.h"
+#include "features/filebrowser/file_manager_state.h"
+#include "features/preferences/app_preference_notifiers.h"
 #include "features/preferences/auto_connect_on_launch_notifier.h"
 #include "features/preferences/remote_access_auto_start_notifier.h"
-#include "features/providers/account_lookup.h"
-#include "features/providers/active_slot_id_notifier.h"
-#include "features/providers/app_container.h"
+#include "features/shell/shell_services.h"
+#include "features/tray/quick_button_notifiers.h"
 #include "tests/support/core_services_fixture.h"
 #include "tests/support/fake_http_server.h"
 #include "tests/support/fake_runner.h"
@@ -74,7 +81,7 @@ protected:
 
 TEST_F(AppShellProvidersTest, AnEmptySlotIdHasNoAccountAndSendsNothing)
 {
-    EXPECT_EQ(runTask(container.account(QString()).future()), std::nullopt);
+    EXPECT_EQ(runTask(container.accounts().account(QString()).future()), std::nullopt);
     EXPECT_TRUE(server.requests().isEmpty());
 }
 
@@ -82,9 +89,9 @@ TEST_F(AppShellProvidersTest, AnAccountTheServerDoesNotKnowIsNoneAndOtherFailure
 {
     server.on("GET", "/app/account/missing", test::FakeHttpReply{.status = 404, .body = R"({"detail":"no"})"});
     server.on("GET", "/app/account/broken", test::FakeHttpReply{.status = 500, .body = "{}"});
-    EXPECT_EQ(runTask(container.account(QStringLiteral("missing")).future()), std::nullopt);
-    EXPECT_THROW(runTask(container.account(QStringLiteral("broken")).future()), BillingApiException);
-    EXPECT_TRUE(container.account(QStringLiteral("broken")).state().hasError());
+    EXPECT_EQ(runTask(container.accounts().account(QStringLiteral("missing")).future()), std::nullopt);
+    EXPECT_THROW(runTask(container.accounts().account(QStringLiteral("broken")).future()), BillingApiException);
+    EXPECT_TRUE(container.accounts().account(QStringLiteral("broken")).state().hasError());
 }
 
 // A slot switch writes the active id, then invalidates the active slot id:
@@ -95,16 +102,16 @@ TEST_F(AppShellProvidersTest, TheActiveAccountFollowsASlotSwitchAndTheOldRecordS
     const QString first = routing().getOrCreateClientId();
     const QString second = runTask(routing().addAccountSlot());
     runTask(routing().switchActiveSlot(first));
-    container.activeSlotId().invalidate();
+    container.accounts().activeSlotId().invalidate();
     server.on("GET", "/app/account/" + first.toUtf8(), test::FakeHttpReply{.body = accountBody("a@x")});
     server.on("GET", "/app/account/" + second.toUtf8(), test::FakeHttpReply{.body = accountBody("b@x")});
 
-    EXPECT_EQ(runTask(container.activeAccount().future())->email, "a@x");
+    EXPECT_EQ(runTask(container.accounts().activeAccount().future())->email, "a@x");
     runTask(routing().switchActiveSlot(second));
-    container.activeSlotId().invalidate();
-    EXPECT_EQ(container.activeSlotId().state(), second);
-    EXPECT_EQ(runTask(container.activeAccount().future())->email, "b@x");
-    EXPECT_EQ(container.account(first).state().value().value()->email, "a@x");
+    container.accounts().activeSlotId().invalidate();
+    EXPECT_EQ(container.accounts().activeSlotId().state(), second);
+    EXPECT_EQ(runTask(container.accounts().activeAccount().future())->email, "b@x");
+    EXPECT_EQ(container.accounts().account(first).state().value().value()->email, "a@x");
     EXPECT_EQ(requestsFor(first), 1);
 }
 
@@ -113,11 +120,11 @@ TEST_F(AppShellProvidersTest, InvalidatingTheActiveAccountFetchesItAgain)
     const QString slot = routing().getOrCreateClientId();
     server.on("GET", "/app/account/" + slot.toUtf8(), test::FakeHttpReply{.body = accountBody("old@x")});
     server.on("GET", "/app/account/" + slot.toUtf8(), test::FakeHttpReply{.body = accountBody("new@x")});
-    EXPECT_EQ(runTask(container.activeAccount().future())->email, "old@x");
-    EXPECT_EQ(runTask(container.activeAccount().future())->email, "old@x");
+    EXPECT_EQ(runTask(container.accounts().activeAccount().future())->email, "old@x");
+    EXPECT_EQ(runTask(container.accounts().activeAccount().future())->email, "old@x");
 
-    container.invalidateActiveAccount();
-    EXPECT_EQ(runTask(container.activeAccount().future())->email, "new@x");
+    container.accounts().invalidateActiveAccount();
+    EXPECT_EQ(runTask(container.accounts().activeAccount().future())->email, "new@x");
     EXPECT_EQ(requestsFor(slot), 2);
 }
 
@@ -126,30 +133,30 @@ TEST_F(AppShellProvidersTest, PerSlotSwitchesAreReadAgainAfterASlotSwitch)
     const QString first = routing().getOrCreateClientId();
     const QString second = runTask(routing().addAccountSlot());
     runTask(routing().switchActiveSlot(first));
-    container.activeSlotId().invalidate();
-    runTask(container.remoteAccessAutoStart().set(true));
-    runTask(container.autoConnectOnLaunch().enableExclusive());
+    container.accounts().activeSlotId().invalidate();
+    runTask(container.preferenceNotifiers().remoteAccessAutoStart().set(true));
+    runTask(container.preferenceNotifiers().autoConnectOnLaunch().enableExclusive());
     runTask(routing().setPhotoButton(true));
     runTask(routing().setRemoteFloatingButton(true));
-    container.activeSlotId().invalidate();
-    EXPECT_TRUE(container.remoteAccessAutoStart().state());
-    EXPECT_TRUE(container.quickButton(QuickButtonNotifier::Kind::photo).state());
+    container.accounts().activeSlotId().invalidate();
+    EXPECT_TRUE(container.preferenceNotifiers().remoteAccessAutoStart().state());
+    EXPECT_TRUE(container.quickButtons().quickButton(QuickButtonNotifier::Kind::photo).state());
 
     runTask(routing().switchActiveSlot(second));
-    container.activeSlotId().invalidate();
-    EXPECT_FALSE(container.remoteAccessAutoStart().state());
-    EXPECT_FALSE(container.autoConnectOnLaunch().state());
-    EXPECT_FALSE(container.quickButton(QuickButtonNotifier::Kind::photo).state());
-    EXPECT_FALSE(container.quickButton(QuickButtonNotifier::Kind::remoteFloating).state());
+    container.accounts().activeSlotId().invalidate();
+    EXPECT_FALSE(container.preferenceNotifiers().remoteAccessAutoStart().state());
+    EXPECT_FALSE(container.preferenceNotifiers().autoConnectOnLaunch().state());
+    EXPECT_FALSE(container.quickButtons().quickButton(QuickButtonNotifier::Kind::photo).state());
+    EXPECT_FALSE(container.quickButtons().quickButton(QuickButtonNotifier::Kind::remoteFloating).state());
     EXPECT_TRUE(routing().getRemoteAccessAutoStartForSlot(first));
 
     runTask(routing().switchActiveSlot(first));
-    container.activeSlotId().invalidate();
-    EXPECT_TRUE(container.remoteAccessAutoStart().state());
-    EXPECT_TRUE(container.autoConnectOnLaunch().state());
-    EXPECT_TRUE(container.quickButton(QuickButtonNotifier::Kind::photo).state());
-    EXPECT_TRUE(container.quickButton(QuickButtonNotifier::Kind::remoteFloating).state());
-    EXPECT_FALSE(container.quickButton(QuickButtonNotifier::Kind::voice).state());
+    container.accounts().activeSlotId().invalidate();
+    EXPECT_TRUE(container.preferenceNotifiers().remoteAccessAutoStart().state());
+    EXPECT_TRUE(container.preferenceNotifiers().autoConnectOnLaunch().state());
+    EXPECT_TRUE(container.quickButtons().quickButton(QuickButtonNotifier::Kind::photo).state());
+    EXPECT_TRUE(container.quickButtons().quickButton(QuickButtonNotifier::Kind::remoteFloating).state());
+    EXPECT_FALSE(container.quickButtons().quickButton(QuickButtonNotifier::Kind::voice).state());
 }
 
 TEST_F(AppShellProvidersTest, HoldsTheShellStateOnceForTheRun)
@@ -158,13 +165,13 @@ TEST_F(AppShellProvidersTest, HoldsTheShellStateOnceForTheRun)
     for (const char* name : {"text-note", "voice", "notes", "photo", "screenshot", "floating", "remote-floating"}) {
         const auto kind = QuickButtonNotifier::kindNamed(QString::fromLatin1(name));
         ASSERT_TRUE(kind) << name;
-        EXPECT_EQ(container.quickButton(*kind).kind(), *kind) << name;
-        EXPECT_EQ(&container.quickButton(*kind), &container.quickButton(*kind)) << name;
+        EXPECT_EQ(container.quickButtons().quickButton(*kind).kind(), *kind) << name;
+        EXPECT_EQ(&container.quickButtons().quickButton(*kind), &container.quickButtons().quickButton(*kind)) << name;
     }
     EXPECT_EQ(&container.appBackHandler(), &container.appBackHandler());
-    EXPECT_EQ(&container.router(), &container.router());
-    EXPECT_EQ(&container.servers(), &fixture.services().servers());
-    EXPECT_FALSE(container.showHiddenFiles().state());
+    EXPECT_EQ(&container.shell().router(), &container.shell().router());
+    EXPECT_EQ(&container.core().servers(), &fixture.services().servers());
+    EXPECT_FALSE(container.fileManager().showHiddenFiles().state());
 }
 
 // The three-hourly re-check runs the update check the banner watches, over
@@ -185,13 +192,13 @@ TEST(AppShellUpdateCheck, TheRecheckOnItsTimerPublishesANewerVersion)
     ManualTimerSource& timers = app.timers;
     auto& fixture = app.core;
 
-    container.updateRecheck().start();
+    container.graph().updateRecheck().start();
     timers.advance(UpdateRecheckService::kIntervalMs - 1);
     EXPECT_TRUE(server.requests().isEmpty());
     timers.advance(1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return container.updateCheck().state().hasUpdate; }, 30000));
-    ASSERT_TRUE(container.updateCheck().state().info);
-    EXPECT_EQ(container.updateCheck().state().info->versionName, "1.2.10");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return container.graph().updateCheck().state().hasUpdate; }, 30000));
+    ASSERT_TRUE(container.graph().updateCheck().state().info);
+    EXPECT_EQ(container.graph().updateCheck().state().info->versionName, "1.2.10");
     fixture.flush();
 }
 
@@ -213,7 +220,7 @@ TEST_F(AppShellProvidersTest, AnUnknownDeviceIsRegisteredAndItsIdStoredForTheSlo
         return bodies;
     };
 
-    const auto device = runTask(container.deviceStatus().future());
+    const auto device = runTask(container.accounts().deviceStatus().future());
     ASSERT_TRUE(device);
     EXPECT_EQ(device->deviceId, 55);
     EXPECT_EQ(routing().getDeviceId(), 55);
@@ -225,19 +232,19 @@ TEST_F(AppShellProvidersTest, AnUnknownDeviceIsRegisteredAndItsIdStoredForTheSlo
     const QString second = runTask(routing().addAccountSlot());
     server.on("GET", "/app/devices/" + second.toUtf8(), test::FakeHttpReply{.status = 404, .body = "{}"});
     runTask(routing().switchActiveSlot(second));
-    container.activeSlotId().invalidate();
-    EXPECT_EQ(runTask(container.deviceStatus().future())->deviceId, 56);
+    container.accounts().activeSlotId().invalidate();
+    EXPECT_EQ(runTask(container.accounts().deviceStatus().future())->deviceId, 56);
     EXPECT_EQ(routing().getDeviceId(), 56);
     ASSERT_EQ(registrations().size(), 2);
     EXPECT_EQ(registrations()[1].value("secondary_account", false), true);
 
     server.on("GET", "/app/devices/" + first.toUtf8(), test::FakeHttpReply{.body = deviceBody(55)});
     runTask(routing().switchActiveSlot(first));
-    container.activeSlotId().invalidate();
-    EXPECT_EQ(runTask(container.deviceStatus().future())->deviceId, 55);
+    container.accounts().activeSlotId().invalidate();
+    EXPECT_EQ(runTask(container.accounts().deviceStatus().future())->deviceId, 55);
     EXPECT_EQ(registrations().size(), 2);
 
     server.on("GET", "/app/devices/" + first.toUtf8(), test::FakeHttpReply{.status = 500, .body = "{}"});
-    container.deviceStatus().invalidate();
-    EXPECT_EQ(runTask(container.deviceStatus().future()), std::nullopt);
+    container.accounts().deviceStatus().invalidate();
+    EXPECT_EQ(runTask(container.accounts().deviceStatus().future()), std::nullopt);
 }

@@ -1,4 +1,4 @@
-#include "features/providers/active_slot_id_notifier.h"
+#include "core/app/active_slot_id_notifier.h"
 
 #include "core/storage/routing_repository.h"
 
