@@ -2,6 +2,7 @@
 
 #include "core/app/active_slot_id_notifier.h"
 #include "core/diagnostics/error_reporter.h"
+#include "core/network/billing_account.h"
 #include "core/network/update_check_notifier.h"
 #include "core/routing/default_server_notifier.h"
 #include "core/routing/home_lan_subnets_notifier.h"
