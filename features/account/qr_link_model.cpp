@@ -133,9 +133,10 @@ QCoro::Task<void> QrLinkModel::pollOnce()
             closeWith(answer.login);
         } else if (answer.status == QLatin1String("used")) {
             stopWaiting();
-            _view.result = answer.deviceName.isEmpty()
-                               ? keyed("qrLinkConnectedUnnamed", _texts.qrLinkConnectedUnnamed())
-                               : keyed("qrLinkConnected", _texts.qrLinkConnected(FileNameText::isolated(answer.deviceName)));
+            _view.result =
+                answer.deviceName.isEmpty()
+                    ? keyed("qrLinkConnectedUnnamed", _texts.qrLinkConnectedUnnamed())
+                    : keyed("qrLinkConnected", _texts.qrLinkConnected(FileNameText::isolated(answer.deviceName)));
             show();
         } else if (answer.status == QLatin1String("rejected")) {
             stopWaiting();

@@ -651,8 +651,9 @@ QCoro::Task<void> MyServerPageModel::forget(QString id)
 {
     std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     VlessServerPort& server = _deps.vlessServer;
-    auto asking = dialogs->confirm(
-        {_texts.myServerForget(), _texts.myServerForgetConfirm(FileNameText::isolated(serverNameOf(id))), _texts.myServerForget(), true});
+    auto asking = dialogs->confirm({_texts.myServerForget(),
+                                    _texts.myServerForgetConfirm(FileNameText::isolated(serverNameOf(id))),
+                                    _texts.myServerForget(), true});
     if (!co_await std::move(asking))
         co_return;
     auto forgetting = server.forget(id);

@@ -198,8 +198,9 @@ QCoro::Task<void> MyServerWgSectionModel::deleteDevice(QString publicKey)
         co_return;
     std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     WgServerPort& server = _deps.wgServer;
-    auto asking = dialogs->confirm(
-        {_texts.myServerWgDelete(), _texts.myServerWgDeleteConfirm(FileNameText::isolated(current->name)), _texts.myServerWgDelete(), true});
+    auto asking = dialogs->confirm({_texts.myServerWgDelete(),
+                                    _texts.myServerWgDeleteConfirm(FileNameText::isolated(current->name)),
+                                    _texts.myServerWgDelete(), true});
     if (!co_await std::move(asking))
         co_return;
     auto removing = server.removePeer(publicKey);

@@ -179,7 +179,8 @@ bool EditServerScreen::open(const QString& name)
 {
     if (name != QLatin1String("delete") || _model.state().body != EditServerView::Body::form)
         return false;
-    const QString title = context().texts.serversDeleteConfirm(FileNameText::isolated(serverName(*_model.state().server)));
+    const QString title =
+        context().texts.serversDeleteConfirm(FileNameText::isolated(serverName(*_model.state().server)));
     auto* dialog =
         new ConfirmDialog(this, {title, QString(), context().texts.serversCancel(), context().texts.serversDelete()},
                           ConfirmDialog::Kind::Destructive);
