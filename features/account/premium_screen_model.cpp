@@ -16,6 +16,7 @@
 #include "features/account/failure_text.h"
 #include "features/account/random_password.h"
 #include "features/screens/platform.h"
+#include "features/widgets/file_name_text.h"
 
 namespace orbvane {
 
@@ -615,7 +616,8 @@ QCoro::Task<void> PremiumScreenModel::deleteDevice(qint64 deviceId)
     if (!item)
         co_return;
     auto asking = _dialogs.confirm(keyed("premiumDeleteDeviceTitle", _texts.premiumDeleteDeviceTitle()),
-                                   _texts.premiumDeleteDeviceBody(deviceName(*item)), _texts.premiumDelete());
+                                   _texts.premiumDeleteDeviceBody(FileNameText::isolated(deviceName(*item))),
+                                   _texts.premiumDelete());
     const std::optional<bool> yes = co_await asking;
     if (!self || yes != true)
         co_return;
@@ -657,9 +659,9 @@ QCoro::Task<void> PremiumScreenModel::deleteCurrentDevice(qint64 deviceId)
     const std::optional<BillingAccountDevice> item = device(deviceId);
     if (!item)
         co_return;
-    auto asking =
-        _dialogs.confirm(keyed("premiumDeleteThisDeviceTitle", _texts.premiumDeleteThisDeviceTitle()),
-                         _texts.premiumDeleteThisDeviceBody(deviceName(*item)), _texts.premiumDeleteAndLogout());
+    auto asking = _dialogs.confirm(keyed("premiumDeleteThisDeviceTitle", _texts.premiumDeleteThisDeviceTitle()),
+                                   _texts.premiumDeleteThisDeviceBody(FileNameText::isolated(deviceName(*item))),
+                                   _texts.premiumDeleteAndLogout());
     const std::optional<bool> yes = co_await asking;
     if (!self || yes != true)
         co_return;

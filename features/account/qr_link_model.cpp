@@ -12,6 +12,7 @@
 #include "features/account/failure_text.h"
 #include "features/servers/qr_code_reader.h"
 #include "features/servers/qr_frame_source.h"
+#include "features/widgets/file_name_text.h"
 
 #include <QCoroFuture>
 #include <QPointer>
@@ -132,9 +133,10 @@ QCoro::Task<void> QrLinkModel::pollOnce()
             closeWith(answer.login);
         } else if (answer.status == QLatin1String("used")) {
             stopWaiting();
-            _view.result = answer.deviceName.isEmpty()
-                               ? keyed("qrLinkConnectedUnnamed", _texts.qrLinkConnectedUnnamed())
-                               : keyed("qrLinkConnected", _texts.qrLinkConnected(answer.deviceName));
+            _view.result =
+                answer.deviceName.isEmpty()
+                    ? keyed("qrLinkConnectedUnnamed", _texts.qrLinkConnectedUnnamed())
+                    : keyed("qrLinkConnected", _texts.qrLinkConnected(FileNameText::isolated(answer.deviceName)));
             show();
         } else if (answer.status == QLatin1String("rejected")) {
             stopWaiting();
@@ -343,7 +345,7 @@ QCoro::Task<void> QrLinkModel::approveScanned(QString code)
         if (!self)
             co_return;
         snack(other.isEmpty() ? keyed("qrLinkConnectedUnnamed", _texts.qrLinkConnectedUnnamed())
-                              : keyed("qrLinkConnected", _texts.qrLinkConnected(other)));
+                              : keyed("qrLinkConnected", _texts.qrLinkConnected(FileNameText::isolated(other))));
         closeWith(std::nullopt);
         co_return;
     } catch (const BillingApiException& error) {

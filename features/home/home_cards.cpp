@@ -1,6 +1,7 @@
 #include "features/home/home_cards.h"
 
 #include "core/vpn/server_ids.h"
+#include "features/widgets/file_name_text.h"
 #include "l10n/app_localizations.h"
 
 namespace orbvane {
@@ -127,7 +128,8 @@ std::optional<QString> adminServerText(const AdminBadgeInputs& inputs, const App
     QString label;
     if (inputs.activeOutboundId) {
         const Server* server = serverWithId(inputs.servers, inputs.activeOutboundId);
-        label = server ? serverName(*server) + QStringLiteral(" · ") + protocolName(*server) : *inputs.activeOutboundId;
+        label = server ? FileNameText::isolated(serverName(*server)) + QStringLiteral(" · ") + protocolName(*server)
+                       : FileNameText::isolated(*inputs.activeOutboundId);
     } else {
         label = isAutoOrGroupServerId(inputs.defaultId) ? texts.homeServerAuto() : QStringLiteral("—");
     }

@@ -25,6 +25,7 @@
 #include "features/myserver/my_server_rules.h"
 #include "features/myserver/vless_server_port.h"
 #include "features/screens/platform.h"
+#include "features/widgets/file_name_text.h"
 
 #include <QPointer>
 
@@ -650,8 +651,9 @@ QCoro::Task<void> MyServerPageModel::forget(QString id)
 {
     std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     VlessServerPort& server = _deps.vlessServer;
-    auto asking = dialogs->confirm(
-        {_texts.myServerForget(), _texts.myServerForgetConfirm(serverNameOf(id)), _texts.myServerForget(), true});
+    auto asking = dialogs->confirm({_texts.myServerForget(),
+                                    _texts.myServerForgetConfirm(FileNameText::isolated(serverNameOf(id))),
+                                    _texts.myServerForget(), true});
     if (!co_await std::move(asking))
         co_return;
     auto forgetting = server.forget(id);

@@ -8,6 +8,7 @@
 #include "features/myserver/my_server_rules.h"
 #include "features/myserver/wg_server_port.h"
 #include "features/screens/platform.h"
+#include "features/widgets/file_name_text.h"
 
 #include <QPointer>
 
@@ -197,8 +198,9 @@ QCoro::Task<void> MyServerWgSectionModel::deleteDevice(QString publicKey)
         co_return;
     std::shared_ptr<MyServerQuestions> dialogs = _dialogs;
     WgServerPort& server = _deps.wgServer;
-    auto asking = dialogs->confirm(
-        {_texts.myServerWgDelete(), _texts.myServerWgDeleteConfirm(current->name), _texts.myServerWgDelete(), true});
+    auto asking = dialogs->confirm({_texts.myServerWgDelete(),
+                                    _texts.myServerWgDeleteConfirm(FileNameText::isolated(current->name)),
+                                    _texts.myServerWgDelete(), true});
     if (!co_await std::move(asking))
         co_return;
     auto removing = server.removePeer(publicKey);

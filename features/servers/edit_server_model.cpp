@@ -3,6 +3,7 @@
 #include "core/routing/managed_server_ids_notifier.h"
 #include "core/vpn/servers_notifier.h"
 #include "features/servers/server_form_model.h"
+#include "features/widgets/file_name_text.h"
 
 #include <QPointer>
 
@@ -66,7 +67,7 @@ QCoro::Task<bool> EditServerModel::deleteServer(Confirm confirm)
     auto& servers = _deps.servers;
     const QString id = _id;
     const QString name = state().server ? serverName(*state().server) : _id;
-    auto asking = confirm(_texts.serversDeleteConfirm(name));
+    auto asking = confirm(_texts.serversDeleteConfirm(FileNameText::isolated(name)));
     if (!co_await std::move(asking) || !self)
         co_return false;
     auto removing = servers.remove(id);

@@ -13,6 +13,7 @@
 #include "features/widgets/app_icon_button.h"
 #include "features/widgets/app_icons.h"
 #include "features/widgets/confirm_dialog.h"
+#include "features/widgets/file_name_text.h"
 #include "features/widgets/scroll_page.h"
 #include "features/widgets/snack_bar_host.h"
 #include "l10n/app_localizations.h"
@@ -178,7 +179,8 @@ bool EditServerScreen::open(const QString& name)
 {
     if (name != QLatin1String("delete") || _model.state().body != EditServerView::Body::form)
         return false;
-    const QString title = context().texts.serversDeleteConfirm(serverName(*_model.state().server));
+    const QString title =
+        context().texts.serversDeleteConfirm(FileNameText::isolated(serverName(*_model.state().server)));
     auto* dialog =
         new ConfirmDialog(this, {title, QString(), context().texts.serversCancel(), context().texts.serversDelete()},
                           ConfirmDialog::Kind::Destructive);

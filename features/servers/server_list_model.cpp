@@ -9,6 +9,7 @@
 #include "core/vpn/vpn_controller.h"
 #include "core/vpn/vpn_owned_by_other_account.h"
 #include "features/servers/server_kind_look.h"
+#include "features/widgets/file_name_text.h"
 
 #include <QMap>
 #include <QPointer>
@@ -140,7 +141,7 @@ std::optional<ServerTileView> ServerListModel::tile(const QString& id) const
 QString ServerListModel::deleteTitle(const QString& id) const
 {
     const auto shown = tile(id);
-    return _texts.serversDeleteConfirm(shown ? shown->title : id);
+    return _texts.serversDeleteConfirm(FileNameText::isolated(shown ? shown->title : id));
 }
 
 QCoro::Task<std::optional<QString>> ServerListModel::connectTo(QString id)

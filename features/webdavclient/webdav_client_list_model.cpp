@@ -4,6 +4,7 @@
 #include "features/screens/platform.h"
 #include "features/webdavclient/webdav_client_dialogs.h"
 #include "features/webdavclient/webdav_client_provider.h"
+#include "features/widgets/file_name_text.h"
 
 #include <QPointer>
 #include <QUuid>
@@ -97,7 +98,7 @@ QCoro::Task<void> WebDavClientListModel::remove(QString id)
     if (!connection || connection->isOwnServers())
         co_return;
     QPointer<WebDavClientListModel> self(this);
-    auto asking = _dialogs.confirmDelete(_texts.wcDeleteConfirm(connection->displayName()));
+    auto asking = _dialogs.confirmDelete(_texts.wcDeleteConfirm(FileNameText::isolated(connection->displayName())));
     const bool yes = co_await std::move(asking);
     if (!yes || !self)
         co_return;

@@ -19,7 +19,8 @@ class FileNameText {
 public:
     // NAME isolated: the form a name takes wherever it goes, a line of its
     // own or a sentence of the catalogue ("Delete “NAME”?"), whose words
-    // then keep their order and direction around it.
+    // then keep their order and direction around it. Any name a person
+    // gave goes so, a server's, a device's or a connection's as well.
     static QString isolated(const QString& name);
     // PATH isolated left to right: its folders read from the root on,
     // whatever their script ("/home/me/تقارير/2026" keeps its order).

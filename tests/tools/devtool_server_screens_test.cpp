@@ -59,7 +59,7 @@ TEST(DevtoolServerScreens, ImportFormSaveAndListOverOnePreferenceFile)
     EXPECT_EQ(lineOf(run({"server-form", "defaults", qid}))["protoEnabled"], false);
     EXPECT_EQ(lineOf(run({"server-list", "delete", qid, "--answer", "dismiss"}))["deleted"], false);
     EXPECT_EQ(lineOf(run({"server-list", "delete", qid, "--answer", "yes"})),
-              json::parse(R"({"title":"Delete “n”?","deleted":true})"));
+              json::parse(R"({"title":"Delete “\u2068n\u2069”?","deleted":true})"));
     EXPECT_EQ(lineOf(run({"server-edit", qid})), json::parse(R"({"state":"notFound","title":"Edit"})"));
 }
 

@@ -369,7 +369,7 @@ TEST_F(PremiumDevicesTest, DeletingADeviceTheServerNoLongerKnowsSaysSo)
     dialogs.script().yes = true;
     runTask(model->deleteDevice(2));
     EXPECT_EQ(lastDialog(), "premiumDeleteDeviceTitle");
-    EXPECT_TRUE(dialogs.lastShown()->text.contains("10.0.0.2"));
+    EXPECT_EQ(dialogs.lastShown()->text, english.premiumDeleteDeviceBody(QStringLiteral("\u206810.0.0.2\u2069")));
     EXPECT_EQ(model->state().error.key, "premiumDeviceAlreadyRemoved");
     EXPECT_FALSE(model->state().busy);
 }
@@ -382,6 +382,7 @@ TEST_F(PremiumDevicesTest, DeclinedConfirmationsSendNothing)
         dialogs.script().yes = false;
         runTask(model->deleteDevice(2));
         runTask(model->deleteCurrentDevice(1));
+        EXPECT_EQ(dialogs.lastShown()->text, english.premiumDeleteThisDeviceBody(QStringLiteral("\u2068Mac\u2069")));
         runTask(model->logout());
         runTask(model->deleteAccount());
     }

@@ -171,20 +171,23 @@ TEST_F(QrLinkModelTest, PollAnswersCloseOrStopTheCode)
 {
     const struct {
         Json poll;
-        QString result;
+        ShownText result;
         QString error;
         bool closes;
     } cases[] = {
-        {{{"status", "used"}, {"device_name", "Phone"}}, "qrLinkConnected", "", false},
-        {{{"status", "used"}}, "qrLinkConnectedUnnamed", "", false},
-        {{{"status", "rejected"}}, "", "qrLinkRejectedOnOther", false},
+        {{{"status", "used"}, {"device_name", "Phone"}},
+         keyed("qrLinkConnected", english().qrLinkConnected(QStringLiteral("\u2068Phone\u2069"))),
+         "",
+         false},
+        {{{"status", "used"}}, keyed("qrLinkConnectedUnnamed", english().qrLinkConnectedUnnamed()), "", false},
+        {{{"status", "rejected"}}, {}, "qrLinkRejectedOnOther", false},
         {{{"status", "used"},
           {"login",
            {{"device", {{"device_id", 3}, {"client_id", "c-3"}, {"ip", "192.0.2.3"}, {"public_key", "pk3"}}},
             {"account_email", "a@x"},
             {"access_token", "t"},
             {"refresh_token", "r"}}}},
-         "",
+         {},
          "",
          true},
     };
@@ -198,7 +201,8 @@ TEST_F(QrLinkModelTest, PollAnswersCloseOrStopTheCode)
         app->timers.advance(20);
         ASSERT_TRUE(settleUntil(
             *model, [&](const QrLinkView& v) { return closed || !v.result.isEmpty() || !v.error.isEmpty(); }));
-        EXPECT_EQ(model->state().result.key, c.result);
+        EXPECT_EQ(model->state().result.key, c.result.key);
+        EXPECT_EQ(model->state().result.text, c.result.text);
         EXPECT_EQ(model->state().error.key, c.error);
         EXPECT_EQ(closed, c.closes);
         if (c.closes) {

@@ -243,10 +243,11 @@ TEST(HomeCardsTest, AdminBadgeLabelsTheActiveOutbound)
     };
     for (const Kind& kind : kinds) {
         const AdminBadgeInputs inputs{true, VpnState::connected, false, QString("s"), QString("s"), {kind.server}};
-        EXPECT_EQ(adminServerText(inputs, english()), english().homeServerLabel("S · " + QString(kind.protocol)));
+        EXPECT_EQ(adminServerText(inputs, english()),
+                  english().homeServerLabel(QStringLiteral("\u2068S\u2069 · ") + QString(kind.protocol)));
     }
     AdminBadgeInputs inputs{true, VpnState::connected, false, QString("managed-9"), QString("__auto__"), kServers};
-    EXPECT_EQ(adminServerText(inputs, english()), english().homeServerLabel("managed-9"));
+    EXPECT_EQ(adminServerText(inputs, english()), english().homeServerLabel(QStringLiteral("\u2068managed-9\u2069")));
     inputs.activeOutboundId.reset();
     EXPECT_EQ(adminServerText(inputs, english()), english().homeServerLabel(english().homeServerAuto()));
     inputs.defaultId = QStringLiteral("__direct__");

@@ -298,6 +298,17 @@ TEST_F(MyServerModelTest, ReissueOnlyOnYes)
     EXPECT_EQ(dialogs->confirms[0].message, en.myServerRegenConfirm());
 }
 
+TEST_F(MyServerModelTest, ForgettingAsksFirstWithTheServersName)
+{
+    threeServers();
+    auto model = page();
+    dialogs->confirmAnswers = {false};
+    test::runTask(model->forget(QStringLiteral("s")));
+    ASSERT_EQ(dialogs->confirms.size(), 1);
+    EXPECT_EQ(dialogs->confirms[0].message, QStringLiteral("Remove “\u2068Summer house\u2069” from your servers?"));
+    EXPECT_EQ(container.core().serverList().state().size(), 3);
+}
+
 // --- the connect row --------------------------------------------------------------------
 
 TEST_F(MyServerModelTest, WithoutOwnServersTheRowIsAbsent)
@@ -588,7 +599,7 @@ TEST_F(MyServerModelTest, DevicesWithoutKeysOrHostHaveNoConfiguration)
     dialogs->confirmAnswers = {false};
     test::runTask(section->deleteDevice(QStringLiteral("pk1")));
     EXPECT_EQ(wg.state().params.peers.size(), 1);
-    EXPECT_EQ(dialogs->confirms.last().message, en.myServerWgDeleteConfirm("Phone"));
+    EXPECT_EQ(dialogs->confirms.last().message, en.myServerWgDeleteConfirm(QStringLiteral("\u2068Phone\u2069")));
 }
 
 TEST_F(MyServerModelTest, DeviceNamesAndTheHostStayOneLine)

@@ -194,7 +194,7 @@ TEST_F(ServerListModelTest, OnlyAYesDeletesAndOnlyTheServerRecord)
             co_return answer == QLatin1String("yes");
         };
         EXPECT_EQ(runTask(model.deleteServer(QStringLiteral("a"), confirm)), c.deleted) << c.answer;
-        EXPECT_EQ(asked, "Delete “a”?");
+        EXPECT_EQ(asked, QStringLiteral("Delete “\u2068a\u2069”?"));
         EXPECT_EQ(bool(model.tile("a")), !c.deleted) << c.answer;
     }
     EXPECT_EQ(container.core().serverList().state().size(), 1);

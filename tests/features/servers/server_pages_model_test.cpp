@@ -167,8 +167,13 @@ TEST_F(ServerPagesTest, EditPageShowsNotFoundPresetOrForm)
     EXPECT_EQ(serverName(stored()[0]), "Renamed");
     EXPECT_EQ(serverId(stored()[0]), "mine");
 
-    auto yes = [](QString) -> QCoro::Task<bool> { co_return true; };
+    QString asked;
+    auto yes = [&asked](QString title) -> QCoro::Task<bool> {
+        asked = title;
+        co_return true;
+    };
     EXPECT_TRUE(runTask(mine.deleteServer(yes)));
+    EXPECT_EQ(asked, QStringLiteral("Delete “\u2068Renamed\u2069”?"));
     EXPECT_EQ(mine.state().body, EditServerView::Body::notFound);
 }
 

@@ -122,7 +122,7 @@ TEST_F(WebDavClientListModelTest, AddGivesANewIdAndDeleteAsksFirst)
     EXPECT_EQ(provider().controller().state()[0].password, "p");
 
     runTask(model().runMenu(id, "delete"));
-    EXPECT_EQ(dialogs.questions, (QStringList{texts.wcDeleteConfirm("New")}));
+    EXPECT_EQ(dialogs.questions, (QStringList{texts.wcDeleteConfirm(QStringLiteral("\u2068New\u2069"))}));
     EXPECT_EQ(model().state().cards.size(), 1) << "answered no";
     dialogs.yes = true;
     runTask(model().runMenu(id, "delete"));
